@@ -1,0 +1,87 @@
+#include <clock/Clock.h>
+
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+struct Sources {
+    std::mutex mutex;
+    std::function<TimePoint()> now;
+    std::function<std::int64_t()> tick;
+    std::function<void(std::int64_t)> sleeper;
+    std::function<void()> pump;
+};
+
+Sources &sources()
+{
+    static Sources s;
+    return s;
+}
+
+template <typename F> F copyOf(F Sources::*member)
+{
+    std::lock_guard lock(sources().mutex);
+    return sources().*member;
+}
+
+} // namespace
+
+TimePoint now()
+{
+    if (auto source = copyOf(&Sources::now))
+        return source();
+    return Clock::now();
+}
+
+void setNowSourceForTests(std::function<TimePoint()> source)
+{
+    std::lock_guard lock(sources().mutex);
+    sources().now = std::move(source);
+}
+
+std::int64_t tickMs()
+{
+    if (auto source = copyOf(&Sources::tick))
+        return source();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void setTickSourceForTests(std::function<std::int64_t()> source)
+{
+    std::lock_guard lock(sources().mutex);
+    sources().tick = std::move(source);
+}
+
+void sleepMs(std::int64_t ms)
+{
+    if (auto sleeper = copyOf(&Sources::sleeper)) {
+        sleeper(ms);
+        return;
+    }
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void setSleeperForTests(std::function<void(std::int64_t)> sleeper)
+{
+    std::lock_guard lock(sources().mutex);
+    sources().sleeper = std::move(sleeper);
+}
+
+void processEvents()
+{
+    if (auto pump = copyOf(&Sources::pump))
+        pump();
+}
+
+void setEventPump(std::function<void()> pump)
+{
+    std::lock_guard lock(sources().mutex);
+    sources().pump = std::move(pump);
+}
+
+} // namespace platform

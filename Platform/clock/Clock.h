@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace platform {
+
+// The one place that reads the wall clock and waits, so tests can set the time and skip the waits.
+using Clock = std::chrono::system_clock;
+using TimePoint = Clock::time_point;
+
+TimePoint now();
+void setNowSourceForTests(std::function<TimePoint()> source); // empty: the real clock again
+
+// Milliseconds from a steady source (the tick count of the timing procedures).
+std::int64_t tickMs();
+void setTickSourceForTests(std::function<std::int64_t()> source);
+
+// Sleeps for the given time. Programs install a hook that yields to their event loop between
+// slices; tests install one that records the request and returns at once.
+void sleepMs(std::int64_t ms);
+void setSleeperForTests(std::function<void(std::int64_t ms)> sleeper);
+
+// Lets pending events run (the programs' event loop sets it; servers leave it empty).
+void processEvents();
+void setEventPump(std::function<void()> pump);
+
+} // namespace platform

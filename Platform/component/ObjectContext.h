@@ -1,0 +1,60 @@
+#pragma once
+
+#include <component/Variant.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// How a registered class takes part in transactions, as the component services offered it.
+enum class TransactionAttribute {
+    Required,     // joins the caller's transaction, or starts one
+    RequiresNew,  // always runs in a transaction of its own
+    NotSupported, // runs outside any transaction (autocommit)
+};
+
+// Something that takes part in a call's transaction; the data layer registers the database
+// connection that a call's statements share. The component layer knows nothing of databases.
+class TransactionResource {
+public:
+    virtual ~TransactionResource() = default;
+    virtual void commit() = 0;            // throws ComError when the commit fails
+    virtual void rollback() noexcept = 0;
+};
+
+// The context of the component call running on this thread. SetComplete or no vote commits when the
+// outermost call of the transaction ends; SetAbort, or an error escaping any call in it, rolls the
+// whole transaction back. Actions queued with afterCommit run once the work is durable and are
+// dropped on rollback.
+class ObjectContext {
+public:
+    static ObjectContext *current(); // null outside a component call
+
+    bool IsInTransaction() const;
+    void SetComplete();
+    void SetAbort();
+
+    TransactionResource *resource(const std::string &key) const;
+    void addResource(const std::string &key, std::unique_ptr<TransactionResource> resource);
+
+    void afterCommit(std::function<void()> action);
+
+    struct Transaction; // shared by the calls that joined it
+    explicit ObjectContext(std::shared_ptr<Transaction> transaction);
+    ~ObjectContext();
+    const std::shared_ptr<Transaction> &transaction() const { return m_transaction; }
+
+private:
+    std::shared_ptr<Transaction> m_transaction; // null for NotSupported
+};
+
+// Runs one member call of a class with the given attribute: pushes its context on this thread,
+// runs body, and ends the transaction if this call started it. Errors are rethrown after rollback.
+Variant runInContext(TransactionAttribute attribute, const std::function<Variant()> &body);
+
+// Runs action after the current transaction commits, or at once when no transaction is running.
+void afterCommit(std::function<void()> action);
+
+} // namespace platform
