@@ -21,12 +21,20 @@ std::string CStr(double value);
 std::string CStr(long long value);
 // Any value as text: null gives "" (a value not given), a Boolean "True"/"False".
 std::string CStr(const platform::Variant &value);
+// So that an int or a long argument picks the whole-number form instead of being ambiguous.
+inline std::string Str(int value) { return Str(static_cast<long long>(value)); }
+inline std::string Str(long value) { return Str(static_cast<long long>(value)); }
+inline std::string CStr(int value) { return CStr(static_cast<long long>(value)); }
+inline std::string CStr(long value) { return CStr(static_cast<long long>(value)); }
 
 // The leading number of a text, 0 when there is none: Val("4abc") == 4, Val(" 1 2") == 12.
 double Val(std::string_view text);
 // Whether the whole text (blanks around it allowed) reads as a number.
 bool IsNumeric(std::string_view text);
 bool IsNumeric(const platform::Variant &value);
+// Text arguments would otherwise match both forms above.
+inline bool IsNumeric(const std::string &text) { return IsNumeric(std::string_view(text)); }
+inline bool IsNumeric(const char *text) { return IsNumeric(std::string_view(text)); }
 
 // Whole-number conversions round a half to the even neighbour (2.5 -> 2, 3.5 -> 4) and raise
 // ComError 6 "Overflow" outside the type's range; text that is not numeric raises 13 "Type mismatch".

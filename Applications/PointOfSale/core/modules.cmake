@@ -1,0 +1,20 @@
+# Cipher, INI files, timing, machine name and label printing; the number and text conversions come
+# from vb, raw print jobs from spool.
+target_sources(core PRIVATE
+    CryptAll.cpp CryptAll.h
+    modINIRdWr.cpp modINIRdWr.h
+    PrinterAPI.cpp PrinterAPI.h
+    SetDefaultPrinter.cpp SetDefaultPrinter.h
+    SYSGetComputerName.cpp SYSGetComputerName.h
+    Timing.cpp Timing.h
+)
+target_link_libraries(core PUBLIC vb spool Cups::Cups)
+
+add_executable(core_modules_tests
+    tests/CryptAllTest.cpp
+    tests/modINIRdWrTest.cpp
+    tests/PrinterAPITest.cpp
+    tests/TimingTest.cpp
+)
+target_link_libraries(core_modules_tests PRIVATE core GTest::gtest_main)
+gtest_discover_tests(core_modules_tests DISCOVERY_MODE PRE_TEST)

@@ -1,0 +1,134 @@
+#include <core/modINIRdWr.h>
+
+#include <component/ComError.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ini-test-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        m_file = (m_folder / "BallBoard.ini").string();
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    void write(const std::string &content) { std::ofstream(m_file, std::ios::binary) << content; }
+    std::string content() const
+    {
+        std::ifstream in(m_file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path m_folder;
+    std::string m_file;
+};
+
+TEST_F(IniFile, ReadsKeysTheWayWindowsReadsThem)
+{
+    const std::string lines[] = {
+        "; site settings",
+        "[General]",
+        ";TerminalNum=99",
+        "TerminalNum = 12 ",
+        "\tDebugPath=\t/var/lib/keno/debug/\t",
+        "Title=\"  Keno Hall  \"",
+        "Single='x'",
+        "Half=\"open",
+        "Expr=a=b",
+        "Empty=",
+        "Flag=Unknown",
+        "Padded=  Unknown  ",
+        "Spaced=two words",
+        "[ other ]",
+        "TerminalNum=34",
+        "[GENERAL]",
+        "Late=1",
+    };
+    const struct { const char *section; const char *key; const char *string; const char *value; } cases[] = {
+        {"General", "TerminalNum", "12", "12"},
+        {"general", "TERMINALNUM", "12", "12"},
+        {"General", "DebugPath", "/var/lib/keno/debug/", "/var/lib/keno/debug/"},
+        {"General", "Title", "  Keno Hall  ", "Keno Hall"},
+        {"General", "Single", "x", "x"},
+        {"General", "Half", "\"open", "\"open"},
+        {"General", "Expr", "a=b", "a=b"},
+        {"General", "Spaced", "two words", "two words"},
+        {"General", "Empty", "Unknown", "dflt"},
+        {"General", "Flag", "Unknown", "dflt"},
+        {"General", "Padded", "Unknown", "dflt"},
+        {"General", "Missing", "Unknown", "dflt"},
+        {"General", ";TerminalNum", "Unknown", "dflt"},
+        {"Other", "TerminalNum", "34", "34"},
+        {"Nowhere", "TerminalNum", "Unknown", "dflt"},
+        {"General", "Late", "Unknown", "dflt"},   // only the first section of a name is read
+    };
+    for (const char *lineEnd : {"\r\n", "\n"}) {
+        std::string text;
+        for (const auto &line : lines)
+            text += line + lineEnd;
+        write(text);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.section) + "/" + c.key + (lineEnd[0] == '\r' ? " CRLF" : " LF"));
+            EXPECT_EQ(core::ReadIniString(m_file, c.section, c.key), c.string);
+            EXPECT_EQ(core::ReadIniValue(m_file, c.section, c.key, "dflt"), c.value);
+        }
+    }
+}
+
+TEST_F(IniFile, CutsLongValuesAndToleratesAMissingFile)
+{
+    EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), "Unknown");
+    EXPECT_EQ(core::ReadIniValue(m_file, "General", "Key", "7"), "7");
+    write("\xEF\xBB\xBF[General]\nKey=" + std::string(254, 'a') + "bc\n");
+    EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), std::string(254, 'a'));
+}
+
+TEST_F(IniFile, WritesOneKeyAndKeepsEveryOtherLine)
+{
+    write("; site\r\n[General]\r\nPort=2700\r\nDebug=N\r\n\r\n[Printers]\r\nTicket=TicketPrinter\r\n");
+    core::WriteIniValue(m_file, "general", "DEBUG", "Y");
+    core::WriteIniValue(m_file, "General", "LinkCipherKey", "4711");
+    core::WriteIniValue(m_file, "Relay", "Port", "2701");
+    EXPECT_EQ(content(), "; site\r\n[General]\r\nPort=2700\r\nDEBUG=Y\r\nLinkCipherKey=4711\r\n\r\n"
+                         "[Printers]\r\nTicket=TicketPrinter\r\n[Relay]\r\nPort=2701\r\n");
+    EXPECT_EQ(core::ReadIniValue(m_file, "General", "Debug", ""), "Y");
+
+    fs::remove(m_file);
+    core::WriteIniValue(m_file, "General", "TerminalNum", "3");
+    EXPECT_EQ(content(), "[General]\r\nTerminalNum=3\r\n");
+    write("[General]\nA=1\n");
+    core::WriteIniValue(m_file, "General", "B", "2");
+    EXPECT_EQ(content(), "[General]\nA=1\nB=2\n");
+}
+
+TEST_F(IniFile, RefusesAWriteThatWouldAddOrBreakLines)
+{
+    write("[General]\r\nA=1\r\n");
+    const struct { const char *section; const char *key; const char *value; } cases[] = {
+        {"General", "A", "1\r\nAdmin=Y"}, {"General", "A\nB", "1"}, {"Gen]eral", "A", "1"},
+        {"General", "A=B", "1"},          {"", "A", "1"},          {"General", "", "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        try {
+            core::WriteIniValue(m_file, c.section, c.key, c.value);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::ComError &e) {
+            EXPECT_EQ(e.number(), 5);
+        }
+    }
+    EXPECT_EQ(content(), "[General]\r\nA=1\r\n");
+}
+
+} // namespace
