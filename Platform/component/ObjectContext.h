@@ -46,12 +46,24 @@ public:
     ~ObjectContext();
     const std::shared_ptr<Transaction> &transaction() const { return m_transaction; }
 
+    enum class Vote { None, Complete, Abort };
+    Vote vote() const { return m_vote; } // the last of SetComplete/SetAbort this call cast
+
 private:
     std::shared_ptr<Transaction> m_transaction; // null for NotSupported
+    Vote m_vote = Vote::None;
 };
 
+// The error a call that started a transaction raises when it meant to commit (SetComplete or no
+// vote) but a call it made had doomed the transaction: the work is rolled back, so the result it
+// returned must not reach its caller as a success.
+inline constexpr long kContextAborted = -2147164158L; // 0x8004E002
+
 // Runs one member call of a class with the given attribute: pushes its context on this thread,
-// runs body, and ends the transaction if this call started it. Errors are rethrown after rollback.
+// runs body, and ends the transaction if this call started it: commits every resource in the order
+// they joined, then runs the after-commit actions in order; or, when the transaction was doomed,
+// rolls every resource back and drops the actions. An error escaping body dooms the transaction and
+// is rethrown unchanged (after the rollback when this call started it). A failed commit raises.
 Variant runInContext(TransactionAttribute attribute, const std::function<Variant()> &body);
 
 // Runs action after the current transaction commits, or at once when no transaction is running.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "TicketArrays.h"
+#include "WayEngine.h"
+
+#include <vector>
+
+namespace composition {
+
+// A ZIGBO card is five groups, one per card column of five numbers (top to bottom); the third
+// number of the middle column is the free centre square, drawn and kept but in no pattern.
+inline constexpr int kCardColumns = 5;
+inline constexpr int kCardRows = 5;
+inline constexpr int kCardPatterns = 14;
+
+// The 14 patterns the card is played on (columns, rows, corners, diagonals), as its ways.
+void BuildCardLines(const std::vector<Group> &card, ExplodedCombinations &out);
+
+// The card's way rows: 5 four-spot ways at .10, 8 five-spot ways at .05, 1 eight-spot way at .10,
+// all of wager type "BI" and named "ZIGBO": 1.00 a game. Needs at least 8 way rows.
+void BuildCardGCA(std::vector<GcaRow> &rows, int maxNumsInGroup);
+
+} // namespace composition

@@ -1,0 +1,67 @@
+#include "frmQuickPick.h"
+
+#include "NumberGrid.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+
+namespace composition {
+
+frmQuickPick::frmQuickPick(TicketComposition &ticket, QWidget *parent)
+    : QDialog(parent)
+    , m_ticket(ticket)
+{
+    setObjectName("frmQuickPick");
+    setWindowTitle("Quick Pick");
+    auto *layout = new QGridLayout(this);
+    layout->setSpacing(8);
+    const QString style = "QPushButton { font-size: 22pt; font-weight: bold; }";
+    for (int i = 0; i < 20; ++i) {
+        auto *button = new QPushButton(QString::number(i + 1), this);
+        button->setObjectName(QString("cmdQuckPick_%1").arg(i));
+        button->setMinimumSize(100, 80);
+        button->setStyleSheet(style);
+        connect(button, &QPushButton::clicked, this, [this, i] { cmdQuckPick_Click(i); });
+        layout->addWidget(button, i / 5, i % 5);
+        cmdQuckPick[std::size_t(i)] = button;
+    }
+    cmdDone = new QPushButton("Done", this);
+    cmdDone->setObjectName("cmdDone");
+    cmdDone->setMinimumHeight(80);
+    cmdDone->setStyleSheet(style);
+    connect(cmdDone, &QPushButton::clicked, this, &frmQuickPick::cmdDone_Click);
+    layout->addWidget(cmdDone, 4, 0, 1, 5);
+}
+
+void frmQuickPick::setCountsEnabled(bool enabled)
+{
+    for (auto *button : cmdQuckPick)
+        button->setEnabled(enabled);
+}
+
+void frmQuickPick::cmdQuckPick_Click(int index)
+{
+    setCountsEnabled(false);
+    if (!m_ticket.multiQuickPick)
+        hide();
+    showMessages(m_ticket.quickPickOfCount(index + 1));
+    if (m_ticket.multiQuickPick)
+        show();
+    setCountsEnabled(true);
+}
+
+void frmQuickPick::cmdDone_Click()
+{
+    hide();
+    m_ticket.multiQuickPick = false;
+    m_ticket.quickPickGroups = 1;
+}
+
+void frmQuickPick::cmdMultiQuickPick_Click()
+{
+    m_ticket.multiQuickPick = true;
+    m_ticket.quickPick.assign(1, 'Y');
+    show();
+}
+
+} // namespace composition

@@ -1,0 +1,246 @@
+#include <core/ADOUtility.h>
+
+#include <core/Connection.h>
+#include <core/ConnectionPool.h>
+#include <core/OdbcConnection.h>
+
+#include <component/ObjectContext.h>
+
+#include <cctype>
+#include <iostream>
+#include <memory>
+
+namespace core {
+
+namespace {
+
+bool isServerStyle(Deliverable d)
+{
+    return d == Deliverable::Winreckon || d == Deliverable::Quillmark || d == Deliverable::Inkroll;
+}
+
+bool showsNetworkText(Deliverable d)
+{
+    return d == Deliverable::drawhall || d == Deliverable::Purgewell || d == Deliverable::Drumlink
+        || d == Deliverable::Vaultkeeper;
+}
+
+bool isIdentifier(const std::string &name)
+{
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+        return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '_')
+            return false;
+    return true;
+}
+
+// The connection a component call's statements share while its transaction runs. The transaction
+// begins with the first statement that needs it and ends when the component layer commits or
+// rolls back the call.
+class TransactionConnection : public platform::TransactionResource {
+public:
+    explicit TransactionConnection(const DataSource &source) : m_connection(ConnectionPool::acquire(source))
+    {
+        try {
+            if (m_connection->dialect() == Dialect::SQLite)
+                // Autocommit stays on and the transaction is a statement of its own: the
+                // driver's deferred transactions take the write lock only at the first write,
+                // and two stations that both read first then wait on each other until the busy
+                // timeout runs out ("database is locked"). IMMEDIATE takes it at the start.
+                m_connection->execute("BEGIN IMMEDIATE");
+            else
+                m_connection->setAutocommit(false);
+        } catch (...) {
+            ConnectionPool::release(std::move(m_connection));
+            throw;
+        }
+    }
+
+    ~TransactionConnection() override { rollback(); }
+
+    OdbcConnection &connection() { return *m_connection; }
+
+    void commit() override
+    {
+        if (!m_connection)
+            return;
+        try {
+            end(true);
+        } catch (const platform::ComError &error) {
+            rollback();
+            throw platform::ComError(error.number(), "ADOUtility.Commit", error.description());
+        }
+        ConnectionPool::release(std::move(m_connection));
+    }
+
+    void rollback() noexcept override
+    {
+        if (!m_connection)
+            return;
+        try {
+            end(false);
+            ConnectionPool::release(std::move(m_connection));
+        } catch (...) {
+            // A connection whose rollback failed is in an unknown state: close it rather than
+            // lend it out again (closing it ends the transaction on the server).
+            m_connection.reset();
+        }
+    }
+
+private:
+    void end(bool commit)
+    {
+        if (m_connection->dialect() == Dialect::SQLite) {
+            m_connection->execute(commit ? "COMMIT" : "ROLLBACK");
+        } else {
+            m_connection->endTransaction(commit);
+            m_connection->setAutocommit(true);
+        }
+    }
+
+    std::unique_ptr<OdbcConnection> m_connection;
+};
+
+// Hands a lent connection back when the call ends, however it ends.
+struct Loan {
+    std::unique_ptr<OdbcConnection> connection;
+    ~Loan() { ConnectionPool::release(std::move(connection)); }
+};
+
+} // namespace
+
+ADOUtility::ADOUtility(Deliverable deliverable)
+    : m_deliverable(deliverable)
+    , m_dsn(deliverable == Deliverable::Quillmark ? "FILEDSN=keno.DSN" : "FILEDSN=KENO.DSN")
+{
+}
+
+template <typename Work> auto ADOUtility::withConnection(Connection *connection, Work &&work)
+{
+    if (connection && connection->isOpen())
+        return work(connection->odbc());
+    const DataSource source = resolveDataSource(m_dsn);
+    platform::ObjectContext *context = platform::ObjectContext::current();
+    if (context && context->IsInTransaction()) {
+        const std::string key = "core.database:" + source.key;
+        auto *shared = dynamic_cast<TransactionConnection *>(context->resource(key));
+        if (!shared) {
+            auto created = std::make_unique<TransactionConnection>(source);
+            shared = created.get();
+            context->addResource(key, std::move(created));
+        }
+        return work(shared->connection());
+    }
+    Loan loan{ConnectionPool::acquire(source)};
+    return work(*loan.connection);
+}
+
+bool ADOUtility::ExecuteSQL(const std::string &statement, Connection *connection, long &recordsAffected)
+{
+    return ExecuteSQL(statement, {}, connection, recordsAffected);
+}
+
+bool ADOUtility::ExecuteSQL(const std::string &statement, const platform::VariantList &params,
+                            Connection *connection)
+{
+    long recordsAffected = 0;
+    return ExecuteSQL(statement, params, connection, recordsAffected);
+}
+
+bool ADOUtility::ExecuteSQL(const std::string &statement, const platform::VariantList &params,
+                            Connection *connection, long &recordsAffected)
+{
+    m_lastErrorNumber = 0;
+    m_lastErrorDescription.clear();
+    recordsAffected = 0;
+    try {
+        recordsAffected = withConnection(connection, [&](OdbcConnection &c) { return c.execute(statement, params); });
+        return false;
+    } catch (const platform::ComError &error) {
+        return reportExecuteFailure(error, "ADOUtility.ExecuteSQL");
+    }
+}
+
+bool ADOUtility::reportExecuteFailure(const platform::ComError &error, const char *source)
+{
+    m_lastErrorNumber = error.number();
+    m_lastErrorDescription = error.description();
+    // Every failure answers True: the old class answered False (success) for everything but an
+    // error in the command text, so a lost connection or a locked database looked like a write.
+    if (isServerStyle(m_deliverable) && error.number() != kErrorInCommandText)
+        throw platform::ComError(error.number(), source, error.description());
+    if (m_deliverable == Deliverable::Pulsewatch)
+        showMessage(error.description());
+    return true;
+}
+
+platform::Recordset ADOUtility::OpenClientRecordSet(const std::string &statement, Connection *connection)
+{
+    return OpenClientRecordSet(statement, {}, connection);
+}
+
+platform::Recordset ADOUtility::OpenClientRecordSet(const std::string &statement,
+                                                    const platform::VariantList &params,
+                                                    Connection *connection)
+{
+    m_lastErrorNumber = 0;
+    m_lastErrorDescription.clear();
+    try {
+        return withConnection(connection, [&](OdbcConnection &c) { return c.query(statement, params); });
+    } catch (const platform::ComError &error) {
+        m_lastErrorNumber = error.number();
+        m_lastErrorDescription = error.description();
+        if (m_deliverable == Deliverable::Pulsewatch) {
+            showMessage(error.description());
+            return platform::Recordset();
+        }
+        const bool networkDown = error.number() == kErrorFail && showsNetworkText(m_deliverable);
+        throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet",
+                                 networkDown ? kNetworkDownText : error.description());
+    }
+}
+
+std::optional<std::int64_t> ADOUtility::InsertReturningKey(const std::string &insertStatement,
+                                                           const platform::VariantList &params,
+                                                           const std::string &keyColumn,
+                                                           Connection *connection)
+{
+    m_lastErrorNumber = 0;
+    m_lastErrorDescription.clear();
+    try {
+        if (!isIdentifier(keyColumn))
+            throw platform::ComError(kErrorInCommandText, "ADOUtility", "Invalid key column name.");
+        return withConnection(connection, [&](OdbcConnection &c) -> std::optional<std::int64_t> {
+            platform::Recordset key;
+            if (c.dialect() == Dialect::PostgreSQL) {
+                key = c.query(insertStatement + " RETURNING " + keyColumn, params);
+            } else {
+                // The SQLite driver returns no rows from INSERT ... RETURNING.
+                c.execute(insertStatement, params);
+                key = c.query("select last_insert_rowid()");
+            }
+            if (key.RecordCount() != 1 || key.field(std::size_t{0}).type() != platform::Variant::Type::Integer)
+                throw platform::ComError(kErrorFail, "ADOUtility", "The insert gave no generated key.");
+            return key.field(std::size_t{0}).integer();
+        });
+    } catch (const platform::ComError &error) {
+        reportExecuteFailure(error, "ADOUtility.InsertReturningKey");
+        return std::nullopt;
+    }
+}
+
+Dialect ADOUtility::dialect() const
+{
+    return resolveDataSource(m_dsn).dialect;
+}
+
+void ADOUtility::showMessage(const std::string &text) const
+{
+    if (m_messageCallback)
+        m_messageCallback(text);
+    else
+        std::cerr << text << '\n';
+}
+
+} // namespace core

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <core/DataSource.h>
+
+#include <component/ComError.h>
+#include <component/Recordset.h>
+#include <component/Variant.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace core {
+
+class Connection;
+class OdbcConnection;
+
+// The programs and servers that carry a copy of the data-access class. They differ only in what a
+// failure does (see ADOUtility) and in two details: Quillmark's default source is spelled
+// "FILEDSN=keno.DSN", and Vaultkeeper's long archive queries run without a time limit.
+enum class Deliverable {
+    drawhall, Purgewell, Drumlink, Vaultkeeper, // station style, network text on E_FAIL
+    BALL_BOARD, Tapedeck,                      // station style, the provider's own text
+    Winreckon, Quillmark, Inkroll,             // server style: failures are raised
+    Pulsewatch,                                // failures shown through the message callback
+};
+
+// The one way a program or server reaches the site database: statements that return no rows, and
+// SELECT results read in full into disconnected recordsets.
+//
+// Every statement with values takes them as a list bound to `?` placeholders, never pasted into the
+// text. A call given no connection (or a closed one) uses a connection of its own for that call
+// alone; inside a component call that runs in a transaction it uses the transaction's connection.
+//
+// Failures: ExecuteSQL answers True for every database failure. In station style nothing more
+// happens; server style (Winreckon, Quillmark, Inkroll) raises every failure except an error in
+// the command text (-2147217900) as ComError(number, "ADOUtility.ExecuteSQL", description);
+// Pulsewatch shows the description through the message callback. OpenClientRecordSet raises
+// ComError(number, "ADOUtility.OpenClientRecordSet", description), where drawhall, Purgewell,
+// Drumlink and Vaultkeeper replace the description of E_FAIL (the database cannot be reached) by
+// kNetworkDownText; Pulsewatch shows the description instead and returns an empty recordset.
+class ADOUtility {
+public:
+    static constexpr const char *kNetworkDownText =
+        "Appears the network is down.  You should check your connection and reboot your computer."
+        "  If the Automated Ball Blower is in use, the blower must be powered down.";
+
+    explicit ADOUtility(Deliverable deliverable = Deliverable::drawhall);
+
+    const std::string &DSN() const { return m_dsn; }
+    void DSN(const std::string &connectionString) { m_dsn = connectionString; }
+
+    // True when the statement failed (see above); recordsAffected gets the rows it changed.
+    bool ExecuteSQL(const std::string &statement, Connection *connection, long &recordsAffected);
+    bool ExecuteSQL(const std::string &statement, const platform::VariantList &params,
+                    Connection *connection, long &recordsAffected);
+    bool ExecuteSQL(const std::string &statement, const platform::VariantList &params = {},
+                    Connection *connection = nullptr);
+
+    platform::Recordset OpenClientRecordSet(const std::string &statement, Connection *connection = nullptr);
+    platform::Recordset OpenClientRecordSet(const std::string &statement, const platform::VariantList &params,
+                                            Connection *connection = nullptr);
+
+    // Runs an INSERT and reads the key the database generated for the new row in keyColumn, on
+    // the same connection (another station's insert cannot come in between). Failures as
+    // ExecuteSQL: no value where ExecuteSQL would answer True.
+    std::optional<std::int64_t> InsertReturningKey(const std::string &insertStatement,
+                                                   const platform::VariantList &params,
+                                                   const std::string &keyColumn,
+                                                   Connection *connection = nullptr);
+
+    // The engine behind DSN, for the few statements the two engines write differently. Raises
+    // ComError E_FAIL when the data source cannot be found.
+    Dialect dialect() const;
+
+    // Where Pulsewatch shows a failure (its message box); without one the text goes to stderr.
+    void setMessageCallback(std::function<void(const std::string &)> callback)
+    {
+        m_messageCallback = std::move(callback);
+    }
+
+    // The last failure met, 0 and "" after a successful call.
+    long LastErrorNumber() const { return m_lastErrorNumber; }
+    const std::string &LastErrorDescription() const { return m_lastErrorDescription; }
+
+private:
+    template <typename Work> auto withConnection(Connection *connection, Work &&work);
+    bool reportExecuteFailure(const platform::ComError &error, const char *source);
+    void showMessage(const std::string &text) const;
+
+    Deliverable m_deliverable;
+    std::string m_dsn;
+    std::function<void(const std::string &)> m_messageCallback;
+    long m_lastErrorNumber = 0;
+    std::string m_lastErrorDescription;
+};
+
+} // namespace core

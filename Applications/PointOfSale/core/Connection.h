@@ -1,0 +1,34 @@
+#pragma once
+
+#include <core/DataSource.h>
+
+#include <memory>
+#include <string>
+
+namespace core {
+
+class OdbcConnection;
+
+// A database connection a caller opens and hands to several ADOUtility calls, so that they run on
+// one connection (a caller's connection stays open across the calls until the caller closes it).
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(Connection &&) noexcept;
+    Connection &operator=(Connection &&) noexcept;
+
+    // Raises ComError E_FAIL when the data source cannot be reached.
+    void Open(const std::string &connectionString = "FILEDSN=KENO.DSN");
+    void Close();
+    // A connection whose link broke counts as closed, so the next call opens a fresh one.
+    bool isOpen() const;
+    Dialect dialect() const;
+
+    OdbcConnection &odbc(); // requires isOpen()
+
+private:
+    std::unique_ptr<OdbcConnection> m_connection;
+};
+
+} // namespace core

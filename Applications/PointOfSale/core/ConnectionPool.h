@@ -1,0 +1,26 @@
+#pragma once
+
+#include <core/DataSource.h>
+#include <core/OdbcConnection.h>
+
+#include <memory>
+
+namespace core {
+
+// Physical connections kept open between statements, one idle list per data source. The old data
+// layer opened a connection for every statement; opening one costs a PostgreSQL server a process,
+// so connections are lent out and taken back instead. Nothing a statement leaves behind survives
+// the loan: a connection comes back only in autocommit with no transaction open, and one whose
+// link broke is closed, never lent again.
+class ConnectionPool {
+public:
+    static std::unique_ptr<OdbcConnection> acquire(const DataSource &source);
+    static void release(std::unique_ptr<OdbcConnection> connection);
+    // Closes every idle connection (a database cannot be dropped while connections to it live).
+    static void closeAll();
+};
+
+// Closes every pooled connection of this process.
+void closePooledConnections();
+
+} // namespace core

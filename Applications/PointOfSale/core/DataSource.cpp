@@ -1,0 +1,291 @@
+#include <core/DataSource.h>
+
+#include <core/KenoHome.h>
+
+#include <component/ComError.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace core {
+
+namespace {
+
+constexpr const char *kSource = "DataSource";
+constexpr const char *kDefaultBusyTimeoutMs = "10000";
+
+using KeyList = std::vector<std::pair<std::string, std::string>>; // in the order written
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trim(const std::string &text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+bool sameKey(const std::string &a, const std::string &b)
+{
+    return lower(a) == lower(b);
+}
+
+const std::string *findKey(const KeyList &keys, const std::string &name)
+{
+    for (const auto &[key, value] : keys)
+        if (sameKey(key, name))
+            return &value;
+    return nullptr;
+}
+
+void setKey(KeyList &keys, const std::string &name, const std::string &value)
+{
+    for (auto &[key, existing] : keys)
+        if (sameKey(key, name)) {
+            existing = value;
+            return;
+        }
+    keys.emplace_back(name, value);
+}
+
+// "A=1;B={x;y};C=2" as ODBC writes connection strings: braces protect a value holding ';'.
+KeyList parseConnectionString(const std::string &text)
+{
+    KeyList keys;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto eq = text.find('=', pos);
+        if (eq == std::string::npos)
+            break;
+        std::string key = trim(text.substr(pos, eq - pos));
+        std::size_t valueStart = eq + 1;
+        while (valueStart < text.size() && text[valueStart] == ' ')
+            ++valueStart;
+        std::string value;
+        if (valueStart < text.size() && text[valueStart] == '{') {
+            std::size_t i = valueStart + 1;
+            for (; i < text.size(); ++i) {
+                if (text[i] == '}') {
+                    if (i + 1 < text.size() && text[i + 1] == '}') {
+                        value += '}';
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                value += text[i];
+            }
+            pos = text.find(';', i);
+        } else {
+            const auto semi = text.find(';', valueStart);
+            value = trim(text.substr(valueStart, semi == std::string::npos ? std::string::npos
+                                                                             : semi - valueStart));
+            pos = semi;
+        }
+        if (!key.empty())
+            keys.emplace_back(std::move(key), std::move(value));
+        if (pos == std::string::npos)
+            break;
+        ++pos;
+    }
+    return keys;
+}
+
+std::string quoteValue(const std::string &value)
+{
+    const bool needsBraces = value.find_first_of(";{}=") != std::string::npos
+        || (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+    if (!needsBraces)
+        return value;
+    std::string quoted = "{";
+    for (char c : value) {
+        quoted += c;
+        if (c == '}')
+            quoted += '}';
+    }
+    return quoted + "}";
+}
+
+std::string buildConnectionString(const KeyList &keys)
+{
+    std::string text;
+    for (const auto &[key, value] : keys) {
+        if (!text.empty())
+            text += ';';
+        // The driver name always goes in braces: "PostgreSQL Unicode" holds a blank.
+        text += key + "=" + (sameKey(key, "Driver") ? "{" + value + "}" : quoteValue(value));
+    }
+    return text;
+}
+
+[[noreturn]] void sourceNotFound(const std::string &name)
+{
+    throw platform::ComError(kErrorFail, kSource,
+                             "[unixODBC][Driver Manager]Data source name not found and no default "
+                             "driver specified (" + name + ")");
+}
+
+bool isRegularFile(const std::filesystem::path &path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// Windows looked data-source names up without regard to case, and sites and callers spell the
+// same file "KENO.DSN", "keno.DSN" or "KENO": accept all of them.
+std::filesystem::path findDataSourceFile(const std::string &name)
+{
+    std::filesystem::path given(name);
+    if (given.is_absolute()) {
+        if (isRegularFile(given))
+            return given;
+        if (isRegularFile(name + ".dsn"))
+            return name + ".dsn";
+        sourceNotFound(name);
+    }
+    const auto folder = dataSourceFolder();
+    for (const auto &candidate : {name, name + ".dsn"})
+        if (isRegularFile(folder / candidate))
+            return folder / candidate;
+    const auto wanted = lower(name);
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+        const auto entryName = lower(entry.path().filename().string());
+        if ((entryName == wanted || entryName == wanted + ".dsn") && isRegularFile(entry.path()))
+            return entry.path();
+    }
+    sourceNotFound(name);
+}
+
+KeyList readOdbcSection(const std::filesystem::path &path)
+{
+    std::ifstream in(path);
+    if (!in)
+        sourceNotFound(path.filename().string());
+    KeyList keys;
+    bool inOdbc = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line.front() == '[') {
+            const auto close = line.find(']');
+            inOdbc = sameKey(trim(line.substr(1, close == std::string::npos ? std::string::npos
+                                                                                : close - 1)),
+                             "ODBC");
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (!inOdbc || eq == std::string::npos)
+            continue;
+        setKey(keys, trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
+    }
+    return keys;
+}
+
+// Data-source files are read for every statement (a station switches environments by copying
+// another file over its own), so keep each file's keys until the file changes.
+KeyList cachedOdbcSection(const std::filesystem::path &path)
+{
+    struct Entry {
+        std::filesystem::file_time_type modified;
+        std::uintmax_t size;
+        KeyList keys;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Entry> cache;
+
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(path, ec);
+    const auto size = ec ? 0 : std::filesystem::file_size(path, ec);
+    if (ec)
+        sourceNotFound(path.filename().string());
+    std::lock_guard lock(mutex);
+    auto it = cache.find(path.string());
+    if (it != cache.end() && it->second.modified == modified && it->second.size == size)
+        return it->second.keys;
+    auto keys = readOdbcSection(path);
+    cache[path.string()] = Entry{modified, size, keys};
+    return keys;
+}
+
+Dialect dialectOfDriver(const std::string &driver)
+{
+    // Every site runs one of the two engines; anything that is not SQLite is the server engine.
+    return lower(driver).find("sqlite") != std::string::npos ? Dialect::SQLite
+                                                              : Dialect::PostgreSQL;
+}
+
+} // namespace
+
+std::filesystem::path dataSourceFolder()
+{
+    if (const char *dir = std::getenv("KENO_DSN_DIR"); dir && *dir)
+        return dir;
+    return kenoHome() / "dsn";
+}
+
+DataSource resolveDataSource(const std::string &connectionString)
+{
+    KeyList given = parseConnectionString(connectionString);
+    KeyList keys;
+    DataSource source;
+    std::filesystem::path file;
+    if (const auto *fileDsn = findKey(given, "FILEDSN")) {
+        if (fileDsn->empty())
+            sourceNotFound("FILEDSN");
+        file = findDataSourceFile(*fileDsn);
+        keys = cachedOdbcSection(file);
+        source.displayName = file.filename().string();
+        // Keys written in the connection string itself win over the file's, as ODBC has it.
+        for (const auto &[key, value] : given)
+            if (!sameKey(key, "FILEDSN") && !sameKey(key, "SAVEFILE"))
+                setKey(keys, key, value);
+    } else {
+        keys = given;
+        const auto *dsn = findKey(keys, "DSN");
+        source.displayName = dsn ? *dsn : "connection";
+    }
+
+    const auto *driver = findKey(keys, "Driver");
+    if (!driver && !findKey(keys, "DSN"))
+        sourceNotFound(source.displayName);
+    source.dialect = dialectOfDriver(driver ? *driver : "");
+
+    if (source.dialect == Dialect::SQLite) {
+        // A relative database path in a data-source file belongs beside that file, not in
+        // whatever folder the program was started from.
+        if (const auto *database = findKey(keys, "Database");
+            database && !file.empty() && !database->empty()
+            && std::filesystem::path(*database).is_relative())
+            setKey(keys, "Database", (file.parent_path() / *database).string());
+        // Several programs share the file: without a busy timeout a second writer fails at once
+        // with "database is locked", and without WAL readers block the writer.
+        const auto *timeout = findKey(keys, "Timeout");
+        if (!timeout || std::atol(timeout->c_str()) <= 0)
+            setKey(keys, "Timeout", kDefaultBusyTimeoutMs);
+        setKey(keys, "JournalMode", "WAL");
+    }
+
+    source.connectionString = buildConnectionString(keys);
+    source.key = source.connectionString;
+    return source;
+}
+
+} // namespace core

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace core {
+
+// The two database engines a site runs on. The few statements that differ between them ask this.
+enum class Dialect { SQLite, PostgreSQL };
+
+// What a connection string names once its data-source file has been read: the string handed to
+// the driver manager, the engine behind it, and a key that is the same for every spelling of the
+// same source (connections are pooled and transactions shared per key).
+struct DataSource {
+    std::string connectionString; // may hold a password: never log or show it
+    Dialect dialect = Dialect::SQLite;
+    std::string key;
+    std::string displayName; // safe to show: the file or source name, no keys
+};
+
+// The folder of data-source files: $KENO_DSN_DIR, else the site folder's dsn/.
+std::filesystem::path dataSourceFolder();
+
+// Resolves "FILEDSN=KENO.DSN" (any case, with or without ".dsn", or an absolute path) by reading the
+// file's [ODBC] keys, and passes any other connection string through. Raises ComError E_FAIL when
+// the file is missing or unreadable, as the driver manager did for a missing source.
+DataSource resolveDataSource(const std::string &connectionString);
+
+// The E_FAIL number the old data layer gave for a source that could not be reached.
+inline constexpr long kErrorFail = -2147467259L;               // &H80004005
+// The number of an error in the command text (syntax, constraint, bad value).
+inline constexpr long kErrorInCommandText = -2147217900L;
+
+} // namespace core

@@ -1,0 +1,365 @@
+#include <core/OdbcConnection.h>
+
+#include <component/ComError.h>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <charconv>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace core {
+
+namespace {
+
+constexpr const char *kSource = "ODBC";
+constexpr SQLULEN kLoginTimeoutSeconds = 15;
+
+SQLHENV environment()
+{
+    static SQLHENV env = [] {
+        SQLHENV handle = SQL_NULL_HENV;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle)))
+            throw platform::ComError(kErrorFail, kSource, "The ODBC driver manager could not start.");
+        SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return handle;
+    }();
+    return env;
+}
+
+struct Diagnostic {
+    std::string sqlState;
+    long nativeError = 0;
+    std::string message;
+};
+
+Diagnostic firstDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    Diagnostic diag;
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    std::vector<SQLCHAR> text(1024);
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetDiagRec(handleType, handle, 1, state, &native, text.data(),
+                                 static_cast<SQLSMALLINT>(text.size()), &length);
+    if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+        text.resize(static_cast<std::size_t>(length) + 1);
+        rc = SQLGetDiagRec(handleType, handle, 1, state, &native, text.data(),
+                           static_cast<SQLSMALLINT>(text.size()), &length);
+    }
+    if (SQL_SUCCEEDED(rc)) {
+        diag.sqlState = reinterpret_cast<const char *>(state);
+        diag.nativeError = native;
+        diag.message.assign(reinterpret_cast<const char *>(text.data()),
+                            std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1));
+    }
+    if (diag.message.empty())
+        diag.message = diag.sqlState.empty() ? "Unknown database error." : "Database error " + diag.sqlState + ".";
+    return diag;
+}
+
+bool isLinkLost(const std::string &sqlState)
+{
+    return sqlState.rfind("08", 0) == 0 || sqlState.rfind("IM", 0) == 0;
+}
+
+bool isIntegerType(SQLSMALLINT type)
+{
+    return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT || type == SQL_BIGINT
+        || type == SQL_BIT;
+}
+
+bool isRealType(SQLSMALLINT type)
+{
+    return type == SQL_DECIMAL || type == SQL_NUMERIC || type == SQL_REAL || type == SQL_FLOAT
+        || type == SQL_DOUBLE;
+}
+
+// Values are read as text and converted here, not by the driver: a driver formats and parses
+// numbers in the process locale, and a station running in a locale with a decimal comma would
+// read 1.50 as 1.
+platform::Variant convert(std::string &&text, SQLSMALLINT type)
+{
+    const char *first = text.data();
+    const char *last = text.data() + text.size();
+    if (isIntegerType(type)) {
+        std::int64_t value = 0;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc() && end == last)
+            return platform::Variant(static_cast<long long>(value));
+    }
+    if (isRealType(type) || isIntegerType(type)) {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc() && end == last)
+            return platform::Variant(value);
+    }
+    return platform::Variant(std::move(text));
+}
+
+} // namespace
+
+long errorNumberFor(const std::string &sqlState, long nativeError, Dialect dialect)
+{
+    const std::string cls = sqlState.substr(0, 2);
+    // Errors in what the statement says: bad syntax or names, a broken constraint, a value that
+    // does not fit. Callers see them as the old provider's "error in the command text".
+    if (cls == "42" || cls == "23" || cls == "22" || cls == "21" || cls == "44" || cls == "07"
+        || sqlState == "HY004" || sqlState == "HY104")
+        return kErrorInCommandText;
+    if (isLinkLost(sqlState))
+        return kErrorFail;
+    if (dialect == Dialect::SQLite && (sqlState == "HY000" || sqlState == "S1000")) {
+        // The SQLite driver gives HY000 for everything and the engine's result code as the native
+        // error: SQLITE_ERROR (syntax, unknown table or column), CONSTRAINT, MISMATCH, TOOBIG and
+        // RANGE are faults of the statement.
+        switch (nativeError & 0xff) {
+        case 1: case 18: case 19: case 20: case 25:
+            return kErrorInCommandText;
+        default:
+            break;
+        }
+    }
+    // Everything else (a busy or locked database, a deadlock, a timeout, a full disk, a driver
+    // fault) is E_FAIL, the number the old provider gave errors it did not sort: the statement
+    // itself was sound, the database could not carry it out.
+    return kErrorFail;
+}
+
+class OdbcConnection::Statement {
+public:
+    explicit Statement(OdbcConnection &connection) : m_connection(connection)
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.m_dbc, &m_stmt)))
+            connection.fail(SQL_HANDLE_DBC, connection.m_dbc);
+    }
+    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, m_stmt); }
+
+    void run(const std::string &statement, const platform::VariantList &params)
+    {
+        bind(params);
+        const SQLRETURN rc = SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(statement.c_str())),
+                                           SQL_NTS);
+        m_connection.markUsed();
+        if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc))
+            m_connection.fail(SQL_HANDLE_STMT, m_stmt);
+    }
+
+    long rowCount()
+    {
+        SQLLEN count = 0;
+        if (!SQL_SUCCEEDED(SQLRowCount(m_stmt, &count)))
+            return 0;
+        return count < 0 ? 0 : static_cast<long>(count);
+    }
+
+    platform::Recordset readAll()
+    {
+        SQLSMALLINT columnCount = 0;
+        if (!SQL_SUCCEEDED(SQLNumResultCols(m_stmt, &columnCount)))
+            m_connection.fail(SQL_HANDLE_STMT, m_stmt);
+        std::vector<std::string> names;
+        std::vector<SQLSMALLINT> types;
+        for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i) {
+            SQLCHAR name[256] = {};
+            SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
+            SQLULEN size = 0;
+            if (!SQL_SUCCEEDED(SQLDescribeCol(m_stmt, i, name, sizeof name, &nameLength, &type, &size,
+                                              &decimals, &nullable)))
+                m_connection.fail(SQL_HANDLE_STMT, m_stmt);
+            names.emplace_back(reinterpret_cast<const char *>(name));
+            types.push_back(type);
+        }
+        std::vector<std::vector<platform::Variant>> rows;
+        if (columnCount == 0)
+            return platform::Recordset(std::move(names), std::move(rows));
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(m_stmt);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(rc))
+                m_connection.fail(SQL_HANDLE_STMT, m_stmt);
+            std::vector<platform::Variant> row;
+            row.reserve(names.size());
+            for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i)
+                row.push_back(readColumn(i, types[i - 1]));
+            rows.push_back(std::move(row));
+        }
+        return platform::Recordset(std::move(names), std::move(rows));
+    }
+
+private:
+    struct Bound {
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string text;
+        SQLLEN indicator = 0;
+    };
+
+    void bind(const platform::VariantList &params)
+    {
+        m_bound.assign(params.size(), Bound{});
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const auto &value = params[i];
+            auto &b = m_bound[i];
+            const auto number = static_cast<SQLUSMALLINT>(i + 1);
+            SQLRETURN rc = SQL_SUCCESS;
+            switch (value.type()) {
+            case platform::Variant::Type::Null:
+                b.indicator = SQL_NULL_DATA;
+                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
+                                      nullptr, 0, &b.indicator);
+                break;
+            case platform::Variant::Type::Boolean:
+            case platform::Variant::Type::Integer:
+                // The schema keeps flags as numbers: True is stored as 1.
+                b.integer = value.type() == platform::Variant::Type::Boolean ? (value.boolean() ? 1 : 0)
+                                                                              : value.integer();
+                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                      &b.integer, 0, nullptr);
+                break;
+            case platform::Variant::Type::Double:
+                if (m_connection.dialect() == Dialect::SQLite) {
+                    b.real = value.real();
+                    rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
+                                          &b.real, 0, nullptr);
+                } else {
+                    // The PostgreSQL driver formats a double in the process locale, which may use
+                    // a decimal comma; hand it the text with a point instead.
+                    char buffer[64];
+                    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.real());
+                    b.text.assign(buffer, result.ptr);
+                    b.indicator = static_cast<SQLLEN>(b.text.size());
+                    rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DOUBLE, 0, 0,
+                                          b.text.data(), b.indicator, &b.indicator);
+                }
+                break;
+            case platform::Variant::Type::Text:
+                b.text = value.text();
+                b.indicator = static_cast<SQLLEN>(b.text.size());
+                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                      std::max<SQLULEN>(b.text.size(), 1), 0, b.text.data(),
+                                      b.indicator, &b.indicator);
+                break;
+            case platform::Variant::Type::Recordset:
+                throw platform::ComError(kErrorInCommandText, kSource,
+                                         "A recordset cannot be bound as a statement parameter.");
+            }
+            if (!SQL_SUCCEEDED(rc))
+                m_connection.fail(SQL_HANDLE_STMT, m_stmt);
+        }
+    }
+
+    platform::Variant readColumn(SQLUSMALLINT column, SQLSMALLINT type)
+    {
+        std::string value;
+        char buffer[1024];
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc = SQLGetData(m_stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(rc))
+                m_connection.fail(SQL_HANDLE_STMT, m_stmt);
+            if (indicator == SQL_NULL_DATA)
+                return platform::Variant();
+            // A part that filled the buffer ends with the terminating zero the driver added.
+            const bool more = indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buffer);
+            value.append(buffer, more ? sizeof buffer - 1 : static_cast<std::size_t>(indicator));
+            if (!more)
+                break;
+        }
+        return convert(std::move(value), type);
+    }
+
+    OdbcConnection &m_connection;
+    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
+    std::vector<Bound> m_bound;
+};
+
+OdbcConnection::OdbcConnection(const DataSource &source)
+    : m_dialect(source.dialect), m_key(source.key), m_lastUsed(std::chrono::steady_clock::now())
+{
+    static std::mutex connectMutex; // the environment handle is shared by every connection
+    SQLHENV env = environment();
+    {
+        std::lock_guard lock(connectMutex);
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &m_dbc)))
+            throw platform::ComError(kErrorFail, kSource, "No ODBC connection could be allocated.");
+    }
+    SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
+    const SQLRETURN rc = SQLDriverConnect(m_dbc, nullptr,
+                                          reinterpret_cast<SQLCHAR *>(const_cast<char *>(source.connectionString.c_str())),
+                                          SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        Diagnostic diag = firstDiagnostic(SQL_HANDLE_DBC, m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        m_dbc = nullptr;
+        // Whatever stops a connection from opening (no server, no file, no driver, a refused
+        // log-in) means the station cannot reach its database.
+        throw platform::ComError(kErrorFail, kSource, diag.message);
+    }
+}
+
+OdbcConnection::~OdbcConnection()
+{
+    if (m_dbc) {
+        SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+    }
+}
+
+void OdbcConnection::fail(short handleType, void *handle)
+{
+    const Diagnostic diag = firstDiagnostic(handleType, handle);
+    // The PostgreSQL driver reports a connection the server ended with a general error state, so
+    // ask the driver whether the link is still there as well.
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (isLinkLost(diag.sqlState)
+        || (SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE))
+        m_broken = true;
+    throw platform::ComError(m_broken ? kErrorFail : errorNumberFor(diag.sqlState, diag.nativeError, m_dialect),
+                             kSource, diag.message);
+}
+
+long OdbcConnection::execute(const std::string &statement, const platform::VariantList &params)
+{
+    Statement stmt(*this);
+    stmt.run(statement, params);
+    return stmt.rowCount();
+}
+
+platform::Recordset OdbcConnection::query(const std::string &statement, const platform::VariantList &params)
+{
+    Statement stmt(*this);
+    stmt.run(statement, params);
+    return stmt.readAll();
+}
+
+void OdbcConnection::setAutocommit(bool on)
+{
+    const auto value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(value), 0)))
+        fail(SQL_HANDLE_DBC, m_dbc);
+}
+
+void OdbcConnection::endTransaction(bool commit)
+{
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, commit ? SQL_COMMIT : SQL_ROLLBACK)))
+        fail(SQL_HANDLE_DBC, m_dbc);
+}
+
+bool OdbcConnection::alive()
+{
+    try {
+        query("SELECT 1");
+        return true;
+    } catch (const platform::ComError &) {
+        m_broken = true;
+        return false;
+    }
+}
+
+} // namespace core

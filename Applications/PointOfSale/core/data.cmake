@@ -1,0 +1,18 @@
+# Data access: data sources, pooled ODBC connections, ADOUtility, Query, clsVCR.
+target_sources(core PRIVATE
+    ADOUtility.cpp ADOUtility.h
+    Connection.cpp Connection.h
+    ConnectionPool.cpp ConnectionPool.h
+    DataSource.cpp DataSource.h
+    OdbcConnection.cpp OdbcConnection.h
+    Query.cpp Query.h
+    clsVCR.cpp clsVCR.h
+)
+
+add_executable(core_data_tests
+    tests/ADOUtilityTest.cpp
+    tests/QueryTest.cpp
+    tests/clsVCRTest.cpp
+)
+target_link_libraries(core_data_tests PRIVATE core testsupport GTest::gtest_main)
+gtest_discover_tests(core_data_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS database)

@@ -1,0 +1,21 @@
+# Coded values, password hashing and this station's address.
+target_sources(core PRIVATE
+    KenoCodes.cpp KenoCodes.h
+    PasswordHash.cpp PasswordHash.h
+    StationAddress.cpp StationAddress.h
+)
+
+add_executable(core_schema_tests
+    tests/KenoCodesTest.cpp
+    tests/PasswordHashTest.cpp
+    tests/SchemaTest.cpp
+    tests/StationAddressTest.cpp
+    tests/kenosetupTest.cpp
+)
+target_link_libraries(core_schema_tests PRIVATE core testsupport GTest::gtest_main)
+target_compile_definitions(core_schema_tests PRIVATE KENO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KENOSETUP_PROGRAM="$<TARGET_FILE:kenosetup>")
+add_dependencies(core_schema_tests kenosetup)
+gtest_discover_tests(core_schema_tests DISCOVERY_MODE PRE_TEST TEST_FILTER "-SchemaDatabase.*:Kenosetup.*")
+gtest_discover_tests(core_schema_tests DISCOVERY_MODE PRE_TEST TEST_FILTER "SchemaDatabase.*:Kenosetup.*"
+    PROPERTIES LABELS database)

@@ -1,0 +1,316 @@
+#include <core/ADOUtility.h>
+
+#include <core/Connection.h>
+#include <core/ConnectionPool.h>
+#include <core/OdbcConnection.h>
+
+#include <component/ComError.h>
+#include <component/ObjectContext.h>
+
+#include <testsupport/TestDatabase.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using core::ADOUtility;
+using core::Deliverable;
+using platform::ComError;
+using platform::Variant;
+
+constexpr long kCommandText = -2147217900L;
+constexpr long kEFail = -2147467259L;
+
+// A scratch table of our own, so these tests depend on no table of the site schema.
+class ADOUtilityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string key = db.isPostgreSQL() ? "id SERIAL PRIMARY KEY" : "id INTEGER PRIMARY KEY";
+        db.exec("CREATE TABLE scratch_item (" + key
+                + ", name TEXT NOT NULL UNIQUE, amount NUMERIC(12,2), big BIGINT, note TEXT)");
+    }
+
+    long count() { return db.scalar("select count(*) from scratch_item").integer(); }
+
+    void writeDsn(const std::string &fileName, const std::string &text)
+    {
+        std::ofstream(db.dsnFolder() / fileName) << text;
+    }
+
+    testsupport::TestDatabase db;
+};
+
+TEST_F(ADOUtilityTest, ExecuteSqlAnswersFalseOnSuccessAndTrueForStatementErrorsInEveryStyle)
+{
+    for (const auto deliverable : {Deliverable::drawhall, Deliverable::Tapedeck, Deliverable::Winreckon,
+                                   Deliverable::Pulsewatch}) {
+        SCOPED_TRACE(static_cast<int>(deliverable));
+        db.exec("DELETE FROM scratch_item");
+        ADOUtility ado(deliverable);
+        std::vector<std::string> messages;
+        ado.setMessageCallback([&](const std::string &text) { messages.push_back(text); });
+        long affected = -1;
+
+        EXPECT_FALSE(ado.ExecuteSQL("insert into scratch_item (name) values (?)", {"a"}, nullptr, affected));
+        EXPECT_EQ(affected, 1);
+        EXPECT_FALSE(ado.ExecuteSQL("update scratch_item set note = 'x' where name = 'nobody'", nullptr, affected));
+        EXPECT_EQ(affected, 0);
+
+        EXPECT_TRUE(ado.ExecuteSQL("insert into scratch_item (name) values (?)", {"a"}, nullptr, affected))
+            << "a broken unique key is a failure";
+        EXPECT_EQ(ado.LastErrorNumber(), kCommandText);
+        EXPECT_TRUE(ado.ExecuteSQL("insert into scratch_itemz values (1)", nullptr, affected));
+        EXPECT_EQ(ado.LastErrorNumber(), kCommandText);
+        EXPECT_TRUE(ado.ExecuteSQL("insert into scratch_item (name) values (NULL)", {}));
+        EXPECT_EQ(ado.LastErrorNumber(), kCommandText);
+        EXPECT_EQ(count(), 1);
+        EXPECT_EQ(messages.size(), deliverable == Deliverable::Pulsewatch ? 3u : 0u);
+    }
+}
+
+TEST_F(ADOUtilityTest, UnreachableSourceIsReportedByEveryStyleAndNeverPassesForSuccess)
+{
+    // A missing data-source file, and one naming a server that is not running.
+    writeDsn("DEAD.DSN", "[ODBC]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort="
+                             + std::to_string(testsupport::freeTcpPort()) + "\nDatabase=keno\nUsername=keno\n");
+    for (const std::string dsn : {"FILEDSN=NOSUCH.DSN", "FILEDSN=DEAD.DSN"}) {
+        SCOPED_TRACE(dsn);
+        const struct {
+            Deliverable deliverable;
+            bool executeRaises;
+            bool networkText;
+        } cases[] = {
+            {Deliverable::drawhall, false, true},   {Deliverable::Vaultkeeper, false, true},
+            {Deliverable::BALL_BOARD, false, false}, {Deliverable::Tapedeck, false, false},
+            {Deliverable::Quillmark, true, false},  {Deliverable::Inkroll, true, false},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(static_cast<int>(c.deliverable));
+            ADOUtility ado(c.deliverable);
+            ado.DSN(dsn);
+            long affected = 0;
+            if (c.executeRaises) {
+                try {
+                    ado.ExecuteSQL("delete from scratch_item", nullptr, affected);
+                    ADD_FAILURE() << "no error raised";
+                } catch (const ComError &e) {
+                    EXPECT_EQ(e.number(), kEFail);
+                    EXPECT_EQ(e.source(), "ADOUtility.ExecuteSQL");
+                }
+            } else {
+                EXPECT_TRUE(ado.ExecuteSQL("delete from scratch_item", nullptr, affected));
+                EXPECT_EQ(ado.LastErrorNumber(), kEFail);
+            }
+            try {
+                ado.OpenClientRecordSet("select * from scratch_item");
+                ADD_FAILURE() << "no error raised";
+            } catch (const ComError &e) {
+                EXPECT_EQ(e.number(), kEFail);
+                EXPECT_EQ(e.source(), "ADOUtility.OpenClientRecordSet");
+                if (c.networkText) {
+                    EXPECT_EQ(e.description(),
+                              "Appears the network is down.  You should check your connection and reboot "
+                              "your computer.  If the Automated Ball Blower is in use, the blower must be "
+                              "powered down.");
+                } else {
+                    EXPECT_EQ(e.description().find("Appears the network"), std::string::npos);
+                }
+                EXPECT_FALSE(e.description().empty());
+            }
+        }
+
+        ADOUtility pulsewatch(Deliverable::Pulsewatch);
+        pulsewatch.DSN(dsn);
+        std::vector<std::string> messages;
+        pulsewatch.setMessageCallback([&](const std::string &text) { messages.push_back(text); });
+        EXPECT_TRUE(pulsewatch.ExecuteSQL("delete from scratch_item"));
+        EXPECT_EQ(pulsewatch.OpenClientRecordSet("select * from scratch_item").RecordCount(), 0);
+        EXPECT_EQ(messages.size(), 2u);
+    }
+}
+
+TEST_F(ADOUtilityTest, ServerStyleRaisesEveryFailureButAnErrorInTheCommandText)
+{
+    ADOUtility ado(Deliverable::Winreckon);
+    long affected = 0;
+    EXPECT_TRUE(ado.ExecuteSQL("delete from no_such_table", nullptr, affected));
+    try {
+        ado.OpenClientRecordSet("select * from no_such_table");
+        ADD_FAILURE() << "no error raised";
+    } catch (const ComError &e) {
+        EXPECT_EQ(e.number(), kCommandText);
+        EXPECT_EQ(e.source(), "ADOUtility.OpenClientRecordSet");
+        EXPECT_NE(e.description().find("no_such_table"), std::string::npos) << e.description();
+    }
+}
+
+TEST_F(ADOUtilityTest, EmptyResultIsAnOpenRecordsetWithNoRows)
+{
+    const auto rs = ADOUtility().OpenClientRecordSet("select id, name from scratch_item where name = ?", {"x"});
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_TRUE(rs.eof());
+    EXPECT_TRUE(rs.hasColumn("NAME"));
+}
+
+TEST_F(ADOUtilityTest, BoundValuesComeBackWithTheirTypes)
+{
+    const long long big = 9007199254740993LL; // not representable as a double
+    ADOUtility ado;
+    EXPECT_FALSE(ado.ExecuteSQL("insert into scratch_item (name, amount, big, note) values (?, ?, ?, ?)",
+                                {"O'Brien; drop table scratch_item --", 1234.56, big, nullptr}));
+    EXPECT_FALSE(ado.ExecuteSQL("insert into scratch_item (name, amount, big, note) values (?, ?, ?, ?)",
+                                {"flag", -0.5, true, "Ünïcode ü"}));
+    auto rs = ado.OpenClientRecordSet("select name AS ItemName, amount, big, note from scratch_item "
+                                      "where big = ? or name = ? order by name", {big, "flag"});
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.field("itemname").text(), "O'Brien; drop table scratch_item --");
+    EXPECT_DOUBLE_EQ(rs.field("AMOUNT").real(), 1234.56);
+    EXPECT_EQ(rs.field("big").integer(), big);
+    EXPECT_TRUE(rs.field("note").isNull());
+    rs.MoveNext();
+    EXPECT_EQ(rs.field("ItemName").text(), "flag");
+    EXPECT_DOUBLE_EQ(rs.field("amount").real(), -0.5);
+    EXPECT_EQ(rs.field("big").integer(), 1);
+    EXPECT_EQ(rs.field("note").text(), "Ünïcode ü");
+
+    const auto sums = ado.OpenClientRecordSet("select count(*) as n, sum(big) as total from scratch_item");
+    EXPECT_EQ(sums.field("n").integer(), 2);
+}
+
+TEST_F(ADOUtilityTest, CallersOpenConnectionStaysOpenAndAClosedOneIsReplaced)
+{
+    ADOUtility ado(Deliverable::Winreckon);
+    core::Connection open;
+    open.Open();
+    // A temporary table lives on one connection only: seeing it proves the call used ours.
+    long affected = 0;
+    EXPECT_FALSE(ado.ExecuteSQL("create temporary table mine (x integer)", &open, affected));
+    EXPECT_FALSE(ado.ExecuteSQL("insert into mine (x) values (?)", {7}, &open, affected));
+    EXPECT_TRUE(open.isOpen());
+    EXPECT_EQ(ado.OpenClientRecordSet("select x from mine", &open).field("x").integer(), 7);
+    EXPECT_TRUE(open.isOpen());
+
+    core::Connection closed;
+    EXPECT_FALSE(ado.ExecuteSQL("insert into scratch_item (name) values (?)", {"c"}, &closed, affected));
+    EXPECT_EQ(ado.OpenClientRecordSet("select name from scratch_item", &closed).RecordCount(), 1);
+    EXPECT_FALSE(closed.isOpen());
+    open.Close();
+    EXPECT_FALSE(open.isOpen());
+}
+
+TEST_F(ADOUtilityTest, DataSourceNameIsFoundWithoutRegardToCase)
+{
+    std::ofstream(db.dsnFolder() / "keno.dsn") << db.dataSourceText();
+    std::filesystem::remove(db.dsnFile());
+    for (const std::string &dsn : std::vector<std::string>{"FILEDSN=KENO.DSN", "FILEDSN=keno.DSN", "FILEDSN=KENO",
+                                                          "FILEDSN=kEnO.dSn",
+                                                          "FILEDSN=" + (db.dsnFolder() / "keno.dsn").string()}) {
+        SCOPED_TRACE(dsn);
+        ADOUtility ado(Deliverable::Winreckon);
+        ado.DSN(dsn);
+        EXPECT_EQ(ado.OpenClientRecordSet("select count(*) as n from scratch_item").field("n").integer(), 0);
+        EXPECT_EQ(ado.dialect(), db.dialect());
+    }
+    EXPECT_EQ(ADOUtility(Deliverable::Quillmark).DSN(), "FILEDSN=keno.DSN");
+    EXPECT_EQ(ADOUtility(Deliverable::drawhall).DSN(), "FILEDSN=KENO.DSN");
+}
+
+TEST_F(ADOUtilityTest, SqliteRunsWithWalAndABusyTimeoutEvenWhenTheFileLacksThem)
+{
+    if (db.isPostgreSQL())
+        GTEST_SKIP() << "SQLite only";
+    writeDsn("BARE.DSN", "[ODBC]\nDriver=SQLite3\nDatabase=../keno.db\n"); // beside the data-source folder
+    ADOUtility ado(Deliverable::Winreckon);
+    ado.DSN("FILEDSN=BARE.DSN");
+    EXPECT_EQ(ado.OpenClientRecordSet("PRAGMA journal_mode").field(std::size_t{0}).text(), "wal");
+
+    // Another program holds the write lock for a moment: the insert waits for it instead of
+    // failing at once with "database is locked".
+    core::Connection other;
+    other.Open();
+    other.odbc().execute("BEGIN IMMEDIATE");
+    other.odbc().execute("insert into scratch_item (name) values ('other')");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.odbc().execute("COMMIT");
+    });
+    const bool failed = ado.ExecuteSQL("insert into scratch_item (name) values ('mine')");
+    release.join();
+    EXPECT_FALSE(failed) << ado.LastErrorDescription();
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(ADOUtilityTest, InsertReturnsTheKeyOfItsOwnRow)
+{
+    ADOUtility ado;
+    const auto first = ado.InsertReturningKey("insert into scratch_item (name) values (?)", {"one"}, "id");
+    const auto second = ado.InsertReturningKey("insert into scratch_item (name) values (?)", {"two"}, "id");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(db.scalar("select name from scratch_item where id = ?", {*second}).text(), "two");
+    EXPECT_FALSE(ado.InsertReturningKey("insert into scratch_item (name) values (?)", {"one"}, "id"));
+    EXPECT_EQ(ado.LastErrorNumber(), kCommandText);
+    EXPECT_FALSE(ado.InsertReturningKey("insert into scratch_item (name) values (?)", {"x"}, "id; drop"));
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(ADOUtilityTest, ComponentTransactionKeepsOrDropsEveryStatementOfTheCall)
+{
+    for (const bool complete : {false, true}) {
+        SCOPED_TRACE(complete);
+        db.exec("DELETE FROM scratch_item");
+        platform::runInContext(platform::TransactionAttribute::Required, [&] {
+            ADOUtility ado;
+            EXPECT_FALSE(ado.ExecuteSQL("insert into scratch_item (name) values (?)", {"a"}));
+            // A refused statement does not spoil the rest of the transaction.
+            EXPECT_TRUE(ado.ExecuteSQL("insert into scratch_item (name) values (?)", {"a"}));
+            EXPECT_FALSE(ADOUtility().ExecuteSQL("insert into scratch_item (name) values (?)", {"b"}));
+            EXPECT_EQ(ado.OpenClientRecordSet("select name from scratch_item").RecordCount(), 2)
+                << "the call sees its own rows";
+            complete ? platform::ObjectContext::current()->SetComplete()
+                     : platform::ObjectContext::current()->SetAbort();
+            return Variant();
+        });
+        EXPECT_EQ(count(), complete ? 2 : 0);
+    }
+}
+
+TEST_F(ADOUtilityTest, ErrorEscapingTheCallRollsItsStatementsBack)
+{
+    EXPECT_THROW(platform::runInContext(platform::TransactionAttribute::Required,
+                                        [&]() -> Variant {
+                                            ADOUtility().ExecuteSQL("insert into scratch_item (name) values ('a')");
+                                            throw ComError(5, "test", "boom");
+                                        }),
+                 ComError);
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(ADOUtility().ExecuteSQL("insert into scratch_item (name) values ('a')"))
+        << "the connection went back to the pool in autocommit";
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(ADOUtilityTest, LostConnectionIsReportedAndNeverReused)
+{
+    if (!db.isPostgreSQL())
+        GTEST_SKIP() << "needs a server that can end a connection";
+    core::Connection victim;
+    victim.Open();
+    ADOUtility ado;
+    const auto pid = ado.OpenClientRecordSet("select pg_backend_pid()", &victim).field(std::size_t{0}).integer();
+    db.exec("select pg_terminate_backend(cast(? as integer))", {pid});
+    EXPECT_TRUE(ado.ExecuteSQL("insert into scratch_item (name) values ('x')", {}, &victim));
+    EXPECT_FALSE(victim.isOpen()) << "a broken connection counts as closed";
+    victim.Close();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(ado.ExecuteSQL("insert into scratch_item (name) values (?)", {"y" + std::to_string(i)}));
+    EXPECT_EQ(count(), 3);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// Runs the set-up program as an operator would and reads back the site it made.
+
+#include <core/ADOUtility.h>
+#include <core/KenoCodes.h>
+#include <core/PasswordHash.h>
+#include <core/StationAddress.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SetupRun {
+    int exitCode;
+    std::string output;
+};
+
+SetupRun runSetup(const std::string &arguments)
+{
+    const std::string command = std::string(KENOSETUP_PROGRAM) + " " + arguments + " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 512> buffer;
+    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+        output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string fileText(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class Kenosetup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/keno-setup.XXXXXX";
+        m_root = mkdtemp(pattern);
+        m_home = m_root / "site";
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    platform::Recordset query(const std::string &sql)
+    {
+        core::ADOUtility ado;
+        ado.DSN("FILEDSN=" + (m_home / "dsn" / "KENO.DSN").string());
+        return ado.OpenClientRecordSet(sql);
+    }
+
+    fs::path m_root;
+    fs::path m_home;
+};
+
+TEST_F(Kenosetup, SetsUpASiteThatItsAdministratorCanLogOnTo)
+{
+    const SetupRun run = runSetup("--home " + m_home.string() + " --location EAST");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    for (const char *folder : {"dsn", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog", "archive",
+                               "reports", "bat"})
+        EXPECT_TRUE(fs::is_directory(m_home / folder)) << folder;
+    for (const char *secret : {"BallBoard.ini", "dsn/KENO.DSN", "keno.db"}) {
+        struct stat info {};
+        ASSERT_EQ(stat((m_home / secret).c_str(), &info), 0) << secret;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << secret;
+    }
+    const std::string ini = fileText(m_home / "BallBoard.ini");
+    EXPECT_TRUE(std::regex_search(ini, std::regex("\nSiteKey=[0-9a-f]{64}\n"))) << ini;
+    EXPECT_TRUE(std::regex_search(ini, std::regex("\nLinkCipherKey=[0-9]+\n"))) << ini;
+    EXPECT_NE(ini.find("TranslogPath=" + (m_home / "translog").string() + "/\n"), std::string::npos);
+
+    // Exactly one row for the location in each table its readers count.
+    for (const char *table : {"keno_game_config", "keno_shift", "keno_vcr", "KENO_BDRAWPARAM2"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(query(std::string("SELECT * FROM ") + table + " WHERE GameLocation = 'EAST'").RecordCount(), 1);
+    }
+    const platform::Recordset engine = query("SELECT * FROM KENO_BDRAWPARAM2");
+    for (std::size_t field = 0; field < engine.columns().size(); ++field)
+        EXPECT_FALSE(engine.field(field).isNull()) << engine.columns()[field];
+
+    const platform::Recordset station =
+        query("SELECT TerminalType, Active, IPAddress FROM keno_terminal_config WHERE GameLocation = 'EAST'");
+    ASSERT_EQ(station.RecordCount(), 1);
+    EXPECT_EQ(station.field("TerminalType").text(), core::kTerminalMaster);
+    EXPECT_EQ(station.field("Active").text(), core::kActive);
+    setenv("KENO_HOME", m_home.c_str(), 1);
+    EXPECT_EQ(station.field("IPAddress").text(), core::stationAddress());
+    unsetenv("KENO_HOME");
+
+    // The password is printed once, with the log id, and stored only as its hash.
+    std::smatch printed;
+    ASSERT_TRUE(std::regex_search(run.output, printed, std::regex("log id ([0-9]+), password ([0-9]{8})")))
+        << run.output;
+    const platform::Recordset admin = query("SELECT * FROM keno_writer WHERE LogId = " + printed[1].str());
+    ASSERT_EQ(admin.RecordCount(), 1);
+    EXPECT_EQ(admin.field("SecurityLevel").integer(), core::kLevelAdministrator);
+    EXPECT_EQ(admin.field("Active").text(), core::kActive);
+    EXPECT_EQ(admin.field("TerminalNum").integer(), 0);
+    EXPECT_TRUE(core::verifyPassword(admin.field("password").text(), printed[2].str()));
+    EXPECT_EQ(query("SELECT * FROM keno_writer").RecordCount(), 1);
+}
+
+TEST_F(Kenosetup, LeavesAnExistingSiteAsItIs)
+{
+    ASSERT_EQ(runSetup("--home " + m_home.string()).exitCode, 0);
+    const std::string ini = fileText(m_home / "BallBoard.ini");
+    const SetupRun again = runSetup("--home " + m_home.string() + " --location OTHER");
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_NE(again.output.find("already set up"), std::string::npos) << again.output;
+    EXPECT_EQ(again.output.find("password"), std::string::npos);
+    EXPECT_EQ(fileText(m_home / "BallBoard.ini"), ini);
+    EXPECT_EQ(query("SELECT * FROM keno_shift").RecordCount(), 1);
+    EXPECT_EQ(query("SELECT * FROM keno_writer").RecordCount(), 1);
+}
+
+TEST_F(Kenosetup, RefusesBadArgumentsAndCreatesNothing)
+{
+    const std::string home = "--home " + m_home.string();
+    const std::string cases[] = {"", "--location EAST", home + " --location", home + " --location ../x",
+                                 home + " --location 'A B'", home + " --colour red"};
+    for (const std::string &arguments : cases) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(runSetup(arguments).exitCode, 2);
+        EXPECT_FALSE(fs::exists(m_home));
+    }
+}
+
+// A set-up that fails part-way leaves no database, so running it again starts clean.
+TEST_F(Kenosetup, FailedSetupLeavesNoDatabase)
+{
+    const fs::path badSchema = m_root / "bad.sql";
+    std::ofstream(badSchema) << "CREATE TABLE keno_shift (GameLocation TEXT);\nTHIS IS NOT SQL;\n";
+    const SetupRun failed = runSetup("--home " + m_home.string() + " --schema " + badSchema.string());
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_FALSE(fs::exists(m_home / "keno.db"));
+    EXPECT_FALSE(fs::exists(m_home / "BallBoard.ini"));
+    EXPECT_EQ(runSetup("--home " + m_home.string()).exitCode, 0);
+}
+
+} // namespace

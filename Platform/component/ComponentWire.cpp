@@ -1,0 +1,211 @@
+#include <component/ComponentWire.h>
+
+#include <component/Recordset.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace platform::wire {
+
+namespace {
+
+using nlohmann::json;
+
+// A value that the wire cannot carry; the message says which and goes back to the sender.
+struct BadValue : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+json scalarToJson(const Variant &value)
+{
+    switch (value.type()) {
+    case Variant::Type::Null:
+        return nullptr;
+    case Variant::Type::Boolean:
+        return value.boolean();
+    case Variant::Type::Integer:
+        return value.integer();
+    case Variant::Type::Double:
+        return value.real();
+    case Variant::Type::Text:
+        return value.text();
+    case Variant::Type::Recordset:
+        break;
+    }
+    throw BadValue("a recordset field cannot hold a recordset");
+}
+
+json toJson(const Variant &value)
+{
+    if (value.type() != Variant::Type::Recordset)
+        return scalarToJson(value);
+    const Recordset &recordset = value.recordset();
+    json rows = json::array();
+    for (const auto &row : recordset.rows()) {
+        json cells = json::array();
+        for (const auto &cell : row)
+            cells.push_back(scalarToJson(cell));
+        rows.push_back(std::move(cells));
+    }
+    return json{{"columns", recordset.columns()}, {"rows", std::move(rows)}};
+}
+
+Variant scalarFromJson(const json &value)
+{
+    switch (value.type()) {
+    case json::value_t::null:
+        return Variant();
+    case json::value_t::boolean:
+        return Variant(value.get<bool>());
+    case json::value_t::number_integer:
+        return Variant(static_cast<long long>(value.get<std::int64_t>()));
+    case json::value_t::number_unsigned: {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            throw BadValue("an integer out of range");
+        return Variant(static_cast<long long>(number));
+    }
+    case json::value_t::number_float:
+        return Variant(value.get<double>());
+    case json::value_t::string:
+        return Variant(value.get<std::string>());
+    default:
+        throw BadValue("a value that is neither null, a boolean, a number nor a string");
+    }
+}
+
+Variant fromJson(const json &value)
+{
+    if (!value.is_object())
+        return scalarFromJson(value);
+    if (value.size() != 2 || !value.contains("columns") || !value.contains("rows"))
+        throw BadValue("an object that is not a recordset");
+    const json &columns = value["columns"];
+    const json &rows = value["rows"];
+    if (!columns.is_array() || !rows.is_array())
+        throw BadValue("a recordset without column and row lists");
+    std::vector<std::string> names;
+    for (const auto &column : columns) {
+        if (!column.is_string())
+            throw BadValue("a recordset column name that is not a string");
+        names.push_back(column.get<std::string>());
+    }
+    std::vector<std::vector<Variant>> cells;
+    for (const auto &row : rows) {
+        if (!row.is_array() || row.size() != names.size())
+            throw BadValue("a recordset row that does not match its columns");
+        auto &target = cells.emplace_back();
+        for (const auto &cell : row)
+            target.push_back(scalarFromJson(cell));
+    }
+    return Variant(Recordset(std::move(names), std::move(cells)));
+}
+
+std::string dump(const json &document, const std::string &source)
+{
+    try {
+        return document.dump();
+    } catch (const json::type_error &) {
+        // A text that is not UTF-8: sending it altered would change what the peer stores.
+        throw ComError(5, source, "Invalid procedure call or argument");
+    }
+}
+
+[[noreturn]] void notAnAnswer(const std::string &progId)
+{
+    throw ComError(440, progId, "Automation error");
+}
+
+} // namespace
+
+std::string encodeCall(const Call &call)
+{
+    json args = json::array();
+    try {
+        for (const auto &arg : call.args)
+            args.push_back(toJson(arg));
+    } catch (const BadValue &) {
+        throw ComError(5, call.progId, "Invalid procedure call or argument");
+    }
+    return dump(json{{"progid", call.progId}, {"method", call.method}, {"args", std::move(args)}},
+                call.progId);
+}
+
+std::optional<Call> decodeCall(const std::string &body, std::string &reason)
+{
+    const json document = json::parse(body, nullptr, false);
+    if (document.is_discarded()) {
+        reason = "the body is not JSON";
+        return std::nullopt;
+    }
+    if (!document.is_object() || !document.contains("progid") || !document["progid"].is_string() ||
+        !document.contains("method") || !document["method"].is_string()) {
+        reason = "the call lacks a progid or method string";
+        return std::nullopt;
+    }
+    Call call{document["progid"].get<std::string>(), document["method"].get<std::string>(), {}};
+    if (document.contains("args")) {
+        const json &args = document["args"];
+        if (!args.is_array()) {
+            reason = "args is not a list";
+            return std::nullopt;
+        }
+        try {
+            for (const auto &arg : args)
+                call.args.push_back(fromJson(arg));
+        } catch (const BadValue &bad) {
+            reason = std::string("an argument is ") + bad.what();
+            return std::nullopt;
+        }
+    }
+    return call;
+}
+
+std::string encodeResult(const Variant &result)
+{
+    try {
+        return dump(json{{"result", toJson(result)}}, "ComponentHost");
+    } catch (const BadValue &) {
+        throw ComError(5, "ComponentHost", "Invalid procedure call or argument");
+    }
+}
+
+std::string encodeError(const ComError &error)
+{
+    json document{{"error",
+                   {{"number", error.number()}, {"source", error.source()}, {"description", error.description()}}}};
+    try {
+        return document.dump();
+    } catch (const json::type_error &) {
+        // The number must still reach the caller even when a text does not survive as it is.
+        return document.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+}
+
+Variant decodeAnswer(const std::string &body, const std::string &progId)
+{
+    const json document = json::parse(body, nullptr, false);
+    if (document.is_discarded() || !document.is_object())
+        notAnAnswer(progId);
+    if (document.contains("error")) {
+        const json &error = document["error"];
+        if (!error.is_object() || !error.contains("number") || !error["number"].is_number_integer() ||
+            !error.contains("source") || !error["source"].is_string() || !error.contains("description") ||
+            !error["description"].is_string())
+            notAnAnswer(progId);
+        throw ComError(error["number"].get<long>(), error["source"].get<std::string>(),
+                       error["description"].get<std::string>());
+    }
+    if (!document.contains("result"))
+        notAnAnswer(progId);
+    try {
+        return fromJson(document["result"]);
+    } catch (const BadValue &) {
+        notAnAnswer(progId);
+    }
+}
+
+} // namespace platform::wire

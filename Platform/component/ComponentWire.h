@@ -1,0 +1,35 @@
+#pragma once
+
+#include <component/ComError.h>
+#include <component/Variant.h>
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The JSON of one component call and its answer, shared by the host and its client:
+//     call   {"progid": "...", "method": "...", "args": [...]}
+//     answer {"result": ...} or {"error": {"number": N, "source": "...", "description": "..."}}
+// Values are null, booleans, numbers (an integer stays an integer, a number with a fraction is a
+// double), strings, or a recordset {"columns": [...], "rows": [[...], ...]} of such scalars.
+namespace wire {
+
+struct Call {
+    std::string progId;
+    std::string method;
+    VariantList args;
+};
+
+// Raises ComError 5 when a text is not valid UTF-8 and so cannot travel.
+std::string encodeCall(const Call &call);
+// Empty when the body is not a well-formed call; why goes to reason.
+std::optional<Call> decodeCall(const std::string &body, std::string &reason);
+
+std::string encodeResult(const Variant &result); // raises ComError 5 like encodeCall
+std::string encodeError(const ComError &error);
+// The result of an answer, or its error raised again; ComError 440 when the answer is not one.
+Variant decodeAnswer(const std::string &body, const std::string &progId);
+
+} // namespace wire
+} // namespace platform

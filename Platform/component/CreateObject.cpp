@@ -1,0 +1,181 @@
+#include <component/CreateObject.h>
+
+#include <component/ComError.h>
+#include <component/ComponentRegistry.h>
+#include <component/ComponentWire.h>
+#include <component/ObjectContext.h>
+
+#include <httplib.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::mutex g_settingsMutex;
+ComponentSettings g_settings;
+
+// Idle connections to each host, so that a station's calls do not each pay for a new one.
+class ConnectionPool {
+public:
+    std::unique_ptr<httplib::Client> take(const std::string &host, int port, const ComponentSettings &settings)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            auto &idle = m_idle[key(host, port)];
+            if (!idle.empty()) {
+                auto client = std::move(idle.back());
+                idle.pop_back();
+                return client;
+            }
+        }
+        auto client = std::make_unique<httplib::Client>(host, port);
+        client->set_keep_alive(true);
+        client->set_tcp_nodelay(true);
+        client->set_connection_timeout(settings.connectTimeout);
+        client->set_read_timeout(settings.callTimeout);
+        client->set_write_timeout(settings.callTimeout);
+        return client;
+    }
+
+    void giveBack(const std::string &host, int port, std::unique_ptr<httplib::Client> client)
+    {
+        std::lock_guard lock(m_mutex);
+        auto &idle = m_idle[key(host, port)];
+        if (idle.size() < kMaxIdlePerHost)
+            idle.push_back(std::move(client));
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.clear();
+    }
+
+private:
+    static constexpr std::size_t kMaxIdlePerHost = 8;
+    static std::string key(const std::string &host, int port) { return host + ":" + std::to_string(port); }
+
+    std::mutex m_mutex;
+    std::map<std::string, std::vector<std::unique_ptr<httplib::Client>>> m_idle;
+};
+
+ConnectionPool &pool()
+{
+    static ConnectionPool instance;
+    return instance;
+}
+
+class LocalObject : public ComObject {
+public:
+    LocalObject(std::shared_ptr<const RegisteredClass> registered)
+        : ComObject(registered->progId()), m_class(std::move(registered)), m_instance(m_class->create())
+    {
+    }
+
+    Variant call(const std::string &member, const VariantList &args) override
+    {
+        // A wrong member or argument is the caller's fault and must not doom a transaction the
+        // caller runs in, so it is refused before the call's context exists.
+        auto prepared = m_class->prepare(m_instance, member, args);
+        return runInContext(m_class->attribute(), prepared);
+    }
+
+private:
+    std::shared_ptr<const RegisteredClass> m_class;
+    std::shared_ptr<void> m_instance; // lives as long as the caller holds the object, as in-process state must
+};
+
+// Each call is complete in itself on the host, which creates a fresh instance for it; a transaction
+// of the caller does not reach across machines, the host runs the call in one of its own.
+class RemoteObject : public ComObject {
+public:
+    RemoteObject(std::string progId, std::string host, int port)
+        : ComObject(std::move(progId)), m_host(std::move(host)), m_port(port)
+    {
+    }
+
+    Variant call(const std::string &member, const VariantList &args) override
+    {
+        const std::string body = wire::encodeCall({progId(), member, args});
+        const ComponentSettings settings = componentSettings();
+        auto client = pool().take(m_host, m_port, settings);
+        const httplib::Headers headers{{"X-Keno-Key", settings.siteKey}};
+        auto answer = client->Post("/invoke", headers, body, "application/json");
+        if (!answer)
+            throw ComError(462, progId(), "The remote server machine does not exist or is unavailable");
+        const int status = answer->status;
+        std::string answerBody = std::move(answer->body);
+        const bool reusable = answer->get_header_value("Connection") != "close";
+        if (reusable)
+            pool().giveBack(m_host, m_port, std::move(client));
+        if (status == 401)
+            throw ComError(70, progId(), "Permission denied");
+        if (status != 200)
+            throw ComError(440, progId(), "Automation error");
+        return wire::decodeAnswer(answerBody, progId());
+    }
+
+private:
+    std::string m_host;
+    int m_port;
+};
+
+} // namespace
+
+void setComponentSettings(ComponentSettings settings)
+{
+    {
+        std::lock_guard lock(g_settingsMutex);
+        g_settings = std::move(settings);
+    }
+    pool().clear(); // connections made with the old timeouts
+}
+
+ComponentSettings componentSettings()
+{
+    std::lock_guard lock(g_settingsMutex);
+    return g_settings;
+}
+
+bool isThisMachine(const std::string &serverName)
+{
+    if (serverName.empty() || strcasecmp(serverName.c_str(), "localhost") == 0 || serverName == "127.0.0.1")
+        return true;
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return false;
+    if (strcasecmp(serverName.c_str(), name) == 0)
+        return true;
+    // Stations name the host by its short name; the machine may know itself by its full one.
+    const std::string full(name);
+    const auto dot = full.find('.');
+    return dot != std::string::npos && strcasecmp(serverName.c_str(), full.substr(0, dot).c_str()) == 0;
+}
+
+std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName)
+{
+    const auto colon = serverName.rfind(':');
+    if (colon != std::string::npos) {
+        const std::string portText = serverName.substr(colon + 1);
+        int port = 0;
+        for (const char c : portText) {
+            if (c < '0' || c > '9' || port > 65535)
+                throw ComError(462, progId, "The remote server machine does not exist or is unavailable");
+            port = port * 10 + (c - '0');
+        }
+        if (portText.empty() || port == 0 || port > 65535)
+            throw ComError(462, progId, "The remote server machine does not exist or is unavailable");
+        return std::make_shared<RemoteObject>(progId, serverName.substr(0, colon), port);
+    }
+    if (isThisMachine(serverName))
+        return std::make_shared<LocalObject>(findClass(progId));
+    return std::make_shared<RemoteObject>(progId, serverName, componentSettings().port);
+}
+
+} // namespace platform

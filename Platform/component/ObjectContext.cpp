@@ -1,0 +1,192 @@
+#include <component/ObjectContext.h>
+
+#include <component/ComError.h>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct ObjectContext::Transaction {
+    // In the order they joined: the commit follows it, so the first connection a call opened is
+    // the first made durable.
+    std::vector<std::pair<std::string, std::unique_ptr<TransactionResource>>> resources;
+    std::vector<std::function<void()>> afterCommitActions;
+    bool doomed = false;
+};
+
+namespace {
+
+// The contexts of the component calls running on this thread, innermost last.
+thread_local std::vector<ObjectContext *> t_contexts;
+
+class ScopedContext {
+public:
+    explicit ScopedContext(std::shared_ptr<ObjectContext::Transaction> transaction)
+        : m_context(std::move(transaction))
+    {
+        t_contexts.push_back(&m_context);
+    }
+    ~ScopedContext() { t_contexts.pop_back(); }
+    ScopedContext(const ScopedContext &) = delete;
+    ScopedContext &operator=(const ScopedContext &) = delete;
+
+    ObjectContext &context() { return m_context; }
+
+private:
+    ObjectContext m_context;
+};
+
+void rollBack(ObjectContext::Transaction &transaction, std::size_t from = 0)
+{
+    for (std::size_t i = transaction.resources.size(); i > from; --i)
+        transaction.resources[i - 1].second->rollback();
+    transaction.afterCommitActions.clear();
+}
+
+void commit(ObjectContext::Transaction &transaction)
+{
+    for (std::size_t i = 0; i < transaction.resources.size(); ++i) {
+        try {
+            transaction.resources[i].second->commit();
+        } catch (...) {
+            // Resources already committed stay so: there is no second phase to take them back.
+            rollBack(transaction, i);
+            throw;
+        }
+    }
+    // The actions speak of work that is now durable; one that fails does not stop the others,
+    // and the first failure still reaches the caller.
+    std::exception_ptr firstFailure;
+    for (auto &action : transaction.afterCommitActions) {
+        try {
+            action();
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    transaction.afterCommitActions.clear();
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+}
+
+} // namespace
+
+ObjectContext::ObjectContext(std::shared_ptr<Transaction> transaction)
+    : m_transaction(std::move(transaction))
+{
+}
+
+ObjectContext::~ObjectContext() = default;
+
+ObjectContext *ObjectContext::current()
+{
+    return t_contexts.empty() ? nullptr : t_contexts.back();
+}
+
+bool ObjectContext::IsInTransaction() const
+{
+    return m_transaction != nullptr;
+}
+
+void ObjectContext::SetComplete()
+{
+    m_vote = Vote::Complete;
+}
+
+void ObjectContext::SetAbort()
+{
+    m_vote = Vote::Abort;
+}
+
+TransactionResource *ObjectContext::resource(const std::string &key) const
+{
+    if (!m_transaction)
+        return nullptr;
+    for (const auto &[name, resource] : m_transaction->resources)
+        if (name == key)
+            return resource.get();
+    return nullptr;
+}
+
+void ObjectContext::addResource(const std::string &key, std::unique_ptr<TransactionResource> resource)
+{
+    if (!m_transaction)
+        throw std::logic_error("a call without a transaction cannot enlist " + key);
+    if (this->resource(key))
+        throw std::logic_error("the transaction already holds " + key);
+    m_transaction->resources.emplace_back(key, std::move(resource));
+}
+
+void ObjectContext::afterCommit(std::function<void()> action)
+{
+    if (m_transaction)
+        m_transaction->afterCommitActions.push_back(std::move(action));
+    else
+        action();
+}
+
+void afterCommit(std::function<void()> action)
+{
+    if (ObjectContext *context = ObjectContext::current())
+        context->afterCommit(std::move(action));
+    else
+        action();
+}
+
+Variant runInContext(TransactionAttribute attribute, const std::function<Variant()> &body)
+{
+    std::shared_ptr<ObjectContext::Transaction> transaction;
+    bool starts = false;
+    switch (attribute) {
+    case TransactionAttribute::Required:
+        if (const ObjectContext *caller = ObjectContext::current(); caller && caller->transaction()) {
+            transaction = caller->transaction();
+            break;
+        }
+        [[fallthrough]];
+    case TransactionAttribute::RequiresNew:
+        transaction = std::make_shared<ObjectContext::Transaction>();
+        starts = true;
+        break;
+    case TransactionAttribute::NotSupported:
+        break;
+    }
+
+    Variant result;
+    bool abortedHere = false;
+    {
+        ScopedContext scope(transaction);
+        try {
+            result = body();
+        } catch (...) {
+            if (transaction) {
+                transaction->doomed = true;
+                if (starts)
+                    rollBack(*transaction);
+            }
+            throw;
+        }
+        abortedHere = scope.context().vote() == ObjectContext::Vote::Abort;
+    }
+    if (!transaction)
+        return result;
+    if (abortedHere)
+        transaction->doomed = true;
+    if (!starts)
+        return result;
+    if (transaction->doomed) {
+        rollBack(*transaction);
+        if (!abortedHere)
+            throw ComError(kContextAborted, "ObjectContext",
+                           "The root transaction wanted to commit, but transaction aborted");
+        return result;
+    }
+    commit(*transaction);
+    return result;
+}
+
+} // namespace platform

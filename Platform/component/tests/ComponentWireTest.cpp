@@ -1,0 +1,102 @@
+#include <component/ComponentWire.h>
+
+#include <component/ComError.h>
+#include <component/Recordset.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+using platform::ComError;
+using platform::Recordset;
+using platform::Variant;
+using platform::VariantList;
+namespace wire = platform::wire;
+
+namespace {
+
+VariantList everyKindOfValue()
+{
+    const Recordset rows({"GameNumber", "Balls", "Payout", "Closed", "Note"},
+                         {{Variant(1234), Variant("1,2,3"), Variant(12.5), Variant(true), Variant()},
+                          {Variant(-1), Variant(""), Variant(0.0), Variant(false), Variant("Café \"A1\"\n")}});
+    return {Variant(),
+            Variant(true),
+            Variant(false),
+            Variant(0),
+            Variant(std::numeric_limits<std::int64_t>::max()),
+            Variant(std::numeric_limits<std::int64_t>::min()),
+            Variant(2.0), // a whole double stays a double
+            Variant(-0.1),
+            Variant(1e300),
+            Variant(""),
+            Variant(" 15"),
+            Variant("Café \"A1\"\\\r\n"),
+            Variant(rows),
+            Variant(Recordset({"Empty"}, {}))};
+}
+
+} // namespace
+
+TEST(ComponentWire, CarriesEveryValueBothWaysUnchanged)
+{
+    std::string reason;
+    const auto decoded = wire::decodeCall(wire::encodeCall({"Quillmark.clsTicketCreate", "write_ticket",
+                                                            everyKindOfValue()}),
+                                          reason);
+    ASSERT_TRUE(decoded) << reason;
+    EXPECT_EQ(decoded->progId, "Quillmark.clsTicketCreate");
+    EXPECT_EQ(decoded->method, "write_ticket");
+    EXPECT_EQ(decoded->args, everyKindOfValue());
+
+    for (const Variant &value : everyKindOfValue())
+        EXPECT_EQ(wire::decodeAnswer(wire::encodeResult(value), "p"), value);
+}
+
+TEST(ComponentWire, RaisesAnAnsweredErrorUnchanged)
+{
+    const ComError sent(platform::vbObjectError + 513, "clsTerminalConfig.write_ticket", "Network is down");
+    try {
+        wire::decodeAnswer(wire::encodeError(sent), "Quillmark.clsTicketCreate");
+        FAIL() << "an error answer must raise";
+    } catch (const ComError &e) {
+        EXPECT_EQ(e.number(), sent.number());
+        EXPECT_EQ(e.source(), sent.source());
+        EXPECT_EQ(e.description(), sent.description());
+    }
+}
+
+TEST(ComponentWire, RefusesMalformedCalls)
+{
+    const char *bodies[] = {
+        "",
+        "not json",
+        "[]",
+        R"({"method": "m", "args": []})",
+        R"({"progid": 5, "method": "m", "args": []})",
+        R"({"progid": "p", "method": "m", "args": {}})",
+        R"({"progid": "p", "method": "m", "args": [[1]]})",
+        R"({"progid": "p", "method": "m", "args": [{"columns": ["a"]}]})",
+        R"({"progid": "p", "method": "m", "args": [{"columns": ["a"], "rows": [[1, 2]]}]})",
+        R"({"progid": "p", "method": "m", "args": [{"columns": ["a"], "rows": [[[1]]]}]})",
+        R"({"progid": "p", "method": "m", "args": [18446744073709551615]})",
+    };
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        std::string reason;
+        EXPECT_FALSE(wire::decodeCall(body, reason));
+        EXPECT_FALSE(reason.empty());
+    }
+}
+
+TEST(ComponentWire, RefusesTextThatCannotTravel)
+{
+    try {
+        wire::encodeCall({"p", "m", {Variant(std::string("\xff\xfe"))}});
+        FAIL() << "a text that is not UTF-8 must not be sent altered";
+    } catch (const ComError &e) {
+        EXPECT_EQ(e.number(), 5);
+    }
+    EXPECT_THROW(wire::decodeAnswer(R"({"answer": 1})", "p"), ComError);
+}

@@ -1,0 +1,230 @@
+#include <component/ObjectContext.h>
+
+#include <component/ComError.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using platform::ComError;
+using platform::ObjectContext;
+using platform::runInContext;
+using platform::TransactionAttribute;
+using platform::TransactionResource;
+using platform::Variant;
+
+namespace {
+
+// Writes "commit <name>" / "rollback <name>" to a shared journal, so a test sees the order of
+// outcomes across resources and after-commit actions.
+class FakeResource : public TransactionResource {
+public:
+    FakeResource(std::string name, std::vector<std::string> &journal, bool failCommit = false)
+        : m_name(std::move(name)), m_journal(journal), m_failCommit(failCommit)
+    {
+    }
+    void commit() override
+    {
+        if (m_failCommit)
+            throw ComError(-2147467259L, "FakeResource", "commit refused");
+        m_journal.push_back("commit " + m_name);
+    }
+    void rollback() noexcept override { m_journal.push_back("rollback " + m_name); }
+
+private:
+    std::string m_name;
+    std::vector<std::string> &m_journal;
+    bool m_failCommit;
+};
+
+// Enlists a resource and queues an after-commit action, both named, in the running call.
+void doWork(const std::string &name, std::vector<std::string> &journal, bool failCommit = false)
+{
+    ObjectContext *context = ObjectContext::current();
+    context->addResource(name, std::make_unique<FakeResource>(name, journal, failCommit));
+    platform::afterCommit([&journal, name] { journal.push_back("after " + name); });
+}
+
+struct MarkerError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+TEST(ObjectContext, EndsTheTransactionByTheCallsOutcome)
+{
+    enum class Ending { NoVote, Complete, Abort, Throw };
+    const struct {
+        Ending ending;
+        std::vector<std::string> journal;
+    } cases[] = {
+        {Ending::NoVote, {"commit db", "after db"}},
+        {Ending::Complete, {"commit db", "after db"}},
+        {Ending::Abort, {"rollback db"}},
+        {Ending::Throw, {"rollback db"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.ending));
+        std::vector<std::string> journal;
+        Variant result;
+        try {
+            result = runInContext(TransactionAttribute::Required, [&] {
+                EXPECT_TRUE(ObjectContext::current()->IsInTransaction());
+                doWork("db", journal);
+                if (c.ending == Ending::Complete)
+                    ObjectContext::current()->SetComplete();
+                if (c.ending == Ending::Abort)
+                    ObjectContext::current()->SetAbort();
+                if (c.ending == Ending::Throw)
+                    throw MarkerError("raised by the member");
+                return Variant("-13");
+            });
+            EXPECT_NE(c.ending, Ending::Throw);
+            EXPECT_EQ(result, Variant("-13")); // an aborting member still answers its code
+        } catch (const MarkerError &e) {
+            EXPECT_EQ(c.ending, Ending::Throw);
+            EXPECT_STREQ(e.what(), "raised by the member");
+        }
+        EXPECT_EQ(journal, c.journal);
+        EXPECT_EQ(ObjectContext::current(), nullptr);
+    }
+}
+
+TEST(ObjectContext, RequiredJoinsTheCallersTransactionAndRequiresNewKeepsItsOwn)
+{
+    std::vector<std::string> journal;
+    runInContext(TransactionAttribute::Required, [&] {
+        doWork("outer", journal);
+        const auto outerTransaction = ObjectContext::current()->transaction();
+        runInContext(TransactionAttribute::Required, [&] {
+            EXPECT_EQ(ObjectContext::current()->transaction(), outerTransaction);
+            EXPECT_NE(ObjectContext::current()->resource("outer"), nullptr);
+            doWork("joined", journal);
+            return Variant();
+        });
+        runInContext(TransactionAttribute::RequiresNew, [&] {
+            EXPECT_EQ(ObjectContext::current()->resource("outer"), nullptr);
+            doWork("own", journal);
+            return Variant();
+        });
+        EXPECT_EQ(journal, (std::vector<std::string>{"commit own", "after own"}));
+        ObjectContext::current()->SetAbort();
+        return Variant();
+    });
+    // The log printer's own transaction stays committed when the sale that called it aborts.
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"commit own", "after own", "rollback joined", "rollback outer"}));
+}
+
+TEST(ObjectContext, AnInnerAbortDoomsTheOuterCall)
+{
+    enum class OuterVote { None, Complete, Abort };
+    for (const OuterVote outerVote : {OuterVote::None, OuterVote::Complete, OuterVote::Abort}) {
+        SCOPED_TRACE(static_cast<int>(outerVote));
+        std::vector<std::string> journal;
+        auto call = [&] {
+            return runInContext(TransactionAttribute::Required, [&] {
+                doWork("outer", journal);
+                runInContext(TransactionAttribute::Required, [&] {
+                    ObjectContext::current()->SetAbort();
+                    return Variant("-23");
+                });
+                if (outerVote == OuterVote::Complete)
+                    ObjectContext::current()->SetComplete();
+                if (outerVote == OuterVote::Abort)
+                    ObjectContext::current()->SetAbort();
+                return Variant("0");
+            });
+        };
+        if (outerVote == OuterVote::Abort) {
+            EXPECT_EQ(call(), Variant("0"));
+        } else {
+            // Answering "0" here would tell the caller its work was kept.
+            try {
+                call();
+                ADD_FAILURE() << "a doomed transaction must not end as a success";
+            } catch (const ComError &e) {
+                EXPECT_EQ(e.number(), platform::kContextAborted);
+            }
+        }
+        EXPECT_EQ(journal, (std::vector<std::string>{"rollback outer"}));
+    }
+}
+
+TEST(ObjectContext, AnErrorCaughtByTheOuterCallStillDoomsTheTransaction)
+{
+    std::vector<std::string> journal;
+    EXPECT_THROW(runInContext(TransactionAttribute::Required,
+                              [&] {
+                                  doWork("outer", journal);
+                                  try {
+                                      runInContext(TransactionAttribute::Required,
+                                                   [&]() -> Variant { throw ComError(5, "inner", "x"); });
+                                  } catch (const ComError &) {
+                                  }
+                                  return Variant();
+                              }),
+                 ComError);
+    EXPECT_EQ(journal, (std::vector<std::string>{"rollback outer"}));
+}
+
+TEST(ObjectContext, WithoutATransactionWorkIsFinalAtOnce)
+{
+    std::vector<std::string> journal;
+    EXPECT_EQ(ObjectContext::current(), nullptr);
+    platform::afterCommit([&] { journal.push_back("outside"); });
+
+    runInContext(TransactionAttribute::Required, [&] {
+        runInContext(TransactionAttribute::NotSupported, [&] {
+            ObjectContext *context = ObjectContext::current();
+            EXPECT_NE(context, nullptr);
+            EXPECT_FALSE(context->IsInTransaction());
+            EXPECT_EQ(context->resource("db"), nullptr);
+            context->SetAbort(); // nothing to abort
+            platform::afterCommit([&] { journal.push_back("unsupported"); });
+            // A class that requires a transaction, called from here, cannot join one: it starts its own.
+            runInContext(TransactionAttribute::Required, [&] {
+                doWork("fresh", journal);
+                return Variant();
+            });
+            return Variant();
+        });
+        journal.push_back("outer body ends");
+        return Variant();
+    });
+    EXPECT_EQ(journal, (std::vector<std::string>{"outside", "unsupported", "commit fresh", "after fresh",
+                                                 "outer body ends"}));
+}
+
+TEST(ObjectContext, AFailedCommitRaisesAndRollsBackTheRest)
+{
+    std::vector<std::string> journal;
+    try {
+        runInContext(TransactionAttribute::RequiresNew, [&] {
+            doWork("first", journal);
+            doWork("refuses", journal, true);
+            doWork("third", journal);
+            return Variant();
+        });
+        FAIL() << "a failed commit must reach the caller";
+    } catch (const ComError &e) {
+        EXPECT_EQ(e.description(), "commit refused");
+    }
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"commit first", "rollback third", "rollback refuses"}));
+}
+
+TEST(ObjectContext, AfterCommitActionsAllRunAndTheFirstFailureIsRaised)
+{
+    std::vector<std::string> journal;
+    EXPECT_THROW(runInContext(TransactionAttribute::Required,
+                              [&] {
+                                  platform::afterCommit([] { throw MarkerError("board unreachable"); });
+                                  platform::afterCommit([&] { journal.push_back("second action"); });
+                                  return Variant();
+                              }),
+                 MarkerError);
+    EXPECT_EQ(journal, (std::vector<std::string>{"second action"}));
+}

@@ -1,0 +1,125 @@
+#include "MsgBox.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace platform {
+namespace {
+
+ScriptedUi *g_script = nullptr;
+
+// The buttons of a style, left to right.
+const std::vector<MsgBoxResult> &buttonsOf(int style)
+{
+    static const std::vector<MsgBoxResult> byButtons[] = {
+        {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore},
+        {vbYes, vbNo, vbCancel}, {vbYes, vbNo}, {vbRetry, vbCancel}};
+    const int set = style & 0x0F;
+    return byButtons[set <= 5 ? set : 0];
+}
+
+MsgBoxResult defaultAnswer(int style)
+{
+    const std::size_t defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
+    const auto &buttons = buttonsOf(style);
+    return buttons[std::min(defaultIndex, buttons.size() - 1)];
+}
+
+std::string shownTitle(const std::string &title)
+{
+    return title.empty() ? QCoreApplication::applicationName().toStdString() : title;
+}
+
+MsgBoxResult showReal(const std::string &text, int style, const std::string &title)
+{
+    const std::pair<QMessageBox::StandardButton, MsgBoxResult> all[] = {
+        {QMessageBox::Ok, vbOK},         {QMessageBox::Cancel, vbCancel}, {QMessageBox::Abort, vbAbort},
+        {QMessageBox::Retry, vbRetry},   {QMessageBox::Ignore, vbIgnore}, {QMessageBox::Yes, vbYes},
+        {QMessageBox::No, vbNo}};
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    const MsgBoxResult wantedDefault = defaultAnswer(style);
+    for (const MsgBoxResult r : buttonsOf(style)) {
+        for (const auto &[standard, result] : all) {
+            if (result == r) {
+                buttons |= standard;
+                if (r == wantedDefault)
+                    defaultButton = standard;
+            }
+        }
+    }
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (style & 0x70) {
+    case vbCritical: icon = QMessageBox::Critical; break;
+    case vbQuestion: icon = QMessageBox::Question; break;
+    case vbExclamation: icon = QMessageBox::Warning; break;
+    case vbInformation: icon = QMessageBox::Information; break;
+    default: break;
+    }
+    QMessageBox box(icon, QString::fromStdString(shownTitle(title)), QString::fromStdString(text), buttons);
+    box.setDefaultButton(defaultButton);
+    // Touch screens: large enough to hit with a finger.
+    box.setStyleSheet(QStringLiteral("QLabel { font-size: 18pt; } QPushButton { min-width: 140px; min-height: 60px; font-size: 16pt; }"));
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const auto &[standard, result] : all) {
+        if (standard == pressed)
+            return result;
+    }
+    return wantedDefault;
+}
+
+} // namespace
+
+MsgBoxResult MsgBox(const std::string &text, int style, const std::string &title)
+{
+    if (g_script) {
+        g_script->m_boxes.push_back({text, shownTitle(title), style});
+        if (!g_script->m_answers.empty()) {
+            const MsgBoxResult answer = g_script->m_answers.front();
+            g_script->m_answers.erase(g_script->m_answers.begin());
+            return answer;
+        }
+        return defaultAnswer(style);
+    }
+    return showReal(text, style, title);
+}
+
+int ShowModal(QDialog &dialog)
+{
+    if (g_script) {
+        g_script->m_modals.push_back(&dialog);
+        return g_script->m_modalHandler ? g_script->m_modalHandler(dialog) : int(QDialog::Rejected);
+    }
+    return dialog.exec();
+}
+
+ScriptedUi::ScriptedUi()
+{
+    assert(!g_script && "only one ScriptedUi at a time");
+    g_script = this;
+}
+
+ScriptedUi::~ScriptedUi() { g_script = nullptr; }
+
+std::vector<std::string> ScriptedUi::texts() const
+{
+    std::vector<std::string> result;
+    for (const auto &box : m_boxes)
+        result.push_back(box.text);
+    return result;
+}
+
+void ScriptedUi::clear()
+{
+    m_answers.clear();
+    m_boxes.clear();
+    m_modals.clear();
+}
+
+} // namespace platform

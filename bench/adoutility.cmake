@@ -1,0 +1,2 @@
+add_executable(bench_adoutility bench_adoutility.cpp)
+target_link_libraries(bench_adoutility PRIVATE core testsupport benchmark::benchmark PkgConfig::ODBC)

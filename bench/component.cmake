@@ -1,0 +1,2 @@
+add_executable(bench_component bench_component.cpp)
+target_link_libraries(bench_component PRIVATE component benchmark::benchmark)

@@ -1,0 +1,2 @@
+add_executable(bench_composition bench_composition.cpp)
+target_link_libraries(bench_composition PRIVATE composition benchmark::benchmark)

@@ -1,0 +1,536 @@
+-- Site database of the keno system, SQLite dialect.
+-- Keep every table and column in step with ../postgresql/schema.sql (a test compares the two).
+-- Dates are ISO text 'YYYY-MM-DD', times 'HH:MM:SS', date-times 'YYYY-MM-DD HH:MM:SS', so that text
+-- order is time order. Money is NUMERIC. Flags are 'Y'/'N' text. Names are never quoted.
+-- Tables that hold one row per location (keno_game_config, keno_shift, KENO_BDRAWPARAM2, keno_vcr)
+-- have no unique key on purpose: their readers report a missing and a doubled row as two different
+-- failures, and the doubled row must be storable for that.
+-- Every statement ends with a semicolon at the end of its line, and no comment holds one, so a
+-- loader may split the script there.
+
+-- The transaction log of the current business day.
+CREATE TABLE keno_trans_log (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    T_stamp_date TEXT,
+    GameNumber INTEGER,
+    Trans_Type TEXT,
+    GameLocation TEXT,
+    t_stamp_time TEXT,
+    notes TEXT,
+    amount NUMERIC,
+    shift INTEGER,
+    logid INTEGER,
+    latepay TEXT,
+    absGameNumber INTEGER
+);
+CREATE INDEX keno_trans_log_game ON keno_trans_log (GameLocation, Trans_Type, absGameNumber);
+CREATE INDEX keno_trans_log_ticket ON keno_trans_log (GameLocation, TerminalNum, SeqNumber);
+
+-- Past business days of keno_trans_log. The column order is the one the day-end copy inserts by.
+CREATE TABLE keno_archived_trans (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    T_stamp_date TEXT,
+    GameNumber INTEGER,
+    Trans_Type TEXT,
+    GameLocation TEXT,
+    t_stamp_time TEXT,
+    notes TEXT,
+    amount NUMERIC,
+    shift INTEGER,
+    logid INTEGER,
+    trans_date_of_record TEXT,
+    latepay TEXT,
+    absGameNumber INTEGER,
+    month_of_record INTEGER,
+    year_of_record INTEGER
+);
+CREATE INDEX keno_archived_trans_ticket ON keno_archived_trans (GameLocation, TerminalNum, SeqNumber, Trans_Type);
+CREATE INDEX keno_archived_trans_record ON keno_archived_trans (GameLocation, trans_date_of_record);
+
+-- The options of a location, one row each.
+CREATE TABLE keno_game_config (
+    GameLocation TEXT,
+    MinWinGMApproval NUMERIC,
+    MinWinGMVideo NUMERIC,
+    MinWinOfficialNotify NUMERIC,
+    MinGameTimeOpen INTEGER,
+    MinAmountInAggregateCalc NUMERIC,
+    MinWaysFifty INTEGER,
+    MinWaysQuarter INTEGER,
+    MinWaysDime INTEGER,
+    LatePayLimit INTEGER,
+    LatePayLimitMulti INTEGER,
+    MinGamesOnMulti INTEGER,
+    DaysTransArchived INTEGER,
+    FiscalYearStartMonth INTEGER,
+    MaxGamesOnTicket INTEGER,
+    MaxWinSatelite NUMERIC,
+    MaxWager NUMERIC,
+    MaxAggregateWinAmount NUMERIC,
+    GameRange INTEGER,
+    Shift INTEGER,
+    NumOfPaidsGenerated INTEGER,
+    NumOfVoidsGenerated INTEGER,
+    CasinoName TEXT,
+    WhereDrawTicketPrinted INTEGER,
+    BallsDrawnPerGame INTEGER,
+    NumberOfBalls INTEGER,
+    MaxNumsInGroup INTEGER,
+    GameStartTime TEXT,
+    GameFinishTime TEXT,
+    Parlay_Active TEXT,
+    Permutation_Active TEXT,
+    LatePayAuthRequired TEXT,
+    GamesNotArchived INTEGER,
+    Inkrolling TEXT,
+    BallDrawDelaySecs INTEGER,
+    OffSiteArchive TEXT,
+    DaysBeforeArchive INTEGER,
+    AutoStart INTEGER,
+    AutoClose INTEGER,
+    AutoBoardClear INTEGER,
+    AutoGame INTEGER,
+    WageringAvailability TEXT,
+    ShutdownGame TEXT,
+    TransLogNum INTEGER
+);
+CREATE INDEX keno_game_config_location ON keno_game_config (GameLocation);
+
+-- The stations. A station finds its own row by address or by host name at start-up.
+CREATE TABLE keno_terminal_config (
+    TerminalNum INTEGER PRIMARY KEY AUTOINCREMENT,
+    IPAddress TEXT,
+    Gateway TEXT,
+    SubNetMask TEXT,
+    KenoType TEXT,
+    TerminalType TEXT,
+    ParentIPAddress TEXT,
+    NumOfSecondsBetweenBalls INTEGER,
+    DefaultKenoType TEXT,
+    TerminalLocation TEXT,
+    Active TEXT,
+    AllowWriterDrawerReports TEXT,
+    rng TEXT,
+    rngWhere TEXT,
+    GameLocation TEXT,
+    prodmtsserver TEXT,
+    devmtsserver TEXT,
+    prodreportsserver TEXT,
+    devreportsserver TEXT,
+    postgamescreenflag TEXT,
+    postgamescreenstart INTEGER,
+    postgamescreenshowtime INTEGER,
+    numberofanimations INTEGER,
+    PrinterParameter TEXT,
+    vexaBoard TEXT,
+    vcr TEXT,
+    TopTenWinnersDisplay TEXT,
+    HostName TEXT,
+    NumOfMonitors INTEGER,
+    EnableScreen TEXT,
+    PrinterSpeed TEXT,
+    PrinterHeat INTEGER,
+    SideBarCode TEXT,
+    standalone TEXT
+);
+CREATE INDEX keno_terminal_config_address ON keno_terminal_config (IPAddress);
+CREATE INDEX keno_terminal_config_host ON keno_terminal_config (HostName);
+CREATE INDEX keno_terminal_config_location ON keno_terminal_config (GameLocation, TerminalType);
+
+-- The current shift of a location, one row each.
+CREATE TABLE keno_shift (
+    GameLocation TEXT,
+    Shift INTEGER
+);
+CREATE INDEX keno_shift_location ON keno_shift (GameLocation);
+
+-- The games. Game 1 of a fresh ball draw may carry no absolute number yet.
+CREATE TABLE keno_ball_draw (
+    GameNumber INTEGER,
+    absGameNumber INTEGER,
+    TerminalNum INTEGER,
+    GameLocation TEXT,
+    t_stamp_start TEXT,
+    t_stamp_finish TEXT,
+    BallDrawString TEXT,
+    GameStatus TEXT
+);
+CREATE INDEX keno_ball_draw_game ON keno_ball_draw (GameLocation, absGameNumber);
+CREATE INDEX keno_ball_draw_status ON keno_ball_draw (GameLocation, GameStatus);
+
+-- Games moved out of keno_ball_draw, in the column order of the copy.
+CREATE TABLE keno_ball_draw_hist (
+    GameNumber INTEGER,
+    TerminalNum INTEGER,
+    GameLocation TEXT,
+    t_stamp_start TEXT,
+    t_stamp_finish TEXT,
+    BallDrawString TEXT,
+    absGameNumber INTEGER
+);
+CREATE INDEX keno_ball_draw_hist_game ON keno_ball_draw_hist (GameLocation, absGameNumber);
+
+-- The engine state of a location, one row each, rewritten whole by every store.
+CREATE TABLE KENO_BDRAWPARAM2 (
+    gamelocation TEXT,
+    strGameLocation TEXT,
+    fEdit INTEGER,
+    fReset INTEGER,
+    fGameExists INTEGER,
+    fOpenGame INTEGER,
+    intBallCount INTEGER,
+    strBallDrawString TEXT,
+    intSelected INTEGER,
+    intBallFound INTEGER,
+    intGameNumber INTEGER,
+    intTerminalNum INTEGER,
+    strLogId TEXT,
+    intMinGameTime INTEGER,
+    intAutoStart INTEGER,
+    intAutoClose INTEGER,
+    intAutoBoardClear INTEGER,
+    intGameRange INTEGER,
+    intNumGames INTEGER,
+    MaxBallsDrawn INTEGER,
+    StartTime TEXT,
+    gamestatus INTEGER
+);
+CREATE INDEX keno_bdrawparam2_location ON KENO_BDRAWPARAM2 (gamelocation);
+
+-- The accounts. password holds an argon2id hash string. TerminalNum 0 = not logged on.
+CREATE TABLE keno_writer (
+    LogId INTEGER PRIMARY KEY AUTOINCREMENT,
+    password TEXT,
+    FirstName TEXT,
+    MiddleInit TEXT,
+    LastName TEXT,
+    UserName TEXT,
+    SecurityLevel INTEGER,
+    Active TEXT,
+    GameLocation TEXT,
+    TerminalNum INTEGER DEFAULT 0
+);
+CREATE INDEX keno_writer_location ON keno_writer (LogId, GameLocation);
+
+-- The wager types of each location. ProgressiveAmount grows by a fraction of each sale, so it
+-- keeps more than cents.
+CREATE TABLE keno_wager_type (
+    WagerType TEXT,
+    Description TEXT,
+    Active TEXT,
+    TicketType TEXT,
+    SpecialType TEXT,
+    Progressive REAL,
+    ProgressiveFlag TEXT,
+    ProgressiveAmount NUMERIC DEFAULT 0,
+    BaseUOM NUMERIC,
+    DDConsolation NUMERIC,
+    GameLocation TEXT
+);
+CREATE INDEX keno_wager_type_key ON keno_wager_type (GameLocation, WagerType);
+
+-- The pay tables: one row per wager type, spots played and spots caught.
+CREATE TABLE keno_pay_table (
+    WagerType TEXT,
+    NumofSpotsPlayed INTEGER,
+    NumOfSpotsPosted INTEGER,
+    BaseUOM NUMERIC,
+    PayoutPerUOM NUMERIC,
+    PayoutPerUOMSecondary NUMERIC,
+    RolloverValue NUMERIC,
+    LastBallBonus NUMERIC,
+    Progressive TEXT,
+    ExpectedReturn REAL,
+    GameLocation TEXT
+);
+CREATE INDEX keno_pay_table_key ON keno_pay_table (GameLocation, WagerType, NumofSpotsPlayed, NumOfSpotsPosted);
+
+-- Sold tickets. SeqNumber is unique over all locations, so it alone can be the row key.
+-- authorized must never be null: -1 asks for a manager's approval, 299 and up is the approver's level.
+CREATE TABLE keno_parent (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER PRIMARY KEY AUTOINCREMENT,
+    GameLocation TEXT,
+    Customer TEXT,
+    GameNumber INTEGER,
+    absGameNumber INTEGER,
+    NumberOfGames INTEGER,
+    LogId INTEGER,
+    TicketType TEXT,
+    shift INTEGER,
+    specialtype TEXT,
+    progressive TEXT,
+    status TEXT,
+    prevstatus TEXT,
+    authorized INTEGER NOT NULL DEFAULT 0,
+    excisetax TEXT,
+    LastGameCalculated INTEGER,
+    unclaimed_date TEXT,
+    unclaimed_month INTEGER,
+    unclaimed_year INTEGER,
+    UNIQUE (GameLocation, TerminalNum, SeqNumber)
+);
+CREATE INDEX keno_parent_status ON keno_parent (GameLocation, status);
+
+CREATE TABLE keno_original_group (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    NumbersPlayed TEXT,
+    GameLocation TEXT
+);
+CREATE INDEX keno_original_group_ticket ON keno_original_group (GameLocation, TerminalNum, SeqNumber);
+
+CREATE TABLE keno_ways_played (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    GCAInfo TEXT,
+    GameLocation TEXT,
+    LargestGrouping INTEGER
+);
+CREATE INDEX keno_ways_played_ticket ON keno_ways_played (GameLocation, TerminalNum, SeqNumber);
+
+-- One row per way of a ticket. The win columns are summed and added to, so they start at 0.
+CREATE TABLE keno_child (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    NumbersPlayed TEXT,
+    NumOfNums INTEGER,
+    Price NUMERIC,
+    WagerType TEXT,
+    GameLocation TEXT,
+    ValueOfTicket NUMERIC NOT NULL DEFAULT 0,
+    ValueThisGame NUMERIC NOT NULL DEFAULT 0,
+    RolloverValue NUMERIC NOT NULL DEFAULT 0,
+    PrevValueOfTicket NUMERIC NOT NULL DEFAULT 0,
+    PrevRolloverValue NUMERIC NOT NULL DEFAULT 0,
+    LastGameCalculated INTEGER DEFAULT 0,
+    NumbersPosted INTEGER DEFAULT 0,
+    LastBallBonus NUMERIC NOT NULL DEFAULT 0,
+    ProgressiveImpact NUMERIC NOT NULL DEFAULT 0,
+    AggregateImpact NUMERIC NOT NULL DEFAULT 0
+);
+CREATE INDEX keno_child_ticket ON keno_child (GameLocation, TerminalNum, SeqNumber);
+CREATE INDEX keno_child_calculated ON keno_child (GameLocation, LastGameCalculated);
+
+-- Archived settled tickets: the columns of the live tables in the same order, without identity,
+-- so that a whole-row copy keeps the ticket key.
+CREATE TABLE keno_parent_archive (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    GameLocation TEXT,
+    Customer TEXT,
+    GameNumber INTEGER,
+    absGameNumber INTEGER,
+    NumberOfGames INTEGER,
+    LogId INTEGER,
+    TicketType TEXT,
+    shift INTEGER,
+    specialtype TEXT,
+    progressive TEXT,
+    status TEXT,
+    prevstatus TEXT,
+    authorized INTEGER NOT NULL DEFAULT 0,
+    excisetax TEXT,
+    LastGameCalculated INTEGER,
+    unclaimed_date TEXT,
+    unclaimed_month INTEGER,
+    unclaimed_year INTEGER
+);
+CREATE INDEX keno_parent_archive_ticket ON keno_parent_archive (GameLocation, TerminalNum, SeqNumber);
+
+CREATE TABLE keno_original_group_archive (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    NumbersPlayed TEXT,
+    GameLocation TEXT
+);
+CREATE INDEX keno_original_group_archive_ticket ON keno_original_group_archive (GameLocation, TerminalNum, SeqNumber);
+
+CREATE TABLE keno_ways_played_archive (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    GCAInfo TEXT,
+    GameLocation TEXT,
+    LargestGrouping INTEGER
+);
+CREATE INDEX keno_ways_played_archive_ticket ON keno_ways_played_archive (GameLocation, TerminalNum, SeqNumber);
+
+CREATE TABLE keno_child_archive (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    NumbersPlayed TEXT,
+    NumOfNums INTEGER,
+    Price NUMERIC,
+    WagerType TEXT,
+    GameLocation TEXT,
+    ValueOfTicket NUMERIC NOT NULL DEFAULT 0,
+    ValueThisGame NUMERIC NOT NULL DEFAULT 0,
+    RolloverValue NUMERIC NOT NULL DEFAULT 0,
+    PrevValueOfTicket NUMERIC NOT NULL DEFAULT 0,
+    PrevRolloverValue NUMERIC NOT NULL DEFAULT 0,
+    LastGameCalculated INTEGER DEFAULT 0,
+    NumbersPosted INTEGER DEFAULT 0,
+    LastBallBonus NUMERIC NOT NULL DEFAULT 0,
+    ProgressiveImpact NUMERIC NOT NULL DEFAULT 0,
+    AggregateImpact NUMERIC NOT NULL DEFAULT 0
+);
+CREATE INDEX keno_child_archive_ticket ON keno_child_archive (GameLocation, TerminalNum, SeqNumber);
+
+-- Staging rows of the day-end ticket archiving, the same columns again.
+CREATE TABLE keno_parent_archive_temp (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    GameLocation TEXT,
+    Customer TEXT,
+    GameNumber INTEGER,
+    absGameNumber INTEGER,
+    NumberOfGames INTEGER,
+    LogId INTEGER,
+    TicketType TEXT,
+    shift INTEGER,
+    specialtype TEXT,
+    progressive TEXT,
+    status TEXT,
+    prevstatus TEXT,
+    authorized INTEGER NOT NULL DEFAULT 0,
+    excisetax TEXT,
+    LastGameCalculated INTEGER,
+    unclaimed_date TEXT,
+    unclaimed_month INTEGER,
+    unclaimed_year INTEGER
+);
+CREATE INDEX keno_parent_archive_temp_ticket ON keno_parent_archive_temp (GameLocation, TerminalNum, SeqNumber);
+
+CREATE TABLE keno_original_group_temp (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    NumbersPlayed TEXT,
+    GameLocation TEXT
+);
+
+CREATE TABLE keno_ways_played_temp (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    GCAInfo TEXT,
+    GameLocation TEXT,
+    LargestGrouping INTEGER
+);
+
+CREATE TABLE keno_child_archive_temp (
+    TerminalNum INTEGER,
+    SeqNumber INTEGER,
+    NumbersPlayed TEXT,
+    NumOfNums INTEGER,
+    Price NUMERIC,
+    WagerType TEXT,
+    GameLocation TEXT,
+    ValueOfTicket NUMERIC NOT NULL DEFAULT 0,
+    ValueThisGame NUMERIC NOT NULL DEFAULT 0,
+    RolloverValue NUMERIC NOT NULL DEFAULT 0,
+    PrevValueOfTicket NUMERIC NOT NULL DEFAULT 0,
+    PrevRolloverValue NUMERIC NOT NULL DEFAULT 0,
+    LastGameCalculated INTEGER DEFAULT 0,
+    NumbersPosted INTEGER DEFAULT 0,
+    LastBallBonus NUMERIC NOT NULL DEFAULT 0,
+    ProgressiveImpact NUMERIC NOT NULL DEFAULT 0,
+    AggregateImpact NUMERIC NOT NULL DEFAULT 0
+);
+CREATE INDEX keno_child_archive_temp_ticket ON keno_child_archive_temp (GameLocation, TerminalNum, SeqNumber);
+
+-- Saved pre-programmed tickets, keyed by their saved-ticket number alone.
+CREATE TABLE keno_parent_saved (
+    SeqNumber INTEGER PRIMARY KEY AUTOINCREMENT,
+    NumberOfGames INTEGER,
+    GameLocation TEXT,
+    LogId INTEGER,
+    TicketType TEXT
+);
+
+CREATE TABLE keno_original_group_saved (
+    SeqNumber INTEGER,
+    NumbersPlayed TEXT
+);
+CREATE INDEX keno_original_group_saved_seq ON keno_original_group_saved (SeqNumber);
+
+CREATE TABLE keno_ways_played_saved (
+    SeqNumber INTEGER,
+    GCAInfo TEXT,
+    LargestGrouping INTEGER
+);
+CREATE INDEX keno_ways_played_saved_seq ON keno_ways_played_saved (SeqNumber);
+
+-- Wins at or above the manager-approval amount. GameNumber holds the absolute game number.
+CREATE TABLE keno_big_wins (
+    GameNumber INTEGER,
+    TerminalNum INTEGER,
+    seqnumber INTEGER,
+    WinAmount NUMERIC,
+    GameLocation TEXT
+);
+CREATE INDEX keno_big_wins_game ON keno_big_wins (GameLocation, GameNumber);
+
+-- Daily sales per wager type and spots, and the expected return beside them.
+CREATE TABLE Keno_RolledUp_DailyWagers (
+    WagerType TEXT,
+    NumOfNums INTEGER,
+    sales NUMERIC,
+    wins NUMERIC,
+    netsales NUMERIC,
+    GameLocation TEXT,
+    PercentOfSales REAL
+);
+CREATE INDEX keno_rolledup_dailywagers_key ON Keno_RolledUp_DailyWagers (GameLocation, WagerType, NumOfNums);
+
+CREATE TABLE keno_ExpectedReturn (
+    WagerType TEXT,
+    NumofSpotsPlayed INTEGER,
+    GameLocation TEXT,
+    ExpectedReturn REAL
+);
+CREATE INDEX keno_expectedreturn_key ON keno_ExpectedReturn (GameLocation, WagerType, NumofSpotsPlayed);
+
+-- The VCR flags of a location, one row each.
+CREATE TABLE keno_vcr (
+    GameLocation TEXT,
+    VCRShouldBeOn TEXT,
+    VCRIsOn TEXT
+);
+CREATE INDEX keno_vcr_location ON keno_vcr (GameLocation);
+
+-- Board message texts sent and received, insert only.
+CREATE TABLE KENO_SENT_DATA (
+    TerminalLocation TEXT,
+    Action TEXT,
+    Data TEXT,
+    ActionTime TEXT
+);
+
+-- Name and value rows of the installation. Names are compared exactly, by the reader.
+CREATE TABLE Keno_Desktop_Config (
+    Name TEXT,
+    value TEXT
+);
+
+-- Control rows (DEPLOY, PASSWORD).
+CREATE TABLE KENO_CTRL (
+    Name TEXT,
+    Value TEXT,
+    Date TEXT
+);
+
+-- Lookup lists of the station screen and the wager-type editor.
+CREATE TABLE keno_type (
+    type_number TEXT,
+    description TEXT
+);
+
+CREATE TABLE keno_terminal_type (
+    Terminal_Type TEXT,
+    description TEXT
+);
+
+CREATE TABLE keno_progressive_percentages (
+    Percentage REAL
+);

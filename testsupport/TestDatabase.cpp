@@ -1,0 +1,259 @@
+#include <testsupport/TestDatabase.h>
+
+#include <core/Connection.h>
+#include <core/ConnectionPool.h>
+#include <core/OdbcConnection.h>
+
+#include <component/ComError.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+std::optional<std::string> getEnv(const char *name)
+{
+    const char *value = std::getenv(name);
+    if (!value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+void restoreEnv(const char *name, const std::optional<std::string> &value)
+{
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+std::filesystem::path makeTempFolder(const char *prefix)
+{
+    const auto base = std::filesystem::temp_directory_path();
+    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary folder under " + base.string());
+    return pattern;
+}
+
+std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::filesystem::path &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string sqliteDataSourceText(const std::filesystem::path &database)
+{
+    return "[ODBC]\nDriver=SQLite3\nDatabase=" + database.string() + "\nTimeout=10000\nJournalMode=WAL\n";
+}
+
+// The schema script ends every statement with a semicolon at the end of its line.
+std::vector<std::string> splitScript(const std::string &script)
+{
+    std::vector<std::string> statements;
+    std::istringstream in(script);
+    std::string line, current;
+    while (std::getline(in, line)) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line.compare(first, 2, "--") == 0)
+            continue;
+        current += line + "\n";
+        const auto last = line.find_last_not_of(" \t\r");
+        if (line[last] == ';') {
+            statements.push_back(current);
+            current.clear();
+        }
+    }
+    if (current.find_first_not_of(" \t\r\n") != std::string::npos)
+        statements.push_back(current);
+    return statements;
+}
+
+// The schema is loaded once per test program into a template file; each test copies it.
+std::filesystem::path sqliteTemplate()
+{
+    static std::mutex mutex;
+    static std::filesystem::path templateFile;
+    static struct Cleanup {
+        ~Cleanup()
+        {
+            std::error_code ec;
+            if (!templateFile.empty())
+                std::filesystem::remove_all(templateFile.parent_path(), ec);
+        }
+    } cleanup;
+    std::lock_guard lock(mutex);
+    if (!templateFile.empty())
+        return templateFile;
+    const auto folder = makeTempFolder("keno-schema-");
+    const auto file = folder / "template.db";
+    {
+        core::DataSource source;
+        source.dialect = core::Dialect::SQLite;
+        source.connectionString = "Driver={SQLite3};Database=" + file.string() + ";Timeout=10000";
+        source.key = source.connectionString;
+        core::OdbcConnection connection(source);
+        connection.execute("BEGIN");
+        for (const auto &statement : splitScript(readFile(KENO_SQLITE_SCHEMA)))
+            connection.execute(statement);
+        connection.execute("COMMIT");
+    }
+    templateFile = file;
+    return templateFile;
+}
+
+std::string pgAdminConnectionString()
+{
+    return "FILEDSN=" + std::filesystem::absolute(*getEnv("KENO_TEST_DSN")).string() + ";Database=postgres";
+}
+
+void pgAdmin(const std::string &statement)
+{
+    core::OdbcConnection admin(core::resolveDataSource(pgAdminConnectionString()));
+    admin.execute(statement);
+}
+
+std::string uniqueDatabaseName()
+{
+    static std::atomic<int> counter{0};
+    std::random_device random;
+    std::ostringstream name;
+    name << "keno_test_" << getpid() << "_" << counter++ << "_" << std::hex << (random() & 0xffffff);
+    return name.str();
+}
+
+} // namespace
+
+bool TestDatabase::postgreSQLConfigured()
+{
+    const auto dsn = getEnv("KENO_TEST_DSN");
+    const auto pgTemplate = getEnv("KENO_TEST_PG_TEMPLATE");
+    return dsn && !dsn->empty() && pgTemplate && !pgTemplate->empty();
+}
+
+TestDatabase::TestDatabase(Engine engine)
+{
+    if (engine == Engine::FromEnvironment)
+        engine = postgreSQLConfigured() ? Engine::PostgreSQL : Engine::SQLite;
+    if (engine == Engine::PostgreSQL && !postgreSQLConfigured())
+        throw std::runtime_error("KENO_TEST_DSN and KENO_TEST_PG_TEMPLATE name no PostgreSQL server");
+    m_dialect = engine == Engine::PostgreSQL ? core::Dialect::PostgreSQL : core::Dialect::SQLite;
+
+    m_home = makeTempFolder("keno-test-");
+    std::filesystem::create_directories(dsnFolder());
+    if (m_dialect == core::Dialect::SQLite) {
+        std::filesystem::copy_file(sqliteTemplate(), m_home / "keno.db");
+    } else {
+        m_pgDatabase = uniqueDatabaseName();
+        pgAdmin("CREATE DATABASE " + m_pgDatabase + " TEMPLATE " + *getEnv("KENO_TEST_PG_TEMPLATE"));
+    }
+    writeFile(dsnFile(), dataSourceText());
+
+    m_savedHome = getEnv("KENO_HOME");
+    m_savedDsnDir = getEnv("KENO_DSN_DIR");
+    setenv("KENO_HOME", m_home.c_str(), 1);
+    setenv("KENO_DSN_DIR", dsnFolder().c_str(), 1);
+}
+
+TestDatabase::~TestDatabase()
+{
+    core::closePooledConnections();
+    restoreEnv("KENO_HOME", m_savedHome);
+    restoreEnv("KENO_DSN_DIR", m_savedDsnDir);
+    if (!m_pgDatabase.empty()) {
+        try {
+            pgAdmin("DROP DATABASE IF EXISTS " + m_pgDatabase + " WITH (FORCE)");
+        } catch (const platform::ComError &) {
+            // A database left behind goes with the throwaway cluster; the test's result stands.
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(m_home, ec);
+}
+
+std::string TestDatabase::dataSourceText(const std::optional<std::string> &database) const
+{
+    if (m_dialect == core::Dialect::SQLite)
+        return sqliteDataSourceText(database ? std::filesystem::path(*database) : m_home / "keno.db");
+    std::istringstream in(readFile(*getEnv("KENO_TEST_DSN")));
+    std::string text, line;
+    while (std::getline(in, line)) {
+        std::string key = line.substr(0, line.find('='));
+        for (auto &c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (key.find_first_not_of(" \t") != std::string::npos
+            && key.substr(key.find_first_not_of(" \t")).rfind("database", 0) == 0)
+            line = "Database=" + database.value_or(m_pgDatabase);
+        text += line + "\n";
+    }
+    return text;
+}
+
+long TestDatabase::exec(const std::string &sql, const platform::VariantList &params)
+{
+    core::Connection connection;
+    connection.Open("FILEDSN=" + dsnFile().string());
+    return connection.odbc().execute(sql, params);
+}
+
+platform::Recordset TestDatabase::query(const std::string &sql, const platform::VariantList &params)
+{
+    core::Connection connection;
+    connection.Open("FILEDSN=" + dsnFile().string());
+    return connection.odbc().query(sql, params);
+}
+
+platform::Variant TestDatabase::scalar(const std::string &sql, const platform::VariantList &params)
+{
+    const auto rs = query(sql, params);
+    if (rs.RecordCount() == 0 || rs.columns().empty())
+        return {};
+    return rs.field(std::size_t{0});
+}
+
+int freeTcpPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        throw std::runtime_error("no socket for a free port");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        close(fd);
+        throw std::runtime_error("no free port on 127.0.0.1");
+    }
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+} // namespace testsupport
