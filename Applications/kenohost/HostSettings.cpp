@@ -1,0 +1,59 @@
+#include "HostSettings.h"
+
+#include <core/modINIRdWr.h>
+
+#include <cctype>
+#include <charconv>
+#include <stdexcept>
+
+namespace kenohost {
+
+namespace {
+
+constexpr const char *kSection = "Components";
+
+std::string trimmed(const std::string &text)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
+        ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
+        --last;
+    return text.substr(first, last - first);
+}
+
+std::string read(const std::filesystem::path &iniFile, const char *key, const std::string &defaultValue)
+{
+    return trimmed(core::ReadIniValue(iniFile.string(), kSection, key, defaultValue));
+}
+
+unsigned long long number(const std::filesystem::path &iniFile, const char *key, unsigned long long defaultValue,
+                          unsigned long long lowest, unsigned long long highest)
+{
+    const std::string text = read(iniFile, key, std::to_string(defaultValue));
+    unsigned long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
+        throw std::runtime_error(iniFile.string() + " [" + kSection + "] " + key + " must be a whole number from " +
+                                 std::to_string(lowest) + " to " + std::to_string(highest) + ", not \"" + text +
+                                 "\"");
+    return value;
+}
+
+} // namespace
+
+HostSettings readHostSettings(const std::filesystem::path &iniFile)
+{
+    HostSettings settings;
+    settings.address = read(iniFile, "Address", settings.address);
+    settings.port = static_cast<int>(number(iniFile, "Port", settings.port, 0, 65535));
+    settings.maxRequestBytes = number(iniFile, "MaxRequestBytes", settings.maxRequestBytes, 1024, 1ull << 30);
+    settings.siteKey = read(iniFile, "SiteKey", "");
+    if (settings.siteKey.empty())
+        throw std::runtime_error(iniFile.string() + " [" + kSection +
+                                 "] has no SiteKey; the component host serves no one without the site's key");
+    return settings;
+}
+
+} // namespace kenohost

@@ -1,0 +1,60 @@
+#include "HostSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::filesystem::path writeIni(const std::string &text)
+{
+    const auto path = std::filesystem::path(testing::TempDir()) / "BallBoard.ini";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    return path;
+}
+
+} // namespace
+
+TEST(HostSettings, ReadsTheComponentsSectionWithDefaults)
+{
+    const auto all = kenohost::readHostSettings(writeIni("[General]\r\nPort=1\r\n[Components]\r\nAddress=0.0.0.0\r\n"
+                                                         "Port=7600\r\nSiteKey= s3cret \r\nMaxRequestBytes=65536\r\n"));
+    EXPECT_EQ(all.address, "0.0.0.0");
+    EXPECT_EQ(all.port, 7600);
+    EXPECT_EQ(all.siteKey, "s3cret");
+    EXPECT_EQ(all.maxRequestBytes, 65536u);
+
+    const auto defaults = kenohost::readHostSettings(writeIni("[Components]\nSiteKey=k\n"));
+    EXPECT_EQ(defaults.address, "127.0.0.1");
+    EXPECT_EQ(defaults.port, 7470);
+    EXPECT_EQ(defaults.maxRequestBytes, 4u << 20);
+}
+
+TEST(HostSettings, RefusesToStartWithoutAKeyOrWithABadNumber)
+{
+    const struct {
+        const char *ini;
+        const char *named;
+    } cases[] = {
+        {"[Components]\nPort=7470\n", "SiteKey"},
+        {"[Components]\nSiteKey=   \n", "SiteKey"},
+        {"[General]\nSiteKey=k\n", "SiteKey"},
+        {"[Components]\nSiteKey=k-9\nPort=70000\n", "Port"},
+        {"[Components]\nSiteKey=k-9\nPort=74x\n", "Port"},
+        {"[Components]\nSiteKey=k-9\nMaxRequestBytes=-1\n", "MaxRequestBytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ini);
+        try {
+            kenohost::readHostSettings(writeIni(c.ini));
+            ADD_FAILURE() << "the settings must be refused";
+        } catch (const std::runtime_error &e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.named), std::string::npos) << message;
+            EXPECT_EQ(message.find("k-9"), std::string::npos) << message;
+        }
+    }
+}

@@ -1,0 +1,356 @@
+#include <Inkroll/clsPrint.h>
+
+#include "LogOutput.h"
+
+#include <core/Connection.h>
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
+
+#include <clock/Clock.h>
+#include <component/ComError.h>
+#include <component/ComponentRegistry.h>
+#include <vb/Conversions.h>
+
+#include <ctime>
+#include <new>
+#include <stdexcept>
+
+namespace inkroll {
+
+namespace {
+
+// Most items carry this line end of their own before the CR LF every item gets, and the printer
+// and the stored files have always had both, so readers of old files see the same bytes.
+constexpr const char *kItemEnd = "\n\r";
+constexpr const char *kLineEnd = "\r\n";
+
+std::string item(const std::string &text)
+{
+    return text + kLineEnd;
+}
+
+std::string itemWithEnd(const std::string &text)
+{
+    return text + kItemEnd + kLineEnd;
+}
+
+std::size_t characterCount(const std::string &text)
+{
+    std::size_t count = 0;
+    for (const unsigned char c : text)
+        count += (c & 0xC0) != 0x80; // a UTF-8 continuation byte is no character of its own
+    return count;
+}
+
+// Right-aligns text in width columns. A wider value is never cut: it pushes the rest of its line
+// to the right, so nothing printed is ever lost.
+std::string fmt(const std::string &text, std::size_t width)
+{
+    const std::size_t length = characterCount(text);
+    return length < width ? std::string(width - length, ' ') + text : text;
+}
+
+std::string currencyOfText(const std::string &text)
+{
+    return vb::FormatCurrency(vb::CDbl(platform::Variant(text)));
+}
+
+std::string currencyOfValue(const platform::Variant &value)
+{
+    return currencyOfText(vb::CStr(value));
+}
+
+// The local date and time as the log has always shown them on this site's stations.
+std::string dateTimeText()
+{
+    const std::time_t t = platform::Clock::to_time_t(platform::now());
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%m/%d/%Y %H:%M:%S", &local);
+    return text;
+}
+
+// Splits a ball-draw string at commas into at most limit parts, the last keeping the rest of the
+// text; -1 gives every part, an empty text none.
+std::vector<std::string> splitBalls(const std::string &text, long limit)
+{
+    if (limit < -1)
+        throw platform::ComError(5, "Split", "Invalid procedure call or argument");
+    std::vector<std::string> parts;
+    if (text.empty() || limit == 0)
+        return parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos || static_cast<long>(parts.size()) + 1 == limit) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+
+} // namespace
+
+clsPrint::clsPrint()
+    : m_strDebugPath(core::ReadIniValue(core::iniFile().string(), "General", "DebugPath",
+                                        (core::kenoHome() / "debug" / "").string()))
+    , m_strTranslogPath(core::ReadIniValue(core::iniFile().string(), "General", "TranslogPath",
+                                           (core::kenoHome() / "translog" / "").string()))
+{
+}
+
+void clsPrint::raiseFrom(const char *member)
+{
+    try {
+        throw;
+    } catch (const platform::ComError &error) {
+        m_lngErrNum = error.number();
+        m_strErrDesc = error.description();
+    } catch (const std::bad_alloc &) {
+        m_lngErrNum = 7;
+        m_strErrDesc = "Out of memory";
+    } catch (const std::exception &error) {
+        m_lngErrNum = 51;
+        m_strErrDesc = error.what();
+    }
+    throw platform::ComError(m_lngErrNum, std::string("clsPrint.") + member, m_strErrDesc);
+}
+
+// Inkroll reads on a connection of its own, outside the caller's transaction: it must not join the
+// caller's work, and on SQLite a second transaction of this thread would wait for the write lock
+// its own caller holds until the busy timeout gave up.
+platform::Recordset clsPrint::openRecordset(const std::string &statement, const platform::VariantList &params)
+{
+    core::Connection connection;
+    connection.Open(m_ado.DSN());
+    return m_ado.OpenClientRecordSet(statement, params, &connection);
+}
+
+// Read on every call: the day end moves the location on to the next day's file.
+long clsPrint::transLogNum(const std::string &location)
+{
+    platform::Recordset rs =
+        openRecordset("select TransLogNum from keno_game_config where gamelocation = ?", {location});
+    if (rs.RecordCount() < 1)
+        return 0;
+    rs.MoveFirst();
+    return vb::CLng(rs.field(std::size_t{0}));
+}
+
+template <typename Build>
+void clsPrint::printCall(const char *member, const std::string &location, const std::string &inkrolling,
+                         Build &&build)
+{
+    try {
+        const std::string fileLocation = vb::Trim(location);
+        // The location is a caller's text that becomes part of a file name: it must not lead out of
+        // the transaction folder.
+        if (fileLocation.find_first_of(std::string("/\0", 2)) != std::string::npos)
+            throw platform::ComError(52, "clsPrint", "Bad file name or number");
+        const long number = transLogNum(location);
+        AppendFile file(m_strTranslogPath + fileLocation + std::to_string(number) + ".txt");
+        const bool toPrinter = inkrolling == "Y";
+        const std::string queue = toPrinter ? logPrinterQueue() : std::string();
+        // The whole text first: a value that does not convert leaves nothing half-written.
+        const std::string text = build();
+        file.append(text);
+        if (toPrinter)
+            printOnLogPrinter(queue, text, std::string("Inkroll ") + member);
+    } catch (...) {
+        raiseFrom(member);
+    }
+}
+
+std::string clsPrint::PrintTrans(const std::string &pstrTransType, const std::string &pstrTime,
+                                 const std::string &pstrLogId, const std::string &pstrTerminalNum,
+                                 const std::string &pstrGameLocation, const std::string &pstrInkrolling,
+                                 const std::string &pstrGameNumber, const std::string &pstrTicketTerminal,
+                                 const std::string &pstrTicketNum, const std::string &pstrNumberOfGames,
+                                 const std::string &pstrAmount, const std::string &pstrNotes)
+{
+    printCall("PrintTrans", pstrGameLocation, pstrInkrolling, [&] {
+        // Each line stands under its own heading, so a line read alone still says what it holds.
+        std::string text = itemWithEnd(std::string("Term TCode") + " Time    " + "   LogId " + " Game# " +
+                                       "NumOfGames " + "  Amount " + "Ticket Number");
+        const std::string amount = vb::Trim(pstrAmount).empty() ? pstrAmount : currencyOfText(pstrAmount);
+        // The ticket's terminal is not printed: the sequence number alone names the ticket here.
+        text += itemWithEnd(fmt(pstrTerminalNum, 4) + " " + fmt(pstrTransType, 3) + "   " + fmt(pstrTime, 9) +
+                            " " + fmt(pstrLogId, 4) + " " + fmt(pstrGameNumber, 6) + " " +
+                            fmt(pstrNumberOfGames, 6) + fmt(amount, 13) + " " + fmt(pstrTicketNum, 14));
+        if (!vb::Trim(pstrNotes).empty())
+            text += itemWithEnd("Notes") + itemWithEnd(pstrNotes);
+        return text;
+    });
+    return "";
+}
+
+void clsPrint::PrintWinnersHeading(const std::string &pstrGameNumber, const std::string &pstrGameLocation,
+                                   const std::string &pstrInkrolling)
+{
+    printCall("PrintWinnersHeading", pstrGameLocation, pstrInkrolling,
+              [&] { return itemWithEnd("Winners for Game Number " + pstrGameNumber); });
+}
+
+std::string clsPrint::PrintWinners(platform::Recordset poRs, const std::string &pstrGameLocation,
+                                   const std::string &pstrInkrolling)
+{
+    const long last = calclastgame(pstrGameLocation);
+    printCall("PrintWinners", pstrGameLocation, pstrInkrolling, [&] {
+        std::string text;
+        poRs.MoveFirst();
+        do {
+            std::string line = fmt(vb::CStr(poRs.field("terminalnum")), 6) + " " +
+                               fmt(vb::CStr(poRs.field("seqnumber")), 18) + " " +
+                               fmt(currencyOfValue(poRs.field(std::size_t{5})), 18) + " " +
+                               fmt(currencyOfValue(poRs.field(std::size_t{6})), 18);
+            // A ticket with games still to play after the last closed game is marked, so the
+            // cashier knows it is not settled yet: parlays and daily doubles by their type.
+            const double lastGameOfTicket =
+                vb::CDbl(poRs.field("absgamenumber")) + vb::CDbl(poRs.field("numberofgames")) - 1;
+            if (lastGameOfTicket > static_cast<double>(last)) {
+                const std::string type = vb::CStr(poRs.field("tickettype"));
+                line += (type == "P" || type == "D") ? "   " + type : std::string("   M");
+            }
+            text += item(line);
+            poRs.MoveNext();
+        } while (!poRs.eof());
+        return text;
+    });
+    return "";
+}
+
+std::string clsPrint::PrintGameTotals(const std::string &pstrGameNumber, const std::string &pstrHandle,
+                                      const std::string &pstrTicketCount, const std::string &pstrPaids,
+                                      const std::string &pstrPaidCount, const std::string &pstrVoids,
+                                      const std::string &pstrVoidCount, const std::string &pstrNet,
+                                      const std::string &pstrGameLocation, const std::string &pstrInkrolling,
+                                      const std::string &pstrReEvalFlag)
+{
+    printCall("PrintGameTotals", pstrGameLocation, pstrInkrolling, [&] {
+        // A blank total stays blank: it is not the same as a total of zero.
+        const auto money = [](const std::string &value) {
+            return vb::Trim(value).empty() ? value : currencyOfText(value);
+        };
+        const struct {
+            const char *label;
+            std::string value;
+        } lines[] = {
+            {"Game Number =  ", pstrGameNumber}, {"Handle =       ", money(pstrHandle)},
+            {"Ticket Count = ", pstrTicketCount}, {"Paid =         ", money(pstrPaids)},
+            {"Paid Count =   ", pstrPaidCount},  {"Void =         ", money(pstrVoids)},
+            {"Void Count =   ", pstrVoidCount},  {"Net =          ", money(pstrNet)},
+        };
+        std::string text;
+        if (pstrReEvalFlag == "RE")
+            text += itemWithEnd("Re Evaluation following an Edit Ball Draw. ");
+        for (const auto &line : lines)
+            text += item(line.label + fmt(line.value, 20));
+        return text;
+    });
+    return "";
+}
+
+void clsPrint::PrintBallDraw(const std::string &pstrBallDraw, std::int16_t pintNumOfBallsDrawn,
+                             const std::string &pstrGameLocation, const std::string &pstrInkrolling)
+{
+    const std::string when = dateTimeText();
+    printCall("PrintBallDraw", pstrGameLocation, pstrInkrolling, [&] {
+        std::vector<std::string> balls = splitBalls(pstrBallDraw, pintNumOfBallsDrawn);
+        const std::string sorted = SelectionSort(balls);
+        return itemWithEnd("Ball Draw Order Called " + when) + itemWithEnd(pstrBallDraw) +
+               itemWithEnd("Ball Draw Sorted") + itemWithEnd(sorted);
+    });
+}
+
+void clsPrint::PrintDrawerReport(const std::string &pstrGameLocation, const std::string &pstrInkrolling)
+{
+    printCall("PrintDrawerReport", pstrGameLocation, pstrInkrolling, [&] {
+        double handle = 0;
+        double paid = 0;
+        double voids = 0;
+        // Every row the location holds, whatever its day, shift or writer.
+        platform::Recordset rs =
+            openRecordset("select trans_type, sum(amount) from keno_trans_log where GameLocation = ? "
+                          "group by trans_type",
+                          {vb::Trim(pstrGameLocation)});
+        for (rs.MoveFirst(); !rs.eof(); rs.MoveNext()) {
+            const std::string code = vb::CStr(rs.field(std::size_t{0}));
+            const platform::Variant &sum = rs.field(std::size_t{1});
+            if (sum.isNull()) // a code whose rows carry no amount adds nothing
+                continue;
+            if (code == "CT" || code == "RT")
+                handle += vb::CDbl(sum);
+            else if (code == "PT" || code == "HP")
+                paid += vb::CDbl(sum);
+            else if (code == "VT" || code == "HV" || code == "QR")
+                voids += vb::CDbl(sum);
+        }
+        // Paid and void rows are stored negative, so they reduce the net.
+        const double net = paid + handle + voids;
+        const auto money = [](double total) { return fmt(currencyOfText(vb::CStr(total)), 10); };
+        return itemWithEnd(std::string("    Handle") + "      Paid" + "      Void" + "       Net") +
+               itemWithEnd(money(handle) + money(paid) + money(voids) + money(net));
+    });
+}
+
+// Sorts the balls in place and joins them with ",". Each pass moves the largest remaining ball to
+// the end and writes it in the form with the leading blank for a number that is not negative;
+// balls already in place keep their own text. The printed sorted line has always looked so.
+std::string clsPrint::SelectionSort(std::vector<std::string> &values)
+{
+    for (std::size_t i = values.size(); i-- > 0;) {
+        std::int16_t max = vb::CInt(vb::Val(values[i]));
+        std::size_t at = i;
+        for (std::size_t j = 0; j <= i; ++j) {
+            const double value = vb::Val(values[j]);
+            if (value > max) {
+                max = vb::CInt(value);
+                at = j;
+            }
+        }
+        if (at < i) {
+            values[at] = values[i];
+            values[i] = vb::Str(static_cast<int>(max));
+        }
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        joined += (i ? "," : "") + values[i];
+    return joined;
+}
+
+// The absolute number of the location's last closed game; 0 when it cannot be found, which marks
+// every winner as still playing. Raises nothing: the printout goes on without it.
+long clsPrint::calclastgame(const std::string &location)
+{
+    try {
+        platform::Recordset rs = openRecordset(
+            "select max(absGameNumber) from keno_ball_draw where gamestatus = 'C' and gamelocation = ?",
+            {location});
+        if (rs.RecordCount() == 1)
+            return vb::CLng(rs.field(std::size_t{0}));
+        AppendFile debug(m_strDebugPath + "inkroll.txt");
+        debug.append(std::string("problem with function calclastgame - No max(absGameNumber)") + kLineEnd);
+    } catch (const platform::ComError &error) {
+        writeEventLog(vb::Str(error.number()) + " " + error.description());
+    } catch (const std::exception &error) {
+        writeEventLog(vb::Str(51) + " " + error.what());
+    }
+    return 0;
+}
+
+void registerInkroll()
+{
+    platform::registerClass<clsPrint>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
+        .member("PrintBallDraw", &clsPrint::PrintBallDraw)
+        .member("PrintDrawerReport", &clsPrint::PrintDrawerReport)
+        .member("PrintTrans", &clsPrint::PrintTrans, platform::optionalArguments(6))
+        .member("PrintWinners", &clsPrint::PrintWinners)
+        .member("PrintWinnersHeading", &clsPrint::PrintWinnersHeading)
+        .member("PrintGameTotals", &clsPrint::PrintGameTotals, platform::optionalArguments(1));
+}
+
+} // namespace inkroll

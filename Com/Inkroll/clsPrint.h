@@ -1,0 +1,71 @@
+#pragma once
+
+#include <core/ADOUtility.h>
+
+#include <component/Recordset.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace inkroll {
+
+// The log printing server: writes transaction lines, game results and drawer totals to the
+// location's daily transaction file and, when the location prints its log, to the log printer.
+//
+// Every member appends the whole text of its call in one locked write, so lines of callers in other
+// processes never interleave with it. The file is written on every call; the printer gets the same
+// bytes as one job only when pstrInkrolling is exactly "Y". Nothing written here is taken back by a
+// caller's rollback: callers print after their own work has committed.
+//
+// Failures are raised as ComError with the number and text of the fault and the source
+// "clsPrint.<member>".
+class clsPrint {
+public:
+    clsPrint(); // reads DebugPath and TranslogPath from BallBoard.ini
+
+    void PrintBallDraw(const std::string &pstrBallDraw, std::int16_t pintNumOfBallsDrawn,
+                       const std::string &pstrGameLocation, const std::string &pstrInkrolling);
+    void PrintDrawerReport(const std::string &pstrGameLocation, const std::string &pstrInkrolling);
+    // Returns "" (callers ignore it). Optional parameters left out are "".
+    std::string PrintTrans(const std::string &pstrTransType, const std::string &pstrTime,
+                           const std::string &pstrLogId, const std::string &pstrTerminalNum,
+                           const std::string &pstrGameLocation, const std::string &pstrInkrolling,
+                           const std::string &pstrGameNumber = "", const std::string &pstrTicketTerminal = "",
+                           const std::string &pstrTicketNum = "", const std::string &pstrNumberOfGames = "",
+                           const std::string &pstrAmount = "", const std::string &pstrNotes = "");
+    // poRs: one row per winning ticket with terminalnum, seqnumber, absgamenumber, numberofgames,
+    // tickettype, then the amount won in this game and the ticket's total so far (read by position).
+    // Returns "".
+    std::string PrintWinners(platform::Recordset poRs, const std::string &pstrGameLocation,
+                             const std::string &pstrInkrolling);
+    void PrintWinnersHeading(const std::string &pstrGameNumber, const std::string &pstrGameLocation,
+                             const std::string &pstrInkrolling);
+    // pstrReEvalFlag "RE": the game is calculated again after its draw was edited. Returns "".
+    std::string PrintGameTotals(const std::string &pstrGameNumber, const std::string &pstrHandle,
+                                const std::string &pstrTicketCount, const std::string &pstrPaids,
+                                const std::string &pstrPaidCount, const std::string &pstrVoids,
+                                const std::string &pstrVoidCount, const std::string &pstrNet,
+                                const std::string &pstrGameLocation, const std::string &pstrInkrolling,
+                                const std::string &pstrReEvalFlag = "");
+
+private:
+    template <typename Build>
+    void printCall(const char *member, const std::string &location, const std::string &inkrolling, Build &&build);
+    platform::Recordset openRecordset(const std::string &statement, const platform::VariantList &params);
+    long transLogNum(const std::string &location);
+    std::string SelectionSort(std::vector<std::string> &values);
+    long calclastgame(const std::string &location);
+    [[noreturn]] void raiseFrom(const char *member); // inside a catch: keeps the error, raises it as ours
+
+    long m_lngErrNum = 0;
+    std::string m_strErrDesc;
+    std::string m_strDebugPath;
+    std::string m_strTranslogPath;
+    core::ADOUtility m_ado{core::Deliverable::Inkroll};
+};
+
+// Registers Inkroll.clsPrint with the component layer (in-process callers and the component host).
+void registerInkroll();
+
+} // namespace inkroll

@@ -1,0 +1,109 @@
+// Inkroll as its callers reach it: by ProgID in their own process, through the component host, and
+// from inside a caller's transaction that is then rolled back.
+#include "InkrollFixture.h"
+
+#include <Inkroll/clsPrint.h>
+
+#include <component/ComError.h>
+#include <component/ComponentHost.h>
+#include <component/ComponentRegistry.h>
+#include <component/CreateObject.h>
+#include <component/ObjectContext.h>
+#include <component/Recordset.h>
+#include <core/ADOUtility.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using platform::ComError;
+using platform::Variant;
+
+namespace {
+
+// A caller that records a sale in its own transaction, prints it, then votes as told.
+class SellingCaller {
+public:
+    std::string Sell(const std::string &ending)
+    {
+        core::ADOUtility data(core::Deliverable::Quillmark);
+        data.ExecuteSQL("insert into keno_trans_log (GameLocation, Trans_Type, amount) values ('A1', 'CT', 5)");
+        platform::CreateObject("Inkroll.clsPrint")->call("PrintTrans", {"CT", "14:22:07", "7", "12", "A1", "N"});
+        if (ending == "abort")
+            platform::ObjectContext::current()->SetAbort();
+        return ending;
+    }
+};
+
+class InkrollComponent : public InkrollFixture {
+protected:
+    void SetUp() override
+    {
+        InkrollFixture::SetUp();
+        inkroll::registerInkroll();
+    }
+    void TearDown() override
+    {
+        platform::setComponentSettings({});
+        platform::unregisterClass("Inkroll.clsPrint");
+        InkrollFixture::TearDown();
+    }
+};
+
+const platform::Recordset kWinners({"terminalnum", "seqnumber", "absgamenumber", "numberofgames", "tickettype",
+                                    "", ""},
+                                   {{12, 1234, 1, 1, "P", 5, 7.5}, {12, 1235, 1, 1, "S", 1, 1}});
+const std::string kWinnerLines = "    12" " " "              1234" " " "             $5.00" " " "             $7.50" "   P" + kCrLf +
+                                 "    12" " " "              1235" " " "             $1.00" " " "             $1.00" "   M" + kCrLf;
+
+} // namespace
+
+TEST_F(InkrollComponent, AnswersInProcessAndThroughTheComponentHostAlike)
+{
+    platform::ComponentHostOptions options;
+    options.siteKey = "inkroll-test-key";
+    platform::ComponentHost host(options);
+    const int port = host.start();
+    platform::ComponentSettings settings;
+    settings.siteKey = options.siteKey;
+    platform::setComponentSettings(settings);
+
+    for (const std::string &server : {std::string(), "127.0.0.1:" + std::to_string(port)}) {
+        SCOPED_TRACE(server.empty() ? "in process" : server);
+        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        const auto print = platform::CreateObject("inkroll.clsprint", server);
+        // Optional arguments left off the end, and one given as null in the middle.
+        EXPECT_EQ(print->call("printtrans", {"CT", "14:22:07", "0007", "0012", "A1", "N", Variant(), "12", "1234"}),
+                  Variant(""));
+        EXPECT_EQ(print->call("PrintWinners", {kWinners, "A1", "N"}), Variant(""));
+        EXPECT_EQ(print->call("PrintBallDraw", {"2,1", 2, "A1", "N"}), Variant());
+        EXPECT_EQ(dayFile().substr(0, kTransHeading.size() + 67 + kOwnEnd.size() + kWinnerLines.size()),
+                  kTransHeading + "0012  CT    14:22:07 0007" + std::string(38, ' ') + "1234" + kOwnEnd +
+                      kWinnerLines);
+        try {
+            print->call("PrintTrans", {"CT", "14:22:07", "7", "12", "A1", "N", "15", "12", "1234", "1", "abc"});
+            ADD_FAILURE() << "no error raised";
+        } catch (const ComError &error) {
+            EXPECT_EQ(error.number(), 13);
+            EXPECT_EQ(error.source(), "clsPrint.PrintTrans");
+            EXPECT_EQ(error.description(), "Type mismatch");
+        }
+    }
+}
+
+TEST_F(InkrollComponent, ItsLinesStandWhenTheCallersTransactionRollsBack)
+{
+    platform::registerClass<SellingCaller>("InkrollTest.SellingCaller", platform::TransactionAttribute::Required)
+        .member("Sell", &SellingCaller::Sell);
+    for (const char *ending : {"abort", "complete"}) {
+        SCOPED_TRACE(ending);
+        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        // The caller holds the database's write lock while Inkroll reads: Inkroll must neither
+        // join the caller's transaction nor wait for it.
+        EXPECT_EQ(platform::CreateObject("InkrollTest.SellingCaller")->call("Sell", {ending}), Variant(ending));
+        EXPECT_EQ(dayFile().substr(0, kTransHeading.size()), kTransHeading);
+    }
+    EXPECT_EQ(m_database.scalar("select count(*) from keno_trans_log").integer(), 1);
+    platform::unregisterClass("InkrollTest.SellingCaller");
+}

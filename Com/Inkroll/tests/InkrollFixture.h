@@ -1,0 +1,76 @@
+#pragma once
+
+#include <Inkroll/LogOutput.h>
+
+#include <clock/Clock.h>
+#include <testsupport/TestDatabase.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// A fresh site for each test: a database with location A1 on day file 3, the default translog/ and
+// debug/ folders, and a spool folder whose Inkroller queue the test reads job by job.
+class InkrollFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        m_home = m_database.homeFolder();
+        fs::create_directories(m_home / "translog");
+        fs::create_directories(m_home / "debug");
+        m_spool = m_home / "spool";
+        fs::create_directories(m_spool / "Inkroller");
+        ::setenv("KENO_SPOOL_DIR", m_spool.c_str(), 1);
+        ::setenv("CUPS_SERVER", (m_home / "no-cups.sock").c_str(), 1);
+        m_database.exec("insert into keno_game_config (GameLocation, TransLogNum, Inkrolling) values ('A1', 3, 'Y')");
+        inkroll::setEventLogForTests([this](const std::string &text) { m_events.push_back(text); });
+    }
+
+    void TearDown() override
+    {
+        inkroll::setEventLogForTests({});
+        platform::setNowSourceForTests({});
+        ::unsetenv("KENO_SPOOL_DIR");
+        ::unsetenv("CUPS_SERVER");
+    }
+
+    static std::string read(const std::filesystem::path &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string dayFile(const std::string &name = "A13.txt") const { return read(m_home / "translog" / name); }
+
+    // The log printer's jobs in the order they came.
+    std::vector<std::string> jobs(const std::string &queue = "Inkroller") const
+    {
+        std::vector<std::filesystem::path> files;
+        for (const auto &entry : std::filesystem::directory_iterator(m_spool / queue))
+            if (entry.path().extension() == ".prn")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> texts;
+        for (const auto &file : files)
+            texts.push_back(read(file));
+        return texts;
+    }
+
+    testsupport::TestDatabase m_database;
+    std::filesystem::path m_home;
+    std::filesystem::path m_spool;
+    std::vector<std::string> m_events;
+};
+
+// The line ends of the log: an item with its own LF CR before the CR LF every item gets, and one
+// with the CR LF alone.
+inline const std::string kOwnEnd = "\n\r\r\n";
+inline const std::string kCrLf = "\r\n";
+inline const std::string kTransHeading =
+    "Term TCode Time       LogId  Game# NumOfGames   Amount Ticket Number" + kOwnEnd;

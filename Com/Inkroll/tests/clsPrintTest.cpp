@@ -1,0 +1,401 @@
+// The bytes Inkroll leaves in the daily transaction file and sends to the log printer.
+#include "InkrollFixture.h"
+
+#include <Inkroll/clsPrint.h>
+
+#include <component/ComError.h>
+#include <component/Recordset.h>
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
+#include <spool/Spool.h>
+#include <vb/Conversions.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using inkroll::clsPrint;
+using platform::ComError;
+using platform::Variant;
+
+namespace {
+
+std::string blanks(std::size_t n)
+{
+    return std::string(n, ' ');
+}
+
+// Raises the error and says which; fails the test when nothing is raised.
+ComError raised(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ComError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "no error raised";
+    return ComError(0, "", "");
+}
+
+} // namespace
+
+using InkrollPrint = InkrollFixture;
+
+TEST_F(InkrollPrint, TransactionLinesOfEachFamilyByteForByte)
+{
+    const struct {
+        const char *family;
+        std::vector<std::string> args; // from pstrTransType on; the first six always given
+        std::string expected;           // after the heading
+    } cases[] = {
+        {"sale", {"CT", "14:22:07", "0007", "0012", "A1", "N", "15", "0012", "1234", "1", "5"},
+         "0012  CT    14:22:07 0007     15      1        $5.00           1234" + kOwnEnd},
+        {"hand pay, numbers with their leading blank, negative amount, notes",
+         {"HP", "09:05:00", " 12", " 3", "A1", "N", " 7", " 3", " 88", " 1", "-3.5", "Manager 0009"},
+         "   3  HP    09:05:00   12      7      1      ($3.50)             88" + kOwnEnd + "Notes" + kOwnEnd +
+             "Manager 0009" + kOwnEnd},
+        {"game row without a ticket", {"OG", "14:30:00", "7", "1", "A1", "N", "1234"},
+         "   1  OG    14:30:00    7   1234" + blanks(35) + kOwnEnd},
+        {"cash, grouped amount", {"FI", "10:00:00", "7", "12", "A1", "N", "", "", "", "", "1234.5"},
+         "  12  FI    10:00:00    7" + blanks(14) + "    $1,234.50" + blanks(15) + kOwnEnd},
+        {"administrative row: blank amount, notes keep their leading blanks",
+         {"UW", "14:31:00", "9", "2", "A1", "N", "", "", "", "", "  ", "  writer 12 level 300"},
+         "   2  UW    14:31:00    9" + blanks(42) + kOwnEnd + "Notes" + kOwnEnd + "  writer 12 level 300" + kOwnEnd},
+        {"notes of blanks print nothing below", {"NR", "14:32:00", "7", "1", "A1", "N", "1234", "", "", "", "", "   "},
+         "   1  NR    14:32:00    7   1234" + blanks(35) + kOwnEnd},
+        {"a twelve-hour time widens the line instead of being cut",
+         {"CT", "2:22:07 PM", "7", "12", "A1", "N", "15", "12", "1234", "1", "5"},
+         "  12  CT   2:22:07 PM    7     15      1        $5.00           1234" + kOwnEnd},
+        {"only the six required", {"LO", "18:00:00", "7", "12", "A1", "N"},
+         "  12  LO    18:00:00    7" + blanks(42) + kOwnEnd},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        std::vector<std::string> a = c.args;
+        a.resize(12);
+        clsPrint print;
+        EXPECT_EQ(print.PrintTrans(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]), "");
+        EXPECT_EQ(dayFile(), kTransHeading + c.expected);
+    }
+}
+
+TEST_F(InkrollPrint, DayFileIsNamedByTrimmedLocationAndTheNumberOfItsConfigurationRow)
+{
+    m_database.exec("insert into keno_game_config (GameLocation, TransLogNum) values ('B2', -4)");
+    const struct {
+        const char *location;
+        const char *file;
+    } cases[] = {
+        {"A1", "A13.txt"},
+        {"B2", "B2-4.txt"},
+        {"ZZ", "ZZ0.txt"},   // no configuration row
+        {" A1 ", "A10.txt"}, // the number is looked up with the location as given
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location);
+        clsPrint().PrintTrans("CT", "14:22:07", "7", "12", c.location, "N");
+        EXPECT_EQ(dayFile(c.file).substr(0, kTransHeading.size()), kTransHeading);
+    }
+    // Each call appends under a heading of its own.
+    clsPrint().PrintTrans("VT", "14:23:00", "7", "12", "A1", "N");
+    const std::string file = dayFile();
+    EXPECT_EQ(file.find(kTransHeading, 1), kTransHeading.size() + 67 + kOwnEnd.size());
+}
+
+TEST_F(InkrollPrint, ALocationThatWouldLeaveTheFolderIsRefusedAndWritesNothing)
+{
+    const ComError error = raised([] { clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "../A1", "N"); });
+    EXPECT_EQ(error.number(), 52);
+    EXPECT_EQ(error.source(), "clsPrint.PrintTrans");
+    EXPECT_FALSE(std::filesystem::exists(m_home / "A10.txt"));
+}
+
+TEST_F(InkrollPrint, PrintsOnTheLogPrinterOnlyForExactlyY)
+{
+    const struct {
+        const char *inkrolling;
+        bool printed;
+    } cases[] = {{"Y", true}, {"y", false}, {"N", false}, {"", false}, {" Y", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inkrolling);
+        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        const std::size_t before = jobs().size();
+        clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "A1", c.inkrolling, "15", "12", "1234", "1", "5", "note");
+        const std::vector<std::string> after = jobs();
+        ASSERT_EQ(after.size(), before + (c.printed ? 1 : 0));
+        if (c.printed) { // the printer gets the very bytes of the file
+            EXPECT_EQ(after.back(), dayFile());
+        }
+        EXPECT_EQ(dayFile().size(), kTransHeading.size() + 67 + 3 * kOwnEnd.size() + 5 + 4);
+    }
+}
+
+TEST_F(InkrollPrint, WithoutAnInkrollerQueueTheDefaultPrinterTakesTheJobAndWithoutBothNothingIsWritten)
+{
+    std::filesystem::remove_all(m_spool / "Inkroller");
+    const ComError error = raised([] { clsPrint().PrintWinnersHeading("15", "A1", "Y"); });
+    EXPECT_EQ(error.number(), 68);
+    EXPECT_EQ(error.description(), "Device unavailable");
+    EXPECT_EQ(error.source(), "clsPrint.PrintWinnersHeading");
+    EXPECT_EQ(dayFile(), "");
+
+    std::filesystem::create_directories(m_spool / "Backroom");
+    platform::setDefaultPrinter("Backroom");
+    clsPrint().PrintWinnersHeading("15", "A1", "Y");
+    EXPECT_EQ(jobs("Backroom"), std::vector<std::string>{"Winners for Game Number 15" + kOwnEnd});
+    EXPECT_EQ(dayFile(), "Winners for Game Number 15" + kOwnEnd);
+}
+
+TEST_F(InkrollPrint, AnAmountThatIsNoNumberFailsTheCallAndLeavesNoHalfWrittenLines)
+{
+    const ComError error =
+        raised([] { clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "A1", "Y", "15", "12", "1234", "1", "abc"); });
+    EXPECT_EQ(error.number(), 13);
+    EXPECT_EQ(error.description(), "Type mismatch");
+    EXPECT_EQ(error.source(), "clsPrint.PrintTrans");
+    EXPECT_EQ(dayFile(), "");
+    EXPECT_TRUE(jobs().empty());
+}
+
+TEST_F(InkrollPrint, FoldersComeFromTheIniFileAndAMissingFolderFailsEveryCallBeforeAnyPrinting)
+{
+    const std::filesystem::path elsewhere = m_home / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    core::WriteIniValue(core::iniFile().string(), "General", "TranslogPath", elsewhere.string() + "/");
+    clsPrint().PrintWinnersHeading("15", "A1", "N");
+    EXPECT_EQ(read(elsewhere / "A13.txt"), "Winners for Game Number 15" + kOwnEnd);
+
+    core::WriteIniValue(core::iniFile().string(), "General", "TranslogPath", (m_home / "missing").string() + "/");
+    const std::vector<std::function<void(clsPrint &)>> calls = {
+        [](clsPrint &p) { p.PrintTrans("CT", "14:22:07", "7", "12", "A1", "Y"); },
+        [](clsPrint &p) { p.PrintWinnersHeading("15", "A1", "Y"); },
+        [](clsPrint &p) { p.PrintGameTotals("15", "1", "1", "", "", "", "", "1", "A1", "Y"); },
+        [](clsPrint &p) { p.PrintBallDraw("1,2", 2, "A1", "Y"); },
+        [](clsPrint &p) { p.PrintDrawerReport("A1", "Y"); },
+        [](clsPrint &p) {
+            p.PrintWinners(platform::Recordset({"terminalnum", "seqnumber", "absgamenumber", "numberofgames",
+                                                "tickettype", "won", "total"},
+                                               {{1, 2, 3, 1, "S", 5, 5}}),
+                           "A1", "Y");
+        },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        clsPrint print;
+        const ComError error = raised([&] { calls[i](print); });
+        EXPECT_EQ(error.number(), 76);
+        EXPECT_EQ(error.description(), "Path not found");
+        EXPECT_EQ(error.source().rfind("clsPrint.Print", 0), 0u) << error.source();
+    }
+    EXPECT_TRUE(jobs().empty());
+}
+
+TEST_F(InkrollPrint, WinnersAreMarkedWhenTheTicketStillHasGamesAfterTheLastClosedGame)
+{
+    m_database.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values "
+                    "(99, 99, 'A1', 'C'), (100, 100, 'A1', 'C'), (101, 101, 'A1', 'O'), (500, 500, 'B2', 'C')");
+    // Names in another case, the two amounts without a usable name: they are read by position.
+    const platform::Recordset winners(
+        {"TerminalNum", "SeqNumber", "AbsGameNumber", "NumberOfGames", "TicketType", "", "sum(x)"},
+        {
+            {12, 1234, 100, 1, "S", 5, 5},                 // single game of the last closed game
+            {12, 1235, 100, 10, "S", 12.5, 25.0},          // ten games bought for it
+            {3, 77, 99, 3, "P", "1234.5", "2000"},         // parlay with a game to come
+            {3, 78, 100, 2, "D", 0.005, 1.005},            // daily double with a game to come
+            {3, 79, 96, 5, "S", 1, 1},                     // multi-game ending with the last closed game
+            {3, 80, 99, 2, "P", 1, 1},                     // parlay ending with it
+            {123456, 123456789012LL, 100, 2, "L", -2, -2}, // wider than the columns are
+        });
+    clsPrint print;
+    print.PrintWinnersHeading("15", "A1", "Y");
+    EXPECT_EQ(print.PrintWinners(winners, "A1", "Y"), "");
+    const std::string expectedWinners =
+        "    12" " " "              1234" " " "             $5.00" " " "             $5.00" + kCrLf +
+        "    12" " " "              1235" " " "            $12.50" " " "            $25.00" "   M" + kCrLf +
+        "     3" " " "                77" " " "         $1,234.50" " " "         $2,000.00" "   P" + kCrLf +
+        "     3" " " "                78" " " "             $0.01" " " "             $1.01" "   D" + kCrLf +
+        "     3" " " "                79" " " "             $1.00" " " "             $1.00" + kCrLf +
+        "     3" " " "                80" " " "             $1.00" " " "             $1.00" + kCrLf +
+        "123456" " " "      123456789012" " " "           ($2.00)" " " "           ($2.00)" "   M" + kCrLf;
+    EXPECT_EQ(dayFile(), "Winners for Game Number 15" + kOwnEnd + expectedWinners);
+    EXPECT_EQ(jobs(), (std::vector<std::string>{"Winners for Game Number 15" + kOwnEnd, expectedWinners}));
+    EXPECT_TRUE(m_events.empty());
+}
+
+TEST_F(InkrollPrint, WithoutAClosedGameEveryWinnerIsMarkedAndTheSystemLogSaysWhy)
+{
+    const platform::Recordset winners(
+        {"terminalnum", "seqnumber", "absgamenumber", "numberofgames", "tickettype", "won", "total"},
+        {{12, 1234, 1, 1, "S", 5, 5}});
+    clsPrint().PrintWinners(winners, "A1", "N");
+    EXPECT_EQ(dayFile(), "    12" " " "              1234" " " "             $5.00" " " "             $5.00" "   M" + kCrLf);
+    EXPECT_EQ(m_events, std::vector<std::string>{" 94 Invalid use of Null"});
+}
+
+TEST_F(InkrollPrint, AnEmptyWinnersListFailsAndWritesNothing)
+{
+    const ComError error = raised([] {
+        clsPrint().PrintWinners(platform::Recordset({"terminalnum", "seqnumber", "absgamenumber", "numberofgames",
+                                                     "tickettype", "won", "total"},
+                                                    {}),
+                                "A1", "N");
+    });
+    EXPECT_EQ(error.number(), 3021);
+    EXPECT_EQ(error.source(), "clsPrint.PrintWinners");
+    EXPECT_EQ(dayFile(), "");
+}
+
+TEST_F(InkrollPrint, GameTotalsByteForByte)
+{
+    const std::string totals = "Ticket Count = " + blanks(18) + "12" + kCrLf +
+                               "Paid =         " + blanks(13) + "($4.50)" + kCrLf +
+                               "Paid Count =   " + blanks(19) + "2" + kCrLf +
+                               "Void =         " + blanks(15) + "$0.00" + kCrLf +
+                               "Void Count =   " + blanks(19) + "0" + kCrLf;
+    const std::string reEvaluation = "Re Evaluation following an Edit Ball Draw. " + kOwnEnd;
+    const struct {
+        const char *name;
+        std::string handle;
+        std::string net;
+        std::string flag;
+        std::string expected;
+    } cases[] = {
+        {"plain", "1234.5", "1230", "",
+         "Game Number =  " + blanks(18) + "15" + kCrLf + "Handle =       " + blanks(11) + "$1,234.50" + kCrLf + totals +
+             "Net =          " + blanks(11) + "$1,230.00" + kCrLf},
+        {"re-evaluation", " 60", "-1.5", "RE",
+         reEvaluation + "Game Number =  " + blanks(18) + "15" + kCrLf + "Handle =       " + blanks(14) + "$60.00" +
+             kCrLf + totals + "Net =          " + blanks(13) + "($1.50)" + kCrLf},
+        {"lower-case flag, blank handle stays blank", "  ", "0", "re",
+         "Game Number =  " + blanks(18) + "15" + kCrLf + "Handle =       " + blanks(20) + kCrLf + totals +
+             "Net =          " + blanks(15) + "$0.00" + kCrLf},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        EXPECT_EQ(clsPrint().PrintGameTotals("15", c.handle, "12", "-4.5", "2", "0", "0", c.net, "A1", "N", c.flag), "");
+        EXPECT_EQ(dayFile(), c.expected);
+    }
+}
+
+TEST_F(InkrollPrint, BallDrawInTheOrderCalledAndSorted)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    platform::setNowSourceForTests([] { return platform::Clock::from_time_t(1797085327); }); // 2026-12-12 14:22:07
+    const std::string ascending = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20";
+    const struct {
+        std::string draw;
+        int balls;
+        std::string sorted;
+    } cases[] = {
+        {"3,1,2", 3, "1, 2, 3"},
+        {"5,9,7", 3, "5,7, 9"},
+        {ascending, 20, ascending},
+        {"80,1,45,", 3, "1, 45, 80"}, // a draw of fewer than twenty balls ends with a comma
+        {"7,3,9,1", 2, "3,9,1, 7"},   // more balls than counted: the last part keeps the rest
+        {"", 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.draw);
+        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        clsPrint().PrintBallDraw(c.draw, static_cast<std::int16_t>(c.balls), "A1", "N");
+        EXPECT_EQ(dayFile(), "Ball Draw Order Called 12/12/2026 14:22:07" + kOwnEnd + c.draw + kOwnEnd +
+                                 "Ball Draw Sorted" + kOwnEnd + c.sorted + kOwnEnd);
+    }
+    const ComError error = raised([] { clsPrint().PrintBallDraw("70000,1", 2, "A1", "N"); });
+    EXPECT_EQ(error.number(), 6);
+    EXPECT_EQ(error.source(), "clsPrint.PrintBallDraw");
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST_F(InkrollPrint, DrawerReportSumsTheLocationsRowsByCode)
+{
+    const auto row = [this](const char *location, const char *code, Variant amount) {
+        m_database.exec("insert into keno_trans_log (GameLocation, Trans_Type, amount) values (?, ?, ?)",
+                        {location, code, amount});
+    };
+    const std::string heading = "    Handle      Paid      Void       Net" + kOwnEnd;
+
+    clsPrint().PrintDrawerReport("A1", "N");
+    row("A1", "LI", Variant());
+    row("A1", "UW", Variant());
+    clsPrint().PrintDrawerReport("A1", "N");
+    EXPECT_EQ(dayFile(), heading + "     $0.00     $0.00     $0.00     $0.00" + kOwnEnd + heading +
+                             "     $0.00     $0.00     $0.00     $0.00" + kOwnEnd);
+
+    for (const auto &[code, amount] : std::vector<std::pair<const char *, double>>{
+             {"CT", 5}, {"CT", 3}, {"RT", 2}, {"PT", -4}, {"HP", -1.5}, {"VT", -1}, {"HV", -0.5}, {"QR", -2},
+             {"CO", 10}, {"FI", 20}, {"GP", -100}, {"LP", 7}})
+        row("A1", code, amount);
+    row("B2", "CT", 1000);
+    std::filesystem::remove(m_home / "translog" / "A13.txt");
+    clsPrint().PrintDrawerReport("A1", "Y");
+    const std::string report = heading + "    $10.00   ($5.50)   ($3.50)     $1.00" + kOwnEnd;
+    EXPECT_EQ(dayFile(), report);
+    EXPECT_EQ(jobs(), std::vector<std::string>{report});
+
+    // A blank-surrounded name finds the rows; a negative net prints in brackets.
+    row("A1", "PT", -50);
+    clsPrint().PrintDrawerReport(" A1 ", "N");
+    EXPECT_EQ(dayFile("A10.txt"), heading + "    $10.00  ($55.50)   ($3.50)  ($49.00)" + kOwnEnd);
+}
+
+TEST_F(InkrollPrint, WritersInSeveralProcessesNeverInterleave)
+{
+    constexpr int kWriters = 4;
+    constexpr int kCalls = 150;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const std::string tag = std::to_string(w + 1);
+            ::execl(INKROLL_APPEND_HELPER, "inkroll_append_helper", "A1", tag.c_str(),
+                    std::to_string(kCalls).c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    // Each call is four items: heading, line, "Notes", the notes naming writer and call.
+    std::vector<std::string> items;
+    const std::string file = dayFile();
+    for (std::size_t start = 0; start < file.size();) {
+        const std::size_t end = file.find(kOwnEnd, start);
+        ASSERT_NE(end, std::string::npos);
+        items.push_back(file.substr(start, end - start));
+        start = end + kOwnEnd.size();
+    }
+    ASSERT_EQ(items.size(), std::size_t{kWriters * kCalls * 4});
+    std::map<std::string, int> nextCall;
+    for (std::size_t i = 0; i < items.size(); i += 4) {
+        ASSERT_EQ(items[i] + kOwnEnd, kTransHeading);
+        const std::string writer = vb::Trim(items[i + 1].substr(0, 4));
+        ASSERT_EQ(items[i + 2], "Notes");
+        std::istringstream notes(items[i + 3]);
+        std::string noteWriter, word;
+        int call = -1;
+        notes >> noteWriter >> word >> call;
+        ASSERT_EQ(noteWriter, writer) << "lines of two calls mixed at item " << i;
+        ASSERT_EQ(call, nextCall[writer]++) << "calls of writer " << writer << " out of order";
+        ASSERT_EQ(vb::Trim(items[i + 1].substr(53)), std::to_string(call));
+    }
+}
