@@ -112,8 +112,8 @@ protected:
 
     void TearDown() override
     {
-        m_host.reset(); // before the log its threads write to
-        platform::setComponentSettings({});
+        platform::setComponentSettings({}); // closes the idle connections the host would wait out
+        m_host.reset();                      // before the log its threads write to
     }
 
     void setKey(const std::string &key)

@@ -1,0 +1,105 @@
+#include "Globals.h"
+
+#include <QCoreApplication>
+
+namespace core {
+
+std::string g_strPrinterControl;
+std::string g_strDisplayExe;
+bool g_fUseHostName = false;
+
+std::string g_strIPAddress;
+std::string g_strGameLocation;
+std::string g_strTerminalNum;
+std::string g_strTerminalLocation;
+std::string g_strProdReportsServer;
+std::string g_strDevReportsServer;
+std::string g_strProdMTSServer;
+std::string g_strDevMTSServer;
+std::string g_strPrinterParameter;
+std::string g_strTerminalType;
+std::string g_strRng;
+std::string g_strStandalone;
+std::int16_t g_intNumOfMonitors = 0;
+bool g_fEnableScreen = false;
+std::string g_strPrinterSpeed;
+std::int16_t g_intPrinterHeat = 0;
+std::string g_strSideBarCode;
+
+std::int16_t g_intVexaPort = 0;
+std::int16_t g_intVCRPort = 0;
+std::int16_t g_intCustomerDisplayPort = 0;
+std::int16_t g_intBallBlowerPort = 0;
+std::string g_strDebugPath;
+std::string g_strBatPath;
+std::string g_strArchivePath;
+std::string g_strTranslogPath;
+std::string g_strReportsPath;
+
+std::int16_t g_fBallDrawRestart = 0;
+std::string g_strEnvironment;
+std::string g_strMTSServer;
+
+std::int16_t g_intLogonPurpose = 0;
+bool g_fAuthorized = false;
+std::string g_strLogId;
+std::int16_t g_intSecurityLevel = 0;
+std::string g_strAuthLogId;
+std::int16_t g_intAuthSecurityLevel = 0;
+
+namespace {
+bool g_ending = false;
+std::function<void()> g_endHandler;
+std::function<void()> g_writerStation;
+} // namespace
+
+void resetGlobals()
+{
+    g_strPrinterControl.clear();
+    g_strDisplayExe.clear();
+    g_fUseHostName = false;
+    for (std::string *text : {&g_strIPAddress, &g_strGameLocation, &g_strTerminalNum, &g_strTerminalLocation,
+                              &g_strProdReportsServer, &g_strDevReportsServer, &g_strProdMTSServer,
+                              &g_strDevMTSServer, &g_strPrinterParameter, &g_strTerminalType, &g_strRng,
+                              &g_strStandalone, &g_strPrinterSpeed, &g_strSideBarCode, &g_strDebugPath,
+                              &g_strBatPath, &g_strArchivePath, &g_strTranslogPath, &g_strReportsPath,
+                              &g_strEnvironment, &g_strMTSServer, &g_strLogId, &g_strAuthLogId})
+        text->clear();
+    for (std::int16_t *number : {&g_intNumOfMonitors, &g_intPrinterHeat, &g_intVexaPort, &g_intVCRPort,
+                                 &g_intCustomerDisplayPort, &g_intBallBlowerPort, &g_fBallDrawRestart,
+                                 &g_intLogonPurpose, &g_intSecurityLevel, &g_intAuthSecurityLevel})
+        *number = 0;
+    g_fEnableScreen = false;
+    g_fAuthorized = false;
+    g_ending = false;
+}
+
+void EndProgram()
+{
+    g_ending = true;
+    if (g_endHandler) {
+        g_endHandler();
+        return;
+    }
+    // Leaves every running event loop, a modal dialog's included; a program that has not yet
+    // entered its loop sees programEnding() and returns from main instead.
+    QCoreApplication::exit(0);
+}
+
+bool programEnding() { return g_ending; }
+
+void setEndProgramHandlerForTests(std::function<void()> handler) { g_endHandler = std::move(handler); }
+
+} // namespace core
+
+namespace core {
+
+void ShowWriterStation()
+{
+    if (g_writerStation)
+        g_writerStation();
+}
+
+void setWriterStationHandler(std::function<void()> handler) { g_writerStation = std::move(handler); }
+
+} // namespace core

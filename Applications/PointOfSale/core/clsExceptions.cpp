@@ -1,0 +1,243 @@
+#include "clsExceptions.h"
+
+#include "ADOUtility.h"
+
+#include <clock/Clock.h>
+#include <component/ComError.h>
+#include <component/ObjectContext.h>
+#include <vb/Conversions.h>
+
+#include <charconv>
+#include <ctime>
+#include <optional>
+
+namespace core {
+
+namespace {
+
+// Terminal numbers and log ids arrive as the text the forms hold; the columns are numbers. A text
+// that is not a whole number (no station row was found) is stored as no value.
+platform::Variant numberOrNull(const std::string &text)
+{
+    const std::string trimmed = vb::Trim(text);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    if (trimmed.empty() || error != std::errc() || end != trimmed.data() + trimmed.size())
+        return {};
+    return value;
+}
+
+struct Stamp {
+    std::string date; // YYYY-MM-DD
+    std::string time; // HH:MM:SS
+};
+
+Stamp stampNow()
+{
+    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char date[16];
+    char time[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return {date, time};
+}
+
+// keno_shift.Shift of the location, or the code of a missing or doubled row.
+struct Shift {
+    platform::Variant value;
+    std::string code; // empty when value holds the shift
+};
+
+Shift readShift(ADOUtility &ado, const std::string &gameLocation)
+{
+    platform::Recordset rows = ado.OpenClientRecordSet("select Shift from keno_shift where GameLocation = ?",
+                                                       {gameLocation});
+    if (rows.RecordCount() > 1)
+        return {{}, "-2"};
+    if (rows.RecordCount() < 1)
+        return {{}, "-3"};
+    return {static_cast<long long>(vb::CLng(rows.field("Shift"))), {}};
+}
+
+// Inserts one event row; true when the insert failed.
+bool insertEvent(ADOUtility &ado, const std::string &terminalNum, const std::string &transCode,
+                 const std::string &gameLocation, const std::string &logId, const platform::Variant &shift,
+                 const std::optional<std::string> &notes)
+{
+    const Stamp stamp = stampNow();
+    platform::VariantList params{numberOrNull(terminalNum), stamp.date, transCode, gameLocation, stamp.time,
+                                 numberOrNull(logId), shift};
+    std::string statement = "insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
+                            "t_stamp_time, logid, shift";
+    if (notes) {
+        statement += ", notes) values (?, ?, ?, ?, ?, ?, ?, ?)";
+        params.emplace_back(*notes);
+    } else {
+        statement += ") values (?, ?, ?, ?, ?, ?, ?)";
+    }
+    return ado.ExecuteSQL(statement, params);
+}
+
+// Every method raises its unexpected errors again under its own name.
+template <typename Work> std::string withSource(const char *method, Work &&work)
+{
+    try {
+        return work();
+    } catch (const platform::ComError &error) {
+        throw platform::ComError(error.number(), std::string("clsExceptions.") + method, error.description());
+    }
+}
+
+std::string writeSimpleEvent(const char *method, const char *transCode, const std::string &terminalNum,
+                             const std::string &logId, const std::string &gameLocation)
+{
+    return withSource(method, [&]() -> std::string {
+        ADOUtility ado(Deliverable::drawhall);
+        const Shift shift = readShift(ado, gameLocation);
+        if (!shift.code.empty())
+            return shift.code;
+        if (insertEvent(ado, terminalNum, transCode, gameLocation, logId, shift.value, std::nullopt))
+            return "-1";
+        return "0";
+    });
+}
+
+} // namespace
+
+std::string clsExceptions::WriteLogout(const std::string &terminalNum, const std::string &logId,
+                                       const std::string &gameLocation)
+{
+    return withSource("WriteLogout", [&]() -> std::string {
+        ADOUtility ado(Deliverable::drawhall);
+        const Shift shift = readShift(ado, gameLocation);
+        if (!shift.code.empty())
+            return shift.code;
+        if (insertEvent(ado, terminalNum, "LO", gameLocation, logId, shift.value, std::nullopt))
+            return "-1";
+        if (ado.ExecuteSQL("update keno_writer set TerminalNum = 0 where LogId = ? and GameLocation = ?",
+                           {numberOrNull(logId), gameLocation}))
+            return "-4";
+        return "0";
+    });
+}
+
+std::string clsExceptions::PasswordChange(const std::string &terminalNum, const std::string &logId,
+                                          const std::string &gameLocation)
+{
+    return writeSimpleEvent("PasswordChange", "PC", terminalNum, logId, gameLocation);
+}
+
+std::string clsExceptions::WriteDrawerReport(const std::string &terminalNum, const std::string &logId,
+                                             const std::string &gameLocation)
+{
+    return writeSimpleEvent("WriteDrawerReport", "DR", terminalNum, logId, gameLocation);
+}
+
+std::string clsExceptions::WriteIn(const std::string &terminalNum, const std::string &logId, const std::string &notes,
+                                   const std::string &gameLocation, const std::string &failureAddress,
+                                   bool takeStation, const std::string &transCode)
+{
+    return withSource("WriteIn", [&]() -> std::string {
+        ADOUtility ado(Deliverable::drawhall);
+        if (failureAddress.empty()) {
+            platform::Recordset writer = ado.OpenClientRecordSet(
+                "select TerminalNum from keno_writer where GameLocation = ? and LogId = ?",
+                {gameLocation, numberOrNull(logId)});
+            if (writer.RecordCount() < 1)
+                return "-6";
+            if (writer.RecordCount() > 1)
+                return "-7";
+            const platform::Variant &current = writer.field("TerminalNum");
+            // No value counts as logged in nowhere, like 0.
+            const std::string otherTerminal = current.isNull() ? "0" : vb::Trim(vb::CStr(current));
+            if (otherTerminal != "0" && otherTerminal != vb::Trim(terminalNum)) {
+                // Logged in at another station: the row records the attempt, in the current shift
+                // like every other log-on row, and the account stays where it is.
+                const Shift shift = readShift(ado, gameLocation);
+                if (!shift.code.empty())
+                    return shift.code;
+                const bool failed =
+                    transCode == "LI"
+                        ? insertEvent(ado, terminalNum, "LF", gameLocation, logId, shift.value,
+                                      notes + " Writer logged into terminal " + otherTerminal + ".")
+                        : insertEvent(ado, terminalNum, transCode, gameLocation, logId, shift.value, notes);
+                return failed ? "-1" : otherTerminal;
+            }
+        }
+
+        const Shift shift = readShift(ado, gameLocation);
+        if (!shift.code.empty())
+            return shift.code;
+        const bool refused = !failureAddress.empty();
+        if (insertEvent(ado, terminalNum, refused ? "LF" : transCode, gameLocation, logId, shift.value,
+                        refused ? notes + " IP Address = " + failureAddress : notes))
+            return "-1";
+
+        if (takeStation) {
+            // One account per terminal: whoever was logged in here is logged out first.
+            if (ado.ExecuteSQL("update keno_writer set TerminalNum = 0 where GameLocation = ? and TerminalNum = ?",
+                               {gameLocation, numberOrNull(terminalNum)}))
+                return "-4";
+            if (ado.ExecuteSQL("update keno_writer set TerminalNum = ? where LogId = ? and GameLocation = ?",
+                               {numberOrNull(terminalNum), numberOrNull(logId), gameLocation}))
+                return "-4";
+        }
+        return "0";
+    });
+}
+
+std::string clsExceptions::BuildKeno_RolledUp_DailyWagers(const std::string &gameLocation)
+{
+    return withSource("BuildKeno_RolledUp_DailyWagers", [&]() -> std::string {
+        // The deletes and the inserts stand or fall together: a failed step, or a day without
+        // sales, leaves the previous roll-up in place instead of an emptied one.
+        const platform::Variant result = platform::runInContext(platform::TransactionAttribute::Required, [&] {
+            const auto fail = [](const char *code) {
+                platform::ObjectContext::current()->SetAbort();
+                return platform::Variant(code);
+            };
+            ADOUtility ado(Deliverable::drawhall);
+            if (ado.ExecuteSQL("delete from Keno_RolledUp_DailyWagers where GameLocation = ?", {gameLocation}))
+                return fail("-1");
+            if (ado.ExecuteSQL("delete from keno_ExpectedReturn where GameLocation = ?", {gameLocation}))
+                return fail("-8");
+            // Sold tickets are the child rows whose ticket has a sale (CT) or replay (RT) row.
+            if (ado.ExecuteSQL(
+                    "insert into Keno_RolledUp_DailyWagers (WagerType, NumOfNums, sales, wins, netsales, "
+                    "GameLocation, PercentOfSales) "
+                    "select c.WagerType, c.NumOfNums, sum(c.Price), sum(c.ValueOfTicket), "
+                    "sum(c.Price - c.ValueOfTicket), ?, 0 from keno_child c "
+                    "where c.GameLocation = ? and exists (select 1 from keno_trans_log t "
+                    "where t.GameLocation = ? and t.Trans_Type in ('CT', 'RT') "
+                    "and t.TerminalNum = c.TerminalNum and t.SeqNumber = c.SeqNumber) "
+                    "group by c.WagerType, c.NumOfNums",
+                    {gameLocation, gameLocation, gameLocation}))
+                return fail("-2");
+            platform::Recordset total = ado.OpenClientRecordSet(
+                "select sum(sales) as total from Keno_RolledUp_DailyWagers where GameLocation = ?", {gameLocation});
+            if (total.RecordCount() > 1)
+                return fail("-3");
+            if (total.RecordCount() < 1)
+                return fail("-4");
+            const platform::Variant &sum = total.field(0);
+            if (sum.isNull() || vb::CDbl(sum) <= 0)
+                return fail("-6");
+            if (ado.ExecuteSQL("update Keno_RolledUp_DailyWagers set PercentOfSales = sales * 100.0 / ? "
+                               "where GameLocation = ?",
+                               {vb::CDbl(sum), gameLocation}))
+                return fail("-5");
+            if (ado.ExecuteSQL("insert into keno_ExpectedReturn (WagerType, NumofSpotsPlayed, GameLocation, "
+                               "ExpectedReturn) select WagerType, NumofSpotsPlayed, GameLocation, "
+                               "sum(ExpectedReturn) + 1 from keno_pay_table where GameLocation = ? "
+                               "group by WagerType, NumofSpotsPlayed, GameLocation",
+                               {gameLocation}))
+                return fail("-7");
+            return platform::Variant("0");
+        });
+        return result.text();
+    });
+}
+
+} // namespace core

@@ -1,0 +1,278 @@
+#include "frmChangePassword.h"
+
+#include "Globals.h"
+#include "Security.h"
+#include "clsExceptions.h"
+#include "frmMainMenu.h"
+
+#include <administration/clsWriterModifications.h>
+#include <component/ComError.h>
+#include <ui/MsgBox.h>
+#include <vb/Conversions.h>
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace core {
+
+namespace {
+
+constexpr std::int16_t kNotStored = -4;
+
+QPushButton *touchButton(const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setMinimumSize(120, 90);
+    return button;
+}
+
+} // namespace
+
+frmChangePassword::frmChangePassword(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName("frmChangePassword");
+    setWindowTitle("Change Password");
+    setStyleSheet("QWidget { font-size: 22pt; } QLineEdit { min-height: 60px; } "
+                  "QLabel#lblMessage { font-size: 26pt; font-weight: bold; }");
+
+    lblMessage = new QLabel("Change Password", this);
+    lblMessage->setObjectName("lblMessage");
+    lblMessage->setAlignment(Qt::AlignCenter);
+    lblOldPassword = new QLabel("Old Password", this);
+    lblNewPassword = new QLabel("New Password", this);
+    lblConfirm = new QLabel("Confirm", this);
+    txtOldPassword = new QLineEdit(this);
+    txtNewPassword = new QLineEdit(this);
+    txtConfirm = new QLineEdit(this);
+    // Nobody standing beside the station reads a password off the screen.
+    for (QLineEdit *box : {txtOldPassword, txtNewPassword, txtConfirm}) {
+        box->setEchoMode(QLineEdit::Password);
+        box->installEventFilter(this);
+    }
+    setTabOrder(txtOldPassword, txtNewPassword);
+    setTabOrder(txtNewPassword, txtConfirm);
+
+    for (int i = 0; i < 10; ++i) {
+        cmdNumPad[i] = touchButton(QString(), this);
+        connect(cmdNumPad[i], &QPushButton::clicked, this, [this, i] { cmdNumPad_Click(i); });
+    }
+    cmdEnter = touchButton("Enter", this);
+    cmdClear = touchButton("Clear", this);
+    cmdTab = touchButton("Tab", this);
+    cmdBackSpace = touchButton("Back Space", this);
+    cmdSpace = touchButton("Space", this);
+    connect(cmdEnter, &QPushButton::clicked, this, &frmChangePassword::cmdEnter_Click);
+    connect(cmdClear, &QPushButton::clicked, this, &frmChangePassword::cmdClear_Click);
+    connect(cmdTab, &QPushButton::clicked, this, &frmChangePassword::cmdTab_Click);
+    connect(cmdBackSpace, &QPushButton::clicked, this, &frmChangePassword::cmdBackSpace_Click);
+    connect(cmdSpace, &QPushButton::clicked, this, &frmChangePassword::cmdSpace_Click);
+
+    auto *boxes = new QGridLayout;
+    boxes->addWidget(lblOldPassword, 0, 0);
+    boxes->addWidget(txtOldPassword, 0, 1);
+    boxes->addWidget(lblNewPassword, 1, 0);
+    boxes->addWidget(txtNewPassword, 1, 1);
+    boxes->addWidget(lblConfirm, 2, 0);
+    boxes->addWidget(txtConfirm, 2, 1);
+
+    auto *pad = new QGridLayout;
+    for (int digit = 1; digit <= 9; ++digit)
+        pad->addWidget(cmdNumPad[digit], 2 - (digit - 1) / 3, (digit - 1) % 3);
+    pad->addWidget(cmdSpace, 3, 0);
+    pad->addWidget(cmdNumPad[0], 3, 1);
+    pad->addWidget(cmdBackSpace, 3, 2);
+
+    auto *keys = new QVBoxLayout;
+    for (QPushButton *key : {cmdEnter, cmdTab, cmdClear})
+        keys->addWidget(key);
+    cmdEnter->setMinimumHeight(140);
+
+    auto *padAndKeys = new QHBoxLayout;
+    padAndKeys->addLayout(pad, 3);
+    padAndKeys->addLayout(keys, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblMessage);
+    layout->addLayout(boxes);
+    layout->addLayout(padAndKeys);
+    resize(800, 760);
+
+    Form_Load();
+}
+
+bool frmChangePassword::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == txtOldPassword)
+            txtOldPassword_GotFocus();
+        else if (watched == txtNewPassword)
+            txtNewPassword_GotFocus();
+        else if (watched == txtConfirm)
+            txtConfirm_GotFocus();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmChangePassword::Form_Load()
+{
+    for (int i = 0; i < 10; ++i)
+        cmdNumPad[i]->setText(QString::number(i));
+    for (QLineEdit *box : {txtOldPassword, txtNewPassword, txtConfirm})
+        box->clear();
+    focusBox(txtOldPassword);
+}
+
+std::int16_t frmChangePassword::validateInput()
+{
+    std::int16_t result = 0;
+    try {
+        administration::clsWriterModifications writers;
+        PasswordAttempts &attempts = PasswordAttempts::station();
+        attempts.beforeCheck(g_strLogId);
+        const platform::Recordset rows =
+            writers.validate_writer(g_strLogId, txtOldPassword->text().toStdString(), g_strGameLocation);
+        if (rows.RecordCount() < 1) {
+            attempts.failed(g_strLogId);
+            result = -1;
+        } else if (rows.RecordCount() > 1) {
+            result = -2;
+        } else {
+            attempts.succeeded(g_strLogId);
+            if (txtNewPassword->text() != txtConfirm->text()) {
+                result = -3;
+            } else if (writers.update_password(g_strLogId, txtNewPassword->text().toStdString(),
+                                               g_strGameLocation) == 0) {
+                platform::MsgBox("Password update successful.");
+            } else {
+                // Nothing was stored: no password-change row, and the user tries again.
+                platform::MsgBox("Password updated failed in ValidateInput.  The update_password method failed.");
+                result = kNotStored;
+            }
+        }
+    } catch (const platform::ComError &error) {
+        showFailure(error.number(), error.description());
+        result = kNotStored;
+    }
+    if (result != 0) {
+        for (QLineEdit *box : {txtOldPassword, txtNewPassword, txtConfirm})
+            box->clear();
+        focusBox(txtOldPassword);
+    }
+    return result;
+}
+
+void frmChangePassword::cmdEnter_Click()
+{
+    switch (validateInput()) {
+    case -3: platform::MsgBox("The new password does not match the confirmation."); break;
+    case -2:
+        platform::MsgBox("There are two records in the database for your logid.  Contact the system administrator.");
+        break;
+    case -1: platform::MsgBox("Invalid Old password."); break;
+    case 0:
+        WritePasswordChange();
+        hide();
+        ShowWriterStation();
+        accept();
+        break;
+    case kNotStored: break;
+    default: platform::MsgBox("Unrecognized return value for validinput.  Call an administrator."); break;
+    }
+}
+
+std::int16_t frmChangePassword::WritePasswordChange()
+{
+    try {
+        const std::string result = clsExceptions().PasswordChange(g_strTerminalNum, g_strLogId, g_strGameLocation);
+        if (result == "-1")
+            platform::MsgBox("Write to keno_trans_log failed.");
+        else if (result == "-2")
+            platform::MsgBox("There are multiple shift records in the keno_shift table.");
+        else if (result == "-3")
+            platform::MsgBox("There is no record in the keno_shift table.");
+        return static_cast<std::int16_t>(vb::Val(result));
+    } catch (const platform::ComError &error) {
+        showFailure(error.number(), error.description());
+        return 0;
+    }
+}
+
+QLineEdit *frmChangePassword::flaggedBox() const
+{
+    if (m_oldFocus == 1)
+        return txtOldPassword;
+    if (m_newFocus == 1)
+        return txtNewPassword;
+    if (m_confirmFocus == 1)
+        return txtConfirm;
+    return nullptr;
+}
+
+void frmChangePassword::setFlags(QLineEdit *focused)
+{
+    m_oldFocus = focused == txtOldPassword ? 1 : 0;
+    m_newFocus = focused == txtNewPassword ? 1 : 0;
+    m_confirmFocus = focused == txtConfirm ? 1 : 0;
+}
+
+void frmChangePassword::focusBox(QLineEdit *box)
+{
+    box->setFocus();
+    setFlags(box);
+}
+
+void frmChangePassword::cmdNumPad_Click(int Index)
+{
+    if (QLineEdit *box = flaggedBox()) {
+        box->setText(box->text() + cmdNumPad.at(static_cast<std::size_t>(Index))->text().trimmed());
+        focusBox(box);
+    }
+}
+
+void frmChangePassword::cmdSpace_Click()
+{
+    if (QLineEdit *box = flaggedBox()) {
+        box->setText(box->text() + " ");
+        focusBox(box);
+    }
+}
+
+void frmChangePassword::cmdBackSpace_Click()
+{
+    if (QLineEdit *box = flaggedBox()) {
+        if (!box->text().isEmpty())
+            box->setText(box->text().chopped(1));
+        focusBox(box);
+    }
+}
+
+void frmChangePassword::cmdClear_Click()
+{
+    if (QLineEdit *box = flaggedBox()) {
+        box->clear();
+        focusBox(box);
+    }
+}
+
+void frmChangePassword::cmdTab_Click()
+{
+    if (m_oldFocus == 1)
+        focusBox(txtNewPassword);
+    else if (m_newFocus == 1)
+        focusBox(txtConfirm);
+    else if (m_confirmFocus == 1)
+        focusBox(txtOldPassword);
+}
+
+void frmChangePassword::txtOldPassword_GotFocus() { setFlags(txtOldPassword); }
+void frmChangePassword::txtNewPassword_GotFocus() { setFlags(txtNewPassword); }
+void frmChangePassword::txtConfirm_GotFocus() { setFlags(txtConfirm); }
+
+} // namespace core

@@ -1,0 +1,453 @@
+#include "frmMainMenu.h"
+
+#include "Globals.h"
+#include "Security.h"
+#include "StartUp.h"
+#include "clsExceptions.h"
+
+#include <administration/clsWriterModifications.h>
+#include <clock/Clock.h>
+#include <component/ComError.h>
+#include <ui/MsgBox.h>
+#include <vb/Conversions.h>
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+// What each purpose of a log-on requires and writes. Level 0: any valid account of the location.
+struct Purpose {
+    int purpose;
+    int levelRequired;
+    const char *successDescription;
+    const char *code;
+    const char *refusalMessage;
+    const char *refusalDescription;
+    const char *failureDescription;
+};
+
+constexpr const char *kAdministratorOnly =
+    "Security level for pay table changes, game config, or ball blower controls must be 400 or higher (i.e. it "
+    "must be an administrator).";
+
+constexpr Purpose kPurposes[] = {
+    {0, 0, "Start Application", "LI", "", "", "Start Application"},
+    {1, 400, "Edit Ball Draw", "LE",
+     "Security level for an edit ball draw must be 400 or higher (i.e. it must be an administrator).",
+     "Edit Ball Draw", "Edit Ball Draw "},
+    {2, 0, "Game Verification", "LV", "", "", "Game Verification"},
+    {3, 0, "Authorize Big Win", "LW", "", "", "Authorize Big Win"},
+    {4, 400, "Automated Ball Blower", "LB",
+     "Security level for a for a ball blower restart must be 400 or higher (i.e. it must be an administrator).",
+     "Auto Ball Blower Security", "Auto Ball Blower"},
+    {5, 300, "Game Manager", "LG",
+     "Security level for a for opening the gaming manager screen must be 300 or higher (i.e. it must be an "
+     "administrator or a gaming manager).",
+     "Game Manager Security", "Game Manager"},
+    {6, 400, "Pay Tables", "LT", kAdministratorOnly, "Pay Tables Security", "Pay Tables"},
+    {7, 400, "Game Config", "LC", kAdministratorOnly, "Game Config Security", "Game Config"},
+    {8, 400, "Automated Ball Blower", "LB", kAdministratorOnly, "Auto Ball Blower Security", "Auto Ball Blower"},
+};
+
+const Purpose *purposeOf(int purpose)
+{
+    for (const Purpose &p : kPurposes) {
+        if (p.purpose == purpose)
+            return &p;
+    }
+    return nullptr;
+}
+
+// Ids and passwords are the numeric codes of the keypad: digits, with blanks around them allowed.
+bool isCode(const std::string &text)
+{
+    const std::string trimmed = vb::Trim(text);
+    return !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The hourglass while a log-on talks to the database, back to normal on every way out.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+QPushButton *touchButton(const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    // The pad types into the box that has the focus, so the keys must never take it.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setMinimumSize(120, 90);
+    return button;
+}
+
+} // namespace
+
+void showFailure(long number, const std::string &description)
+{
+    if (number != 0)
+        platform::MsgBox(std::to_string(number) + " " + description);
+}
+
+bool LogOutAndEnd()
+{
+    try {
+        const std::string result = clsExceptions().WriteLogout(g_strTerminalNum, g_strLogId, g_strGameLocation);
+        if (result == "0") {
+            EndProgram();
+            return true;
+        }
+        if (result == "-1")
+            platform::MsgBox("Write to keno_trans_log failed.");
+        else if (result == "-2")
+            platform::MsgBox("There are multiple shift records in the keno_shift table.");
+        else if (result == "-3")
+            platform::MsgBox("There is no record in the keno_shift table.");
+        else if (result == "-4")
+            platform::MsgBox("Update to keno_writer table failed.  Call System Administrator.");
+    } catch (const platform::ComError &error) {
+        showFailure(error.number(), error.description());
+    }
+    return false;
+}
+
+frmMainMenu::frmMainMenu(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName("frmMainMenu");
+    setWindowTitle("MainMenu");
+    setStyleSheet("QWidget { font-size: 22pt; } QLineEdit { min-height: 60px; } "
+                  "QLabel#lblMessage { font-size: 26pt; font-weight: bold; }");
+
+    lblMessage = new QLabel("Please Enter Id and Password", this);
+    lblMessage->setObjectName("lblMessage");
+    lblMessage->setAlignment(Qt::AlignCenter);
+    lblID = new QLabel("ID", this);
+    Label2 = new QLabel("Password", this);
+    txtId = new QLineEdit(this);
+    txtPassword = new QLineEdit(this);
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtId->installEventFilter(this);
+    txtPassword->installEventFilter(this);
+    setTabOrder(txtId, txtPassword);
+
+    for (int i = 0; i < 10; ++i) {
+        cmdNumPad[i] = touchButton(QString(), this);
+        connect(cmdNumPad[i], &QPushButton::clicked, this, [this, i] { cmdNumPad_Click(i); });
+    }
+    cmdEnter = touchButton("Enter", this);
+    cmdClear = touchButton("Clear", this);
+    cmdTab = touchButton("Tab", this);
+    cmdBackSpace = touchButton("Back Space", this);
+    cmdSpace = touchButton("Space", this);
+    cmdExit = touchButton("Exit", this);
+    connect(cmdEnter, &QPushButton::clicked, this, &frmMainMenu::cmdEnter_Click);
+    connect(cmdClear, &QPushButton::clicked, this, &frmMainMenu::cmdClear_Click);
+    connect(cmdTab, &QPushButton::clicked, this, &frmMainMenu::cmdTab_Click);
+    connect(cmdBackSpace, &QPushButton::clicked, this, &frmMainMenu::cmdBackSpace_Click);
+    connect(cmdSpace, &QPushButton::clicked, this, &frmMainMenu::cmdSpace_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmMainMenu::cmdExit_Click);
+    connect(txtId, &QLineEdit::returnPressed, this, &frmMainMenu::cmdTab_Click);
+    connect(txtPassword, &QLineEdit::returnPressed, this, &frmMainMenu::cmdEnter_Click);
+
+    auto *boxes = new QGridLayout;
+    boxes->addWidget(lblID, 0, 0);
+    boxes->addWidget(txtId, 0, 1);
+    boxes->addWidget(Label2, 1, 0);
+    boxes->addWidget(txtPassword, 1, 1);
+
+    // A telephone pad: 7 8 9 on top, 0 under the 2.
+    auto *pad = new QGridLayout;
+    for (int digit = 1; digit <= 9; ++digit)
+        pad->addWidget(cmdNumPad[digit], 2 - (digit - 1) / 3, (digit - 1) % 3);
+    pad->addWidget(cmdNumPad[0], 3, 1);
+    pad->addWidget(cmdSpace, 3, 0);
+    pad->addWidget(cmdBackSpace, 3, 2);
+
+    auto *keys = new QVBoxLayout;
+    for (QPushButton *key : {cmdEnter, cmdTab, cmdClear, cmdExit})
+        keys->addWidget(key);
+    cmdEnter->setMinimumHeight(140);
+
+    auto *padAndKeys = new QHBoxLayout;
+    padAndKeys->addLayout(pad, 3);
+    padAndKeys->addLayout(keys, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblMessage);
+    layout->addLayout(boxes);
+    layout->addLayout(padAndKeys);
+    resize(800, 700);
+}
+
+frmMainMenu::~frmMainMenu() = default;
+
+bool frmMainMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == txtId)
+            txtId_GotFocus();
+        else if (watched == txtPassword)
+            txtPassword_GotFocus();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmMainMenu::Form_Load()
+{
+    if (!m_instanceLock) {
+        m_instanceLock = startup::takeInstanceLock();
+        if (!m_instanceLock) {
+            platform::MsgBox("The program is already running on this machine.");
+            EndProgram();
+            return;
+        }
+    }
+
+    long rowsCounted = 0;
+    try {
+        g_fBallDrawRestart = 0;
+        startup::LoadDesktopConfig();
+        for (int i = 0; i < 10; ++i)
+            cmdNumPad[i]->setText(QString::number(i));
+        g_strEnvironment = std::string(1, 'P'); // production
+        startup::readStationRow(rowsCounted);
+    } catch (const platform::ComError &error) {
+        showFailure(error.number(), error.description());
+    }
+    if (rowsCounted < 1) {
+        platform::MsgBox("This terminal is not entered in the database.  Please contact a system administrator.");
+        EndProgram();
+        return;
+    }
+    startup::readIniSettings();
+    txtId->clear();
+    txtPassword->clear();
+    focusBox(txtId);
+    g_intLogonPurpose = 0;
+}
+
+bool frmMainMenu::validateInput()
+{
+    try {
+        const std::string id = txtId->text().toStdString();
+        if (vb::Trim(id).empty()) {
+            platform::MsgBox("Please enter your ID");
+            focusBox(txtId);
+            return false;
+        }
+        if (!isCode(id)) {
+            platform::MsgBox("The id must be numeric.");
+            focusBox(txtId);
+            return false;
+        }
+        const std::string password = txtPassword->text().toStdString();
+        if (!isCode(password)) {
+            platform::MsgBox("The password must be numeric.");
+            focusBox(txtPassword);
+            return false;
+        }
+
+        const std::string logId = vb::Trim(id);
+        PasswordAttempts &attempts = PasswordAttempts::station();
+        attempts.beforeCheck(logId);
+        platform::Recordset rows =
+            administration::clsWriterModifications().validate_writer(logId, password, g_strGameLocation);
+        if (rows.RecordCount() == 1) {
+            attempts.succeeded(logId);
+            const std::int16_t level = vb::CInt(rows.field("SecurityLevel"));
+            if (g_intLogonPurpose != 0) {
+                g_strAuthLogId = logId;
+                g_intAuthSecurityLevel = level;
+            } else {
+                g_strLogId = logId;
+                g_intSecurityLevel = level;
+            }
+            return true;
+        }
+        if (rows.RecordCount() > 1)
+            platform::MsgBox("Id found twice in the database.  Not a valid id.");
+        else
+            attempts.failed(logId);
+        focusBox(txtId);
+        txtPassword->clear();
+        return false;
+    } catch (const platform::ComError &error) {
+        showFailure(error.number(), error.description());
+        return false;
+    }
+}
+
+void frmMainMenu::cmdEnter_Click()
+{
+    WaitCursor hourglass;
+    try {
+        const Purpose *purpose = purposeOf(g_intLogonPurpose);
+        // A start-up log-on whose row cannot be written opens nothing, so it leaves no user behind.
+        const std::string previousLogId = g_strLogId;
+        const std::int16_t previousLevel = g_intSecurityLevel;
+        if (!validateInput()) {
+            platform::MsgBox("Invalid id and password.");
+            if (purpose)
+                WriteLogIn(purpose->failureDescription, g_strIPAddress, false, "");
+            focusBox(txtId);
+            return;
+        }
+
+        if (purpose && purpose->purpose == 0) {
+            if (WriteLogIn(purpose->successDescription, "", true, purpose->code) != 0) {
+                g_strLogId = previousLogId;
+                g_intSecurityLevel = previousLevel;
+                focusBox(txtId);
+                return;
+            }
+            ShowWriterStation();
+        } else if (purpose) {
+            if (g_intAuthSecurityLevel >= purpose->levelRequired) {
+                g_fAuthorized = true;
+                WriteLogIn(purpose->successDescription, "", false, purpose->code);
+            } else {
+                platform::MsgBox(purpose->refusalMessage);
+                g_fAuthorized = false;
+                WriteLogIn(purpose->refusalDescription, g_strIPAddress, false, "");
+            }
+            if (purpose->purpose == 5 && g_intAuthSecurityLevel >= 300)
+                g_intSecurityLevel = g_intAuthSecurityLevel;
+        }
+
+        txtId->clear();
+        txtPassword->clear();
+        focusBox(txtId);
+        m_idFocus = 1;
+        m_passwordFocus = 0;
+        platform::processEvents();
+        hide();
+        platform::processEvents();
+    } catch (const platform::ComError &error) {
+        showFailure(error.number(), error.description());
+    }
+}
+
+std::int16_t frmMainMenu::WriteLogIn(const std::string &description, const std::string &failureAddress,
+                                     bool takeStation, const std::string &transCode)
+{
+    try {
+        std::string id = txtId->text().toStdString();
+        if (id.find(' ') != std::string::npos) {
+            id.erase(std::remove(id.begin(), id.end(), ' '), id.end());
+            txtId->setText(QString::fromStdString(id));
+        }
+        const std::string result = clsExceptions().WriteIn(g_strTerminalNum, id, description, g_strGameLocation,
+                                                           failureAddress, takeStation, transCode);
+        if (result == "-1")
+            platform::MsgBox("Write to keno_trans_log failed.");
+        else if (result == "-2")
+            platform::MsgBox("There are multiple shift records in the keno_shift table.");
+        else if (result == "-3")
+            platform::MsgBox("There is no record in the keno_shift table.");
+        else if (result == "-4")
+            platform::MsgBox("Update to keno_writer table failed.  Call System Admininstrator.");
+        else if (result == "-6")
+            platform::MsgBox("Writer " + id + " does not exist in the keno_writer table.");
+        else if (result == "-7")
+            platform::MsgBox("Writer " + id + " has multiple records in the keno_writer table.");
+        else if (vb::Val(result) > 0 && g_intLogonPurpose == 0)
+            platform::MsgBox("Writer " + id + " is logged into station " + result + ".");
+        return static_cast<std::int16_t>(vb::Val(result));
+    } catch (const platform::ComError &error) {
+        // No audit row, no log-on: the caller treats this like a failure code.
+        showFailure(error.number(), error.description());
+        return -1;
+    }
+}
+
+void frmMainMenu::cmdExit_Click()
+{
+    if (LogOutAndEnd())
+        hide();
+}
+
+QLineEdit *frmMainMenu::flaggedBox() const
+{
+    if (m_passwordFocus == 1)
+        return txtPassword;
+    if (m_idFocus == 1)
+        return txtId;
+    return nullptr;
+}
+
+void frmMainMenu::focusBox(QLineEdit *box)
+{
+    box->setFocus();
+    // A hidden form gets no focus event; the flags follow the request all the same.
+    if (box == txtId)
+        txtId_GotFocus();
+    else
+        txtPassword_GotFocus();
+}
+
+void frmMainMenu::cmdNumPad_Click(int Index)
+{
+    if (QLineEdit *box = flaggedBox()) {
+        box->setText(box->text() + cmdNumPad.at(static_cast<std::size_t>(Index))->text().trimmed());
+        focusBox(box);
+    }
+}
+
+void frmMainMenu::cmdSpace_Click()
+{
+    if (QLineEdit *box = flaggedBox()) {
+        box->setText(box->text() + " ");
+        focusBox(box);
+    }
+}
+
+void frmMainMenu::cmdBackSpace_Click()
+{
+    if (QLineEdit *box = flaggedBox()) {
+        if (!box->text().isEmpty())
+            box->setText(box->text().chopped(1));
+        focusBox(box);
+    }
+}
+
+void frmMainMenu::cmdClear_Click()
+{
+    if (QLineEdit *box = flaggedBox()) {
+        box->clear();
+        focusBox(box);
+    }
+}
+
+void frmMainMenu::cmdTab_Click()
+{
+    if (m_passwordFocus == 1)
+        focusBox(txtId);
+    else if (m_idFocus == 1)
+        focusBox(txtPassword);
+}
+
+void frmMainMenu::txtId_GotFocus()
+{
+    m_idFocus = 1;
+    m_passwordFocus = 0;
+}
+
+void frmMainMenu::txtPassword_GotFocus()
+{
+    m_passwordFocus = 1;
+    m_idFocus = 0;
+}
+
+} // namespace core

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QLockFile;
+class QPushButton;
+
+namespace core {
+
+// The log-on form: at program start the writer's log-on that opens the writer station, and
+// afterwards, hidden but kept, the authorisation dialog every form shows modally for an operation
+// that needs a higher authority. The requester sets g_intLogonPurpose (1 to 8), shows the form
+// and reads g_fAuthorized, g_strAuthLogId and g_intAuthSecurityLevel when it returns. Its load
+// handler is the station's start-up.
+class frmMainMenu : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmMainMenu(QWidget *parent = nullptr);
+    ~frmMainMenu() override;
+
+    QLineEdit *txtId;
+    QLineEdit *txtPassword;
+    std::array<QPushButton *, 10> cmdNumPad;
+    QPushButton *cmdEnter;
+    QPushButton *cmdClear;
+    QPushButton *cmdTab;
+    QPushButton *cmdBackSpace;
+    QPushButton *cmdSpace;
+    QPushButton *cmdExit;
+    QLabel *lblID;
+    QLabel *Label2;
+    QLabel *lblMessage;
+
+    // Checks both boxes and the account; sets the id and level globals of the purpose.
+    bool validateInput();
+
+public slots:
+    // The station's start-up; ends the program (EndProgram) when another instance runs or the
+    // station has no row.
+    void Form_Load();
+    void cmdEnter_Click();
+    void cmdExit_Click();
+    void cmdNumPad_Click(int Index);
+    void cmdSpace_Click();
+    void cmdBackSpace_Click();
+    void cmdClear_Click();
+    void cmdTab_Click();
+    void txtId_GotFocus();
+    void txtPassword_GotFocus();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::int16_t WriteLogIn(const std::string &description, const std::string &failureAddress, bool takeStation,
+                            const std::string &transCode);
+    QLineEdit *flaggedBox() const;
+    void focusBox(QLineEdit *box);
+
+    std::int16_t m_idFocus = 0;
+    std::int16_t m_passwordFocus = 0;
+    std::unique_ptr<QLockFile> m_instanceLock;
+};
+
+// Writes the log-out row of the user who started the application and ends the program; on a
+// failure code shows its message and the program goes on. True when the program ends.
+bool LogOutAndEnd();
+
+// The message of a failure that a handler stops on: its number, one blank and its description.
+void showFailure(long number, const std::string &description);
+
+} // namespace core

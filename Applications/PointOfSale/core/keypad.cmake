@@ -1,0 +1,13 @@
+# The keypad dialog: part of core_ui, with its own test binary.
+if(TARGET core_ui)
+    target_sources(core_ui PRIVATE
+        KeypadActions.h KeypadGlobals.h
+        KeypadRules.cpp KeypadRules.h
+        frmCalculator.cpp frmCalculator.h
+    )
+    target_link_libraries(core_ui PUBLIC vb ui clock component)
+
+    add_executable(keypad_tests tests/KeypadRulesTest.cpp tests/frmCalculatorTest.cpp)
+    target_link_libraries(keypad_tests PRIVATE core_ui GTest::gtest)
+    gtest_discover_tests(keypad_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()

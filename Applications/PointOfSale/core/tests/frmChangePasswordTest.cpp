@@ -1,0 +1,122 @@
+#include <core/frmChangePassword.h>
+
+#include "StationFixture.h"
+
+#include <administration/clsWriterModifications.h>
+
+#include <QLineEdit>
+
+namespace {
+
+class ChangePassword : public StationFixture {
+protected:
+    void SetUp() override
+    {
+        StationFixture::SetUp();
+        sitetest::addShift(db, 4);
+        id = sitetest::addWriter(db, "1111", 200);
+        core::g_strLogId = std::to_string(id);
+        core::g_strGameLocation = "MAIN";
+        core::g_strTerminalNum = "3";
+    }
+
+    void enter(QString oldPassword, QString newPassword, QString confirm)
+    {
+        form.txtOldPassword->setText(oldPassword);
+        form.txtNewPassword->setText(newPassword);
+        form.txtConfirm->setText(confirm);
+        form.cmdEnter_Click();
+    }
+
+    bool stored(const std::string &password)
+    {
+        return administration::clsWriterModifications().validate_writer(std::to_string(id), password, "MAIN")
+                   .RecordCount() == 1;
+    }
+
+    long passwordRows()
+    {
+        return static_cast<long>(
+            db.scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'PC' AND shift = 4").integer());
+    }
+
+    long id = 0;
+    core::frmChangePassword form;
+};
+
+TEST_F(ChangePassword, ACompletedChangeStoresTheNewPasswordWritesItsRowAndShowsTheWriterStation)
+{
+    enter("1111", "2222", "2222");
+    EXPECT_EQ(texts(), std::vector<std::string>{"Password update successful."});
+    EXPECT_TRUE(stored("2222"));
+    EXPECT_FALSE(stored("1111"));
+    EXPECT_EQ(passwordRows(), 1);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(writerShown, 1);
+}
+
+TEST_F(ChangePassword, RefusalsEmptyTheBoxesAndChangeNothing)
+{
+    const struct {
+        const char *oldPassword, *newPassword, *confirm, *message;
+    } cases[] = {
+        {"1111", "2222", "22222", "The new password does not match the confirmation."},
+        {"1111", "2222", "2222 ", "The new password does not match the confirmation."},
+        {"9999", "2222", "2222", "Invalid Old password."},
+        {"", "2222", "2222", "Invalid Old password."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        script.clear();
+        enter(c.oldPassword, c.newPassword, c.confirm);
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(form.txtOldPassword->text(), "");
+        EXPECT_EQ(form.txtNewPassword->text(), "");
+        EXPECT_EQ(form.txtConfirm->text(), "");
+        EXPECT_TRUE(stored("1111"));
+        EXPECT_EQ(passwordRows(), 0);
+        EXPECT_EQ(writerShown, 0);
+    }
+    // Two wrong old passwords slowed the checks after them.
+    EXPECT_EQ(waits, (std::vector<std::int64_t>{1000}));
+}
+
+TEST_F(ChangePassword, AFailedUpdateWritesNoRowAndKeepsTheFormOpen)
+{
+    // The account can be read but not changed.
+    if (db.isPostgreSQL()) {
+        db.exec("CREATE FUNCTION refuse_change() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                "LANGUAGE plpgsql");
+        db.exec("CREATE TRIGGER no_change BEFORE UPDATE ON keno_writer FOR EACH ROW EXECUTE FUNCTION refuse_change()");
+    } else {
+        db.exec("CREATE TRIGGER no_change BEFORE UPDATE ON keno_writer BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    enter("1111", "2222", "2222");
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"Password updated failed in ValidateInput.  The update_password method failed."});
+    EXPECT_EQ(passwordRows(), 0);
+    EXPECT_EQ(writerShown, 0);
+    EXPECT_EQ(form.txtOldPassword->text(), "");
+    EXPECT_TRUE(stored("1111"));
+}
+
+TEST_F(ChangePassword, ThePadTypesIntoTheFocusedMaskedBox)
+{
+    form.cmdNumPad_Click(1);
+    form.cmdTab_Click();
+    form.cmdNumPad_Click(2);
+    form.cmdSpace_Click();
+    form.cmdTab_Click();
+    form.cmdNumPad_Click(3);
+    form.cmdBackSpace_Click();
+    form.cmdNumPad_Click(4);
+    form.cmdTab_Click();
+    form.cmdClear_Click();
+    EXPECT_EQ(form.txtOldPassword->text(), "");
+    EXPECT_EQ(form.txtNewPassword->text(), "2 ");
+    EXPECT_EQ(form.txtConfirm->text(), "4");
+    for (QLineEdit *box : {form.txtOldPassword, form.txtNewPassword, form.txtConfirm})
+        EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+}
+
+} // namespace

@@ -1,0 +1,368 @@
+#include <core/frmMainMenu.h>
+
+#include "StationFixture.h"
+
+#include <core/SYSGetComputerName.h>
+
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+using core::frmMainMenu;
+
+constexpr const char *kNoRow = "This terminal is not entered in the database.  Please contact a system administrator.";
+constexpr const char *kTwoRows =
+    "There are two terminals on the network with the same IP Address.  Please contact the system administrator.";
+
+class StartUp : public StationFixture {};
+
+TEST_F(StartUp, WithoutAStationRowTheProgramEnds)
+{
+    addStation("10.0.0.1");
+    frmMainMenu form;
+    form.Form_Load();
+    EXPECT_EQ(texts(), std::vector<std::string>{kNoRow});
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(StartUp, ASecondInstanceEndsAtOnce)
+{
+    addStation(kAddress);
+    QLockFile running(QString::fromStdString(runtimeFolder() + "/drawhall.lock"));
+    ASSERT_TRUE(running.tryLock(0));
+    frmMainMenu form;
+    form.Form_Load();
+    EXPECT_EQ(texts(), std::vector<std::string>{"The program is already running on this machine."});
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(core::g_strGameLocation, "");
+}
+
+TEST_F(StartUp, TwoRowsGoOnWithoutStationData)
+{
+    addStation(kAddress, "", 3);
+    addStation(kAddress, "", 4);
+    frmMainMenu form;
+    form.Form_Load();
+    EXPECT_EQ(texts(), std::vector<std::string>{kTwoRows});
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(core::g_strGameLocation, "");
+    EXPECT_EQ(core::g_strTerminalNum, "");
+    EXPECT_EQ(core::g_strMTSServer, "");
+    EXPECT_EQ(core::g_intVexaPort, 3);
+    EXPECT_EQ(core::g_intLogonPurpose, 0);
+}
+
+TEST_F(StartUp, ReadsTheRowTrimmedWithDefaultsForColumnsWithoutValue)
+{
+    addStation(kAddress);
+    frmMainMenu form;
+    form.Form_Load();
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(core::g_strIPAddress, kAddress);
+    EXPECT_EQ(core::g_strGameLocation, "MAIN");
+    EXPECT_EQ(core::g_strTerminalNum, "3");
+    EXPECT_EQ(core::g_strTerminalLocation, "Bar 2");
+    EXPECT_EQ(core::g_strProdMTSServer, "mts1");
+    EXPECT_EQ(core::g_strMTSServer, "mts1");
+    EXPECT_EQ(core::g_strTerminalType, "W");
+    EXPECT_EQ(core::g_strStandalone, "N");
+    EXPECT_EQ(core::g_intNumOfMonitors, 1);
+    EXPECT_FALSE(core::g_fEnableScreen);
+    EXPECT_EQ(core::g_strPrinterSpeed, "G");
+    EXPECT_EQ(core::g_intPrinterHeat, 10);
+    EXPECT_EQ(core::g_strSideBarCode, "N");
+    EXPECT_EQ(core::g_strEnvironment, "P");
+    EXPECT_EQ(core::g_strDisplayExe, "BALL_BOARD");   // empty desktop settings
+    EXPECT_EQ(form.cmdNumPad[7]->text(), "7");
+}
+
+TEST_F(StartUp, ColumnValuesAndTheirConversions)
+{
+    addStation(kAddress);
+    frmMainMenu form;
+    const struct {
+        const char *enableScreen;
+        const char *monitors;
+        bool fEnableScreen;
+        int numOfMonitors;
+    } cases[] = {
+        {"True", "2", true, 2}, {"TRUE", "1", true, 1}, {"true", nullptr, true, 1},
+        {"yes", "3", false, 3}, {"1", nullptr, false, 1}, {"TRUE ", nullptr, false, 1}, {nullptr, nullptr, false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.enableScreen ? c.enableScreen : "(none)");
+        db.exec("UPDATE keno_terminal_config SET EnableScreen = ?, NumOfMonitors = ?, SideBarCode = ' Y', "
+                "PrinterHeat = 7, standalone = ' Y '",
+                {c.enableScreen ? platform::Variant(c.enableScreen) : platform::Variant(),
+                 c.monitors ? platform::Variant(std::stoi(c.monitors)) : platform::Variant()});
+        form.Form_Load();
+        EXPECT_EQ(core::g_fEnableScreen, c.fEnableScreen);
+        EXPECT_EQ(core::g_intNumOfMonitors, c.numOfMonitors);
+        EXPECT_EQ(core::g_strSideBarCode, " Y");
+        EXPECT_EQ(core::g_strStandalone, "Y");
+        EXPECT_EQ(core::g_intPrinterHeat, 7);
+    }
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(StartUp, DesktopSettingsChooseTheLookupByHostName)
+{
+    std::string host = core::GetMachineName();
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::toupper(c); });
+    addStation("10.1.1.1", host);   // the row's address differs from the machine's
+    db.exec("INSERT INTO Keno_Desktop_Config (Name, value) VALUES ('PrinterControl', '/bat/'), "
+            "('displayexe', 'other'), ('fUseHostName', 'True')");
+    frmMainMenu form;
+    form.Form_Load();
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(core::g_strIPAddress, "10.1.1.1");
+    EXPECT_EQ(core::g_strPrinterControl, "/bat/");
+    EXPECT_EQ(core::g_strDisplayExe, "");   // names are compared exactly; no default once rows exist
+    EXPECT_TRUE(core::g_fUseHostName);
+}
+
+TEST_F(StartUp, ARequiredColumnWithoutValueIsShownAndTheStartUpGoesOn)
+{
+    addStation(kAddress);
+    db.exec("UPDATE keno_terminal_config SET DevMTSServer = NULL");
+    frmMainMenu form;
+    form.Form_Load();
+    EXPECT_EQ(texts(), std::vector<std::string>{"94 Invalid use of Null"});
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(core::g_strProdMTSServer, "mts1");   // read before the failure
+    EXPECT_EQ(core::g_strPrinterParameter, "");
+    EXPECT_EQ(core::g_strMTSServer, "");
+    EXPECT_EQ(core::g_intBallBlowerPort, 3);
+}
+
+TEST_F(StartUp, IniSettingsAndTheirDefaults)
+{
+    addStation(kAddress);
+    writeIni("[General]\nStationAddress=10.9.8.7\nVexaPort=4abc\nVCRPort=abc\nCustomerDisplayPort=99999\n"
+             "BallBlowerPort=2.5\nDebugPath=/var/keno/debug/\nReportsPath=Unknown\n");
+    frmMainMenu form;
+    form.Form_Load();
+    EXPECT_EQ(core::g_intVexaPort, 4);
+    EXPECT_EQ(core::g_intVCRPort, 0);
+    EXPECT_EQ(core::g_intCustomerDisplayPort, 1);   // no port has that number: the default
+    EXPECT_EQ(core::g_intBallBlowerPort, 2);
+    EXPECT_EQ(core::g_strDebugPath, "/var/keno/debug/");
+    EXPECT_EQ(core::g_strReportsPath, (core::kenoHome() / "reports" / "").string());
+    EXPECT_EQ(core::g_strArchivePath, (core::kenoHome() / "archive" / "").string());
+}
+
+// A station at MAIN with a shift, and a form that has run its start-up.
+class LogOn : public StationFixture {
+protected:
+    void SetUp() override
+    {
+        StationFixture::SetUp();
+        addStation(kAddress);
+        sitetest::addShift(db, 1);
+        form.Form_Load();
+        ASSERT_TRUE(texts().empty());
+    }
+
+    long writer(int level, int terminal = 0) { return sitetest::addWriter(db, "2468", level, "MAIN", terminal); }
+
+    void enter(const std::string &id, const std::string &password)
+    {
+        form.txtId->setText(QString::fromStdString(id));
+        form.txtPassword->setText(QString::fromStdString(password));
+        form.cmdEnter_Click();
+    }
+
+    // The last keno_trans_log row: code and notes.
+    std::string lastRow()
+    {
+        // An insert-only table reads back in the order of its inserts.
+        platform::Recordset rows = db.query("SELECT Trans_Type, notes FROM keno_trans_log");
+        if (rows.RecordCount() == 0)
+            return "";
+        rows.MoveLast();
+        return rows.field(0).text() + ":" + (rows.field(1).isNull() ? "" : rows.field(1).text());
+    }
+
+    long rowCount() { return static_cast<long>(db.scalar("SELECT count(*) FROM keno_trans_log").integer()); }
+
+    frmMainMenu form;
+};
+
+TEST_F(LogOn, AWriterStartsTheApplication)
+{
+    const long id = writer(200);
+    form.show();
+    enter(std::to_string(id), "2468");
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(writerShown, 1);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(core::g_strLogId, std::to_string(id));
+    EXPECT_EQ(core::g_intSecurityLevel, 200);
+    EXPECT_EQ(lastRow(), "LI:Start Application");
+    EXPECT_EQ(sitetest::terminalOf(db, id), 3);
+    EXPECT_EQ(form.txtId->text(), "");
+    EXPECT_EQ(form.txtPassword->text(), "");
+}
+
+TEST_F(LogOn, RefusedLogOnsShowTheirMessagesAndWriteAnLFRow)
+{
+    const long id = writer(200);
+    const std::string lf = std::string("LF:Start Application IP Address = ") + kAddress;
+    const struct {
+        std::string id, password;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"  ", "2468", {"Please enter your ID", "Invalid id and password."}},
+        {"7a", "2468", {"The id must be numeric.", "Invalid id and password."}},
+        {"-7", "2468", {"The id must be numeric.", "Invalid id and password."}},
+        {std::to_string(id), "24.68", {"The password must be numeric.", "Invalid id and password."}},
+        {std::to_string(id), "1357", {"Invalid id and password."}},
+        {"999", "2468", {"Invalid id and password."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id + "/" + c.password);
+        script.clear();
+        const long before = rowCount();
+        enter(c.id, c.password);
+        EXPECT_EQ(texts(), c.messages);
+        EXPECT_EQ(rowCount(), before + 1);
+        EXPECT_EQ(lastRow(), lf);
+        EXPECT_EQ(writerShown, 0);
+        EXPECT_EQ(core::g_strLogId, "");
+    }
+    // The wrong password slowed the next try of that id, and only of that id.
+    script.clear();
+    enter(" " + std::to_string(id) + " ", "2468");
+    EXPECT_EQ(waits, std::vector<std::int64_t>{1000});
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(core::g_strLogId, std::to_string(id));
+    EXPECT_EQ(writerShown, 1);
+}
+
+TEST_F(LogOn, AWriterLoggedInElsewhereStaysOnTheLogOnForm)
+{
+    const long id = writer(200, 5);
+    enter(std::to_string(id), "2468");
+    EXPECT_EQ(texts(), std::vector<std::string>{"Writer " + std::to_string(id) + " is logged into station 5."});
+    EXPECT_EQ(lastRow(), "LF:Start Application Writer logged into terminal 5.");
+    EXPECT_EQ(writerShown, 0);
+    EXPECT_EQ(core::g_strLogId, "");   // so that Exit does not log him out of the other station
+    EXPECT_EQ(form.txtId->text().toStdString(), std::to_string(id));
+}
+
+TEST_F(LogOn, WithoutItsAuditRowTheStationDoesNotOpen)
+{
+    const long id = writer(200);
+    db.exec("DROP TABLE keno_trans_log");
+    enter(std::to_string(id), "2468");
+    EXPECT_EQ(texts(), std::vector<std::string>{"Write to keno_trans_log failed."});
+    EXPECT_EQ(writerShown, 0);
+    EXPECT_EQ(core::g_strLogId, "");
+}
+
+TEST_F(LogOn, EveryPurposeChecksItsLevel)
+{
+    const char *administrators =
+        "Security level for pay table changes, game config, or ball blower controls must be 400 or higher (i.e. it "
+        "must be an administrator).";
+    const struct {
+        int purpose;
+        int required;
+        const char *granted;
+        const char *refusedRow;
+        const char *refusal;
+    } purposes[] = {
+        {1, 400, "LE:Edit Ball Draw", "LF:Edit Ball Draw",
+         "Security level for an edit ball draw must be 400 or higher (i.e. it must be an administrator)."},
+        {2, 0, "LV:Game Verification", "", ""},
+        {3, 0, "LW:Authorize Big Win", "", ""},
+        {4, 400, "LB:Automated Ball Blower", "LF:Auto Ball Blower Security",
+         "Security level for a for a ball blower restart must be 400 or higher (i.e. it must be an administrator)."},
+        {5, 300, "LG:Game Manager", "LF:Game Manager Security",
+         "Security level for a for opening the gaming manager screen must be 300 or higher (i.e. it must be an "
+         "administrator or a gaming manager)."},
+        {6, 400, "LT:Pay Tables", "LF:Pay Tables Security", administrators},
+        {7, 400, "LC:Game Config", "LF:Game Config Security", administrators},
+        {8, 400, "LB:Automated Ball Blower", "LF:Auto Ball Blower Security", administrators},
+    };
+    const long starter = writer(200);
+    enter(std::to_string(starter), "2468");
+    ASSERT_EQ(writerShown, 1);
+    for (const int level : {200, 350, 400}) {
+        const std::string id = std::to_string(writer(level));
+        for (const auto &p : purposes) {
+            SCOPED_TRACE("level " + std::to_string(level) + " purpose " + std::to_string(p.purpose));
+            script.clear();
+            core::g_intSecurityLevel = 200;
+            core::g_intLogonPurpose = static_cast<std::int16_t>(p.purpose);
+            form.show();
+            enter(id, "2468");
+            const bool granted = level >= p.required;
+            EXPECT_EQ(core::g_fAuthorized, granted);
+            EXPECT_EQ(core::g_strAuthLogId, id);
+            EXPECT_EQ(core::g_intAuthSecurityLevel, level);
+            EXPECT_EQ(lastRow(), granted ? p.granted : std::string(p.refusedRow) + " IP Address = " + kAddress);
+            EXPECT_EQ(texts(), granted ? std::vector<std::string>{} : std::vector<std::string>{p.refusal});
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(core::g_intSecurityLevel, p.purpose == 5 && granted ? level : 200);
+            core::g_fAuthorized = false;
+        }
+    }
+    EXPECT_EQ(core::g_strLogId, std::to_string(starter));
+    EXPECT_EQ(writerShown, 1);
+    EXPECT_EQ(sitetest::terminalOf(db, starter), 3);   // authorisations take no station
+}
+
+TEST_F(LogOn, AFailedAuthorisationKeepsTheDialogOpen)
+{
+    writer(400);
+    core::g_intLogonPurpose = 1;
+    form.show();
+    enter("999", "2468");
+    EXPECT_EQ(texts(), std::vector<std::string>{"Invalid id and password."});
+    EXPECT_EQ(lastRow(), std::string("LF:Edit Ball Draw  IP Address = ") + kAddress);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(LogOn, ThePadTypesIntoTheFocusedBox)
+{
+    form.cmdNumPad_Click(1);
+    form.cmdNumPad_Click(2);
+    form.cmdSpace_Click();
+    form.cmdBackSpace_Click();
+    form.cmdTab_Click();
+    form.cmdNumPad_Click(9);
+    form.cmdNumPad_Click(0);
+    form.cmdClear_Click();
+    form.cmdNumPad_Click(5);
+    form.cmdTab_Click();
+    form.cmdNumPad_Click(3);
+    EXPECT_EQ(form.txtId->text(), "123");
+    EXPECT_EQ(form.txtPassword->text(), "5");
+    EXPECT_EQ(form.txtPassword->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(LogOn, ExitLogsOutAndEndsOnlyWhenTheRowIsWritten)
+{
+    const long id = writer(200);
+    enter(std::to_string(id), "2468");
+    db.exec("DELETE FROM keno_shift");
+    form.cmdExit_Click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"There is no record in the keno_shift table."});
+    EXPECT_EQ(ends, 0);
+
+    sitetest::addShift(db, 1);
+    script.clear();
+    form.cmdExit_Click();
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(lastRow().substr(0, 3), "LO:");
+    EXPECT_EQ(sitetest::terminalOf(db, id), 0);
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+# Audit events, user rights and the game data class: plain classes of core (no Qt).
+target_sources(core PRIVATE
+    clsDataAccess.cpp clsDataAccess.h
+    clsExceptions.cpp clsExceptions.h
+    Security.cpp Security.h
+)
+
+# core_ui: the start-up, the log-on and authorisation form and the password change.
+add_library(core_ui STATIC
+    Globals.cpp Globals.h
+    StartUp.cpp StartUp.h
+    frmChangePassword.cpp frmChangePassword.h
+    frmMainMenu.cpp frmMainMenu.h
+)
+set_target_properties(core_ui PROPERTIES AUTOMOC ON)
+target_link_libraries(core_ui PUBLIC core administration ui Qt6::Widgets)
+
+add_executable(core_ui_tests
+    tests/UiTestMain.cpp
+    tests/clsDataAccessTest.cpp
+    tests/clsExceptionsTest.cpp
+    tests/SecurityTest.cpp
+    tests/frmMainMenuTest.cpp
+    tests/frmChangePasswordTest.cpp
+)
+target_link_libraries(core_ui_tests PRIVATE core_ui testsupport GTest::gtest)
+gtest_discover_tests(core_ui_tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)

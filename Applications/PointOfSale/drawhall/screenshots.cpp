@@ -1,0 +1,65 @@
+// Renders each form of drawhall to a PNG file, with sample input, on the site in $KENO_HOME:
+//   drawhall_screenshots OUTPUT_FOLDER
+
+#include "frmWriter.h"
+
+#include <core/Globals.h>
+#include <core/frmChangePassword.h>
+#include <core/frmMainMenu.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+
+#include <iostream>
+
+namespace {
+
+bool save(QWidget &form, const QString &folder)
+{
+    form.show();
+    QApplication::processEvents();
+    const QString file = QDir(folder).filePath(form.objectName() + ".png");
+    if (!form.grab().save(file)) {
+        std::cerr << "drawhall_screenshots: cannot write " << file.toStdString() << "\n";
+        return false;
+    }
+    std::cout << file.toStdString() << "\n";
+    form.hide();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("drawhall");
+    if (argc != 2) {
+        std::cerr << "usage: drawhall_screenshots OUTPUT_FOLDER\n";
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    // The real start-up on the site, so the log-on form shows what a station shows.
+    core::frmMainMenu logon;
+    logon.Form_Load();
+    if (core::programEnding())
+        return 1;
+    logon.txtId->setText("1");
+    logon.txtPassword->setText("2468");
+    bool saved = save(logon, folder);
+
+    core::g_strLogId = std::string("1"); // a literal here trips a false GCC 12 -Wrestrict warning
+    core::frmChangePassword password;
+    password.txtOldPassword->setText("2468");
+    password.txtNewPassword->setText("1357");
+    saved = save(password, folder) && saved;
+
+    drawhall::frmWriter writer;
+    writer.Form_Load();
+    saved = save(writer, folder) && saved;
+    return saved ? 0 : 1;
+}
