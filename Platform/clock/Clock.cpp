@@ -1,5 +1,6 @@
 #include <clock/Clock.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -62,8 +63,23 @@ void sleepMs(std::int64_t ms)
         sleeper(ms);
         return;
     }
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    auto pump = copyOf(&Sources::pump);
+    if (!pump) {
+        if (ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    // A program keeps its window answering during a wait: sleep in short slices, letting events
+    // run between them.
+    constexpr std::int64_t kSliceMs = 20;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(ms, 0));
+    for (;;) {
+        pump();
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(kSliceMs)));
+    }
 }
 
 void setSleeperForTests(std::function<void(std::int64_t)> sleeper)

@@ -16,8 +16,8 @@ void setNowSourceForTests(std::function<TimePoint()> source); // empty: the real
 std::int64_t tickMs();
 void setTickSourceForTests(std::function<std::int64_t()> source);
 
-// Sleeps for the given time. Programs install a hook that yields to their event loop between
-// slices; tests install one that records the request and returns at once.
+// Sleeps for the given time; where a program has set its event pump, in short slices with events
+// let run between them. Tests install a sleeper that records the request and returns at once.
 void sleepMs(std::int64_t ms);
 void setSleeperForTests(std::function<void(std::int64_t ms)> sleeper);
 

@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "Security.h"
+#include "TouchPad.h"
 #include "clsExceptions.h"
 #include "frmMainMenu.h"
 
@@ -23,14 +24,6 @@ namespace core {
 namespace {
 
 constexpr std::int16_t kNotStored = -4;
-
-QPushButton *touchButton(const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setMinimumSize(120, 90);
-    return button;
-}
 
 } // namespace
 
@@ -147,6 +140,10 @@ std::int16_t frmChangePassword::validateInput()
             attempts.succeeded(g_strLogId);
             if (txtNewPassword->text() != txtConfirm->text()) {
                 result = -3;
+            } else if (!isKeypadCode(txtNewPassword->text().toStdString())) {
+                // The log-on takes only digits: any other password would lock its writer out.
+                platform::MsgBox("The password must be numeric.");
+                result = kNotStored;
             } else if (writers.update_password(g_strLogId, txtNewPassword->text().toStdString(),
                                                g_strGameLocation) == 0) {
                 platform::MsgBox("Password update successful.");
@@ -231,7 +228,7 @@ void frmChangePassword::focusBox(QLineEdit *box)
 void frmChangePassword::cmdNumPad_Click(int Index)
 {
     if (QLineEdit *box = flaggedBox()) {
-        box->setText(box->text() + cmdNumPad.at(static_cast<std::size_t>(Index))->text().trimmed());
+        appendToBox(box, cmdNumPad.at(static_cast<std::size_t>(Index))->text().trimmed());
         focusBox(box);
     }
 }
@@ -239,7 +236,7 @@ void frmChangePassword::cmdNumPad_Click(int Index)
 void frmChangePassword::cmdSpace_Click()
 {
     if (QLineEdit *box = flaggedBox()) {
-        box->setText(box->text() + " ");
+        appendToBox(box, " ");
         focusBox(box);
     }
 }
@@ -247,8 +244,7 @@ void frmChangePassword::cmdSpace_Click()
 void frmChangePassword::cmdBackSpace_Click()
 {
     if (QLineEdit *box = flaggedBox()) {
-        if (!box->text().isEmpty())
-            box->setText(box->text().chopped(1));
+        backSpaceBox(box);
         focusBox(box);
     }
 }

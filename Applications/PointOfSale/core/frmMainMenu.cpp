@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "Security.h"
 #include "StartUp.h"
+#include "TouchPad.h"
 #include "clsExceptions.h"
 
 #include <administration/clsWriterModifications.h>
@@ -70,27 +71,11 @@ const Purpose *purposeOf(int purpose)
     return nullptr;
 }
 
-// Ids and passwords are the numeric codes of the keypad: digits, with blanks around them allowed.
-bool isCode(const std::string &text)
-{
-    const std::string trimmed = vb::Trim(text);
-    return !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The hourglass while a log-on talks to the database, back to normal on every way out.
 struct WaitCursor {
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
-
-QPushButton *touchButton(const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    // The pad types into the box that has the focus, so the keys must never take it.
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setMinimumSize(120, 90);
-    return button;
-}
 
 } // namespace
 
@@ -247,13 +232,13 @@ bool frmMainMenu::validateInput()
             focusBox(txtId);
             return false;
         }
-        if (!isCode(id)) {
+        if (!isKeypadCode(id)) {
             platform::MsgBox("The id must be numeric.");
             focusBox(txtId);
             return false;
         }
         const std::string password = txtPassword->text().toStdString();
-        if (!isCode(password)) {
+        if (!isKeypadCode(password)) {
             platform::MsgBox("The password must be numeric.");
             focusBox(txtPassword);
             return false;
@@ -400,7 +385,7 @@ void frmMainMenu::focusBox(QLineEdit *box)
 void frmMainMenu::cmdNumPad_Click(int Index)
 {
     if (QLineEdit *box = flaggedBox()) {
-        box->setText(box->text() + cmdNumPad.at(static_cast<std::size_t>(Index))->text().trimmed());
+        appendToBox(box, cmdNumPad.at(static_cast<std::size_t>(Index))->text().trimmed());
         focusBox(box);
     }
 }
@@ -408,7 +393,7 @@ void frmMainMenu::cmdNumPad_Click(int Index)
 void frmMainMenu::cmdSpace_Click()
 {
     if (QLineEdit *box = flaggedBox()) {
-        box->setText(box->text() + " ");
+        appendToBox(box, " ");
         focusBox(box);
     }
 }
@@ -416,8 +401,7 @@ void frmMainMenu::cmdSpace_Click()
 void frmMainMenu::cmdBackSpace_Click()
 {
     if (QLineEdit *box = flaggedBox()) {
-        if (!box->text().isEmpty())
-            box->setText(box->text().chopped(1));
+        backSpaceBox(box);
         focusBox(box);
     }
 }

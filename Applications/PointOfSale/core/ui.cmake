@@ -9,6 +9,7 @@ target_sources(core PRIVATE
 add_library(core_ui STATIC
     Globals.cpp Globals.h
     StartUp.cpp StartUp.h
+    TouchPad.cpp TouchPad.h
     frmChangePassword.cpp frmChangePassword.h
     frmMainMenu.cpp frmMainMenu.h
 )

@@ -60,6 +60,9 @@ TEST_F(ChangePassword, RefusalsEmptyTheBoxesAndChangeNothing)
     const struct {
         const char *oldPassword, *newPassword, *confirm, *message;
     } cases[] = {
+        // A password the log-on could never take would lock its writer out.
+        {"1111", "", "", "The password must be numeric."},
+        {"1111", "22a2", "22a2", "The password must be numeric."},
         {"1111", "2222", "22222", "The new password does not match the confirmation."},
         {"1111", "2222", "2222 ", "The new password does not match the confirmation."},
         {"9999", "2222", "2222", "Invalid Old password."},

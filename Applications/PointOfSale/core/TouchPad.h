@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace core {
+
+// What the touch pads of the log-on and password forms share: their keys and what a key does to
+// the box the writer is typing in.
+
+// A pad key: large enough for a finger, and never taking the focus, since the pad types into the
+// box that has it.
+QPushButton *touchButton(const QString &caption, QWidget *parent);
+
+// Ids and passwords are the numeric codes of the keypad: digits, with blanks around them allowed.
+bool isKeypadCode(const std::string &text);
+
+void appendToBox(QLineEdit *box, const QString &text);
+void backSpaceBox(QLineEdit *box);
+
+} // namespace core
