@@ -1,12 +1,14 @@
 #include "Servers.h"
 
 #include <Inkroll/clsPrint.h>
+#include <Quillmark/clsTicketCreate.h>
 
 namespace kenohost {
 
 void registerServers()
 {
     inkroll::registerInkroll();
+    quillmark::registerQuillmark();
 }
 
 } // namespace kenohost

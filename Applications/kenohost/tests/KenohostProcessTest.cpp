@@ -110,7 +110,7 @@ int callWithKey(const std::string &server, const std::string &key)
     settings.siteKey = key;
     platform::setComponentSettings(settings);
     try {
-        platform::CreateObject("Quillmark.clsTicketCreate", server)->call("GetGameNumber", {"A1"});
+        platform::CreateObject("NoSuch.Component", server)->call("Anything", {"A1"});
         return 0;
     } catch (const platform::ComError &e) {
         return static_cast<int>(e.number());

@@ -1,0 +1,653 @@
+// The members that write and read tickets: sale, replay, saved tickets, recall and hand records.
+#include "clsTicketCreate.h"
+
+#include "QuillmarkCodes.h"
+#include "quillmark_p.h"
+#include "ticketframe_p.h"
+
+#include <core/CryptAll.h>
+
+#include <vb/Conversions.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace quillmark {
+
+using detail::Rows;
+
+namespace {
+
+// One way of a ticket as keno_child keeps it.
+struct ChildRow {
+    std::string numbersPlayed;
+    std::int64_t numOfNums = 0;
+    std::int64_t priceCents = 0;
+    std::string wagerType;
+};
+
+// Writes the ways in a few statements rather than one per way: a ticket of many ways is one call
+// the writer waits for. False when the database refused a statement.
+bool insertChildren(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
+                    std::int64_t sequence, const std::vector<ChildRow> &rows)
+{
+    constexpr std::size_t kRowsPerStatement = 100;
+    for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
+        std::string sql = "insert into keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, "
+                          "WagerType, GameLocation) values ";
+        platform::VariantList params;
+        const std::size_t last = std::min(rows.size(), first + kRowsPerStatement);
+        for (std::size_t i = first; i < last; ++i) {
+            sql += i == first ? "(?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?)";
+            const ChildRow &row = rows[i];
+            params.insert(params.end(), {terminal, static_cast<long long>(sequence), row.numbersPlayed,
+                                         static_cast<long long>(row.numOfNums), detail::dollars(row.priceCents),
+                                         row.wagerType, location});
+        }
+        if (ado.ExecuteSQL(sql, params))
+            return false;
+    }
+    return true;
+}
+
+// A lookup of the old ticket's rows in the live table and, when it holds none, in the archive.
+struct TicketRows {
+    platform::Recordset rs;
+    bool archived = false;
+};
+TicketRows liveOrArchived(core::ADOUtility &ado, const std::string &columns, const std::string &table,
+                          const platform::VariantList &key)
+{
+    const std::string where = " where GameLocation = ? and TerminalNum = ? and SeqNumber = ?";
+    TicketRows rows{ado.OpenClientRecordSet("select " + columns + " from " + table + where, key), false};
+    if (rows.rs.RecordCount() == 0)
+        rows = {ado.OpenClientRecordSet("select " + columns + " from " + table + "_archive" + where, key), true};
+    return rows;
+}
+
+// The ticket header, looked up again in the archive unless the live table holds exactly one.
+TicketRows parentLiveOrArchived(core::ADOUtility &ado, const std::string &columns, const platform::VariantList &key)
+{
+    const std::string where = " where GameLocation = ? and TerminalNum = ? and SeqNumber = ?";
+    TicketRows rows{ado.OpenClientRecordSet("select " + columns + " from keno_parent" + where, key), false};
+    if (rows.rs.RecordCount() != 1)
+        rows = {ado.OpenClientRecordSet("select " + columns + " from keno_parent_archive" + where, key), true};
+    return rows;
+}
+
+// A code is three characters or fewer; every result of a sale is longer.
+bool isCode(const std::string &result)
+{
+    return result.size() <= 3;
+}
+
+} // namespace
+
+std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std::string &pstrGCArray,
+                                          std::int16_t pintLargestGrouping, const std::string &pstrOGArray,
+                                          std::int16_t pintMaxNumsInGroup, const std::string &pstrEGArray,
+                                          std::int16_t pintEGArrayColCount, const std::string &pstrTerminalNum,
+                                          const std::string &pstrInkrolling, const std::string &pstrGameLocation,
+                                          const std::string &pstrLogId, std::int16_t pintGameRange,
+                                          const std::string &pstrTicketType, const std::string &pstrCustomerID,
+                                          const std::string &pstrSpecialType, const std::string &pstrProgressive,
+                                          const std::string &pstrMTSServer, const std::string &pstrQuickPick)
+{
+    namespace c = codes::sale;
+    return guarded<std::string>("write_ticket", true, [&]() -> std::string {
+        detail::LinePrinter printer(pstrMTSServer, m_pendingLines);
+        core::CryptAll crypt;
+        const std::string gcArray = crypt.Decrypt(pstrGCArray, pstrGameLocation);
+        const std::string ogArray = crypt.Decrypt(pstrOGArray, pstrGameLocation);
+        const std::string egArray = crypt.Decrypt(pstrEGArray, pstrGameLocation);
+
+        const auto sell = [&]() -> std::string {
+            const auto terminal = detail::parseWholeNumber(pstrTerminalNum);
+            const auto logId = detail::parseWholeNumber(pstrLogId);
+            // A ticket of no games would sell for nothing, one of fewer for money out of the drawer.
+            if (!terminal || !logId || pintNumOfGames < 1)
+                return c::BadTicketDetail;
+
+            const std::string open = vb::Trim(GameOpen(pstrGameLocation));
+            if (open == "0")
+                return c::ShutDown;
+            if (open == "-1")
+                return c::HoursConfigDoubled;
+            if (open == "-2")
+                return c::HoursConfigMissing;
+            if (open == "-4")
+                return c::OutsideHours;
+            const detail::Stamp stamp = detail::currentStamp();
+
+            m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
+            if (m_arrays.m_intWaysCount != pintEGArrayColCount)
+                return c::BadTicketDetail;
+            m_arrays.ParseEGArray(pintEGArrayColCount, egArray, pintMaxNumsInGroup);
+            const auto &rows = m_arrays.m_GCARows;
+
+            std::string progressiveType;
+            double progressivePercent = 0;
+            if (pstrProgressive == "Y") {
+                for (const GCARow &row : rows)
+                    if (row.Ways > 0) {
+                        progressiveType = row.WagerType;
+                        break;
+                    }
+                platform::Recordset rs = m_ado.OpenClientRecordSet(
+                    "select progressive from keno_wager_type where GameLocation = ? and wagertype = ?",
+                    {pstrGameLocation, progressiveType});
+                if (rs.RecordCount() != 1)
+                    return c::ProgressiveType;
+                rs.MoveFirst();
+                progressivePercent = vb::CDbl(rs.field("progressive"));
+            }
+
+            platform::Recordset station = m_ado.OpenClientRecordSet(
+                "select active from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
+                {pstrGameLocation, *terminal});
+            if (station.RecordCount() != 1)
+                return c::TerminalUnknown;
+            station.MoveFirst();
+            if (vb::CStr(station.field("active")) == "N")
+                return c::TerminalInactive;
+
+            platform::Recordset config = m_ado.OpenClientRecordSet(
+                "select maxwager from keno_game_config where GameLocation = ?", {pstrGameLocation});
+            if (config.RecordCount() >= 2)
+                return c::WagerConfigDoubled;
+            if (config.RecordCount() == 0)
+                return c::WagerConfigMissing;
+            config.MoveFirst();
+            const std::int64_t costCents = m_arrays.CalcGameCost(pintLargestGrouping);
+            if (costCents > detail::centsOf(config.field("maxwager")))
+                return c::OverMaxWager;
+
+            const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+            if (game.rows == Rows::Many)
+                return c::OpenGameDoubled;
+            if (game.rows == Rows::None)
+                return c::NoOpenGame;
+            const std::int64_t displayed = detail::displayedGame(game.absGame, pintGameRange);
+
+            const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
+            if (shift.rows == Rows::Many)
+                return c::ShiftDoubled;
+            if (shift.rows == Rows::None)
+                return c::ShiftMissing;
+
+            const auto sequence = m_ado.InsertReturningKey(
+                "insert into keno_parent (TerminalNum, Customer, GameNumber, absGameNumber, NumberOfGames, "
+                "GameLocation, LogId, TicketType, shift, specialtype, progressive) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {*terminal, pstrCustomerID, static_cast<long long>(displayed), static_cast<long long>(game.absGame),
+                 pintNumOfGames, pstrGameLocation, *logId, pstrTicketType, shift.shift, pstrSpecialType,
+                 pstrProgressive},
+                "SeqNumber");
+            if (!sequence)
+                return c::ParentNotWritten;
+            const long long seq = *sequence;
+            if (m_ado.ExecuteSQL("insert into keno_original_group (TerminalNum, SeqNumber, NumbersPlayed, GameLocation) "
+                                 "values (?, ?, ?, ?)",
+                                 {*terminal, seq, ogArray, pstrGameLocation}))
+                return c::GroupNotWritten;
+            if (m_ado.ExecuteSQL("insert into keno_ways_played (TerminalNum, SeqNumber, GCAInfo, GameLocation, "
+                                 "LargestGrouping) values (?, ?, ?, ?, ?)",
+                                 {*terminal, seq, gcArray, pstrGameLocation, pintLargestGrouping}))
+                return c::WaysNotWritten;
+
+            std::vector<ChildRow> children;
+            const std::string firstType = rows.empty() ? std::string() : rows[0].WagerType;
+            if (detail::isRegionWagerType(firstType)) {
+                if (pstrSpecialType == "P" || pstrSpecialType.empty() || pstrSpecialType == "N" ||
+                    pstrSpecialType == "G")
+                    return c::RegionWithoutRegion;
+                const std::int64_t price = vb::ToCents(rows[0].Price);
+                if (price <= 0)
+                    return c::WayWithoutPrice;
+                children.push_back({" ", firstType == "SE" || firstType == "PE" ? 32 : 40, price, firstType});
+            } else {
+                children.reserve(static_cast<std::size_t>(pintEGArrayColCount) + 1);
+                for (std::int32_t i = 0; i <= pintEGArrayColCount; ++i) {
+                    if (static_cast<std::size_t>(i) >= m_arrays.m_EGRows.size())
+                        throw platform::ComError(9, "Quillmark", "Subscript out of range");
+                    std::string text = m_arrays.m_EGRows[static_cast<std::size_t>(i)];
+                    const std::int16_t spots = vb::CInt(vb::Val(text));
+                    if (!text.empty() && text.back() == '?')
+                        text.pop_back();
+                    if (spots < 1 || static_cast<std::size_t>(spots) > rows.size())
+                        throw platform::ComError(9, "Quillmark", "Subscript out of range");
+                    const GCARow &way = rows[static_cast<std::size_t>(spots) - 1];
+                    const std::int64_t price = vb::ToCents(way.Price);
+                    if (price <= 0)
+                        return c::WayWithoutPrice;
+                    children.push_back({std::move(text), spots, price, way.WagerType});
+                }
+            }
+            if (!insertChildren(m_ado, pstrGameLocation, *terminal, seq, children))
+                return c::ChildNotWritten;
+
+            const std::string notes = pstrQuickPick == "Y" ? "QP" : "";
+            const bool oneGameCharged = pstrTicketType == "P" || pstrTicketType == "D";
+            const std::int64_t amountCents = oneGameCharged ? costCents : costCents * pintNumOfGames;
+
+            if (pstrProgressive == "Y" &&
+                m_ado.ExecuteSQL("update keno_wager_type set progressiveamount = progressiveamount + ? * 0.01 * ? "
+                                 "where GameLocation = ? and wagertype = ?",
+                                 {progressivePercent, detail::dollars(amountCents), pstrGameLocation, progressiveType}))
+                return c::ProgressiveNotRaised;
+
+            if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
+                                 "absgamenumber, Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
+                                 "values (?, ?, ?, ?, ?, 'CT', ?, ?, ?, ?, ?, ?)",
+                                 {*terminal, seq, stamp.date, static_cast<long long>(displayed),
+                                  static_cast<long long>(game.absGame), pstrGameLocation, stamp.time,
+                                  detail::dollars(amountCents), *logId, shift.shift, notes}))
+                return c::SaleRowNotWritten;
+
+            const std::string amount = detail::centsText(amountCents);
+            printer.printLine({"CT", stamp.time, pstrLogId, pstrTerminalNum, pstrGameLocation, pstrInkrolling,
+                               vb::CStr(static_cast<long long>(displayed)), pstrTerminalNum, vb::CStr(seq),
+                               vb::CStr(static_cast<long long>(pintNumOfGames)), amount, notes});
+            if (m_objContext)
+                m_objContext->SetComplete();
+            return amount + "|" + vb::CStr(seq) + "|" + stamp.date + "|" + stamp.time + "|" + game.absText;
+        };
+
+        const std::string result = sell();
+        if (isCode(result) && m_objContext)
+            m_objContext->SetAbort(); // nothing of a refused sale stays, the progressive share included
+        return crypt.Encrypt(result, pstrGameLocation);
+    });
+}
+
+std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std::string &pstrGCArray,
+                                         std::int16_t pintLargestGrouping, const std::string &pstrOGArray,
+                                         std::int16_t pintMaxNumsInGroup, const std::string &pstrInkrolling,
+                                         const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
+                                         const std::string &pstrLogId, const std::string &pstrTicketType)
+{
+    namespace c = codes::save;
+    return guarded<std::string>("save_ticket", true, [&]() -> std::string {
+        core::CryptAll crypt;
+        const std::string gcArray = crypt.Decrypt(pstrGCArray, pstrGameLocation);
+        const std::string ogArray = crypt.Decrypt(pstrOGArray, pstrGameLocation);
+        detail::LinePrinter printer("", m_pendingLines);
+
+        const auto save = [&]() -> std::string {
+            const auto terminal = detail::parseWholeNumber(pstrTerminalNum);
+            const auto logId = detail::parseWholeNumber(pstrLogId);
+            if (!terminal || !logId)
+                return c::ParentNotWritten;
+            const detail::Stamp stamp = detail::currentStamp();
+            m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
+
+            const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
+            if (shift.rows == Rows::Many)
+                return c::ShiftDoubled;
+            if (shift.rows == Rows::None)
+                return c::ShiftMissing;
+
+            const auto saved = m_ado.InsertReturningKey(
+                "insert into keno_parent_saved (NumberOfGames, GameLocation, LogId, TicketType) values (?, ?, ?, ?)",
+                {pintNumOfGames, pstrGameLocation, *logId, pstrTicketType}, "SeqNumber");
+            if (!saved)
+                return c::ParentNotWritten;
+            const long long number = *saved;
+            if (m_ado.ExecuteSQL("insert into keno_original_group_saved (SeqNumber, NumbersPlayed) values (?, ?)",
+                                 {number, ogArray}))
+                return c::GroupNotWritten;
+            if (m_ado.ExecuteSQL("insert into keno_ways_played_saved (SeqNumber, GCAInfo, LargestGrouping) "
+                                 "values (?, ?, ?)",
+                                 {number, gcArray, pintLargestGrouping}))
+                return c::WaysNotWritten;
+            if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, "
+                                 "GameLocation, t_stamp_time, amount, logid, shift) "
+                                 "values (?, ?, ?, 'ST', ?, ?, 0, ?, ?)",
+                                 {*terminal, number, stamp.date, pstrGameLocation, stamp.time, *logId, shift.shift}))
+                return c::SaveRowNotWritten;
+            printer.printLine({"ST", stamp.time, pstrLogId, pstrTerminalNum, pstrGameLocation, pstrInkrolling,
+                               nullptr, nullptr, vb::CStr(number)});
+            if (m_objContext)
+                m_objContext->SetComplete();
+            return vb::CStr(number);
+        };
+
+        const std::string result = save();
+        // Every code undoes the call, so no saved ticket is left without its groups or ways.
+        if (result.rfind('-', 0) == 0 && m_objContext)
+            m_objContext->SetAbort();
+        return result;
+    });
+}
+
+std::string clsTicketCreate::recall_preprogram_ticket(const std::string &pstrTicketNumber,
+                                                      const std::string &pstrGameLocation)
+{
+    namespace c = codes::recallSaved;
+    return guarded<std::string>("recall_preprogram_ticket", false, [&]() -> std::string {
+        core::CryptAll crypt;
+        const std::string numberText = crypt.Decrypt(pstrTicketNumber, pstrGameLocation);
+        const auto recall = [&]() -> std::string {
+            const auto number = detail::parseWholeNumber(numberText);
+            if (!number)
+                return c::NoWays;
+            platform::Recordset ways = m_ado.OpenClientRecordSet(
+                "select GCAInfo, LargestGrouping from keno_ways_played_saved where SeqNumber = ?", {*number});
+            if (ways.RecordCount() != 1)
+                return c::NoWays;
+            platform::Recordset group = m_ado.OpenClientRecordSet(
+                "select NumbersPlayed from keno_original_group_saved where SeqNumber = ?", {*number});
+            if (group.RecordCount() != 1)
+                return c::NoGroup;
+            platform::Recordset parent = m_ado.OpenClientRecordSet(
+                "select numberOfGames, TicketType from keno_parent_saved where SeqNumber = ?", {*number});
+            if (parent.RecordCount() != 1)
+                return c::NoParent;
+            ways.MoveFirst();
+            group.MoveFirst();
+            parent.MoveFirst();
+            return detail::fieldText(parent, "numberOfGames") + "+" + detail::fieldText(parent, "TicketType") + "+" +
+                   detail::fieldText(group, "NumbersPlayed") + "+" + detail::fieldText(ways, "GCAInfo") + "+" +
+                   detail::fieldText(ways, "LargestGrouping");
+        };
+        return crypt.Encrypt(recall(), pstrGameLocation);
+    });
+}
+
+std::string clsTicketCreate::recall_ticket(const std::string &pstrTicketInfo, const std::string &pstrGameLocation,
+                                           const std::string &pstrPrintCopy, const std::string &pstrInkrolling,
+                                           const std::string &pstrTerminalNum, const std::string &pstrLogId,
+                                           const std::string &pstrMTSServer)
+{
+    namespace c = codes::recall;
+    return guarded<std::string>("recall_ticket", false, [&]() -> std::string {
+        detail::LinePrinter printer(pstrMTSServer, m_pendingLines);
+        core::CryptAll crypt;
+        const std::string ticketText = crypt.Decrypt(pstrTicketInfo, pstrGameLocation);
+        const auto recall = [&]() -> std::string {
+            const auto ticket = detail::parseTicketNumber(ticketText);
+            if (!ticket)
+                return c::NoParent;
+            const bool copy = pstrPrintCopy == "P";
+            const auto terminal = detail::parseWholeNumber(pstrTerminalNum);
+            const auto logId = detail::parseWholeNumber(pstrLogId);
+            if (copy && (!terminal || !logId))
+                return c::CopyNotWritten;
+            const detail::Stamp stamp = detail::currentStamp();
+            const std::string note =
+                copy ? "Ticket copied = " + ticket->terminalText + " " + ticket->sequenceText : std::string();
+            const platform::VariantList key{pstrGameLocation, ticket->terminal,
+                                            static_cast<long long>(ticket->sequence)};
+
+            TicketRows ways = liveOrArchived(m_ado, "GCAInfo, LargestGrouping", "keno_ways_played", key);
+            if (ways.rs.RecordCount() == 0)
+                return c::NoWays;
+            if (ways.rs.RecordCount() > 1)
+                return c::WaysDoubled;
+            TicketRows group = liveOrArchived(m_ado, "NumbersPlayed", "keno_original_group", key);
+            if (group.rs.RecordCount() == 0)
+                return c::NoGroup;
+            if (group.rs.RecordCount() > 1)
+                return c::GroupDoubled;
+            TicketRows parent = parentLiveOrArchived(
+                m_ado, "customer, numberOfGames, TicketType, GameNumber, specialtype", key);
+            if (parent.rs.RecordCount() != 1)
+                return c::NoParent;
+            ways.rs.MoveFirst();
+            group.rs.MoveFirst();
+            parent.rs.MoveFirst();
+            const auto &p = parent.rs;
+            const std::string result =
+                detail::fieldText(p, "numberOfGames") + "+" + detail::fieldText(p, "TicketType") + "+" +
+                detail::fieldText(p, "customer") + "+" + detail::fieldText(group.rs, "NumbersPlayed") + "+" +
+                detail::fieldText(ways.rs, "GCAInfo") + "+" + detail::fieldText(ways.rs, "LargestGrouping") + "+" +
+                detail::fieldText(p, "GameNumber") + "+" + detail::fieldText(p, "specialtype") + "+" +
+                (parent.archived ? "Y" : "N");
+
+            if (copy) {
+                if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
+                                     "t_stamp_time, logid, notes) values (?, ?, 'CP', ?, ?, ?, ?)",
+                                     {*terminal, stamp.date, pstrGameLocation, stamp.time, *logId, note}))
+                    return c::CopyNotWritten;
+                printer.printLine({"CP", stamp.time, pstrLogId, pstrTerminalNum, pstrGameLocation,
+                                   pstrInkrolling, nullptr, nullptr, nullptr, nullptr, nullptr, note});
+            }
+            return result;
+        };
+        return crypt.Encrypt(recall(), pstrGameLocation);
+    });
+}
+
+std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, const std::string &pstrInkrolling,
+                                           const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
+                                           const std::string &pstrLogId, const std::string &pintGameRange,
+                                           const std::string &pstrCustomerID)
+{
+    namespace c = codes::replay;
+    return guarded<std::string>("replay_ticket", true, [&]() -> std::string {
+        detail::LinePrinter printer("", m_pendingLines);
+        core::CryptAll crypt;
+        const std::string ticketText = crypt.Decrypt(pstrTicketInfo, pstrGameLocation);
+
+        const auto replay = [&]() -> std::string {
+            const auto ticket = detail::parseTicketNumber(ticketText);
+            const auto terminal = detail::parseWholeNumber(pstrTerminalNum);
+            const auto logId = detail::parseWholeNumber(pstrLogId);
+            if (!ticket || !terminal || !logId)
+                return c::NoParent;
+            const std::int16_t gameRange = vb::CInt(platform::Variant(pintGameRange));
+
+            const std::string open = vb::Trim(GameOpen(pstrGameLocation));
+            if (open == "0")
+                return c::ShutDown;
+            if (open == "-1")
+                return c::HoursConfigDoubled;
+            if (open == "-2")
+                return c::HoursConfigMissing;
+            if (open == "-4")
+                return c::OutsideHours;
+            const detail::Stamp stamp = detail::currentStamp();
+
+            platform::Recordset station = m_ado.OpenClientRecordSet(
+                "select active from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
+                {pstrGameLocation, *terminal});
+            if (station.RecordCount() != 1)
+                return c::TerminalUnknown;
+            station.MoveFirst();
+            if (vb::CStr(station.field("active")) == "N")
+                return c::TerminalInactive;
+
+            const platform::VariantList key{pstrGameLocation, ticket->terminal,
+                                            static_cast<long long>(ticket->sequence)};
+            TicketRows ways = liveOrArchived(m_ado, "GCAInfo, LargestGrouping", "keno_ways_played", key);
+            if (ways.rs.RecordCount() == 0)
+                return c::NoWays;
+            if (ways.rs.RecordCount() > 1)
+                return c::WaysDoubled;
+            ways.rs.MoveFirst();
+            const std::string gcaInfo = detail::fieldText(ways.rs, "GCAInfo");
+            const std::int16_t largest = vb::CInt(ways.rs.field("LargestGrouping"));
+            m_arrays.m_GCARows.assign(largest < 0 ? 0 : static_cast<std::size_t>(largest) + 1, GCARow{});
+
+            TicketRows group = liveOrArchived(m_ado, "NumbersPlayed", "keno_original_group", key);
+            if (group.rs.RecordCount() == 0)
+                return c::NoGroup;
+            if (group.rs.RecordCount() > 1)
+                return c::GroupDoubled;
+            group.rs.MoveFirst();
+            std::string numbersPlayed = detail::fieldText(group.rs, "NumbersPlayed");
+
+            TicketRows parent = parentLiveOrArchived(
+                m_ado, "customer, numberOfGames, gamenumber, TicketType, specialtype, progressive, absGameNumber", key);
+            if (parent.rs.RecordCount() != 1)
+                return c::NoParent;
+            parent.rs.MoveFirst();
+            const auto &p = parent.rs;
+            const std::string customer = detail::fieldText(p, "customer");
+            const std::string numberOfGamesText = detail::fieldText(p, "numberOfGames");
+            const std::int64_t numberOfGames = vb::CLng(p.field("numberOfGames"));
+            const std::string ticketType = detail::fieldText(p, "TicketType");
+            const std::string specialType = detail::fieldText(p, "specialtype");
+            const std::string progressive = vb::CStr(p.field("progressive"));
+            const std::int64_t ticketAbs = vb::CLng(p.field("absGameNumber"));
+
+            const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+            if (game.rows == Rows::Many)
+                return c::OpenGameDoubled;
+            if (game.rows == Rows::None)
+                return c::NoOpenGame;
+            const std::int64_t displayed = detail::displayedGame(game.absGame, gameRange);
+            // Counted on absolute numbers, so a ticket of an earlier cycle of the displayed numbers
+            // is never taken for one still playing.
+            if (detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, gameRange) >= 1)
+                return c::StillPlaying;
+
+            const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
+            if (shift.rows == Rows::Many)
+                return c::ShiftDoubled;
+            if (shift.rows == Rows::None)
+                return c::ShiftMissing;
+
+            const auto sequence = m_ado.InsertReturningKey(
+                "insert into keno_parent (TerminalNum, Customer, GameNumber, absGameNumber, NumberOfGames, "
+                "GameLocation, LogId, TicketType, shift, specialtype, progressive) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {*terminal, customer, static_cast<long long>(displayed), static_cast<long long>(game.absGame),
+                 static_cast<long long>(numberOfGames), pstrGameLocation, *logId, ticketType, shift.shift,
+                 specialType, p.field("progressive")},
+                "SeqNumber");
+            if (!sequence)
+                return c::ParentNotWritten;
+            const long long seq = *sequence;
+            if (m_ado.ExecuteSQL("insert into keno_original_group (TerminalNum, SeqNumber, NumbersPlayed, GameLocation) "
+                                 "values (?, ?, ?, ?)",
+                                 {*terminal, seq, numbersPlayed, pstrGameLocation}))
+                return c::GroupNotWritten;
+            if (m_ado.ExecuteSQL("insert into keno_ways_played (TerminalNum, SeqNumber, GCAInfo, GameLocation, "
+                                 "LargestGrouping) values (?, ?, ?, ?, ?)",
+                                 {*terminal, seq, gcaInfo, pstrGameLocation, largest}))
+                return c::WaysNotWritten;
+
+            TicketRows ways_ = liveOrArchived(m_ado, "NumbersPlayed, NumOfNums, Price, WagerType", "keno_child", key);
+            platform::Recordset &old = ways_.rs;
+            if (old.RecordCount() == 0)
+                return c::NoChild;
+            old.MoveFirst();
+            const std::string firstType = detail::textOf(old.field("WagerType"));
+            std::vector<ChildRow> children;
+            auto &rows = m_arrays.m_GCARows;
+            if (detail::isRegionWagerType(firstType)) {
+                const std::int64_t price = detail::centsOf(old.field("Price"));
+                children.push_back({detail::fieldText(old, "NumbersPlayed"), vb::CLng(old.field("NumOfNums")), price,
+                                    firstType});
+                if (rows.empty())
+                    throw platform::ComError(9, "Quillmark", "Subscript out of range");
+                rows[0].Ways = 1;
+                rows[0].Price = detail::dollars(price);
+                numbersPlayed = detail::regionNumbers(firstType);
+            } else {
+                for (; !old.eof(); old.MoveNext()) {
+                    const std::int32_t spots = vb::CLng(old.field("NumOfNums"));
+                    if (spots < 1 || static_cast<std::size_t>(spots) > rows.size())
+                        throw platform::ComError(9, "Quillmark", "Subscript out of range");
+                    const std::int64_t price = detail::centsOf(old.field("Price"));
+                    children.push_back(
+                        {detail::fieldText(old, "NumbersPlayed"), spots, price, detail::fieldText(old, "WagerType")});
+                    GCARow &row = rows[static_cast<std::size_t>(spots) - 1];
+                    row.Ways = static_cast<std::int16_t>(row.Ways + 1);
+                    row.Price = detail::dollars(price);
+                }
+            }
+            if (!insertChildren(m_ado, pstrGameLocation, *terminal, seq, children))
+                return c::ChildNotWritten;
+
+            platform::Recordset config = m_ado.OpenClientRecordSet(
+                "select maxwager from keno_game_config where GameLocation = ?", {pstrGameLocation});
+            if (config.RecordCount() >= 2)
+                return c::WagerConfigDoubled;
+            if (config.RecordCount() == 0)
+                return c::WagerConfigMissing;
+            config.MoveFirst();
+            const std::int64_t costCents = m_arrays.CalcGameCost(largest);
+            if (costCents > detail::centsOf(config.field("maxwager")))
+                return c::OverMaxWager;
+
+            const std::string notes = "Replay of " + ticketText;
+            const bool oneGameCharged = ticketType == "P" || ticketType == "D";
+            const std::int64_t amountCents = oneGameCharged ? costCents : costCents * numberOfGames;
+
+            if (progressive == "Y") {
+                platform::Recordset rs = m_ado.OpenClientRecordSet(
+                    "select progressive from keno_wager_type where GameLocation = ? and wagertype = ?",
+                    {pstrGameLocation, firstType});
+                if (rs.RecordCount() != 1)
+                    return c::ProgressiveType;
+                rs.MoveFirst();
+                if (m_ado.ExecuteSQL(
+                        "update keno_wager_type set progressiveamount = progressiveamount + ? * 0.01 * ? "
+                        "where GameLocation = ? and wagertype = ?",
+                        {vb::CDbl(rs.field("progressive")), detail::dollars(amountCents), pstrGameLocation, firstType}))
+                    return c::ProgressiveNotRaised;
+            }
+
+            if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
+                                 "absgamenumber, Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
+                                 "values (?, ?, ?, ?, ?, 'RT', ?, ?, ?, ?, ?, ?)",
+                                 {*terminal, seq, stamp.date, static_cast<long long>(displayed),
+                                  static_cast<long long>(game.absGame), pstrGameLocation, stamp.time,
+                                  detail::dollars(amountCents), *logId, shift.shift, notes}))
+                return c::ReplayRowNotWritten;
+
+            printer.printLine({"RT", stamp.time, pstrLogId, pstrTerminalNum, pstrGameLocation, pstrInkrolling,
+                               vb::CStr(static_cast<long long>(displayed)), pstrTerminalNum, vb::CStr(seq),
+                               numberOfGamesText, detail::centsText(amountCents), notes});
+            if (m_objContext)
+                m_objContext->SetComplete();
+            return vb::Str(detail::dollars(amountCents)) + "|" + vb::Str(seq) + "|" + stamp.date + "|" + stamp.time +
+                   "|" + game.absText + "|" + numberOfGamesText + "|" + gcaInfo + "|" + numbersPlayed + "|" +
+                   ticketType + "|" + specialType + "|" + (parent.archived ? "Y" : "N");
+        };
+
+        const std::string result = replay();
+        if (isCode(result) && m_objContext)
+            m_objContext->SetAbort();
+        return crypt.Encrypt(result, pstrGameLocation);
+    });
+}
+
+std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeCharged,
+                                               const std::string &pstrLogIdManager, const std::string &pstrValue,
+                                               const std::string &pstrHandPayOrVoid, const std::string &pstrInkrolling,
+                                               const std::string &pstrGameLocation,
+                                               const std::string &pstrTerminalNumber)
+{
+    namespace c = codes::hand;
+    return guarded<std::string>("write_hand_ticket", true, [&]() -> std::string {
+        detail::LinePrinter printer("", m_pendingLines);
+        const auto charged = detail::parseWholeNumber(pstrLogIdToBeCharged);
+        const auto manager = detail::parseWholeNumber(pstrLogIdManager);
+        const auto terminal = detail::parseWholeNumber(pstrTerminalNumber);
+        const auto value = detail::parseAmount(pstrValue);
+        // The value is the positive amount paid or taken back; the row carries it negated.
+        if (!charged || !manager || !terminal || !value || *value < 0)
+            return c::RowNotWritten;
+        const detail::Stamp stamp = detail::currentStamp();
+        const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
+        if (shift.rows == Rows::Many)
+            return c::ShiftDoubled;
+        if (shift.rows == Rows::None)
+            return c::ShiftMissing;
+        if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
+                             "t_stamp_time, amount, logid, shift, notes) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                             {*terminal, stamp.date, pstrHandPayOrVoid, pstrGameLocation, stamp.time,
+                              detail::dollars(-vb::ToCents(*value)), *charged, shift.shift, pstrLogIdManager}))
+            return c::RowNotWritten;
+        printer.printLine({pstrHandPayOrVoid, stamp.time, pstrLogIdManager, pstrTerminalNumber,
+                           pstrGameLocation, pstrInkrolling, nullptr, nullptr, nullptr, nullptr, pstrValue});
+        if (m_objContext)
+            m_objContext->SetComplete();
+        return stamp.date + "|" + stamp.time;
+    });
+}
+
+} // namespace quillmark

@@ -1,0 +1,547 @@
+// The members that settle tickets (pay, void, approval) and record cash.
+#include "clsTicketCreate.h"
+
+#include "QuillmarkCodes.h"
+#include "quillmark_p.h"
+#include "ticketframe_p.h"
+
+#include <core/CryptAll.h>
+#include <core/KenoCodes.h>
+
+#include <vb/Conversions.h>
+
+namespace quillmark {
+
+using detail::Rows;
+
+namespace {
+
+platform::VariantList ticketKey(const std::string &location, const detail::TicketNumber &ticket)
+{
+    return {location, ticket.terminal, static_cast<long long>(ticket.sequence)};
+}
+
+const char *const kTicketFilter = " where GameLocation = ? and TerminalNum = ? and SeqNumber = ?";
+
+// The paying or voiding station's row: whether it may settle, and whether it is a satellite, as the
+// database has it.
+struct Station {
+    Rows rows = Rows::None;
+    bool inactive = false;
+    bool satellite = false;
+};
+Station lookUpStation(core::ADOUtility &ado, const std::string &location, std::int32_t terminal)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select active, TerminalType from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
+        {location, terminal});
+    Station station;
+    station.rows = detail::rowsOf(rs);
+    if (station.rows == Rows::One) {
+        rs.MoveFirst();
+        station.inactive = vb::CStr(rs.field("active")) == "N";
+        station.satellite = vb::Trim(vb::CStr(rs.field("TerminalType"))) == core::kTerminalSatellite;
+    }
+    return station;
+}
+
+} // namespace
+
+std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
+                                         std::int16_t pintGameRange, const std::string &pstrTerminalNumber,
+                                         const std::string &pstrLatePayAuthRequired, const std::string &pstrInkrolling,
+                                         const std::string &pstrGameLocation, double pdblMaxWinSatelite,
+                                         const std::string &pstrTerminalType, const std::string &pstrHandPay,
+                                         double pdblMinWinGMApproval, double pdblMinWinOfficialNotify)
+{
+    namespace c = codes::pay;
+    return guarded<std::string>("paid_ticket", true, [&]() -> std::string {
+        detail::LinePrinter printer("", m_pendingLines);
+        core::CryptAll crypt;
+        const std::string ticketText = crypt.Decrypt(pstrTicketInfo, pstrGameLocation);
+
+        const auto pay = [&]() -> std::string {
+            const auto ticket = detail::parseTicketNumber(ticketText);
+            const auto terminal = detail::parseWholeNumber(pstrTerminalNumber);
+            const auto logId = detail::parseWholeNumber(pstrLogId);
+            if (!ticket || !terminal || !logId)
+                return c::UnknownTicket;
+            if (const std::string state = gameStateCode(pstrGameLocation); !state.empty())
+                return state;
+            const detail::Stamp stamp = detail::currentStamp();
+            const platform::VariantList key = ticketKey(pstrGameLocation, *ticket);
+
+            const Station station = lookUpStation(m_ado, pstrGameLocation, *terminal);
+            if (station.rows != Rows::One)
+                return c::TerminalUnknown;
+            if (station.inactive)
+                return c::TerminalInactive;
+
+            platform::Recordset ways =
+                m_ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, key);
+            if (ways.RecordCount() != 1)
+                return c::WaysNotOne;
+            platform::Recordset group = m_ado.OpenClientRecordSet(
+                std::string("select NumbersPlayed from keno_original_group") + kTicketFilter, key);
+            if (group.RecordCount() != 1)
+                return c::GroupNotOne;
+            ways.MoveFirst();
+            group.MoveFirst();
+
+            const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
+            if (shift.rows == Rows::Many)
+                return c::ShiftDoubled;
+            if (shift.rows == Rows::None)
+                return c::ShiftMissing;
+
+            platform::Recordset parent = m_ado.OpenClientRecordSet(
+                std::string("select numberOfGames, gamenumber, status, authorized, specialtype, absgamenumber "
+                            "from keno_parent") + kTicketFilter + " and status = 'F'",
+                key);
+            if (parent.RecordCount() != 1)
+                return explainUnpaid(pstrGameLocation, *ticket);
+            parent.MoveFirst();
+            const std::int64_t numberOfGames = vb::CLng(parent.field("numberOfGames"));
+            const std::int16_t authorized = vb::CInt(parent.field("authorized"));
+            const std::int64_t ticketAbs = vb::CLng(parent.field("absgamenumber"));
+
+            const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+            if (game.rows == Rows::Many)
+                return c::OpenGameDoubled;
+            if (game.rows == Rows::None)
+                return c::NoOpenGame;
+            const std::int64_t displayed = detail::displayedGame(game.absGame, pintGameRange);
+            const std::int64_t left = detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, pintGameRange);
+            if (left > 0)
+                return std::string(c::StillPlaying) + "+" + detail::centsText(wonCents(pstrGameLocation, *ticket));
+            const bool late = left < 0;
+            const std::string excise = late || numberOfGames > 21 ? "T" : "N";
+            const std::string latePay = late && numberOfGames < 21 ? "Y" : "N";
+            const Limits limits = readLimits(pstrGameLocation);
+
+            // The flag asks a manager to approve; it is set only while the ticket is still finished,
+            // so a ticket another station has just paid is reported as paid instead.
+            const auto flagForApproval = [&](const std::string &code) -> std::string {
+                long changed = 0;
+                if (m_ado.ExecuteSQL(std::string("update keno_parent set authorized = -1") + kTicketFilter +
+                                         " and status = 'F'",
+                                     key, nullptr, changed))
+                    return c::PaidNotWritten;
+                if (changed != 1)
+                    return explainUnpaid(pstrGameLocation, *ticket);
+                return code;
+            };
+
+            if (latePay == "Y" && limits.latePayAuthRequired == "Y" && authorized < core::kApprovalGameManager &&
+                wonCents(pstrGameLocation, *ticket) > 0)
+                return flagForApproval(c::LatePayApproval);
+
+            platform::Recordset ways_ = m_ado.OpenClientRecordSet(
+                std::string("select price, ValueOfTicket, lastballbonus, aggregateimpact from keno_child") +
+                    kTicketFilter,
+                key);
+            if (ways_.RecordCount() == 0)
+                return c::NoChild;
+            std::int64_t total = 0;
+            std::int64_t bonus = 0;
+            std::int64_t aggregate = 0;
+            for (ways_.MoveFirst(); !ways_.eof(); ways_.MoveNext()) {
+                total += detail::centsOf(ways_.field("ValueOfTicket"));
+                bonus += detail::centsOf(ways_.field("lastballbonus"));
+                aggregate += detail::centsOf(ways_.field("aggregateimpact"));
+            }
+            std::string notes = vb::Trim(pstrTerminalNumber) != vb::Trim(ticket->terminalText)
+                                    ? "TermPaidAt = " + pstrTerminalNumber
+                                    : std::string();
+
+            const std::string won = "+" + detail::centsText(total);
+            if (total > limits.minWinGMApprovalCents && total <= limits.minWinOfficialNotifyCents) {
+                if (authorized < core::kApprovalGameManager)
+                    return flagForApproval(c::ManagerApproval + won);
+            } else if (total > limits.minWinOfficialNotifyCents && authorized < core::kApprovalAboveGameManager) {
+                return flagForApproval(c::HigherApproval + won);
+            }
+            if (station.satellite && total > limits.maxWinSateliteCents)
+                return c::SatelliteLimit;
+
+            long changed = 0;
+            if (m_ado.ExecuteSQL(std::string("update keno_parent set status = 'P', excisetax = ?") + kTicketFilter +
+                                     " and status = 'F'",
+                                 {excise, pstrGameLocation, ticket->terminal, static_cast<long long>(ticket->sequence)},
+                                 nullptr, changed))
+                return c::PaidNotWritten;
+            if (changed != 1)
+                return explainUnpaid(pstrGameLocation, *ticket); // another station settled it first
+
+            if (bonus > 0)
+                notes += " Last Ball Bonus = " + detail::centsText(bonus);
+            if (latePay == "Y")
+                notes += " Late Pay";
+            if (aggregate > 0)
+                notes += " Aggregate Impact = " + detail::centsText(aggregate);
+            if (total == 0)
+                return c::NothingWon; // the ticket stays paid; nothing is logged for it
+
+            const std::string amount = detail::centsText(-total);
+            const std::string insert =
+                "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
+                "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, latepay, notes) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+            const auto logRow = [&](const char *code, std::int64_t cents, const std::string &rowNotes) {
+                return m_ado.ExecuteSQL(insert, {ticket->terminal, static_cast<long long>(ticket->sequence), stamp.date,
+                                                 static_cast<long long>(displayed), static_cast<long long>(game.absGame),
+                                                 code, pstrGameLocation, stamp.time, detail::dollars(cents), *logId,
+                                                 shift.shift, latePay, rowNotes});
+            };
+            if (logRow("PT", -total, notes))
+                return c::PaymentRowNotWritten;
+            printer.printLine({"PT", stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation, pstrInkrolling,
+                               vb::CStr(static_cast<long long>(displayed)), ticket->terminalText,
+                               ticket->sequenceText, nullptr, amount, notes});
+            if (bonus > 0 &&
+                logRow("BL", bonus, notes + " " + ticket->terminalText + " " + ticket->sequenceText))
+                return c::BonusRowNotWritten;
+
+            if (m_objContext)
+                m_objContext->SetComplete();
+            return amount + "+" + stamp.date + "+" + stamp.time + "+" + detail::fieldText(parent, "numberOfGames") +
+                   "+" + detail::fieldText(parent, "gamenumber") + "+" + detail::fieldText(group, "NumbersPlayed") +
+                   "+" + detail::fieldText(ways, "GCAInfo") + "+" + detail::fieldText(parent, "specialtype") + "+" +
+                   latePay;
+        };
+
+        const std::string result = pay();
+        if ((result == c::PaymentRowNotWritten || result == c::BonusRowNotWritten) && m_objContext)
+            m_objContext->SetAbort();
+        return crypt.Encrypt(result, pstrGameLocation);
+    });
+}
+
+std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
+                                         std::int16_t pintGameRange, const std::string &pstrTerminalNumber,
+                                         const std::string &pstrInkrolling, double pdblMaxWinSatelite,
+                                         double pdblMinWinGMApproval, double pdblMinWinOfficialNotify,
+                                         const std::string &pstrTerminalType, const std::string &pstrGameLocation)
+{
+    namespace c = codes::voiding;
+    return guarded<std::string>("VOID_TICKET", true, [&]() -> std::string {
+        detail::LinePrinter printer("", m_pendingLines);
+        core::CryptAll crypt;
+        const std::string ticketText = crypt.Decrypt(pstrTicketInfo, pstrGameLocation);
+
+        const auto voidIt = [&]() -> std::string {
+            const auto ticket = detail::parseTicketNumber(ticketText);
+            const auto terminal = detail::parseWholeNumber(pstrTerminalNumber);
+            const auto logId = detail::parseWholeNumber(pstrLogId);
+            if (!ticket || !terminal || !logId)
+                return c::NotUnsettled;
+            if (const std::string state = gameStateCode(pstrGameLocation); !state.empty())
+                return state;
+            const detail::Stamp stamp = detail::currentStamp();
+            const platform::VariantList key = ticketKey(pstrGameLocation, *ticket);
+
+            const Station station = lookUpStation(m_ado, pstrGameLocation, *terminal);
+            if (station.rows != Rows::One)
+                return c::TerminalUnknown;
+            if (station.inactive)
+                return c::TerminalInactive;
+
+            platform::Recordset ways =
+                m_ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, key);
+            if (ways.RecordCount() != 1)
+                return c::WaysNotOne;
+            platform::Recordset group = m_ado.OpenClientRecordSet(
+                std::string("select NumbersPlayed from keno_original_group") + kTicketFilter, key);
+            if (group.RecordCount() != 1)
+                return c::GroupNotOne;
+            ways.MoveFirst();
+            group.MoveFirst();
+
+            const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
+            if (shift.rows == Rows::Many)
+                return c::ShiftDoubled;
+            if (shift.rows == Rows::None)
+                return c::ShiftMissing;
+
+            platform::Recordset parent = m_ado.OpenClientRecordSet(
+                std::string("select absgamenumber, tickettype, numberOfGames, gamenumber, status, specialtype, "
+                            "authorized from keno_parent") + kTicketFilter + " and status is null",
+                key);
+            if (parent.RecordCount() != 1)
+                return c::NotUnsettled;
+            parent.MoveFirst();
+            const std::int64_t ticketAbs = vb::CLng(parent.field("absgamenumber"));
+            const std::string ticketType = vb::Trim(vb::CStr(parent.field("tickettype")));
+            const std::int64_t numberOfGames = vb::CLng(parent.field("numberOfGames"));
+            const std::int16_t authorized = vb::CInt(parent.field("authorized"));
+
+            const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+            if (game.rows == Rows::Many)
+                return c::OpenGameDoubled;
+            if (game.rows == Rows::None)
+                return c::NoOpenGame;
+            const std::int64_t displayed = detail::displayedGame(game.absGame, pintGameRange);
+            const bool oneGameCharged = ticketType == "P" || ticketType == "D";
+            if (oneGameCharged && game.absGame > ticketAbs)
+                return c::ParlayStarted;
+
+            const std::int64_t left = detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, pintGameRange);
+            const std::int64_t played = numberOfGames - left;
+            const char *refundCode = played > 0 ? "QR" : "VT";
+            if (left <= 0)
+                return c::NoGameLeft;
+
+            platform::Recordset children =
+                m_ado.OpenClientRecordSet(std::string("select price, ValueOfTicket from keno_child") + kTicketFilter, key);
+            if (children.RecordCount() == 0)
+                return c::NoChild;
+            std::int64_t winnings = 0;
+            std::int64_t refund = 0;
+            for (children.MoveFirst(); !children.eof(); children.MoveNext()) {
+                winnings += detail::centsOf(children.field("ValueOfTicket"));
+                const std::int64_t price = detail::centsOf(children.field("price"));
+                refund += oneGameCharged ? price : left * price;
+            }
+
+            const Limits limits = readLimits(pstrGameLocation);
+            const auto flagForApproval = [&](const char *code) -> std::string {
+                long changed = 0;
+                if (m_ado.ExecuteSQL(std::string("update keno_parent set authorized = -1") + kTicketFilter +
+                                         " and status is null",
+                                     key, nullptr, changed))
+                    return c::VoidNotWritten;
+                return changed == 1 ? code : c::NotUnsettled;
+            };
+            if (winnings > limits.minWinGMApprovalCents && winnings <= limits.minWinOfficialNotifyCents) {
+                if (authorized < core::kApprovalGameManager)
+                    return flagForApproval(c::ManagerApproval);
+            } else if (winnings > limits.minWinOfficialNotifyCents && authorized < core::kApprovalAboveGameManager) {
+                return flagForApproval(c::HigherApproval);
+            }
+            if (station.satellite && winnings > limits.maxWinSateliteCents)
+                return c::SatelliteLimit;
+
+            long changed = 0;
+            if (m_ado.ExecuteSQL(std::string("update keno_parent set status = 'V'") + kTicketFilter +
+                                     " and status is null",
+                                 key, nullptr, changed))
+                return c::VoidNotWritten;
+            if (changed != 1)
+                return c::NotUnsettled; // another station settled it first
+
+            const std::string notes = vb::Trim(pstrTerminalNumber) != vb::Trim(ticket->terminalText)
+                                          ? "TermPaidAt = " + pstrTerminalNumber
+                                          : std::string();
+            const std::string displayedText = vb::CStr(static_cast<long long>(displayed));
+            std::string winningsText = "0";
+            if (winnings > 0) {
+                winningsText = detail::centsText(-winnings);
+                if (m_ado.ExecuteSQL(
+                        "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
+                        "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
+                        "values (?, ?, ?, ?, ?, 'PT', ?, ?, ?, ?, ?, ?)",
+                        {ticket->terminal, static_cast<long long>(ticket->sequence), stamp.date,
+                         static_cast<long long>(displayed), static_cast<long long>(game.absGame), pstrGameLocation,
+                         stamp.time, detail::dollars(-winnings), *logId, shift.shift, notes}))
+                    return c::RowNotWritten;
+                printer.printLine({"PT", stamp.time, pstrLogId, ticket->terminalText, pstrGameLocation,
+                                   pstrInkrolling, displayedText, ticket->terminalText, ticket->sequenceText,
+                                   nullptr, winningsText, notes});
+            }
+            const std::string refundText = detail::centsText(-refund);
+            if (m_ado.ExecuteSQL(
+                    "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absgamenumber, "
+                    "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift) "
+                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {ticket->terminal, static_cast<long long>(ticket->sequence), stamp.date,
+                     static_cast<long long>(displayed), static_cast<long long>(game.absGame), refundCode,
+                     pstrGameLocation, stamp.time, detail::dollars(-refund), *logId, shift.shift}))
+                return c::RowNotWritten;
+            printer.printLine({refundCode, stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,
+                               pstrInkrolling, displayedText, ticket->terminalText, ticket->sequenceText,
+                               nullptr, refundText});
+
+            if (m_objContext)
+                m_objContext->SetComplete();
+            return refundText + "+" + winningsText + "+" + stamp.date + "+" + stamp.time + "+" +
+                   vb::CStr(static_cast<long long>(left)) + "+" + game.absText + "+" +
+                   detail::fieldText(group, "NumbersPlayed") + "+" + detail::fieldText(ways, "GCAInfo") + "+" +
+                   detail::fieldText(parent, "specialtype") + "+" + vb::CStr(static_cast<long long>(played)) + "+" +
+                   detail::fieldText(parent, "gamenumber");
+        };
+
+        const std::string result = voidIt();
+        if (result == c::RowNotWritten && m_objContext)
+            m_objContext->SetAbort();
+        return crypt.Encrypt(result, pstrGameLocation);
+    });
+}
+
+std::string clsTicketCreate::gmauthorize_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
+                                                const std::string &pstrTerminalNumber, std::int16_t pintSecurityLevel,
+                                                const std::string &pstrGameLocation)
+{
+    namespace c = codes::approve;
+    return guarded<std::string>("gmauthorize_ticket", true, [&]() -> std::string {
+        core::CryptAll crypt;
+        const std::string ticketText = crypt.Decrypt(pstrTicketInfo, pstrGameLocation);
+        const detail::Stamp stamp = detail::currentStamp();
+        const auto ticket = detail::parseTicketNumber(ticketText);
+        if (!ticket)
+            return c::NoTicket;
+        const auto approver = detail::parseWholeNumber(pstrLogId);
+        if (!approver)
+            return c::NotStored;
+        if (const std::string state = gameStateCode(pstrGameLocation); !state.empty())
+            return state;
+
+        const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
+        if (shift.rows == Rows::Many)
+            return c::ShiftDoubled;
+        if (shift.rows == Rows::None)
+            return c::ShiftMissing;
+
+        const platform::VariantList key = ticketKey(pstrGameLocation, *ticket);
+        platform::Recordset parent =
+            m_ado.OpenClientRecordSet(std::string("select TerminalNum, authorized from keno_parent") + kTicketFilter, key);
+        if (parent.RecordCount() != 1)
+            return c::NoTicket;
+        parent.MoveFirst();
+        if (vb::CInt(parent.field("authorized")) != core::kApprovalRequested)
+            return c::NotFlagged;
+
+        // The level stored is the approver's own, as the accounts hold it: a level passed by the
+        // station could unlock any payment.
+        platform::Recordset account = m_ado.OpenClientRecordSet(
+            "select SecurityLevel, Active from keno_writer where GameLocation = ? and LogId = ?",
+            {pstrGameLocation, *approver});
+        if (account.RecordCount() != 1)
+            return c::NotStored;
+        account.MoveFirst();
+        const std::int16_t level = vb::CInt(account.field("SecurityLevel"));
+        if (vb::Trim(vb::CStr(account.field("Active"))) != core::kActive || level <= core::kApprovalGameManager)
+            return c::NotStored;
+
+        long changed = 0;
+        if (m_ado.ExecuteSQL(std::string("update keno_parent set authorized = ?") + kTicketFilter +
+                                 " and authorized = -1",
+                             {level, pstrGameLocation, ticket->terminal, static_cast<long long>(ticket->sequence)},
+                             nullptr, changed))
+            return c::NotStored;
+        if (changed != 1)
+            return c::NotFlagged; // approved from another station a moment ago
+        if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, "
+                             "GameLocation, t_stamp_time, logid, shift) values (?, ?, ?, 'GA', ?, ?, ?, ?)",
+                             {ticket->terminal, static_cast<long long>(ticket->sequence), stamp.date,
+                              pstrGameLocation, stamp.time, *approver, shift.shift})) {
+            if (m_objContext)
+                m_objContext->SetAbort();
+            return c::RowNotWritten;
+        }
+        if (m_objContext)
+            m_objContext->SetComplete();
+        return "0";
+    });
+}
+
+std::string clsTicketCreate::writeChargedRow(const char *member, const std::string &transCode,
+                                             const std::string &amount, const std::string &terminalNumber,
+                                             const std::string &logId, const std::string &inkrolling,
+                                             const std::string &location, const std::string &managerId)
+{
+    namespace c = codes::cash;
+    return guarded<std::string>(member, true, [&]() -> std::string {
+        detail::LinePrinter printer("", m_pendingLines);
+        const auto value = detail::parseAmount(amount);
+        const auto terminal = detail::parseWholeNumber(terminalNumber);
+        if (!value || !terminal || (!managerId.empty() && !detail::parseWholeNumber(managerId)))
+            return c::RowNotWritten;
+        const auto writer = detail::parseWholeNumber(logId);
+        if (!writer)
+            return c::WriterNotLoggedOn;
+        const detail::Stamp stamp = detail::currentStamp();
+
+        platform::Recordset account = m_ado.OpenClientRecordSet(
+            "select terminalnum from keno_writer where GameLocation = ? and LogId = ?", {location, *writer});
+        if (account.RecordCount() > 1)
+            return c::WriterDoubled;
+        if (account.RecordCount() == 0)
+            return c::WriterNotLoggedOn;
+        account.MoveFirst();
+        const std::int32_t writerTerminal = vb::CLng(account.field("terminalnum"));
+        if (writerTerminal == 0)
+            return c::WriterNotLoggedOn;
+        platform::Recordset sharing = m_ado.OpenClientRecordSet(
+            "select logid from keno_writer where GameLocation = ? and terminalnum = ?", {location, writerTerminal});
+        if (sharing.RecordCount() >= 2)
+            return c::StationShared;
+
+        const detail::ShiftLookup shift = detail::lookUpShift(m_ado, location);
+        if (shift.rows == Rows::Many)
+            return c::ShiftDoubled;
+        if (shift.rows == Rows::None)
+            return c::ShiftMissing;
+
+        const std::string notes = "Trans written by " + managerId + " at terminal " + terminalNumber;
+        if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
+                             "t_stamp_time, amount, logid, shift, notes) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                             {writerTerminal, stamp.date, transCode, location, stamp.time,
+                              detail::dollars(vb::ToCents(*value)), *writer, shift.shift, notes}))
+            return c::RowNotWritten;
+        printer.printLine({transCode, stamp.time, logId, vb::CStr(static_cast<long long>(writerTerminal)),
+                           location, inkrolling, nullptr, nullptr, nullptr, nullptr, amount, notes});
+        if (m_objContext)
+            m_objContext->SetComplete();
+        return "0";
+    });
+}
+
+std::string clsTicketCreate::WriteAdjustment(const std::string &pdblCouponValue, const std::string &pstrTransCode,
+                                             const std::string &pstrTerminalNumber, const std::string &pstrLogId,
+                                             const std::string &pstrInkrolling, const std::string &pstrGameLocation,
+                                             const std::string &pstrManagerId)
+{
+    return writeChargedRow("WriteAdjustment", pstrTransCode, pdblCouponValue, pstrTerminalNumber, pstrLogId,
+                           pstrInkrolling, pstrGameLocation, pstrManagerId);
+}
+
+std::string clsTicketCreate::WriteCheck(const std::string &pdblAmount, const std::string &pstrTerminalNumber,
+                                        const std::string &pstrLogId, const std::string &pstrInkrolling,
+                                        const std::string &pstrGameLocation, const std::string &pstrManagerId)
+{
+    return writeChargedRow("WriteCheck", "CH", pdblAmount, pstrTerminalNumber, pstrLogId, pstrInkrolling,
+                           pstrGameLocation, pstrManagerId);
+}
+
+std::string clsTicketCreate::WriteCoupon(const std::string &pdblCouponValue, const std::string &pstrTerminalNumber,
+                                         const std::string &pstrLogId, const std::string &pstrInkrolling,
+                                         const std::string &pstrGameLocation)
+{
+    namespace c = codes::cash;
+    return guarded<std::string>("WriteCoupon", true, [&]() -> std::string {
+        detail::LinePrinter printer("", m_pendingLines);
+        const auto value = detail::parseAmount(pdblCouponValue);
+        const auto terminal = detail::parseWholeNumber(pstrTerminalNumber);
+        const auto writer = detail::parseWholeNumber(pstrLogId);
+        if (!value || !terminal || !writer)
+            return c::RowNotWritten;
+        const detail::Stamp stamp = detail::currentStamp();
+        const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
+        if (shift.rows == Rows::Many)
+            return c::ShiftDoubled;
+        if (shift.rows == Rows::None)
+            return c::ShiftMissing;
+        if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
+                             "t_stamp_time, amount, logid, shift) values (?, ?, 'CO', ?, ?, ?, ?, ?)",
+                             {*terminal, stamp.date, pstrGameLocation, stamp.time,
+                              detail::dollars(vb::ToCents(*value)), *writer, shift.shift}))
+            return c::RowNotWritten;
+        printer.printLine({"CO", stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation, pstrInkrolling,
+                           nullptr, nullptr, nullptr, nullptr, pdblCouponValue});
+        if (m_objContext)
+            m_objContext->SetComplete();
+        return "0";
+    });
+}
+
+} // namespace quillmark

@@ -1,0 +1,218 @@
+#include "clsTicketCreate.h"
+
+#include "QuillmarkCodes.h"
+#include "quillmark_p.h"
+#include "ticketframe_p.h"
+
+#include <core/GameHours.h>
+
+#include <component/ComponentRegistry.h>
+#include <vb/Conversions.h>
+
+namespace quillmark {
+
+namespace detail {
+
+ShiftLookup lookUpShift(core::ADOUtility &ado, const std::string &location)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet("select Shift from keno_shift where GameLocation = ?", {location});
+    ShiftLookup lookup;
+    lookup.rows = rowsOf(rs);
+    if (lookup.rows == Rows::One) {
+        rs.MoveFirst();
+        lookup.shift = vb::CInt(rs.field("Shift"));
+    }
+    return lookup;
+}
+
+OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'", {location});
+    OpenGameLookup lookup;
+    lookup.rows = rowsOf(rs);
+    if (lookup.rows == Rows::One) {
+        rs.MoveFirst();
+        lookup.absText = vb::Trim(fieldText(rs, "absGameNumber"));
+        lookup.absGame = vb::CLng(platform::Variant(lookup.absText));
+    }
+    return lookup;
+}
+
+namespace {
+
+// A game hour as a time of day in whole minutes: "HH:MM" or "HH:MM:SS", the seconds not counting.
+int minutesOfDay(const std::string &text)
+{
+    const std::string t = vb::Trim(text);
+    const auto colon = t.find(':');
+    if (colon == std::string::npos || !vb::IsNumeric(t.substr(0, colon)))
+        throw platform::ComError(13, "Quillmark", "Type mismatch");
+    const std::string rest = t.substr(colon + 1, 2);
+    if (!vb::IsNumeric(rest))
+        throw platform::ComError(13, "Quillmark", "Type mismatch");
+    const int hours = vb::CInt(platform::Variant(t.substr(0, colon)));
+    const int minutes = vb::CInt(platform::Variant(rest));
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
+        throw platform::ComError(13, "Quillmark", "Type mismatch");
+    return hours * 60 + minutes;
+}
+
+} // namespace
+
+} // namespace detail
+
+using detail::Rows;
+
+std::string clsTicketCreate::GameOpen(const std::string &pstrGameLocation)
+{
+    return guarded<std::string>("GameOpen", false, [&]() -> std::string {
+        const int now = detail::secondsOfDayNow();
+        platform::Recordset rs = m_ado.OpenClientRecordSet(
+            "select shutdowngame, gamestarttime, gamefinishtime from keno_game_config where GameLocation = ?",
+            {pstrGameLocation});
+        if (rs.RecordCount() >= 2)
+            return "-1";
+        if (rs.RecordCount() == 0)
+            return "-2";
+        rs.MoveFirst();
+        const std::string shutdown = detail::fieldText(rs, "shutdowngame");
+        const int start = detail::minutesOfDay(detail::fieldText(rs, "gamestarttime")) * 60;
+        const int finish = detail::minutesOfDay(detail::fieldText(rs, "gamefinishtime")) * 60;
+        if (vb::Trim(shutdown) == "Y")
+            return "0";
+        if (core::withinGameHours(start, finish, now))
+            return "1";
+        return "-4";
+    });
+}
+
+// The settlement members' reading of the game-hours check: outside the hours a ticket can still be
+// paid, voided and approved.
+std::string clsTicketCreate::gameStateCode(const std::string &pstrGameLocation)
+{
+    const std::string state = vb::Trim(GameOpen(pstrGameLocation));
+    if (state == "0")
+        return codes::settle::ShutDown;
+    if (state == "-1")
+        return codes::settle::HoursConfigDoubled;
+    if (state == "-2")
+        return codes::settle::HoursConfigMissing;
+    if (state.rfind("-3", 0) == 0)
+        return codes::settle::CheckFailed;
+    return "";
+}
+
+// The approval and satellite limits and the late-pay rule as the location has them: what a station
+// passes for them is not trusted.
+clsTicketCreate::Limits clsTicketCreate::readLimits(const std::string &location)
+{
+    platform::Recordset rs = m_ado.OpenClientRecordSet(
+        "select LatePayAuthRequired, MinWinGMApproval, MinWinOfficialNotify, MaxWinSatelite "
+        "from keno_game_config where GameLocation = ?",
+        {location});
+    rs.MoveFirst();
+    Limits limits;
+    limits.latePayAuthRequired = vb::Trim(vb::CStr(rs.field("LatePayAuthRequired")));
+    limits.minWinGMApprovalCents = detail::centsOf(rs.field("MinWinGMApproval"));
+    limits.minWinOfficialNotifyCents = detail::centsOf(rs.field("MinWinOfficialNotify"));
+    limits.maxWinSateliteCents = detail::centsOf(rs.field("MaxWinSatelite"));
+    return limits;
+}
+
+std::int64_t clsTicketCreate::wonCents(const std::string &location, const detail::TicketNumber &ticket)
+{
+    platform::Recordset rs = m_ado.OpenClientRecordSet(
+        "select ValueOfTicket from keno_child where GameLocation = ? and TerminalNum = ? and SeqNumber = ?",
+        {location, ticket.terminal, static_cast<long long>(ticket.sequence)});
+    std::int64_t cents = 0;
+    if (rs.RecordCount() == 0)
+        return cents;
+    for (rs.MoveFirst(); !rs.eof(); rs.MoveNext())
+        cents += detail::centsOf(rs.field("ValueOfTicket"));
+    return cents;
+}
+
+// Why a ticket cannot be paid when it is not finished: its status, or where it is not.
+std::string clsTicketCreate::explainUnpaid(const std::string &location, const detail::TicketNumber &ticket)
+{
+    const platform::VariantList key{location, ticket.terminal, static_cast<long long>(ticket.sequence)};
+    platform::Recordset rs = m_ado.OpenClientRecordSet(
+        "select status from keno_parent where GameLocation = ? and TerminalNum = ? and SeqNumber = ?", key);
+    if (rs.RecordCount() > 0) {
+        rs.MoveFirst();
+        const std::string status = vb::Trim(vb::CStr(rs.field("status")));
+        if (status == "P")
+            return std::string(codes::pay::AlreadyPaid) + "+" + detail::centsText(wonCents(location, ticket));
+        if (status == "V")
+            return codes::pay::Voided;
+        if (status == "U")
+            return codes::pay::Unclaimed;
+        return std::string(codes::pay::NotFinished) + "+" + detail::centsText(wonCents(location, ticket));
+    }
+    platform::Recordset archived = m_ado.OpenClientRecordSet(
+        "select status from keno_parent_archive where GameLocation = ? and TerminalNum = ? and SeqNumber = ?", key);
+    return archived.RecordCount() > 0 ? codes::pay::Archived : codes::pay::UnknownTicket;
+}
+
+std::int32_t clsTicketCreate::GetGameNumber(const std::string &pstrGameLocation)
+{
+    return guarded<std::int32_t>("GetGameNumber", false, [&]() -> std::int32_t {
+        const detail::OpenGameLookup open = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+        if (open.rows == Rows::Many)
+            return -1;
+        if (open.rows == Rows::None)
+            return -2;
+        return static_cast<std::int32_t>(open.absGame);
+    });
+}
+
+std::int16_t clsTicketCreate::GetGameStatus(const std::string &pstrGameLocation)
+{
+    return guarded<std::int16_t>("GetGameStatus", false, [&]() -> std::int16_t {
+        platform::Recordset rs = m_ado.OpenClientRecordSet(
+            "select gamestatus from KENO_BDRAWPARAM2 where GameLocation = ?", {pstrGameLocation});
+        if (rs.RecordCount() >= 2)
+            return -1;
+        if (rs.RecordCount() == 0)
+            return -2;
+        rs.MoveFirst();
+        return vb::CInt(rs.field("gamestatus"));
+    });
+}
+
+std::int16_t clsTicketCreate::IsWagerTypeActive(const std::string &pstrGameLocation, const std::string &pstrWagerType)
+{
+    return guarded<std::int16_t>("IsWagerTypeActive", false, [&]() -> std::int16_t {
+        platform::Recordset rs = m_ado.OpenClientRecordSet(
+            "select active from keno_wager_type where GameLocation = ? and wagertype = ?",
+            {pstrGameLocation, pstrWagerType});
+        if (rs.RecordCount() != 1)
+            return -3;
+        rs.MoveFirst();
+        const platform::Variant &active = rs.field("active");
+        return !active.isNull() && vb::Trim(vb::CStr(active)) == "A" ? 0 : -3;
+    });
+}
+
+void registerQuillmark()
+{
+    platform::registerClass<clsTicketCreate>("Quillmark.clsTicketCreate", platform::TransactionAttribute::Required)
+        .member("GetGameNumber", &clsTicketCreate::GetGameNumber)
+        .member("GetGameStatus", &clsTicketCreate::GetGameStatus)
+        .member("IsWagerTypeActive", &clsTicketCreate::IsWagerTypeActive)
+        .member("replay_ticket", &clsTicketCreate::replay_ticket, platform::optionalArguments(1))
+        .member("write_hand_ticket", &clsTicketCreate::write_hand_ticket)
+        .member("write_ticket", &clsTicketCreate::write_ticket, platform::optionalArguments(6))
+        .member("save_ticket", &clsTicketCreate::save_ticket, platform::optionalArguments(1))
+        .member("recall_ticket", &clsTicketCreate::recall_ticket, platform::optionalArguments(5))
+        .member("recall_preprogram_ticket", &clsTicketCreate::recall_preprogram_ticket)
+        .member("WriteCoupon", &clsTicketCreate::WriteCoupon)
+        .member("WriteCheck", &clsTicketCreate::WriteCheck, platform::optionalArguments(1))
+        .member("WriteAdjustment", &clsTicketCreate::WriteAdjustment, platform::optionalArguments(1))
+        .member("void_ticket", &clsTicketCreate::void_ticket)
+        .member("gmauthorize_ticket", &clsTicketCreate::gmauthorize_ticket)
+        .member("paid_ticket", &clsTicketCreate::paid_ticket, platform::optionalArguments(3));
+}
+
+} // namespace quillmark

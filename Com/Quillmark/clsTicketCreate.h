@@ -1,0 +1,127 @@
+#pragma once
+
+#include "TicketArrays.h"
+
+#include <core/ADOUtility.h>
+
+#include <component/ObjectContext.h>
+#include <component/Recordset.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmark {
+
+namespace detail {
+struct TicketNumber;
+}
+
+// The ticket transaction server: every sale, save, recall, replay, payment, void, approval and cash
+// record of every station goes through it, each call in one database transaction.
+//
+// Members answer "0", a result string or a negative code of their own (the same number means
+// different things in different members); ticket numbers, arrays and most results travel
+// enciphered under the game location. An unexpected failure rolls the call back and is raised again
+// with its number and text under the source "clsTerminalConfig.<member>". Transaction lines go to
+// the log printing server only once the call's rows have committed.
+class clsTicketCreate {
+public:
+    std::int32_t GetGameNumber(const std::string &pstrGameLocation);
+    std::int16_t GetGameStatus(const std::string &pstrGameLocation);
+    std::int16_t IsWagerTypeActive(const std::string &pstrGameLocation, const std::string &pstrWagerType);
+    std::string replay_ticket(const std::string &pstrTicketInfo, const std::string &pstrInkrolling,
+                              const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
+                              const std::string &pstrLogId, const std::string &pintGameRange,
+                              const std::string &pstrCustomerID = "");
+    std::string write_hand_ticket(const std::string &pstrLogIdToBeCharged, const std::string &pstrLogIdManager,
+                                  const std::string &pstrValue, const std::string &pstrHandPayOrVoid,
+                                  const std::string &pstrInkrolling, const std::string &pstrGameLocation,
+                                  const std::string &pstrTerminalNumber);
+    std::string write_ticket(std::int16_t pintNumOfGames, const std::string &pstrGCArray,
+                             std::int16_t pintLargestGrouping, const std::string &pstrOGArray,
+                             std::int16_t pintMaxNumsInGroup, const std::string &pstrEGArray,
+                             std::int16_t pintEGArrayColCount, const std::string &pstrTerminalNum,
+                             const std::string &pstrInkrolling, const std::string &pstrGameLocation,
+                             const std::string &pstrLogId, std::int16_t pintGameRange,
+                             const std::string &pstrTicketType = "", const std::string &pstrCustomerID = "",
+                             const std::string &pstrSpecialType = "", const std::string &pstrProgressive = "",
+                             const std::string &pstrMTSServer = "", const std::string &pstrQuickPick = "");
+    std::string save_ticket(std::int16_t pintNumOfGames, const std::string &pstrGCArray,
+                            std::int16_t pintLargestGrouping, const std::string &pstrOGArray,
+                            std::int16_t pintMaxNumsInGroup, const std::string &pstrInkrolling,
+                            const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
+                            const std::string &pstrLogId, const std::string &pstrTicketType = "");
+    std::string recall_ticket(const std::string &pstrTicketInfo, const std::string &pstrGameLocation,
+                              const std::string &pstrPrintCopy = "", const std::string &pstrInkrolling = "",
+                              const std::string &pstrTerminalNum = "", const std::string &pstrLogId = "",
+                              const std::string &pstrMTSServer = "");
+    std::string recall_preprogram_ticket(const std::string &pstrTicketNumber, const std::string &pstrGameLocation);
+    std::string WriteCoupon(const std::string &pdblCouponValue, const std::string &pstrTerminalNumber,
+                            const std::string &pstrLogId, const std::string &pstrInkrolling,
+                            const std::string &pstrGameLocation);
+    std::string WriteCheck(const std::string &pdblAmount, const std::string &pstrTerminalNumber,
+                           const std::string &pstrLogId, const std::string &pstrInkrolling,
+                           const std::string &pstrGameLocation, const std::string &pstrManagerId = "");
+    std::string WriteAdjustment(const std::string &pdblCouponValue, const std::string &pstrTransCode,
+                                const std::string &pstrTerminalNumber, const std::string &pstrLogId,
+                                const std::string &pstrInkrolling, const std::string &pstrGameLocation,
+                                const std::string &pstrManagerId = "");
+    // The limits and the terminal type are read from the location's configuration and the voiding
+    // station's row; the values passed are not trusted.
+    std::string void_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
+                            std::int16_t pintGameRange, const std::string &pstrTerminalNumber,
+                            const std::string &pstrInkrolling, double pdblMaxWinSatelite,
+                            double pdblMinWinGMApproval, double pdblMinWinOfficialNotify,
+                            const std::string &pstrTerminalType, const std::string &pstrGameLocation);
+    // Stores the approver's security level as keno_writer holds it; an approver who is not an
+    // active manager of the location is refused with "-4".
+    std::string gmauthorize_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
+                                   const std::string &pstrTerminalNumber, std::int16_t pintSecurityLevel,
+                                   const std::string &pstrGameLocation);
+    // As void_ticket, the limits, the late-pay rule and the terminal type come from the database.
+    std::string paid_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
+                            std::int16_t pintGameRange, const std::string &pstrTerminalNumber,
+                            const std::string &pstrLatePayAuthRequired, const std::string &pstrInkrolling,
+                            const std::string &pstrGameLocation, double pdblMaxWinSatelite,
+                            const std::string &pstrTerminalType, const std::string &pstrHandPay = "",
+                            double pdblMinWinGMApproval = 0, double pdblMinWinOfficialNotify = 0);
+
+private:
+    // The location's approval and satellite limits and its late-pay rule.
+    struct Limits {
+        std::string latePayAuthRequired;
+        std::int64_t minWinGMApprovalCents = 0;
+        std::int64_t minWinOfficialNotifyCents = 0;
+        std::int64_t maxWinSateliteCents = 0;
+    };
+    template <class Result, class Body>
+    Result guarded(const char *member, bool takesContext, Body &&body);
+    void printPendingLines();
+    std::string GameOpen(const std::string &pstrGameLocation);
+    std::string gameStateCode(const std::string &pstrGameLocation); // "" when the call may go on
+    Limits readLimits(const std::string &location);
+    std::string explainUnpaid(const std::string &location, const detail::TicketNumber &ticket);
+    std::int64_t wonCents(const std::string &location, const detail::TicketNumber &ticket);
+    std::string writeChargedRow(const char *member, const std::string &transCode, const std::string &amount,
+                                const std::string &terminalNumber, const std::string &logId,
+                                const std::string &inkrolling, const std::string &location,
+                                const std::string &managerId);
+
+    platform::ObjectContext *m_objContext = nullptr; // only while a member that took it runs
+    // Transaction lines of the running member, printed when it ends without voting to abort.
+    std::vector<std::function<void()>> m_pendingLines;
+    int m_guardDepth = 0;
+    long m_lngErrNum = 0;
+    std::string m_strErrDesc;
+    TicketArrays m_arrays;
+    core::ADOUtility m_ado{core::Deliverable::Quillmark};
+};
+
+// Registers Quillmark.clsTicketCreate with the component layer (in-process callers and the host).
+// The log printing server it prints through, Inkroll.clsPrint, is registered by its own library.
+void registerQuillmark();
+
+} // namespace quillmark

@@ -1,0 +1,68 @@
+#pragma once
+
+// Helpers the members of clsTicketCreate share; nothing outside this folder includes this file.
+
+#include <component/Recordset.h>
+#include <component/Variant.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmark::detail {
+
+// A ticket number as the stations print and scan it: four characters of the selling terminal, one
+// separator whose value does not matter, then the sequence number.
+struct TicketNumber {
+    std::string terminalText; // the four characters as given ("0012")
+    std::string sequenceText;
+    std::int32_t terminal = 0;
+    std::int64_t sequence = 0;
+};
+
+// None when the text is not a ticket number: both parts must be whole numbers. The parts reach SQL
+// only as bound numbers, so a scanned or typed text can never change a statement.
+std::optional<TicketNumber> parseTicketNumber(const std::string &text);
+
+// A terminal number or log id: digits only (blanks around them allowed), within a Long.
+std::optional<std::int32_t> parseWholeNumber(std::string_view text);
+
+// An amount as decimal text ("12.50", "-50"); none for text that is not a finite number.
+std::optional<double> parseAmount(const std::string &text);
+
+// The server's current date and time of day as stored and returned: "YYYY-MM-DD", "HH:MM:SS".
+struct Stamp {
+    std::string date;
+    std::string time;
+};
+Stamp currentStamp();
+// Seconds since local midnight now.
+int secondsOfDayNow();
+
+// A stored value as text; a Null raises 94 "Invalid use of Null", as the stations' old code did
+// when it met an empty column it needed.
+std::string textOf(const platform::Variant &value);
+std::string fieldText(const platform::Recordset &rs, const std::string &name);
+
+// Money kept and compared in whole cents; texts in the "CStr" form (no blank, ".5", "-12.35").
+std::int64_t centsOf(const platform::Variant &value);
+double dollars(std::int64_t cents);
+std::string centsText(std::int64_t cents);
+
+// The displayed number of an absolute game: the numbering runs 1..range and skips every absolute
+// number that is a multiple of range + 1. Raises 11 "Division by zero" for a range below 0.
+std::int64_t displayedGame(std::int64_t absGame, std::int64_t range);
+
+// Games of a ticket still to be drawn while openAbs is the open game: numberOfGames less the
+// ticket's games already closed (the game numbers from ticketAbs up to the open game, less the
+// skipped multiples of range + 1). 0: its last game is the one closed last; below 0: later games
+// have closed since.
+std::int64_t gamesLeft(std::int64_t ticketAbs, std::int64_t numberOfGames, std::int64_t openAbs, std::int64_t range);
+
+// The pre-programmed board regions, matched exactly: SB PB ST PT SR RT SL PL SE PE.
+bool isRegionWagerType(std::string_view wagerType);
+// Their numbers as the station rebuilds the grid from them: "41;42;...;80;?".
+std::string regionNumbers(std::string_view wagerType);
+
+} // namespace quillmark::detail

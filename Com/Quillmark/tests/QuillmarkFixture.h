@@ -1,0 +1,151 @@
+#pragma once
+
+#include <Inkroll/clsPrint.h>
+#include <Quillmark/clsTicketCreate.h>
+
+#include <clock/Clock.h>
+#include <component/CreateObject.h>
+#include <core/CryptAll.h>
+#include <testsupport/TestDatabase.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+// A fresh site for each test: location A1 open from 10:00 to 02:00, the clock at noon, game 10 open
+// (range 999), shift 1, stations 12 (writer) and 7 (satellite), accounts 5 (writer at 12),
+// 30 (manager, level 300) and 40 (level 400), wager type BI feeding a 5% progressive. Transaction
+// lines land in translog/A13.txt.
+class QuillmarkTest : public testing::Test {
+public:
+    static constexpr const char *kLocation = "A1";
+    // A 3-spot straight ticket of one way at 2.00, and a way ticket of two 2-spot ways at 1.00 and
+    // one 3-spot way at 2.00 (4.00 a game).
+    static constexpr const char *kOneWayGCA = "0;0;BI;?0;0;BI;?1;2.00;BI;?";
+    static constexpr const char *kOneWayEG = "3|5|12|33|?";
+    static constexpr const char *kOneWayOG = "3;5;12;33;?";
+    static constexpr const char *kWaysGCA = "0;0;BI;?2;1.00;BI;?1;2.00;BI;?";
+    static constexpr const char *kWaysEG = "2|1|2|?2|3|4|?3|1|2|3|?";
+    static constexpr const char *kWaysOG = "1;1;?1;2;?1;3;?1;4;?";
+
+protected:
+
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        quillmark::registerQuillmark();
+        inkroll::registerInkroll();
+        m_home = m_db.homeFolder();
+        fs::create_directories(m_home / "translog");
+        fs::create_directories(m_home / "debug");
+        fs::create_directories(m_home / "spool" / "Inkroller");
+        ::setenv("KENO_SPOOL_DIR", (m_home / "spool").c_str(), 1);
+        ::setenv("CUPS_SERVER", (m_home / "no-cups.sock").c_str(), 1);
+        setClock(12, 0, 0);
+        m_db.exec("insert into keno_game_config (GameLocation, ShutdownGame, GameStartTime, GameFinishTime, MaxWager, "
+                  "GameRange, TransLogNum, Inkrolling, LatePayAuthRequired, MinWinGMApproval, MinWinOfficialNotify, "
+                  "MaxWinSatelite) values ('A1', 'N', '10:00', '02:00', 100, 999, 3, 'N', 'N', 1000, 5000, 500)");
+        m_db.exec("insert into keno_shift (GameLocation, Shift) values ('A1', 1)");
+        m_db.exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) values "
+                  "(12, 'A1', 'A', 'W'), (7, 'A1', 'A', 'S'), (2, 'A1', 'A', 'M')");
+        m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) values "
+                  "(5, 200, 'A', 'A1', 12), (30, 300, 'A', 'A1', 0), (40, 400, 'A', 'A1', 0)");
+        m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation, Progressive, ProgressiveAmount) "
+                  "values ('BI', 'A', 'A1', 5, 0)");
+        openGame(10);
+        m_server = platform::CreateObject("Quillmark.clsTicketCreate");
+    }
+
+    void TearDown() override
+    {
+        platform::setNowSourceForTests({});
+        ::unsetenv("KENO_SPOOL_DIR");
+        ::unsetenv("CUPS_SERVER");
+    }
+
+    static void setClock(int hour, int minute, int second)
+    {
+        std::tm local{};
+        local.tm_year = 2026 - 1900;
+        local.tm_mon = 11;
+        local.tm_mday = 12;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = second;
+        local.tm_isdst = -1;
+        const auto at = platform::Clock::from_time_t(std::mktime(&local));
+        platform::setNowSourceForTests([at] { return at; });
+    }
+
+    // Makes absGame the location's only open game (displayed number absGame modulo 1000).
+    void openGame(long long absGame)
+    {
+        m_db.exec("delete from keno_ball_draw where GameLocation = 'A1'");
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values (?, ?, 'A1', 'O')",
+                  {absGame % 1000, absGame});
+    }
+
+    static std::string enc(const std::string &text)
+    {
+        core::CryptAll crypt;
+        return crypt.Encrypt(text, kLocation);
+    }
+    static std::string dec(const platform::Variant &value)
+    {
+        core::CryptAll crypt;
+        return crypt.Decrypt(value.text(), kLocation);
+    }
+
+    platform::Variant call(const std::string &member, const platform::VariantList &args)
+    {
+        return m_server->call(member, args);
+    }
+
+    // Sells a ticket at station 12 for writer 5 and answers the deciphered result.
+    std::string sell(const std::string &gca, int largest, const std::string &og, const std::string &eg, int egColumns,
+                     int games = 1, const platform::VariantList &optional = {})
+    {
+        platform::VariantList args{games, enc(gca), largest, enc(og), 15, enc(eg), egColumns, "12", "N", kLocation,
+                                   "5", 999};
+        args.insert(args.end(), optional.begin(), optional.end());
+        return dec(call("write_ticket", args));
+    }
+    // The sequence number of a sale's result.
+    static std::string sequenceOf(const std::string &sale)
+    {
+        const auto bar = sale.find('|');
+        return sale.substr(bar + 1, sale.find('|', bar + 1) - bar - 1);
+    }
+
+    long long count(const std::string &sql, const platform::VariantList &params = {})
+    {
+        return m_db.scalar(sql, params).integer();
+    }
+    double number(const std::string &sql, const platform::VariantList &params = {})
+    {
+        const platform::Variant v = m_db.scalar(sql, params);
+        return v.type() == platform::Variant::Type::Integer ? static_cast<double>(v.integer()) : v.real();
+    }
+    long long ticketRows()
+    {
+        return count("select count(*) from keno_parent") + count("select count(*) from keno_child") +
+               count("select count(*) from keno_original_group") + count("select count(*) from keno_ways_played") +
+               count("select count(*) from keno_trans_log");
+    }
+
+    std::string dayFile() const
+    {
+        std::ifstream in(m_home / "translog" / "A13.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    testsupport::TestDatabase m_db;
+    std::filesystem::path m_home;
+    std::shared_ptr<platform::ComObject> m_server;
+};

@@ -1,0 +1,123 @@
+#include "QuillmarkFixture.h"
+
+namespace {
+
+class ReplayTest : public QuillmarkTest {
+protected:
+    std::string soldTicket(const char *gca, int largest, const char *og, const char *eg, int columns, int games,
+                           long long absGame, const platform::VariantList &optional = {})
+    {
+        openGame(absGame);
+        return "0012 " + sequenceOf(sell(gca, largest, og, eg, columns, games, optional));
+    }
+    std::string replay(const std::string &number, const char *terminal = "12", const char *customer = "")
+    {
+        return dec(call("replay_ticket", {enc(number), "N", kLocation, terminal, "5", "999", customer}));
+    }
+    static std::vector<std::string> fields(const std::string &text)
+    {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        for (auto at = text.find('|'); ; at = text.find('|', start)) {
+            parts.push_back(text.substr(start, at - start));
+            if (at == std::string::npos)
+                return parts;
+            start = at + 1;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ReplayTest, ReplaysOnlyTicketsWhoseGamesAreAllDrawn)
+{
+    const struct {
+        const char *name;
+        int games;
+        long long soldAt;
+        long long replayedAt;
+        bool replayed;
+    } cases[] = {
+        {"its only game still open", 1, 10, 10, false},
+        {"the next game open", 1, 10, 11, true},
+        {"ten games, three left across the wrap", 10, 995, 1003, false},
+        {"ten games, all drawn across the wrap", 10, 995, 1006, true},
+        // The displayed numbers have come round to the same game a cycle later.
+        {"an earlier cycle's ticket", 1, 10, 1010, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string number = soldTicket(kWaysGCA, 3, kWaysOG, kWaysEG, 2, c.games, c.soldAt, {"S", "77"});
+        openGame(c.replayedAt);
+        const long long before = ticketRows();
+        const std::string result = replay(number, "12", "99");
+        if (!c.replayed) {
+            EXPECT_EQ(result, "-21");
+            EXPECT_EQ(ticketRows(), before);
+            continue;
+        }
+        const auto f = fields(result);
+        ASSERT_EQ(f.size(), 11u) << result;
+        EXPECT_EQ(f[0], " " + std::to_string(4 * c.games));
+        EXPECT_EQ(f[4], std::to_string(c.replayedAt));
+        EXPECT_EQ(f[5], std::to_string(c.games));
+        EXPECT_EQ(f[6], kWaysGCA);
+        EXPECT_EQ(f[7], kWaysOG);
+        EXPECT_EQ(f[10], "N");
+        const platform::VariantList seq{std::stoll(f[1])};
+        EXPECT_EQ(count("select count(*) from keno_parent where SeqNumber = ? and Customer = '77' and GameNumber = ? "
+                        "and absGameNumber = ? and LogId = 5",
+                        {seq[0], c.replayedAt % 1000, c.replayedAt}),
+                  1);
+        EXPECT_EQ(count("select count(*) from keno_child where SeqNumber = ?", seq), 3);
+        EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'RT' and SeqNumber = ? and notes = ?",
+                        {seq[0], "Replay of " + number}),
+                  1);
+    }
+}
+
+TEST_F(ReplayTest, ReplaysArchivedAndRegionTickets)
+{
+    const std::string region = soldTicket("1;2.00;SB;?", 1, "", "", 0, 3, 10, {"P", "", "B"});
+    openGame(20);
+    const auto f = fields(replay(region));
+    ASSERT_EQ(f.size(), 11u);
+    EXPECT_EQ(f[0], " 2"); // a parlay is charged one game
+    std::string bottom;
+    for (int n = 41; n <= 80; ++n)
+        bottom += std::to_string(n) + ";";
+    EXPECT_EQ(f[7], bottom + "?");
+
+    const std::string archived = soldTicket(kWaysGCA, 3, kWaysOG, kWaysEG, 2, 1, 20);
+    for (const char *table : {"keno_parent", "keno_child", "keno_ways_played", "keno_original_group"}) {
+        m_db.exec(std::string("create table moved as select * from ") + table + " where SeqNumber = ?",
+                  {std::stoll(archived.substr(5))});
+        m_db.exec(std::string("delete from ") + table + " where SeqNumber = ?", {std::stoll(archived.substr(5))});
+        const auto columns = m_db.query(std::string("select * from ") + table + " where 1 = 0").columns();
+        std::string list;
+        for (const auto &column : columns)
+            list += (list.empty() ? "" : ", ") + column;
+        m_db.exec(std::string("insert into ") + table + "_archive (" + list + ") select " + list + " from moved");
+        m_db.exec("drop table moved");
+    }
+    openGame(21);
+    const auto g = fields(replay(archived));
+    ASSERT_EQ(g.size(), 11u);
+    EXPECT_EQ(g[10], "Y");
+}
+
+TEST_F(ReplayTest, RefusalsWriteNothing)
+{
+    const std::string number = soldTicket(kWaysGCA, 3, kWaysOG, kWaysEG, 2, 1, 10);
+    openGame(11);
+    const long long before = ticketRows();
+    EXPECT_EQ(replay(number, "99"), "-22");
+    m_db.exec("update keno_terminal_config set Active = 'N' where TerminalNum = 7");
+    EXPECT_EQ(replay(number, "7"), "-23");
+    EXPECT_EQ(replay("0012 999999"), "-1.5");
+    EXPECT_EQ(replay("0012-x"), "-3");
+    // The header, group and ways rows are written before the old ways are found missing.
+    m_db.exec("delete from keno_child");
+    EXPECT_EQ(replay(number), "-12");
+    EXPECT_EQ(ticketRows(), before - 3);
+}

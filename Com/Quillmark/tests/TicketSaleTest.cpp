@@ -1,0 +1,339 @@
+#include "QuillmarkFixture.h"
+
+#include <component/ComError.h>
+
+
+namespace {
+
+std::vector<std::string> fields(const std::string &text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = text.find(separator, start);
+        parts.push_back(text.substr(start, at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+} // namespace
+
+TEST_F(QuillmarkTest, SellsAWayTicketWithItsRowsAndPrintsItsLine)
+{
+    const auto result = fields(sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2, 5, {"S", "", "", "", "", "Y"}), '|');
+    ASSERT_EQ(result.size(), 5u);
+    EXPECT_EQ(result[0], "20");
+    EXPECT_EQ(result[2], "2026-12-12");
+    EXPECT_EQ(result[3], "12:00:00");
+    EXPECT_EQ(result[4], "10");
+    const platform::VariantList key{std::stoll(result[1])};
+    EXPECT_EQ(count("select count(*) from keno_parent where SeqNumber = ? and GameNumber = 10 and absGameNumber = 10 "
+                    "and NumberOfGames = 5 and TerminalNum = 12 and LogId = 5 and shift = 1 and status is null",
+                    key),
+              1);
+    EXPECT_EQ(m_db.scalar("select GCAInfo from keno_ways_played where SeqNumber = ?", key).text(), kWaysGCA);
+    EXPECT_EQ(m_db.scalar("select NumbersPlayed from keno_original_group where SeqNumber = ?", key).text(), kWaysOG);
+    const auto children = m_db.query("select NumbersPlayed, NumOfNums, Price, WagerType from keno_child "
+                                     "where SeqNumber = ? order by NumOfNums, NumbersPlayed", key);
+    ASSERT_EQ(children.RecordCount(), 3);
+    EXPECT_EQ(children.rows()[0][0].text(), "2|1|2|");
+    EXPECT_EQ(children.rows()[2][0].text(), "3|1|2|3|"); // the array's closing "?" stays out
+    EXPECT_EQ(number("select sum(Price) from keno_child where SeqNumber = ?", key), 4.0);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'CT' and SeqNumber = ? and amount = 20 "
+                    "and notes = 'QP' and GameNumber = 10 and shift = 1",
+                    key),
+              1);
+    const std::string line = dayFile();
+    EXPECT_NE(line.find("CT"), std::string::npos);
+    EXPECT_NE(line.find("$20.00"), std::string::npos);
+    EXPECT_NE(line.find("QP"), std::string::npos);
+}
+
+// One sale refused for each reason, each on a fresh site: the code comes back enciphered and not a row,
+// not a progressive cent and not a printed line is left.
+struct SaleRefusal {
+    const char *name;
+    const char *arrange; // a statement run on the site first, or ""
+    std::string gca;
+    std::string eg;
+    int egColumns;
+    std::string terminal;
+    int games;
+    std::string special;
+    std::string progressive;
+    const char *expected;
+    int hour = 12;
+    int second = 0;
+};
+
+class SaleRefusalTest : public QuillmarkTest, public testing::WithParamInterface<SaleRefusal> {};
+
+TEST_P(SaleRefusalTest, LeavesNothingBehind)
+{
+    const SaleRefusal &c = GetParam();
+    if (*c.arrange)
+        m_db.exec(c.arrange);
+    setClock(c.hour, 0, c.second);
+    const platform::Variant answer =
+        call("write_ticket", {c.games, enc(c.gca), 3, enc(kOneWayOG), 15, enc(c.eg), c.egColumns, c.terminal, "N",
+                              kLocation, "5", 999, "S", "", c.special, c.progressive});
+    EXPECT_NE(answer.text(), c.expected);
+    EXPECT_EQ(dec(answer), c.expected);
+    EXPECT_EQ(ticketRows(), 0);
+    EXPECT_DOUBLE_EQ(number("select ProgressiveAmount from keno_wager_type"), 0);
+    EXPECT_EQ(dayFile(), "");
+}
+
+const std::string kGca = QuillmarkTest::kOneWayGCA;
+const std::string kEg = QuillmarkTest::kOneWayEG;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sale, SaleRefusalTest,
+    testing::Values(
+        SaleRefusal{"ShutDown", "update keno_game_config set ShutdownGame = ' Y '", kGca, kEg, 0, "12", 1, "", "",
+                    "-13"},
+        SaleRefusal{"TwoConfigRows",
+                    "insert into keno_game_config (GameLocation, ShutdownGame, GameStartTime, GameFinishTime, "
+                    "MaxWager) values ('A1', 'N', '10:00', '02:00', 100)",
+                    kGca, kEg, 0, "12", 1, "", "", "-14"},
+        SaleRefusal{"NoConfigRow", "delete from keno_game_config", kGca, kEg, 0, "12", 1, "", "", "-15"},
+        SaleRefusal{"OutsideHours", "", kGca, kEg, 0, "12", 1, "", "", "-17", 2, 1},
+        SaleRefusal{"WaysDisagree", "", kGca, kEg, 1, "12", 1, "", "", "-22"},
+        SaleRefusal{"TerminalNotANumber", "", kGca, kEg, 0, "12 or 1=1", 1, "", "", "-22"},
+        SaleRefusal{"NoGames", "", kGca, kEg, 0, "12", 0, "", "", "-22"},
+        SaleRefusal{"ProgressiveTypeUnknown", "update keno_wager_type set WagerType = 'XX'", kGca, kEg, 0, "12", 1,
+                    "", "Y", "-20"},
+        SaleRefusal{"UnknownTerminal", "", kGca, kEg, 0, "99", 1, "", "", "-18"},
+        SaleRefusal{"InactiveTerminal", "update keno_terminal_config set Active = 'N' where TerminalNum = 12", kGca,
+                    kEg, 0, "12", 1, "", "", "-19"},
+        SaleRefusal{"OneCentOverMaxWager", "update keno_game_config set MaxWager = 1.99", kGca, kEg, 0, "12", 1, "",
+                    "", "-25"},
+        SaleRefusal{"TwoOpenGames",
+                    "insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) "
+                    "values (11, 11, 'A1', 'O')",
+                    kGca, kEg, 0, "12", 1, "", "", "-1"},
+        SaleRefusal{"NoOpenGame", "delete from keno_ball_draw", kGca, kEg, 0, "12", 1, "", "", "-2"},
+        SaleRefusal{"TwoShifts", "insert into keno_shift (GameLocation, Shift) values ('A1', 2)", kGca, kEg, 0, "12",
+                    1, "", "", "-11"},
+        SaleRefusal{"NoShift", "delete from keno_shift", kGca, kEg, 0, "12", 1, "", "", "-12"},
+        SaleRefusal{"RegionWithoutRegion", "", "1;2.00;SB;?0;0;BI;?0;0;BI;?", "", 0, "12", 1, "", "", "-27"},
+        // Met after the header, group and ways rows were written, which the refusal takes back.
+        SaleRefusal{"WayWithoutPrice", "", kGca, "2|5|12|?", 0, "12", 1, "", "", "-26"}),
+    [](const testing::TestParamInfo<SaleRefusal> &info) { return std::string(info.param.name); });
+
+// The database refuses every transaction row: the sale's last write fails after the progressive share
+// was added, and the refusal takes the share back with the ticket.
+TEST_F(QuillmarkTest, ARefusedSaleRowTakesBackTheProgressiveShare)
+{
+    if (m_db.isPostgreSQL()) {
+        m_db.exec("create function refuse_row() returns trigger as $$ begin raise exception 'refused' "
+                  "using errcode = '23000'; end $$ language plpgsql");
+        m_db.exec("create trigger refuse_log before insert on keno_trans_log for each row execute function refuse_row()");
+    } else {
+        m_db.exec("create trigger refuse_log before insert on keno_trans_log begin select raise(abort, 'refused'); end");
+    }
+    EXPECT_EQ(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0, 1, {"S", "", "", "Y"}), "-10");
+    EXPECT_EQ(ticketRows(), 0);
+    EXPECT_DOUBLE_EQ(number("select ProgressiveAmount from keno_wager_type"), 0);
+    EXPECT_EQ(dayFile(), "");
+}
+
+TEST_F(QuillmarkTest, RegionWagersWriteOneWayOfTheirRegion)
+{
+    const struct {
+        const char *gca;
+        const char *special;
+        long long numOfNums;
+    } cases[] = {{"1;2.00;SE;?", "E", 32}, {"1;2.00;SB;?", "B", 40}, {"1;2.00;RT;?", "R", 40}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.gca);
+        const std::string sale = sell(c.gca, 1, "", "", 0, 1, {"S", "", c.special});
+        const auto rows = m_db.query("select NumbersPlayed, NumOfNums from keno_child where SeqNumber = ?",
+                                     {std::stoll(sequenceOf(sale))});
+        ASSERT_EQ(rows.RecordCount(), 1);
+        EXPECT_EQ(rows.rows()[0][0].text(), " ");
+        EXPECT_EQ(rows.rows()[0][1].integer(), c.numOfNums);
+    }
+}
+
+TEST_F(QuillmarkTest, ChargesParlaysOneGameAndFeedsTheProgressive)
+{
+    const struct {
+        const char *ticketType;
+        const char *progressive;
+        const char *amount;
+        double progressiveAmount;
+    } cases[] = {{"P", "", "2", 0}, {"S", "", "10", 0}, {"S", "Y", "10", 0.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.ticketType) + c.progressive);
+        m_db.exec("update keno_wager_type set ProgressiveAmount = 0");
+        const std::string sale = sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0, 5, {c.ticketType, "", "", c.progressive});
+        EXPECT_EQ(fields(sale, '|')[0], c.amount);
+        EXPECT_DOUBLE_EQ(number("select ProgressiveAmount from keno_wager_type"), c.progressiveAmount);
+    }
+    m_db.exec("update keno_game_config set MaxWager = 2");
+    EXPECT_EQ(fields(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0), '|')[0], "2"); // equal to the maximum is sold
+}
+
+TEST_F(QuillmarkTest, AFaultRaisedInsideASaleUndoesItUnderTheMembersSource)
+{
+    try {
+        call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), -1, enc(kOneWayEG), 0, "12", "N", kLocation,
+                              "5", 999});
+        FAIL() << "a negative group size must fail the sale";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.number(), 9);
+        EXPECT_EQ(error.source(), "clsTerminalConfig.write_ticket");
+    }
+    EXPECT_EQ(ticketRows(), 0);
+}
+
+TEST_F(QuillmarkTest, ASaleWhoseLineCannotBePrintedFailsAndLeavesNothing)
+{
+    // Log printing is on, but the site has no log printer: the station must not be told the sale
+    // failed while the ticket stays sold.
+    std::filesystem::remove_all(m_home / "spool" / "Inkroller");
+    try {
+        call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12", "Y", kLocation,
+                              "5", 999});
+        FAIL() << "a sale whose line cannot be printed must fail";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.source(), "clsTerminalConfig.write_ticket");
+    }
+    EXPECT_EQ(ticketRows(), 0);
+    const auto translog = m_home / "translog" / "A13.txt";
+    EXPECT_TRUE(!std::filesystem::exists(translog) || std::filesystem::file_size(translog) == 0);
+}
+
+TEST_F(QuillmarkTest, GameHoursHoldADayOrRunPastMidnight)
+{
+    const struct {
+        int h, m, s;
+        const char *start;
+        const char *finish;
+        const char *shutdown;
+        const char *expected;
+    } cases[] = {
+        {2, 0, 0, "10:00", "02:00", "N", "10"},   {2, 0, 1, "10:00", "02:00", "N", "-17"},
+        {9, 59, 59, "10:00", "02:00", "N", "-17"}, {10, 0, 0, "10:00", "02:00", "N", "10"},
+        // A day's hours hold only the day: the old reading left them open around the clock.
+        {3, 0, 0, "08:00", "23:00", "N", "-17"},   {12, 0, 0, "08:00", "23:00", "N", "10"},
+        {23, 0, 1, "08:00", "23:00", "N", "-17"},  {12, 0, 0, "10:00:59", "02:00", "y", "10"},
+        {12, 0, 0, "10:00", "02:00", " Y ", "-13"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + std::to_string(c.h) + ":" + std::to_string(c.m) + ":" +
+                     std::to_string(c.s));
+        setClock(c.h, c.m, c.s);
+        m_db.exec("update keno_game_config set GameStartTime = ?, GameFinishTime = ?, ShutdownGame = ?",
+                  {c.start, c.finish, c.shutdown});
+        const std::string sale = sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0);
+        EXPECT_EQ(sale.size() > 3 ? fields(sale, '|')[4] : sale, c.expected);
+    }
+}
+
+TEST_F(QuillmarkTest, QueriesAnswerTheOpenGameStateAndWagerTypes)
+{
+    EXPECT_EQ(call("GetGameNumber", {kLocation}).integer(), 10);
+    m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values (11, 11, 'A1', 'O')");
+    EXPECT_EQ(call("GetGameNumber", {kLocation}).integer(), -1);
+    m_db.exec("delete from keno_ball_draw");
+    EXPECT_EQ(call("GetGameNumber", {kLocation}).integer(), -2);
+
+    EXPECT_EQ(call("GetGameStatus", {kLocation}).integer(), -2);
+    m_db.exec("insert into KENO_BDRAWPARAM2 (gamelocation, gamestatus) values ('A1', 1)");
+    EXPECT_EQ(call("GetGameStatus", {kLocation}).integer(), 1);
+
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('TA', 'A ', 'A1'), "
+              "('LO', 'a', 'A1'), ('DU', 'A', 'A1'), ('DU', 'A', 'A1')");
+    const struct {
+        const char *type;
+        long long expected;
+    } cases[] = {{"TA", 0}, {"LO", -3}, {"DU", -3}, {"XX", -3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(call("IsWagerTypeActive", {kLocation, c.type}).integer(), c.expected);
+    }
+}
+
+TEST_F(QuillmarkTest, RecallsLiveAndArchivedTicketsAndRecordsCopies)
+{
+    const std::string seq = sequenceOf(sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2, 5, {"S", "77"}));
+    const std::string number = "0012 " + seq;
+    EXPECT_EQ(dec(call("recall_ticket", {enc(number), kLocation})),
+              std::string("5+S+77+") + kWaysOG + "+" + kWaysGCA + "+3+10++N");
+
+    m_db.exec("insert into keno_parent_archive select TerminalNum, SeqNumber, GameLocation, Customer, GameNumber, "
+              "absGameNumber, NumberOfGames, LogId, TicketType, shift, specialtype, progressive, status, prevstatus, "
+              "authorized, excisetax, LastGameCalculated, unclaimed_date, unclaimed_month, unclaimed_year "
+              "from keno_parent");
+    m_db.exec("delete from keno_parent");
+    EXPECT_EQ(dec(call("recall_ticket", {enc(number), kLocation})).back(), 'Y');
+
+    const long long before = count("select count(*) from keno_trans_log");
+    dec(call("recall_ticket", {enc(number), kLocation, "P", "N", "7", "5"}));
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'CP' and TerminalNum = 7 and notes = ?",
+                    {"Ticket copied = 0012 " + seq}),
+              1);
+    dec(call("recall_ticket", {enc(number), kLocation, "X", "N", "7", "5"}));
+    EXPECT_EQ(count("select count(*) from keno_trans_log"), before + 1);
+
+    const struct {
+        const char *ticket;
+        const char *expected;
+    } refusals[] = {{"0012 99999", "-1.5"}, {"12", "-3"}, {"0012 1;drop", "-3"}};
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.ticket);
+        const auto answer = call("recall_ticket", {enc(r.ticket), kLocation});
+        EXPECT_NE(answer.text(), r.expected); // enciphered
+        EXPECT_EQ(dec(answer), r.expected);
+    }
+}
+
+TEST_F(QuillmarkTest, SavesAndRecallsPreProgrammedTickets)
+{
+    const auto save = [&](const std::string &location, const std::string &shift) {
+        return call("save_ticket", {5, core::CryptAll().Encrypt(kWaysGCA, location), 3,
+                                    core::CryptAll().Encrypt(kWaysOG, location), 15, "N", location, "12", "5", "P"})
+            .text();
+    };
+    const std::string first = save(kLocation, "1");
+    m_db.exec("insert into keno_shift (GameLocation, Shift) values ('B2', 4)");
+    const std::string second = save("B2", "4");
+    EXPECT_NE(first, second);
+    for (const std::string &number : {first, second}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(dec(call("recall_preprogram_ticket", {enc(number), kLocation})),
+                  std::string("5+P+") + kWaysOG + "+" + kWaysGCA + "+3");
+    }
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'ST' and amount = 0"), 2);
+    EXPECT_EQ(dec(call("recall_preprogram_ticket", {enc("999999"), kLocation})), "-1");
+
+    m_db.exec("delete from keno_shift where GameLocation = 'B2'");
+    const long long saved = count("select count(*) from keno_parent_saved");
+    EXPECT_EQ(save("B2", ""), "-8");
+    EXPECT_EQ(count("select count(*) from keno_parent_saved"), saved);
+}
+
+TEST_F(QuillmarkTest, HandPaysAndVoidsAreChargedNegatedToTheWriter)
+{
+    for (const char *code : {"HP", "HV"}) {
+        SCOPED_TRACE(code);
+        const std::string result = call("write_hand_ticket", {"12", "30", "125.50", code, "N", kLocation, "2"}).text();
+        EXPECT_EQ(result, "2026-12-12|12:00:00");
+        EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = ? and amount = -125.5 and logid = 12 "
+                        "and notes = '30' and TerminalNum = 2 and shift = 1",
+                        {code}),
+                  1);
+    }
+    EXPECT_NE(dayFile().find("$125.50"), std::string::npos);
+
+    const long long rows = count("select count(*) from keno_trans_log");
+    EXPECT_EQ(call("write_hand_ticket", {"12", "30", "-5", "HP", "N", kLocation, "2"}).text(), "-3");
+    EXPECT_EQ(call("write_hand_ticket", {"12", "30", "5'; --", "HP", "N", kLocation, "2"}).text(), "-3");
+    m_db.exec("delete from keno_shift");
+    EXPECT_EQ(call("write_hand_ticket", {"12", "30", "5", "HP", "N", kLocation, "2"}).text(), "-2");
+    EXPECT_EQ(count("select count(*) from keno_trans_log"), rows);
+}

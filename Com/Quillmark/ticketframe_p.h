@@ -1,0 +1,124 @@
+#pragma once
+
+// The frame every member of clsTicketCreate runs in, and the lookups several members share.
+
+#include "clsTicketCreate.h"
+#include "quillmark_p.h"
+
+#include <core/ADOUtility.h>
+
+#include <component/ComError.h>
+#include <component/CreateObject.h>
+#include <component/ObjectContext.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+#include <functional>
+
+namespace quillmark {
+
+// Every member reports an unexpected failure the one way the stations know: the call's work is
+// rolled back and the error is raised again under the member's own source.
+template <class Result, class Body>
+Result clsTicketCreate::guarded(const char *member, bool takesContext, Body &&body)
+{
+    // The context lives only as long as this call; a private member run inside it keeps it.
+    struct Release {
+        platform::ObjectContext *&context;
+        platform::ObjectContext *outer;
+        ~Release() { context = outer; }
+    } release{m_objContext, m_objContext};
+    if (takesContext)
+        m_objContext = platform::ObjectContext::current();
+    // A member run inside another leaves the printing of the lines to the outermost one.
+    struct Depth {
+        int &depth;
+        ~Depth() { --depth; }
+    } depth{++m_guardDepth};
+    if (m_guardDepth == 1)
+        m_pendingLines.clear();
+    try {
+        Result result = body();
+        if (m_guardDepth == 1)
+            printPendingLines();
+        return result;
+    } catch (const platform::ComError &error) {
+        m_lngErrNum = error.number();
+        m_strErrDesc = error.description();
+    } catch (const std::bad_alloc &) {
+        m_lngErrNum = 7;
+        m_strErrDesc = "Out of memory";
+    } catch (const std::exception &error) {
+        m_lngErrNum = 51;
+        m_strErrDesc = error.what();
+    }
+    if (m_objContext)
+        m_objContext->SetAbort();
+    throw platform::ComError(m_lngErrNum, std::string("clsTerminalConfig.") + member, m_strErrDesc);
+}
+
+inline void clsTicketCreate::printPendingLines()
+{
+    auto lines = std::move(m_pendingLines);
+    m_pendingLines.clear();
+    if (m_objContext && m_objContext->vote() == platform::ObjectContext::Vote::Abort)
+        return;
+    for (const auto &print : lines)
+        print();
+}
+
+namespace detail {
+
+// A lookup that must find exactly one row.
+enum class Rows { None, One, Many };
+inline Rows rowsOf(const platform::Recordset &rs)
+{
+    const long n = rs.RecordCount();
+    return n == 0 ? Rows::None : (n == 1 ? Rows::One : Rows::Many);
+}
+
+// The location's current shift; none when the location has no keno_shift row or several (rows
+// tells which).
+struct ShiftLookup {
+    Rows rows = Rows::None;
+    std::int16_t shift = 0;
+};
+ShiftLookup lookUpShift(core::ADOUtility &ado, const std::string &location);
+
+// The open game of the location (keno_ball_draw GameStatus 'O').
+struct OpenGameLookup {
+    Rows rows = Rows::None;
+    std::string absText; // trimmed, as results return it
+    std::int64_t absGame = 0;
+};
+OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location);
+
+// The log printing server, created when the call starts (a call that could not print its line
+// does no work). A member hands it its lines as it writes their rows; they are printed when the
+// member ends without voting to abort, before its work commits. So a call that ends in a code
+// prints nothing, and a line that cannot be printed fails the call and rolls its rows back, as a
+// station expects, instead of leaving a stored ticket that the station was told had failed.
+class LinePrinter {
+public:
+    LinePrinter(const std::string &server, std::vector<std::function<void()>> &pending)
+        : m_object(platform::CreateObject("Inkroll.clsPrint", server)), m_pending(pending)
+    {
+    }
+    // Arguments of PrintTrans in order; a null is an argument left out.
+    void printLine(platform::VariantList args)
+    {
+        m_pending.push_back([object = m_object, args = std::move(args)] { object->call("PrintTrans", args); });
+    }
+
+private:
+    std::shared_ptr<platform::ComObject> m_object;
+    std::vector<std::function<void()>> &m_pending;
+};
+
+} // namespace detail
+
+} // namespace quillmark
