@@ -3,6 +3,7 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <component/ComponentWire.h>
+#include <component/LocalServer.h>
 #include <component/ObjectContext.h>
 
 #include <httplib.h>
@@ -173,8 +174,12 @@ std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::st
             throw ComError(462, progId, "The remote server machine does not exist or is unavailable");
         return std::make_shared<RemoteObject>(progId, serverName.substr(0, colon), port);
     }
-    if (isThisMachine(serverName))
+    if (isThisMachine(serverName)) {
+        // A class its own program serves for the whole machine is reached there, not made here.
+        if (auto served = createLocalServerObject(progId))
+            return served;
         return std::make_shared<LocalObject>(findClass(progId));
+    }
     return std::make_shared<RemoteObject>(progId, serverName, componentSettings().port);
 }
 

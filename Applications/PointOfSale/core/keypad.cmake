@@ -8,6 +8,6 @@ if(TARGET core_ui)
     target_link_libraries(core_ui PUBLIC vb ui clock component)
 
     add_executable(keypad_tests tests/KeypadRulesTest.cpp tests/frmCalculatorTest.cpp)
-    target_link_libraries(keypad_tests PRIVATE core_ui GTest::gtest)
+    target_link_libraries(keypad_tests PRIVATE core_ui testsupport_qtmain)
     gtest_discover_tests(keypad_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()

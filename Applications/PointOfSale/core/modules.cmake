@@ -12,6 +12,7 @@ target_link_libraries(core PUBLIC vb spool Cups::Cups)
 
 add_executable(core_modules_tests
     tests/CryptAllTest.cpp
+    tests/GameHoursTest.cpp
     tests/modINIRdWrTest.cpp
     tests/PrinterAPITest.cpp
     tests/TimingTest.cpp

@@ -17,13 +17,12 @@ set_target_properties(core_ui PROPERTIES AUTOMOC ON)
 target_link_libraries(core_ui PUBLIC core administration ui Qt6::Widgets)
 
 add_executable(core_ui_tests
-    tests/UiTestMain.cpp
     tests/clsDataAccessTest.cpp
     tests/clsExceptionsTest.cpp
     tests/SecurityTest.cpp
     tests/frmMainMenuTest.cpp
     tests/frmChangePasswordTest.cpp
 )
-target_link_libraries(core_ui_tests PRIVATE core_ui testsupport GTest::gtest)
+target_link_libraries(core_ui_tests PRIVATE core_ui testsupport testsupport_qtmain)
 gtest_discover_tests(core_ui_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -197,11 +197,3 @@ TEST(Screenshots, RenderEveryView)
 } // namespace
 } // namespace composition
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("drawhall");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <core/ADOUtility.h>
+
+#include <component/Recordset.h>
+#include <component/Variant.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class ObjectContext;
+}
+
+namespace engine {
+
+class clsSocket;
+
+// The socket client the main program's engine sends board messages through; the ball-draw console
+// sets it while its form is loaded. Without it a sender raises error 91.
+extern std::shared_ptr<clsSocket> g_oSocket;
+
+// The game engine: the life of a location's games (numbering, close, draw, edit, verification,
+// clear) kept in the location's engine state row KENO_BDRAWPARAM2, so that every engine object of
+// the location finds the game where the last one left it. An object is made for one procedure and
+// dropped after it; every member that changes the game loads the row first and stores it after.
+//
+// Each change of several rows runs in one database transaction, and the board messages and printed
+// lines that tell of it go out only once it has committed. Errors are raised as ComError with the
+// source "clsMain.<member>".
+class clsMain {
+public:
+    // socket: where this object's board messages go; null: g_oSocket. The ball-draw server passes
+    // its own client and the Drumlink data-access policy.
+    explicit clsMain(std::shared_ptr<clsSocket> socket = nullptr,
+                     core::Deliverable deliverable = core::Deliverable::drawhall);
+    ~clsMain();
+
+    // Top-ten winners and the archive.
+    platform::Recordset GetTopTenWinners(const std::string &pstrGameLocation, const std::string &pstrGameNumber);
+    bool Archive(const std::string &pstrGameLocation);
+
+    // Configuration and state.
+    double GetBallDrawDelaySecs(const std::string &pstrGameLocation); // -1 two rows, -2 none
+    platform::Recordset GetParam(const std::string &pstrGameLocation);
+    // MaxBallsDrawn and intGameRange are written only when MaxBallsDrawn is above 0.
+    void SetParam(std::int16_t fEdit, std::int16_t fReset, std::int16_t intBallCount,
+                  const std::string &strBallDrawString, std::int16_t intSelected, std::int16_t intMinGameTime,
+                  std::int16_t fGameExists, const platform::Variant &intBallFound, std::int32_t intGameNumber,
+                  std::int16_t fOpenGame, const std::string &pstrGameLocation, const std::string &strTerminalNum,
+                  const std::string &strLogId, std::int16_t MaxBallsDrawn = 0, std::int16_t intGameRange = 0);
+    platform::Recordset PopulateGameConfig(const std::string &pstrGameLocation);
+    bool PopulateModuleLevelVariables(const std::string &pstrGameLocation);
+    platform::Recordset GetShift(const std::string &pstrGameLocation);
+
+    // Game numbers and rows.
+    std::int32_t GetGameNumber(const std::string &pstrGameLocation); // -1 two open games, -2 none
+    std::int32_t pubInsertBallDrawString(std::int16_t pintTerminalNum, const std::string &pstrGameLocation);
+    std::string getBallDrawString(std::int32_t pintGameNumber, const std::string &pstrGameLocation);
+    std::string getBallDrawStringFromBdrawParam2(const std::string &pstrGameLocation);
+
+    // Close and clear.
+    bool CloseGame(const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
+                   const std::string &pstrLogID, const std::string &pstrInkrolling, const std::string &pstrMTSServer);
+    void Clear(const std::string &pstrGameLocation, bool pfFormOpening);
+
+    // The draw. DrawBall answers True when the ball was taken out of the draw.
+    bool DrawBall(std::int16_t pintIndex, const std::string &pstrGameLocation, const std::string &pstrLogID = "",
+                  const std::string &pstrTerminalNum = "", std::int16_t pintLocation = 0,
+                  const std::string &pstrInkrolling = "", const std::string &pstrMTSServer = "",
+                  std::int16_t pintBallRemoved = 0, bool pfOpeningGame = false);
+    std::int16_t GetBallPosition(const std::string &pstrGameLocation);
+    // Raise the error of a ball that could not be recorded; the balls before it stay drawn.
+    void AutoDraw(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
+                  std::int16_t pintNumberOfBalls, std::int16_t pintBallsSinceReboot);
+    void AutoDrawOnLoad(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
+                        std::int16_t pintNumberOfBalls, std::int16_t pintBallsSinceReboot);
+
+    // Edit of the last verified draw, and the undo of its pay calculation ("0" or -31 to -37).
+    std::string ReCalculateTickets(const std::string &pstrGameLocation, const std::string &pstrTerminalNumber,
+                                   const std::string &pstrLogID, std::int32_t pintGameNumber,
+                                   const std::string &pstrMTSServer, std::int16_t pintGameRange,
+                                   const std::string &pstrInkrolling);
+    void Edit(const std::string &pstrGameLocation, const std::string &pstrTempLogId,
+              const std::string &pstrTerminalNum, const std::string &pstrMTSServer, const std::string &pintGameRange,
+              const std::string &pstrInkrolling);
+
+    // Verification and game queries. VerifyGame answers True once the game is verified.
+    bool VerifyGame(const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
+                    const std::string &pstrLogID, const std::string &pstrMTSServer, std::int16_t pintGameRange,
+                    bool pfGameEdit, const std::string &pstrInkrolling);
+    platform::Recordset GetGameInfo(const std::string &pstrGameLocation);
+    std::int16_t GetLastBallCalled(const std::string &pstrGameLocation, std::int32_t pintGameNumber,
+                                   std::int16_t pintNumberOfBallsCalled);
+    bool LastClosedGameVerified(const std::string &pstrGameLocation);
+    bool LastClosedGameEdited(const std::string &pstrGameLocation);
+    bool CheckGameVerification(const std::string &pstrGameLocation, std::int32_t pintAbsGameNumber);
+    void LoadOpenGame(const std::string &pstrGameLocation);
+    void InitGame(const std::string &pstrGameLocation);
+
+    // Component services: Activate raises 0x80044E21 "MTS Object Context not set." outside a call.
+    void Activate();
+    void Deactivate();
+    bool CanBePooled() const { return true; }
+
+private:
+    struct Config;
+    void PrivGetParam(const std::string &pstrGameLocation);
+    void PrivSetParam(bool fEdit, bool fReset, std::int16_t intBallCount, const std::string &strBallDrawString,
+                      std::int16_t intSelected, std::int16_t intMinGameTime, std::int16_t fGameExists,
+                      const platform::Variant &intBallFound, std::int32_t intGameNumber, std::int16_t fOpenGame,
+                      const std::string &pstrGameLocation, const std::string &strTerminalNum,
+                      const std::string &strLogId);
+    void storeState(const std::string &location); // PrivSetParam with the object's own fields
+    void writeState(const std::vector<platform::Variant> &values, const std::string &location,
+                    std::int16_t maxBallsDrawn, std::int16_t gameRange, const char *member);
+    platform::Recordset privGetShift(const std::string &pstrGameLocation);
+    std::int16_t getMinGameTime(const std::string &pstrGameLocation);
+    std::int32_t getNextGameNumber(const std::string &pstrGameLocation);
+    std::int32_t GetPreviousGameNumber(std::int32_t absGameNumber);
+    bool insertBallDrawString(std::int32_t absGameNumber, std::int32_t terminalNum, const std::string &location,
+                              const std::string &start, const std::string &finish, const std::string &draw);
+    bool updateGameStatus(const std::string &status, std::int32_t absGameNumber, const std::string &location,
+                          const std::string &startTime);
+    bool updateT_Stamp_Finish(const std::string &finish, std::int32_t absGameNumber, const std::string &location);
+    bool updateBallDrawString(const std::string &draw, std::int32_t absGameNumber, const std::string &location);
+    bool insertTransaction(std::int32_t absGameNumber, const std::string &date, const std::string &time,
+                           const std::string &code, const std::string &location, const platform::Variant &terminal,
+                           std::int16_t shift, const std::string &logId, const std::string &inkrolling,
+                           const std::string &server, const std::string &notes);
+    std::string GameOpen(const std::string &pstrGameLocation);
+    void deSelectBall(int slot, const std::string &location);
+    void deSelectBallEdit(int slot, const std::string &location);
+    void updateBallDraw(int lastSlot, const std::string &location);
+    void SendLastGameToBoard(const std::string &location, int ballsPerGame, long gameRange);
+    bool recordBall(std::int16_t pintIndex, const std::string &location, const std::string &logId,
+                    const std::string &terminal, std::int16_t position, const std::string &inkrolling,
+                    const std::string &server, std::int16_t removedBall);
+    void drawRandomBalls(std::int16_t n, const std::string &location, std::int16_t numberOfBalls,
+                         std::int16_t sinceReboot, bool onLoad);
+
+    // Board messages, sent once the work they tell of has committed.
+    void send(const std::string &message);
+    void execute(const char *member, const std::string &statement, const platform::VariantList &params,
+                 long *recordsAffected = nullptr);
+    [[noreturn]] void raiseFrom(const char *member, bool abort = true);
+
+    std::shared_ptr<clsSocket> m_socket;
+    core::ADOUtility m_ado;
+
+    // The working copy of the engine state row.
+    bool fEdit = false, fReset = false, fGameExists = false, fOpenGame = false;
+    std::int16_t intBallCount = 0, intSelected = 0, intBallFound = 0, intMinGameTime = 0, intAutoStart = 0,
+                 intAutoClose = 0, intAutoBoardClear = 0, MaxBallsDrawn = 0, intGameRange = 0, intTerminalNum = 0;
+    std::int32_t intGameNumber = 0;
+    std::string strBallDrawString, strLogId, StartTime;
+    std::vector<int> intBallArray;
+
+    platform::ObjectContext *m_objContext = nullptr;
+    long m_lngErrNum = 0;
+    std::string m_strErrDesc;
+};
+
+// Texts of the codes the pay calculation and its undo answer with.
+std::string calculationFailureText(long code);
+std::string undoFailureText(long code);
+
+} // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <component/Recordset.h>
+
+#include <cstdint>
+#include <string>
+
+// The socket relay: carries board messages from the station that produces them to every display
+// board and writer station of a location over TCP. One relay process serves every relay object of
+// its machine; the objects share its 30 sockets, while each keeps its own count of receivers.
+namespace spokewire {
+
+// The settings of the relay process, set once at its start.
+struct RelaySettings {
+    int remotePort = 2700;          // the receivers' board-message port
+    int connectWaitMs = 1000;       // how long a first write waits for a connection still being made
+    int sendWaitMs = 2000;          // how long a write waits for a receiver that reads nothing
+};
+void setRelaySettings(const RelaySettings &settings);
+RelaySettings relaySettings();
+
+inline constexpr int kPoolSize = 30;
+
+// The relay object (SpokewireHost.Spokewire). No member reports a failure to its caller.
+class Spokewire {
+public:
+    Spokewire() = default;
+    ~Spokewire(); // DisconnectAll
+    Spokewire(const Spokewire &) = delete;
+    Spokewire &operator=(const Spokewire &) = delete;
+
+    // Enciphers the text once under LinkCipherKey and writes it, followed by a line feed, to each
+    // receiver of this object's last ConnectAll. A receiver that cannot take it misses it.
+    void SendData(const std::string &pstrData);
+    // Points sockets 0, 1, ... at the receivers named by the first column of each row (a dotted
+    // address when it starts with a digit, else a host name) and starts their connections. The
+    // first row that cannot have a socket (the 31st, an empty or unknown address) ends the set-up.
+    void ConnectAll(const platform::Recordset &pRs);
+    void DisconnectAll();
+
+private:
+    std::int16_t m_socketCount = 0;
+};
+
+// Registers SpokewireHost.Spokewire in this process (the relay program, and tests).
+void registerSpokewire();
+
+// Makes CreateObject("SpokewireHost.Spokewire") on this machine reach the relay program at
+// programPath (started when none runs), as every caller outside the relay program does.
+void useSpokewireProgram(const std::string &programPath);
+
+// Closes every socket of the pool (the end of the relay process, and tests).
+void closePool();
+
+} // namespace spokewire

@@ -1,0 +1,54 @@
+#include <Spokewire/Spokewire.h>
+
+#include <Spokewire/tests/TestReceiver.h>
+
+#include <component/ComError.h>
+#include <component/CreateObject.h>
+#include <component/LocalServer.h>
+
+#include <testsupport/TestDatabase.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The relay program is started by the first CreateObject of the machine, keeps its objects across
+// calls, serves a second caller from the same process, and releases an object its caller lets go.
+TEST(SpokewireProgram, IsStartedOnDemandAndRelaysForEveryCallerOfTheMachine)
+{
+    testsupport::TestDatabase db;
+    const int port = testsupport::freeTcpPort();
+    std::ofstream(db.homeFolder() / "BallBoard.ini")
+        << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
+    const std::filesystem::path runtime = db.homeFolder() / "run";
+    std::filesystem::create_directories(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    platform::setLocalServerDirectory("");
+    spokewire::useSpokewireProgram(SPOKEWIRE_PROGRAM);
+
+    testsupport::TestReceiver board("127.0.0.2", port);
+    {
+        auto relay = platform::CreateObject("SpokewireHost.Spokewire");
+        relay->call("ConnectAll", {platform::Recordset({"IPADDRESS"}, {{platform::Variant("127.0.0.2")}})});
+        relay->call("SendData", {"GS;1;~;~!"});
+        auto second = platform::CreateObject("spokewirehost.spokewire");
+        second->call("SendData", {"GS;9;~;~!"}); // never connected: reaches nobody
+        relay->call("SendData", {"CL;~;~;~!"});
+        EXPECT_EQ(board.texts(2), (std::vector<std::string>{"GS;1;~;~!", "CL;~;~;~!"}));
+        EXPECT_THROW(relay->call("NoSuchMember"), platform::ComError);
+    }
+    std::ifstream pidFile(platform::localServerSocketPath("SpokewireHost.Spokewire") + ".pid");
+    pid_t pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGTERM);
+    platform::unregisterLocalServer("SpokewireHost.Spokewire");
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include <Spokewire/Spokewire.h>
+
+#include <Spokewire/BoardLink.h>
+#include <Spokewire/tests/TestReceiver.h>
+
+#include <core/CryptAll.h>
+
+#include <testsupport/TestDatabase.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using platform::Recordset;
+using platform::Variant;
+using testsupport::TestReceiver;
+
+Recordset receivers(const std::vector<Variant> &addresses)
+{
+    std::vector<std::vector<Variant>> rows;
+    for (const auto &address : addresses)
+        rows.push_back({address});
+    return Recordset({"IPADDRESS"}, rows);
+}
+
+std::string loopback(int n)
+{
+    return "127.0.0." + std::to_string(n);
+}
+
+class SpokewireTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(m_db.homeFolder() / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\n";
+        m_port = testsupport::freeTcpPort();
+        spokewire::RelaySettings settings;
+        settings.remotePort = m_port;
+        settings.connectWaitMs = 2000;
+        spokewire::setRelaySettings(settings);
+    }
+    void TearDown() override { spokewire::closePool(); }
+
+    testsupport::TestDatabase m_db;
+    int m_port = 0;
+};
+
+TEST_F(SpokewireTest, WritesEachTextEncipheredOnceWithALineFeedToEveryReceiver)
+{
+    TestReceiver a(loopback(2), m_port), b(loopback(3), m_port), c(loopback(4), m_port);
+    spokewire::Spokewire relay;
+    relay.ConnectAll(receivers({" 127.0.0.2 ", "127.0.0.3", "127.0.0.4"}));
+    relay.SendData("GS;2;~;~!");
+    relay.SendData("BD;7;1;7,!");
+
+    core::CryptAll cipher("CryptAll");
+    const std::string expectedBytes =
+        cipher.Encrypt("GS;2;~;~!", "47") + "\n" + cipher.Encrypt("BD;7;1;7,!", "47") + "\n";
+    for (TestReceiver *receiver : {&a, &b, &c}) {
+        EXPECT_EQ(receiver->texts(2), (std::vector<std::string>{"GS;2;~;~!", "BD;7;1;7,!"}));
+        EXPECT_EQ(receiver->raw(), expectedBytes);
+    }
+}
+
+TEST_F(SpokewireTest, ServesTheFirstThirtyReceiversOnly)
+{
+    std::vector<std::unique_ptr<TestReceiver>> boards;
+    std::vector<Variant> addresses;
+    for (int n = 2; n <= 32; ++n) {
+        boards.push_back(std::make_unique<TestReceiver>(loopback(n), m_port));
+        addresses.emplace_back(loopback(n));
+    }
+    spokewire::Spokewire relay;
+    relay.ConnectAll(receivers(addresses));
+    relay.SendData("CL;~;~;~!");
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(boards[i]->texts(1), std::vector<std::string>{"CL;~;~;~!"}) << loopback(i + 2);
+    EXPECT_TRUE(boards[30]->texts(1, std::chrono::milliseconds(200)).empty());
+    EXPECT_EQ(boards[30]->connections(), 0);
+}
+
+TEST_F(SpokewireTest, SetUpEndsAtTheFirstRowWithoutAnAddress)
+{
+    TestReceiver a(loopback(2), m_port), b(loopback(3), m_port), d(loopback(5), m_port);
+    spokewire::Spokewire relay;
+    relay.ConnectAll(receivers({"127.0.0.2", "127.0.0.3", Variant(), "127.0.0.5"}));
+    relay.SendData("TM;01:00;~;~!");
+    EXPECT_EQ(a.texts(1).size(), 1u);
+    EXPECT_EQ(b.texts(1).size(), 1u);
+    EXPECT_TRUE(d.texts(1, std::chrono::milliseconds(200)).empty());
+}
+
+TEST_F(SpokewireTest, PassesOverAReceiverThatIsNotRunning)
+{
+    TestReceiver running(loopback(3), m_port);
+    spokewire::Spokewire relay;
+    relay.ConnectAll(receivers({"127.0.0.2", "127.0.0.3"}));
+    relay.SendData("GS;1;~;~!");
+    relay.SendData("CL;~;~;~!");
+    EXPECT_EQ(running.texts(2), (std::vector<std::string>{"GS;1;~;~!", "CL;~;~;~!"}));
+}
+
+TEST_F(SpokewireTest, AnObjectSendsOnlyToItsOwnReceiversAndDisconnectsQuietly)
+{
+    TestReceiver board(loopback(2), m_port);
+    spokewire::Spokewire connected;
+    connected.ConnectAll(receivers({"127.0.0.2"}));
+    {
+        spokewire::Spokewire other; // shares the pool but never connected
+        other.SendData("GS;4;~;~!");
+        other.DisconnectAll();
+    }
+    connected.SendData("GS;2;~;~!");
+    EXPECT_EQ(board.texts(1), std::vector<std::string>{"GS;2;~;~!"});
+    connected.DisconnectAll();
+    connected.DisconnectAll();
+    connected.SendData("GS;3;~;~!"); // its socket is closed: nothing arrives, nothing raised
+    EXPECT_EQ(board.texts(2, std::chrono::milliseconds(200)).size(), 1u);
+}
+
+TEST(BoardTextSplitter, GivesWholeTextsWhateverTheReadsCut)
+{
+    const struct {
+        std::vector<std::string> reads;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {{"ab\n"}, {"ab"}},
+        {{"ab\ncd\n"}, {"ab", "cd"}},
+        {{"a", "b\nc", "d\n"}, {"ab", "cd"}},
+        {{"ab"}, {}},
+        {{"\n"}, {""}},
+    };
+    for (const auto &c : cases) {
+        spokewire::BoardTextSplitter splitter;
+        std::vector<std::string> texts;
+        for (const auto &read : c.reads)
+            for (auto &text : splitter.feed(read))
+                texts.push_back(text);
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+TEST_F(SpokewireTest, ReceiversAcceptMasterStationsServerHostsAndThisMachine)
+{
+    m_db.exec("INSERT INTO keno_terminal_config (IPAddress, TerminalType, GameLocation, prodmtsserver, devmtsserver) "
+              "VALUES ('10.1.2.3', 'M', 'A1', '', ''), ('10.9.9.9', 'W', 'A1', '10.7.7.7', ''), "
+              "('10.8.8.8', 'V', 'A1', '', '10.6.6.6')");
+    const auto accepted = spokewire::siteSenderAddresses();
+    const struct {
+        const char *peer;
+        bool accepted;
+    } cases[] = {{"10.1.2.3", true}, {"10.7.7.7", true}, {"10.6.6.6", true}, {"127.0.0.1", true},
+                 {"127.0.0.9", true}, {"10.9.9.9", false}, {"10.8.8.8", false}, {"192.0.2.1", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(spokewire::isSiteSender(c.peer, accepted), c.accepted) << c.peer;
+}
+
+} // namespace

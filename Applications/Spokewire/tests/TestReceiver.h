@@ -1,0 +1,129 @@
+#pragma once
+
+// A display board as the tests see one: listens on an address of 127/8, accepts board-message
+// connections from site senders only, splits what it reads at line feeds and deciphers each text.
+
+#include <Spokewire/BoardLink.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class TestReceiver {
+public:
+    TestReceiver(const std::string &address, int port, std::set<std::string> acceptedSenders = {})
+        : m_accepted(std::move(acceptedSenders))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0 || ::listen(m_listener, 8) != 0)
+            throw std::runtime_error("cannot listen on " + address);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~TestReceiver()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+
+    // The deciphered texts received so far, once at least count have come (or the wait ran out).
+    std::vector<std::string> texts(std::size_t count = 0, std::chrono::milliseconds wait = std::chrono::seconds(5))
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, wait, [&] { return m_texts.size() >= count; });
+        return m_texts;
+    }
+    std::string raw() // every byte read, as read
+    {
+        std::lock_guard lock(m_mutex);
+        return m_raw;
+    }
+    int refusedConnections() const { return m_refused; }
+    int connections() const { return m_connections; }
+
+private:
+    struct Peer {
+        int fd;
+        spokewire::BoardTextSplitter splitter;
+    };
+
+    void run()
+    {
+        std::vector<Peer> peers;
+        while (!m_stop) {
+            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
+            for (const auto &peer : peers)
+                fds.push_back({peer.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                sockaddr_in from{};
+                socklen_t size = sizeof from;
+                const int fd = ::accept4(m_listener, reinterpret_cast<sockaddr *>(&from), &size, SOCK_CLOEXEC);
+                char text[INET_ADDRSTRLEN] = {};
+                inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+                if (fd >= 0 && (m_accepted.empty() || spokewire::isSiteSender(text, m_accepted))) {
+                    peers.push_back({fd, {}});
+                    ++m_connections;
+                } else if (fd >= 0) {
+                    ::close(fd);
+                    ++m_refused;
+                }
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                Peer &peer = peers[i - 1];
+                char buffer[4096];
+                const ssize_t n = ::read(peer.fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    ::close(peer.fd);
+                    peer.fd = -1;
+                    continue;
+                }
+                std::lock_guard lock(m_mutex);
+                m_raw.append(buffer, static_cast<std::size_t>(n));
+                for (const auto &text : peer.splitter.feed(std::string_view(buffer, static_cast<std::size_t>(n))))
+                    m_texts.push_back(spokewire::decipherBoardText(text));
+                m_changed.notify_all();
+            }
+            std::erase_if(peers, [](const Peer &peer) { return peer.fd < 0; });
+        }
+        for (const auto &peer : peers)
+            ::close(peer.fd);
+    }
+
+    int m_listener = -1;
+    std::set<std::string> m_accepted;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_refused{0};
+    std::atomic<int> m_connections{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_texts;
+    std::string m_raw;
+};
+
+} // namespace testsupport

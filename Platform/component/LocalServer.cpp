@@ -1,0 +1,375 @@
+#include <component/LocalServer.h>
+
+#include <component/ComError.h>
+#include <component/ComponentRegistry.h>
+#include <component/ComponentWire.h>
+#include <component/ObjectContext.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+std::mutex g_mutex;
+std::string g_directory;
+struct Program {
+    std::string path;
+    std::vector<std::string> args;
+};
+std::map<std::string, Program> g_programs; // by lower-case ProgID
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string directory()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_directory.empty())
+            return g_directory;
+    }
+    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        return std::string(runtime) + "/keno";
+    return "/tmp/keno-" + std::to_string(getuid());
+}
+
+ComError unavailable(const std::string &progId)
+{
+    return ComError(429, progId, "ActiveX component can't create object");
+}
+
+bool writeLine(int fd, std::string line)
+{
+    line += '\n';
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One line from the connection; false at its end.
+bool readLine(int fd, std::string &buffer, std::string &line)
+{
+    while (true) {
+        if (const auto at = buffer.find('\n'); at != std::string::npos) {
+            line = buffer.substr(0, at);
+            buffer.erase(0, at + 1);
+            return true;
+        }
+        char chunk[4096];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+int connectTo(const std::string &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Starts the program detached from this process (its own session; reaped by the system).
+void startProgram(const Program &program)
+{
+    std::vector<std::string> words{program.path};
+    words.insert(words.end(), program.args.begin(), program.args.end());
+    std::vector<char *> argv;
+    for (auto &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        if (fork() == 0) {
+            // The server outlives its starter: it keeps none of the starter's terminals or pipes.
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, 0);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            // Nor any other descriptor: a pipe it held open would keep whoever reads the starter's
+            // output waiting for ever.
+            ::close_range(3, ~0U, 0);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        _exit(0);
+    }
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+}
+
+class LocalServerObject : public ComObject {
+public:
+    LocalServerObject(std::string progId, int fd) : ComObject(std::move(progId)), m_fd(fd) {}
+    ~LocalServerObject() override { ::close(m_fd); }
+
+    Variant call(const std::string &member, const VariantList &args) override
+    {
+        std::lock_guard lock(m_callMutex);
+        std::string answer;
+        if (!writeLine(m_fd, wire::encodeCall({progId(), member, args})) || !readLine(m_fd, m_buffer, answer))
+            throw ComError(462, progId(), "The remote server machine does not exist or is unavailable");
+        return wire::decodeAnswer(answer, progId());
+    }
+
+    std::string create()
+    {
+        std::string answer;
+        if (!writeLine(m_fd, nlohmann::json{{"create", progId()}}.dump()) || !readLine(m_fd, m_buffer, answer))
+            throw unavailable(progId());
+        return answer;
+    }
+
+private:
+    int m_fd;
+    std::mutex m_callMutex;
+    std::string m_buffer;
+};
+
+} // namespace
+
+void setLocalServerDirectory(const std::string &dir)
+{
+    std::lock_guard lock(g_mutex);
+    g_directory = dir;
+}
+
+std::string localServerSocketPath(const std::string &progId)
+{
+    return directory() + "/" + lower(progId) + ".sock";
+}
+
+void registerLocalServer(const std::string &progId, const std::string &programPath, std::vector<std::string> args)
+{
+    std::lock_guard lock(g_mutex);
+    g_programs[lower(progId)] = Program{programPath, std::move(args)};
+}
+
+void unregisterLocalServer(const std::string &progId)
+{
+    std::lock_guard lock(g_mutex);
+    g_programs.erase(lower(progId));
+}
+
+std::shared_ptr<ComObject> createLocalServerObject(const std::string &progId)
+{
+    Program program;
+    {
+        std::lock_guard lock(g_mutex);
+        const auto found = g_programs.find(lower(progId));
+        if (found == g_programs.end())
+            return nullptr;
+        program = found->second;
+    }
+    const std::string path = localServerSocketPath(progId);
+    int fd = connectTo(path);
+    if (fd < 0) {
+        startProgram(program);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            fd = connectTo(path);
+        }
+        if (fd < 0)
+            throw unavailable(progId);
+    }
+    auto object = std::make_shared<LocalServerObject>(progId, fd);
+    wire::decodeAnswer(object->create(), progId); // raises the server's refusal
+    return object;
+}
+
+// ---- The serving side -------------------------------------------------------------------------
+
+struct LocalServer::Impl {
+    std::vector<std::string> progIds;
+    std::vector<int> listeners;
+    std::vector<std::string> paths;
+    int lockFd = -1;
+    std::atomic<bool> stopping{false};
+    std::mutex callMutex; // one call at a time, as a single-threaded server answered
+    std::mutex threadsMutex;
+    std::vector<std::thread> threads;
+    std::vector<int> connections; // open connections, shut down when the server ends
+
+    void serve(int fd)
+    {
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+            ::close(fd);
+            return;
+        }
+        std::string buffer;
+        std::string line;
+        std::shared_ptr<const RegisteredClass> registered;
+        std::shared_ptr<void> instance;
+        if (readLine(fd, buffer, line)) {
+            try {
+                const auto request = nlohmann::json::parse(line);
+                const std::string progId = request.at("create").get<std::string>();
+                if (std::none_of(progIds.begin(), progIds.end(),
+                                 [&](const std::string &served) { return lower(served) == lower(progId); }))
+                    throw unavailable(progId);
+                std::lock_guard lock(callMutex);
+                registered = findClass(progId);
+                instance = registered->create();
+                writeLine(fd, wire::encodeResult(Variant()));
+            } catch (const ComError &error) {
+                writeLine(fd, wire::encodeError(error));
+            } catch (const std::exception &error) {
+                writeLine(fd, wire::encodeError(ComError(440, "LocalServer", error.what())));
+            }
+        }
+        while (instance && readLine(fd, buffer, line)) {
+            std::string reason;
+            const auto call = wire::decodeCall(line, reason);
+            std::string answer;
+            try {
+                if (!call)
+                    throw ComError(440, "LocalServer", reason);
+                std::lock_guard lock(callMutex);
+                auto prepared = registered->prepare(instance, call->method, call->args);
+                answer = wire::encodeResult(runInContext(registered->attribute(), prepared));
+            } catch (const ComError &error) {
+                answer = wire::encodeError(error);
+            } catch (const std::exception &error) {
+                answer = wire::encodeError(ComError(440, registered->progId(), error.what()));
+            }
+            if (!writeLine(fd, answer))
+                break;
+        }
+        {
+            std::lock_guard lock(callMutex);
+            instance.reset(); // the caller let the object go
+        }
+        {
+            std::lock_guard lock(threadsMutex);
+            std::erase(connections, fd);
+        }
+        ::close(fd);
+    }
+};
+
+LocalServer::LocalServer(std::vector<std::string> progIds) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->progIds = std::move(progIds);
+}
+
+LocalServer::~LocalServer()
+{
+    stop();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(m_impl->threadsMutex);
+        threads.swap(m_impl->threads);
+        for (int fd : m_impl->connections)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (int fd : m_impl->listeners)
+        ::close(fd);
+    for (const auto &path : m_impl->paths)
+        ::unlink(path.c_str());
+    if (m_impl->lockFd >= 0)
+        ::close(m_impl->lockFd);
+}
+
+bool LocalServer::run()
+{
+    const std::string dir = directory();
+    ::mkdir(dir.c_str(), 0700);
+    // One process per machine: the first to hold the lock serves, any later one leaves.
+    const std::string lockPath = dir + "/" + lower(m_impl->progIds.front()) + ".lock";
+    m_impl->lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_impl->lockFd < 0 || flock(m_impl->lockFd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    for (const auto &progId : m_impl->progIds) {
+        const std::string path = localServerSocketPath(progId);
+        ::unlink(path.c_str()); // left by a server that ended without cleaning up
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path)
+            return false;
+        std::strcpy(address.sun_path, path.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        ::chmod(path.c_str(), 0600);
+        m_impl->listeners.push_back(fd);
+        m_impl->paths.push_back(path);
+    }
+    while (!m_impl->stopping) {
+        std::vector<pollfd> fds;
+        for (int fd : m_impl->listeners)
+            fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 100) <= 0)
+            continue;
+        for (const auto &entry : fds) {
+            if (!(entry.revents & POLLIN))
+                continue;
+            const int fd = ::accept4(entry.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            std::lock_guard lock(m_impl->threadsMutex);
+            m_impl->connections.push_back(fd);
+            m_impl->threads.emplace_back([impl = m_impl.get(), fd] { impl->serve(fd); });
+        }
+    }
+    return true;
+}
+
+void LocalServer::stop()
+{
+    m_impl->stopping = true;
+}
+
+} // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <component/CreateObject.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Classes served by a program of this machine rather than created in the caller's process: one
+// process per machine holds the objects (and whatever they share) for every caller of the machine,
+// and is started when the first caller finds none running.
+//
+// Each object is one connection to the program's local socket: the connection is made when the
+// object is created and closed when the caller lets it go, which releases the object there. On the
+// connection every line is one JSON text: first {"create": progid}, then one call of the component
+// wire per line, each answered by one answer line. Only processes of the same user may connect.
+
+// The folder of the local sockets: $XDG_RUNTIME_DIR/keno, else /tmp/keno-<uid>; tests may set
+// their own (empty: the default again).
+void setLocalServerDirectory(const std::string &directory);
+std::string localServerSocketPath(const std::string &progId);
+
+// CreateObject(progId) with no server name (or this machine's) then reaches the program instead of
+// creating the object in this process; programPath is started, with args, when none answers.
+void registerLocalServer(const std::string &progId, const std::string &programPath,
+                         std::vector<std::string> args = {});
+void unregisterLocalServer(const std::string &progId);
+
+// The object, when progId is registered as a local server's; null otherwise. Raises ComError 429
+// when the program cannot be reached or started.
+std::shared_ptr<ComObject> createLocalServerObject(const std::string &progId);
+
+// The serving side: serves the in-process registered classes named by progIds on their sockets, one
+// call at a time, until stop(). run() returns false at once when another process serves them
+// already (one process per machine).
+class LocalServer {
+public:
+    explicit LocalServer(std::vector<std::string> progIds);
+    ~LocalServer();
+    LocalServer(const LocalServer &) = delete;
+    LocalServer &operator=(const LocalServer &) = delete;
+
+    bool run();  // blocks
+    void stop(); // from another thread or a signal handler's flag watcher
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace platform
