@@ -1,6 +1,6 @@
 // The game engine's hot paths: the database work of one ball, the close of a game with many open
-// tickets, and one board message relayed to thirty receivers on loopback. On SQLite by default;
-// KENO_TEST_DSN and KENO_TEST_PG_TEMPLATE point them at PostgreSQL.
+// tickets, and one board message relayed to thirty receivers on loopback; on SQLite, and on
+// PostgreSQL when KENO_TEST_DSN and KENO_TEST_PG_TEMPLATE name a server.
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 
@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -31,10 +32,20 @@ struct NullPrint {
 
 std::atomic<std::int64_t> g_tick{0};
 
+// PostgreSQL figures need a server named in the environment (scripts/bench starts one).
+bool available(benchmark::State &state, testsupport::Engine kind)
+{
+    if (kind == testsupport::Engine::PostgreSQL && !(std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"))) {
+        state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
+        return false;
+    }
+    return true;
+}
+
 // A location drawing game 12, waits skipped, messages going to a relay with no receivers.
 struct Site {
     testsupport::TestDatabase db;
-    Site()
+    explicit Site(testsupport::Engine engine) : db(engine)
     {
         std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\n";
         platform::setTickSourceForTests([] { return g_tick.load(); });
@@ -63,23 +74,27 @@ struct Site {
 };
 
 // Everything DrawBall does for one ball but its paced waits: add it, then take it back out.
-void BM_DrawBallDatabaseWork(benchmark::State &state)
+void BM_DrawBallDatabaseWork(benchmark::State &state, testsupport::Engine kind)
 {
-    Site site;
+    if (!available(state, kind))
+        return;
+    Site site(kind);
     engine::clsMain engine;
     for (auto _ : state)
         engine.DrawBall(6, "A1");
-    state.SetLabel(site.db.isPostgreSQL() ? "PostgreSQL" : "SQLite");
 }
-BENCHMARK(BM_DrawBallDatabaseWork)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawBallDatabaseWork, SQLite, testsupport::Engine::SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawBallDatabaseWork, PostgreSQL, testsupport::Engine::PostgreSQL)->Unit(benchmark::kMillisecond);
 
 // The close of a game with n open tickets at the location (the lock of every one of them).
-void BM_CloseGameWithOpenTickets(benchmark::State &state)
+void BM_CloseGameWithOpenTickets(benchmark::State &state, testsupport::Engine kind)
 {
+    if (!available(state, kind))
+        return;
     const long tickets = state.range(0);
     for (auto _ : state) {
         state.PauseTiming();
-        auto site = std::make_unique<Site>();
+        auto site = std::make_unique<Site>(kind);
         site->db.exec("UPDATE keno_ball_draw SET GameStatus = 'O'");
         site->db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                       "INSERT INTO keno_parent (TerminalNum, GameLocation, status) SELECT 5, 'A1', NULL FROM n",
@@ -93,7 +108,10 @@ void BM_CloseGameWithOpenTickets(benchmark::State &state)
     }
     state.SetComplexityN(tickets);
 }
-BENCHMARK(BM_CloseGameWithOpenTickets)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2)->Complexity();
+BENCHMARK_CAPTURE(BM_CloseGameWithOpenTickets, SQLite, testsupport::Engine::SQLite)
+    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2)->Complexity();
+BENCHMARK_CAPTURE(BM_CloseGameWithOpenTickets, PostgreSQL, testsupport::Engine::PostgreSQL)
+    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2)->Complexity();
 
 // One text to 30 receivers on loopback, until the last of them has read it.
 void BM_RelayFanOut(benchmark::State &state)
