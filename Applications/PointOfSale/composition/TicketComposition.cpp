@@ -622,11 +622,14 @@ Messages TicketComposition::populateOGArrayInfo()
         return {}; // a region ticket's numbers come from its region, not from groups
     std::vector<Group> read;
     try {
-        const auto rows = splitLimited(m_strOGArray, '?', m_config.numberOfBalls);
+        // One piece more than the groups read, so that the 80th never keeps the final "?".
+        const auto rows = splitLimited(m_strOGArray, '?', m_config.numberOfBalls + 1);
         for (const auto &rowText : rows) {
             if (int(read.size()) >= m_config.numberOfBalls || vb::Trim(rowText).empty())
                 break;
-            const auto fields = splitLimited(rowText, ';', m_config.maxNumsInGroup + 1);
+            // One piece more than the count and a full group, so that the last number of a group
+            // of the largest size never keeps the ";" that closes it.
+            const auto fields = splitLimited(rowText, ';', m_config.maxNumsInGroup + 2);
             std::vector<int> values;
             for (std::size_t j = 0; j < fields.size() && int(j) <= m_config.maxNumsInGroup && !fields[j].empty(); ++j)
                 values.push_back(vb::CInt(platform::Variant(fields[j])));

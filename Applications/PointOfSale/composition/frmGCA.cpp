@@ -88,6 +88,9 @@ void frmGCA::cmdPrice_Click(int index)
 void frmGCA::cmdBetType_Click(int index)
 {
     m_ticket.beginRowWagerTypeChoice(index);
+    // The picker is hidden, not closed, after a choice: it loads on its first showing only.
+    if (!m_wagerInfo.isLoaded())
+        m_wagerInfo.Form_Load();
     m_wagerInfo.show();
     m_wagerInfo.RefreshScreen(index + 1);
 }

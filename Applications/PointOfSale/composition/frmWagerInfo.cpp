@@ -63,6 +63,7 @@ QPushButton *frmWagerInfo::button(int index)
 
 void frmWagerInfo::Form_Load()
 {
+    m_loaded = true;
     placePicker(*this, m_host);
     try {
         if (m_activeWagerTypes && m_activeWagerTypes() == 0)

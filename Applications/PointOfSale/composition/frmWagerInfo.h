@@ -25,6 +25,7 @@ public:
                  QWidget *parent = nullptr);
 
     std::vector<QPushButton *> cmdWagerType; // 27, more when more types qualify
+    bool isLoaded() const { return m_loaded; }
 
 public slots:
     void Form_Load();
@@ -38,6 +39,7 @@ private:
     CompositionHost &m_host;
     ActiveWagerTypeCount m_activeWagerTypes;
     QGridLayout *m_layout;
+    bool m_loaded = false;
 };
 
 // Places a picker: on the second monitor of a two-monitor station, else maximised.

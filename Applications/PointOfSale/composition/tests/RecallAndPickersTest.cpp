@@ -45,6 +45,45 @@ TEST(RecalledTicket, GroupStringsThatAreNotReadLeaveTheGroupsAlone)
     }
 }
 
+// A ticket sold with a group as large as a way may be must come back whole: a 15-spot, or the
+// single large group of a location that allows more.
+TEST(RecalledTicket, GroupOfTheLargestAllowedSizeIsReadWhole)
+{
+    for (const int maxNums : {15, 20}) {
+        SCOPED_TRACE(maxNums);
+        auto config = test::testConfig();
+        config.maxNumsInGroup = maxNums;
+        Fixture f(config);
+        std::string text = std::to_string(maxNums) + ";";
+        Group expected;
+        for (int n = 1; n <= maxNums; ++n) {
+            text += std::to_string(60 + n - 1) + ";";
+            expected.push_back(60 + n - 1);
+        }
+        f.ticket.setOGArrayString(text + "?1;5;?");
+        EXPECT_TRUE(f.ticket.populateOGArrayInfo().empty());
+        ASSERT_EQ(f.ticket.OGArrayCount(), 1);
+        EXPECT_EQ(f.ticket.groups()[0], expected);
+        EXPECT_EQ(f.ticket.groups()[1], Group{5});
+
+        // One number more than a group holds is still refused.
+        Fixture g(config);
+        g.ticket.setOGArrayString(std::to_string(maxNums + 1) + ";" + text.substr(text.find(';') + 1) + "1;?");
+        EXPECT_EQ(g.ticket.populateOGArrayInfo().size(), 1u);
+        EXPECT_EQ(g.ticket.OGArrayCount(), -1);
+    }
+
+    // As many groups as there are numbers: the last one reads whole as well.
+    Fixture f;
+    std::string text;
+    for (int n = 1; n <= 80; ++n)
+        text += "1;" + std::to_string(n) + ";?";
+    f.ticket.setOGArrayString(text);
+    EXPECT_TRUE(f.ticket.populateOGArrayInfo().empty());
+    ASSERT_EQ(f.ticket.OGArrayCount(), 79);
+    EXPECT_EQ(f.ticket.groups()[79], Group{80});
+}
+
 TEST(RecalledTicket, WayRowsAreReadWithoutTheFieldSeparator)
 {
     Fixture f;

@@ -128,6 +128,21 @@ TEST(WagerInfoView, WarnsWhenNoWagerTypeIsLoadedAndShowsDatabaseFaults)
     EXPECT_EQ(s.ui.texts(), (std::vector<std::string>{"-2147217900 no table"}));
 }
 
+// The picker loads when the groups control first shows it, and only then checks the table.
+TEST(WagerInfoView, LoadsOnItsFirstShowingFromTheGroupsControl)
+{
+    Screen s;
+    s.activeWagerTypes = 0;
+    s.f.group({1, 2});
+    s.gca.cmdBetType[1]->click();
+    EXPECT_TRUE(s.wagerInfo.isVisible());
+    EXPECT_EQ(s.ui.texts(), (std::vector<std::string>{
+        "There are no wager types loaded in the database.  Please contact the system administrator."}));
+    s.wagerInfo.hide();
+    s.gca.cmdBetType[1]->click();
+    EXPECT_EQ(s.ui.texts().size(), 1u);
+}
+
 TEST(WagerInfoDefaultsView, OffersPlainTypesAndRepricesTheTicket)
 {
     Screen s;

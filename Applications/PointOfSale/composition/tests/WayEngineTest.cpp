@@ -40,18 +40,26 @@ TEST(ExplodeGroups, ThreeGroupsGiveEveryCombinationInOrder)
 
 TEST(ExplodeGroups, MakesOnlySpotCountsWithinTheWagerLimitAndTheLargestWay)
 {
-    auto config = test::testConfig();
-    config.maxWager = 10; // at most 100 ways of a spot count
-    config.maxNumsInGroup = 10;
-    Fixture f(config);
-    for (int n = 1; n <= 10; ++n)
-        f.ticket.cmdNums_Click(n - 1);
-    f.ticket.cmdAllWays_Click();
-    const auto &exploded = f.ticket.exploded();
-    std::vector<int> perSpots(11, 0);
-    for (int c = 0; c < exploded.count(); ++c)
-        ++perSpots[std::size_t(exploded.spots(c))];
-    EXPECT_EQ(perSpots, (std::vector<int>{0, 10, 45, 0, 0, 0, 0, 0, 45, 10, 1}));
+    // Ten one-number groups: C(10, k) = 10, 45, 120, 210, 252, 210, 120, 45, 10, 1.
+    const struct { int maxWager; std::vector<int> perSpots; } cases[] = {
+        {10, {0, 10, 45, 0, 0, 0, 0, 0, 45, 10, 1}},     // at most 100 ways of a spot count
+        {12, {0, 10, 45, 120, 0, 0, 0, 120, 45, 10, 1}}, // exactly 120 ways are still made
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.maxWager);
+        auto config = test::testConfig();
+        config.maxWager = c.maxWager;
+        config.maxNumsInGroup = 10;
+        Fixture f(config);
+        for (int n = 1; n <= 10; ++n)
+            f.ticket.cmdNums_Click(n - 1);
+        f.ticket.cmdAllWays_Click();
+        const auto &exploded = f.ticket.exploded();
+        std::vector<int> perSpots(11, 0);
+        for (int column = 0; column < exploded.count(); ++column)
+            ++perSpots[std::size_t(exploded.spots(column))];
+        EXPECT_EQ(perSpots, c.perSpots);
+    }
 
     // A combination with more numbers than a way may hold is left out, its siblings stay.
     Fixture g;
