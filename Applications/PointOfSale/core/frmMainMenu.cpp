@@ -112,7 +112,8 @@ frmMainMenu::frmMainMenu(QWidget *parent)
 {
     setObjectName("frmMainMenu");
     setWindowTitle("MainMenu");
-    setStyleSheet("QWidget { font-size: 22pt; } QLineEdit { min-height: 60px; } "
+    // The password shows as "*" (42) per typed character, not the style's own mark.
+    setStyleSheet("QWidget { font-size: 22pt; } QLineEdit { min-height: 60px; lineedit-password-character: 42; } "
                   "QLabel#lblMessage { font-size: 26pt; font-weight: bold; }");
 
     lblMessage = new QLabel("Please Enter Id and Password", this);

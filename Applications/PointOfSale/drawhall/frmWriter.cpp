@@ -38,6 +38,17 @@ frmWriter::frmWriter(QWidget *parent)
     resize(1024, 768);
 }
 
+void frmWriter::Show()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        Form_Load();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
 void frmWriter::Form_Load()
 {
     lblStation->setText(QString::fromStdString("Location " + core::g_strGameLocation + "\nTerminal " +

@@ -20,6 +20,10 @@ public:
     QLabel *lblStation;
     QPushButton *cmdExit;
 
+    // Shows the station without waiting: loads it the first time, and afterwards only brings it
+    // to the front (the log-on and the password change both ask for it).
+    void Show();
+
 public slots:
     // Shows the station and the writer of the globals the start-up and the log-on filled.
     void Form_Load();
@@ -29,6 +33,9 @@ public slots:
 protected:
     // The window closes only through Exit, which writes the log-out row.
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_loaded = false;
 };
 
 } // namespace drawhall

@@ -16,12 +16,7 @@ int main(int argc, char **argv)
     platform::setEventPump([] { QCoreApplication::processEvents(); });
 
     drawhall::frmWriter writer;
-    core::setWriterStationHandler([&writer] {
-        writer.Form_Load();
-        writer.show();
-        writer.raise();
-        writer.activateWindow();
-    });
+    core::setWriterStationHandler([&writer] { writer.Show(); });
 
     core::frmMainMenu logon;
     logon.Form_Load();

@@ -58,6 +58,18 @@ TEST(AuditEvents, EveryMethodAnswersItsFailureCodes)
         db.exec("INSERT INTO keno_writer (LogId, GameLocation, TerminalNum) VALUES (1, 'MAIN', 0)");
     };
     const Arrange writerOnly = [](Db &db) { addWriter(db, "1", 200); };
+    const Arrange writerUnchangeable = [](Db &db) {   // the account can be read, not updated
+        addShift(db, 1);
+        addWriter(db, "1", 200);
+        if (db.isPostgreSQL()) {
+            db.exec("CREATE FUNCTION refuse_change() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                    "LANGUAGE plpgsql");
+            db.exec("CREATE TRIGGER no_change BEFORE UPDATE ON keno_writer FOR EACH ROW "
+                    "EXECUTE FUNCTION refuse_change()");
+        } else {
+            db.exec("CREATE TRIGGER no_change BEFORE UPDATE ON keno_writer BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        }
+    };
     const Arrange writerElsewhereNoShift = [](Db &db) { addWriter(db, "1", 200, "MAIN", 5); };
     const struct {
         const char *name;
@@ -77,6 +89,7 @@ TEST(AuditEvents, EveryMethodAnswersItsFailureCodes)
         {"log-on, no account", noWriter, logon, "-6"},
         {"log-on, account twice", writerTwice, logon, "-7"},
         {"log-on, no shift", writerOnly, logon, "-3"},
+        {"log-on, station not taken", writerUnchangeable, logon, "-4"},
         {"log-on at another station's account, no shift", writerElsewhereNoShift, logon, "-3"},
         {"refusal, two shifts", twoShifts, refused, "-2"},
         {"refusal, insert fails", noLog, refused, "-1"},

@@ -103,6 +103,26 @@ TEST_F(ChangePassword, AFailedUpdateWritesNoRowAndKeepsTheFormOpen)
     EXPECT_TRUE(stored("1111"));
 }
 
+TEST_F(ChangePassword, AnAccountPresentTwiceIsRefusedAndNothingIsStored)
+{
+    // keno_writer as a table that allows the same log id twice.
+    db.exec("DROP TABLE keno_writer");
+    db.exec("CREATE TABLE keno_writer (LogId INTEGER, password TEXT, SecurityLevel INTEGER, Active TEXT, "
+            "GameLocation TEXT, TerminalNum INTEGER)");
+    for (int copy = 0; copy < 2; ++copy)
+        db.exec("INSERT INTO keno_writer (LogId, password, SecurityLevel, Active, GameLocation, TerminalNum) "
+                "VALUES (?, ?, 200, 'A', 'MAIN', 0)",
+                {id, core::hashPassword("1111")});
+    enter("1111", "2222", "2222");
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "There are two records in the database for your logid.  Contact the system administrator."});
+    EXPECT_EQ(form.txtOldPassword->text(), "");
+    EXPECT_EQ(administration::clsWriterModifications().validate_writer(std::to_string(id), "1111", "MAIN").RecordCount(),
+              2);
+    EXPECT_EQ(passwordRows(), 0);
+    EXPECT_EQ(writerShown, 0);
+}
+
 TEST_F(ChangePassword, ThePadTypesIntoTheFocusedMaskedBox)
 {
     form.cmdNumPad_Click(1);

@@ -244,6 +244,25 @@ TEST_F(LogOn, RefusedLogOnsShowTheirMessagesAndWriteAnLFRow)
     EXPECT_EQ(writerShown, 1);
 }
 
+TEST_F(LogOn, AnIdFoundTwiceIsRefused)
+{
+    // keno_writer as a table that allows the same log id twice.
+    db.exec("DROP TABLE keno_writer");
+    db.exec("CREATE TABLE keno_writer (LogId INTEGER, password TEXT, SecurityLevel INTEGER, Active TEXT, "
+            "GameLocation TEXT, TerminalNum INTEGER)");
+    for (int copy = 0; copy < 2; ++copy)
+        db.exec("INSERT INTO keno_writer (LogId, password, SecurityLevel, Active, GameLocation, TerminalNum) "
+                "VALUES (7, ?, 200, 'A', 'MAIN', 0)",
+                {core::hashPassword("2468")});
+    enter("7", "2468");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Id found twice in the database.  Not a valid id.",
+                                                 "Invalid id and password."}));
+    EXPECT_EQ(lastRow(), std::string("LF:Start Application IP Address = ") + kAddress);
+    EXPECT_EQ(form.txtPassword->text(), "");
+    EXPECT_EQ(core::g_strLogId, "");
+    EXPECT_EQ(writerShown, 0);
+}
+
 TEST_F(LogOn, AWriterLoggedInElsewhereStaysOnTheLogOnForm)
 {
     const long id = writer(200, 5);
@@ -345,6 +364,8 @@ TEST_F(LogOn, ThePadTypesIntoTheFocusedBox)
     EXPECT_EQ(form.txtId->text(), "123");
     EXPECT_EQ(form.txtPassword->text(), "5");
     EXPECT_EQ(form.txtPassword->echoMode(), QLineEdit::Password);
+    form.show();
+    EXPECT_EQ(form.txtPassword->displayText(), "*");   // masked with "*", whatever the style's own mark
 }
 
 TEST_F(LogOn, ExitLogsOutAndEndsOnlyWhenTheRowIsWritten)
