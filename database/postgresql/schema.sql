@@ -85,7 +85,7 @@ CREATE TABLE keno_game_config (
     LatePayAuthRequired text,
     GamesNotArchived integer,
     Inkrolling text,
-    BallDrawDelaySecs integer,
+    BallDrawDelaySecs numeric(8,2),
     OffSiteArchive text,
     DaysBeforeArchive integer,
     AutoStart integer,

@@ -85,7 +85,7 @@ CREATE TABLE keno_game_config (
     LatePayAuthRequired TEXT,
     GamesNotArchived INTEGER,
     Inkrolling TEXT,
-    BallDrawDelaySecs INTEGER,
+    BallDrawDelaySecs NUMERIC,
     OffSiteArchive TEXT,
     DaysBeforeArchive INTEGER,
     AutoStart INTEGER,

@@ -90,7 +90,8 @@ protected:
             .member("CalculateTickets", &FakeCalculation::CalculateTickets)
             .member("ReCalculateTickets", &FakeCalculation::ReCalculateTickets);
         spokewire::registerSpokewire();
-        const int port = testsupport::freeTcpPort();
+        m_port = testsupport::freeTcpPort();
+        const int port = m_port;
         spokewire::RelaySettings relay;
         relay.remotePort = port;
         relay.connectWaitMs = 2000;
@@ -175,6 +176,7 @@ protected:
     std::vector<std::int64_t> m_waitsMs;
     std::atomic<std::int64_t> m_tick{0};
     std::size_t m_seen = 0;
+    int m_port = 0; // the boards' board-message port
 };
 
 } // namespace enginetest

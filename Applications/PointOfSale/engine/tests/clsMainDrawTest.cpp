@@ -28,6 +28,7 @@ TEST_F(EngineTest, DrawBallAppendsRemovesAndFinishesTheDraw)
 
     EXPECT_TRUE(engine.DrawBall(4, "A1")); // the first ball can be taken back too
     EXPECT_EQ(gameDraw(12), "9,");
+    EXPECT_EQ(boardTexts(2), (std::vector<std::string>{"UD;5;1;9,!", "XX;5;1;9,!"}));
 
     draw(engine, {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
     const std::string full = "9,1,2,3,4,5,6,7,8,10,11,12,13,14,15,16,17,18,19,20";
