@@ -19,10 +19,11 @@ std::string trimmed(const std::string &text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// Blanks before the keyword are allowed: " SELECT ..." is a select all the same.
+// Only the first six characters count, as written: a text with anything before its keyword is no
+// select to this guard.
 bool startsWithSelect(const std::string &text)
 {
-    std::string head = trimmed(text).substr(0, 6);
+    std::string head = text.substr(0, 6);
     std::transform(head.begin(), head.end(), head.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return head == "SELECT";

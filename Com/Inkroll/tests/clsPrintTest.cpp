@@ -156,6 +156,12 @@ TEST_F(InkrollPrint, WithoutAnInkrollerQueueTheDefaultPrinterTakesTheJobAndWitho
     clsPrint().PrintWinnersHeading("15", "A1", "Y");
     EXPECT_EQ(jobs("Backroom"), std::vector<std::string>{"Winners for Game Number 15" + kOwnEnd});
     EXPECT_EQ(dayFile(), "Winners for Game Number 15" + kOwnEnd);
+
+    // Once the machine has an Inkroller again, the log goes there and not to the default printer.
+    std::filesystem::create_directories(m_spool / "Inkroller");
+    clsPrint().PrintWinnersHeading("16", "A1", "Y");
+    EXPECT_EQ(jobs(), std::vector<std::string>{"Winners for Game Number 16" + kOwnEnd});
+    EXPECT_EQ(jobs("Backroom").size(), 1u);
 }
 
 TEST_F(InkrollPrint, AnAmountThatIsNoNumberFailsTheCallAndLeavesNoHalfWrittenLines)

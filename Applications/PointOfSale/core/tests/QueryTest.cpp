@@ -50,6 +50,7 @@ TEST_F(QueryTest, QryGenericSqlTakesSelectsOnly)
         {"", nullSql, "Null SQL string passed to Query Class."},
         {"update scratch_note set note = 'x'", invalidSql, "Invalid SQL passed to Query Class."},
         {"SELEC", invalidSql, "Invalid SQL passed to Query Class."},
+        {"  SELECT name from scratch_note", invalidSql, "Invalid SQL passed to Query Class."},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.sql);
@@ -57,7 +58,7 @@ TEST_F(QueryTest, QryGenericSqlTakesSelectsOnly)
     }
     db.exec("insert into scratch_note (name) values ('a')");
     EXPECT_EQ(query.QryGenericSQL("select name from scratch_note").RecordCount(), 1);
-    EXPECT_EQ(query.QryGenericSQL("  SELECT name from scratch_note where name = ?", {"a"}).RecordCount(), 1);
+    EXPECT_EQ(query.QryGenericSQL("SeLeCt name from scratch_note where name = ?", {"a"}).RecordCount(), 1);
     expectError([&] { query.QryGenericSQL("select * from no_such_table"); }, -2147217900L,
                 "QueryInternal.QryGenericSQL", "");
 }
@@ -68,6 +69,8 @@ TEST_F(QueryTest, ExecGenericSqlRunsOtherStatementsAndRaisesWhatTheDatabaseRefus
                 "QueryInternal.ExecGenericSQL", "Null SQL string passed to Query Class.");
     expectError([&] { query.ExecGenericSQL("Select * from scratch_note"); }, platform::vbObjectError + 17018,
                 "QueryInternal.ExecGenericSQL", "Invalid Select Statement.");
+    // Only a text that starts with the keyword is a select to the guard.
+    EXPECT_TRUE(query.ExecGenericSQL(" select name from scratch_note"));
 
     EXPECT_TRUE(query.ExecGenericSQL("insert into scratch_note (name, note) values (?, ?)", {"a", "it's"}));
     EXPECT_EQ(db.scalar("select note from scratch_note where name = 'a'").text(), "it's");
