@@ -23,4 +23,24 @@ bool isKeypadCode(const std::string &text);
 void appendToBox(QLineEdit *box, const QString &text);
 void backSpaceBox(QLineEdit *box);
 
+// Held while a form's Enter runs. The check may wait (after wrong passwords), and a wait lets the
+// station's events run, so a second press of Enter during it must be ignored, not started again.
+class EnterInProgress {
+public:
+    explicit EnterInProgress(bool &busy) : m_busy(busy), m_first(!busy) { m_busy = true; }
+    ~EnterInProgress()
+    {
+        if (m_first)
+            m_busy = false;
+    }
+    EnterInProgress(const EnterInProgress &) = delete;
+    EnterInProgress &operator=(const EnterInProgress &) = delete;
+
+    bool alreadyRunning() const { return !m_first; }
+
+private:
+    bool &m_busy;
+    bool m_first;
+};
+
 } // namespace core

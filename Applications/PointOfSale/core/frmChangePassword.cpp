@@ -167,6 +167,9 @@ std::int16_t frmChangePassword::validateInput()
 
 void frmChangePassword::cmdEnter_Click()
 {
+    const EnterInProgress enter(m_enterBusy);
+    if (enter.alreadyRunning())
+        return;
     switch (validateInput()) {
     case -3: platform::MsgBox("The new password does not match the confirmation."); break;
     case -2:

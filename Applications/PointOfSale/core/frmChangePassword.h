@@ -52,6 +52,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool m_enterBusy = false; // see EnterInProgress
     std::int16_t WritePasswordChange();
     QLineEdit *flaggedBox() const;
     void focusBox(QLineEdit *box);

@@ -277,6 +277,9 @@ bool frmMainMenu::validateInput()
 
 void frmMainMenu::cmdEnter_Click()
 {
+    const EnterInProgress enter(m_enterBusy);
+    if (enter.alreadyRunning())
+        return;
     WaitCursor hourglass;
     try {
         const Purpose *purpose = purposeOf(g_intLogonPurpose);

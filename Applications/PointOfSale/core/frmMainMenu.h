@@ -59,6 +59,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool m_enterBusy = false; // see EnterInProgress
     std::int16_t WriteLogIn(const std::string &description, const std::string &failureAddress, bool takeStation,
                             const std::string &transCode);
     QLineEdit *flaggedBox() const;

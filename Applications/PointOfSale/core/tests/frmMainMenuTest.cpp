@@ -235,10 +235,17 @@ TEST_F(LogOn, RefusedLogOnsShowTheirMessagesAndWriteAnLFRow)
         EXPECT_EQ(writerShown, 0);
         EXPECT_EQ(core::g_strLogId, "");
     }
-    // The wrong password slowed the next try of that id, and only of that id.
+    // The wrong password slowed the next try of that id, and only of that id. Enter pressed again
+    // during the wait is ignored: the first press finishes its log-on alone.
     script.clear();
+    const long before = rowCount();
+    platform::setSleeperForTests([this](std::int64_t ms) {
+        waits.push_back(ms);
+        form.cmdEnter_Click();
+    });
     enter(" " + std::to_string(id) + " ", "2468");
     EXPECT_EQ(waits, std::vector<std::int64_t>{1000});
+    EXPECT_EQ(rowCount(), before + 1);
     EXPECT_TRUE(texts().empty());
     EXPECT_EQ(core::g_strLogId, std::to_string(id));
     EXPECT_EQ(writerShown, 1);
