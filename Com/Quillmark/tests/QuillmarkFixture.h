@@ -139,6 +139,25 @@ protected:
                count("select count(*) from keno_trans_log");
     }
 
+    // From now on the database refuses every keno_trans_log row of that code, as a constraint would.
+    void refuseLogRows(const std::string &transType)
+    {
+        if (m_db.isPostgreSQL()) {
+            m_db.exec("create or replace function refuse_code() returns trigger as $$ begin "
+                      "if new.Trans_Type = TG_ARGV[0] then raise exception 'refused' using errcode = '23000'; end if; "
+                      "return new; end $$ language plpgsql");
+            m_db.exec("create trigger refuse_code before insert on keno_trans_log for each row "
+                      "execute function refuse_code('" + transType + "')");
+        } else {
+            m_db.exec("create trigger refuse_code before insert on keno_trans_log when new.Trans_Type = '" + transType +
+                      "' begin select raise(abort, 'refused'); end");
+        }
+    }
+    void allowLogRows()
+    {
+        m_db.exec(m_db.isPostgreSQL() ? "drop trigger refuse_code on keno_trans_log" : "drop trigger refuse_code");
+    }
+
     std::string dayFile() const
     {
         std::ifstream in(m_home / "translog" / "A13.txt", std::ios::binary);

@@ -121,3 +121,26 @@ TEST_F(ReplayTest, RefusalsWriteNothing)
     EXPECT_EQ(replay(number), "-12");
     EXPECT_EQ(ticketRows(), before - 3);
 }
+
+// The legal limit is the cost of one game, whatever the number of games or the ticket type; a
+// replay over it is refused after its ways were copied, and the copies go with it.
+TEST_F(ReplayTest, ComparesTheCostOfOneGameWithTheMaximumWager)
+{
+    const struct {
+        const char *ticketType;
+        double maxWager;
+        const char *expected; // the amount field, or the code
+    } cases[] = {{"S", 4.00, " 20"}, {"P", 4.00, " 4"}, {"S", 3.99, "-28"}, {"P", 3.99, "-28"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.ticketType) + " " + std::to_string(c.maxWager));
+        m_db.exec("update keno_game_config set MaxWager = 100");
+        const std::string number = soldTicket(kWaysGCA, 3, kWaysOG, kWaysEG, 2, 5, 10, {c.ticketType});
+        m_db.exec("update keno_game_config set MaxWager = ?", {c.maxWager});
+        openGame(20);
+        const long long before = ticketRows();
+        const std::string result = replay(number);
+        EXPECT_EQ(result.substr(0, result.find('|')), c.expected);
+        if (result.size() <= 3)
+            EXPECT_EQ(ticketRows(), before);
+    }
+}

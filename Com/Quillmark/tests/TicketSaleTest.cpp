@@ -156,6 +156,19 @@ TEST_F(QuillmarkTest, RegionWagersWriteOneWayOfTheirRegion)
         EXPECT_EQ(rows.rows()[0][0].text(), " ");
         EXPECT_EQ(rows.rows()[0][1].integer(), c.numOfNums);
     }
+    // Wager types that only look like regions are sold way by way from the exploded rows.
+    for (const char *type : {"DT", "PR"}) {
+        SCOPED_TRACE(type);
+        const std::string t = type;
+        const std::string gca = "0;0;" + t + ";?0;0;" + t + ";?1;2.00;" + t + ";?";
+        const std::string sale = sell(gca, 3, kOneWayOG, kOneWayEG, 0, 1, {"S", "", "R"});
+        const auto rows = m_db.query("select NumbersPlayed, NumOfNums, WagerType from keno_child where SeqNumber = ?",
+                                     {std::stoll(sequenceOf(sale))});
+        ASSERT_EQ(rows.RecordCount(), 1);
+        EXPECT_EQ(rows.rows()[0][0].text(), "3|5|12|33|");
+        EXPECT_EQ(rows.rows()[0][1].integer(), 3);
+        EXPECT_EQ(rows.rows()[0][2].text(), type);
+    }
 }
 
 TEST_F(QuillmarkTest, ChargesParlaysOneGameAndFeedsTheProgressive)
@@ -277,8 +290,11 @@ TEST_F(QuillmarkTest, RecallsLiveAndArchivedTicketsAndRecordsCopies)
     EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'CP' and TerminalNum = 7 and notes = ?",
                     {"Ticket copied = 0012 " + seq}),
               1);
+    const std::string printed = dayFile();
+    EXPECT_NE(printed.find("Ticket copied = 0012 " + seq), std::string::npos);
     dec(call("recall_ticket", {enc(number), kLocation, "X", "N", "7", "5"}));
     EXPECT_EQ(count("select count(*) from keno_trans_log"), before + 1);
+    EXPECT_EQ(dayFile(), printed);
 
     const struct {
         const char *ticket;
@@ -315,6 +331,14 @@ TEST_F(QuillmarkTest, SavesAndRecallsPreProgrammedTickets)
     const long long saved = count("select count(*) from keno_parent_saved");
     EXPECT_EQ(save("B2", ""), "-8");
     EXPECT_EQ(count("select count(*) from keno_parent_saved"), saved);
+
+    // Refused at its last row, a save takes back the saved ticket it had already written.
+    refuseLogRows("ST");
+    EXPECT_EQ(save(kLocation, "1"), "-5");
+    EXPECT_EQ(count("select count(*) from keno_parent_saved"), saved);
+    EXPECT_EQ(count("select count(*) from keno_original_group_saved") +
+                  count("select count(*) from keno_ways_played_saved"),
+              2 * saved);
 }
 
 TEST_F(QuillmarkTest, HandPaysAndVoidsAreChargedNegatedToTheWriter)

@@ -1,5 +1,7 @@
 #include "QuillmarkFixture.h"
 
+#include <functional>
+
 namespace {
 
 class SettlementTest : public QuillmarkTest {
@@ -252,4 +254,66 @@ TEST_F(SettlementTest, CashRecordsAreChargedToALoggedOnWritersStation)
     m_db.exec("update keno_writer set TerminalNum = 12 where LogId = 40");
     EXPECT_EQ(call("WriteCheck", {"1", "2", "5", "N", kLocation, "30"}).text(), "-6");
     EXPECT_EQ(count("select count(*) from keno_trans_log"), 4);
+}
+
+// A log row the database refuses after the call has already changed the ticket: the whole call is
+// undone, and no transaction line is printed for work that did not stay.
+TEST_F(SettlementTest, ALogRowTheDatabaseRefusesUndoesTheWholeCall)
+{
+    const struct {
+        const char *name;
+        std::function<std::string()> arrange; // answers the ticket's number
+        const char *refused;
+        std::function<std::string(const std::string &)> settle;
+        const char *expected;
+        std::function<void(const std::string &)> check;
+    } cases[] = {
+        {"the bonus row of a payment",
+         [this] {
+             const std::string number = soldTicket(1, 10);
+             settleGames(number, 100, "F", 10);
+             openGame(11);
+             return number;
+         },
+         "BL", [this](const std::string &number) { return pay(number); }, "-29",
+         [this](const std::string &number) {
+             EXPECT_EQ(count("select count(*) from keno_parent where SeqNumber = ? and status = 'F'", {seqOf(number)}),
+                       1);
+         }},
+        {"the refund row of a void that pays what was won",
+         [this] {
+             const std::string number = soldTicket(5, 10);
+             settleGames(number, 7.5, nullptr);
+             openGame(12);
+             return number;
+         },
+         "QR", [this](const std::string &number) { return voidTicket(number); }, "-10",
+         [this](const std::string &number) {
+             EXPECT_EQ(count("select count(*) from keno_parent where SeqNumber = ? and status is null",
+                             {seqOf(number)}),
+                       1);
+         }},
+        {"the approval row",
+         [this] {
+             const std::string number = soldTicket(1, 10);
+             settleGames(number, 6000);
+             openGame(11);
+             EXPECT_EQ(pay(number), "-19+6000");
+             return number;
+         },
+         "GA", [this](const std::string &number) { return approve(number, "40"); }, "-5",
+         [this](const std::string &number) { EXPECT_EQ(authorized(number), -1); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string number = c.arrange();
+        refuseLogRows(c.refused);
+        const long long logRows = count("select count(*) from keno_trans_log");
+        const std::string printed = dayFile();
+        EXPECT_EQ(c.settle(number), c.expected);
+        c.check(number);
+        EXPECT_EQ(count("select count(*) from keno_trans_log"), logRows);
+        EXPECT_EQ(dayFile(), printed);
+        allowLogRows();
+    }
 }
