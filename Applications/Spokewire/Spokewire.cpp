@@ -33,6 +33,9 @@ RelaySettings g_settings;
 struct PooledSocket {
     int fd = -1;
     bool connected = false;
+    // The first write after a connect waits for it; later ones only look. A receiver that is switched
+    // off (its connection neither made nor refused) then costs the draw one wait, not one per message.
+    bool connectWaited = false;
 };
 
 PooledSocket g_pool[kPoolSize];
@@ -43,6 +46,7 @@ void closeSocket(PooledSocket &socket)
         ::close(socket.fd);
     socket.fd = -1;
     socket.connected = false;
+    socket.connectWaited = false;
 }
 
 // Starts a connection without waiting for it; false when the entry names no address.
@@ -101,7 +105,9 @@ bool ensureConnected(PooledSocket &socket, int waitMs)
         return false;
     if (socket.connected)
         return true;
-    if (!waitWritable(socket.fd, waitMs)) {
+    const int wait = socket.connectWaited ? 0 : waitMs;
+    socket.connectWaited = true;
+    if (!waitWritable(socket.fd, wait)) {
         // Still connecting, or refused: this text is missed; a refused socket is let go.
         pollfd entry{socket.fd, POLLOUT, 0};
         if (::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLERR | POLLHUP)))

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <memory>
 
@@ -101,6 +107,41 @@ TEST_F(SpokewireTest, PassesOverAReceiverThatIsNotRunning)
     relay.SendData("GS;1;~;~!");
     relay.SendData("CL;~;~;~!");
     EXPECT_EQ(running.texts(2), (std::vector<std::string>{"GS;1;~;~!", "CL;~;~;~!"}));
+}
+
+// A switched-off station neither takes nor refuses a connection. Here a listener whose queue is
+// full drops the relay's connection attempt the same way.
+TEST_F(SpokewireTest, AReceiverThatNeverAnswersCostsOneWaitNotOnePerMessage)
+{
+    const int full = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    inet_pton(AF_INET, "127.0.0.4", &at.sin_addr);
+    ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(full, 0), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(filler, reinterpret_cast<sockaddr *>(&at), sizeof at);
+        fillers.push_back(filler);
+    }
+    spokewire::RelaySettings settings = spokewire::relaySettings();
+    settings.connectWaitMs = 300;
+    spokewire::setRelaySettings(settings);
+
+    TestReceiver running(loopback(3), m_port);
+    spokewire::Spokewire relay;
+    relay.ConnectAll(receivers({"127.0.0.4", "127.0.0.3"}));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i)
+        relay.SendData("TM;" + std::to_string(i) + ";~;~!");
+    const auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(running.texts(5).size(), 5u);
+    EXPECT_LT(spent, std::chrono::milliseconds(900)); // one wait of 300 ms, not five
+    for (const int fd : fillers)
+        ::close(fd);
+    ::close(full);
 }
 
 TEST_F(SpokewireTest, AnObjectSendsOnlyToItsOwnReceiversAndDisconnectsQuietly)
