@@ -45,6 +45,48 @@ Station lookUpStation(core::ADOUtility &ado, const std::string &location, std::i
     return station;
 }
 
+// What a payment and a void read first, in the same order: the settling station, the ticket's one
+// ways row and one groups row, and the location's shift. Each member answers the first that fails
+// with its own code.
+struct SettlementCodes {
+    const char *terminalUnknown;
+    const char *terminalInactive;
+    const char *waysNotOne;
+    const char *groupNotOne;
+    const char *shiftDoubled;
+    const char *shiftMissing;
+};
+struct SettlementRows {
+    Station station;
+    platform::Recordset ways;
+    platform::Recordset group;
+    detail::ShiftLookup shift;
+};
+// "" when every row was found as it must be, else the member's code.
+std::string readSettlementRows(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
+                               const platform::VariantList &key, const SettlementCodes &codes, SettlementRows &rows)
+{
+    rows.station = lookUpStation(ado, location, terminal);
+    if (rows.station.rows != Rows::One)
+        return codes.terminalUnknown;
+    if (rows.station.inactive)
+        return codes.terminalInactive;
+    rows.ways = ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, key);
+    if (rows.ways.RecordCount() != 1)
+        return codes.waysNotOne;
+    rows.group = ado.OpenClientRecordSet(std::string("select NumbersPlayed from keno_original_group") + kTicketFilter, key);
+    if (rows.group.RecordCount() != 1)
+        return codes.groupNotOne;
+    rows.ways.MoveFirst();
+    rows.group.MoveFirst();
+    rows.shift = detail::lookUpShift(ado, location);
+    if (rows.shift.rows == Rows::Many)
+        return codes.shiftDoubled;
+    if (rows.shift.rows == Rows::None)
+        return codes.shiftMissing;
+    return "";
+}
+
 } // namespace
 
 std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
@@ -71,28 +113,17 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
             const detail::Stamp stamp = detail::currentStamp();
             const platform::VariantList key = ticketKey(pstrGameLocation, *ticket);
 
-            const Station station = lookUpStation(m_ado, pstrGameLocation, *terminal);
-            if (station.rows != Rows::One)
-                return c::TerminalUnknown;
-            if (station.inactive)
-                return c::TerminalInactive;
-
-            platform::Recordset ways =
-                m_ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, key);
-            if (ways.RecordCount() != 1)
-                return c::WaysNotOne;
-            platform::Recordset group = m_ado.OpenClientRecordSet(
-                std::string("select NumbersPlayed from keno_original_group") + kTicketFilter, key);
-            if (group.RecordCount() != 1)
-                return c::GroupNotOne;
-            ways.MoveFirst();
-            group.MoveFirst();
-
-            const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
-            if (shift.rows == Rows::Many)
-                return c::ShiftDoubled;
-            if (shift.rows == Rows::None)
-                return c::ShiftMissing;
+            SettlementRows rows;
+            if (std::string code = readSettlementRows(m_ado, pstrGameLocation, *terminal, key,
+                                                      {c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
+                                                       c::GroupNotOne, c::ShiftDoubled, c::ShiftMissing},
+                                                      rows);
+                !code.empty())
+                return code;
+            const Station &station = rows.station;
+            platform::Recordset &ways = rows.ways;
+            platform::Recordset &group = rows.group;
+            const detail::ShiftLookup &shift = rows.shift;
 
             platform::Recordset parent = m_ado.OpenClientRecordSet(
                 std::string("select numberOfGames, gamenumber, status, authorized, specialtype, absgamenumber "
@@ -240,28 +271,17 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
             const detail::Stamp stamp = detail::currentStamp();
             const platform::VariantList key = ticketKey(pstrGameLocation, *ticket);
 
-            const Station station = lookUpStation(m_ado, pstrGameLocation, *terminal);
-            if (station.rows != Rows::One)
-                return c::TerminalUnknown;
-            if (station.inactive)
-                return c::TerminalInactive;
-
-            platform::Recordset ways =
-                m_ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, key);
-            if (ways.RecordCount() != 1)
-                return c::WaysNotOne;
-            platform::Recordset group = m_ado.OpenClientRecordSet(
-                std::string("select NumbersPlayed from keno_original_group") + kTicketFilter, key);
-            if (group.RecordCount() != 1)
-                return c::GroupNotOne;
-            ways.MoveFirst();
-            group.MoveFirst();
-
-            const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
-            if (shift.rows == Rows::Many)
-                return c::ShiftDoubled;
-            if (shift.rows == Rows::None)
-                return c::ShiftMissing;
+            SettlementRows rows;
+            if (std::string code = readSettlementRows(m_ado, pstrGameLocation, *terminal, key,
+                                                      {c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
+                                                       c::GroupNotOne, c::ShiftDoubled, c::ShiftMissing},
+                                                      rows);
+                !code.empty())
+                return code;
+            const Station &station = rows.station;
+            platform::Recordset &ways = rows.ways;
+            platform::Recordset &group = rows.group;
+            const detail::ShiftLookup &shift = rows.shift;
 
             platform::Recordset parent = m_ado.OpenClientRecordSet(
                 std::string("select absgamenumber, tickettype, numberOfGames, gamenumber, status, specialtype, "
