@@ -8,6 +8,8 @@
 #include <core/Timing.h>
 #include <vb/Conversions.h>
 
+#include <cmath>
+
 namespace printing {
 
 namespace {
@@ -68,7 +70,12 @@ int fetch(Array &array, const std::string &gameNumber, const std::string &forceP
         }
         prepare();
         // The keypad's text is a game number and nothing else: bound, never pasted into the query.
-        const long game = vb::CLng(platform::Variant(vb::Trim(gameNumber)));
+        // A number with a fraction names no game; rounding it would print another game's draw.
+        const platform::Variant typed(vb::Trim(gameNumber));
+        const double exact = vb::CDbl(typed);
+        if (exact != std::trunc(exact))
+            return kBallDrawNoDraw;
+        const long game = vb::CLng(typed);
         core::Query query;
         auto draws = query.QryGenericSQL("select BallDrawString from keno_ball_draw "
                                          "where GameLocation = ? and GameNumber = ? "

@@ -4,6 +4,8 @@
 
 #include <testsupport/TestDatabase.h>
 
+#include <component/ComError.h>
+
 namespace printing::test {
 namespace {
 
@@ -87,6 +89,7 @@ TEST_F(BallDraw, RefusalsAndFailuresPrintNothing)
         {"no draw stored", "01:00", 0, "999", kBallDrawNoDraw, nullptr},
         {"an empty part in the draw", "01:00", 0, "124", kBallDrawFailed, " 9 Subscript out of range"},
         {"typed text that is no game number", "01:00", 0, "123 or 1=1", kBallDrawFailed, " 13 Type mismatch"},
+        {"a typed number with a fraction names no game", "01:00", 0, "122.6", kBallDrawNoDraw, nullptr},
         {"a game not drawn yet prints a plain board", "01:00", 0, "125", 0, nullptr},
     };
     for (const Language language : {Language::EPL2, Language::DPL}) {
@@ -109,6 +112,54 @@ TEST_F(BallDraw, RefusalsAndFailuresPrintNothing)
             EXPECT_EQ(jobs().size(), before + (c.result == 0 ? 1 : 0));
         }
     }
+}
+
+// The layouts refuse again by themselves: both on the clock, DataMax also on the game status, and a
+// forced print (the verification of a game) skips both in either language.
+TEST_F(BallDraw, LayoutsApplyTheirOwnRefusals)
+{
+    const std::string underAMinute = "Cannot generate a ball draw under a minute to game time.";
+    const std::string inProgress =
+        "There is a game in progress.  Cannot generate a ball draw, while a game is in progress.";
+    const struct {
+        const char *what;
+        Language language;
+        std::string clock;
+        int status;
+        std::string force;
+        std::string message; // empty: printed
+    } cases[] = {
+        {"EPL2 clock", Language::EPL2, "00:05", 0, "", underAMinute},
+        {"EPL2 asks no game status", Language::EPL2, "01:00", 1, "", ""},
+        {"EPL2 forced", Language::EPL2, "00:05", 1, "Y", ""},
+        {"DPL clock", Language::DPL, "00:05", 0, "", underAMinute},
+        {"DPL game in progress", Language::DPL, "01:00", 1, "", inProgress},
+        {"DPL no engine row", Language::DPL, "01:00", -2,
+         "", "There is no record in the KENO_BDRAWPARAM2 table for location TEST."},
+        {"DPL forced", Language::DPL, "00:05", 1, "Y", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = jobs().size();
+        const auto outcome = c.language == Language::EPL2
+                                 ? EltronPrintBallDraw(station(), refresh_EltronArray(80), 123, c.force,
+                                                       context(c.clock, c.status))
+                                 : DataMaxPrintBallDraw(station(), refresh_DataMaxArraySpecial(80), 123, c.force,
+                                                        context(c.clock, c.status), 0);
+        EXPECT_EQ(outcome.printed, c.message.empty());
+        EXPECT_EQ(outcome.messages, c.message.empty() ? Messages{} : Messages{c.message});
+        EXPECT_EQ(jobs().size(), before + (c.message.empty() ? 1 : 0));
+    }
+}
+
+// A draw that cannot be submitted is the caller's failure to report, never a printed ticket; the
+// DataMax printer's pause does not follow it.
+TEST_F(BallDraw, JobThatCannotBeSubmittedReachesTheCaller)
+{
+    removeTicketPrinter();
+    EXPECT_THROW(printBallDraw(Language::EPL2, station(), context("01:00"), "123", "", 500), platform::ComError);
+    EXPECT_THROW(printBallDraw(Language::DPL, station(), context("01:00"), "123", "", 500), platform::ComError);
+    EXPECT_TRUE(sleeps.empty());
 }
 
 TEST_F(BallDraw, MarksAreTheDrawPositions)

@@ -177,11 +177,16 @@ TEST_F(PrintingTest, JobThatCannotBeSubmittedIsReportedAsFailure)
         {Language::EPL2, "EltronPrintOrderMatters", "P"},
         {Language::DPL, "DataMaxPrint", "N"},
         {Language::DPL, "DataMaxPrintOrderMatters", "P"},
+        {Language::EPL2, "EltronPrintBingo", "G"},
+        {Language::DPL, "DataMaxPrintBingo", "G"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.procedure);
         TicketImage ticket = oneGroupTicket();
         ticket.specialType = c.specialType;
+        if (c.specialType == "G")
+            ticket.card = {{1, 5, 9, 12, 15}, {16, 20, 22, 27, 30}, {31, 35, 38, 41, 45}, {46, 50, 52, 57, 60},
+                           {61, 66, 70, 75, 80}};
         const auto outcome = printTicket(c.language, station(), ticket, sale("0007 1234", 5998, 1));
         EXPECT_FALSE(outcome.printed);
         char expected[160];

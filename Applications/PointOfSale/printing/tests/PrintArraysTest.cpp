@@ -120,5 +120,14 @@ TEST(PrintArrays, RegionMarksCoverTheirPartOfTheBoard)
     }
 }
 
+// Only exactly "E" is an Eltron printer; a text from the database or a person cannot end a field.
+TEST(LabelJob, LanguageAndFieldData)
+{
+    EXPECT_EQ(languageOf("E"), Language::EPL2);
+    for (const char *other : {"D", "", " E", "e", "E "})
+        EXPECT_EQ(languageOf(other), Language::DPL) << "[" << other << "]";
+    EXPECT_EQ(sanitize("Joe's \"Lucky\"\r\nKeno\x02!"), "Joe's  Lucky   Keno !");
+}
+
 } // namespace
 } // namespace printing
