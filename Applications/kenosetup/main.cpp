@@ -317,6 +317,24 @@ int setUp(const Options &options)
     if (fs::exists(database))
         throw SetupError(database.string() + " exists without BallBoard.ini: an earlier set-up did not "
                          "finish. Remove it and run kenosetup again.");
+    // A data-source file that an unfinished set-up of ours left behind is rewritten; any other one
+    // (readers find it whatever the case of its name) points at a database someone set up, a
+    // PostgreSQL site say, and must not be replaced.
+    const fs::path dsnFile = home / "dsn" / "KENO.DSN";
+    std::error_code listError;
+    for (const auto &entry : fs::directory_iterator(home / "dsn", listError)) {
+        std::string name = entry.path().filename().string();
+        for (char &c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name != "keno.dsn")
+            continue;
+        std::ifstream existing(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << existing.rdbuf();
+        if (entry.path() != dsnFile || !existing || text.str() != dsnText(database))
+            throw SetupError(entry.path().string() + " already names a site database; nothing was changed. "
+                             "Remove it to set up an embedded site here.");
+    }
 
     fs::create_directories(home);
     for (const char *folder : {"dsn", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog", "archive",
@@ -327,7 +345,6 @@ int setUp(const Options &options)
     setenv("KENO_HOME", home.c_str(), 1);
     unsetenv("KENO_DSN_DIR");
 
-    const fs::path dsnFile = home / "dsn" / "KENO.DSN";
     fs::remove(dsnFile);
     writePrivateFile(dsnFile, dsnText(database));
 

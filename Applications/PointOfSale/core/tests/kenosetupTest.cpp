@@ -90,9 +90,22 @@ TEST_F(Kenosetup, SetsUpASiteThatItsAdministratorCanLogOnTo)
         SCOPED_TRACE(table);
         EXPECT_EQ(query(std::string("SELECT * FROM ") + table + " WHERE GameLocation = 'EAST'").RecordCount(), 1);
     }
-    const platform::Recordset engine = query("SELECT * FROM KENO_BDRAWPARAM2");
-    for (std::size_t field = 0; field < engine.columns().size(); ++field)
-        EXPECT_FALSE(engine.field(field).isNull()) << engine.columns()[field];
+    // Their readers convert every column they load, and a NULL fails the conversion; the station row
+    // and the lookup and control rows are read the same way.
+    for (const char *table : {"keno_game_config", "keno_shift", "keno_vcr", "KENO_BDRAWPARAM2",
+                              "keno_terminal_config", "Keno_Desktop_Config", "KENO_CTRL", "keno_type",
+                              "keno_terminal_type", "keno_progressive_percentages"}) {
+        SCOPED_TRACE(table);
+        const platform::Recordset rows = query(std::string("SELECT * FROM ") + table);
+        ASSERT_GE(rows.RecordCount(), 1);
+        for (std::size_t field = 0; field < rows.columns().size(); ++field)
+            EXPECT_FALSE(rows.field(field).isNull()) << rows.columns()[field];
+    }
+    std::string names;
+    for (platform::Recordset rows = query("SELECT Name FROM Keno_Desktop_Config ORDER BY Name"); !rows.eof();
+         rows.MoveNext())
+        names += rows.field("Name").text() + " ";
+    EXPECT_EQ(names, "DisplayExe PrinterControl fUseHostName ");
 
     const platform::Recordset station =
         query("SELECT TerminalType, Active, IPAddress FROM keno_terminal_config WHERE GameLocation = 'EAST'");
@@ -138,6 +151,25 @@ TEST_F(Kenosetup, RefusesBadArgumentsAndCreatesNothing)
         SCOPED_TRACE(arguments);
         EXPECT_EQ(runSetup(arguments).exitCode, 2);
         EXPECT_FALSE(fs::exists(m_home));
+    }
+}
+
+// A data-source file that the set-up did not write names a database someone set up by hand: the
+// set-up must not point the folder at a new embedded database instead.
+TEST_F(Kenosetup, LeavesAForeignDataSourceFileAlone)
+{
+    const std::string foreign = "[ODBC]\nDriver=PostgreSQL Unicode\nServername=10.0.0.9\nDatabase=keno\n";
+    for (const char *name : {"KENO.DSN", "keno.dsn"}) {
+        SCOPED_TRACE(name);
+        fs::create_directories(m_home / "dsn");
+        std::ofstream(m_home / "dsn" / name) << foreign;
+        const SetupRun run = runSetup("--home " + m_home.string());
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(run.output.find("password"), std::string::npos) << run.output;
+        EXPECT_EQ(fileText(m_home / "dsn" / name), foreign);
+        EXPECT_FALSE(fs::exists(m_home / "keno.db"));
+        EXPECT_FALSE(fs::exists(m_home / "BallBoard.ini"));
+        fs::remove_all(m_home);
     }
 }
 
