@@ -82,9 +82,33 @@ ComponentHost::ComponentHost(ComponentHostOptions options) : m_impl(std::make_un
         return httplib::Server::HandlerResponse::Handled;
     });
 
-    server.Post("/invoke", [](const httplib::Request &request, httplib::Response &response) {
+    // The body is read here rather than by the library: the library checks its size limit only
+    // against a declared length, while a chunked body, or one read to the end of the connection,
+    // would be taken in whole whatever its size.
+    server.Post("/invoke", [&impl](const httplib::Request &, httplib::Response &response,
+                                   const httplib::ContentReader &reader) {
+        std::string body;
+        bool tooLarge = false;
+        const bool complete = reader([&](const char *data, std::size_t length) {
+            if (length > impl.options.maxRequestBytes - body.size()) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+        if (tooLarge || (!complete && response.status == 413)) {
+            response.status = 413;
+            response.set_content("request too large", "text/plain");
+            return;
+        }
+        if (!complete) {
+            response.status = 400;
+            response.set_content("the body could not be read", "text/plain");
+            return;
+        }
         std::string reason;
-        const auto call = wire::decodeCall(request.body, reason);
+        const auto call = wire::decodeCall(body, reason);
         if (!call) {
             response.status = 400;
             response.set_content(reason, "text/plain");

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -75,8 +76,13 @@ bool writeLine(int fd, std::string line)
     return true;
 }
 
-// One line from the connection; false at its end.
-bool readLine(int fd, std::string &buffer, std::string &line)
+// The longest request line the server takes in; a caller that sends more without an end of line
+// is cut off rather than being let grow the server without bound.
+constexpr std::size_t kMaxRequestLine = 4u << 20;
+
+// One line from the connection; false at its end, or when maxLength bytes came without an end of line.
+bool readLine(int fd, std::string &buffer, std::string &line,
+              std::size_t maxLength = std::numeric_limits<std::size_t>::max())
 {
     while (true) {
         if (const auto at = buffer.find('\n'); at != std::string::npos) {
@@ -84,6 +90,8 @@ bool readLine(int fd, std::string &buffer, std::string &line)
             buffer.erase(0, at + 1);
             return true;
         }
+        if (buffer.size() > maxLength)
+            return false;
         char chunk[4096];
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR)
@@ -233,8 +241,36 @@ struct LocalServer::Impl {
     std::atomic<bool> stopping{false};
     std::mutex callMutex; // one call at a time, as a single-threaded server answered
     std::mutex threadsMutex;
-    std::vector<std::thread> threads;
-    std::vector<int> connections; // open connections, shut down when the server ends
+    std::map<int, std::thread> threads; // by connection number
+    std::vector<int> finished;          // connections whose threads have ended, to be joined
+    std::vector<int> connections;       // open connections, shut down when the server ends
+    int nextConnection = 0;
+
+    // Joins the threads of connections that have ended: a thread that is never joined keeps its
+    // stack, and the server lives as long as the machine is up while callers come and go.
+    void reapFinished()
+    {
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard lock(threadsMutex);
+            for (const int id : finished) {
+                if (auto found = threads.find(id); found != threads.end()) {
+                    ended.push_back(std::move(found->second));
+                    threads.erase(found);
+                }
+            }
+            finished.clear();
+        }
+        for (auto &thread : ended)
+            thread.join();
+    }
+
+    void serveConnection(int id, int fd)
+    {
+        serve(fd);
+        std::lock_guard lock(threadsMutex);
+        finished.push_back(id);
+    }
 
     void serve(int fd)
     {
@@ -248,7 +284,7 @@ struct LocalServer::Impl {
         std::string line;
         std::shared_ptr<const RegisteredClass> registered;
         std::shared_ptr<void> instance;
-        if (readLine(fd, buffer, line)) {
+        if (readLine(fd, buffer, line, kMaxRequestLine)) {
             try {
                 const auto request = nlohmann::json::parse(line);
                 const std::string progId = request.at("create").get<std::string>();
@@ -265,7 +301,7 @@ struct LocalServer::Impl {
                 writeLine(fd, wire::encodeError(ComError(440, "LocalServer", error.what())));
             }
         }
-        while (instance && readLine(fd, buffer, line)) {
+        while (instance && readLine(fd, buffer, line, kMaxRequestLine)) {
             std::string reason;
             const auto call = wire::decodeCall(line, reason);
             std::string answer;
@@ -303,14 +339,14 @@ LocalServer::LocalServer(std::vector<std::string> progIds) : m_impl(std::make_un
 LocalServer::~LocalServer()
 {
     stop();
-    std::vector<std::thread> threads;
+    std::map<int, std::thread> threads;
     {
         std::lock_guard lock(m_impl->threadsMutex);
         threads.swap(m_impl->threads);
         for (int fd : m_impl->connections)
             ::shutdown(fd, SHUT_RDWR);
     }
-    for (auto &thread : threads)
+    for (auto &[id, thread] : threads)
         thread.join();
     for (int fd : m_impl->listeners)
         ::close(fd);
@@ -348,6 +384,7 @@ bool LocalServer::run()
         m_impl->paths.push_back(path);
     }
     while (!m_impl->stopping) {
+        m_impl->reapFinished();
         std::vector<pollfd> fds;
         for (int fd : m_impl->listeners)
             fds.push_back({fd, POLLIN, 0});
@@ -361,7 +398,8 @@ bool LocalServer::run()
                 continue;
             std::lock_guard lock(m_impl->threadsMutex);
             m_impl->connections.push_back(fd);
-            m_impl->threads.emplace_back([impl = m_impl.get(), fd] { impl->serve(fd); });
+            const int id = m_impl->nextConnection++;
+            m_impl->threads.emplace(id, std::thread([impl = m_impl.get(), id, fd] { impl->serveConnection(id, fd); }));
         }
     }
     return true;

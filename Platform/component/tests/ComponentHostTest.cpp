@@ -13,7 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -139,6 +142,41 @@ protected:
         std::lock_guard lock(m_logMutex);
         return m_log;
     }
+    // Sends bytes as they are (framings the library client would not produce) and gives back the
+    // status of the first answer, 0 when none came.
+    int rawExchange(const std::string &request)
+    {
+        const int socketId = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        if (::connect(socketId, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(socketId);
+            return 0;
+        }
+        timeval timeout{5, 0};
+        ::setsockopt(socketId, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        for (std::size_t sent = 0; sent < request.size();) {
+            const ssize_t n = ::send(socketId, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break; // the host may close before taking it all
+            sent += static_cast<std::size_t>(n);
+        }
+        ::shutdown(socketId, SHUT_WR);
+        std::string answer;
+        char chunk[4096];
+        while (answer.find("\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(socketId, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                break;
+            answer.append(chunk, static_cast<std::size_t>(n));
+        }
+        ::close(socketId);
+        const auto space = answer.find(' ');
+        return answer.rfind("HTTP/1.1 ", 0) == 0 && space != std::string::npos ? std::stoi(answer.substr(space + 1))
+                                                                                : 0;
+    }
     httplib::Result post(const std::string &body, const std::string &key)
     {
         httplib::Client client("127.0.0.1", m_port);
@@ -215,6 +253,40 @@ TEST_F(ComponentHostTest, RunsEachCallInATransactionOfItsOwn)
     EXPECT_EQ(g_journal, (std::vector<std::string>{"commit", "rollback"}));
 }
 
+TEST_F(ComponentHostTest, ServesConcurrentCallersEachInItsOwnTransaction)
+{
+    // Stations call at once; each call's outcome must be its own, whatever thread of the host runs it.
+    constexpr int kCallers = 12;
+    constexpr int kCallsEach = 20;
+    platform::ComponentSettings settings;
+    settings.siteKey = kSiteKey; // and the usual connect timeout: the callers all connect at once
+    platform::setComponentSettings(settings);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < kCallers; ++caller) {
+        callers.emplace_back([&, caller] {
+            auto remote = CreateObject("Test.Hosted", server());
+            for (int i = 0; i < kCallsEach; ++i) {
+                const bool abort = (caller + i) % 2 == 1;
+                const std::string text = "caller " + std::to_string(caller) + " call " + std::to_string(i);
+                try {
+                    if (remote->call("Write", {abort}) != Variant(abort ? "-1" : "0") ||
+                        remote->call("Echo", {text}) != Variant(text))
+                        ++wrong;
+                } catch (const ComError &) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto &thread : callers)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+    std::lock_guard lock(g_journalMutex);
+    EXPECT_EQ(std::count(g_journal.begin(), g_journal.end(), "commit"), kCallers * kCallsEach / 2);
+    EXPECT_EQ(std::count(g_journal.begin(), g_journal.end(), "rollback"), kCallers * kCallsEach / 2);
+}
+
 TEST_F(ComponentHostTest, RefusesCallsWithoutTheSiteKey)
 {
     const int callsBefore = g_calls;
@@ -263,6 +335,39 @@ TEST_F(ComponentHostTest, RefusesMalformedAndOversizedCallsWithoutRunningThem)
     }
     EXPECT_EQ(g_calls, callsBefore);
     EXPECT_EQ(logOf(std::size(cases)).size(), std::size(cases));
+}
+
+TEST_F(ComponentHostTest, CapsTheRequestWhateverItsFraming)
+{
+    // A body sent in chunks or read to the end of the connection has no length to check up front;
+    // the cap must hold for it all the same, and none of it may run.
+    const std::string call = R"({"progid": "Test.Hosted", "method": "Echo", "args": [")" +
+                             std::string(100 * 1024, 'x') + R"("]})";
+    std::string chunked;
+    for (std::size_t at = 0; at < call.size(); at += 4096) {
+        const std::string piece = call.substr(at, 4096);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        chunked += size + piece + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    const std::string head = "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Keno-Key: " + kSiteKey +
+                             "\r\nContent-Type: application/json\r\n";
+    const struct {
+        const char *framing;
+        std::string request;
+    } cases[] = {
+        {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n" + chunked},
+        {"to the end of the connection", head + "\r\n" + call},
+    };
+    const int callsBefore = g_calls;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.framing);
+        const int status = rawExchange(c.request);
+        EXPECT_GE(status, 400);
+        EXPECT_LT(status, 500);
+    }
+    EXPECT_EQ(g_calls, callsBefore);
 }
 
 TEST_F(ComponentHostTest, AnUnreachableHostGives462)

@@ -1,0 +1,132 @@
+#include <component/LocalServer.h>
+
+#include <component/ComError.h>
+#include <component/ComponentRegistry.h>
+#include <component/CreateObject.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+using platform::CreateObject;
+using platform::TransactionAttribute;
+using platform::Variant;
+
+namespace {
+
+class Counter {
+public:
+    long Add(long step) { return m_total += step; }
+
+private:
+    long m_total = 0;
+};
+
+// Virtual memory of this process in kB: a connection thread that is never joined keeps its stack.
+long virtualMemoryKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::atol(line.c_str() + 7);
+    return 0;
+}
+
+// Serves Test.Counter from a thread of this process on sockets in a folder of its own.
+class LocalServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/keno-local-server-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        m_folder = folder;
+        platform::setLocalServerDirectory(m_folder);
+        platform::registerClass<Counter>("Test.Counter", TransactionAttribute::NotSupported)
+            .member("Add", &Counter::Add);
+        platform::registerLocalServer("Test.Counter", "/bin/false");
+        m_server = std::make_unique<platform::LocalServer>(std::vector<std::string>{"Test.Counter"});
+        m_thread = std::thread([this] { m_served = m_server->run(); });
+        const std::string path = platform::localServerSocketPath("Test.Counter");
+        for (int waited = 0; waited < 2000 && !std::filesystem::exists(path); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    void TearDown() override
+    {
+        m_server->stop();
+        m_thread.join();
+        m_server.reset();
+        platform::unregisterLocalServer("Test.Counter");
+        platform::unregisterClass("Test.Counter");
+        platform::setLocalServerDirectory("");
+        std::filesystem::remove_all(m_folder);
+        EXPECT_TRUE(m_served);
+    }
+
+    std::string m_folder;
+    std::unique_ptr<platform::LocalServer> m_server;
+    std::thread m_thread;
+    bool m_served = false;
+};
+
+} // namespace
+
+TEST_F(LocalServerTest, EachObjectKeepsItsStateAndCallersComeAndGoWithoutCost)
+{
+    auto first = CreateObject("test.counter");
+    auto second = CreateObject("TEST.COUNTER");
+    EXPECT_EQ(first->call("add", {2}), Variant(2));
+    EXPECT_EQ(first->call("Add", {3}), Variant(5));
+    EXPECT_EQ(second->call("ADD", {1}), Variant(1));
+
+    // A machine's callers create and let go of objects all day; what each one cost must go with it.
+    // A first round lets the allocator settle, so the second shows only what is kept per object.
+    const auto round = [](int objects) {
+        for (int i = 0; i < objects; ++i) {
+            auto object = CreateObject("Test.Counter");
+            EXPECT_EQ(object->call("Add", {i}), Variant(i));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the server's loop reaps
+    };
+    round(16);
+    const long before = virtualMemoryKb();
+    round(64);
+    // Each thread stack kept would be 8 MiB: 64 of them far more than the allocator's own growth.
+    EXPECT_LT(virtualMemoryKb() - before, 256 * 1024L) << "kB kept after 64 objects were let go";
+}
+
+TEST_F(LocalServerTest, CutsOffARequestLineWithoutEnd)
+{
+    const std::string path = platform::localServerSocketPath("Test.Counter");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+
+    // More than the server takes for one line, never ended: the server must hang up.
+    const std::string block(1 << 20, 'x');
+    bool cutOff = false;
+    for (int i = 0; i < 64 && !cutOff; ++i)
+        cutOff = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL) < 0;
+    if (!cutOff) {
+        char byte = 0;
+        cutOff = ::recv(fd, &byte, 1, 0) == 0;
+    }
+    ::close(fd);
+    EXPECT_TRUE(cutOff);
+}
