@@ -36,6 +36,41 @@ TicketFooter footerOf(const StationSetup &station, const TicketArgs &args, bool 
     return footer;
 }
 
+// The values every ticket footer fills in. A replay's date and time also carry the replayed
+// ticket's terminal and sequence, after the layout's own gaps.
+Values footerValues(const StationSetup &station, const TicketImage &ticket, const TicketArgs &args,
+                    const TicketFooter &footer, std::string heading, bool replay, std::string_view dateGap,
+                    std::string_view timeGap)
+{
+    Values values{{"games", footer.games},
+                  {"first", footer.first},
+                  {"last", footer.last},
+                  {"date", currentDate()},
+                  {"time", args.time},
+                  {"ticket", args.ticketNumber},
+                  {"barcode", args.ticketNumber + "-"},
+                  {"casino", station.casinoName},
+                  {"heading", std::move(heading)}};
+    if (replay) {
+        values["date"] += std::string(dateGap) + footer.parts.terminal;
+        values["time"] += std::string(timeGap) + footer.parts.sequence;
+    }
+    values["amount"] = vb::FormatCurrency(
+        detail::ticketAmount(ticket.gca, station.maxNumsInGroup, ticket.ticketType, ticket.numOfGames));
+    return values;
+}
+
+// The date block's heading of a standard ticket, in the layout's own words.
+std::string headingOf(const TicketFooter &footer, const char *quickPick, const char *plain, const char *replay)
+{
+    switch (footer.heading) {
+    case TicketFooter::Heading::QuickPick: return quickPick;
+    case TicketFooter::Heading::Replay: return replay;
+    case TicketFooter::Heading::Plain: break;
+    }
+    return plain;
+}
+
 // Where the order-matters ticket's first group had the number: 1 for the first marked, 0 for none.
 int orderPosition(const std::vector<int> &firstGroup, int number)
 {
@@ -86,25 +121,9 @@ std::string buildEltronTicket(const StationSetup &station, const TicketImage &ti
     detail::eltronBoard(job, board, station.numberOfBalls, [&](int number, const std::string &mark) {
         return orderMatters ? plainInteger(orderPosition(firstGroup, number)) : mark;
     });
-    Values values{{"games", footer.games},
-                  {"first", footer.first},
-                  {"last", footer.last},
-                  {"date", currentDate()},
-                  {"time", args.time},
-                  {"ticket", args.ticketNumber},
-                  {"barcode", args.ticketNumber + "-"},
-                  {"casino", station.casinoName}};
-    switch (footer.heading) {
-    case TicketFooter::Heading::QuickPick: values["heading"] = "Date & Time     QP"; break;
-    case TicketFooter::Heading::Plain: values["heading"] = "Date & Time"; break;
-    case TicketFooter::Heading::Replay:
-        values["heading"] = "Date & Time  REPLAY";
-        values["date"] += "   " + footer.parts.terminal;
-        values["time"] += "  " + footer.parts.sequence;
-        break;
-    }
-    values["amount"] = vb::FormatCurrency(
-        detail::ticketAmount(ticket.gca, station.maxNumsInGroup, ticket.ticketType, ticket.numOfGames));
+    const Values values = footerValues(station, ticket, args, footer,
+                                       headingOf(footer, "Date & Time     QP", "Date & Time", "Date & Time  REPLAY"),
+                                       footer.heading == TicketFooter::Heading::Replay, "   ", "  ");
     job.write(kEltronTicketFooter, values);
     for (const auto &line : detail::wayLines(ticket.gca, station.maxNumsInGroup, kEltronTicketSlots, messages))
         job.text("A" + at(line.column, line.row) + ",0,2,1,2,N,", line.text);
@@ -187,25 +206,9 @@ std::string buildDataMaxTicket(const StationSetup &station, const TicketImage &t
                        orderMatters ? plainInteger(orderPosition(firstGroup, n)) : record.Mark);
         }
     }
-    Values values{{"games", footer.games},
-                  {"first", footer.first},
-                  {"last", footer.last},
-                  {"date", currentDate()},
-                  {"time", args.time},
-                  {"ticket", args.ticketNumber},
-                  {"barcode", args.ticketNumber + "-"},
-                  {"casino", station.casinoName}};
-    switch (footer.heading) {
-    case TicketFooter::Heading::QuickPick: values["heading"] = "Date/Time QP"; break;
-    case TicketFooter::Heading::Plain: values["heading"] = "Date/Time "; break;
-    case TicketFooter::Heading::Replay:
-        values["heading"] = "Date/Time REPLAY";
-        values["date"] += " " + footer.parts.terminal;
-        values["time"] += " " + footer.parts.sequence;
-        break;
-    }
-    values["amount"] = vb::FormatCurrency(
-        detail::ticketAmount(ticket.gca, station.maxNumsInGroup, ticket.ticketType, ticket.numOfGames));
+    const Values values = footerValues(station, ticket, args, footer,
+                                       headingOf(footer, "Date/Time QP", "Date/Time ", "Date/Time REPLAY"),
+                                       footer.heading == TicketFooter::Heading::Replay, " ", " ");
     const int s = orderMatters ? -20 : 0;
     const detail::SlotRule slots{{30 + s, 140 + s, 250 + s}, 195 + s, {229, 203, 177, 151, 125}, 125, false};
     writeDplTable(job, dataMaxTicketFooter(orderMatters), values, [&](std::string_view marker) {
@@ -270,22 +273,9 @@ Values cardValues(const StationSetup &station, const TicketImage &ticket, const 
                   const TicketFooter &footer, std::string_view dateGap, std::string_view timeGap,
                   std::string_view quickPick, std::string_view replay)
 {
-    Values values{{"games", footer.games},
-                  {"first", footer.first},
-                  {"last", footer.last},
-                  {"date", currentDate()},
-                  {"time", args.time},
-                  {"ticket", args.ticketNumber},
-                  {"barcode", args.ticketNumber + "-"},
-                  {"casino", station.casinoName},
-                  {"heading", std::string(args.replay == "Y" ? replay : quickPick)}};
-    if (args.replay == "Y") {
-        values["date"] += std::string(dateGap) + footer.parts.terminal;
-        values["time"] += std::string(timeGap) + footer.parts.sequence;
-    }
-    values["amount"] = vb::FormatCurrency(
-        detail::ticketAmount(ticket.gca, station.maxNumsInGroup, ticket.ticketType, ticket.numOfGames));
-    return values;
+    const bool replayed = args.replay == "Y";
+    return footerValues(station, ticket, args, footer, std::string(replayed ? replay : quickPick), replayed, dateGap,
+                        timeGap);
 }
 
 std::string buildEltronCard(const StationSetup &station, const TicketImage &ticket, const TicketArgs &args,
