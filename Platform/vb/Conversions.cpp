@@ -293,42 +293,49 @@ bool IsNumeric(const platform::Variant &value)
     return false;
 }
 
+namespace {
+
+// A whole number of type T: a half goes to the even neighbour (the default rounding mode), and a
+// value outside T raises "Overflow" under the conversion's name.
+template <typename T> T roundToWhole(double value, const char *conversion)
+{
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= std::numeric_limits<T>::min() && rounded <= std::numeric_limits<T>::max()))
+        overflow(conversion);
+    return static_cast<T>(rounded);
+}
+
+template <typename T> T wholeOf(const platform::Variant &value, const char *conversion)
+{
+    if (value.type() == platform::Variant::Type::Integer) {
+        const auto v = value.integer();
+        if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+            overflow(conversion);
+        return static_cast<T>(v);
+    }
+    return roundToWhole<T>(CDbl(value), conversion);
+}
+
+} // namespace
+
 std::int16_t CInt(double value)
 {
-    const double rounded = std::nearbyint(value);   // the default rounding mode: half to even
-    if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max()))
-        overflow("CInt");
-    return static_cast<std::int16_t>(rounded);
+    return roundToWhole<std::int16_t>(value, "CInt");
 }
 
 std::int16_t CInt(const platform::Variant &value)
 {
-    if (value.type() == platform::Variant::Type::Integer) {
-        const auto v = value.integer();
-        if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
-            overflow("CInt");
-        return static_cast<std::int16_t>(v);
-    }
-    return CInt(CDbl(value));
+    return wholeOf<std::int16_t>(value, "CInt");
 }
 
 std::int32_t CLng(double value)
 {
-    const double rounded = std::nearbyint(value);
-    if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
-        overflow("CLng");
-    return static_cast<std::int32_t>(rounded);
+    return roundToWhole<std::int32_t>(value, "CLng");
 }
 
 std::int32_t CLng(const platform::Variant &value)
 {
-    if (value.type() == platform::Variant::Type::Integer) {
-        const auto v = value.integer();
-        if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-            overflow("CLng");
-        return static_cast<std::int32_t>(v);
-    }
-    return CLng(CDbl(value));
+    return wholeOf<std::int32_t>(value, "CLng");
 }
 
 double CDbl(const platform::Variant &value)
