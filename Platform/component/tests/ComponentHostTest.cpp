@@ -303,10 +303,10 @@ TEST_F(ComponentHostTest, RefusesCallsWithoutTheSiteKey)
     EXPECT_EQ(answer->status, 401);
     EXPECT_EQ(g_calls, callsBefore);
 
-    // Two refusals; the unread body of a refused call may be read as a further request on the same
-    // connection and refused again, so there may be a line more, never a call run.
+    // Two refusals, one line each: the connection of a refused call is closed with its body
+    // unread, so nothing of that body is ever taken for a further request.
     const auto lines = logOf(2);
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(g_calls, callsBefore);
     for (const auto &line : lines) {
         EXPECT_NE(line.find("401"), std::string::npos) << line;
