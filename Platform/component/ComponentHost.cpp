@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,9 @@ constexpr long kUnspecifiedError = -2147467259L; // 0x80004005
 
 // A call's head is a few short lines; anything much longer is not a station speaking.
 constexpr std::uint32_t kMaxHeadBytes = 16 * 1024;
+
+// How long a connection closed after its answer stays open, unread, before it is let go.
+constexpr std::chrono::milliseconds kLingerAfterAnswer{500};
 
 // Compares every character whatever the first difference, so the time an answer takes tells a
 // caller nothing about how much of a guessed key was right.
@@ -223,6 +227,9 @@ private:
         arm(options().requestTimeout);
         m_head.emplace();
         m_head->header_limit(kMaxHeadBytes);
+        // The declared length is judged after the key, in onHead: a keyless caller learns nothing
+        // but 401, whatever it announces.
+        m_head->body_limit(std::numeric_limits<std::uint64_t>::max());
         http::async_read_header(m_socket, m_buffer, *m_head,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
     }
@@ -316,10 +323,23 @@ private:
         arm(options().requestTimeout); // a caller that does not take its answer is let go
         http::async_write(m_socket, m_response,
                           [self = shared_from_this(), closeAfter](beast::error_code ec, std::size_t) {
-                              if (ec || closeAfter)
+                              if (ec)
                                   return self->close();
+                              if (closeAfter)
+                                  return self->closeAfterAnswer();
                               self->waitForRequest();
                           });
+    }
+
+    // The answer is followed by the end of the stream at once, and nothing more is read. Closing
+    // the socket itself at once would answer what the caller still sends with a reset, and its
+    // system would then drop the answer before the caller has read it: the socket is closed a
+    // moment later, when the answer has long been read.
+    void closeAfterAnswer()
+    {
+        beast::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        arm(kLingerAfterAnswer);
     }
 
     void close()
