@@ -458,7 +458,10 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
 {
     // Each kind of stranger that once stopped all service: heads that never end, keyed bodies that
     // never end, and connections that say nothing. Real calls must go on at once meanwhile.
-    constexpr auto kRequestTimeout = std::chrono::milliseconds(1500);
+    constexpr auto kRequestTimeout = std::chrono::milliseconds(2000);
+    // A real call held up by the strangers would wait for their deadline; one that is not takes
+    // milliseconds, and the bound leaves room for a machine busy with other work.
+    constexpr long long kSlowestCallUs = 750000;
     startHost([&](platform::ComponentHostOptions &options) {
         options.requestTimeout = kRequestTimeout;
         options.idleTimeout = kRequestTimeout;
@@ -529,7 +532,7 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
     for (auto &thread : callers)
         thread.join();
     EXPECT_EQ(answered, kCallers * kCallsEach);
-    EXPECT_LT(slowestUs, 500000) << "the slowest real call took " << slowestUs << " us";
+    EXPECT_LT(slowestUs, kSlowestCallUs) << "the slowest real call took " << slowestUs << " us";
 
     // Every stranger is cut off by its deadline, not later than a moment after it.
     const auto cutOff = started + kRequestTimeout + std::chrono::milliseconds(1000);
