@@ -525,3 +525,59 @@ TEST_F(ArchiveStepsLoad, Rem3KilledDuringItsLoadLeavesNothingAndTheNextRunLoadsO
 }
 
 } // namespace
+
+namespace {
+
+// A site's archived day from "loc" on the site to "rem3" on the archive server. What the scripts
+// do outside the system (carry the zip, unpack it, fill the staging tables) the test does itself.
+TEST_F(ArchiveSteps, ADayGoesFromTheSiteIntoTheArchive)
+{
+    insertRows(kSite, "keno_archived_trans", "12", 6, "2026-12-11");
+    insertRows(kSite, "keno_ball_draw", "12", 3);
+    insertRows(kSite, "keno_ball_draw_hist", "12", 40);
+    insertTickets(kSite, "keno_parent_archive", 1, 5);
+    insertTickets(kSite, "keno_child_archive", 1, 8);
+    insertTickets(kSite, "keno_original_group_archive", 1, 5);
+    insertTickets(kSite, "keno_ways_played_archive", 1, 2);
+    const fs::path site = db.homeFolder() / "site";
+    fs::create_directories(site);
+    writeText(site / "12.zip", std::string(4321, 'z'));
+
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "12/11/2026"}), StepEnd::Completed);
+    fs::copy_file(site / "12.zip", transfer / "12.zip");
+    ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed);
+    ASSERT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Completed);
+    EXPECT_EQ(scriptsStarted(2), "unzip.bat " + transfer.string() + " 12\narchive12.bat " + transfer.string() + "\n");
+
+    const std::pair<const char *, const char *> staged[] = {
+        {"keno_archived_trans", "keno_archived_trans_temp"}, {"keno_ball_draw", "keno_ball_draw_temp"},
+        {"keno_ball_draw_hist", "keno_ball_draw_hist_temp"}, {"keno_parent_archive", "keno_parent_archive_temp"},
+        {"keno_child_archive", "keno_child_archive_temp"}, {"keno_original_group_archive", "keno_original_group_temp"},
+        {"keno_ways_played_archive", "keno_ways_played_temp"}};
+    for (const auto &[from, to] : staged) {
+        const platform::Recordset rows = query(kSite, std::string("SELECT * FROM ") + from);
+        const std::string names = vaultkeeper::joined(rows.columns());
+        std::string marks;
+        for (std::size_t i = 0; i < rows.columns().size(); ++i)
+            marks += i ? ", ?" : "?";
+        for (const auto &row : rows.rows())
+            exec(kArchive, std::string("INSERT INTO ") + to + " (" + names + ") VALUES (" + marks + ")", row);
+    }
+
+    ASSERT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), StepEnd::Completed);
+    const platform::Recordset row = query(kLog, "SELECT * FROM keno_archive_logging");
+    ASSERT_EQ(row.RecordCount(), 1);
+    EXPECT_EQ(number(row.field("rem_zip_size")), 4321);
+    for (const char *table : {"keno_archived_trans", "keno_ball_draw", "keno_ball_draw_hist", "keno_parent_archive",
+                              "keno_child_archive", "keno_original_group_archive", "keno_ways_played_archive"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(number(row.field(std::string("loc_") + table)), number(row.field(std::string("rem_") + table)));
+        EXPECT_GT(number(row.field(std::string("rem_") + table)), 0);
+    }
+    EXPECT_EQ(scriptsStarted(3), "unzip.bat " + transfer.string() + " 12\narchive12.bat " + transfer.string()
+                                     + "\nmove.bat " + transfer.string() + " 12\n");
+    EXPECT_EQ(readText(serverErrors()), "");
+    EXPECT_FALSE(fs::exists(siteErrors()));
+}
+
+} // namespace
