@@ -110,7 +110,8 @@ int closedPort()
 }
 
 // A connection to the host's port on 127.0.0.1 made from a loopback address of the test's choice,
-// so that each such address is a peer of its own; -1 when it cannot be made.
+// so that each such address is a peer of its own; -1 when it cannot be made. The addresses are kept
+// apart from those other tests listen on (127.0.0.x), whose ports these connections would take.
 int connectFrom(const char *source, int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -478,7 +479,7 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
                                   "\r\nTransfer-Encoding: chunked\r\n\r\n";
     std::vector<Stranger> strangers;
     for (int i = 0; i < 300; ++i) {
-        const int fd = connectFrom("127.0.0.2", m_port);
+        const int fd = connectFrom("127.0.12.2", m_port);
         ASSERT_GE(fd, 0);
         if (i < 200)
             strangers.push_back({fd, "POST /invoke HTTP/1.1\r\n", "X-Slow: 1\r\n"});
@@ -594,14 +595,14 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
         options.maxConnectionsPerPeer = 2;
         options.maxConnections = 3;
     });
-    const int first = connectFrom("127.0.0.2", m_port);
-    const int second = connectFrom("127.0.0.2", m_port);
-    const int third = connectFrom("127.0.0.2", m_port);
+    const int first = connectFrom("127.0.12.2", m_port);
+    const int second = connectFrom("127.0.12.2", m_port);
+    const int third = connectFrom("127.0.12.2", m_port);
     EXPECT_TRUE(closedByHost(third, std::chrono::milliseconds(1000))) << "the third from one address";
     EXPECT_FALSE(closedByHost(first, std::chrono::milliseconds(100)));
-    const int other = connectFrom("127.0.0.3", m_port);
+    const int other = connectFrom("127.0.12.3", m_port);
     EXPECT_FALSE(closedByHost(other, std::chrono::milliseconds(100))) << "another address has room";
-    const int fourth = connectFrom("127.0.0.4", m_port);
+    const int fourth = connectFrom("127.0.12.4", m_port);
     EXPECT_TRUE(closedByHost(fourth, std::chrono::milliseconds(1000))) << "one more than the host takes in all";
 
     // A place given up is free again for a station.
@@ -618,9 +619,9 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
     for (const int fd : {second, third, other, fourth})
         ::close(fd);
     const auto lines = logOf(2);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "refused a connection from 127.0.0.2: too many connections from this address"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "refused a connection from 127.0.12.2: too many connections from this address"),
               lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "refused a connection from 127.0.0.4: too many connections"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "refused a connection from 127.0.12.4: too many connections"), lines.end());
 }
 
 TEST_F(ComponentHostTest, CallsBeyondTheWorkersAndTheirQueueGet503AtOnce)
