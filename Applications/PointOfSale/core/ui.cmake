@@ -23,6 +23,7 @@ add_executable(core_ui_tests
     tests/frmMainMenuTest.cpp
     tests/frmChangePasswordTest.cpp
     tests/kenosetupLogOnTest.cpp
+    tests/SetupProgram.h
 )
 target_link_libraries(core_ui_tests PRIVATE core_ui testsupport testsupport_qtmain)
 target_compile_definitions(core_ui_tests PRIVATE KENOSETUP_PROGRAM="$<TARGET_FILE:kenosetup>")

@@ -2,6 +2,8 @@
 // PostgreSQL server the tests were given (KENO_TEST_DSN), and logs on to it at this station with
 // the password the program printed.
 
+#include "SetupProgram.h"
+
 #include <core/ConnectionPool.h>
 #include <core/DataSource.h>
 #include <core/Globals.h>
@@ -19,7 +21,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,29 +28,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct SetupRun {
-    int exitCode;
-    std::string output;
-};
-
-SetupRun runSetup(const std::string &arguments)
-{
-    const std::string command = std::string(KENOSETUP_PROGRAM) + " " + arguments + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 512> buffer;
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using sitetest::runSetup;
+using sitetest::SetupRun;
 
 std::optional<std::string> env(const char *name)
 {

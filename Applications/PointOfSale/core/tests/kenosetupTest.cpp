@@ -1,5 +1,7 @@
 // Runs the set-up program as an operator would and reads back the site it made.
 
+#include "SetupProgram.h"
+
 #include <core/ADOUtility.h>
 #include <core/KenoCodes.h>
 #include <core/PasswordHash.h>
@@ -22,22 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SetupRun {
-    int exitCode;
-    std::string output;
-};
-
-SetupRun runSetup(const std::string &arguments)
-{
-    const std::string command = std::string(KENOSETUP_PROGRAM) + " " + arguments + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 512> buffer;
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using sitetest::runSetup;
+using sitetest::SetupRun;
 
 std::string fileText(const fs::path &path)
 {
