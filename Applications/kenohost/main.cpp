@@ -7,6 +7,7 @@
 #include <component/CreateObject.h>
 #include <core/KenoHome.h>
 #include <core/SiteServers.h>
+#include <runtime/RuntimeFolder.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +46,9 @@ void allowEveryConnection(std::size_t maxConnections)
 
 int main()
 {
+    // The servers reach the relay through a local socket in the runtime folder, where the
+    // stations of this machine look for it too.
+    platform::prepareRuntimeFolder();
     // Blocked before any thread starts, so every thread inherits the mask and only sigwait below
     // receives the stop signals.
     sigset_t stopSignals;

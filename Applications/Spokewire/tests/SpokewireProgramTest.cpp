@@ -24,7 +24,8 @@ namespace {
 TEST(SpokewireProgram, IsStartedOnDemandAndRelaysForEveryCallerOfTheMachine)
 {
     testsupport::TestDatabase db;
-    const int port = testsupport::freeTcpPort();
+    testsupport::TestReceiver board("127.0.0.2", 0);
+    const int port = board.port();
     std::ofstream(db.homeFolder() / "BallBoard.ini")
         << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
     const std::filesystem::path runtime = db.homeFolder() / "run";
@@ -33,7 +34,6 @@ TEST(SpokewireProgram, IsStartedOnDemandAndRelaysForEveryCallerOfTheMachine)
     platform::setLocalServerDirectory("");
     spokewire::useSpokewireProgram(SPOKEWIRE_PROGRAM);
 
-    testsupport::TestReceiver board("127.0.0.2", port);
     {
         auto relay = platform::CreateObject("SpokewireHost.Spokewire");
         relay->call("ConnectAll", {platform::Recordset({"IPADDRESS"}, {{platform::Variant("127.0.0.2")}})});
@@ -58,7 +58,8 @@ TEST(SpokewireProgram, IsStartedOnDemandAndRelaysForEveryCallerOfTheMachine)
 TEST(SpokewireProgram, ReleasesAnObjectBeforeItsCallerGoesOn)
 {
     testsupport::TestDatabase db;
-    const int port = testsupport::freeTcpPort();
+    testsupport::TestReceiver board("127.0.0.2", 0);
+    const int port = board.port();
     std::ofstream(db.homeFolder() / "BallBoard.ini")
         << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
     const std::filesystem::path runtime = db.homeFolder() / "run";
@@ -67,7 +68,6 @@ TEST(SpokewireProgram, ReleasesAnObjectBeforeItsCallerGoesOn)
     platform::setLocalServerDirectory("");
     spokewire::useSpokewireProgram(SPOKEWIRE_PROGRAM);
 
-    testsupport::TestReceiver board("127.0.0.2", port);
     const platform::Recordset receivers({"IPADDRESS"}, {{platform::Variant("127.0.0.2")}});
     constexpr int kRounds = 1000;
     std::vector<std::string> sent;
