@@ -90,9 +90,10 @@ public:
                             double pdblMinWinGMApproval = 0, double pdblMinWinOfficialNotify = 0);
 
 private:
-    // The location's approval and satellite limits and its late-pay rule.
+    // The location's approval and satellite limits, its late-pay rule and its game range.
     struct Limits {
         std::string latePayAuthRequired;
+        std::int16_t gameRange = 0;
         std::int64_t minWinGMApprovalCents = 0;
         std::int64_t minWinOfficialNotifyCents = 0;
         std::int64_t maxWinSateliteCents = 0;

@@ -78,6 +78,7 @@ TEST_F(ReplayTest, ReplaysOnlyTicketsWhoseGamesAreAllDrawn)
 
 TEST_F(ReplayTest, ReplaysArchivedAndRegionTickets)
 {
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SB', 'A', 'A1')");
     const std::string region = soldTicket("1;2.00;SB;?", 1, "", "", 0, 3, 10, {"P", "", "B"});
     openGame(20);
     const auto f = fields(replay(region));
@@ -140,7 +141,8 @@ TEST_F(ReplayTest, ComparesTheCostOfOneGameWithTheMaximumWager)
         const long long before = ticketRows();
         const std::string result = replay(number);
         EXPECT_EQ(result.substr(0, result.find('|')), c.expected);
-        if (result.size() <= 3)
+        if (result.size() <= 3) {
             EXPECT_EQ(ticketRows(), before);
+        }
     }
 }
