@@ -38,18 +38,21 @@ std::unique_ptr<testsupport::TestDatabase> freshSite(testsupport::Engine engine)
     return db;
 }
 
-// A ticket of `ways` (up to 105) two-spot ways at 0.10 each, made of the numbers 1 to 15 each
-// in a group of its own, as the grid's All Ways makes them.
+// A ticket of `ways` (up to 105) two-spot ways at 0.10 each, made of as few of the numbers 1 to
+// 15 as give that many pairs, each in a group of its own, as the grid's All Ways makes them.
 platform::VariantList saleArguments(int ways)
 {
     core::CryptAll crypt;
+    int numbers = 2;
+    while (numbers * (numbers - 1) / 2 < ways)
+        ++numbers;
     std::string og;
-    for (int n = 1; n <= 15; ++n)
+    for (int n = 1; n <= numbers; ++n)
         og += "1;" + std::to_string(n) + ";?";
     std::string eg;
     int made = 0;
-    for (int a = 1; a <= 15 && made < ways; ++a)
-        for (int b = a + 1; b <= 15 && made < ways; ++b, ++made)
+    for (int a = 1; a <= numbers && made < ways; ++a)
+        for (int b = a + 1; b <= numbers && made < ways; ++b, ++made)
             eg += "2|" + std::to_string(a) + "|" + std::to_string(b) + "|?";
     const std::string gca = "0;0;BI;?" + std::to_string(ways) + ";0.10;BI;?";
     return {1, crypt.Encrypt(gca, kLocation), 2, crypt.Encrypt(og, kLocation), 15,

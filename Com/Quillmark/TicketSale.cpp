@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace quillmark {
@@ -138,7 +139,8 @@ std::string checkTicketContent(const TicketArrays &arrays, std::int16_t largest,
         composition::ExplodedCombinations playable;
         if (!composition::PlayableWays(*groups, specialType == "G", config, playable))
             return c::BadTicketDetail;
-        std::set<std::string> unplayed;
+        std::unordered_set<std::string> unplayed;
+        unplayed.reserve(static_cast<std::size_t>(playable.count()));
         for (int w = 0; w < playable.count(); ++w) {
             const auto numbers = playable.numbers(w);
             unplayed.emplace(numbers.begin(), numbers.end());
