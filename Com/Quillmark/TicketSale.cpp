@@ -759,8 +759,15 @@ std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeC
         // pay is bigger than what a game may pay out at the location.
         if (!charged || !manager || !terminal || !value || !codeAllowed)
             return c::RowNotWritten;
-        const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
-        const double limit = limits.maxAggregateWinAmount > 0 ? limits.maxAggregateWinAmount : detail::cashRowLimit();
+        platform::Recordset config = m_ado.OpenClientRecordSet(
+            "select MaxAggregateWinAmount from keno_game_config where GameLocation = ?", {pstrGameLocation});
+        double limit = detail::cashRowLimit();
+        if (config.RecordCount() == 1) {
+            config.MoveFirst();
+            const platform::Variant &cap = config.field("MaxAggregateWinAmount");
+            if (!cap.isNull() && vb::CDbl(cap) > 0)
+                limit = vb::CDbl(cap);
+        }
         if (!detail::amountAllowed(*value, false, limit) || !detail::mayWriteCash(m_ado, pstrGameLocation, *manager, false))
             return c::RowNotWritten;
         const detail::Stamp stamp = detail::currentStamp();

@@ -45,8 +45,7 @@ OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location
 SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
 {
     platform::Recordset rs = ado.OpenClientRecordSet(
-        "select GameRange, MaxGamesOnTicket, MaxNumsInGroup, MaxWager, MaxAggregateWinAmount "
-        "from keno_game_config where GameLocation = ?",
+        "select GameRange, MaxGamesOnTicket, MaxNumsInGroup, MaxWager from keno_game_config where GameLocation = ?",
         {location});
     SaleLimits limits;
     limits.rows = rowsOf(rs);
@@ -57,11 +56,11 @@ SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
         const platform::Variant &value = rs.field(name);
         return value.isNull() ? platform::Variant(0) : value;
     };
-    limits.gameRange = vb::CInt(rs.field("GameRange")); // a range the row leaves empty fails the call
+    // A range the row leaves empty is no range: counting games on it fails the call (error 11).
+    limits.gameRange = rs.field("GameRange").isNull() ? std::int16_t{-1} : vb::CInt(rs.field("GameRange"));
     limits.maxGamesOnTicket = vb::CLng(orNothing("MaxGamesOnTicket"));
     limits.maxNumsInGroup = vb::CInt(orNothing("MaxNumsInGroup"));
     limits.maxWagerUnits = vb::CLng(orNothing("MaxWager"));
-    limits.maxAggregateWinAmount = vb::CDbl(orNothing("MaxAggregateWinAmount"));
     return limits;
 }
 

@@ -105,7 +105,6 @@ struct SaleLimits {
     std::int32_t maxGamesOnTicket = 0;
     std::int16_t maxNumsInGroup = 0;  // the most numbers of a way
     std::int32_t maxWagerUnits = 0;   // MaxWager in whole currency units, as the stations explode with it
-    double maxAggregateWinAmount = 0; // the most a game pays out
 };
 SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location);
 
