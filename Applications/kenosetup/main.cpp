@@ -432,6 +432,8 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
          std::string(core::kRngOn), location, hostName},
         "TerminalNum");
 
+    // Equal start and finish hours keep the games open around the clock. The hours are read as
+    // whole minutes, so a finish of 23:59:59 would refuse sales in the last minute of every day.
     db.exec("INSERT INTO keno_game_config (GameLocation, MinWinGMApproval, MinWinGMVideo, "
             "MinWinOfficialNotify, MinGameTimeOpen, MinAmountInAggregateCalc, MinWaysFifty, MinWaysQuarter, "
             "MinWaysDime, LatePayLimit, LatePayLimitMulti, MinGamesOnMulti, DaysTransArchived, "
@@ -441,7 +443,7 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
             "Permutation_Active, LatePayAuthRequired, GamesNotArchived, Inkrolling, BallDrawDelaySecs, "
             "OffSiteArchive, DaysBeforeArchive, AutoStart, AutoClose, AutoBoardClear, AutoGame, "
             "WageringAvailability, ShutdownGame, TransLogNum) VALUES (?, 1500, 1500, 10000, 300, 0, 2, 4, 10, "
-            "30, 30, 2, 30, 1, 20, 600, 100, 250000, 999, 1, 1, 1, ?, ?, 20, 80, 10, '00:00:00', '23:59:59', "
+            "30, 30, 2, 30, 1, 20, 600, 100, 250000, 999, 1, 1, 1, ?, ?, 20, 80, 10, '00:00:00', '00:00:00', "
             "'N', 'N', 'N', 100, 'N', 3, 'N', 30, 0, 0, 0, 0, 'Y', 'N', 1)",
             {location, location, terminal});
     db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES (?, 1)", {location});
