@@ -26,7 +26,8 @@ frmLogin::frmLogin(std::function<void()> onLoggedOn, QWidget *parent)
     setObjectName("frmLogin");
     setWindowTitle("Login");
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet("QWidget { font-size: 20pt; }");
+    // The password shows as "*" (42) per typed character, as on every log-on of the station.
+    setStyleSheet("QWidget { font-size: 20pt; } QLineEdit { lineedit-password-character: 42; }");
 
     lblUserName = new QLabel("&User Name:", this);
     txtUserName = new QLineEdit(this);
