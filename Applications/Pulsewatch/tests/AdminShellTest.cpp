@@ -106,7 +106,7 @@ TEST_F(AdminShellTest, WithoutAPasswordRowTheLogOnSaysSoAndStays)
     script.clear();
     m_launcher.loginForm()->cmdOK_Click();
     ASSERT_EQ(script.texts().size(), 1u);
-    EXPECT_NE(script.texts()[0].find("KENO_CTRL"), std::string::npos) << script.texts()[0];
+    EXPECT_TRUE(names(script.texts()[0], "KENO_CTRL")) << script.texts()[0];
     EXPECT_TRUE(m_launcher.loginForm()->isVisible());
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -134,6 +135,15 @@ protected:
 
     // Keeps a handle, so the program is ended after the test whatever happens.
     void own(long long pid) { m_programs.push_back(platform::ProcessHandle::open(pid)); }
+
+    // Whether a database's message names the table (PostgreSQL gives names in small letters).
+    static bool names(std::string message, std::string table)
+    {
+        for (std::string *text : {&message, &table})
+            for (char &c : *text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return message.find(table) != std::string::npos;
+    }
 
     testsupport::TestDatabase db;
     platform::ScriptedUi script;

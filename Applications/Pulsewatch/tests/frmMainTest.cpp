@@ -188,9 +188,9 @@ TEST_F(frmMainTest, ADatabaseOutageShowsItsMessagesAndLeavesTheButtons)
     load(launcher);
     const auto texts = script.texts();
     ASSERT_EQ(texts.size(), 4u);
-    EXPECT_NE(texts[0].find("Keno_Desktop_Config"), std::string::npos) << texts[0];
+    EXPECT_TRUE(names(texts[0], "Keno_Desktop_Config")) << texts[0];
     EXPECT_EQ(texts[1], "Object variable or With block variable not set");
-    EXPECT_NE(texts[2].find("keno_terminal_config"), std::string::npos) << texts[2];
+    EXPECT_TRUE(names(texts[2], "keno_terminal_config")) << texts[2];
     EXPECT_EQ(texts[3], "Object variable or With block variable not set");
     EXPECT_FALSE(launcher.Timer1->isActive());
     EXPECT_TRUE(launcher.CmdWriter->isEnabled());
