@@ -60,6 +60,15 @@ frmLogin::frmLogin(std::function<void()> onLoggedOn, QWidget *parent)
 
 void frmLogin::cmdOK_Click()
 {
+    if (m_checking)
+        return;
+    m_checking = true;
+    checkPassword();
+    m_checking = false;
+}
+
+void frmLogin::checkPassword()
+{
     core::PasswordAttempts &attempts = core::PasswordAttempts::station();
     attempts.beforeCheck(kAttemptsName);
 

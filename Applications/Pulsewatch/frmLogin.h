@@ -30,7 +30,10 @@ public slots:
     void cmdCancel_Click();
 
 private:
+    void checkPassword();
+
     std::function<void()> m_onLoggedOn;
+    bool m_checking = false; // the wait after wrong passwords lets a second press through
 };
 
 } // namespace pulsewatch

@@ -116,9 +116,13 @@ TEST_F(AdminShellTest, RepeatedWrongPasswordsWaitLonger)
     m_launcher.cmdAdmin_Click();
     frmLogin &login = *m_launcher.loginForm();
     login.txtPassword->setText("1111");
+    // A press during the wait (the wait lets events run) is the same attempt, not another.
+    duringWait = [&](std::int64_t) { login.cmdOK_Click(); };
     for (int attempt = 0; attempt < 3; ++attempt)
         login.cmdOK_Click();
+    duringWait = nullptr;
     EXPECT_EQ(waits, (std::vector<std::int64_t>{1000, 2000}));
+    EXPECT_EQ(script.texts().size(), 3u);
     login.txtPassword->setText("2468");
     login.cmdOK_Click();
     EXPECT_NE(m_launcher.adminShell(), nullptr);
