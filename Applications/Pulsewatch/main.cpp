@@ -4,11 +4,13 @@
 #include "frmMain.h"
 
 #include <clock/Clock.h>
+#include <runtime/RuntimeFolder.h>
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    platform::prepareRuntimeFolder(); // the watchdog and what it watches meet there
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pulsewatch");
     // The launcher hides while the station runs; closing the Admin Shell must not end it.

@@ -4,12 +4,14 @@
 #include "frmVCR.h"
 
 #include <clock/Clock.h>
+#include <runtime/RuntimeFolder.h>
 #include <liveness/Liveness.h>
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    platform::prepareRuntimeFolder(); // the watchdog and what it watches meet there
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tapedeck");
     platform::setEventPump([] { QCoreApplication::processEvents(); });

@@ -7,11 +7,13 @@
 #include <core/Globals.h>
 #include <core/frmMainMenu.h>
 #include <liveness/Liveness.h>
+#include <runtime/RuntimeFolder.h>
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    platform::prepareRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
     platform::setEventPump([] { QCoreApplication::processEvents(); });
