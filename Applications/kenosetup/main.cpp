@@ -397,14 +397,14 @@ private:
     bool m_committed = false;
 };
 
-// The display board program sits beside this one in the build tree.
-std::string displayProgram()
+// The station's programs sit beside this one in the build tree.
+std::string installedProgram(const fs::path &relativePath)
 {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error)
-        return "BALL_BOARD";
-    return (self.parent_path().parent_path() / "BallBoard" / "BALL_BOARD").string();
+        return relativePath.filename().string();
+    return (self.parent_path().parent_path() / relativePath).string();
 }
 
 struct Secrets {
@@ -468,7 +468,10 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
     // The desktop settings and lookup lists are shared by every location of the database.
     const std::pair<const char *, std::string> desktop[] = {
         {"PrinterControl", folderText(options.home / "bat")},
-        {"DisplayExe", displayProgram()},
+        {"DisplayExe", installedProgram("BallBoard/BALL_BOARD")},
+        // What Pulsewatch starts: once the table has rows it has no defaults of its own.
+        {"DrawhallExe", installedProgram("PointOfSale/drawhall/drawhall")},
+        {"TapedeckExe", installedProgram("Tapedeck/Tapedeck")},
         {"fUseHostName", "False"}};
     for (const auto &[name, value] : desktop)
         db.exec("INSERT INTO Keno_Desktop_Config (Name, value) VALUES (?, ?)", {name, value});

@@ -6,6 +6,7 @@
 #include <clock/Clock.h>
 #include <core/Globals.h>
 #include <core/frmMainMenu.h>
+#include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
 
 #include <QApplication>
@@ -16,6 +17,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
     platform::setEventPump([] { QCoreApplication::processEvents(); });
+    // Pulsewatch asks here whether the station's screen still answers.
+    platform::LivenessEndpoint liveness;
+    liveness.listen();
 
     drawhall::frmWriter writer;
     core::setWriterStationHandler([&writer] { writer.Show(); });

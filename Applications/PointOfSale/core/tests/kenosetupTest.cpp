@@ -105,7 +105,14 @@ TEST_F(Kenosetup, SetsUpASiteThatItsAdministratorCanLogOnTo)
     for (platform::Recordset rows = query("SELECT Name FROM Keno_Desktop_Config ORDER BY Name"); !rows.eof();
          rows.MoveNext())
         names += rows.field("Name").text() + " ";
-    EXPECT_EQ(names, "DisplayExe PrinterControl fUseHostName ");
+    EXPECT_EQ(names, "DisplayExe DrawhallExe PrinterControl TapedeckExe fUseHostName ");
+    for (const auto &[name, program] : {std::pair{"DrawhallExe", "/PointOfSale/drawhall/drawhall"},
+                                        std::pair{"TapedeckExe", "/Tapedeck/Tapedeck"}}) {
+        const std::string value = query(std::string("SELECT value FROM Keno_Desktop_Config WHERE Name = '") + name + "'")
+                                      .field("value")
+                                      .text();
+        EXPECT_EQ(value.substr(value.size() - std::string(program).size()), program) << value;
+    }
 
     const platform::Recordset station =
         query("SELECT TerminalType, Active, IPAddress FROM keno_terminal_config WHERE GameLocation = 'EAST'");
