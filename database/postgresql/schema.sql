@@ -48,7 +48,8 @@ CREATE TABLE keno_archived_trans (
 );
 CREATE INDEX keno_archived_trans_ticket ON keno_archived_trans (GameLocation, TerminalNum, SeqNumber, Trans_Type);
 CREATE INDEX keno_archived_trans_record ON keno_archived_trans (GameLocation, trans_date_of_record);
-CREATE INDEX keno_archived_trans_month ON keno_archived_trans (GameLocation, year_of_record, month_of_record);
+-- Covers the monthly and yearly summaries: they add amounts by day or month without reading the rows.
+CREATE INDEX keno_archived_trans_month ON keno_archived_trans (GameLocation, year_of_record, month_of_record, trans_date_of_record, Trans_Type, amount);
 CREATE INDEX keno_archived_trans_writer ON keno_archived_trans (GameLocation, logid, trans_date_of_record);
 
 -- The options of a location, one row each.

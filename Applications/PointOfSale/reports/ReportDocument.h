@@ -19,7 +19,4 @@ struct PageHeading {
 // The report as a PDF document (its bytes). Needs the program's QGuiApplication.
 std::string renderPdf(const ReportTable &table, const PageHeading &heading);
 
-// The report as the HTML the page is laid out from (tests read the text without a PDF).
-std::string reportHtml(const ReportTable &table, const PageHeading &heading);
-
 } // namespace reports
