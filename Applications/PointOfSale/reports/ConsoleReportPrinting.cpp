@@ -94,8 +94,9 @@ void ConsoleReportPrinting::PrintShiftReports(const ConsoleReportContext &contex
         engine->SetParameter(1, context.gameLocation, kStringValue);
         engine->SetParameter(2, static_cast<long long>(current), kNumberValue);
         engine->PrintOut(printer);
-    } catch (const platform::ComError &) {
-        // The shift has ended; a report that cannot print does not undo that, and says nothing.
+    } catch (const platform::ComError &error) {
+        // The shift has ended all the same; the manager is told the reports did not print.
+        reportFailure(error.number(), error.description());
     }
 }
 

@@ -30,9 +30,8 @@ public:
 
     ConsoleReportPrinting(EngineFactory engines, Message message);
 
-    // A failure ends the procedure without a message (the shift has been ended all the same).
-    void PrintShiftReports(const ConsoleReportContext &context);
     // A failure shows its number and description and leaves the remaining reports out.
+    void PrintShiftReports(const ConsoleReportContext &context);
     void PrintEndOfDayReports(const ConsoleReportContext &context);
     void PrintMonthlySummary(const ConsoleReportContext &context);
     void PrintUnclaimedWins(const ConsoleReportContext &context);

@@ -120,7 +120,10 @@ void KenoReportEngine::SetParameterText(int index, const std::string &text)
     m_namedByIndex[index] = name;
 }
 
-void KenoReportEngine::SetOption(int, long) {}
+void KenoReportEngine::SetOption(int option, long value)
+{
+    m_options[option] = value;
+}
 
 void KenoReportEngine::SetExportFile(const std::string &pdfPath)
 {

@@ -55,6 +55,7 @@ public:
 
     // The PDF of the last run (tests and the screenshots read it).
     const std::filesystem::path &lastPdf() const { return m_lastPdf; }
+    const std::map<int, long> &options() const { return m_options; }
 
 private:
     const std::string &render();
@@ -62,6 +63,7 @@ private:
     std::string m_report;            // the catalogue's name of the open report
     ReportParameters m_parameters;
     std::map<int, std::string> m_namedByIndex;
+    std::map<int, long> m_options;
     std::string m_exportFile;
     std::string m_renderedKey;       // what the kept PDF was rendered from
     std::string m_pdf;

@@ -160,6 +160,25 @@ TEST_F(ConsoleReportPrintingTest, AFailureIsShownOnceAndStopsTheRest)
     failing.PrintEndOfDayReports(context("Y"));
     EXPECT_EQ(messages, (Lines{" 53 Report template X.rpt not found."}));
     EXPECT_EQ(std::count(log->begin(), log->end(), "export"), 2);
+
+    // The shift reports say so too: the shift has ended, the manager must know they did not print.
+    messages.clear();
+    failing.PrintShiftReports(context("Y"));
+    EXPECT_TRUE(messages.empty()); // the engine fails on its third open only
+    ConsoleReportPrinting missing(
+        [this] {
+            struct Missing : reports::testing::RecordingReportEngine {
+                using RecordingReportEngine::RecordingReportEngine;
+                void OpenReport(const std::string &) override
+                {
+                    throw platform::ComError(53, "ReportEngine", "Report template X.rpt not found.");
+                }
+            };
+            return std::make_unique<Missing>(log);
+        },
+        [this](const std::string &text) { messages.push_back(text); });
+    missing.PrintShiftReports(context("Y"));
+    EXPECT_EQ(messages, (Lines{" 53 Report template X.rpt not found."}));
 }
 
 } // namespace
