@@ -28,13 +28,12 @@ std::string copyRows(const char *target, const char *source, const char *columns
     return std::string("insert into ") + target + " (" + columns + ") select " + columns + " from " + source + where;
 }
 
-// The rows of the location's tickets staged in keno_parent_archive_temp. A ticket's rows carry
-// its terminal and sequence number in every table, so they are found through the tables' ticket
-// index.
+// The rows of the location's tickets staged in keno_parent_archive_temp. A ticket's sequence
+// number is unique over all locations, so it finds the ticket's rows in every table.
 std::string stagedTickets()
 {
-    return " where GameLocation = ? and (TerminalNum, SeqNumber) in "
-           "(select TerminalNum, SeqNumber from keno_parent_archive_temp where GameLocation = ?)";
+    return " where GameLocation = ? and SeqNumber in "
+           "(select SeqNumber from keno_parent_archive_temp where GameLocation = ?)";
 }
 
 // A ticket whose sale (or replay) of the location was closed out before the cut-off.

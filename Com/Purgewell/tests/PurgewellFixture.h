@@ -229,3 +229,11 @@ public:
     std::filesystem::path m_home;
     std::shared_ptr<platform::ComObject> m_server;
 };
+
+// A second site inside a test, for tables of cases that each need a database of their own.
+class FreshSite : public PurgewellTest {
+public:
+    FreshSite() { SetUp(); }
+    ~FreshSite() override { TearDown(); }
+    void TestBody() override {}
+};
