@@ -36,7 +36,7 @@ RecordDate recordDateOf(const platform::Variant &value)
 // "m/d/yy", as the off-site archive script has always taken the date.
 std::string shortUsDate(const RecordDate &date)
 {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%d/%d/%02d", date.month, date.day, date.year % 100);
     return text;
 }

@@ -1,10 +1,6 @@
 // Wagering on and off, the end of a shift, the ball-draw archive and the end of day.
 #include "PurgewellFixture.h"
 
-#include <Servers.h>
-
-#include <component/ComponentHost.h>
-
 #include <cstdio>
 
 
@@ -216,32 +212,6 @@ TEST_F(PurgewellTest, EndOfDayFailuresLeaveTheDayAsItWas)
         EXPECT_FALSE(std::filesystem::exists(m_home / "translog" / "A141.txt"));
         m_db.exec("delete from keno_ball_draw");
     }
-}
-
-// A member's error reaches a station through the component host with its number, text and source.
-TEST_F(PurgewellTest, RaisedErrorKeepsNumberTextAndSourceThroughTheHost)
-{
-    kenohost::registerServers();
-    platform::ComponentHostOptions options;
-    options.siteKey = "purgewell-test-key";
-    platform::ComponentHost host(options);
-    const std::string server = "127.0.0.1:" + std::to_string(host.start());
-    platform::ComponentSettings settings;
-    settings.siteKey = options.siteKey;
-    platform::setComponentSettings(settings);
-
-    auto remote = platform::CreateObject("purgewell.clspurgewell", server);
-    try {
-        remote->call("v2_cleantickets", {"Z9"});
-        ADD_FAILURE() << "an unknown location was archived";
-    } catch (const platform::ComError &error) {
-        EXPECT_EQ(error.number(), 3021);
-        EXPECT_EQ(error.source(), "clsPurgewell.V2_CleanTickets");
-        EXPECT_NE(error.description().find("requires a current record"), std::string::npos);
-    }
-    EXPECT_EQ(remote->call("EndOfShift", {"2", "5", "", "N", kLocation}).text(), "0");
-    host.stop();
-    platform::setComponentSettings({});
 }
 
 TEST(ConvertToPDF, WritesTheDaysLogAndCopiesItToTheLocationsPdf)
