@@ -340,6 +340,8 @@ int setUp(const Options &options)
     for (const char *folder : {"dsn", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog", "archive",
                                "reports", "bat"})
         fs::create_directories(home / folder);
+    // The end of day starts it there to turn the closed day's transaction log into a PDF.
+    fs::copy_file(KENO_PDF_CONVERTER, home / "bat" / "ConvertToPDF.bat", fs::copy_options::skip_existing);
 
     // Everything below reads the site's own settings: none of the caller's.
     setenv("KENO_HOME", home.c_str(), 1);

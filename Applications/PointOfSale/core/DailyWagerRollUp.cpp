@@ -12,8 +12,9 @@ std::string rollUpDailyWagers(ADOUtility &ado, const std::string &location, cons
         return "-1";
     if (ado.ExecuteSQL("delete from keno_ExpectedReturn where GameLocation = ?", {location}))
         return "-8";
-    // Sold tickets are the child rows whose ticket has a sale (CT) or replay (RT) row in today's log;
-    // a ticket sold on an earlier day and still running no longer has one.
+    // Sold tickets are the child rows whose ticket has a sale (CT) or replay (RT) row in today's log
+    // (counted once however many it has); a ticket sold on an earlier day and still running no
+    // longer has one. The day's sales drive the join, so the cost follows the day, not the tables.
     const std::string sale = rules.salesTimesGames ? "c.Price * p.NumberOfGames" : "c.Price";
     const std::string parentJoin = rules.salesTimesGames
                                        ? " join keno_parent p on p.GameLocation = c.GameLocation and "
@@ -22,11 +23,12 @@ std::string rollUpDailyWagers(ADOUtility &ado, const std::string &location, cons
     if (ado.ExecuteSQL("insert into Keno_RolledUp_DailyWagers (WagerType, NumOfNums, sales, wins, netsales, "
                        "GameLocation, PercentOfSales) "
                        "select c.WagerType, c.NumOfNums, sum(" + sale + "), sum(coalesce(c.ValueOfTicket, 0)), "
-                       "sum(" + sale + " - coalesce(c.ValueOfTicket, 0)), ?, 0 from keno_child c" + parentJoin +
-                       " where c.GameLocation = ? and exists (select 1 from keno_trans_log t "
-                       "where t.GameLocation = ? and t.Trans_Type in ('CT', 'RT') "
-                       "and t.TerminalNum = c.TerminalNum and t.SeqNumber = c.SeqNumber) "
-                       "group by c.WagerType, c.NumOfNums",
+                       "sum(" + sale + " - coalesce(c.ValueOfTicket, 0)), ?, 0 "
+                       "from (select distinct TerminalNum, SeqNumber from keno_trans_log "
+                       "where GameLocation = ? and Trans_Type in ('CT', 'RT')) t "
+                       "join keno_child c on c.GameLocation = ? and c.TerminalNum = t.TerminalNum "
+                       "and c.SeqNumber = t.SeqNumber" + parentJoin +
+                       " group by c.WagerType, c.NumOfNums",
                        {location, location, location}))
         return "-2";
     platform::Recordset total = ado.OpenClientRecordSet(
