@@ -162,6 +162,7 @@ TEST_F(PurgewellTest, EndOfDayWithANegativeLatePayLimitDeclaresNothingUnclaimed)
     archivedSale(101, "2020-01-01");
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
     EXPECT_EQ(text("select status from keno_parent"), "F");
+    EXPECT_EQ(argumentsOf(m_home / "bat" / "ConvertToPDF.bat").size(), 3u);
 }
 
 // Every code and every refusal leaves the database as it was and starts no script.
