@@ -186,12 +186,27 @@ TEST_F(PurgewellTest, HostKilledDuringTheArchivesLosesAndDoublesNothing)
         std::atomic<bool> stop{false};
         std::atomic<long long> written{0};
         std::vector<std::thread> stations;
+        struct StopStations {
+            std::atomic<bool> &stop;
+            std::vector<std::thread> &stations;
+            ~StopStations()
+            {
+                stop = true;
+                for (auto &station : stations)
+                    if (station.joinable())
+                        station.join();
+            }
+        } stopStations{stop, stations};
         for (int s = 0; s < 3; ++s)
             stations.emplace_back([&] {
                 auto station = platform::CreateObject("Quillmark.clsTicketCreate");
                 while (!stop) {
-                    if (station->call("WriteCoupon", {"1.00", "12", "5", "N", kLocation}).text() == "0")
-                        ++written;
+                    try {
+                        if (station->call("WriteCoupon", {"1.00", "12", "5", "N", kLocation}).text() == "0")
+                            ++written;
+                    } catch (const platform::ComError &) {
+                        // a coupon refused while the log is locked is not written: not counted
+                    }
                 }
             });
         const platform::VariantList args = std::string(method) == "CleanTrans"
@@ -210,9 +225,17 @@ TEST_F(PurgewellTest, HostKilledDuringTheArchivesLosesAndDoublesNothing)
             host.kill(SIGKILL);
             call.join();
         }
+        const bool closeOut = std::string(method) == "CleanTrans";
+        if (closeOut) // a game closed since: a day to close even when the killed close-out had finished
+            logRow("2026-12-12", "11:30:00", "CG", 2);
         {
             HostProcess host(m_home);
-            EXPECT_EQ(host.purgewell()->call(method, args).text(), "0");
+            try {
+                EXPECT_EQ(host.purgewell()->call(method, args).text(), "0");
+            } catch (const platform::ComError &error) {
+                ADD_FAILURE() << "the run after the kill raised " << error.number() << " " << error.source() << ": "
+                              << error.description();
+            }
         }
         stop = true;
         for (auto &station : stations)
@@ -223,12 +246,14 @@ TEST_F(PurgewellTest, HostKilledDuringTheArchivesLosesAndDoublesNothing)
         EXPECT_EQ(count("select count(*) from keno_parent_archive"),
                   count("select count(distinct SeqNumber) from keno_parent_archive"));
         EXPECT_EQ(count("select count(*) from keno_parent_archive"), kTickets - kTickets / 3);
-        // Every log row is in the log or its archive once: the closed-out rows, the stations'
-        // coupons, and per completed close-out its ED marker and the verified game put back.
-        const long long markers = std::string(method) == "CleanTrans" ? 2 : 0;
+        // Every log row is in the log or its archive once: the rows there were, the stations'
+        // coupons, the game closed since, and per completed close-out its ED marker and the
+        // verified game put back.
+        const long long closeOuts = count("select count(*) from keno_archived_trans where Trans_Type = 'ED'");
+        EXPECT_EQ(closeOuts >= 1 && closeOuts <= 2, closeOut) << closeOuts;
         EXPECT_EQ(count("select count(*) from keno_trans_log") + count("select count(*) from keno_archived_trans"),
-                  logBefore + written + markers);
-        EXPECT_EQ(count("select count(*) from keno_archived_trans where Trans_Type = 'PD'"),
-                  std::string(method) == "CleanTrans" ? kTickets : 0);
+                  logBefore + written + (closeOut ? 1 + 2 * closeOuts : 0));
+        EXPECT_EQ(count("select count(*) from keno_archived_trans where Trans_Type = 'PD'"), closeOut ? kTickets : 0);
+        EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'PD'"), closeOut ? 0 : kTickets);
     }
 }
