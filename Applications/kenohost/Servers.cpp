@@ -1,6 +1,7 @@
 #include "Servers.h"
 
 #include <Inkroll/clsPrint.h>
+#include <Purgewell/clsPurgewell.h>
 #include <Quillmark/clsTicketCreate.h>
 
 namespace kenohost {
@@ -9,6 +10,7 @@ void registerServers()
 {
     inkroll::registerInkroll();
     quillmark::registerQuillmark();
+    purgewell::registerPurgewell();
 }
 
 } // namespace kenohost
