@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +52,7 @@ protected:
         ::setenv("CUPS_SERVER", (home / "no-cups.sock").c_str(), 1);
         platform::setTickSourceForTests([this] { return m_tick.load(); });
         platform::setSleeperForTests([this](std::int64_t ms) {
+            std::lock_guard lock(m_waitsMutex);
             if (ms > 0)
                 m_waitsMs.push_back(ms);
             m_tick += std::max<std::int64_t>(ms, 1);
@@ -164,9 +167,58 @@ protected:
     std::string debugFile() const { return read(m_db.homeFolder() / "debug" / "drumlink.txt"); }
     std::string dayFile() const { return read(m_db.homeFolder() / "translog" / "A14.txt"); }
 
+    // The clock stands at this time of day on 2026-12-12.
+    static void setTimeOfDay(int hour, int minute, int second)
+    {
+        std::tm local{};
+        local.tm_year = 126;
+        local.tm_mon = 11;
+        local.tm_mday = 12;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = second;
+        local.tm_isdst = -1;
+        const platform::TimePoint at = platform::Clock::from_time_t(std::mktime(&local));
+        platform::setNowSourceForTests([at] { return at; });
+    }
+
+    // A trigger that refuses every update of the table's rows.
+    void refuseUpdates(const std::string &table)
+    {
+        if (m_db.isPostgreSQL()) {
+            m_db.exec("CREATE FUNCTION refuse_update() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                      "LANGUAGE plpgsql");
+            m_db.exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON " + table +
+                      " FOR EACH ROW EXECUTE FUNCTION refuse_update()");
+        } else {
+            m_db.exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON " + table +
+                      " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        }
+    }
+    // A trigger that keeps every game row's status as it was.
+    void keepGameStatus()
+    {
+        if (m_db.isPostgreSQL()) {
+            m_db.exec("CREATE FUNCTION keep_status() RETURNS trigger AS $$ BEGIN NEW.gamestatus := OLD.gamestatus; "
+                      "RETURN NEW; END $$ LANGUAGE plpgsql");
+            m_db.exec("CREATE TRIGGER keep_status BEFORE UPDATE ON keno_ball_draw FOR EACH ROW EXECUTE FUNCTION "
+                      "keep_status()");
+        } else {
+            m_db.exec("CREATE TRIGGER keep_status AFTER UPDATE OF GameStatus ON keno_ball_draw BEGIN "
+                      "UPDATE keno_ball_draw SET GameStatus = OLD.GameStatus WHERE rowid = NEW.rowid; END");
+        }
+    }
+
+    std::vector<std::int64_t> waits()
+    {
+        std::lock_guard lock(m_waitsMutex);
+        return m_waitsMs;
+    }
+
     testsupport::TestDatabase m_db;
     std::unique_ptr<testsupport::TestReceiver> m_board;
     std::unique_ptr<testsupport::TestReceiver> m_display;
+    std::mutex m_waitsMutex;
     std::vector<std::int64_t> m_waitsMs;
     std::atomic<std::int64_t> m_tick{0};
 };
