@@ -1,6 +1,8 @@
 // The server's ball entry and removal, its board clear and resend, and the edit of the last draw.
 // Each paces its board messages over seconds, so none of them keeps the call's transaction: their
-// database work runs in short transactions of its own, and no sale waits on a wait of theirs.
+// database work runs in short transactions of its own, and no sale waits on a wait of theirs. The
+// call's own transaction is never touched by them (not even by a read): on SQLite it would hold the
+// write lock that their own transactions then wait for.
 #include <Drumlink/clsDrumlink.h>
 
 #include <Drumlink/DrumlinkCodes.h>
@@ -258,12 +260,12 @@ void clsDrumlink::Edit(const std::string &pstrGameLocation, const std::string &p
     const std::string &location = pstrGameLocation;
     ContextHold hold(m_objContext, platform::ObjectContext::current());
     try {
-        checkAuthority("Edit", location, pstrTerminalNum, pstrTempLogId, core::kLevelAdministrator);
-        const std::string rangeText = vb::Trim(pintGameRange);
-        if (!vb::IsNumeric(rangeText))
-            throw platform::ComError(13, "clsMain", "Type mismatch");
-        const std::int16_t gameRange = vb::CInt(platform::Variant(rangeText));
         platform::runInContext(kOutsideTheCall, [&] {
+            checkAuthority("Edit", location, pstrTerminalNum, pstrTempLogId, core::kLevelAdministrator);
+            const std::string rangeText = vb::Trim(pintGameRange);
+            if (!vb::IsNumeric(rangeText))
+                throw platform::ComError(13, "clsMain", "Type mismatch");
+            const std::int16_t gameRange = vb::CInt(platform::Variant(rangeText));
             // The log of the edit, the undo of the game's calculation and the state that names the
             // edited game commit together, before the minute of the replay.
             std::string draw;
