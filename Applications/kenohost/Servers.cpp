@@ -1,5 +1,6 @@
 #include "Servers.h"
 
+#include <Drumlink/clsDrumlink.h>
 #include <Inkroll/clsPrint.h>
 #include <Quillmark/clsTicketCreate.h>
 
@@ -9,6 +10,7 @@ void registerServers()
 {
     inkroll::registerInkroll();
     quillmark::registerQuillmark();
+    drumlink::registerDrumlink();
 }
 
 } // namespace kenohost
