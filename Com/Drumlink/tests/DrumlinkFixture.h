@@ -26,6 +26,8 @@
 #include <atomic>
 #include <ctime>
 #include <mutex>
+#include <ostream>
+#include <stdexcept>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,13 +64,24 @@ protected:
         inkroll::registerInkroll();
         testsupport::registerFakeCalculation();
         spokewire::registerSpokewire();
-        const int port = testsupport::freeTcpPort();
-        spokewire::RelaySettings relay;
-        relay.remotePort = port;
-        relay.connectWaitMs = 2000;
-        spokewire::setRelaySettings(relay);
-        m_board = std::make_unique<testsupport::TestReceiver>("127.0.0.2", port);
-        m_display = std::make_unique<testsupport::TestReceiver>("127.0.0.3", port);
+        // A port free on 127.0.0.1 may be taken on 127.0.0.2 or .3 by a test running beside this
+        // one: another port then.
+        for (int attempt = 0; !m_display; ++attempt) {
+            const int port = testsupport::freeTcpPort();
+            try {
+                m_board = std::make_unique<testsupport::TestReceiver>("127.0.0.2", port);
+                m_display = std::make_unique<testsupport::TestReceiver>("127.0.0.3", port);
+            } catch (const std::runtime_error &) {
+                m_board.reset();
+                if (attempt == 20)
+                    throw;
+                continue;
+            }
+            spokewire::RelaySettings relay;
+            relay.remotePort = port;
+            relay.connectWaitMs = 2000;
+            spokewire::setRelaySettings(relay);
+        }
 
         m_db.exec("INSERT INTO keno_game_config (GameLocation, GameRange, BallsDrawnPerGame, NumberOfBalls, "
                   "MinGameTimeOpen, AutoStart, AutoClose, AutoBoardClear, BallDrawDelaySecs, GameStartTime, "

@@ -73,6 +73,11 @@ struct CloseRefusalCase {
     const char *debugLines;
 };
 
+void PrintTo(const CloseRefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class CloseRefusal : public DrumlinkTest, public ::testing::WithParamInterface<CloseRefusalCase> {
 public:
     using DrumlinkTest::m_db;
@@ -195,6 +200,25 @@ TEST_F(DrumlinkTest, OnlyAnActiveWriterAtAMasterStationOfTheLocationMayClose)
         EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status IS NULL"), 1);
         EXPECT_TRUE(transTypes().empty());
     }
+}
+
+TEST_F(DrumlinkTest, TheCloseLogLivesInTheDebugFolderAndAMissingFolderFailsTheClose)
+{
+    openGame(40);
+    m_db.exec("DELETE FROM keno_ball_draw");
+    // Without DebugPath the site's debug/ folder holds it.
+    std::ofstream(m_db.homeFolder() / "BallBoard.ini", std::ios::trunc) << "[General]\r\nLinkCipherKey=47\r\n";
+    EXPECT_EQ(close(), codes::close::GameRowNotOne);
+    EXPECT_EQ(debugFile(), "Record count for game in keno_ball_draw table was = 0.\r\n");
+
+    std::ofstream(m_db.homeFolder() / "BallBoard.ini", std::ios::trunc)
+        << "[General]\r\nLinkCipherKey=47\r\nDebugPath=" << (m_db.homeFolder() / "no-such-folder").string() << "/\r\n";
+    m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL)");
+    const Raised raised = raisedBy([] { close(); });
+    EXPECT_EQ(raised.number, 76);
+    EXPECT_EQ(raised.source, "clsMain.CloseGame");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status IS NULL"), 1);
+    EXPECT_TRUE(sentData().empty());
 }
 
 TEST_F(DrumlinkTest, OfTwoConsolesClosingAtOnceExactlyOneCloses)

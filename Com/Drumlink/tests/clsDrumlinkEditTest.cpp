@@ -86,6 +86,11 @@ struct EditRefusalCase {
     const char *description; // null: the data layer's own text
 };
 
+void PrintTo(const EditRefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class EditRefusal : public EditTest, public ::testing::WithParamInterface<EditRefusalCase> {};
 
 // A refused edit keeps nothing: no EG row, the verification stays, the state stays on the open

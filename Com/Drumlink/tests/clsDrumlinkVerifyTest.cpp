@@ -84,6 +84,25 @@ TEST_F(DrumlinkTest, VerifyingNeedsThePayCalculationAndAnActiveWriterAtTheMaster
     EXPECT_EQ(stateNumber("intGameNumber"), 40);
 }
 
+// The engine's members the server offers as they are.
+TEST_F(DrumlinkTest, OffersTheEnginesConfigurationDrawAndUndoMembers)
+{
+    closedGame(40, twentyBalls(1), 20);
+    auto server = drumlink();
+    const platform::Recordset config = server->call("PopulateGameConfig", {"A1"}).recordset();
+    EXPECT_EQ(config.RecordCount(), 1);
+    EXPECT_EQ(vb::CLng(config.field("GameRange")), 999);
+    EXPECT_EQ(server->call("getBallDrawString", {40, "A1"}).text(), twentyBalls(1));
+    EXPECT_EQ(raisedBy([&] { server->call("getBallDrawString", {41, "A1"}); }).source, "clsMain.getBallDrawString");
+
+    // The undo answers its code and keeps nothing of its steps; with the game's payout it undoes it.
+    EXPECT_EQ(server->call("ReCalculateTickets", {"A1", "5", "9", 40, "", 999, "N"}).text(), "-32");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_trans_log"), 0);
+    m_db.exec("INSERT INTO keno_trans_log (GameLocation, trans_type, absGameNumber, amount) VALUES ('A1', 'GP', 40, 12.5)");
+    EXPECT_EQ(server->call("ReCalculateTickets", {"A1", "5", "9", 40, "", 999, "N"}).text(), "0");
+    EXPECT_EQ(text("SELECT amount FROM keno_trans_log WHERE trans_type = 'RP'"), "-12.5");
+}
+
 // ---- Ball entry and removal -----------------------------------------------------------------------
 
 bool drawBall(platform::ComObject &server, int index, const platform::VariantList &more = {})
