@@ -72,16 +72,15 @@ bool clsDrumlink::DrawBall(std::int16_t pintIndex, const std::string &pstrGameLo
         });
         return removed;
     } catch (...) {
+        // Errors 0 and 5 have always ended a ball quietly with the answer reached so far.
         try {
-            raiseTrapped("DrawBall", false);
+            throw;
         } catch (const platform::ComError &error) {
-            // Errors 0 and 5 have always ended a ball quietly with the answer reached so far.
             if (error.number() == 0 || error.number() == 5)
                 return removed;
-            if (m_objContext)
-                m_objContext->SetAbort();
-            throw;
+        } catch (...) {
         }
+        raiseTrapped("DrawBall", true);
     }
 }
 
