@@ -64,24 +64,21 @@ protected:
         inkroll::registerInkroll();
         testsupport::registerFakeCalculation();
         spokewire::registerSpokewire();
-        // A port free on 127.0.0.1 may be taken on 127.0.0.2 or .3 by a test running beside this
-        // one: another port then.
+        // The board takes a port of its own; the retired board needs the same one on 127.0.0.3,
+        // where a test running beside this one may hold it: another port then.
         for (int attempt = 0; !m_display; ++attempt) {
-            const int port = testsupport::freeTcpPort();
+            m_board = std::make_unique<testsupport::TestReceiver>("127.0.0.2", 0);
             try {
-                m_board = std::make_unique<testsupport::TestReceiver>("127.0.0.2", port);
-                m_display = std::make_unique<testsupport::TestReceiver>("127.0.0.3", port);
+                m_display = std::make_unique<testsupport::TestReceiver>("127.0.0.3", m_board->port());
             } catch (const std::runtime_error &) {
-                m_board.reset();
                 if (attempt == 20)
                     throw;
-                continue;
             }
-            spokewire::RelaySettings relay;
-            relay.remotePort = port;
-            relay.connectWaitMs = 2000;
-            spokewire::setRelaySettings(relay);
         }
+        spokewire::RelaySettings relay;
+        relay.remotePort = m_board->port();
+        relay.connectWaitMs = 2000;
+        spokewire::setRelaySettings(relay);
 
         m_db.exec("INSERT INTO keno_game_config (GameLocation, GameRange, BallsDrawnPerGame, NumberOfBalls, "
                   "MinGameTimeOpen, AutoStart, AutoClose, AutoBoardClear, BallDrawDelaySecs, GameStartTime, "
