@@ -1,5 +1,6 @@
 #include "Servers.h"
 
+#include <Drumlink/clsDrumlink.h>
 #include <Inkroll/clsPrint.h>
 #include <Purgewell/clsPurgewell.h>
 #include <Quillmark/clsTicketCreate.h>
@@ -11,6 +12,7 @@ void registerServers()
     inkroll::registerInkroll();
     quillmark::registerQuillmark();
     purgewell::registerPurgewell();
+    drumlink::registerDrumlink();
 }
 
 } // namespace kenohost

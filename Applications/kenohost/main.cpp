@@ -3,10 +3,13 @@
 #include "HostSettings.h"
 #include "Servers.h"
 
+#include <Spokewire/Spokewire.h>
+
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
 #include <core/KenoHome.h>
 #include <core/SiteServers.h>
+#include <core/modINIRdWr.h>
 #include <runtime/RuntimeFolder.h>
 
 #include <algorithm>
@@ -61,6 +64,9 @@ int main()
     try {
         const kenohost::HostSettings settings = kenohost::readHostSettings(core::iniFile());
         kenohost::registerServers();
+        // The ball-draw server's board messages go through the relay program of this machine.
+        spokewire::useSpokewireProgram(core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
+                                                          KENOHOST_RELAY_PROGRAM));
 
         // A server that creates a component on another host (a caller names where to print) calls
         // only the site's own servers, with the site's key, and waits seconds, not minutes: the
