@@ -128,20 +128,43 @@ long errorNumberFor(const std::string &sqlState, long nativeError, Dialect diale
     return kErrorFail;
 }
 
+// A statement handle prepared for one text. Each use binds its values afresh, executes, and closes
+// its cursor when the use ends, however it ends: an open cursor would keep SQLite's read snapshot
+// (and a PostgreSQL portal) alive into the next statement.
 class OdbcConnection::Statement {
 public:
-    explicit Statement(OdbcConnection &connection) : m_connection(connection)
+    Statement(OdbcConnection &connection, const std::string &text) : m_connection(connection)
     {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.m_dbc, &m_stmt)))
             connection.fail(SQL_HANDLE_DBC, connection.m_dbc);
+        const SQLRETURN rc = SQLPrepare(m_stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.c_str())), SQL_NTS);
+        if (!SQL_SUCCEEDED(rc)) {
+            try {
+                connection.fail(SQL_HANDLE_STMT, m_stmt);
+            } catch (...) {
+                SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+                throw;
+            }
+        }
     }
     ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
 
-    void run(const std::string &statement, const platform::VariantList &params)
+    // Ends a use of the statement: closes its cursor and lets go of the bound values.
+    struct Use {
+        Statement &statement;
+        ~Use()
+        {
+            SQLFreeStmt(statement.m_stmt, SQL_CLOSE);
+            SQLFreeStmt(statement.m_stmt, SQL_RESET_PARAMS);
+        }
+    };
+
+    void run(const platform::VariantList &params)
     {
         bind(params);
-        const SQLRETURN rc = SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(statement.c_str())),
-                                           SQL_NTS);
+        const SQLRETURN rc = SQLExecute(m_stmt);
         m_connection.markUsed();
         if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc))
             m_connection.fail(SQL_HANDLE_STMT, m_stmt);
@@ -305,6 +328,9 @@ OdbcConnection::OdbcConnection(const DataSource &source)
 
 OdbcConnection::~OdbcConnection()
 {
+    // Statement handles go before the connection they belong to.
+    m_preparedByText.clear();
+    m_prepared.clear();
     if (m_dbc) {
         SQLDisconnect(m_dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
@@ -324,17 +350,36 @@ void OdbcConnection::fail(short handleType, void *handle)
                              kSource, diag.message);
 }
 
+OdbcConnection::Statement &OdbcConnection::prepared(const std::string &statement)
+{
+    if (const auto found = m_preparedByText.find(statement); found != m_preparedByText.end()) {
+        m_prepared.splice(m_prepared.begin(), m_prepared, found->second);
+        return *found->second->statement;
+    }
+    // A text that does not prepare (a syntax error) is not kept.
+    auto created = std::make_unique<Statement>(*this, statement);
+    if (m_prepared.size() >= kMaxPreparedStatements) {
+        m_preparedByText.erase(m_prepared.back().text);
+        m_prepared.pop_back();
+    }
+    m_prepared.push_front(Prepared{statement, std::move(created)});
+    m_preparedByText.emplace(statement, m_prepared.begin());
+    return *m_prepared.front().statement;
+}
+
 long OdbcConnection::execute(const std::string &statement, const platform::VariantList &params)
 {
-    Statement stmt(*this);
-    stmt.run(statement, params);
+    Statement &stmt = prepared(statement);
+    Statement::Use use{stmt};
+    stmt.run(params);
     return stmt.rowCount();
 }
 
 platform::Recordset OdbcConnection::query(const std::string &statement, const platform::VariantList &params)
 {
-    Statement stmt(*this);
-    stmt.run(statement, params);
+    Statement &stmt = prepared(statement);
+    Statement::Use use{stmt};
+    stmt.run(params);
     return stmt.readAll();
 }
 
