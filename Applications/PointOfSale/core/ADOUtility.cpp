@@ -40,7 +40,11 @@ bool isIdentifier(const std::string &name)
 // rolls back the call.
 class TransactionConnection : public platform::TransactionResource {
 public:
-    explicit TransactionConnection(const DataSource &source) : m_connection(ConnectionPool::acquire(source))
+    TransactionConnection(const DataSource &source, bool statementSavepoints)
+        : m_connection(ConnectionPool::acquire(statementSavepoints || source.dialect == Dialect::SQLite
+                                                   ? source
+                                                   : withoutSavepoints(source)))
+        , m_driverSavepoints(statementSavepoints && source.dialect == Dialect::PostgreSQL)
     {
         try {
             if (m_connection->dialect() == Dialect::SQLite)
@@ -59,14 +63,44 @@ public:
 
     ~TransactionConnection() override { rollback(); }
 
-    OdbcConnection &connection() { return *m_connection; }
+    // Runs work on the transaction's connection. A statement refused for a caller without
+    // savepoints dooms the transaction on either engine (on PostgreSQL the server has aborted it
+    // already): it ends in a rollback. A caller that counts on going on gets a savepoint of its own
+    // where the driver sends none.
+    template <typename Work> auto run(bool statementSavepoints, Work &&work)
+    {
+        if (!statementSavepoints) {
+            try {
+                return work(*m_connection);
+            } catch (const platform::ComError &) {
+                m_refused = true;
+                throw;
+            }
+        }
+        if (m_connection->dialect() == Dialect::SQLite || m_driverSavepoints)
+            return work(*m_connection);
+        m_connection->execute("SAVEPOINT keno_statement");
+        try {
+            auto result = work(*m_connection);
+            m_connection->execute("RELEASE SAVEPOINT keno_statement");
+            return result;
+        } catch (const platform::ComError &) {
+            try {
+                m_connection->execute("ROLLBACK TO SAVEPOINT keno_statement");
+                m_connection->execute("RELEASE SAVEPOINT keno_statement");
+            } catch (const platform::ComError &) {
+                m_refused = true;
+            }
+            throw;
+        }
+    }
 
     void commit() override
     {
         if (!m_connection)
             return;
         try {
-            end(true);
+            end(!m_refused);
         } catch (const platform::ComError &error) {
             rollback();
             throw platform::ComError(error.number(), "ADOUtility.Commit", error.description());
@@ -89,6 +123,14 @@ public:
     }
 
 private:
+    static DataSource withoutSavepoints(const DataSource &source)
+    {
+        DataSource unguarded = source;
+        unguarded.connectionString = source.connectionStringWithoutSavepoints;
+        unguarded.key = unguarded.connectionString;
+        return unguarded;
+    }
+
     void end(bool commit)
     {
         if (m_connection->dialect() == Dialect::SQLite) {
@@ -100,6 +142,8 @@ private:
     }
 
     std::unique_ptr<OdbcConnection> m_connection;
+    bool m_driverSavepoints;
+    bool m_refused = false; // a statement was refused with no savepoint to go back to
 };
 
 // Hands a lent connection back when the call ends, however it ends.
@@ -126,11 +170,11 @@ template <typename Work> auto ADOUtility::withConnection(Connection *connection,
         const std::string key = "core.database:" + source.key;
         auto *shared = dynamic_cast<TransactionConnection *>(context->resource(key));
         if (!shared) {
-            auto created = std::make_unique<TransactionConnection>(source);
+            auto created = std::make_unique<TransactionConnection>(source, m_statementSavepoints);
             shared = created.get();
             context->addResource(key, std::move(created));
         }
-        return work(shared->connection());
+        return shared->run(m_statementSavepoints, work);
     }
     Loan loan{ConnectionPool::acquire(source)};
     return work(*loan.connection);

@@ -1,5 +1,6 @@
 #include <core/DataSource.h>
 
+#include <core/FileIdentity.h>
 #include <core/KenoHome.h>
 
 #include <component/ComError.h>
@@ -15,8 +16,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace core {
 
@@ -220,29 +219,6 @@ std::filesystem::path dataSourceFolder()
 
 namespace {
 
-// What tells one version of a data-source file from the next: a file copied over it changes its
-// modification time (and usually its size), a file moved over it changes its inode.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-
-    bool operator==(const FileIdentity &other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size
-            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
-
-std::optional<FileIdentity> identityOf(const std::filesystem::path &path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-}
-
 // Reads what connectionString names. A file it read is given back with its identity as it was
 // before the read, so a change during the read is seen at the next call.
 DataSource resolveUncached(const std::string &connectionString, std::filesystem::path &file,
@@ -273,7 +249,7 @@ DataSource resolveDataSource(const std::string &connectionString)
         if (const auto it = cache.find(key); it != cache.end()) {
             if (it->second.file.empty())
                 return it->second.source;
-            if (const auto identity = identityOf(it->second.file); identity && *identity == it->second.identity)
+            if (const auto identity = fileIdentity(it->second.file); identity && *identity == it->second.identity)
                 return it->second.source;
             cache.erase(it);
         }
@@ -303,7 +279,7 @@ DataSource resolveUncached(const std::string &connectionString, std::filesystem:
         if (fileDsn->empty())
             sourceNotFound("FILEDSN");
         file = findDataSourceFile(*fileDsn);
-        identity = identityOf(file);
+        identity = fileIdentity(file);
         keys = readOdbcSection(file);
         source.displayName = file.filename().string();
         // Keys written in the connection string itself win over the file's, as ODBC has it.
@@ -338,6 +314,12 @@ DataSource resolveUncached(const std::string &connectionString, std::filesystem:
 
     source.connectionString = buildConnectionString(keys);
     source.key = source.connectionString;
+    if (source.dialect == Dialect::PostgreSQL) {
+        // The driver's "level of rollback on errors" rides on its protocol keyword: 7.4-2 (its
+        // default) sends a SAVEPOINT before every statement of a transaction, 7.4-0 nothing.
+        setKey(keys, "Protocol", "7.4-0");
+        source.connectionStringWithoutSavepoints = buildConnectionString(keys);
+    }
     return source;
 }
 
