@@ -101,7 +101,7 @@ struct Settings {
 };
 
 // Every printed line makes a new server object, so the settings are read once per process and again
-// only when BallBoard.ini has changed (or appeared, or gone) since.
+// only when BallBoard.ini has changed, appeared or gone since.
 Settings settings()
 {
     struct Cache {
@@ -121,8 +121,10 @@ Settings settings()
     }
     Settings read{core::ReadIniValue(file, "General", "DebugPath", (core::kenoHome() / "debug" / "").string()),
                   core::ReadIniValue(file, "General", "TranslogPath", (core::kenoHome() / "translog" / "").string())};
-    std::lock_guard lock(mutex);
-    cache = Cache{file, identity, read};
+    if (!identity || identity->settled()) {
+        std::lock_guard lock(mutex);
+        cache = Cache{file, identity, read};
+    }
     return read;
 }
 

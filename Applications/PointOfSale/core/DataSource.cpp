@@ -257,8 +257,8 @@ DataSource resolveDataSource(const std::string &connectionString)
     std::filesystem::path file;
     std::optional<FileIdentity> identity;
     DataSource source = resolveUncached(connectionString, file, identity);
-    if (!file.empty() && !identity)
-        return source; // it went while being read: look it up afresh next time
+    if (!file.empty() && (!identity || !identity->settled()))
+        return source; // gone, or changed a moment ago: look it up afresh next time
     Entry entry{source, file, identity.value_or(FileIdentity{})};
     std::lock_guard lock(mutex);
     if (cache.size() >= kMaxEntries)

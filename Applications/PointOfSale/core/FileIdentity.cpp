@@ -1,8 +1,18 @@
 #include <core/FileIdentity.h>
 
 #include <sys/stat.h>
+#include <time.h>
 
 namespace core {
+
+bool FileIdentity::settled() const
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // A time in the future (a clock set back) counts as recent too.
+    return now.tv_sec - modified.tv_sec > 1
+        || (now.tv_sec - modified.tv_sec == 1 && now.tv_nsec >= modified.tv_nsec);
+}
 
 std::optional<FileIdentity> fileIdentity(const std::filesystem::path &path)
 {

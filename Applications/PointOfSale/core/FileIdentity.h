@@ -22,6 +22,12 @@ struct FileIdentity {
         return device == other.device && inode == other.inode && size == other.size
             && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
     }
+
+    // Whether the identity will show the file's next change. File systems stamp modification
+    // times from a coarse clock, so a second write within the same few milliseconds can leave size,
+    // time and inode as they were: what was read from a file changed within the last second is not
+    // kept, but read again next time.
+    bool settled() const;
 };
 
 // None when the file cannot be found.
