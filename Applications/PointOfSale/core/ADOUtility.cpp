@@ -63,6 +63,8 @@ public:
 
     ~TransactionConnection() override { rollback(); }
 
+    bool open() const { return m_connection != nullptr; } // false once the transaction has ended
+
     // Runs work on the transaction's connection. A statement refused for a caller without
     // savepoints dooms the transaction on either engine (on PostgreSQL the server has aborted it
     // already): it ends in a rollback. A caller that counts on going on gets a savepoint of its own
@@ -146,6 +148,12 @@ private:
     bool m_refused = false; // a statement was refused with no savepoint to go back to
 };
 
+// The name under which a call's transaction holds its connection to a source.
+std::string transactionKey(const DataSource &source)
+{
+    return "core.database:" + source.key;
+}
+
 // Hands a lent connection back when the call ends, however it ends.
 struct Loan {
     std::unique_ptr<OdbcConnection> connection;
@@ -167,7 +175,7 @@ template <typename Work> auto ADOUtility::withConnection(Connection *connection,
     const DataSource source = resolveDataSource(m_dsn);
     platform::ObjectContext *context = platform::ObjectContext::current();
     if (context && context->IsInTransaction()) {
-        const std::string key = "core.database:" + source.key;
+        const std::string key = transactionKey(source);
         auto *shared = dynamic_cast<TransactionConnection *>(context->resource(key));
         if (!shared) {
             auto created = std::make_unique<TransactionConnection>(source, m_statementSavepoints);
@@ -233,15 +241,40 @@ platform::Recordset ADOUtility::OpenClientRecordSet(const std::string &statement
     try {
         return withConnection(connection, [&](OdbcConnection &c) { return c.query(statement, params); });
     } catch (const platform::ComError &error) {
-        m_lastErrorNumber = error.number();
-        m_lastErrorDescription = error.description();
-        if (m_deliverable == Deliverable::Pulsewatch) {
-            showMessage(error.description());
-            return platform::Recordset();
+        return reportQueryFailure(error);
+    }
+}
+
+platform::Recordset ADOUtility::reportQueryFailure(const platform::ComError &error)
+{
+    m_lastErrorNumber = error.number();
+    m_lastErrorDescription = error.description();
+    if (m_deliverable == Deliverable::Pulsewatch) {
+        showMessage(error.description());
+        return platform::Recordset();
+    }
+    const bool networkDown = error.number() == kErrorFail && showsNetworkText(m_deliverable);
+    throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet",
+                             networkDown ? kNetworkDownText : error.description());
+}
+
+platform::Recordset ADOUtility::OpenClientRecordSetBesideCaller(const std::string &statement,
+                                                                const platform::VariantList &params)
+{
+    m_lastErrorNumber = 0;
+    m_lastErrorDescription.clear();
+    try {
+        if (platform::ObjectContext *caller = platform::ObjectContext::caller(); caller && caller->IsInTransaction()) {
+            const DataSource source = resolveDataSource(m_dsn);
+            if (auto *shared = dynamic_cast<TransactionConnection *>(caller->resource(transactionKey(source)));
+                shared && shared->open())
+                return shared->run(false, [&](OdbcConnection &c) { return c.query(statement, params); });
         }
-        const bool networkDown = error.number() == kErrorFail && showsNetworkText(m_deliverable);
-        throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet",
-                                 networkDown ? kNetworkDownText : error.description());
+        Connection own;
+        own.Open(m_dsn);
+        return own.odbc().query(statement, params);
+    } catch (const platform::ComError &error) {
+        return reportQueryFailure(error);
     }
 }
 

@@ -241,7 +241,10 @@ DataSource resolveDataSource(const std::string &connectionString)
     static std::mutex mutex;
     static std::map<std::string, Entry> cache;
 
-    std::string key = dataSourceFolder().string();
+    // The folder as the environment names it (dataSourceFolder without building a path).
+    const char *dsnDir = std::getenv("KENO_DSN_DIR");
+    const char *home = std::getenv("KENO_HOME");
+    std::string key = dsnDir && *dsnDir ? std::string("dsn:") + dsnDir : std::string("home:") + (home ? home : "");
     key += '\0';
     key += connectionString;
     {

@@ -7,11 +7,14 @@ namespace core {
 
 bool FileIdentity::settled() const
 {
+    // Well above the coarsest tick a file system stamps with (10 ms); a time in the future (a clock
+    // set back) counts as recent too.
+    constexpr long long kSettledAfterNs = 100'000'000;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    // A time in the future (a clock set back) counts as recent too.
-    return now.tv_sec - modified.tv_sec > 1
-        || (now.tv_sec - modified.tv_sec == 1 && now.tv_nsec >= modified.tv_nsec);
+    const long long age = (static_cast<long long>(now.tv_sec) - modified.tv_sec) * 1'000'000'000LL
+        + (now.tv_nsec - modified.tv_nsec);
+    return age >= kSettledAfterNs;
 }
 
 std::optional<FileIdentity> fileIdentity(const std::filesystem::path &path)

@@ -25,8 +25,8 @@ struct FileIdentity {
 
     // Whether the identity will show the file's next change. File systems stamp modification
     // times from a coarse clock, so a second write within the same few milliseconds can leave size,
-    // time and inode as they were: what was read from a file changed within the last second is not
-    // kept, but read again next time.
+    // time and inode as they were: what was read from a file changed within the last tenth of a
+    // second is not kept, but read again next time.
     bool settled() const;
 };
 
