@@ -128,8 +128,8 @@ long errorNumberFor(const std::string &sqlState, long nativeError, Dialect diale
     return kErrorFail;
 }
 
-// A statement handle prepared for one text. Each use binds its values afresh, executes, and closes
-// its cursor when the use ends, however it ends: an open cursor would keep SQLite's read snapshot
+// A statement handle prepared for one text. Each use sets its values, executes, and closes its
+// cursor when the use ends, however it ends: an open cursor would keep SQLite's read snapshot
 // (and a PostgreSQL portal) alive into the next statement.
 class OdbcConnection::Statement {
 public:
@@ -151,14 +151,11 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
-    // Ends a use of the statement: closes its cursor and lets go of the bound values.
+    // Ends a use of the statement: closes its cursor. The parameters stay bound to the statement's
+    // own buffers for its next use.
     struct Use {
         Statement &statement;
-        ~Use()
-        {
-            SQLFreeStmt(statement.m_stmt, SQL_CLOSE);
-            SQLFreeStmt(statement.m_stmt, SQL_RESET_PARAMS);
-        }
+        ~Use() { SQLFreeStmt(statement.m_stmt, SQL_CLOSE); }
     };
 
     void run(const platform::VariantList &params)
@@ -221,33 +218,47 @@ private:
         SQLLEN indicator = 0;
     };
 
+    // What one SQLBindParameter call handed the driver.
+    struct Binding {
+        SQLSMALLINT cType = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN columnSize = 0;
+        SQLPOINTER buffer = nullptr;
+        SQLLEN bufferLength = 0;
+        SQLLEN *indicator = nullptr;
+        bool operator==(const Binding &) const = default;
+    };
+
+    // Sets the values into the buffers the driver reads at SQLExecute. A parameter is bound again
+    // only when what the driver was told of it changes (its type, its length, where its buffer
+    // is): the same statement mostly runs with values of the same kinds, and binding costs the
+    // PostgreSQL driver more than running.
     void bind(const platform::VariantList &params)
     {
-        m_bound.assign(params.size(), Bound{});
+        if (params.size() != m_bound.size()) {
+            unbind();
+            m_bound.resize(params.size());
+        }
         for (std::size_t i = 0; i < params.size(); ++i) {
             const auto &value = params[i];
             auto &b = m_bound[i];
-            const auto number = static_cast<SQLUSMALLINT>(i + 1);
-            SQLRETURN rc = SQL_SUCCESS;
+            Binding binding;
             switch (value.type()) {
             case platform::Variant::Type::Null:
                 b.indicator = SQL_NULL_DATA;
-                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
-                                      nullptr, 0, &b.indicator);
+                binding = {SQL_C_CHAR, SQL_VARCHAR, 1, nullptr, 0, &b.indicator};
                 break;
             case platform::Variant::Type::Boolean:
             case platform::Variant::Type::Integer:
                 // The schema keeps flags as numbers: True is stored as 1.
                 b.integer = value.type() == platform::Variant::Type::Boolean ? (value.boolean() ? 1 : 0)
                                                                               : value.integer();
-                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                      &b.integer, 0, nullptr);
+                binding = {SQL_C_SBIGINT, SQL_BIGINT, 0, &b.integer, 0, nullptr};
                 break;
             case platform::Variant::Type::Double:
                 if (m_connection.dialect() == Dialect::SQLite) {
                     b.real = value.real();
-                    rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                                          &b.real, 0, nullptr);
+                    binding = {SQL_C_DOUBLE, SQL_DOUBLE, 0, &b.real, 0, nullptr};
                 } else {
                     // The PostgreSQL driver formats a double in the process locale, which may use
                     // a decimal comma; hand it the text with a point instead.
@@ -255,24 +266,40 @@ private:
                     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.real());
                     b.text.assign(buffer, result.ptr);
                     b.indicator = static_cast<SQLLEN>(b.text.size());
-                    rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DOUBLE, 0, 0,
-                                          b.text.data(), b.indicator, &b.indicator);
+                    binding = {SQL_C_CHAR, SQL_DOUBLE, 0, b.text.data(), b.indicator, &b.indicator};
                 }
                 break;
             case platform::Variant::Type::Text:
                 b.text = value.text();
                 b.indicator = static_cast<SQLLEN>(b.text.size());
-                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                      std::max<SQLULEN>(b.text.size(), 1), 0, b.text.data(),
-                                      b.indicator, &b.indicator);
+                binding = {SQL_C_CHAR, SQL_VARCHAR, std::max<SQLULEN>(b.text.size(), 1), b.text.data(),
+                           b.indicator, &b.indicator};
                 break;
             case platform::Variant::Type::Recordset:
+                unbind();
                 throw platform::ComError(kErrorInCommandText, kSource,
                                          "A recordset cannot be bound as a statement parameter.");
             }
-            if (!SQL_SUCCEEDED(rc))
+            if (i < m_bindings.size() && m_bindings[i] == binding)
+                continue;
+            const SQLRETURN rc = SQLBindParameter(m_stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                                  binding.cType, binding.sqlType, binding.columnSize, 0,
+                                                  binding.buffer, binding.bufferLength, binding.indicator);
+            if (!SQL_SUCCEEDED(rc)) {
+                unbind();
                 m_connection.fail(SQL_HANDLE_STMT, m_stmt);
+            }
+            if (i < m_bindings.size())
+                m_bindings[i] = binding;
+            else
+                m_bindings.push_back(binding);
         }
+    }
+
+    void unbind()
+    {
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+        m_bindings.clear();
     }
 
     platform::Variant readColumn(SQLUSMALLINT column, SQLSMALLINT type)
@@ -300,6 +327,7 @@ private:
     OdbcConnection &m_connection;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     std::vector<Bound> m_bound;
+    std::vector<Binding> m_bindings; // as the driver has them, one a parameter
 };
 
 OdbcConnection::OdbcConnection(const DataSource &source)

@@ -365,6 +365,11 @@ TEST_F(ADOUtilityTest, StatementsArePreparedOnceAndRunWithTheValuesOfEachCall)
         EXPECT_FALSE(ado.ExecuteSQL(insert, {"n" + std::to_string(i), i}, &connection));
     EXPECT_TRUE(ado.ExecuteSQL(insert, {"n0", 9}, &connection)) << "refused by the unique name";
     EXPECT_FALSE(ado.ExecuteSQL(insert, {"n9", Variant()}, &connection)) << "a refusal leaves the statement usable";
+    const std::string longName(300, 'x'); // outgrows the buffer the earlier names were bound from
+    EXPECT_FALSE(ado.ExecuteSQL(insert, {longName, 7}, &connection));
+    EXPECT_FALSE(ado.ExecuteSQL(insert, {"n8", 8.0}, &connection));
+    EXPECT_EQ(ado.OpenClientRecordSet(select, {7}, &connection).field("name").text(), longName);
+    EXPECT_EQ(ado.OpenClientRecordSet(select, {8}, &connection).field("name").text(), "n8");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ado.OpenClientRecordSet(select, {i}, &connection).field("name").text(), "n" + std::to_string(i));
     EXPECT_EQ(ado.OpenClientRecordSet(select, {9}, &connection).RecordCount(), 0);
