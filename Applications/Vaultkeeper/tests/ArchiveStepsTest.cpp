@@ -59,6 +59,16 @@ std::string readText(const fs::path &file)
     return text.str();
 }
 
+std::vector<std::string> sortedLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 void writeText(const fs::path &file, const std::string &text)
 {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
@@ -547,7 +557,9 @@ TEST_F(ArchiveSteps, ADayGoesFromTheSiteIntoTheArchive)
     fs::copy_file(site / "12.zip", transfer / "12.zip");
     ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed);
     ASSERT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Completed);
-    EXPECT_EQ(scriptsStarted(2), "unzip.bat " + transfer.string() + " 12\narchive12.bat " + transfer.string() + "\n");
+    // Each step's script runs on alone, so two of them may write their lines in either order.
+    EXPECT_EQ(sortedLines(scriptsStarted(2)), sortedLines("unzip.bat " + transfer.string() + " 12\narchive12.bat "
+                                                          + transfer.string() + "\n"));
 
     const std::pair<const char *, const char *> staged[] = {
         {"keno_archived_trans", "keno_archived_trans_temp"}, {"keno_ball_draw", "keno_ball_draw_temp"},
@@ -574,8 +586,9 @@ TEST_F(ArchiveSteps, ADayGoesFromTheSiteIntoTheArchive)
         EXPECT_EQ(number(row.field(std::string("loc_") + table)), number(row.field(std::string("rem_") + table)));
         EXPECT_GT(number(row.field(std::string("rem_") + table)), 0);
     }
-    EXPECT_EQ(scriptsStarted(3), "unzip.bat " + transfer.string() + " 12\narchive12.bat " + transfer.string()
-                                     + "\nmove.bat " + transfer.string() + " 12\n");
+    EXPECT_EQ(sortedLines(scriptsStarted(3)),
+              sortedLines("unzip.bat " + transfer.string() + " 12\narchive12.bat " + transfer.string() + "\nmove.bat "
+                          + transfer.string() + " 12\n"));
     EXPECT_EQ(readText(serverErrors()), "");
     EXPECT_FALSE(fs::exists(siteErrors()));
 }
