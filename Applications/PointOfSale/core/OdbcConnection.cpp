@@ -395,20 +395,36 @@ OdbcConnection::Statement &OdbcConnection::prepared(const std::string &statement
     return *m_prepared.front().statement;
 }
 
-long OdbcConnection::execute(const std::string &statement, const platform::VariantList &params)
+template <typename Work> auto OdbcConnection::withStatement(const std::string &statement, Work &&work)
 {
+    // A statement whose columns follow the table (select *) is not kept: the SQLite driver would go
+    // on describing the columns the table had when the statement was prepared, and PostgreSQL
+    // refuses to run a kept plan whose columns changed. Tables and columns named in a kept statement
+    // are looked up again by both engines when the schema changes.
+    if (statement.find('*') != std::string::npos) {
+        Statement once(*this, statement);
+        Statement::Use use{once};
+        return work(once);
+    }
     Statement &stmt = prepared(statement);
     Statement::Use use{stmt};
-    stmt.run(params);
-    return stmt.rowCount();
+    return work(stmt);
+}
+
+long OdbcConnection::execute(const std::string &statement, const platform::VariantList &params)
+{
+    return withStatement(statement, [&](Statement &stmt) {
+        stmt.run(params);
+        return stmt.rowCount();
+    });
 }
 
 platform::Recordset OdbcConnection::query(const std::string &statement, const platform::VariantList &params)
 {
-    Statement &stmt = prepared(statement);
-    Statement::Use use{stmt};
-    stmt.run(params);
-    return stmt.readAll();
+    return withStatement(statement, [&](Statement &stmt) {
+        stmt.run(params);
+        return stmt.readAll();
+    });
 }
 
 void OdbcConnection::setAutocommit(bool on)

@@ -18,7 +18,7 @@ namespace core {
 // list of values bound to them. Each statement text is prepared once on the connection and kept
 // (the most recently used ones, up to kMaxPreparedStatements) until the connection closes: a sale
 // runs the same dozen statements every time, and compiling them anew each time cost more than
-// running them. Every failure is thrown as ComError with the number the old data
+// running them. A text holding "*" (select *) is prepared for each use. Every failure is thrown as ComError with the number the old data
 // layer gave it (an error in the command text, or E_FAIL for an unreachable or lost source) and
 // the driver's own description; the caller sets the source.
 class OdbcConnection {
@@ -60,6 +60,7 @@ private:
         std::unique_ptr<Statement> statement;
     };
     Statement &prepared(const std::string &statement);
+    template <typename Work> auto withStatement(const std::string &statement, Work &&work);
     [[noreturn]] void fail(short handleType, void *handle);
 
     void *m_dbc = nullptr;

@@ -442,4 +442,28 @@ TEST_F(ADOUtilityTest, ReadBesideTheCallerUsesTheConnectionOfTheCallersTransacti
     EXPECT_EQ(count(), 1) << "a failed read beside the caller dooms the caller's transaction";
 }
 
+TEST_F(ADOUtilityTest, StatementsFollowTablesAlteredDroppedOrMadeAgainUnderThem)
+{
+    core::Connection connection;
+    connection.Open();
+    ADOUtility ado;
+    const auto columns = [&] { return ado.OpenClientRecordSet("select * from scratch_item", &connection).columns().size(); };
+    EXPECT_EQ(columns(), 5u);
+    db.exec("ALTER TABLE scratch_item ADD COLUMN extra TEXT");
+    // The SQLite driver describes the first statement after another connection changed the schema
+    // by the schema it knew (it always has); the statement after it sees the change.
+    columns();
+    EXPECT_EQ(columns(), 6u);
+
+    // A kept statement whose table went runs again once the table is back.
+    const auto names = [&] { return ado.OpenClientRecordSet("select name, extra from scratch_item", &connection).RecordCount(); };
+    EXPECT_EQ(names(), 0);
+    db.exec("DROP TABLE scratch_item");
+    EXPECT_THROW(names(), ComError);
+    SetUp();
+    db.exec("ALTER TABLE scratch_item ADD COLUMN extra TEXT");
+    db.exec("insert into scratch_item (name) values ('back')");
+    EXPECT_EQ(names(), 1);
+}
+
 } // namespace
