@@ -2,11 +2,13 @@
 target_sources(core PRIVATE
     clsDataAccess.cpp clsDataAccess.h
     clsExceptions.cpp clsExceptions.h
+    DailyWagerRollUp.cpp DailyWagerRollUp.h
     Security.cpp Security.h
 )
 
 # core_ui: the start-up, the log-on and authorisation form and the password change.
 add_library(core_ui STATIC
+    FormRegistry.cpp FormRegistry.h
     Globals.cpp Globals.h
     StartUp.cpp StartUp.h
     TouchPad.cpp TouchPad.h
