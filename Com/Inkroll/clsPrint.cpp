@@ -164,13 +164,13 @@ platform::Recordset clsPrint::openRecordset(const std::string &statement, const 
     return m_ado.OpenClientRecordSet(statement, params, &connection);
 }
 
-// Read on every call: the day end moves the location on to the next day's file. A caller prints
-// its lines while its own transaction is open; no caller's work changes the number, so it is read on
-// the connection that transaction holds rather than on a second one.
+// Read on every call: the day end moves the location on to the next day's file. It is read as
+// committed, on a connection of its own: the day end prints the day's last lines after it has moved
+// the number on in its still open transaction, and those lines belong to the day it closes.
 long clsPrint::transLogNum(const std::string &location)
 {
-    platform::Recordset rs = m_ado.OpenClientRecordSetBesideCaller(
-        "select TransLogNum from keno_game_config where gamelocation = ?", {location});
+    platform::Recordset rs =
+        openRecordset("select TransLogNum from keno_game_config where gamelocation = ?", {location});
     if (rs.RecordCount() < 1)
         return 0;
     rs.MoveFirst();

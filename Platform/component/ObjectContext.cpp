@@ -87,11 +87,6 @@ ObjectContext *ObjectContext::current()
     return t_contexts.empty() ? nullptr : t_contexts.back();
 }
 
-ObjectContext *ObjectContext::caller()
-{
-    return t_contexts.size() < 2 ? nullptr : t_contexts[t_contexts.size() - 2];
-}
-
 bool ObjectContext::IsInTransaction() const
 {
     return m_transaction != nullptr;

@@ -31,9 +31,6 @@ public:
 class ObjectContext {
 public:
     static ObjectContext *current(); // null outside a component call
-    // The context of the component call that made the current one in this process; null when the
-    // current call came from outside any call (or over the wire).
-    static ObjectContext *caller();
 
     bool IsInTransaction() const;
     void SetComplete();

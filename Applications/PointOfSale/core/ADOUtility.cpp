@@ -63,8 +63,6 @@ public:
 
     ~TransactionConnection() override { rollback(); }
 
-    bool open() const { return m_connection != nullptr; } // false once the transaction has ended
-
     // Runs work on the transaction's connection. A statement refused for a caller without
     // savepoints dooms the transaction on either engine (on PostgreSQL the server has aborted it
     // already): it ends in a rollback. A caller that counts on going on gets a savepoint of its own
@@ -256,26 +254,6 @@ platform::Recordset ADOUtility::reportQueryFailure(const platform::ComError &err
     const bool networkDown = error.number() == kErrorFail && showsNetworkText(m_deliverable);
     throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet",
                              networkDown ? kNetworkDownText : error.description());
-}
-
-platform::Recordset ADOUtility::OpenClientRecordSetBesideCaller(const std::string &statement,
-                                                                const platform::VariantList &params)
-{
-    m_lastErrorNumber = 0;
-    m_lastErrorDescription.clear();
-    try {
-        if (platform::ObjectContext *caller = platform::ObjectContext::caller(); caller && caller->IsInTransaction()) {
-            const DataSource source = resolveDataSource(m_dsn);
-            if (auto *shared = dynamic_cast<TransactionConnection *>(caller->resource(transactionKey(source)));
-                shared && shared->open())
-                return shared->run(false, [&](OdbcConnection &c) { return c.query(statement, params); });
-        }
-        Connection own;
-        own.Open(m_dsn);
-        return own.odbc().query(statement, params);
-    } catch (const platform::ComError &error) {
-        return reportQueryFailure(error);
-    }
 }
 
 std::optional<std::int64_t> ADOUtility::InsertReturningKey(const std::string &insertStatement,

@@ -62,16 +62,6 @@ public:
     platform::Recordset OpenClientRecordSet(const std::string &statement, const platform::VariantList &params,
                                             Connection *connection = nullptr);
 
-    // A read for a server that runs in a transaction of its own (Inkroll), on the connection the
-    // transaction of the component call that called it already holds for this data source, so that
-    // the read takes no second connection. It sees that caller's work before its commit: use it only
-    // for rows the callers' work never changes. Without such a caller, or when the caller's
-    // transaction holds no connection to the source yet, the read runs on a connection of its own
-    // outside any transaction. A failed read dooms the caller's transaction. Failures are raised as
-    // OpenClientRecordSet raises them.
-    platform::Recordset OpenClientRecordSetBesideCaller(const std::string &statement,
-                                                        const platform::VariantList &params);
-
     // Runs an INSERT and reads the key the database generated for the new row in keyColumn, on
     // the same connection (another station's insert cannot come in between). Failures as
     // ExecuteSQL: no value where ExecuteSQL would answer True.

@@ -413,35 +413,6 @@ TEST_F(ADOUtilityTest, DataSourceFileReplacedOrRemovedCountsFromTheNextStatement
     EXPECT_EQ(rows(), 1);
 }
 
-TEST_F(ADOUtilityTest, ReadBesideTheCallerUsesTheConnectionOfTheCallersTransaction)
-{
-    ADOUtility ado(Deliverable::Inkroll);
-    const std::string names = "select name from scratch_item";
-    const auto inOwnTransaction = [&](const std::function<long()> &read) {
-        return platform::runInContext(platform::TransactionAttribute::RequiresNew,
-                                      [&] { return Variant(static_cast<long long>(read())); })
-            .integer();
-    };
-    db.exec("insert into scratch_item (name) values ('committed')");
-    EXPECT_EQ(inOwnTransaction([&] { return ado.OpenClientRecordSetBesideCaller(names, {}).RecordCount(); }), 1)
-        << "no caller: a connection of its own";
-
-    platform::runInContext(platform::TransactionAttribute::Required, [&] {
-        EXPECT_EQ(inOwnTransaction([&] { return ado.OpenClientRecordSetBesideCaller(names, {}).RecordCount(); }), 1)
-            << "the caller holds no connection yet";
-        EXPECT_FALSE(ADOUtility().ExecuteSQL("insert into scratch_item (name) values ('pending')"));
-        EXPECT_EQ(inOwnTransaction([&] { return ado.OpenClientRecordSetBesideCaller(names, {}).RecordCount(); }), 2)
-            << "the caller's connection, its own row included";
-        core::Connection own;
-        own.Open();
-        EXPECT_EQ(ado.OpenClientRecordSet(names, {}, &own).RecordCount(), 1) << "a second connection sees less";
-        EXPECT_THROW(inOwnTransaction([&] { return ado.OpenClientRecordSetBesideCaller("select nonsense", {}).RecordCount(); }),
-                     ComError);
-        return Variant();
-    });
-    EXPECT_EQ(count(), 1) << "a failed read beside the caller dooms the caller's transaction";
-}
-
 TEST_F(ADOUtilityTest, StatementsFollowTablesAlteredDroppedOrMadeAgainUnderThem)
 {
     core::Connection connection;
