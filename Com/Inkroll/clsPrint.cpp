@@ -3,6 +3,7 @@
 #include "LogOutput.h"
 
 #include <core/Connection.h>
+#include <core/FileIdentity.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 
@@ -12,7 +13,9 @@
 #include <vb/Conversions.h>
 
 #include <ctime>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace inkroll {
@@ -92,14 +95,46 @@ std::vector<std::string> splitBalls(const std::string &text, long limit)
     }
 }
 
+struct Settings {
+    std::string debugPath;
+    std::string translogPath;
+};
+
+// Every printed line makes a new server object, so the settings are read once per process and again
+// only when BallBoard.ini has changed, appeared or gone since.
+Settings settings()
+{
+    struct Cache {
+        std::string file;
+        std::optional<core::FileIdentity> identity;
+        Settings settings;
+    };
+    static std::mutex mutex;
+    static std::optional<Cache> cache;
+
+    const std::string file = core::iniFile().string();
+    const auto identity = core::fileIdentity(file); // before the read: a change during it shows next time
+    {
+        std::lock_guard lock(mutex);
+        if (cache && cache->file == file && cache->identity == identity)
+            return cache->settings;
+    }
+    Settings read{core::ReadIniValue(file, "General", "DebugPath", (core::kenoHome() / "debug" / "").string()),
+                  core::ReadIniValue(file, "General", "TranslogPath", (core::kenoHome() / "translog" / "").string())};
+    if (!identity || identity->settled()) {
+        std::lock_guard lock(mutex);
+        cache = Cache{file, identity, read};
+    }
+    return read;
+}
+
 } // namespace
 
 clsPrint::clsPrint()
-    : m_strDebugPath(core::ReadIniValue(core::iniFile().string(), "General", "DebugPath",
-                                        (core::kenoHome() / "debug" / "").string()))
-    , m_strTranslogPath(core::ReadIniValue(core::iniFile().string(), "General", "TranslogPath",
-                                           (core::kenoHome() / "translog" / "").string()))
 {
+    Settings current = settings();
+    m_strDebugPath = std::move(current.debugPath);
+    m_strTranslogPath = std::move(current.translogPath);
 }
 
 void clsPrint::raiseFrom(const char *member)
@@ -129,7 +164,9 @@ platform::Recordset clsPrint::openRecordset(const std::string &statement, const 
     return m_ado.OpenClientRecordSet(statement, params, &connection);
 }
 
-// Read on every call: the day end moves the location on to the next day's file.
+// Read on every call: the day end moves the location on to the next day's file. It is read as
+// committed, on a connection of its own: the day end prints the day's last lines after it has moved
+// the number on in its still open transaction, and those lines belong to the day it closes.
 long clsPrint::transLogNum(const std::string &location)
 {
     platform::Recordset rs =

@@ -16,6 +16,14 @@ namespace quillmark {
 
 namespace detail {
 
+core::ADOUtility ticketDataAccess()
+{
+    core::ADOUtility ado(core::Deliverable::Quillmark);
+    ado.DSN("FILEDSN=KENO.DSN");
+    ado.setStatementSavepoints(false);
+    return ado;
+}
+
 ShiftLookup lookUpShift(core::ADOUtility &ado, const std::string &location)
 {
     platform::Recordset rs = ado.OpenClientRecordSet("select Shift from keno_shift where GameLocation = ?", {location});

@@ -17,6 +17,10 @@ namespace quillmark {
 
 namespace detail {
 struct TicketNumber;
+// The server's data access: the site's data source named as its file is spelled, and no savepoint
+// before each statement (every member ends its call at a refused statement of its own: it votes to
+// abort, or the refused statement was its first write).
+core::ADOUtility ticketDataAccess();
 }
 
 // The ticket transaction server: every sale, save, recall, replay, payment, void, approval and cash
@@ -123,7 +127,7 @@ private:
     long m_lngErrNum = 0;
     std::string m_strErrDesc;
     TicketArrays m_arrays;
-    core::ADOUtility m_ado{core::Deliverable::Quillmark};
+    core::ADOUtility m_ado = detail::ticketDataAccess();
 };
 
 // Registers Quillmark.clsTicketCreate with the component layer (in-process callers and the host).

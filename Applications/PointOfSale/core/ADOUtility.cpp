@@ -40,7 +40,11 @@ bool isIdentifier(const std::string &name)
 // rolls back the call.
 class TransactionConnection : public platform::TransactionResource {
 public:
-    explicit TransactionConnection(const DataSource &source) : m_connection(ConnectionPool::acquire(source))
+    TransactionConnection(const DataSource &source, bool statementSavepoints)
+        : m_connection(ConnectionPool::acquire(statementSavepoints || source.dialect == Dialect::SQLite
+                                                   ? source
+                                                   : withoutSavepoints(source)))
+        , m_driverSavepoints(statementSavepoints && source.dialect == Dialect::PostgreSQL)
     {
         try {
             if (m_connection->dialect() == Dialect::SQLite)
@@ -59,14 +63,44 @@ public:
 
     ~TransactionConnection() override { rollback(); }
 
-    OdbcConnection &connection() { return *m_connection; }
+    // Runs work on the transaction's connection. A statement refused for a caller without
+    // savepoints dooms the transaction on either engine (on PostgreSQL the server has aborted it
+    // already): it ends in a rollback. A caller that counts on going on gets a savepoint of its own
+    // where the driver sends none.
+    template <typename Work> auto run(bool statementSavepoints, Work &&work)
+    {
+        if (!statementSavepoints) {
+            try {
+                return work(*m_connection);
+            } catch (const platform::ComError &) {
+                m_refused = true;
+                throw;
+            }
+        }
+        if (m_connection->dialect() == Dialect::SQLite || m_driverSavepoints)
+            return work(*m_connection);
+        m_connection->execute("SAVEPOINT keno_statement");
+        try {
+            auto result = work(*m_connection);
+            m_connection->execute("RELEASE SAVEPOINT keno_statement");
+            return result;
+        } catch (const platform::ComError &) {
+            try {
+                m_connection->execute("ROLLBACK TO SAVEPOINT keno_statement");
+                m_connection->execute("RELEASE SAVEPOINT keno_statement");
+            } catch (const platform::ComError &) {
+                m_refused = true;
+            }
+            throw;
+        }
+    }
 
     void commit() override
     {
         if (!m_connection)
             return;
         try {
-            end(true);
+            end(!m_refused);
         } catch (const platform::ComError &error) {
             rollback();
             throw platform::ComError(error.number(), "ADOUtility.Commit", error.description());
@@ -89,6 +123,14 @@ public:
     }
 
 private:
+    static DataSource withoutSavepoints(const DataSource &source)
+    {
+        DataSource unguarded = source;
+        unguarded.connectionString = source.connectionStringWithoutSavepoints;
+        unguarded.key = unguarded.connectionString;
+        return unguarded;
+    }
+
     void end(bool commit)
     {
         if (m_connection->dialect() == Dialect::SQLite) {
@@ -100,7 +142,15 @@ private:
     }
 
     std::unique_ptr<OdbcConnection> m_connection;
+    bool m_driverSavepoints;
+    bool m_refused = false; // a statement was refused with no savepoint to go back to
 };
+
+// The name under which a call's transaction holds its connection to a source.
+std::string transactionKey(const DataSource &source)
+{
+    return "core.database:" + source.key;
+}
 
 // Hands a lent connection back when the call ends, however it ends.
 struct Loan {
@@ -123,14 +173,14 @@ template <typename Work> auto ADOUtility::withConnection(Connection *connection,
     const DataSource source = resolveDataSource(m_dsn);
     platform::ObjectContext *context = platform::ObjectContext::current();
     if (context && context->IsInTransaction()) {
-        const std::string key = "core.database:" + source.key;
+        const std::string key = transactionKey(source);
         auto *shared = dynamic_cast<TransactionConnection *>(context->resource(key));
         if (!shared) {
-            auto created = std::make_unique<TransactionConnection>(source);
+            auto created = std::make_unique<TransactionConnection>(source, m_statementSavepoints);
             shared = created.get();
             context->addResource(key, std::move(created));
         }
-        return work(shared->connection());
+        return shared->run(m_statementSavepoints, work);
     }
     Loan loan{ConnectionPool::acquire(source)};
     return work(*loan.connection);
@@ -189,16 +239,21 @@ platform::Recordset ADOUtility::OpenClientRecordSet(const std::string &statement
     try {
         return withConnection(connection, [&](OdbcConnection &c) { return c.query(statement, params); });
     } catch (const platform::ComError &error) {
-        m_lastErrorNumber = error.number();
-        m_lastErrorDescription = error.description();
-        if (m_deliverable == Deliverable::Pulsewatch) {
-            showMessage(error.description());
-            return platform::Recordset();
-        }
-        const bool networkDown = error.number() == kErrorFail && showsNetworkText(m_deliverable);
-        throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet",
-                                 networkDown ? kNetworkDownText : error.description());
+        return reportQueryFailure(error);
     }
+}
+
+platform::Recordset ADOUtility::reportQueryFailure(const platform::ComError &error)
+{
+    m_lastErrorNumber = error.number();
+    m_lastErrorDescription = error.description();
+    if (m_deliverable == Deliverable::Pulsewatch) {
+        showMessage(error.description());
+        return platform::Recordset();
+    }
+    const bool networkDown = error.number() == kErrorFail && showsNetworkText(m_deliverable);
+    throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet",
+                             networkDown ? kNetworkDownText : error.description());
 }
 
 std::optional<std::int64_t> ADOUtility::InsertReturningKey(const std::string &insertStatement,

@@ -70,6 +70,17 @@ public:
                                                    const std::string &keyColumn,
                                                    Connection *connection = nullptr);
 
+    // Inside a component call's transaction a refused statement leaves the rest of the transaction
+    // usable: the next statements run and the call may still commit. On PostgreSQL that costs a
+    // savepoint before every statement, a round trip each. A caller whose calls never go on after a
+    // refused statement of their own (they vote to abort, or return at once and the refused
+    // statement was their first write) turns the savepoints off for the transactions it begins.
+    // On either engine a transaction it began is then rolled back, not committed, once one of its
+    // statements was refused; a caller that counts on going on and joins such a transaction still
+    // gets a savepoint around each of its own statements.
+    void setStatementSavepoints(bool on) { m_statementSavepoints = on; }
+    bool statementSavepoints() const { return m_statementSavepoints; }
+
     // The engine behind DSN, for the few statements the two engines write differently. Raises
     // ComError E_FAIL when the data source cannot be found.
     Dialect dialect() const;
@@ -86,11 +97,13 @@ public:
 
 private:
     template <typename Work> auto withConnection(Connection *connection, Work &&work);
+    platform::Recordset reportQueryFailure(const platform::ComError &error);
     bool reportExecuteFailure(const platform::ComError &error, const char *source);
     void showMessage(const std::string &text) const;
 
     Deliverable m_deliverable;
     std::string m_dsn;
+    bool m_statementSavepoints = true;
     std::function<void(const std::string &)> m_messageCallback;
     long m_lastErrorNumber = 0;
     std::string m_lastErrorDescription;

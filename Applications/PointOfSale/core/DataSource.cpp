@@ -1,5 +1,6 @@
 #include <core/DataSource.h>
 
+#include <core/FileIdentity.h>
 #include <core/KenoHome.h>
 
 #include <component/ComError.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -199,32 +201,6 @@ KeyList readOdbcSection(const std::filesystem::path &path)
     return keys;
 }
 
-// Data-source files are read for every statement (a station switches environments by copying
-// another file over its own), so keep each file's keys until the file changes.
-KeyList cachedOdbcSection(const std::filesystem::path &path)
-{
-    struct Entry {
-        std::filesystem::file_time_type modified;
-        std::uintmax_t size;
-        KeyList keys;
-    };
-    static std::mutex mutex;
-    static std::map<std::string, Entry> cache;
-
-    std::error_code ec;
-    const auto modified = std::filesystem::last_write_time(path, ec);
-    const auto size = ec ? 0 : std::filesystem::file_size(path, ec);
-    if (ec)
-        sourceNotFound(path.filename().string());
-    std::lock_guard lock(mutex);
-    auto it = cache.find(path.string());
-    if (it != cache.end() && it->second.modified == modified && it->second.size == size)
-        return it->second.keys;
-    auto keys = readOdbcSection(path);
-    cache[path.string()] = Entry{modified, size, keys};
-    return keys;
-}
-
 Dialect dialectOfDriver(const std::string &driver)
 {
     // Every site runs one of the two engines; anything that is not SQLite is the server engine.
@@ -241,17 +217,73 @@ std::filesystem::path dataSourceFolder()
     return kenoHome() / "dsn";
 }
 
+namespace {
+
+// Reads what connectionString names. A file it read is given back with its identity as it was
+// before the read, so a change during the read is seen at the next call.
+DataSource resolveUncached(const std::string &connectionString, std::filesystem::path &file,
+                           std::optional<FileIdentity> &identity);
+
+} // namespace
+
+// Every statement asks for its data source, so the answer is kept per connection string and folder.
+// A kept answer stands while the file it was read from is the same file, unchanged: one stat a
+// statement instead of looking the name up and reading the file again. A station that switches
+// environments by copying another file over its own is on the new database at its next statement.
 DataSource resolveDataSource(const std::string &connectionString)
+{
+    struct Entry {
+        DataSource source;
+        std::filesystem::path file; // empty when the string named no file
+        FileIdentity identity;
+    };
+    constexpr std::size_t kMaxEntries = 64;
+    static std::mutex mutex;
+    static std::map<std::string, Entry> cache;
+
+    // The folder as the environment names it (dataSourceFolder without building a path).
+    const char *dsnDir = std::getenv("KENO_DSN_DIR");
+    const char *home = std::getenv("KENO_HOME");
+    std::string key = dsnDir && *dsnDir ? std::string("dsn:") + dsnDir : std::string("home:") + (home ? home : "");
+    key += '\0';
+    key += connectionString;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = cache.find(key); it != cache.end()) {
+            if (it->second.file.empty())
+                return it->second.source;
+            if (const auto identity = fileIdentity(it->second.file); identity && *identity == it->second.identity)
+                return it->second.source;
+            cache.erase(it);
+        }
+    }
+    std::filesystem::path file;
+    std::optional<FileIdentity> identity;
+    DataSource source = resolveUncached(connectionString, file, identity);
+    if (!file.empty() && (!identity || !identity->settled()))
+        return source; // gone, or changed a moment ago: look it up afresh next time
+    Entry entry{source, file, identity.value_or(FileIdentity{})};
+    std::lock_guard lock(mutex);
+    if (cache.size() >= kMaxEntries)
+        cache.clear();
+    cache.insert_or_assign(std::move(key), std::move(entry));
+    return source;
+}
+
+namespace {
+
+DataSource resolveUncached(const std::string &connectionString, std::filesystem::path &file,
+                           std::optional<FileIdentity> &identity)
 {
     KeyList given = parseConnectionString(connectionString);
     KeyList keys;
     DataSource source;
-    std::filesystem::path file;
     if (const auto *fileDsn = findKey(given, "FILEDSN")) {
         if (fileDsn->empty())
             sourceNotFound("FILEDSN");
         file = findDataSourceFile(*fileDsn);
-        keys = cachedOdbcSection(file);
+        identity = fileIdentity(file);
+        keys = readOdbcSection(file);
         source.displayName = file.filename().string();
         // Keys written in the connection string itself win over the file's, as ODBC has it.
         for (const auto &[key, value] : given)
@@ -285,7 +317,15 @@ DataSource resolveDataSource(const std::string &connectionString)
 
     source.connectionString = buildConnectionString(keys);
     source.key = source.connectionString;
+    if (source.dialect == Dialect::PostgreSQL) {
+        // The driver's "level of rollback on errors" rides on its protocol keyword: 7.4-2 (its
+        // default) sends a SAVEPOINT before every statement of a transaction, 7.4-0 nothing.
+        setKey(keys, "Protocol", "7.4-0");
+        source.connectionStringWithoutSavepoints = buildConnectionString(keys);
+    }
     return source;
 }
+
+} // namespace
 
 } // namespace core

@@ -16,6 +16,9 @@ struct DataSource {
     Dialect dialect = Dialect::SQLite;
     std::string key;
     std::string displayName; // safe to show: the file or source name, no keys
+    // PostgreSQL: the connection string with the driver's per-statement savepoints off (the driver
+    // then leaves a refused statement's transaction aborted). Empty for SQLite.
+    std::string connectionStringWithoutSavepoints;
 };
 
 // The folder of data-source files: $KENO_DSN_DIR, else the site folder's dsn/.

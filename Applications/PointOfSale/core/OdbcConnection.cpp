@@ -128,20 +128,40 @@ long errorNumberFor(const std::string &sqlState, long nativeError, Dialect diale
     return kErrorFail;
 }
 
+// A statement handle prepared for one text. Each use sets its values, executes, and closes its
+// cursor when the use ends, however it ends: an open cursor would keep SQLite's read snapshot
+// (and a PostgreSQL portal) alive into the next statement.
 class OdbcConnection::Statement {
 public:
-    explicit Statement(OdbcConnection &connection) : m_connection(connection)
+    Statement(OdbcConnection &connection, const std::string &text) : m_connection(connection)
     {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.m_dbc, &m_stmt)))
             connection.fail(SQL_HANDLE_DBC, connection.m_dbc);
+        const SQLRETURN rc = SQLPrepare(m_stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.c_str())), SQL_NTS);
+        if (!SQL_SUCCEEDED(rc)) {
+            try {
+                connection.fail(SQL_HANDLE_STMT, m_stmt);
+            } catch (...) {
+                SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+                throw;
+            }
+        }
     }
     ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
 
-    void run(const std::string &statement, const platform::VariantList &params)
+    // Ends a use of the statement: closes its cursor. The parameters stay bound to the statement's
+    // own buffers for its next use.
+    struct Use {
+        Statement &statement;
+        ~Use() { SQLFreeStmt(statement.m_stmt, SQL_CLOSE); }
+    };
+
+    void run(const platform::VariantList &params)
     {
         bind(params);
-        const SQLRETURN rc = SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(statement.c_str())),
-                                           SQL_NTS);
+        const SQLRETURN rc = SQLExecute(m_stmt);
         m_connection.markUsed();
         if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc))
             m_connection.fail(SQL_HANDLE_STMT, m_stmt);
@@ -198,33 +218,47 @@ private:
         SQLLEN indicator = 0;
     };
 
+    // What one SQLBindParameter call handed the driver.
+    struct Binding {
+        SQLSMALLINT cType = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN columnSize = 0;
+        SQLPOINTER buffer = nullptr;
+        SQLLEN bufferLength = 0;
+        SQLLEN *indicator = nullptr;
+        bool operator==(const Binding &) const = default;
+    };
+
+    // Sets the values into the buffers the driver reads at SQLExecute. A parameter is bound again
+    // only when what the driver was told of it changes (its type, its length, where its buffer
+    // is): the same statement mostly runs with values of the same kinds, and binding costs the
+    // PostgreSQL driver more than running.
     void bind(const platform::VariantList &params)
     {
-        m_bound.assign(params.size(), Bound{});
+        if (params.size() != m_bound.size()) {
+            unbind();
+            m_bound.resize(params.size());
+        }
         for (std::size_t i = 0; i < params.size(); ++i) {
             const auto &value = params[i];
             auto &b = m_bound[i];
-            const auto number = static_cast<SQLUSMALLINT>(i + 1);
-            SQLRETURN rc = SQL_SUCCESS;
+            Binding binding;
             switch (value.type()) {
             case platform::Variant::Type::Null:
                 b.indicator = SQL_NULL_DATA;
-                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
-                                      nullptr, 0, &b.indicator);
+                binding = {SQL_C_CHAR, SQL_VARCHAR, 1, nullptr, 0, &b.indicator};
                 break;
             case platform::Variant::Type::Boolean:
             case platform::Variant::Type::Integer:
                 // The schema keeps flags as numbers: True is stored as 1.
                 b.integer = value.type() == platform::Variant::Type::Boolean ? (value.boolean() ? 1 : 0)
                                                                               : value.integer();
-                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                      &b.integer, 0, nullptr);
+                binding = {SQL_C_SBIGINT, SQL_BIGINT, 0, &b.integer, 0, nullptr};
                 break;
             case platform::Variant::Type::Double:
                 if (m_connection.dialect() == Dialect::SQLite) {
                     b.real = value.real();
-                    rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                                          &b.real, 0, nullptr);
+                    binding = {SQL_C_DOUBLE, SQL_DOUBLE, 0, &b.real, 0, nullptr};
                 } else {
                     // The PostgreSQL driver formats a double in the process locale, which may use
                     // a decimal comma; hand it the text with a point instead.
@@ -232,24 +266,40 @@ private:
                     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.real());
                     b.text.assign(buffer, result.ptr);
                     b.indicator = static_cast<SQLLEN>(b.text.size());
-                    rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DOUBLE, 0, 0,
-                                          b.text.data(), b.indicator, &b.indicator);
+                    binding = {SQL_C_CHAR, SQL_DOUBLE, 0, b.text.data(), b.indicator, &b.indicator};
                 }
                 break;
             case platform::Variant::Type::Text:
                 b.text = value.text();
                 b.indicator = static_cast<SQLLEN>(b.text.size());
-                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                      std::max<SQLULEN>(b.text.size(), 1), 0, b.text.data(),
-                                      b.indicator, &b.indicator);
+                binding = {SQL_C_CHAR, SQL_VARCHAR, std::max<SQLULEN>(b.text.size(), 1), b.text.data(),
+                           b.indicator, &b.indicator};
                 break;
             case platform::Variant::Type::Recordset:
+                unbind();
                 throw platform::ComError(kErrorInCommandText, kSource,
                                          "A recordset cannot be bound as a statement parameter.");
             }
-            if (!SQL_SUCCEEDED(rc))
+            if (i < m_bindings.size() && m_bindings[i] == binding)
+                continue;
+            const SQLRETURN rc = SQLBindParameter(m_stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                                  binding.cType, binding.sqlType, binding.columnSize, 0,
+                                                  binding.buffer, binding.bufferLength, binding.indicator);
+            if (!SQL_SUCCEEDED(rc)) {
+                unbind();
                 m_connection.fail(SQL_HANDLE_STMT, m_stmt);
+            }
+            if (i < m_bindings.size())
+                m_bindings[i] = binding;
+            else
+                m_bindings.push_back(binding);
         }
+    }
+
+    void unbind()
+    {
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+        m_bindings.clear();
     }
 
     platform::Variant readColumn(SQLUSMALLINT column, SQLSMALLINT type)
@@ -277,6 +327,7 @@ private:
     OdbcConnection &m_connection;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     std::vector<Bound> m_bound;
+    std::vector<Binding> m_bindings; // as the driver has them, one a parameter
 };
 
 OdbcConnection::OdbcConnection(const DataSource &source)
@@ -305,6 +356,9 @@ OdbcConnection::OdbcConnection(const DataSource &source)
 
 OdbcConnection::~OdbcConnection()
 {
+    // Statement handles go before the connection they belong to.
+    m_preparedByText.clear();
+    m_prepared.clear();
     if (m_dbc) {
         SQLDisconnect(m_dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
@@ -324,18 +378,53 @@ void OdbcConnection::fail(short handleType, void *handle)
                              kSource, diag.message);
 }
 
+OdbcConnection::Statement &OdbcConnection::prepared(const std::string &statement)
+{
+    if (const auto found = m_preparedByText.find(statement); found != m_preparedByText.end()) {
+        m_prepared.splice(m_prepared.begin(), m_prepared, found->second);
+        return *found->second->statement;
+    }
+    // A text that does not prepare (a syntax error) is not kept.
+    auto created = std::make_unique<Statement>(*this, statement);
+    if (m_prepared.size() >= kMaxPreparedStatements) {
+        m_preparedByText.erase(m_prepared.back().text);
+        m_prepared.pop_back();
+    }
+    m_prepared.push_front(Prepared{statement, std::move(created)});
+    m_preparedByText.emplace(statement, m_prepared.begin());
+    return *m_prepared.front().statement;
+}
+
+template <typename Work> auto OdbcConnection::withStatement(const std::string &statement, Work &&work)
+{
+    // A statement whose columns follow the table (select *) is not kept: the SQLite driver would go
+    // on describing the columns the table had when the statement was prepared, and PostgreSQL
+    // refuses to run a kept plan whose columns changed. Tables and columns named in a kept statement
+    // are looked up again by both engines when the schema changes.
+    if (statement.find('*') != std::string::npos) {
+        Statement once(*this, statement);
+        Statement::Use use{once};
+        return work(once);
+    }
+    Statement &stmt = prepared(statement);
+    Statement::Use use{stmt};
+    return work(stmt);
+}
+
 long OdbcConnection::execute(const std::string &statement, const platform::VariantList &params)
 {
-    Statement stmt(*this);
-    stmt.run(statement, params);
-    return stmt.rowCount();
+    return withStatement(statement, [&](Statement &stmt) {
+        stmt.run(params);
+        return stmt.rowCount();
+    });
 }
 
 platform::Recordset OdbcConnection::query(const std::string &statement, const platform::VariantList &params)
 {
-    Statement stmt(*this);
-    stmt.run(statement, params);
-    return stmt.readAll();
+    return withStatement(statement, [&](Statement &stmt) {
+        stmt.run(params);
+        return stmt.readAll();
+    });
 }
 
 void OdbcConnection::setAutocommit(bool on)

@@ -4,6 +4,7 @@ target_sources(core PRIVATE
     Connection.cpp Connection.h
     ConnectionPool.cpp ConnectionPool.h
     DataSource.cpp DataSource.h
+    FileIdentity.cpp FileIdentity.h
     OdbcConnection.cpp OdbcConnection.h
     Query.cpp Query.h
     clsVCR.cpp clsVCR.h

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -207,6 +208,27 @@ TEST_F(InkrollPrint, FoldersComeFromTheIniFileAndAMissingFolderFailsEveryCallBef
         EXPECT_EQ(error.source().rfind("clsPrint.Print", 0), 0u) << error.source();
     }
     EXPECT_TRUE(jobs().empty());
+}
+
+TEST_F(InkrollPrint, SettingsWrittenOverInPlaceCountFromTheNextCall)
+{
+    // Two folders whose names are as long as each other: the file keeps its size and its inode.
+    const std::filesystem::path first = m_home / "logs-1", second = m_home / "logs-2";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    const auto writeIni = [&](const std::filesystem::path &folder) {
+        std::ofstream(core::iniFile(), std::ios::trunc) << "[General]\r\nTranslogPath=" << folder.string() << "/\r\n";
+    };
+    writeIni(first);
+    // Written long ago as far as its time says, so what was read from it is kept.
+    std::filesystem::last_write_time(core::iniFile(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    clsPrint().PrintWinnersHeading("15", "A1", "N");
+    clsPrint().PrintWinnersHeading("16", "A1", "N");
+    writeIni(second);
+    clsPrint().PrintWinnersHeading("17", "A1", "N");
+    EXPECT_EQ(read(first / "A13.txt"),
+              "Winners for Game Number 15" + kOwnEnd + "Winners for Game Number 16" + kOwnEnd);
+    EXPECT_EQ(read(second / "A13.txt"), "Winners for Game Number 17" + kOwnEnd);
 }
 
 TEST_F(InkrollPrint, WinnersAreMarkedWhenTheTicketStillHasGamesAfterTheLastClosedGame)

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -311,6 +313,128 @@ TEST_F(ADOUtilityTest, LostConnectionIsReportedAndNeverReused)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(ado.ExecuteSQL("insert into scratch_item (name) values (?)", {"y" + std::to_string(i)}));
     EXPECT_EQ(count(), 3);
+}
+
+TEST_F(ADOUtilityTest, TransactionBegunWithoutStatementSavepointsEndsInARollbackOnceAStatementIsRefused)
+{
+    const auto transaction = [](const std::function<void()> &body) {
+        platform::runInContext(platform::TransactionAttribute::Required, [&] {
+            body();
+            platform::ObjectContext::current()->SetComplete();
+            return Variant();
+        });
+    };
+    ADOUtility guarded;
+    ADOUtility unguarded;
+    unguarded.setStatementSavepoints(false);
+    const std::string insert = "insert into scratch_item (name) values (?)";
+
+    // Refused in a transaction begun without savepoints: nothing of it stays, on either engine.
+    transaction([&] {
+        EXPECT_FALSE(unguarded.ExecuteSQL(insert, {"a"}));
+        EXPECT_TRUE(unguarded.ExecuteSQL(insert, {"a"}));
+        EXPECT_EQ(unguarded.ExecuteSQL(insert, {"b"}), db.isPostgreSQL())
+            << "PostgreSQL has aborted the transaction: no savepoint was taken";
+    });
+    EXPECT_EQ(count(), 0);
+
+    // A caller that counts on going on after its own refused statement still can, in such a
+    // transaction too: its statements get a savepoint of their own.
+    transaction([&] {
+        EXPECT_FALSE(unguarded.ExecuteSQL(insert, {"a"}));
+        EXPECT_TRUE(guarded.ExecuteSQL(insert, {"a"}));
+        EXPECT_FALSE(guarded.ExecuteSQL(insert, {"b"}));
+        EXPECT_EQ(unguarded.OpenClientRecordSet("select name from scratch_item").RecordCount(), 2);
+    });
+    EXPECT_EQ(count(), 2);
+
+    EXPECT_FALSE(unguarded.ExecuteSQL(insert, {"c"})) << "the connections went back to the pool clean";
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(ADOUtilityTest, StatementsArePreparedOnceAndRunWithTheValuesOfEachCall)
+{
+    core::Connection connection;
+    connection.Open();
+    core::OdbcConnection &odbc = connection.odbc();
+    ADOUtility ado;
+    const std::size_t before = odbc.preparedCount();
+    const std::string insert = "insert into scratch_item (name, big) values (?, ?)";
+    const std::string select = "select name from scratch_item where big = ?";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(ado.ExecuteSQL(insert, {"n" + std::to_string(i), i}, &connection));
+    EXPECT_TRUE(ado.ExecuteSQL(insert, {"n0", 9}, &connection)) << "refused by the unique name";
+    EXPECT_FALSE(ado.ExecuteSQL(insert, {"n9", Variant()}, &connection)) << "a refusal leaves the statement usable";
+    const std::string longName(300, 'x'); // outgrows the buffer the earlier names were bound from
+    EXPECT_FALSE(ado.ExecuteSQL(insert, {longName, 7}, &connection));
+    EXPECT_FALSE(ado.ExecuteSQL(insert, {"n8", 8.0}, &connection));
+    EXPECT_EQ(ado.OpenClientRecordSet(select, {7}, &connection).field("name").text(), longName);
+    EXPECT_EQ(ado.OpenClientRecordSet(select, {8}, &connection).field("name").text(), "n8");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ado.OpenClientRecordSet(select, {i}, &connection).field("name").text(), "n" + std::to_string(i));
+    EXPECT_EQ(ado.OpenClientRecordSet(select, {9}, &connection).RecordCount(), 0);
+    EXPECT_EQ(odbc.preparedCount(), before + 2);
+
+    EXPECT_TRUE(ado.ExecuteSQL("insert into scratch_item (nonsense) values (?)", {1}, &connection));
+    EXPECT_EQ(ado.LastErrorNumber(), kCommandText);
+
+    // The connection keeps the most recently used texts only; one dropped is prepared again.
+    for (std::size_t i = 0; i < core::OdbcConnection::kMaxPreparedStatements + 5; ++i)
+        EXPECT_EQ(ado.OpenClientRecordSet("select " + std::to_string(i) + " as n, name from scratch_item "
+                                          "where big = ?", {1}, &connection).RecordCount(), 1);
+    EXPECT_EQ(odbc.preparedCount(), core::OdbcConnection::kMaxPreparedStatements);
+    EXPECT_EQ(ado.OpenClientRecordSet(select, {2}, &connection).field("name").text(), "n2");
+}
+
+TEST_F(ADOUtilityTest, DataSourceFileReplacedOrRemovedCountsFromTheNextStatement)
+{
+    ADOUtility ado(Deliverable::Winreckon);
+    const auto rows = [&] { return ado.OpenClientRecordSet("select count(*) as n from scratch_item").field("n").integer(); };
+    db.exec("insert into scratch_item (name) values ('a')");
+    ASSERT_EQ(rows(), 1);
+    const std::string original = db.dataSourceText();
+    const auto other = db.isPostgreSQL() ? std::string("keno_no_such_database") : (db.homeFolder() / "other.db").string();
+
+    // A station switched to another environment: the file is written over in place.
+    std::ofstream(db.dsnFile(), std::ios::trunc) << db.dataSourceText(other);
+    EXPECT_THROW(rows(), ComError) << "the other database has no scratch table, or is not there";
+    std::ofstream(db.dsnFile(), std::ios::trunc) << original;
+    EXPECT_EQ(rows(), 1);
+
+    std::filesystem::remove(db.dsnFile());
+    try {
+        rows();
+        ADD_FAILURE() << "a removed data-source file still served";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), kEFail);
+        EXPECT_NE(error.description().find("Data source name not found"), std::string::npos) << error.description();
+    }
+    std::ofstream(db.dsnFile()) << original;
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(ADOUtilityTest, StatementsFollowTablesAlteredDroppedOrMadeAgainUnderThem)
+{
+    core::Connection connection;
+    connection.Open();
+    ADOUtility ado;
+    const auto columns = [&] { return ado.OpenClientRecordSet("select * from scratch_item", &connection).columns().size(); };
+    EXPECT_EQ(columns(), 5u);
+    db.exec("ALTER TABLE scratch_item ADD COLUMN extra TEXT");
+    // The SQLite driver describes the first statement after another connection changed the schema
+    // by the schema it knew (it always has); the statement after it sees the change.
+    columns();
+    EXPECT_EQ(columns(), 6u);
+
+    // A kept statement whose table went runs again once the table is back.
+    const auto names = [&] { return ado.OpenClientRecordSet("select name, extra from scratch_item", &connection).RecordCount(); };
+    EXPECT_EQ(names(), 0);
+    db.exec("DROP TABLE scratch_item");
+    EXPECT_THROW(names(), ComError);
+    SetUp();
+    db.exec("ALTER TABLE scratch_item ADD COLUMN extra TEXT");
+    db.exec("insert into scratch_item (name) values ('back')");
+    EXPECT_EQ(names(), 1);
 }
 
 } // namespace

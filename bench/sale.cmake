@@ -1,0 +1,19 @@
+# The sale measured side by side: the keno data layer (sale_keno) against bare programs that run the
+# same statements through the sqlite3 API and libpq. scripts/bench runs them in rounds.
+enable_language(C)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(PQ REQUIRED IMPORTED_TARGET libpq)
+
+add_executable(bare_sale_sqlite bare/sale_sqlite.c)
+target_link_libraries(bare_sale_sqlite PRIVATE PkgConfig::SQLITE3)
+add_executable(bare_sale_pq bare/sale_pq.c)
+target_link_libraries(bare_sale_pq PRIVATE PkgConfig::PQ Threads::Threads)
+set_target_properties(bare_sale_sqlite bare_sale_pq PROPERTIES C_STANDARD 11 C_EXTENSIONS ON)
+
+add_executable(sale_keno sale_keno.cpp)
+target_include_directories(sale_keno PRIVATE bare)
+target_link_libraries(sale_keno PRIVATE quillmark inkroll kenohost_lib testsupport core)
+target_compile_definitions(sale_keno PRIVATE KENO_BENCH_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
