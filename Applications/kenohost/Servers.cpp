@@ -2,6 +2,7 @@
 
 #include <Inkroll/clsPrint.h>
 #include <Quillmark/clsTicketCreate.h>
+#include <Winreckon/clsWinreckon.h>
 
 namespace kenohost {
 
@@ -9,6 +10,7 @@ void registerServers()
 {
     inkroll::registerInkroll();
     quillmark::registerQuillmark();
+    winreckon::registerWinreckon();
 }
 
 } // namespace kenohost
