@@ -4,6 +4,7 @@
 // in this process, a log printer and a pay calculation that record their calls, and waits that
 // return at once.
 
+#include <core/ADOUtility.h>
 #include <engine/EngineSettings.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
@@ -56,9 +57,17 @@ struct FakeCalculation {
         static std::vector<std::string> recorded;
         return recorded;
     }
-    std::string CalculateTickets(std::string, std::string, std::string, std::string, std::int16_t, std::string)
+    // Like the real calculation, a successful one writes the game's VG row (for the last game closed).
+    std::string CalculateTickets(std::string location, std::string, std::string, std::string, std::int16_t, std::string)
     {
         calls().push_back("CalculateTickets");
+        if (answer() == "0") {
+            core::ADOUtility ado;
+            ado.ExecuteSQL("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, absGameNumber, trans_type, GameLocation) "
+                           "SELECT 5, 0, MAX(absGameNumber), 'VG', GameLocation FROM keno_ball_draw "
+                           "WHERE GameLocation = ? AND GameStatus = 'C' GROUP BY GameLocation",
+                           {location});
+        }
         return answer();
     }
     std::string ReCalculateTickets(std::string, std::string, std::string, std::int32_t game, std::string,
