@@ -31,20 +31,20 @@ public:
     static constexpr const char *kDraw = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20";
 
     struct Way {
-        std::string numbers; // "3|1|2|3|": the count, then each number followed by "|"
+        std::string numbers{}; // "3|1|2|3|": the count, then each number followed by "|"
         std::string wagerType = "W3";
         double price = 1;
         double valueOfTicket = 0;
         double rolloverValue = 0;
     };
     struct Ticket {
-        long long sequence;
+        long long sequence = 0;
         long long firstGame = 10;
         int games = 1;
         std::string type = "S";
-        std::string special;
+        std::string special{};
         std::string progressive = "N";
-        std::vector<Way> ways;
+        std::vector<Way> ways{};
         std::string location = "A1";
     };
 
