@@ -208,7 +208,7 @@ std::int16_t clsWinreckon::updateprogressivewinners(const std::string &wagerType
             rowsShared += rows;
         }
         // Taken off rather than set to 0: a sale committed meanwhile keeps what it added.
-        if (m_ado.ExecuteSQL("update keno_wager_type set progressiveamount = progressiveamount - ? "
+        if (m_ado.ExecuteSQL("update keno_wager_type set progressiveamount = round(cast(progressiveamount - ? as numeric), 2) "
                              "where wagertype = ? and gamelocation = ?",
                              {detail::dollars(shareCents * rowsShared), wagerType, pstrGameLocation}))
             return -3;
