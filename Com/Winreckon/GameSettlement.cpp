@@ -396,7 +396,8 @@ clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &loc
         const platform::Variant &sum = rs.field(std::size_t{0});
         const platform::Variant &rows = rs.field(std::size_t{1});
         cents = sum.isNull() ? 0 : vb::ToCents(vb::CDbl(sum));
-        count = rows.isNull() ? 0 : vb::CInt(rows);
+        // A busy game sells more tickets than a 16-bit count holds.
+        count = rows.isNull() ? 0 : vb::CLng(rows);
     };
     total("trans_type = 'CT' or trans_type = 'RT'", results.handleCents, results.ticketCount);
     total("trans_type = 'HP' or trans_type = 'PT'", results.paidsCents, results.paidCount);

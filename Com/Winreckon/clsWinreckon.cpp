@@ -13,6 +13,7 @@
 #include <component/ObjectContext.h>
 #include <vb/Conversions.h>
 
+#include <algorithm>
 #include <fstream>
 #include <new>
 #include <optional>
@@ -26,6 +27,7 @@ constexpr int kLockResetAttempts = 10;
 constexpr int kLockResetWaitSecs = 3;
 // Tickets are read in slices of this many ways, so a day of open tickets never sits in memory whole.
 constexpr long kWaysPerSlice = 20000;
+constexpr std::size_t kTicketsPerFinish = 400;
 
 // A terminal number or log id: digits only, blanks around them allowed, within a Long.
 std::optional<std::int32_t> wholeNumber(const std::string &text)
@@ -263,19 +265,41 @@ void clsWinreckon::resetGameCloseLock(Calculation &calc)
 
 // ---- The ticket loop ---------------------------------------------------------------------------
 
-void clsWinreckon::finishTicket(Calculation &calc, std::int64_t terminal, std::int64_t sequence, long failureCode)
+void clsWinreckon::finishTicket(Calculation &calc, std::int64_t terminal, std::int64_t sequence)
 {
-    if (m_ado.ExecuteSQL("update keno_parent set prevstatus = status, status = 'F', lastgamecalculated = ? "
-                         "where GameLocation = ? and TerminalNum = ? and SeqNumber = ?",
-                         {static_cast<long>(calc.gameToVerify), calc.location, static_cast<long long>(terminal),
-                          static_cast<long long>(sequence)}))
-        throw CalculationFailure{codes::ParentUpdateFailed, ""};
-    // Each way keeps the catch and the win of this game that its evaluation wrote.
-    if (m_ado.ExecuteSQL("update keno_child set lastgamecalculated = ? "
-                         "where GameLocation = ? and TerminalNum = ? and SeqNumber = ?",
-                         {static_cast<long>(calc.gameToVerify), calc.location, static_cast<long long>(terminal),
-                          static_cast<long long>(sequence)}))
-        throw CalculationFailure{failureCode, ""};
+    calc.toFinish.emplace_back(terminal, sequence);
+    if (calc.toFinish.size() >= kTicketsPerFinish)
+        finishTickets(calc, codes::ChildUpdateFailed);
+}
+
+void clsWinreckon::finishTickets(Calculation &calc, long childFailureCode)
+{
+    // A day's tickets finish in a few statements, not two for every ticket: each names up to
+    // kTicketsPerFinish sequence numbers of one terminal.
+    auto &keys = calc.toFinish;
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t first = 0; first < keys.size();) {
+        std::size_t last = first;
+        platform::VariantList params{static_cast<long>(calc.gameToVerify), calc.location,
+                                     static_cast<long long>(keys[first].first)};
+        std::string list;
+        while (last < keys.size() && keys[last].first == keys[first].first && last - first < kTicketsPerFinish) {
+            list += list.empty() ? "?" : ", ?";
+            params.emplace_back(static_cast<long long>(keys[last].second));
+            ++last;
+        }
+        if (m_ado.ExecuteSQL("update keno_parent set prevstatus = status, status = 'F', lastgamecalculated = ? "
+                             "where GameLocation = ? and TerminalNum = ? and SeqNumber in (" + list + ")",
+                             params))
+            throw CalculationFailure{codes::ParentUpdateFailed, ""};
+        // Each way keeps the catch and the win of this game that its evaluation wrote.
+        if (m_ado.ExecuteSQL("update keno_child set lastgamecalculated = ? "
+                             "where GameLocation = ? and TerminalNum = ? and SeqNumber in (" + list + ")",
+                             params))
+            throw CalculationFailure{childFailureCode, ""};
+        first = last;
+    }
+    keys.clear();
 }
 
 void clsWinreckon::evaluateTickets(Calculation &calc)
@@ -318,7 +342,7 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
 
             // A new ticket: the one held before it is finished when this game was its last.
             if (calc.holdsTicket && calc.ticketLastGame <= calc.gameToVerify)
-                finishTicket(calc, calc.terminalNum, calc.seqNumber, codes::ChildUpdateFailed);
+                finishTicket(calc, calc.terminalNum, calc.seqNumber);
             const auto &head = rows[first];
             const std::int16_t numberOfGames = vb::CInt(head[3]);
             const std::int32_t firstGame = vb::CLng(head[2]);
@@ -416,7 +440,8 @@ void clsWinreckon::settle(Calculation &calc)
                           calc.inkrolling, calc.server, calc.ballDrawSource, calc.gameRange);
         vgWritten = true;
         if (calc.holdsTicket && calc.ticketLastGame <= calc.gameToVerify)
-            finishTicket(calc, calc.terminalNum, calc.seqNumber, codes::ChildUpdateAfterLoopFailed);
+            calc.toFinish.emplace_back(calc.terminalNum, calc.seqNumber);
+        finishTickets(calc, codes::ChildUpdateAfterLoopFailed);
 
         for (const ProgressiveCount &entry : ProgressiveCounts) {
             if (entry.WinnerCount <= 0)

@@ -133,7 +133,8 @@ private:
     void resetGameCloseLock(Calculation &calc);
     void checkCaller(Calculation &calc);
     void evaluateTickets(Calculation &calc);
-    void finishTicket(Calculation &calc, std::int64_t terminal, std::int64_t sequence, long failureCode);
+    void finishTicket(Calculation &calc, std::int64_t terminal, std::int64_t sequence);
+    void finishTickets(Calculation &calc, long childFailureCode);
     void settle(Calculation &calc);
     Outcome evaluateStraight(Calculation &calc, const Way &way);
     Outcome evaluateLottery(Calculation &calc, const Way &way);

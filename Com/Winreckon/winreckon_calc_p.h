@@ -62,6 +62,9 @@ struct clsWinreckon::Calculation {
     std::int64_t terminalNum = 0;
     std::int64_t seqNumber = 0;
     std::int32_t ticketLastGame = 0;
+
+    // Tickets whose last game this was, finished in batches (terminal, sequence).
+    std::vector<std::pair<std::int64_t, std::int64_t>> toFinish;
 };
 
 // One distinct way of a ticket with how many identical rows share it.
