@@ -5,7 +5,9 @@
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -269,6 +271,27 @@ TEST_F(WinreckonTest, ASecondVerificationOfTheGameIsRefusedAndPaysNothingTwice)
               platform::Variant("0"));
     EXPECT_EQ(way(1, "ValueOfTicket"), 10);
     EXPECT_EQ(number("select count(*) from keno_trans_log where trans_type = 'VG'"), 1);
+}
+
+TEST_F(WinreckonTest, TwoVerificationsOfOneGameAtOnceSettleItOnce)
+{
+    ticket({.sequence = 1, .games = 3, .ways = {{"3|1|2|3|"}}});
+    std::vector<long> outcomes(2, 1);
+    std::vector<std::thread> consoles;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        consoles.emplace_back([&, i] {
+            try {
+                outcomes[i] = calculate().text() == "0" ? 0 : 1;
+            } catch (const ComError &error) {
+                outcomes[i] = error.number();
+            }
+        });
+    for (auto &console : consoles)
+        console.join();
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<long>{-24, 0}));
+    EXPECT_EQ(way(1, "ValueOfTicket"), 10);
+    EXPECT_EQ(number("select count(*) from keno_trans_log where trans_type in ('VG', 'GP')"), 2);
 }
 
 // ---- Printing after the commit -------------------------------------------------------------------
