@@ -1,6 +1,7 @@
 // The component host killed while it calculates a game: after a restart nothing of the calculation
 // is stored, and the calculation can be repeated.
 #include "BigGame.h"
+#include "TableSnapshot.h"
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
@@ -100,26 +101,6 @@ private:
     std::string m_server;
 };
 
-std::string snapshot(testsupport::TestDatabase &db)
-{
-    std::vector<std::string> lines;
-    for (const char *table : {"keno_parent", "keno_child", "keno_trans_log", "keno_big_wins", "keno_wager_type",
-                              "KENO_BDRAWPARAM2"}) {
-        const platform::Recordset rs = db.query(std::string("select * from ") + table);
-        for (const auto &row : rs.rows()) {
-            std::string line = table;
-            for (const auto &field : row)
-                line += "|" + vb::CStr(field);
-            lines.push_back(line);
-        }
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string all;
-    for (const auto &line : lines)
-        all += line + "\n";
-    return all;
-}
-
 void writeIni(const std::filesystem::path &home, const std::string &general)
 {
     std::ofstream(home / "BallBoard.ini", std::ios::trunc)
@@ -143,7 +124,7 @@ TEST(KilledHost, ACalculationCutShortLeavesNothingAndCanBeRepeated)
     fs::create_directories(home / "stuck");
     ASSERT_EQ(::mkfifo((home / "stuck" / "badtickets.txt").c_str(), 0600), 0);
     writeIni(home, "DebugPath=" + (home / "stuck").string() + "/\n");
-    const std::string before = snapshot(db);
+    const std::string before = winreckontest::tableSnapshot(db);
 
     platform::ComponentSettings settings;
     settings.siteKey = kSiteKey;
@@ -167,7 +148,7 @@ TEST(KilledHost, ACalculationCutShortLeavesNothingAndCanBeRepeated)
         host.kill();
         EXPECT_NE(call.get(), 0L); // the caller learns that the call did not complete
     }
-    EXPECT_EQ(snapshot(db), before);
+    EXPECT_EQ(winreckontest::tableSnapshot(db), before);
 
     // Restarted without the bad ticket: the same game is calculated in full.
     db.exec("delete from keno_child where SeqNumber = 999999");

@@ -4,6 +4,8 @@
 #include <Winreckon/clsWinreckon.h>
 #include <Winreckon/winreckon_p.h>
 
+#include "TableSnapshot.h"
+
 #include <clock/Clock.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
@@ -150,27 +152,7 @@ protected:
         return vb::CStr(m_db.scalar("select status from keno_parent where SeqNumber = ?", {sequence}));
     }
 
-    // Every row of the tables a calculation writes, as text, so a refused calculation can be seen
-    // to have changed nothing.
-    std::string snapshot()
-    {
-        std::vector<std::string> lines;
-        for (const char *table : {"keno_parent", "keno_child", "keno_trans_log", "keno_big_wins", "keno_wager_type",
-                                  "KENO_BDRAWPARAM2", "keno_game_config"}) {
-            const platform::Recordset rs = m_db.query(std::string("select * from ") + table);
-            for (const auto &row : rs.rows()) {
-                std::string line = table;
-                for (const auto &field : row)
-                    line += "|" + vb::CStr(field);
-                lines.push_back(line);
-            }
-        }
-        std::sort(lines.begin(), lines.end());
-        std::string all;
-        for (const auto &line : lines)
-            all += line + "\n";
-        return all;
-    }
+    std::string snapshot() { return winreckontest::tableSnapshot(m_db); }
 
     // From now on the database refuses a row of table for which condition holds, as a constraint
     // would. condition speaks of the row as `new`.
