@@ -1,10 +1,13 @@
 // The main of the Qt form tests: one offscreen application for every test of the binary.
+#include <runtime/RuntimeFolder.h>
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+    platform::prepareRuntimeFolder();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");

@@ -186,9 +186,12 @@ TestDatabase::~TestDatabase()
     core::closePooledConnections();
     restoreEnv("KENO_HOME", m_savedHome);
     restoreEnv("KENO_DSN_DIR", m_savedDsnDir);
-    if (!m_pgDatabase.empty()) {
+    std::vector<std::string> pgDatabases = m_extraPgDatabases;
+    if (!m_pgDatabase.empty())
+        pgDatabases.push_back(m_pgDatabase);
+    for (const auto &database : pgDatabases) {
         try {
-            pgAdmin("DROP DATABASE IF EXISTS " + m_pgDatabase + " WITH (FORCE)");
+            pgAdmin("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
         } catch (const platform::ComError &) {
             // A database left behind goes with the throwaway cluster; the test's result stands.
         }
@@ -213,6 +216,31 @@ std::string TestDatabase::dataSourceText(const std::optional<std::string> &datab
         text += line + "\n";
     }
     return text;
+}
+
+void TestDatabase::addDatabase(const std::string &dsnFileName, bool withSiteSchema,
+                               const std::vector<std::string> &scripts)
+{
+    std::string text;
+    if (m_dialect == core::Dialect::SQLite) {
+        const auto file = m_home / (dsnFileName + ".db");
+        if (withSiteSchema)
+            std::filesystem::copy_file(sqliteTemplate(), file);
+        text = sqliteDataSourceText(file);
+    } else {
+        const std::string database = uniqueDatabaseName();
+        pgAdmin("CREATE DATABASE " + database
+                + (withSiteSchema ? " TEMPLATE " + *getEnv("KENO_TEST_PG_TEMPLATE") : std::string()));
+        m_extraPgDatabases.push_back(database);
+        text = dataSourceText(database);
+    }
+    const auto dsnPath = dsnFolder() / dsnFileName;
+    writeFile(dsnPath, text);
+    core::OdbcConnection connection(core::resolveDataSource("FILEDSN=" + dsnPath.string()));
+    const std::string dialect = m_dialect == core::Dialect::SQLite ? "sqlite" : "postgresql";
+    for (const auto &script : scripts)
+        for (const auto &statement : splitScript(readFile(std::string(KENO_DATABASE_DIR) + "/" + dialect + "/" + script)))
+            connection.execute(statement);
 }
 
 long TestDatabase::exec(const std::string &sql, const platform::VariantList &params)

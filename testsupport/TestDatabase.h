@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -48,10 +49,16 @@ public:
     // that write their own data-source files.
     std::string dataSourceText(const std::optional<std::string> &database = std::nullopt) const;
 
+    // Another database on the same engine, named by the data-source file dsn/<dsnFileName>: a copy of
+    // the site schema when withSiteSchema, else empty, then each script of database/<dialect>/ in
+    // scripts run on it. It goes with this fixture.
+    void addDatabase(const std::string &dsnFileName, bool withSiteSchema, const std::vector<std::string> &scripts);
+
 private:
     core::Dialect m_dialect = core::Dialect::SQLite;
     std::filesystem::path m_home;
     std::string m_pgDatabase;
+    std::vector<std::string> m_extraPgDatabases;
     std::optional<std::string> m_savedHome;
     std::optional<std::string> m_savedDsnDir;
 };

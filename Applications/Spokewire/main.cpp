@@ -8,6 +8,7 @@
 #include <vb/Conversions.h>
 
 #include <component/LocalServer.h>
+#include <runtime/RuntimeFolder.h>
 
 #include <csignal>
 #include <filesystem>
@@ -25,6 +26,7 @@ void stopServing(int)
 
 int main()
 {
+    platform::prepareRuntimeFolder();
     std::signal(SIGPIPE, SIG_IGN);
     spokewire::RelaySettings settings;
     const std::string port = core::ReadIniValue(core::iniFile().string(), "General", "BoardMessagePort", "2700");

@@ -6,6 +6,7 @@
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
 #include <core/KenoHome.h>
+#include <runtime/RuntimeFolder.h>
 
 #include <csignal>
 #include <cstdio>
@@ -27,6 +28,9 @@ void report(int priority, const std::string &line)
 
 int main()
 {
+    // The servers reach the relay through a local socket in the runtime folder, where the
+    // stations of this machine look for it too.
+    platform::prepareRuntimeFolder();
     // Blocked before any thread starts, so every thread inherits the mask and only sigwait below
     // receives the stop signals.
     sigset_t stopSignals;

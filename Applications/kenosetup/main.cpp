@@ -1,12 +1,21 @@
-// kenosetup: sets up an embedded keno site from nothing in one folder: the folders, BallBoard.ini,
-// the SQLite data source, the schema and the rows a location needs before any station can run
-// (options, shift, engine state, VCR flags, desktop settings, lookup lists, this machine as the
-// master station and a first administrator). A folder that already holds a site is left as it is.
+// kenosetup: sets up a keno site from nothing: the site folder (its folders, BallBoard.ini and the
+// data source), the schema and the rows a location needs before any station can run (options,
+// shift, engine state, VCR flags, desktop settings, lookup lists, this machine as the master
+// station and a first administrator). The database is an embedded SQLite file in the site folder,
+// or an empty PostgreSQL database that the machines of a larger site share. A folder that already
+// holds a site is left as it is; a database that already holds one is refused.
 //
-//   kenosetup --home DIR [--location NAME] [--schema FILE]
+//   kenosetup --home DIR [--location NAME] [--group NAME] [--schema FILE]
+//   kenosetup --home DIR --dsn FILE [...]          a PostgreSQL site in the database FILE names
+//   kenosetup --home DIR --server HOST [--port N] --database NAME --user NAME [...]
+//                                                  the same, writing the data-source file; the
+//                                                  password comes from PGPASSWORD
 
 #include <core/ADOUtility.h>
+#include <core/Connection.h>
+#include <core/DataSource.h>
 #include <core/KenoCodes.h>
+#include <core/OdbcConnection.h>
 #include <core/PasswordHash.h>
 #include <core/SYSGetComputerName.h>
 #include <core/StationAddress.h>
@@ -14,10 +23,12 @@
 #include <sodium.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -33,11 +44,21 @@ namespace {
 
 constexpr const char *kDefaultLocation = "MAIN";
 constexpr int kComponentPort = 7470;
+constexpr const char *kPostgreSQLPort = "5432";
 
 struct Options {
     fs::path home;
     std::string location = kDefaultLocation;
-    fs::path schema = KENO_SQLITE_SCHEMA;
+    fs::path schema;   // empty: the script of the site's engine
+    std::string group; // the station users' group, when they share the site's folders
+    // A PostgreSQL site: a data-source file to copy, or the values of one to write.
+    fs::path dsn;
+    std::string server;
+    std::string port;
+    std::string database;
+    std::string user;
+
+    bool postgreSQL() const { return !dsn.empty() || !server.empty(); }
 };
 
 struct SetupError : std::runtime_error {
@@ -46,7 +67,13 @@ struct SetupError : std::runtime_error {
 
 void usage()
 {
-    std::cerr << "usage: kenosetup --home DIR [--location NAME] [--schema FILE]\n";
+    std::cerr << "usage: kenosetup --home DIR [--location NAME] [--group NAME] [--schema FILE]\n"
+                 "         an embedded site: one SQLite file in DIR\n"
+                 "       kenosetup --home DIR --dsn FILE [--location NAME] [--group NAME] [--schema FILE]\n"
+                 "       kenosetup --home DIR --server HOST [--port N] --database NAME --user NAME [...]\n"
+                 "         a PostgreSQL site in an empty database, named by a data-source file or by the\n"
+                 "         values to write one (the password, if any, from the environment variable\n"
+                 "         PGPASSWORD: a command line is visible to every user of the machine)\n";
 }
 
 // The location name becomes part of file names (the day's transaction file), so it is kept to
@@ -62,26 +89,79 @@ bool validLocation(const std::string &name)
     return true;
 }
 
+// Host, database and user names go into the data-source file line by line and from there into a
+// connection string: letters, digits and '.', '-', '_' (and ':' of an IPv6 address) only.
+bool validName(const std::string &name, bool host)
+{
+    if (name.empty() || name.size() > 253)
+        return false;
+    for (const unsigned char c : name) {
+        if (!std::isalnum(c) && c != '.' && c != '-' && c != '_' && !(host && c == ':'))
+            return false;
+    }
+    return true;
+}
+
+bool validPort(const std::string &port)
+{
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int number = std::stoi(port);
+    return number >= 1 && number <= 65535;
+}
+
 std::optional<Options> parseArguments(int argc, char **argv)
 {
     Options options;
+    const std::pair<const char *, std::string Options::*> texts[] = {
+        {"--location", &Options::location}, {"--group", &Options::group}, {"--server", &Options::server},
+        {"--port", &Options::port},         {"--database", &Options::database}, {"--user", &Options::user}};
+    const std::pair<const char *, fs::path Options::*> paths[] = {
+        {"--home", &Options::home}, {"--schema", &Options::schema}, {"--dsn", &Options::dsn}};
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (i + 1 >= argc)
             return std::nullopt;
         const std::string value = argv[++i];
-        if (argument == "--home")
-            options.home = value;
-        else if (argument == "--location")
-            options.location = value;
-        else if (argument == "--schema")
-            options.schema = value;
-        else
+        bool known = false;
+        for (const auto &[name, member] : texts)
+            if (argument == name) {
+                options.*member = value;
+                known = true;
+            }
+        for (const auto &[name, member] : paths)
+            if (argument == name) {
+                options.*member = value;
+                known = true;
+            }
+        if (!known)
             return std::nullopt;
     }
     if (options.home.empty())
         return std::nullopt;
     return options;
+}
+
+// What is wrong with arguments that parsed, in words for the operator; nothing when they hold.
+std::optional<std::string> argumentFault(const Options &options)
+{
+    if (!validLocation(options.location))
+        return "a location name is 1 to 20 letters, digits, '-' or '_'.";
+    if (!options.group.empty() && !::getgrnam(options.group.c_str()))
+        return "there is no group " + options.group + ".";
+    const bool values = !options.server.empty() || !options.port.empty() || !options.database.empty()
+        || !options.user.empty();
+    if (!options.dsn.empty() && values)
+        return "give either a data-source file (--dsn) or the values of one (--server ...), not both.";
+    if (values) {
+        if (!validName(options.server, true))
+            return "--server names the PostgreSQL server by host name or address.";
+        if (!options.port.empty() && !validPort(options.port))
+            return "--port is a TCP port from 1 to 65535.";
+        if (!validName(options.database, false) || !validName(options.user, false))
+            return "--database and --user are letters, digits, '.', '-' or '_'.";
+    }
+    return std::nullopt;
 }
 
 // Random values come from the operating system's generator (libsodium reads getrandom).
@@ -103,24 +183,73 @@ std::string randomHex(std::size_t bytes)
     return hex;
 }
 
-// Writes a new file that only this account may read (it may hold the site key), replacing nothing.
+std::string readText(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw SetupError("cannot read " + path.string());
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Writes a new file that only this account may read (it may hold the site key or the database's
+// password), replacing nothing. The mode is set outright: a umask may only have narrowed it.
 void writePrivateFile(const fs::path &path, const std::string &text)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw SetupError("cannot create " + path.string());
     std::size_t written = 0;
-    while (written < text.size()) {
+    bool failed = ::fchmod(fd, 0600) != 0;
+    while (!failed && written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n <= 0) {
-            ::close(fd);
-            throw SetupError("cannot write " + path.string());
-        }
-        written += static_cast<std::size_t>(n);
+        if (n <= 0)
+            failed = true;
+        else
+            written += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0)
+    if (::close(fd) != 0 || failed) {
+        ::unlink(path.c_str());
         throw SetupError("cannot write " + path.string());
+    }
 }
+
+// The site's folders belong to this account alone (0700), or, when the station users of the site
+// share them through a group, may be entered and read by that group (0750). The group's folders
+// also pass the group on to every file made in them (set-group-id), so that the daily transaction
+// files and print jobs (0640) are the group's to read. A folder is made closed and only then
+// opened to its mode, so no umask leaves a moment in which others could write to it.
+class SiteFolders {
+public:
+    explicit SiteFolders(const std::string &groupName)
+    {
+        if (groupName.empty())
+            return;
+        const struct group *entry = ::getgrnam(groupName.c_str());
+        if (!entry)
+            throw SetupError("there is no group " + groupName);
+        m_group = entry->gr_gid;
+        m_mode = S_ISGID | 0750;
+    }
+
+    void make(const fs::path &folder) const
+    {
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw SetupError("cannot create the folder " + folder.string());
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            throw SetupError(folder.string() + " is not a folder");
+        if (m_group && ::chown(folder.c_str(), static_cast<uid_t>(-1), *m_group) != 0)
+            throw SetupError("cannot give " + folder.string() + " to the station users' group");
+        if (::chmod(folder.c_str(), m_mode) != 0)
+            throw SetupError("cannot set the access rights of " + folder.string());
+    }
+
+private:
+    std::optional<gid_t> m_group;
+    mode_t m_mode = 0700;
+};
 
 std::string folderText(const fs::path &folder)
 {
@@ -157,6 +286,21 @@ std::string dsnText(const fs::path &database)
     return "[ODBC]\nDriver=SQLite3\nDatabase=" + database.string() + "\nTimeout=10000\nJournalMode=WAL\n";
 }
 
+// The password never travels on the command line, where every user of the machine can read it.
+std::string postgreSQLDsnText(const Options &options)
+{
+    const char *given = std::getenv("PGPASSWORD");
+    const std::string password = given ? given : "";
+    if (password.find_first_of(std::string("\r\n\0", 3)) != std::string::npos
+        || (!password.empty() && (std::isspace(static_cast<unsigned char>(password.front()))
+                                  || std::isspace(static_cast<unsigned char>(password.back())))))
+        throw SetupError("a password with a line break or with blanks at either end cannot be kept in a "
+                         "data-source file");
+    return "[ODBC]\nDriver=PostgreSQL Unicode\nServername=" + options.server
+        + "\nPort=" + (options.port.empty() ? kPostgreSQLPort : options.port) + "\nDatabase=" + options.database
+        + "\nUsername=" + options.user + "\nPassword=" + password + "\n";
+}
+
 // The statements of a schema script: it is split where a line ends with ";", and chunks holding
 // only comments are left out.
 std::vector<std::string> schemaStatements(const fs::path &script)
@@ -188,31 +332,69 @@ std::vector<std::string> schemaStatements(const fs::path &script)
     return statements;
 }
 
-// Every write goes through here: a refused statement stops the set-up with the database's text.
+// The whole set-up of the database is one transaction on one connection: a refused statement
+// stops it with the database's text, and nothing of it stays behind (PostgreSQL takes back the
+// tables as well). Nothing is kept until commit().
 class SiteDatabase {
 public:
     explicit SiteDatabase(const fs::path &dsnFile) : m_ado(core::Deliverable::drawhall)
     {
         m_ado.DSN("FILEDSN=" + dsnFile.string());
+        m_connection.Open(m_ado.DSN());
+        m_connection.odbc().setAutocommit(false);
     }
+    ~SiteDatabase()
+    {
+        if (!m_committed && m_connection.isOpen()) {
+            try {
+                m_connection.odbc().endTransaction(false);
+            } catch (const std::exception &) {
+                // The connection closes next, which takes the transaction back all the same.
+            }
+        }
+    }
+    SiteDatabase(const SiteDatabase &) = delete;
+    SiteDatabase &operator=(const SiteDatabase &) = delete;
+
+    core::Dialect dialect() const { return m_connection.dialect(); }
 
     void exec(const std::string &statement, const platform::VariantList &params = {})
     {
-        if (m_ado.ExecuteSQL(statement, params))
+        if (m_ado.ExecuteSQL(statement, params, &m_connection))
             throw SetupError(m_ado.LastErrorDescription() + "\nin: " + statement);
     }
 
     std::int64_t insert(const std::string &statement, const platform::VariantList &params,
                         const std::string &keyColumn)
     {
-        const auto key = m_ado.InsertReturningKey(statement, params, keyColumn);
+        const auto key = m_ado.InsertReturningKey(statement, params, keyColumn, &m_connection);
         if (!key)
             throw SetupError(m_ado.LastErrorDescription() + "\nin: " + statement);
         return *key;
     }
 
+    // The names of the tables already in the database's schema (PostgreSQL).
+    std::vector<std::string> existingTables()
+    {
+        std::vector<std::string> names;
+        for (platform::Recordset rows = m_ado.OpenClientRecordSet(
+                 "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()",
+                 &m_connection);
+             !rows.eof(); rows.MoveNext())
+            names.push_back(rows.field(std::size_t{0}).text());
+        return names;
+    }
+
+    void commit()
+    {
+        m_connection.odbc().endTransaction(true);
+        m_committed = true;
+    }
+
 private:
     core::ADOUtility m_ado;
+    core::Connection m_connection;
+    bool m_committed = false;
 };
 
 // The display board program sits beside this one in the build tree.
@@ -304,23 +486,11 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
         db.exec("INSERT INTO keno_progressive_percentages (Percentage) VALUES (?)", {percentage});
     return secrets;
 }
-
-int setUp(const Options &options)
+// A site's data-source file, however its name is cased, found in the dsn/ folder: the one an
+// unfinished set-up of ours left behind (the same text) is written again; any other names a
+// database someone set up, another site say, and must not be replaced.
+void refuseForeignDataSource(const fs::path &home, const std::string &text)
 {
-    const fs::path home = fs::absolute(options.home);
-    const fs::path ini = home / "BallBoard.ini";
-    const fs::path database = home / "keno.db";
-    if (fs::exists(ini)) {
-        std::cout << "A keno site is already set up in " << home.string() << "; nothing was changed.\n";
-        return 0;
-    }
-    if (fs::exists(database))
-        throw SetupError(database.string() + " exists without BallBoard.ini: an earlier set-up did not "
-                         "finish. Remove it and run kenosetup again.");
-    // A data-source file that an unfinished set-up of ours left behind is rewritten; any other one
-    // (readers find it whatever the case of its name) points at a database someone set up, a
-    // PostgreSQL site say, and must not be replaced.
-    const fs::path dsnFile = home / "dsn" / "KENO.DSN";
     std::error_code listError;
     for (const auto &entry : fs::directory_iterator(home / "dsn", listError)) {
         std::string name = entry.path().filename().string();
@@ -329,43 +499,142 @@ int setUp(const Options &options)
         if (name != "keno.dsn")
             continue;
         std::ifstream existing(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << existing.rdbuf();
-        if (entry.path() != dsnFile || !existing || text.str() != dsnText(database))
+        std::stringstream found;
+        found << existing.rdbuf();
+        if (entry.path() != home / "dsn" / "KENO.DSN" || !existing || found.str() != text)
             throw SetupError(entry.path().string() + " already names a site database; nothing was changed. "
-                             "Remove it to set up an embedded site here.");
+                             "Remove it to set up a site here.");
     }
+}
 
-    fs::create_directories(home);
-    for (const char *folder : {"dsn", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog", "archive",
-                               "reports", "bat"})
-        fs::create_directories(home / folder);
+void makeSiteFolders(const Options &options)
+{
+    fs::create_directories(options.home.parent_path());
+    const SiteFolders folders(options.group);
+    folders.make(options.home);
+    for (const char *folder : {"dsn", "spool", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog",
+                               "archive", "reports", "bat"})
+        folders.make(options.home / folder);
+}
 
-    // Everything below reads the site's own settings: none of the caller's.
-    setenv("KENO_HOME", home.c_str(), 1);
-    unsetenv("KENO_DSN_DIR");
-
+void writeDataSource(const fs::path &home, const std::string &text)
+{
+    const fs::path dsnFile = home / "dsn" / "KENO.DSN";
     fs::remove(dsnFile);
-    writePrivateFile(dsnFile, dsnText(database));
+    writePrivateFile(dsnFile, text);
+}
 
-    Secrets secrets;
+Secrets loadSite(SiteDatabase &db, const fs::path &schema, const Options &options)
+{
+    for (const auto &statement : schemaStatements(schema))
+        db.exec(statement);
+    return seedRows(db, options);
+}
+
+// The embedded site: its database is a file in the site folder.
+Secrets setUpSQLite(const Options &options)
+{
+    const fs::path database = options.home / "keno.db";
+    if (fs::exists(database))
+        throw SetupError(database.string() + " exists without BallBoard.ini: an earlier set-up did not "
+                         "finish. Remove it and run kenosetup again.");
+    const std::string text = dsnText(database);
+    refuseForeignDataSource(options.home, text);
+    makeSiteFolders(options);
+    writeDataSource(options.home, text);
     try {
         writePrivateFile(database, "");   // it holds password hashes: this account's alone
-        SiteDatabase db(dsnFile);
-        for (const auto &statement : schemaStatements(options.schema))
-            db.exec(statement);
-        secrets = seedRows(db, Options{home, options.location, options.schema});
+        SiteDatabase db(options.home / "dsn" / "KENO.DSN");
+        const Secrets secrets =
+            loadSite(db, options.schema.empty() ? fs::path(KENO_SQLITE_SCHEMA) : options.schema, options);
+        db.commit();
+        return secrets;
     } catch (...) {
         // Leave no half-built database behind, so that the next run starts clean.
         for (const char *suffix : {"", "-wal", "-shm", "-journal"})
             fs::remove(database.string() + suffix);
         throw;
     }
+}
+
+// A private folder for the data-source file while the database is checked: the site folder gets
+// it only once the database is known to be empty.
+class StagedDataSource {
+public:
+    explicit StagedDataSource(const std::string &text)
+    {
+        std::string pattern = (fs::temp_directory_path() / "kenosetup.XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw SetupError("cannot create a temporary folder in " + fs::temp_directory_path().string());
+        m_folder = pattern;
+        writePrivateFile(file(), text);
+    }
+    ~StagedDataSource()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+    StagedDataSource(const StagedDataSource &) = delete;
+    StagedDataSource &operator=(const StagedDataSource &) = delete;
+
+    fs::path file() const { return m_folder / "KENO.DSN"; }
+
+private:
+    fs::path m_folder;
+};
+
+// The site of several machines: an empty PostgreSQL database that a data-source file names.
+Secrets setUpPostgreSQL(const Options &options)
+{
+    std::string text;
+    if (!options.dsn.empty()) {
+        text = readText(options.dsn);
+        if (core::resolveDataSource("FILEDSN=" + fs::absolute(options.dsn).string()).dialect
+            != core::Dialect::PostgreSQL)
+            throw SetupError(options.dsn.string() + " names no PostgreSQL database; nothing was changed.");
+    } else {
+        text = postgreSQLDsnText(options);
+    }
+    refuseForeignDataSource(options.home, text);
+
+    const StagedDataSource staged(text);
+    SiteDatabase db(staged.file());
+    const std::vector<std::string> tables = db.existingTables();
+    for (const std::string &table : tables) {
+        if (table == "keno_game_config")
+            throw SetupError("The database already holds a keno site; nothing was changed.");
+    }
+    if (!tables.empty())
+        throw SetupError("The database is not empty (it holds the table " + tables.front()
+                         + "); a site is set up only in an empty one. Nothing was changed.");
+    const Secrets secrets = loadSite(
+        db, options.schema.empty() ? fs::path(KENO_POSTGRESQL_SCHEMA) : options.schema, options);
+    // The folders and the data-source file are made before the commit: a site folder that cannot be
+    // made takes the database's tables back with it.
+    makeSiteFolders(options);
+    writeDataSource(options.home, text);
+    db.commit();
+    return secrets;
+}
+
+int setUp(Options options)
+{
+    options.home = fs::absolute(options.home);
+    const fs::path ini = options.home / "BallBoard.ini";
+    if (fs::exists(ini)) {
+        std::cout << "A keno site is already set up in " << options.home.string() << "; nothing was changed.\n";
+        return 0;
+    }
+    // Everything below reads the site's own settings: none of the caller's.
+    setenv("KENO_HOME", options.home.c_str(), 1);
+    unsetenv("KENO_DSN_DIR");
+
+    const Secrets secrets = options.postgreSQL() ? setUpPostgreSQL(options) : setUpSQLite(options);
 
     // The settings file goes last: its presence marks a finished site.
-    writePrivateFile(ini, iniText(home));
+    writePrivateFile(ini, iniText(options.home));
 
-    std::cout << "Keno site set up in " << home.string() << " for location " << options.location << ".\n"
+    std::cout << "Keno site set up in " << options.home.string() << " for location " << options.location << ".\n"
               << "\nFirst administrator: log id " << secrets.adminLogId << ", password "
               << secrets.adminPassword << "\n"
               << "Admin Shell password: " << secrets.shellPassword << "\n"
@@ -382,8 +651,8 @@ int main(int argc, char **argv)
         usage();
         return 2;
     }
-    if (!validLocation(options->location)) {
-        std::cerr << "kenosetup: a location name is 1 to 20 letters, digits, '-' or '_'.\n";
+    if (const auto fault = argumentFault(*options)) {
+        std::cerr << "kenosetup: " << *fault << "\n";
         return 2;
     }
     if (sodium_init() < 0) {

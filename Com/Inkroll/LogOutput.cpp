@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ namespace {
     }
 }
 
+constexpr mode_t kNewFileMode = 0640;
+
 std::mutex g_eventLogMutex;
 std::function<void(const std::string &)> g_eventLogSink;
 
@@ -46,7 +49,17 @@ std::function<void(const std::string &)> g_eventLogSink;
 AppendFile::AppendFile(const std::string &path)
     : m_path(path)
 {
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // A new daily file is readable by the site's group (managers, the printer's driver) and nobody
+    // else, whatever the umask: its mode is set outright once the file is ours.
+    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    if (m_fd >= 0 && ::fchmod(m_fd, kNewFileMode) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        ::unlink(path.c_str());
+        raiseFileError(error);
+    }
+    if (m_fd < 0 && errno == EEXIST)
+        m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (m_fd < 0)
         raiseFileError(errno);
 }

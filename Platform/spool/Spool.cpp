@@ -107,8 +107,14 @@ std::optional<fs::path> writeTemporary(const fs::path &folder, std::string_view 
         error = errnoText("cannot create a job file in " + folder.string(), errno);
         return std::nullopt;
     }
-    // Readable by the printer driver process, which may run as another user of the site.
-    ::fchmod(fd, 0644);
+    // Readable by the printer driver process, which may run as another user of the site's group,
+    // and by no one else whatever the umask (a ticket job is as good as the ticket).
+    if (::fchmod(fd, 0640) != 0) {
+        error = errnoText("cannot set the access rights of the job file " + name, errno);
+        ::close(fd);
+        ::unlink(name.c_str());
+        return std::nullopt;
+    }
     // fsync before the rename: after a power cut a job is whole or absent, never an empty file.
     const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int writeError = errno;

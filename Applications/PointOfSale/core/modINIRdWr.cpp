@@ -2,12 +2,17 @@
 
 #include <component/ComError.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace core {
 
@@ -184,15 +189,26 @@ void WriteIniValue(const std::string &file, const std::string &section, const st
     std::string updated;
     for (const auto &line : lines)
         updated += line + lineEnd;
+    // The settings file holds the site key: the new one gets the old one's access rights (a new
+    // file is its owner's alone), never what the umask would give it.
     const std::string temporary = file + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << updated;
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            fileAccessError(file);
-        }
+    struct stat old {};
+    const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
+    std::remove(temporary.c_str());   // a leftover of a write that failed half-way
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fileAccessError(file);
+    bool written = ::fchmod(fd, mode) == 0;
+    for (std::size_t done = 0; written && done < updated.size();) {
+        const ssize_t n = ::write(fd, updated.data() + done, updated.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? static_cast<std::size_t>(n) : 0;
+    }
+    if (::close(fd) != 0 || !written) {
+        std::remove(temporary.c_str());
+        fileAccessError(file);
     }
     if (std::rename(temporary.c_str(), file.c_str()) != 0) {
         std::remove(temporary.c_str());

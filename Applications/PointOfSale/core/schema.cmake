@@ -11,6 +11,7 @@ add_executable(core_schema_tests
     tests/SchemaTest.cpp
     tests/StationAddressTest.cpp
     tests/kenosetupTest.cpp
+    tests/SetupProgram.h
 )
 target_link_libraries(core_schema_tests PRIVATE core testsupport GTest::gtest_main)
 target_compile_definitions(core_schema_tests PRIVATE KENO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -22,7 +22,11 @@ add_executable(core_ui_tests
     tests/SecurityTest.cpp
     tests/frmMainMenuTest.cpp
     tests/frmChangePasswordTest.cpp
+    tests/kenosetupLogOnTest.cpp
+    tests/SetupProgram.h
 )
 target_link_libraries(core_ui_tests PRIVATE core_ui testsupport testsupport_qtmain)
-gtest_discover_tests(core_ui_tests DISCOVERY_MODE PRE_TEST
+target_compile_definitions(core_ui_tests PRIVATE KENOSETUP_PROGRAM="$<TARGET_FILE:kenosetup>")
+add_dependencies(core_ui_tests kenosetup)
+gtest_discover_tests(core_ui_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)

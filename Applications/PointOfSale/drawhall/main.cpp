@@ -6,11 +6,13 @@
 #include <clock/Clock.h>
 #include <core/Globals.h>
 #include <core/frmMainMenu.h>
+#include <runtime/RuntimeFolder.h>
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    platform::prepareRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
     platform::setEventPump([] { QCoreApplication::processEvents(); });

@@ -6,6 +6,7 @@
 #include <core/Globals.h>
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
+#include <runtime/RuntimeFolder.h>
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,7 @@ bool save(QWidget &form, const QString &folder)
 
 int main(int argc, char **argv)
 {
+    platform::prepareRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
     if (argc != 2) {

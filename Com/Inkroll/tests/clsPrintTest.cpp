@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -403,5 +404,23 @@ TEST_F(InkrollPrint, WritersInSeveralProcessesNeverInterleave)
         ASSERT_EQ(noteWriter, writer) << "lines of two calls mixed at item " << i;
         ASSERT_EQ(call, nextCall[writer]++) << "calls of writer " << writer << " out of order";
         ASSERT_EQ(vb::Trim(items[i + 1].substr(53)), std::to_string(call));
+    }
+}
+
+// The daily file and the log printer's job are the site group's to read and nobody else's, even
+// when the server runs with a umask of 000.
+TEST_F(InkrollPrint, DailyFileAndPrintJobAreReadableByTheSiteAloneWhateverTheUmask)
+{
+    const mode_t saved = ::umask(0);
+    clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "A1", "Y", "15", "12", "1234", "1", "5", "note");
+    ::umask(saved);
+    std::vector<std::filesystem::path> written{m_home / "translog" / "A13.txt"};
+    for (const auto &entry : std::filesystem::directory_iterator(m_spool / "Inkroller"))
+        written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 2u);
+    for (const auto &file : written) {
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << file;
     }
 }

@@ -140,7 +140,8 @@ TEST_F(ReplayTest, ComparesTheCostOfOneGameWithTheMaximumWager)
         const long long before = ticketRows();
         const std::string result = replay(number);
         EXPECT_EQ(result.substr(0, result.find('|')), c.expected);
-        if (result.size() <= 3)
+        if (result.size() <= 3) {
             EXPECT_EQ(ticketRows(), before);
+        }
     }
 }

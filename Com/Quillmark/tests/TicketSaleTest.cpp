@@ -68,6 +68,12 @@ struct SaleRefusal {
     int second = 0;
 };
 
+// Failure messages name the case instead of dumping the struct's bytes.
+void PrintTo(const SaleRefusal &refusal, std::ostream *out)
+{
+    *out << refusal.name;
+}
+
 class SaleRefusalTest : public QuillmarkTest, public testing::WithParamInterface<SaleRefusal> {};
 
 TEST_P(SaleRefusalTest, LeavesNothingBehind)

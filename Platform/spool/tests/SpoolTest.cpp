@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +57,20 @@ TEST_F(Spool, WritesEachJobWholeInSubmissionOrder)
     EXPECT_EQ(readFile(m_spool / "TicketPrinter/0000000001.prn"), jobs[0]);
     EXPECT_EQ(readFile(m_spool / "TicketPrinter/0000000002.prn"), jobs[1]);
     EXPECT_EQ(readFile(m_spool / "TicketPrinter/0000000003.prn"), jobs[2]);
+}
+
+// A job is as good as the ticket it prints: the printer's group may read it, nobody else, whatever
+// the umask of the program that printed it.
+TEST_F(Spool, AJobIsReadableByTheSiteGroupAloneWhateverTheUmask)
+{
+    fs::create_directory(m_spool / "TicketPrinter");
+    const mode_t saved = ::umask(0);
+    const auto result = platform::PrintRaw("TicketPrinter", "N\r\nP1\r\n", "LoadLabel");
+    ::umask(saved);
+    ASSERT_EQ(result.status, platform::SpoolStatus::Accepted);
+    struct stat info {};
+    ASSERT_EQ(::stat((m_spool / "TicketPrinter/0000000001.prn").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST_F(Spool, NumbersAJobAfterTheHighestStillWaiting)

@@ -25,9 +25,9 @@ std::string lower(std::string text)
     return text;
 }
 
-std::string readScript(const std::string &dialect)
+std::string readScript(const std::string &dialect, const std::string &script = "schema.sql")
 {
-    std::ifstream file(std::string(KENO_SOURCE_DIR) + "/database/" + dialect + "/schema.sql");
+    std::ifstream file(std::string(KENO_SOURCE_DIR) + "/database/" + dialect + "/" + script);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -58,10 +58,10 @@ struct Schema {
     std::set<std::string> indexes;                            // "name on table (columns)", lower case
 };
 
-Schema parse(const std::string &dialect)
+Schema parse(const std::string &dialect, const std::string &script = "schema.sql")
 {
     Schema schema;
-    for (const auto &statement : statements(readScript(dialect))) {
+    for (const auto &statement : statements(readScript(dialect, script))) {
         SCOPED_TRACE(statement);
         std::istringstream words(statement);
         std::string create, kind, name;
@@ -116,10 +116,29 @@ TEST(Schema, BothEnginesDeclareTheSameTablesColumnsAndIndexes)
     EXPECT_EQ(sqlite.indexes, postgresql.indexes);
 }
 
+// The archive server's databases: the log database, and the staging tables of a site's archive.
+TEST(Schema, BothEnginesDeclareTheSameArchiveServerTables)
+{
+    for (const char *script : {"archive-log.sql", "archive-site.sql"}) {
+        SCOPED_TRACE(script);
+        const Schema sqlite = parse("sqlite", script);
+        const Schema postgresql = parse("postgresql", script);
+        EXPECT_FALSE(sqlite.tables.empty());
+        ASSERT_EQ(sqlite.tables.size(), postgresql.tables.size());
+        for (const auto &[table, columns] : sqlite.tables) {
+            SCOPED_TRACE(table);
+            ASSERT_TRUE(postgresql.tables.contains(table));
+            EXPECT_EQ(columns, postgresql.tables.at(table));
+        }
+        EXPECT_EQ(sqlite.indexes, postgresql.indexes);
+    }
+}
+
 TEST(Schema, NamesAreNeverQuoted)
 {
     for (const char *dialect : {"sqlite", "postgresql"})
-        EXPECT_EQ(readScript(dialect).find('"'), std::string::npos) << dialect;
+        for (const char *script : {"schema.sql", "archive-log.sql", "archive-site.sql"})
+            EXPECT_EQ(readScript(dialect, script).find('"'), std::string::npos) << dialect << " " << script;
 }
 
 // The day end copies whole rows by position into the archive and staging tables, so a column added
@@ -146,6 +165,13 @@ TEST(Schema, ArchiveCopiesHaveTheLiveColumnsInOrder)
     archivedTrans.insert(archivedTrans.begin() + 11, "trans_date_of_record");
     archivedTrans.insert(archivedTrans.end(), {"month_of_record", "year_of_record"});
     EXPECT_EQ(columns("keno_archived_trans"), archivedTrans);
+
+    // The archive server's staging tables are loaded into their targets by position.
+    const Schema staging = parse("sqlite", "archive-site.sql");
+    for (const char *target : {"keno_archived_trans", "keno_ball_draw", "keno_ball_draw_hist"}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(lowerAll(staging.tables.at(std::string(target) + "_temp")), columns(target));
+    }
 
     std::vector<std::string> games = columns("keno_ball_draw");
     std::erase(games, "gamestatus");

@@ -1,5 +1,7 @@
 // Runs the set-up program as an operator would and reads back the site it made.
 
+#include "SetupProgram.h"
+
 #include <core/ADOUtility.h>
 #include <core/KenoCodes.h>
 #include <core/PasswordHash.h>
@@ -14,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,22 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SetupRun {
-    int exitCode;
-    std::string output;
-};
-
-SetupRun runSetup(const std::string &arguments)
-{
-    const std::string command = std::string(KENOSETUP_PROGRAM) + " " + arguments + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 512> buffer;
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using sitetest::runSetup;
+using sitetest::SetupRun;
 
 std::string fileText(const fs::path &path)
 {
@@ -145,12 +134,57 @@ TEST_F(Kenosetup, LeavesAnExistingSiteAsItIs)
 TEST_F(Kenosetup, RefusesBadArgumentsAndCreatesNothing)
 {
     const std::string home = "--home " + m_home.string();
-    const std::string cases[] = {"", "--location EAST", home + " --location", home + " --location ../x",
-                                 home + " --location 'A B'", home + " --colour red"};
+    const std::string server = " --server 10.0.0.9 --database keno --user keno";
+    const std::string cases[] = {"",
+                                 "--location EAST",
+                                 home + " --location",
+                                 home + " --location ../x",
+                                 home + " --location 'A B'",
+                                 home + " --colour red",
+                                 home + " --group no-such-keno-group",
+                                 home + " --dsn " + (m_root / "site.dsn").string() + server,
+                                 home + " --server 10.0.0.9",
+                                 home + " --port 5432",
+                                 home + server + " --port 65536",
+                                 home + server + " --port 5x",
+                                 home + " --server 'h;Driver=x' --database keno --user keno",
+                                 home + " --server 10.0.0.9 --database 'keno\nPassword=x' --user keno"};
     for (const std::string &arguments : cases) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(runSetup(arguments).exitCode, 2);
         EXPECT_FALSE(fs::exists(m_home));
+    }
+}
+
+// Whatever the umask, the site's folders are this account's alone, or open to reading by the
+// station users' group when one is named; secrets and the data source are the owner's alone.
+TEST_F(Kenosetup, GivesTheSiteExplicitModesWhateverTheUmask)
+{
+    const group *own = getgrgid(getgid());
+    ASSERT_NE(own, nullptr);
+    const struct {
+        std::string group;
+        unsigned folderMode;
+    } cases[] = {{"", 0700}, {own->gr_name, 02750}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.group);
+        const mode_t saved = umask(0);
+        const SetupRun run = runSetup("--home " + m_home.string() + (c.group.empty() ? "" : " --group " + c.group));
+        umask(saved);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        for (const char *folder : {"", "dsn", "spool", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog",
+                                   "archive", "reports", "bat"}) {
+            struct stat info {};
+            ASSERT_EQ(stat((m_home / folder).c_str(), &info), 0) << folder;
+            EXPECT_EQ(info.st_mode & 07777, c.folderMode) << folder;
+            EXPECT_EQ(info.st_gid, getgid()) << folder;
+        }
+        for (const char *secret : {"BallBoard.ini", "dsn/KENO.DSN", "keno.db"}) {
+            struct stat info {};
+            ASSERT_EQ(stat((m_home / secret).c_str(), &info), 0) << secret;
+            EXPECT_EQ(info.st_mode & 07777, 0600u) << secret;
+        }
+        fs::remove_all(m_home);
     }
 }
 

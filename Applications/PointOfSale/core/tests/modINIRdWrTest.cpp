@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,6 +111,25 @@ TEST_F(IniFile, WritesOneKeyAndKeepsEveryOtherLine)
     write("[General]\nA=1\n");
     core::WriteIniValue(m_file, "General", "B", "2");
     EXPECT_EQ(content(), "[General]\nA=1\nB=2\n");
+}
+
+// BallBoard.ini holds the site key: a written file keeps the access rights it had, and a new one is
+// its owner's alone, whatever the umask.
+TEST_F(IniFile, AWrittenFileKeepsItsAccessRightsWhateverTheUmask)
+{
+    const auto modeOf = [this] {
+        struct stat info {};
+        EXPECT_EQ(::stat(m_file.c_str(), &info), 0);
+        return info.st_mode & 07777;
+    };
+    const mode_t saved = ::umask(0);
+    core::WriteIniValue(m_file, "General", "TerminalNum", "3");
+    EXPECT_EQ(modeOf(), 0600u);
+    ::chmod(m_file.c_str(), 0640);
+    core::WriteIniValue(m_file, "Components", "SiteKey", "ab12");
+    ::umask(saved);
+    EXPECT_EQ(modeOf(), 0640u);
+    EXPECT_EQ(content(), "[General]\r\nTerminalNum=3\r\n[Components]\r\nSiteKey=ab12\r\n");
 }
 
 TEST_F(IniFile, RefusesAWriteThatWouldAddOrBreakLines)

@@ -1,0 +1,274 @@
+// Sets up a site with the set-up program as an operator would, on an embedded database and on the
+// PostgreSQL server the tests were given (KENO_TEST_DSN), and logs on to it at this station with
+// the password the program printed.
+
+#include "SetupProgram.h"
+
+#include <core/ConnectionPool.h>
+#include <core/DataSource.h>
+#include <core/Globals.h>
+#include <core/KenoCodes.h>
+#include <core/OdbcConnection.h>
+#include <core/frmMainMenu.h>
+
+#include <testsupport/TestDatabase.h>
+#include <component/ComError.h>
+#include <ui/MsgBox.h>
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using sitetest::runSetup;
+using sitetest::SetupRun;
+
+std::optional<std::string> env(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restore(const char *name, const std::optional<std::string> &value)
+{
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+// The [ODBC] value of key in the test server's data-source file.
+std::string serverValue(const std::string &key)
+{
+    std::ifstream file(*env("KENO_TEST_DSN"));
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}
+
+// An empty database of its own on the test server, dropped again at the end.
+class EmptyPostgreSQLDatabase {
+public:
+    EmptyPostgreSQLDatabase()
+    {
+        static std::atomic<int> counter{0};
+        m_name = "keno_setup_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        admin("DROP DATABASE IF EXISTS " + m_name);
+        admin("CREATE DATABASE " + m_name);
+    }
+    ~EmptyPostgreSQLDatabase()
+    {
+        core::closePooledConnections();
+        try {
+            admin("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)");
+        } catch (const platform::ComError &) {
+            // Left for the throwaway cluster to take with it; the test's result stands.
+        }
+    }
+    EmptyPostgreSQLDatabase(const EmptyPostgreSQLDatabase &) = delete;
+    EmptyPostgreSQLDatabase &operator=(const EmptyPostgreSQLDatabase &) = delete;
+
+    const std::string &name() const { return m_name; }
+
+    // The test server's data-source file with this database named.
+    std::string dataSourceText() const
+    {
+        std::ifstream file(*env("KENO_TEST_DSN"));
+        std::string text;
+        for (std::string line; std::getline(file, line);)
+            text += (line.rfind("Database=", 0) == 0 ? "Database=" + m_name : line) + "\n";
+        return text;
+    }
+
+    void exec(const std::string &statement) const
+    {
+        core::OdbcConnection connection(core::resolveDataSource(source(m_name)));
+        connection.execute(statement);
+    }
+
+    long long count(const std::string &query) const
+    {
+        core::OdbcConnection connection(core::resolveDataSource(source(m_name)));
+        return connection.query(query).field(std::size_t{0}).integer();
+    }
+
+private:
+    static std::string source(const std::string &database)
+    {
+        return "FILEDSN=" + fs::absolute(*env("KENO_TEST_DSN")).string() + ";Database=" + database;
+    }
+    static void admin(const std::string &statement)
+    {
+        core::OdbcConnection connection(core::resolveDataSource(source("postgres")));
+        connection.execute(statement);
+    }
+
+    std::string m_name;
+};
+
+enum class Site { Embedded, PostgreSQLDataSourceFile, PostgreSQLConnectionValues };
+
+struct SiteCase {
+    const char *name;
+    Site site;
+};
+
+void PrintTo(const SiteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// A temporary folder for the site, and the station's settings as the test found them.
+class KenosetupSite : public ::testing::TestWithParam<SiteCase> {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/keno-setup-site.XXXXXX";
+        m_root = mkdtemp(pattern);
+        m_home = m_root / "site";
+        setenv("XDG_RUNTIME_DIR", m_root.c_str(), 1); // the station's instance lock goes there
+        core::resetGlobals();
+        core::setEndProgramHandlerForTests([this] { ++m_ends; });
+        core::setWriterStationHandler([this] { ++m_writerShown; });
+    }
+    void TearDown() override
+    {
+        core::closePooledConnections();
+        core::setWriterStationHandler({});
+        core::setEndProgramHandlerForTests({});
+        core::resetGlobals();
+        for (const auto &[name, value] : m_saved)
+            restore(name, value);
+        fs::remove_all(m_root);
+    }
+
+    std::string postgreSQLArguments(const EmptyPostgreSQLDatabase &database, Site site) const
+    {
+        if (site == Site::PostgreSQLConnectionValues)
+            return " --server " + serverValue("Servername") + " --port " + serverValue("Port") + " --database "
+                + database.name() + " --user " + serverValue("Username");
+        const fs::path file = m_root / "given.dsn";
+        std::ofstream(file) << database.dataSourceText();
+        return " --dsn " + file.string();
+    }
+
+    // The station program's start-up and log-on on the site just made.
+    void logOn(const std::string &logId, const std::string &password)
+    {
+        setenv("KENO_HOME", m_home.c_str(), 1);
+        unsetenv("KENO_DSN_DIR");
+        platform::ScriptedUi script;
+        core::frmMainMenu form;
+        form.Form_Load();
+        ASSERT_EQ(script.texts(), std::vector<std::string>{});
+        form.txtId->setText(QString::fromStdString(logId));
+        form.txtPassword->setText(QString::fromStdString(password));
+        form.cmdEnter_Click();
+        EXPECT_EQ(script.texts(), std::vector<std::string>{});
+        EXPECT_EQ(m_ends, 0);
+        EXPECT_EQ(m_writerShown, 1);
+        EXPECT_EQ(core::g_strLogId, logId);
+        EXPECT_EQ(core::g_intSecurityLevel, core::kLevelAdministrator);
+    }
+
+    const std::array<std::pair<const char *, std::optional<std::string>>, 3> m_saved{
+        {{"KENO_HOME", env("KENO_HOME")},
+         {"KENO_DSN_DIR", env("KENO_DSN_DIR")},
+         {"XDG_RUNTIME_DIR", env("XDG_RUNTIME_DIR")}}};
+    fs::path m_root;
+    fs::path m_home;
+    int m_ends = 0;
+    int m_writerShown = 0;
+};
+
+TEST_P(KenosetupSite, ItsAdministratorLogsOnWithThePrintedPassword)
+{
+    const Site site = GetParam().site;
+    std::optional<EmptyPostgreSQLDatabase> database;
+    std::string arguments = "--home " + m_home.string() + " --location EAST";
+    if (site != Site::Embedded) {
+        if (!testsupport::TestDatabase::postgreSQLConfigured())
+            GTEST_SKIP() << "KENO_TEST_DSN names no PostgreSQL server";
+        database.emplace();
+        arguments += postgreSQLArguments(*database, site);
+    }
+    const SetupRun run = runSetup(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::smatch printed;
+    ASSERT_TRUE(std::regex_search(run.output, printed, std::regex("log id ([0-9]+), password ([0-9]{8})")))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("Admin Shell password: [0-9]{8}\n"))) << run.output;
+    logOn(printed[1].str(), printed[2].str());
+    if (database) {
+        EXPECT_EQ(database->count("SELECT count(*) FROM keno_writer"), 1);
+        EXPECT_EQ(database->count("SELECT count(*) FROM keno_game_config WHERE GameLocation = 'EAST'"), 1);
+        EXPECT_FALSE(fs::exists(m_home / "keno.db"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, KenosetupSite,
+                         testing::Values(SiteCase{"Embedded", Site::Embedded},
+                                         SiteCase{"PostgreSQLDataSourceFile", Site::PostgreSQLDataSourceFile},
+                                         SiteCase{"PostgreSQLConnectionValues", Site::PostgreSQLConnectionValues}),
+                         [](const testing::TestParamInfo<SiteCase> &info) { return std::string(info.param.name); });
+
+// A database that is not empty is refused before anything is made: no site folder, no table, no row.
+TEST(KenosetupPostgreSQL, RefusesADatabaseThatIsNotEmptyAndChangesNothing)
+{
+    if (!testsupport::TestDatabase::postgreSQLConfigured())
+        GTEST_SKIP() << "KENO_TEST_DSN names no PostgreSQL server";
+    char pattern[] = "/tmp/keno-setup-site.XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    const struct {
+        const char *arrange;
+        const char *expected;
+        long long tables;
+    } cases[] = {
+        {"", "already holds a keno site", 0},
+        {"CREATE TABLE visitors (name text)", "is not empty", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        const EmptyPostgreSQLDatabase database;
+        const std::string given = (root / "given.dsn").string();
+        std::ofstream(given) << database.dataSourceText();
+        if (*c.arrange)
+            database.exec(c.arrange);
+        else
+            ASSERT_EQ(runSetup("--home " + (root / "first").string() + " --dsn " + given).exitCode, 0);
+        const long long tables =
+            database.count("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()");
+        const long long writers = *c.arrange ? 0 : database.count("SELECT count(*) FROM keno_writer");
+
+        const SetupRun run = runSetup("--home " + (root / "second").string() + " --dsn " + given);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("password"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(root / "second"));
+        EXPECT_EQ(database.count("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                 "current_schema()"),
+                  tables);
+        if (!*c.arrange) {
+            EXPECT_EQ(database.count("SELECT count(*) FROM keno_writer"), writers);
+        }
+        fs::remove_all(root / "first");
+    }
+    fs::remove_all(root);
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+#include "ArchiveStep.h"
+
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
+
+#include <component/ComError.h>
+#include <component/ObjectContext.h>
+#include <clock/Clock.h>
+#include <vb/Conversions.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <regex>
+
+extern char **environ;
+
+namespace vaultkeeper {
+
+namespace {
+
+std::string localText(platform::TimePoint when, const char *format)
+{
+    const std::time_t seconds = platform::Clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+std::string trimmed(const std::string &text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Owned by root or by the user running the step, and writable by neither group nor others.
+bool safelyOwned(const std::filesystem::path &path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    return (info.st_uid == 0 || info.st_uid == geteuid()) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+std::string siteArchiveDataSource(const std::string &gameLocation)
+{
+    return "FILEDSN=ARCHIVE" + gameLocation + ".DSN";
+}
+
+void log_error(long number, const std::string &description, const std::filesystem::path &file,
+               const std::string &stepName, const std::string &progress)
+{
+    const std::string line = stepName + ": " + vb::Str(number) + " " + description + " " + progress;
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << line << "\r\n";
+    out.flush();
+    if (!out)
+        syslog(LOG_ERR, "Vaultkeeper could not write to %s: %s", file.c_str(), line.c_str());
+}
+
+std::filesystem::path siteErrorFile()
+{
+    return core::kenoHome() / "debug" / "error.txt";
+}
+
+std::filesystem::path serverErrorFile()
+{
+    const std::string folder =
+        core::ReadIniValue(core::iniFile().string(), "Vaultkeeper", "SiteFolder", core::kenoHome().string());
+    return std::filesystem::path(folder) / "debug" / "error.txt";
+}
+
+ArchiveStep::ArchiveStep(std::string stepName, std::filesystem::path errorFile)
+    : m_stepName(std::move(stepName))
+    , m_errorFile(std::move(errorFile))
+{
+    const platform::TimePoint started = platform::now();
+    m_runDate = localText(started, "%Y-%m-%d");
+    m_runTime = localText(started, "%H:%M:%S");
+}
+
+StepEnd ArchiveStep::run(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const StepError &error) {
+        errorLine(error.number(), error.what());
+    } catch (const platform::ComError &error) {
+        errorLine(error.number(), error.description());
+    } catch (const std::filesystem::filesystem_error &error) {
+        errorLine(kPathNotFound, error.code().message());
+    }
+    return m_failed ? StepEnd::Failed : StepEnd::Completed;
+}
+
+void ArchiveStep::errorLine(long number, const std::string &description)
+{
+    m_failed = true;
+    log_error(number, description, m_errorFile, m_stepName, m_progress);
+}
+
+void ArchiveStep::errorLine(const core::ADOUtility &ado)
+{
+    errorLine(ado.LastErrorNumber(), ado.LastErrorDescription());
+}
+
+void ArchiveStep::failureRow(const std::string &gameLocation, const std::string &note)
+{
+    m_failed = true;
+    core::ADOUtility ado(core::Deliverable::Vaultkeeper);
+    ado.DSN(kLogDataSource);
+    if (ado.ExecuteSQL("INSERT INTO keno_archive_failures (GameLocation, Notes, TheDate) VALUES (?, ?, ?)",
+                       {gameLocation, note, m_runDate}))
+        errorLine(ado);
+}
+
+std::optional<platform::Variant> oneValue(core::ADOUtility &ado, const std::string &select,
+                                          const platform::VariantList &params)
+{
+    const platform::Recordset rows = ado.OpenClientRecordSet(select, params);
+    if (rows.RecordCount() != 1 || rows.rows()[0].empty() || rows.rows()[0][0].isNull())
+        return std::nullopt;
+    return rows.rows()[0][0];
+}
+
+std::int64_t wholeNumber(const std::optional<platform::Variant> &value)
+{
+    if (!value)
+        return 0;
+    switch (value->type()) {
+    case platform::Variant::Type::Integer:
+        return value->integer();
+    case platform::Variant::Type::Double:
+        if (value->real() == static_cast<double>(static_cast<std::int64_t>(value->real())))
+            return static_cast<std::int64_t>(value->real());
+        break;
+    case platform::Variant::Type::Text: {
+        static const std::regex digits(R"(\s*-?\d{1,18}\s*)");
+        if (std::regex_match(value->text(), digits))
+            return std::stoll(value->text());
+        break;
+    }
+    default:
+        break;
+    }
+    throw StepError(kTypeMismatch, "Type mismatch");
+}
+
+std::string textOf(const platform::Variant &value)
+{
+    if (value.type() == platform::Variant::Type::Text)
+        return value.text();
+    return vb::CStr(value);
+}
+
+std::string checkedLocation(const std::string &gameLocation)
+{
+    static const std::regex allowed(R"([A-Za-z0-9_][A-Za-z0-9._-]{0,29})");
+    if (!std::regex_match(gameLocation, allowed))
+        throw StepError(kInvalidArgument, "Invalid procedure call or argument: game location \"" + gameLocation + "\"");
+    return gameLocation;
+}
+
+std::string checkedRecordDate(const std::string &text)
+{
+    if (text.empty())
+        return text;
+    static const std::regex iso(R"((\d{4})-(\d{2})-(\d{2}))");
+    static const std::regex us(R"((\d{1,2})/(\d{1,2})/(\d{2}|\d{4}))");
+    std::smatch parts;
+    int year = 0;
+    unsigned month = 0, day = 0;
+    if (std::regex_match(text, parts, iso)) {
+        year = std::stoi(parts[1]);
+        month = static_cast<unsigned>(std::stoi(parts[2]));
+        day = static_cast<unsigned>(std::stoi(parts[3]));
+    } else if (std::regex_match(text, parts, us)) {
+        month = static_cast<unsigned>(std::stoi(parts[1]));
+        day = static_cast<unsigned>(std::stoi(parts[2]));
+        year = std::stoi(parts[3]);
+        if (parts[3].length() == 2)
+            year += year < 30 ? 2000 : 1900; // the two-digit years Windows dates have always read
+    }
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+    if (year == 0 || !date.ok())
+        throw StepError(kInvalidArgument, "Invalid procedure call or argument: trans date of record \"" + text + "\"");
+    char iso_text[32];
+    std::snprintf(iso_text, sizeof iso_text, "%04d-%02u-%02u", year, month, day);
+    return iso_text;
+}
+
+std::filesystem::path openTransferFolder(const std::string &transferFolder)
+{
+    const std::filesystem::path folder = trimmed(transferFolder);
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+        throw StepError(kPathNotFound, "Path not found");
+    return folder;
+}
+
+std::vector<std::filesystem::directory_entry> folderFiles(const std::filesystem::path &folder)
+{
+    std::vector<std::filesystem::directory_entry> files;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        std::error_code ec;
+        if (entry.is_regular_file(ec))
+            files.push_back(entry);
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto &a, const auto &b) { return a.path().filename() < b.path().filename(); });
+    return files;
+}
+
+std::filesystem::path checkedScript(const std::filesystem::path &transferFolder, const std::string &name)
+{
+    const std::filesystem::path script = transferFolder / "bat" / name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(script, ec) || access(script.c_str(), X_OK) != 0)
+        throw StepError(kFileNotFound, "File not found");
+    if (!safelyOwned(script) || !safelyOwned(script.parent_path()))
+        throw StepError(kPermissionDenied, "Permission denied");
+    return script;
+}
+
+void startScript(const std::filesystem::path &script, const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> words{script.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (auto &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    // The script runs on alone after the step ends: a session of its own, and nothing of ours
+    // open in it (a scheduler waiting on our output would otherwise wait for the script too).
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int result = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    if (result != 0)
+        throw StepError(kFileNotFound, "File not found");
+}
+
+std::optional<std::string> inOneTransaction(const std::string &dataSource,
+                                            const std::function<std::optional<std::string>(core::ADOUtility &)> &work)
+{
+    std::optional<std::string> refusedNote;
+    platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
+        core::ADOUtility ado(core::Deliverable::Vaultkeeper);
+        ado.DSN(dataSource);
+        refusedNote = work(ado);
+        if (refusedNote)
+            platform::ObjectContext::current()->SetAbort();
+        return platform::Variant();
+    });
+    return refusedNote;
+}
+
+std::vector<std::string> columnsOf(core::ADOUtility &ado, const std::string &table)
+{
+    return ado.OpenClientRecordSet("SELECT * FROM " + table + " WHERE 1 = 0").columns();
+}
+
+std::string joined(const std::vector<std::string> &names, const std::string &prefix)
+{
+    std::string text;
+    for (const auto &name : names)
+        text += (text.empty() ? "" : ", ") + prefix + name;
+    return text;
+}
+
+} // namespace vaultkeeper

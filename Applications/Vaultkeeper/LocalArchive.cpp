@@ -1,0 +1,83 @@
+#include "ArchiveStep.h"
+
+#include <array>
+
+namespace vaultkeeper {
+
+namespace {
+
+// The tables the site counts, in the order it counts them; each has loc_ and rem_ columns of its
+// name in keno_archive_logging.
+constexpr std::array kSiteCountedTables = {
+    "keno_archived_trans", "keno_child", "keno_child_archive", "keno_parent", "keno_parent_archive",
+    "keno_original_group", "keno_original_group_archive", "keno_ways_played", "keno_ways_played_archive",
+    "keno_ball_draw", "keno_ball_draw_hist"};
+
+// The size of <location>.zip (the name exactly, case included) in the folder; 0 when there is none.
+std::int64_t zipSize(const std::filesystem::path &folder, const std::string &gameLocation)
+{
+    for (const auto &file : folderFiles(folder))
+        if (file.path().filename() == gameLocation + ".zip")
+            return static_cast<std::int64_t>(file.file_size());
+    return 0;
+}
+
+std::string repeated(const std::string &text, std::size_t times)
+{
+    std::string result;
+    for (std::size_t i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+} // namespace
+
+// The site announces an archived day: the size of its zip file and how many rows of its location
+// each table holds, in the day's row of keno_archive_logging. A run again before the archive
+// server confirmed the zip updates that row instead of adding a second one, which would leave the
+// arrival check two equal rows and a false "Zip File size problems".
+StepEnd local_archive(const std::string &transferFolder, const std::string &gameLocation,
+                      const std::string &transDateOfRecord)
+{
+    ArchiveStep step("local_archive", siteErrorFile());
+    return step.run([&] {
+        const std::string location = checkedLocation(gameLocation);
+        const std::string recordDate = checkedRecordDate(transDateOfRecord);
+        const std::int64_t size = zipSize(openTransferFolder(transferFolder), location);
+
+        core::ADOUtility ado(core::Deliverable::Vaultkeeper);
+        ado.DSN(kSiteDataSource);
+        std::string assignments = "loc_zip_size = ?, t_start_time = ?";
+        std::string columns = "loc_zip_size, t_start_time";
+        platform::VariantList values{size, step.runTime()};
+        for (const char *table : kSiteCountedTables) {
+            values.emplace_back(wholeNumber(oneValue(
+                ado, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location})));
+            assignments += std::string(", loc_") + table + " = ?";
+            columns += std::string(", loc_") + table;
+            step.progress(std::string("Got count from ") + table);
+        }
+
+        ado.DSN(kLogDataSource);
+        long changed = 0;
+        platform::VariantList updateValues = values;
+        updateValues.insert(updateValues.end(), {location, recordDate});
+        bool refused = ado.ExecuteSQL("UPDATE keno_archive_logging SET " + assignments
+                                          + " WHERE gamelocation = ? AND trans_date_of_record = ?"
+                                            " AND rem_zip_size IS NULL",
+                                      updateValues, nullptr, changed);
+        if (!refused && changed == 0) {
+            platform::VariantList insertValues{recordDate, location};
+            insertValues.insert(insertValues.end(), values.begin(), values.end());
+            refused = ado.ExecuteSQL("INSERT INTO keno_archive_logging (trans_date_of_record, gamelocation, "
+                                         + columns + ") VALUES (?, ?" + repeated(", ?", values.size()) + ")",
+                                     insertValues);
+        }
+        if (refused)
+            step.errorLine(ado);
+        else
+            step.progress("Insert into keno_archive_logging on remote server");
+    });
+}
+
+} // namespace vaultkeeper

@@ -1,0 +1,154 @@
+#include "ArchiveStep.h"
+
+#include <array>
+
+namespace vaultkeeper {
+
+namespace {
+
+// How a staging table reaches its target.
+enum class Load {
+    ReplaceDay,     // the target loses the site's rows of the archived day, then takes the staged day
+    ReplaceSite,    // the target loses all of the site's rows, then takes the staged ones
+    ReplaceTickets, // the target loses the rows of the staged tickets, then takes them: a load run
+                    // again adds nothing twice
+};
+
+struct Loading {
+    Load load;
+    const char *target;
+    const char *staging;
+    const char *deleteNote; // stored in keno_archive_failures when the delete is refused
+    const char *deleteProgress;
+    const char *insertNote;
+    const char *insertProgress;
+};
+
+// In the order the archive's administrators know from the failure notes; two notes name other
+// tables than their statements, as they always have.
+constexpr Loading kLoadings[] = {
+    {Load::ReplaceDay, "keno_archived_trans", "keno_archived_trans_temp", "Delete keno_archived_trans_temp Failed",
+     "Deleted keno_archived_trans", "Insert into keno_archived_trans Failed", "inserted into keno_archived_trans"},
+    {Load::ReplaceSite, "keno_ball_draw", "keno_ball_draw_temp", "Delete keno_ball_draw Failed",
+     "deleted keno_ball_draw", "Insert into keno_ball_draw Failed", "inserted keno_ball_draw"},
+    {Load::ReplaceSite, "keno_ball_draw_hist", "keno_ball_draw_hist_temp", "Delete keno_ball_draw_hist Failed",
+     "deleted keno_ball_draw_hist", "Insert into keno_ball_draw_hist Failed", "inserted keno_ball_draw_hist"},
+    {Load::ReplaceTickets, "keno_child_archive", "keno_child_archive_temp", "Insert into keno_child Failed", nullptr,
+     "Insert into keno_child Failed", "inserted into keno_child_archive"},
+    {Load::ReplaceTickets, "keno_parent_archive", "keno_parent_archive_temp",
+     "Insert into keno_parent_archive Failed", nullptr, "Insert into keno_parent_archive Failed",
+     "inserted into keno_parent_archive"},
+    {Load::ReplaceTickets, "keno_original_group_archive", "keno_original_group_temp",
+     "Insert into keno_original_group_archive Failed", nullptr, "Insert into keno_original_group_archive Failed",
+     "inserted into keno_original_group_archive"},
+    {Load::ReplaceTickets, "keno_ways_played_archive", "keno_ways_played_temp",
+     "Insert into keno_ways_played_archive Failed", nullptr, "Insert into keno_ways_played_archive Failed",
+     "inserted into keno_ways_played_archive"},
+};
+
+// The tables counted after the load, in the order they are counted, with their rem_ columns.
+constexpr std::array kArchiveCountedTables = {
+    "keno_archived_trans", "keno_child", "keno_child_archive", "keno_parent", "keno_parent_archive",
+    "keno_original_group_archive", "keno_ways_played_archive", "keno_ways_played", "keno_original_group",
+    "keno_ball_draw", "keno_ball_draw_hist"};
+
+// Runs one loading; the note of a refused statement, or nothing.
+std::optional<std::string> load(core::ADOUtility &ado, ArchiveStep &step, const Loading &loading,
+                                const std::string &location, const std::string &archivedDay)
+{
+    const std::string target = loading.target;
+    const std::string staging = loading.staging;
+    const bool byDay = loading.load == Load::ReplaceDay;
+    const std::string filter = byDay ? " WHERE GameLocation = ? AND trans_date_of_record = ?" : " WHERE GameLocation = ?";
+    const platform::VariantList values = byDay ? platform::VariantList{location, archivedDay}
+                                               : platform::VariantList{location};
+
+    std::string deletion = "DELETE FROM " + target + filter;
+    if (loading.load == Load::ReplaceTickets)
+        deletion += " AND (TerminalNum, SeqNumber) IN (SELECT TerminalNum, SeqNumber FROM " + staging
+                    + " WHERE GameLocation = ?)";
+    platform::VariantList deletionValues = values;
+    if (loading.load == Load::ReplaceTickets)
+        deletionValues.push_back(location);
+    if (ado.ExecuteSQL(deletion, deletionValues))
+        return loading.deleteNote;
+    if (loading.deleteProgress)
+        step.progress(loading.deleteProgress);
+
+    std::vector<std::string> columns;
+    try {
+        columns = columnsOf(ado, target);
+    } catch (const platform::ComError &) {
+        return loading.insertNote; // no such table: the copy is refused like its statement
+    }
+    const std::string names = joined(columns);
+    if (ado.ExecuteSQL("INSERT INTO " + target + " (" + names + ") SELECT " + names + " FROM " + staging + filter,
+                       values))
+        return loading.insertNote;
+    step.progress(loading.insertProgress);
+    return std::nullopt;
+}
+
+} // namespace
+
+// The archive server loads the site's staged day into its archive tables, all in one transaction,
+// then records what the tables hold in the day's row of keno_archive_logging and starts
+// bat/move.bat.
+StepEnd remote_archive3(const std::string &transferFolder, const std::string &gameLocation)
+{
+    ArchiveStep step("remote_archive3", serverErrorFile());
+    return step.run([&] {
+        const std::filesystem::path folder = openTransferFolder(transferFolder);
+        const std::string location = checkedLocation(gameLocation);
+        const std::filesystem::path script = checkedScript(folder, "move.bat");
+
+        core::ADOUtility ado(core::Deliverable::Vaultkeeper);
+        ado.DSN(siteArchiveDataSource(location));
+        const auto newest = oneValue(
+            ado, "SELECT max(trans_date_of_record) FROM keno_archived_trans_temp WHERE GameLocation = ?", {location});
+        if (!newest) {
+            step.failureRow(location, "Get trans_date_of_record Failed");
+            return;
+        }
+        const std::string archivedDay = textOf(*newest);
+        step.progress("Found max(trans_date_of_Record) in keno_archived_trans_temp");
+
+        const auto refused = inOneTransaction(siteArchiveDataSource(location),
+                                              [&](core::ADOUtility &site) -> std::optional<std::string> {
+            for (const Loading &loading : kLoadings)
+                if (auto note = load(site, step, loading, location, archivedDay))
+                    return note;
+            return std::nullopt;
+        });
+        if (refused) {
+            step.failureRow(location, *refused);
+            return;
+        }
+
+        std::string assignments;
+        platform::VariantList values;
+        for (const char *table : kArchiveCountedTables) {
+            values.emplace_back(wholeNumber(oneValue(
+                ado, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location})));
+            assignments += std::string(assignments.empty() ? "" : ", ") + "rem_" + table + " = ?";
+            step.progress(std::string("Got count from ") + table);
+        }
+
+        // The load has committed, so move.bat starts even when its log row cannot be completed;
+        // the error line tells the administrator, and a run again completes it.
+        ado.DSN(kLogDataSource);
+        values.insert(values.end(), {step.runTime(), location, archivedDay});
+        long changed = 0;
+        if (ado.ExecuteSQL("UPDATE keno_archive_logging SET " + assignments
+                               + ", t_finish_time = ? WHERE gamelocation = ? AND trans_date_of_record = ?",
+                           values, nullptr, changed))
+            step.errorLine(ado);
+        else if (changed == 0)
+            step.errorLine(kNoCurrentRecord, "No keno_archive_logging row of location " + location + " for "
+                                                 + archivedDay + " to complete.");
+        step.progress("updated keno_archive_logging");
+        startScript(script, {folder.string(), location});
+    });
+}
+
+} // namespace vaultkeeper

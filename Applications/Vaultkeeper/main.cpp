@@ -1,0 +1,15 @@
+// Vaultkeeper: one step of moving a site's archived day to the archive server per run.
+
+#include "Vaultkeeper.h"
+
+#include <runtime/RuntimeFolder.h>
+
+#include <syslog.h>
+
+int main(int argc, char **argv)
+{
+    platform::prepareRuntimeFolder();
+    openlog("Vaultkeeper", LOG_PID, LOG_USER);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return static_cast<int>(vaultkeeper::Main(arguments));
+}

@@ -1,0 +1,596 @@
+// The four steps against three databases: the site's (KENO.DSN), the archive server's log database
+// (ARCHIVE.DSN) and the site's archive database (ARCHIVE12.DSN), with a transfer folder whose stub
+// scripts record how they were started.
+
+#include <Vaultkeeper/ArchiveStep.h>
+#include <Vaultkeeper/Vaultkeeper.h>
+
+#include <core/ADOUtility.h>
+#include <core/ConnectionPool.h>
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
+#include <testsupport/TestDatabase.h>
+
+#include <clock/Clock.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using vaultkeeper::StepEnd;
+
+const std::string kSite = "FILEDSN=KENO.DSN";
+const std::string kLog = "FILEDSN=ARCHIVE.DSN";
+const std::string kArchive = "FILEDSN=ARCHIVE12.DSN";
+
+double number(const platform::Variant &value)
+{
+    switch (value.type()) {
+    case platform::Variant::Type::Null: return 0;
+    case platform::Variant::Type::Integer: return static_cast<double>(value.integer());
+    case platform::Variant::Type::Double: return value.real();
+    case platform::Variant::Type::Text: return std::stod(value.text());
+    default: throw std::runtime_error("not a number");
+    }
+}
+
+std::string readText(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> sortedLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+void writeText(const fs::path &file, const std::string &text)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+class ArchiveSteps : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        db.addDatabase("ARCHIVE.DSN", false, {"archive-log.sql"});
+        db.addDatabase("ARCHIVE12.DSN", true, {"archive-site.sql"});
+        transfer = db.homeFolder() / "transfer";
+        fs::create_directories(transfer / "bat");
+        fs::permissions(transfer / "bat", fs::perms::owner_all);
+        for (const char *script : {"unzip.bat", "archive12.bat", "move.bat"})
+            writeScript(script);
+        fs::create_directories(db.homeFolder() / "debug");
+        fs::create_directories(db.homeFolder() / "server" / "debug");
+        core::WriteIniValue(core::iniFile().string(), "Vaultkeeper", "SiteFolder",
+                            (db.homeFolder() / "server").string());
+        platform::setNowSourceForTests([] {
+            std::tm local{};
+            local.tm_year = 2026 - 1900;
+            local.tm_mon = 11;
+            local.tm_mday = 12;
+            local.tm_hour = 3;
+            local.tm_min = 4;
+            local.tm_sec = 5;
+            local.tm_isdst = -1;
+            return platform::Clock::from_time_t(std::mktime(&local));
+        });
+    }
+
+    void TearDown() override { platform::setNowSourceForTests({}); }
+
+    void writeScript(const std::string &name)
+    {
+        const fs::path script = transfer / "bat" / name;
+        writeText(script, "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '" + started().string() + "'\n");
+        fs::permissions(script, fs::perms::owner_all);
+    }
+
+    fs::path started() const { return db.homeFolder() / "started.txt"; }
+
+    // The scripts started so far, once count of them have written their line (a few seconds at most).
+    std::string scriptsStarted(std::size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::string text;
+        do {
+            text = readText(started());
+            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return text;
+    }
+
+    fs::path siteErrors() const { return db.homeFolder() / "debug" / "error.txt"; }
+    fs::path serverErrors() const { return db.homeFolder() / "server" / "debug" / "error.txt"; }
+
+    long exec(const std::string &dsn, const std::string &sql, const platform::VariantList &params = {})
+    {
+        core::ADOUtility ado(core::Deliverable::Vaultkeeper);
+        ado.DSN(dsn);
+        long changed = 0;
+        if (ado.ExecuteSQL(sql, params, nullptr, changed))
+            throw std::runtime_error(sql + ": " + ado.LastErrorDescription());
+        return changed;
+    }
+
+    platform::Recordset query(const std::string &dsn, const std::string &sql, const platform::VariantList &params = {})
+    {
+        core::ADOUtility ado(core::Deliverable::Vaultkeeper);
+        ado.DSN(dsn);
+        return ado.OpenClientRecordSet(sql, params);
+    }
+
+    double count(const std::string &dsn, const std::string &table, const std::string &location = "12")
+    {
+        return number(query(dsn, "SELECT count(*) FROM " + table + " WHERE GameLocation = ?", {location})
+                          .rows()[0][0]);
+    }
+
+    void insertRows(const std::string &dsn, const std::string &table, const std::string &location, int rows,
+                    const std::string &day = "")
+    {
+        for (int i = 0; i < rows; ++i) {
+            if (day.empty())
+                exec(dsn, "INSERT INTO " + table + " (GameLocation) VALUES (?)", {location});
+            else
+                exec(dsn, "INSERT INTO " + table + " (GameLocation, trans_date_of_record) VALUES (?, ?)",
+                     {location, day});
+        }
+    }
+
+    void insertTickets(const std::string &dsn, const std::string &table, int first, int last)
+    {
+        for (int seq = first; seq <= last; ++seq)
+            exec(dsn, "INSERT INTO " + table + " (TerminalNum, SeqNumber, GameLocation) VALUES (3, ?, '12')", {seq});
+    }
+
+    void logRow(const std::string &day, long long archivedTrans, long long zipSize, bool confirmed = false)
+    {
+        exec(kLog,
+             "INSERT INTO keno_archive_logging (trans_date_of_record, gamelocation, loc_zip_size, rem_zip_size, "
+             "loc_keno_archived_trans) VALUES (?, '12', ?, ?, ?)",
+             {day, zipSize, confirmed ? platform::Variant(zipSize) : platform::Variant(), archivedTrans});
+    }
+
+    testsupport::TestDatabase db;
+    fs::path transfer;
+};
+
+TEST_F(ArchiveSteps, LocAnnouncesItsCountsAndZipOncePerUnconfirmedDay)
+{
+    insertRows(kSite, "keno_archived_trans", "12", 2, "2026-12-10");
+    insertRows(kSite, "keno_archived_trans", "12", 1, "2026-12-11");
+    insertRows(kSite, "keno_archived_trans", "XX", 4, "2026-12-11");
+    insertRows(kSite, "keno_parent", "12", 2);
+    insertRows(kSite, "keno_child", "12", 4);
+    insertRows(kSite, "keno_ball_draw_hist", "12", 1);
+    writeText(transfer / "12.ZIP", "12345");
+    writeText(transfer / "12.zip", std::string(1234, 'z'));
+    writeText(transfer / "a.zip", "a");
+
+    ASSERT_EQ(vaultkeeper::Main({"loc", transfer.string(), "12", "12/11/2026"}), StepEnd::Completed);
+    platform::Recordset row = query(kLog, "SELECT * FROM keno_archive_logging");
+    ASSERT_EQ(row.RecordCount(), 1);
+    EXPECT_EQ(row.field("trans_date_of_record").text(), "2026-12-11");
+    EXPECT_EQ(row.field("gamelocation").text(), "12");
+    EXPECT_EQ(number(row.field("loc_zip_size")), 1234);
+    EXPECT_EQ(number(row.field("loc_keno_archived_trans")), 3); // every day of the location
+    EXPECT_EQ(number(row.field("loc_keno_parent")), 2);
+    EXPECT_EQ(number(row.field("loc_keno_child")), 4);
+    EXPECT_EQ(number(row.field("loc_keno_ball_draw_hist")), 1);
+    EXPECT_EQ(number(row.field("loc_keno_ways_played_archive")), 0);
+    EXPECT_EQ(row.field("t_start_time").text(), "03:04:05");
+    EXPECT_TRUE(row.field("rem_zip_size").isNull());
+
+    // Again before the archive server confirmed it: the same row, new figures.
+    insertRows(kSite, "keno_parent", "12", 1);
+    ASSERT_EQ(vaultkeeper::Main({"loc", transfer.string(), "12", "2026-12-11"}), StepEnd::Completed);
+    row = query(kLog, "SELECT loc_keno_parent FROM keno_archive_logging");
+    ASSERT_EQ(row.RecordCount(), 1);
+    EXPECT_EQ(number(row.field("loc_keno_parent")), 3);
+
+    // Once confirmed, a new announcement is a row of its own; an empty date stays empty.
+    exec(kLog, "UPDATE keno_archive_logging SET rem_zip_size = loc_zip_size");
+    ASSERT_EQ(vaultkeeper::local_archive(transfer.string(), "12", "2026-12-11"), StepEnd::Completed);
+    ASSERT_EQ(vaultkeeper::local_archive(transfer.string(), "12", ""), StepEnd::Completed);
+    EXPECT_EQ(count(kLog, "keno_archive_logging"), 3);
+    EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE trans_date_of_record = ''").RecordCount(), 1);
+    EXPECT_FALSE(fs::exists(siteErrors()));
+}
+
+TEST_F(ArchiveSteps, LocRefusesWhatCouldChangeItsStatementsOrFiles)
+{
+    const struct {
+        const char *folder;
+        const char *location;
+        const char *date;
+        const char *line;
+    } cases[] = {
+        {"", "12", "2026-12-11", "local_archive:  76 Path not found \r\n"},
+        {nullptr, "A B", "2026-12-11", "local_archive:  5 Invalid procedure call or argument: game location \"A B\" \r\n"},
+        {nullptr, "12;", "2026-12-11", "local_archive:  5 Invalid procedure call or argument: game location \"12;\" \r\n"},
+        {nullptr, "../12", "2026-12-11", "local_archive:  5 Invalid procedure call or argument: game location \"../12\" \r\n"},
+        {nullptr, "", "2026-12-11", "local_archive:  5 Invalid procedure call or argument: game location \"\" \r\n"},
+        {nullptr, "12", "12/32/2026", "local_archive:  5 Invalid procedure call or argument: trans date of record \"12/32/2026\" \r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location);
+        fs::remove(siteErrors());
+        EXPECT_EQ(vaultkeeper::local_archive(c.folder ? c.folder : transfer.string(), c.location, c.date),
+                  StepEnd::Failed);
+        EXPECT_EQ(readText(siteErrors()), c.line);
+    }
+    EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging").RecordCount(), 0);
+}
+
+TEST_F(ArchiveSteps, RemConfirmsAMatchingZipAndStartsUnzip)
+{
+    logRow("2026-12-10", 9, 7, true);
+    logRow("2026-12-11", 3, 99);
+    logRow("2026-12-11", 5, 4);
+    writeText(transfer / ".zip", "");
+    writeText(transfer / "11.ZIP", "");
+    writeText(transfer / "12.zip", "1234");
+    writeText(serverErrors(), "an old line\r\n");
+
+    ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed);
+    EXPECT_EQ(readText(serverErrors()), "");
+    const platform::Recordset rows = query(
+        kLog, "SELECT rem_zip_size FROM keno_archive_logging WHERE trans_date_of_record = '2026-12-11'");
+    ASSERT_EQ(rows.RecordCount(), 2);
+    for (const auto &row : rows.rows())
+        EXPECT_EQ(number(row[0]), 4);
+    EXPECT_EQ(scriptsStarted(1), "unzip.bat " + transfer.string() + " 12\n");
+
+    // Confirmed days are not compared again: a second arrival finds no size to match.
+    ASSERT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Completed);
+    EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE notes = 'Zip File size problems'").RecordCount(), 2);
+    EXPECT_EQ(scriptsStarted(1), "unzip.bat " + transfer.string() + " 12\n");
+}
+
+TEST_F(ArchiveSteps, RemNotesWhatDoesNotMatchAndStartsNothing)
+{
+    const struct {
+        const char *name;
+        const char *zip;
+        std::vector<std::pair<long long, long long>> unconfirmed; // count, size
+        const char *notes;           // on the day's rows
+        double remZipSize;           // -1: still unconfirmed
+    } cases[] = {
+        {"size differs", "12345", {{5, 4}}, "Zip File size problems", -1},
+        {"two rows with the greatest count", "1234", {{5, 4}, {5, 4}}, "Zip File size problems", -1},
+        {"empty zip, nothing to match", "", {}, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(kLog, "DELETE FROM keno_archive_logging");
+        logRow("2026-12-11", 5, 4, true);
+        for (const auto &[rows, size] : c.unconfirmed)
+            logRow("2026-12-11", rows, size);
+        writeText(transfer / "12.zip.old", c.zip); // ".zip" anywhere after the first character
+
+        EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Completed);
+        const platform::Recordset rows =
+            query(kLog, "SELECT notes, rem_zip_size FROM keno_archive_logging WHERE rem_zip_size IS NULL OR "
+                        "rem_zip_size <> 4 OR notes IS NOT NULL");
+        if (c.notes) {
+            ASSERT_EQ(rows.RecordCount(), static_cast<long>(c.unconfirmed.size()) + 1);
+            for (const auto &row : rows.rows())
+                EXPECT_EQ(row[0].text(), c.notes);
+        } else {
+            EXPECT_EQ(count(kLog, "keno_archive_logging"), 1);
+            EXPECT_EQ(number(query(kLog, "SELECT rem_zip_size FROM keno_archive_logging").rows()[0][0]), c.remZipSize);
+        }
+    }
+    EXPECT_EQ(scriptsStarted(1), "unzip.bat " + transfer.string() + " 12\n"); // only the empty zip's
+}
+
+TEST_F(ArchiveSteps, RemWithoutAZipOrALogRow)
+{
+    writeText(serverErrors(), "an old line\r\n");
+    EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Completed);
+    EXPECT_EQ(readText(serverErrors()), "");
+
+    writeText(transfer / "QQ.zip", "1");
+    EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
+    EXPECT_EQ(readText(serverErrors()), "remote_archive:  94 Invalid use of Null Matched file size\r\n");
+
+    fs::remove(transfer / "QQ.zip");
+    writeText(transfer / "-x.zip", "1"); // a name that would be an option to the script
+    EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
+    EXPECT_EQ(readText(serverErrors()),
+              "remote_archive:  5 Invalid procedure call or argument: game location \"-x\" \r\n");
+    EXPECT_EQ(scriptsStarted(0), "");
+}
+
+TEST_F(ArchiveSteps, Rem2ClearsTheSitesTablesInOneTransactionThenStartsItsScript)
+{
+    const std::vector<std::string> tables{
+        "keno_archived_trans_temp", "keno_child", "keno_child_archive_temp", "keno_parent",
+        "keno_parent_archive_temp", "keno_original_group", "keno_original_group_temp", "keno_ways_played",
+        "keno_ways_played_temp", "keno_ball_draw_temp", "keno_ball_draw_hist_temp", "keno_writer",
+        "keno_pay_table", "keno_wager_type"};
+    for (const auto &table : tables) {
+        insertRows(kArchive, table, "12", 2);
+        insertRows(kArchive, table, "XX", 1);
+    }
+
+    // Refused midway: the failure row, and every table as it was.
+    exec(kArchive, "DROP TABLE keno_ball_draw_temp");
+    EXPECT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Failed);
+    const platform::Recordset failures = query(kLog, "SELECT GameLocation, Notes, TheDate FROM keno_archive_failures");
+    ASSERT_EQ(failures.RecordCount(), 1);
+    EXPECT_EQ(failures.rows()[0], (std::vector<platform::Variant>{"12", "Delete keno_ball_draw_temp Failed", "2026-12-12"}));
+    EXPECT_EQ(count(kArchive, "keno_archived_trans_temp"), 2);
+    EXPECT_EQ(count(kArchive, "keno_child"), 2);
+    EXPECT_FALSE(fs::exists(serverErrors()));
+
+    exec(kArchive, "CREATE TABLE keno_ball_draw_temp (GameLocation TEXT)");
+    insertRows(kArchive, "keno_ball_draw_temp", "12", 2);
+    insertRows(kArchive, "keno_ball_draw_temp", "XX", 1);
+    EXPECT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Completed);
+    for (const auto &table : tables) {
+        EXPECT_EQ(count(kArchive, table), 0) << table;
+        EXPECT_EQ(count(kArchive, table, "XX"), 1) << table;
+    }
+    EXPECT_EQ(scriptsStarted(1), "archive12.bat " + transfer.string() + "\n");
+}
+
+class ArchiveStepsLoad : public ArchiveSteps {
+public:
+    void stageTwoDays()
+    {
+        insertRows(kArchive, "keno_archived_trans_temp", "12", 2, "2026-12-10");
+        insertRows(kArchive, "keno_archived_trans_temp", "12", 3, "2026-12-11");
+        insertRows(kArchive, "keno_archived_trans_temp", "XX", 1, "2026-12-12");
+        insertRows(kArchive, "keno_ball_draw_temp", "12", 2);
+        insertRows(kArchive, "keno_ball_draw_hist_temp", "12", 4);
+        insertTickets(kArchive, "keno_child_archive_temp", 101, 103);
+        insertTickets(kArchive, "keno_parent_archive_temp", 101, 102);
+        insertTickets(kArchive, "keno_original_group_temp", 101, 102);
+        insertTickets(kArchive, "keno_ways_played_temp", 101, 101);
+        // Already archived: one earlier day, one row of the day being loaded, games and a ticket.
+        insertRows(kArchive, "keno_archived_trans", "12", 1, "2026-12-01");
+        insertRows(kArchive, "keno_archived_trans", "12", 1, "2026-12-11");
+        insertRows(kArchive, "keno_ball_draw", "12", 5);
+        insertTickets(kArchive, "keno_parent_archive", 7, 7);
+        logRow("2026-12-11", 3, 4, true);
+    }
+
+    std::map<std::string, double> archiveCounts()
+    {
+        std::map<std::string, double> counts;
+        for (const char *table : {"keno_archived_trans", "keno_ball_draw", "keno_ball_draw_hist", "keno_child_archive",
+                                  "keno_parent_archive", "keno_original_group_archive", "keno_ways_played_archive"})
+            counts[table] = count(kArchive, table);
+        return counts;
+    }
+
+    const std::map<std::string, double> kBefore{{"keno_archived_trans", 2}, {"keno_ball_draw", 5},
+                                                {"keno_ball_draw_hist", 0}, {"keno_child_archive", 0},
+                                                {"keno_parent_archive", 1}, {"keno_original_group_archive", 0},
+                                                {"keno_ways_played_archive", 0}};
+    const std::map<std::string, double> kLoaded{{"keno_archived_trans", 4}, {"keno_ball_draw", 2},
+                                                {"keno_ball_draw_hist", 4}, {"keno_child_archive", 3},
+                                                {"keno_parent_archive", 3}, {"keno_original_group_archive", 2},
+                                                {"keno_ways_played_archive", 1}};
+};
+
+TEST_F(ArchiveStepsLoad, Rem3LoadsTheNewestDayOnceHoweverOftenItRuns)
+{
+    stageTwoDays();
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), StepEnd::Completed);
+        EXPECT_EQ(archiveCounts(), kLoaded);
+        EXPECT_EQ(query(kArchive, "SELECT * FROM keno_archived_trans WHERE trans_date_of_record = '2026-12-10'")
+                      .RecordCount(), 0);
+    }
+    const platform::Recordset row = query(kLog, "SELECT * FROM keno_archive_logging");
+    EXPECT_EQ(number(row.field("rem_keno_archived_trans")), 4);
+    EXPECT_EQ(number(row.field("rem_keno_parent_archive")), 3);
+    EXPECT_EQ(number(row.field("rem_keno_ways_played_archive")), 1);
+    EXPECT_EQ(number(row.field("rem_keno_ball_draw_hist")), 4);
+    EXPECT_EQ(number(row.field("rem_keno_child")), 0);
+    EXPECT_EQ(row.field("t_finish_time").text(), "03:04:05");
+    const std::string move = "move.bat " + transfer.string() + " 12\n";
+    EXPECT_EQ(scriptsStarted(2), move + move);
+    EXPECT_FALSE(fs::exists(serverErrors()));
+}
+
+TEST_F(ArchiveStepsLoad, Rem3RefusedOrUnsafeLeavesTheArchiveAsItWas)
+{
+    stageTwoDays();
+    const struct {
+        const char *name;
+        std::function<void(ArchiveStepsLoad &)> arrange;
+        const char *failureNote;
+        const char *errorLine;
+    } cases[] = {
+        {"a staging table missing",
+         [](ArchiveStepsLoad &t) { t.exec(kArchive, "ALTER TABLE keno_ways_played_temp RENAME TO gone"); },
+         "Insert into keno_ways_played_archive Failed", ""},
+        {"no staged day",
+         [](ArchiveStepsLoad &t) { t.exec(kArchive, "DELETE FROM keno_archived_trans_temp"); },
+         "Get trans_date_of_record Failed", ""},
+        {"a script others may change",
+         [](ArchiveStepsLoad &t) {
+             fs::permissions(t.transfer / "bat" / "move.bat", fs::perms::group_write, fs::perm_options::add);
+         },
+         nullptr, "remote_archive3:  70 Permission denied \r\n"},
+        {"a script folder others may change",
+         [](ArchiveStepsLoad &t) {
+             fs::permissions(t.transfer / "bat", fs::perms::others_write, fs::perm_options::add);
+         },
+         nullptr, "remote_archive3:  70 Permission denied \r\n"},
+        {"no script", [](ArchiveStepsLoad &t) { fs::remove(t.transfer / "bat" / "move.bat"); }, nullptr,
+         "remote_archive3:  53 File not found \r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange(*this);
+        EXPECT_EQ(vaultkeeper::remote_archive3(transfer.string(), "12"), StepEnd::Failed);
+        EXPECT_EQ(archiveCounts(), kBefore);
+        const platform::Recordset failures = query(kLog, "SELECT Notes FROM keno_archive_failures");
+        if (c.failureNote) {
+            ASSERT_EQ(failures.RecordCount(), 1);
+            EXPECT_EQ(failures.rows()[0][0].text(), c.failureNote);
+        } else {
+            EXPECT_EQ(failures.RecordCount(), 0);
+        }
+        EXPECT_EQ(readText(serverErrors()), c.errorLine);
+        EXPECT_TRUE(query(kLog, "SELECT * FROM keno_archive_logging WHERE t_finish_time IS NOT NULL").eof());
+
+        // Put things back for the next case.
+        exec(kLog, "DELETE FROM keno_archive_failures");
+        fs::remove(serverErrors());
+        fs::remove_all(transfer / "bat");
+        fs::create_directories(transfer / "bat");
+        fs::permissions(transfer / "bat", fs::perms::owner_all);
+        writeScript("move.bat");
+        exec(kArchive, "DROP TABLE IF EXISTS keno_ways_played_temp");
+        exec(kArchive, "DROP TABLE IF EXISTS gone");
+        exec(kArchive, "CREATE TABLE keno_ways_played_temp (TerminalNum INTEGER, SeqNumber INTEGER, GCAInfo TEXT, "
+                       "GameLocation TEXT, LargestGrouping INTEGER)");
+        exec(kArchive, "DELETE FROM keno_archived_trans_temp");
+        insertRows(kArchive, "keno_archived_trans_temp", "12", 3, "2026-12-11");
+    }
+    EXPECT_EQ(scriptsStarted(0), "");
+}
+
+TEST_F(ArchiveStepsLoad, Rem3WithTheLogDatabaseDownKeepsItsLoadAndARunAgainCompletesTheRow)
+{
+    stageTwoDays();
+    const fs::path logSource = db.dsnFolder() / "ARCHIVE.DSN";
+    const std::string goodSource = readText(logSource);
+    // A server that is not there, or a file in a folder that is not there.
+    writeText(logSource, db.isPostgreSQL()
+                             ? std::regex_replace(goodSource, std::regex("Port=[0-9]+"), "Port=1")
+                             : "[ODBC]\nDriver=SQLite3\nDatabase=" + (db.homeFolder() / "nowhere" / "log.db").string() + "\n");
+    core::closePooledConnections();
+
+    EXPECT_EQ(vaultkeeper::remote_archive3(transfer.string(), "12"), StepEnd::Failed);
+    EXPECT_EQ(archiveCounts(), kLoaded);
+    EXPECT_EQ(readText(serverErrors()).rfind("remote_archive3: ", 0), 0u);
+    EXPECT_EQ(scriptsStarted(1), "move.bat " + transfer.string() + " 12\n");
+
+    writeText(logSource, goodSource);
+    core::closePooledConnections();
+    EXPECT_EQ(vaultkeeper::remote_archive3(transfer.string(), "12"), StepEnd::Completed);
+    EXPECT_EQ(archiveCounts(), kLoaded);
+    EXPECT_EQ(number(query(kLog, "SELECT rem_keno_archived_trans FROM keno_archive_logging").rows()[0][0]), 4);
+}
+
+TEST_F(ArchiveStepsLoad, Rem3KilledDuringItsLoadLeavesNothingAndTheNextRunLoadsOnce)
+{
+    constexpr int kTickets = 200000;
+    insertRows(kArchive, "keno_archived_trans_temp", "12", 1, "2026-12-11");
+    exec(kArchive, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                   "INSERT INTO keno_child_archive_temp (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, "
+                   "WagerType, GameLocation) SELECT 3, i, '1|2|3|', 3, 1, 'ST', '12' FROM n",
+         {kTickets});
+    logRow("2026-12-11", 1, 4, true);
+    core::closePooledConnections();
+
+    std::string program = VAULTKEEPER_PROGRAM, mode = "rem3", folder = transfer.string(), location = "12";
+    char *argv[] = {program.data(), mode.data(), folder.data(), location.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    const double afterKill = count(kArchive, "keno_child_archive");
+    EXPECT_TRUE(afterKill == 0 || afterKill == kTickets) << afterKill;
+    EXPECT_EQ(vaultkeeper::remote_archive3(transfer.string(), "12"), StepEnd::Completed);
+    EXPECT_EQ(count(kArchive, "keno_child_archive"), kTickets);
+}
+
+} // namespace
+
+namespace {
+
+// A site's archived day from "loc" on the site to "rem3" on the archive server. What the scripts
+// do outside the system (carry the zip, unpack it, fill the staging tables) the test does itself.
+TEST_F(ArchiveSteps, ADayGoesFromTheSiteIntoTheArchive)
+{
+    insertRows(kSite, "keno_archived_trans", "12", 6, "2026-12-11");
+    insertRows(kSite, "keno_ball_draw", "12", 3);
+    insertRows(kSite, "keno_ball_draw_hist", "12", 40);
+    insertTickets(kSite, "keno_parent_archive", 1, 5);
+    insertTickets(kSite, "keno_child_archive", 1, 8);
+    insertTickets(kSite, "keno_original_group_archive", 1, 5);
+    insertTickets(kSite, "keno_ways_played_archive", 1, 2);
+    const fs::path site = db.homeFolder() / "site";
+    fs::create_directories(site);
+    writeText(site / "12.zip", std::string(4321, 'z'));
+
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "12/11/2026"}), StepEnd::Completed);
+    fs::copy_file(site / "12.zip", transfer / "12.zip");
+    ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed);
+    ASSERT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Completed);
+    // Each step's script runs on alone, so two of them may write their lines in either order.
+    EXPECT_EQ(sortedLines(scriptsStarted(2)), sortedLines("unzip.bat " + transfer.string() + " 12\narchive12.bat "
+                                                          + transfer.string() + "\n"));
+
+    const std::pair<const char *, const char *> staged[] = {
+        {"keno_archived_trans", "keno_archived_trans_temp"}, {"keno_ball_draw", "keno_ball_draw_temp"},
+        {"keno_ball_draw_hist", "keno_ball_draw_hist_temp"}, {"keno_parent_archive", "keno_parent_archive_temp"},
+        {"keno_child_archive", "keno_child_archive_temp"}, {"keno_original_group_archive", "keno_original_group_temp"},
+        {"keno_ways_played_archive", "keno_ways_played_temp"}};
+    for (const auto &[from, to] : staged) {
+        const platform::Recordset rows = query(kSite, std::string("SELECT * FROM ") + from);
+        const std::string names = vaultkeeper::joined(rows.columns());
+        std::string marks;
+        for (std::size_t i = 0; i < rows.columns().size(); ++i)
+            marks += i ? ", ?" : "?";
+        for (const auto &row : rows.rows())
+            exec(kArchive, std::string("INSERT INTO ") + to + " (" + names + ") VALUES (" + marks + ")", row);
+    }
+
+    ASSERT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), StepEnd::Completed);
+    const platform::Recordset row = query(kLog, "SELECT * FROM keno_archive_logging");
+    ASSERT_EQ(row.RecordCount(), 1);
+    EXPECT_EQ(number(row.field("rem_zip_size")), 4321);
+    for (const char *table : {"keno_archived_trans", "keno_ball_draw", "keno_ball_draw_hist", "keno_parent_archive",
+                              "keno_child_archive", "keno_original_group_archive", "keno_ways_played_archive"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(number(row.field(std::string("loc_") + table)), number(row.field(std::string("rem_") + table)));
+        EXPECT_GT(number(row.field(std::string("rem_") + table)), 0);
+    }
+    EXPECT_EQ(sortedLines(scriptsStarted(3)),
+              sortedLines("unzip.bat " + transfer.string() + " 12\narchive12.bat " + transfer.string() + "\nmove.bat "
+                          + transfer.string() + " 12\n"));
+    EXPECT_EQ(readText(serverErrors()), "");
+    EXPECT_FALSE(fs::exists(siteErrors()));
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include <liveness/Liveness.h>
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr const char *kPing = "ping\n";
+constexpr const char *kPong = "pong\n";
+constexpr qint64 kLongestLine = 64; // nothing a watchdog sends is longer
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A connected socket to the endpoint, or -1. A program whose connection queue is full (it has not
+// taken a connection for a long time) refuses at once rather than making the caller wait.
+int connectTo(long long pid)
+{
+    const std::string path = livenessEndpointPath(pid);
+    sockaddr_un address{};
+    if (pid <= 0 || path.size() >= sizeof address.sun_path)
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+std::string livenessEndpointPath(long long pid)
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStringLiteral("/tmp");
+    return (folder + QStringLiteral("/keno-live-") + QString::number(pid)).toStdString();
+}
+
+LivenessEndpoint::LivenessEndpoint(QObject *parent) : QObject(parent), m_server(std::make_unique<QLocalServer>())
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *peer = m_server->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::readyRead, peer, [peer] {
+                while (peer->canReadLine()) {
+                    if (peer->readLine(kLongestLine + 1) == kPing)
+                        peer->write(kPong);
+                }
+                if (peer->bytesAvailable() > kLongestLine)
+                    peer->abort(); // not a watchdog
+            });
+        }
+    });
+}
+
+LivenessEndpoint::~LivenessEndpoint() = default;
+
+bool LivenessEndpoint::listen()
+{
+    const QString path = QString::fromStdString(livenessEndpointPath(::getpid()));
+    // A file of that name was left by an ended program that had this id before us.
+    QLocalServer::removeServer(path);
+    return m_server->listen(path);
+}
+
+bool livenessEndpointListening(long long pid)
+{
+    return Descriptor(connectTo(pid)).get() >= 0;
+}
+
+bool isResponding(long long pid, int deadlineMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    const Descriptor socket(connectTo(pid));
+    if (socket.get() < 0)
+        return false;
+    const std::size_t pingSize = std::strlen(kPing);
+    if (::send(socket.get(), kPing, pingSize, MSG_NOSIGNAL) != static_cast<ssize_t>(pingSize))
+        return false;
+    std::string answer;
+    const std::size_t pongSize = std::strlen(kPong);
+    while (answer.size() < pongSize) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd entry{socket.get(), POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char buffer[16];
+        const ssize_t n = ::recv(socket.get(), buffer, std::min(sizeof buffer, pongSize - answer.size()), 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return false; // closed without an answer
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    return answer == kPong;
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+
+class QLocalServer;
+
+namespace platform {
+
+// Whether a program's screen still answers. A watched program serves a local endpoint, named after
+// its process id in the user's runtime folder ($XDG_RUNTIME_DIR, else /tmp), from its GUI thread's
+// event loop: a screen that hangs leaves its pings unanswered, one that has ended has no endpoint.
+// A watchdog sends "ping" and expects "pong" within a deadline.
+
+// Where the endpoint of that process lives.
+std::string livenessEndpointPath(long long pid);
+
+// Serves this process's endpoint on the event loop of the thread that creates it (create it on the
+// GUI thread, from main). The endpoint goes away with the object.
+class LivenessEndpoint : public QObject {
+    Q_OBJECT
+public:
+    explicit LivenessEndpoint(QObject *parent = nullptr);
+    ~LivenessEndpoint() override;
+
+    // False when the endpoint could not be made (no runtime folder to write to).
+    bool listen();
+
+private:
+    std::unique_ptr<QLocalServer> m_server;
+};
+
+// True when the process's endpoint takes a connection; nothing is waited for beyond that (a
+// program that is still starting may not answer yet, but it is there).
+bool livenessEndpointListening(long long pid);
+
+// True when the process's endpoint answers a ping within deadlineMs. No endpoint, a refused
+// connection, silence and a wrong answer all count as not responding.
+bool isResponding(long long pid, int deadlineMs = 1000);
+
+} // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+// Qt and the local sockets keep their per-user files (locks, sockets) in $XDG_RUNTIME_DIR. A login
+// session sets it; a service, a container or a test run often does not, and then Qt warns on every
+// start and each program would pick a folder of its own. Called first thing in every main: when
+// the variable is unset it names a private folder in the temporary folder ("runtime-<user>", the
+// one Qt falls back to), created 0700. A path that exists and is not this user's private folder is
+// not used: the variable stays unset and the answer is empty.
+std::optional<std::filesystem::path> prepareRuntimeFolder();
+
+} // namespace platform

@@ -1,0 +1,2 @@
+add_executable(bench_vaultkeeper bench_vaultkeeper.cpp)
+target_link_libraries(bench_vaultkeeper PRIVATE vaultkeeper testsupport benchmark::benchmark)

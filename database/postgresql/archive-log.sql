@@ -1,0 +1,44 @@
+-- The archive server's log database: what each site announced of an archived day and what arrived.
+-- Keep in step with the other dialect's archive-log.sql (a test compares the two).
+
+-- One row per announced day of a site; the site step writes the loc_ columns, the arrival check
+-- rem_zip_size or notes, the load the rem_ counts and t_finish_time.
+CREATE TABLE keno_archive_logging (
+    trans_date_of_record text,
+    gamelocation text,
+    loc_zip_size bigint,
+    rem_zip_size bigint,
+    loc_keno_archived_trans bigint,
+    loc_keno_parent bigint,
+    loc_keno_child bigint,
+    loc_keno_ball_draw bigint,
+    loc_keno_ball_draw_hist bigint,
+    loc_keno_parent_archive bigint,
+    loc_keno_child_archive bigint,
+    loc_keno_original_group bigint,
+    loc_keno_ways_played bigint,
+    loc_keno_original_group_archive bigint,
+    loc_keno_ways_played_archive bigint,
+    rem_keno_archived_trans bigint,
+    rem_keno_parent bigint,
+    rem_keno_child bigint,
+    rem_keno_ball_draw bigint,
+    rem_keno_ball_draw_hist bigint,
+    rem_keno_parent_archive bigint,
+    rem_keno_child_archive bigint,
+    rem_keno_original_group bigint,
+    rem_keno_ways_played bigint,
+    rem_keno_original_group_archive bigint,
+    rem_keno_ways_played_archive bigint,
+    t_start_time text,
+    t_finish_time text,
+    notes text
+);
+CREATE INDEX keno_archive_logging_day ON keno_archive_logging (gamelocation, trans_date_of_record);
+
+-- A statement an archive step had refused, with the step's note.
+CREATE TABLE keno_archive_failures (
+    GameLocation text,
+    Notes text,
+    TheDate text
+);
