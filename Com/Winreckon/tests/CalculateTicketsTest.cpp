@@ -61,6 +61,16 @@ TEST_F(WinreckonTest, AGameWithoutTicketsIsVerifiedWithAZeroPayout)
     EXPECT_EQ(number("select gamestatus from KENO_BDRAWPARAM2"), 0);
 }
 
+TEST_F(WinreckonTest, ATicketLeftUnsettledAfterItsLastGameIsEvaluatedFinishedAndNamed)
+{
+    ticket({.sequence = 6, .firstGame = 5, .games = 2, .ways = {{"3|1|2|3|"}}}); // its last game was 6
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    EXPECT_EQ(way(6, "ValueOfTicket"), 10);
+    EXPECT_EQ(status(6), "F");
+    EXPECT_EQ(m_notices, (std::vector<std::string>{"Ticket 5 6 of location A1 was still unsettled after its last game 6; "
+                                                   "it is evaluated with game 10 and finished."}));
+}
+
 TEST_F(WinreckonTest, TheGameBeforeDisplayedGameOneLiesTwoNumbersBack)
 {
     m_db.exec("delete from keno_ball_draw");
