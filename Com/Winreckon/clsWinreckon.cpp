@@ -306,6 +306,7 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
 {
     std::int64_t afterTerminal = -1;
     std::int64_t afterSequence = -1;
+    long waysPerSlice = kWaysPerSlice;
     for (;;) {
         platform::Recordset slice = m_ado.OpenClientRecordSet(
             "select a.TerminalNum, a.SeqNumber, a.absGameNumber, a.NumberOfGames, a.TicketType, a.SpecialType, "
@@ -314,14 +315,14 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
             "where a.GameLocation = ? and a.TerminalNum = b.TerminalNum and a.GameLocation = b.GameLocation "
             "and a.SeqNumber = b.SeqNumber and a.Status is null and a.absGameNumber <= ? "
             "and (a.TerminalNum > ? or (a.TerminalNum = ? and a.SeqNumber > ?)) "
-            "order by a.TerminalNum, a.SeqNumber limit " + std::to_string(kWaysPerSlice),
+            "order by a.TerminalNum, a.SeqNumber limit " + std::to_string(waysPerSlice),
             {vb::Trim(calc.location), static_cast<long>(calc.gameToVerify), static_cast<long long>(afterTerminal),
              static_cast<long long>(afterTerminal), static_cast<long long>(afterSequence)});
         const auto &rows = slice.rows();
         if (rows.empty())
             return;
         calc.anyTicket = true;
-        const bool full = static_cast<long>(rows.size()) == kWaysPerSlice;
+        const bool full = static_cast<long>(rows.size()) == waysPerSlice;
         // In a full slice the last ticket's ways may go on in the next: it is read again there,
         // whole, unless it is the only ticket of the slice.
         std::size_t end = rows.size();
@@ -329,8 +330,11 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
             const auto lastKey = std::make_pair(rows.back()[0].integer(), rows.back()[1].integer());
             while (end > 0 && std::make_pair(rows[end - 1][0].integer(), rows[end - 1][1].integer()) == lastKey)
                 --end;
-            if (end == 0)
-                throw platform::ComError(6, "clsWinreckon", "Overflow"); // a ticket of more ways than a slice
+            if (end == 0) {
+                // One ticket of more ways than a slice holds: read it again in a larger one.
+                waysPerSlice *= 2;
+                continue;
+            }
         }
         std::size_t first = 0;
         while (first < end) {

@@ -176,6 +176,26 @@ TEST_F(WinreckonTest, IdenticalWaysAreEachPaidOnce)
     EXPECT_EQ(number("select amount from keno_trans_log where trans_type = 'GP'"), 40);
 }
 
+TEST_F(WinreckonTest, AWayTicketOfMoreWaysThanOneReadHoldsIsSettledWhole)
+{
+    m_db.exec("update keno_pay_table set LastBallBonus = 0");
+    ticket({.sequence = 1, .ways = {{"3|1|2|3|"}}});
+    // 25,000 ways of 0.01, two in five catching 2 of 3.
+    m_db.exec("insert into keno_parent (TerminalNum, SeqNumber, GameLocation, GameNumber, absGameNumber, NumberOfGames, "
+              "TicketType) values (5, 2, 'A1', 10, 10, 1, 'S')");
+    m_db.exec("insert into keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation) "
+              "with recursive s(n) as (select 1 union all select n + 1 from s where n < 25000) "
+              "select 5, 2, '3|' || (n % 5 * 10 + 1) || '|' || (n % 5 * 10 + 2) || '|' || (n + 100) || '|', 3, 0.01, "
+              "'W3', 'A1' from s");
+    ticket({.sequence = 3, .ways = {{"3|4|5|6|"}}});
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    EXPECT_EQ(number("select count(*) from keno_child where SeqNumber = 2 and ValueOfTicket > 0"), 10000);
+    EXPECT_EQ(status(2), "F");
+    EXPECT_EQ(status(3), "F");
+    // 10 + 10,000 ways of 2 caught x 0.01 + 10
+    EXPECT_EQ(number("select amount from keno_trans_log where trans_type = 'GP'"), 120);
+}
+
 TEST_F(WinreckonTest, TwoLocationsWithTheSameWagerTypesAreCalculatedApart)
 {
     // B1 has its own W3 (paying differently), its own progressive PR and tickets of its own.
