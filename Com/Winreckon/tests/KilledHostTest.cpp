@@ -61,12 +61,14 @@ public:
         }
         if (match.size() > 1)
             m_server = "127.0.0.1:" + match[1].str();
+        m_output = output;
     }
     ~Host() { kill(); }
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
 
     const std::string &server() const { return m_server; }
+    const std::string &output() const { return m_output; } // what it said while starting
     pid_t pid() const { return m_pid; }
     void kill()
     {
@@ -99,6 +101,7 @@ private:
     pid_t m_pid = -1;
     int m_stderr = -1;
     std::string m_server;
+    std::string m_output;
 };
 
 void writeIni(const std::filesystem::path &home, const std::string &general)
@@ -131,7 +134,7 @@ TEST(KilledHost, ACalculationCutShortLeavesNothingAndCanBeRepeated)
     platform::setComponentSettings(settings);
     {
         Host host;
-        ASSERT_FALSE(host.server().empty());
+        ASSERT_FALSE(host.server().empty()) << host.output();
         auto call = std::async(std::launch::async, [&] {
             try {
                 platform::CreateObject("Winreckon.clsWinreckon", host.server())
@@ -155,7 +158,7 @@ TEST(KilledHost, ACalculationCutShortLeavesNothingAndCanBeRepeated)
     db.exec("delete from keno_parent where SeqNumber = 999999");
     writeIni(home, "");
     Host restarted;
-    ASSERT_FALSE(restarted.server().empty());
+    ASSERT_FALSE(restarted.server().empty()) << restarted.output();
     EXPECT_EQ(platform::CreateObject("Winreckon.clsWinreckon", restarted.server())
                   ->call("CalculateTickets", {"A1", "5", "7", "", 999, "N"}),
               platform::Variant("0"));
