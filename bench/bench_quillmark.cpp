@@ -29,22 +29,33 @@ std::unique_ptr<testsupport::TestDatabase> freshSite(testsupport::Engine engine)
     std::filesystem::create_directories(db->homeFolder() / "translog");
     std::filesystem::create_directories(db->homeFolder() / "debug");
     db->exec("insert into keno_game_config (GameLocation, ShutdownGame, GameStartTime, GameFinishTime, MaxWager, "
-             "GameRange, TransLogNum, Inkrolling) values ('A1', 'N', '00:00', '23:59', 100, 999, 3, 'N')");
+             "GameRange, TransLogNum, Inkrolling, MaxGamesOnTicket, MaxNumsInGroup) "
+             "values ('A1', 'N', '00:00', '00:00', 100, 999, 3, 'N', 20, 15)");
+    db->exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('BI', 'A', 'A1')");
     db->exec("insert into keno_shift (GameLocation, Shift) values ('A1', 1)");
     db->exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) values (12, 'A1', 'A', 'W')");
     db->exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values (10, 10, 'A1', 'O')");
     return db;
 }
 
-// A ticket of `ways` two-spot ways at 0.10 each.
+// A ticket of `ways` (up to 105) two-spot ways at 0.10 each, made of as few of the numbers 1 to
+// 15 as give that many pairs, each in a group of its own, as the grid's All Ways makes them.
 platform::VariantList saleArguments(int ways)
 {
     core::CryptAll crypt;
+    int numbers = 2;
+    while (numbers * (numbers - 1) / 2 < ways)
+        ++numbers;
+    std::string og;
+    for (int n = 1; n <= numbers; ++n)
+        og += "1;" + std::to_string(n) + ";?";
     std::string eg;
-    for (int i = 0; i < ways; ++i)
-        eg += "2|" + std::to_string(i % 80 + 1) + "|" + std::to_string((i + 1) % 80 + 1) + "|?";
+    int made = 0;
+    for (int a = 1; a <= numbers && made < ways; ++a)
+        for (int b = a + 1; b <= numbers && made < ways; ++b, ++made)
+            eg += "2|" + std::to_string(a) + "|" + std::to_string(b) + "|?";
     const std::string gca = "0;0;BI;?" + std::to_string(ways) + ";0.10;BI;?";
-    return {1, crypt.Encrypt(gca, kLocation), 2, crypt.Encrypt("1;1;?1;2;?", kLocation), 15,
+    return {1, crypt.Encrypt(gca, kLocation), 2, crypt.Encrypt(og, kLocation), 15,
             crypt.Encrypt(eg, kLocation), ways - 1, "12", "N", kLocation, "5", 999};
 }
 

@@ -397,14 +397,14 @@ private:
     bool m_committed = false;
 };
 
-// The display board program sits beside this one in the build tree.
-std::string displayProgram()
+// The station's programs sit beside this one in the build tree.
+std::string installedProgram(const fs::path &relativePath)
 {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error)
-        return "BALL_BOARD";
-    return (self.parent_path().parent_path() / "BallBoard" / "BALL_BOARD").string();
+        return relativePath.filename().string();
+    return (self.parent_path().parent_path() / relativePath).string();
 }
 
 struct Secrets {
@@ -432,6 +432,8 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
          std::string(core::kRngOn), location, hostName},
         "TerminalNum");
 
+    // Equal start and finish hours keep the games open around the clock. The hours are read as
+    // whole minutes, so a finish of 23:59:59 would refuse sales in the last minute of every day.
     db.exec("INSERT INTO keno_game_config (GameLocation, MinWinGMApproval, MinWinGMVideo, "
             "MinWinOfficialNotify, MinGameTimeOpen, MinAmountInAggregateCalc, MinWaysFifty, MinWaysQuarter, "
             "MinWaysDime, LatePayLimit, LatePayLimitMulti, MinGamesOnMulti, DaysTransArchived, "
@@ -441,7 +443,7 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
             "Permutation_Active, LatePayAuthRequired, GamesNotArchived, Inkrolling, BallDrawDelaySecs, "
             "OffSiteArchive, DaysBeforeArchive, AutoStart, AutoClose, AutoBoardClear, AutoGame, "
             "WageringAvailability, ShutdownGame, TransLogNum) VALUES (?, 1500, 1500, 10000, 300, 0, 2, 4, 10, "
-            "30, 30, 2, 30, 1, 20, 600, 100, 250000, 999, 1, 1, 1, ?, ?, 20, 80, 10, '00:00:00', '23:59:59', "
+            "30, 30, 2, 30, 1, 20, 600, 100, 250000, 999, 1, 1, 1, ?, ?, 20, 80, 10, '00:00:00', '00:00:00', "
             "'N', 'N', 'N', 100, 'N', 3, 'N', 30, 0, 0, 0, 0, 'Y', 'N', 1)",
             {location, location, terminal});
     db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES (?, 1)", {location});
@@ -466,7 +468,10 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
     // The desktop settings and lookup lists are shared by every location of the database.
     const std::pair<const char *, std::string> desktop[] = {
         {"PrinterControl", folderText(options.home / "bat")},
-        {"DisplayExe", displayProgram()},
+        {"DisplayExe", installedProgram("BallBoard/BALL_BOARD")},
+        // What Pulsewatch starts: once the table has rows it has no defaults of its own.
+        {"DrawhallExe", installedProgram("PointOfSale/drawhall/drawhall")},
+        {"TapedeckExe", installedProgram("Tapedeck/Tapedeck")},
         {"fUseHostName", "False"}};
     for (const auto &[name, value] : desktop)
         db.exec("INSERT INTO Keno_Desktop_Config (Name, value) VALUES (?, ?)", {name, value});

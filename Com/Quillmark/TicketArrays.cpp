@@ -26,6 +26,7 @@ void TicketArrays::ParseGCArray(std::int16_t n, const std::string &gcArray)
 {
     m_GCARows.assign(n < 0 ? 0 : static_cast<std::size_t>(n) + 1, GCARow{});
     m_intWaysCount = 0;
+    m_intRowsRead = 0;
     if (n < 0)
         return;
     const std::vector<std::string> pieces = splitText(gcArray, '?', n);
@@ -50,6 +51,7 @@ void TicketArrays::ParseGCArray(std::int16_t n, const std::string &gcArray)
                 return; // the old Integer sum overflowed here and kept what it had
             m_intWaysCount = static_cast<std::int16_t>(ways);
         }
+        m_intRowsRead = static_cast<std::int16_t>(i + 1);
     }
     m_intWaysCount = static_cast<std::int16_t>(ways - 1);
 }

@@ -33,6 +33,7 @@ public:
     std::vector<std::string> m_SplitRows;
     std::vector<std::string> m_EGRows;
     std::int16_t m_intWaysCount = 0;
+    std::int16_t m_intRowsRead = 0; // rows ParseGCArray read whole before it stopped
 };
 
 // VB's Split: at most limit pieces, the last keeping the rest; -1 for every piece.

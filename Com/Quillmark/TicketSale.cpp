@@ -5,11 +5,15 @@
 #include "quillmark_p.h"
 #include "ticketframe_p.h"
 
+#include <composition/TicketRules.h>
 #include <core/CryptAll.h>
+#include <core/KenoCodes.h>
 
 #include <vb/Conversions.h>
 
 #include <algorithm>
+#include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace quillmark {
@@ -75,6 +79,97 @@ TicketRows parentLiveOrArchived(core::ADOUtility &ado, const std::string &column
     return rows;
 }
 
+// Whether each wager type the ticket plays is one the location sells now, under the ticket's type.
+bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const std::vector<GCARow> &rows,
+                    std::size_t count, const std::string &ticketType)
+{
+    std::set<std::string> checked;
+    for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
+        const GCARow &row = rows[i];
+        if (row.Ways == 0 || row.Price == 0 || !checked.insert(row.WagerType).second)
+            continue; // a row that plays no way sells nothing
+        platform::Recordset rs = ado.OpenClientRecordSet(
+            "select Active, TicketType from keno_wager_type where GameLocation = ? and WagerType = ?",
+            {location, row.WagerType});
+        if (rs.RecordCount() != 1)
+            return false;
+        rs.MoveFirst();
+        const platform::Variant &active = rs.field("Active");
+        if (active.isNull() || vb::Trim(vb::CStr(active)) != core::kActive)
+            return false;
+        // The composition takes the ticket's type from its wager types; a parlay is charged one game.
+        const platform::Variant &type = rs.field("TicketType");
+        const std::string typeText = type.isNull() ? std::string() : vb::Trim(vb::CStr(type));
+        if (!typeText.empty() && typeText != ticketType)
+            return false;
+    }
+    return true;
+}
+
+// "" when the arrays hold a ticket the location's grid could have composed, else the sale's code:
+// -27 a region sold under another special type, -26 a way whose spot count has no price, -22 any
+// other fault of the arrays. Nothing is written before this answers; the wager types are checked
+// apart (wagerTypesSold).
+std::string checkTicketContent(const TicketArrays &arrays, std::int16_t largest, const std::string &ogArray,
+                               std::int16_t egColumns, const std::string &specialType,
+                               const detail::SaleLimits &limits)
+{
+    namespace c = codes::sale;
+    const auto &rows = arrays.m_GCARows;
+    if (largest < 1 || arrays.m_intRowsRead != largest)
+        return c::BadTicketDetail;
+    const auto groups = composition::ReadGroups(ogArray, limits.maxNumsInGroup);
+    if (!groups)
+        return c::BadTicketDetail;
+    const std::size_t rowCount = static_cast<std::size_t>(largest);
+
+    const std::string &firstType = rows[0].WagerType;
+    if (detail::isRegionWagerType(firstType)) {
+        // The server plays the region's own numbers: one way on the ticket's only row.
+        if (specialType != detail::regionLetter(firstType))
+            return c::RegionWithoutRegion;
+        if (rowCount != 1 || rows[0].Ways != 1)
+            return c::BadTicketDetail;
+        if (vb::ToCents(rows[0].Price) <= 0)
+            return c::WayWithoutPrice;
+    } else {
+        composition::CompositionConfig config;
+        config.maxNumsInGroup = limits.maxNumsInGroup;
+        config.maxWager = limits.maxWagerUnits;
+        composition::ExplodedCombinations playable;
+        if (!composition::PlayableWays(*groups, specialType == "G", config, playable))
+            return c::BadTicketDetail;
+        std::unordered_set<std::string> unplayed;
+        unplayed.reserve(static_cast<std::size_t>(playable.count()));
+        for (int w = 0; w < playable.count(); ++w) {
+            const auto numbers = playable.numbers(w);
+            unplayed.emplace(numbers.begin(), numbers.end());
+        }
+        std::vector<int> waysOfSpots(rowCount, 0);
+        for (std::int32_t i = 0; i <= egColumns; ++i) {
+            if (static_cast<std::size_t>(i) >= arrays.m_EGRows.size())
+                return c::BadTicketDetail;
+            std::string text = arrays.m_EGRows[static_cast<std::size_t>(i)];
+            if (i == egColumns && !text.empty() && text.back() == '?')
+                text.pop_back();
+            const auto way = composition::ReadWay(text);
+            if (!way || way->size() > rowCount)
+                return c::BadTicketDetail;
+            if (vb::ToCents(rows[way->size() - 1].Price) <= 0)
+                return c::WayWithoutPrice;
+            // Each way once, and only a way the groups make.
+            if (unplayed.erase(std::string(way->begin(), way->end())) != 1)
+                return c::BadTicketDetail;
+            ++waysOfSpots[way->size() - 1];
+        }
+        // The ways a row is charged for are the ways sold at its price.
+        for (std::size_t i = 0; i < rowCount; ++i)
+            if (rows[i].Price != 0 && rows[i].Ways != waysOfSpots[i])
+                return c::BadTicketDetail;
+    }
+    return "";
+}
+
 // A code is three characters or fewer; every result of a sale is longer.
 bool isCode(const std::string &result)
 {
@@ -88,7 +183,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
                                           std::int16_t pintMaxNumsInGroup, const std::string &pstrEGArray,
                                           std::int16_t pintEGArrayColCount, const std::string &pstrTerminalNum,
                                           const std::string &pstrInkrolling, const std::string &pstrGameLocation,
-                                          const std::string &pstrLogId, std::int16_t pintGameRange,
+                                          const std::string &pstrLogId, std::int16_t /*pintGameRange*/,
                                           const std::string &pstrTicketType, const std::string &pstrCustomerID,
                                           const std::string &pstrSpecialType, const std::string &pstrProgressive,
                                           const std::string &pstrMTSServer, const std::string &pstrQuickPick)
@@ -118,11 +213,24 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             if (open == "-4")
                 return c::OutsideHours;
             const detail::Stamp stamp = detail::currentStamp();
+            // The game range and the ticket's limits are the location's, whatever the station sent.
+            const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
+            if (limits.rows == Rows::Many)
+                return c::HoursConfigDoubled;
+            if (limits.rows == Rows::None)
+                return c::HoursConfigMissing;
+            if (pintNumOfGames > limits.maxGamesOnTicket)
+                return c::BadTicketDetail;
 
             m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
-            if (m_arrays.m_intWaysCount != pintEGArrayColCount)
+            if (m_arrays.m_intWaysCount != pintEGArrayColCount || pintEGArrayColCount < 0)
                 return c::BadTicketDetail;
             m_arrays.ParseEGArray(pintEGArrayColCount, egArray, pintMaxNumsInGroup);
+            if (const std::string refusal =
+                    checkTicketContent(m_arrays, pintLargestGrouping, ogArray, pintEGArrayColCount, pstrSpecialType,
+                                       limits);
+                !refusal.empty())
+                return refusal;
             const auto &rows = m_arrays.m_GCARows;
 
             std::string progressiveType;
@@ -141,6 +249,9 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
                 rs.MoveFirst();
                 progressivePercent = vb::CDbl(rs.field("progressive"));
             }
+            if (!wagerTypesSold(m_ado, pstrGameLocation, rows, static_cast<std::size_t>(pintLargestGrouping),
+                                pstrTicketType))
+                return c::BadTicketDetail;
 
             platform::Recordset station = m_ado.OpenClientRecordSet(
                 "select active from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
@@ -167,7 +278,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
                 return c::OpenGameDoubled;
             if (game.rows == Rows::None)
                 return c::NoOpenGame;
-            const std::int64_t displayed = detail::displayedGame(game.absGame, pintGameRange);
+            const std::int64_t displayed = detail::displayedGame(game.absGame, limits.gameRange);
 
             const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
             if (shift.rows == Rows::Many)
@@ -280,6 +391,15 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
                 return c::ParentNotWritten;
             const detail::Stamp stamp = detail::currentStamp();
             m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
+            // A saved ticket is sold again from these strings: they must be a ticket the location
+            // could sell, every row read, its groups whole and its wager types on sale.
+            const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
+            if (limits.rows != Rows::One || pintNumOfGames < 1 || pintNumOfGames > limits.maxGamesOnTicket ||
+                pintLargestGrouping < 1 || m_arrays.m_intRowsRead != pintLargestGrouping ||
+                !composition::ReadGroups(ogArray, limits.maxNumsInGroup) ||
+                !wagerTypesSold(m_ado, pstrGameLocation, m_arrays.m_GCARows,
+                                static_cast<std::size_t>(pintLargestGrouping), pstrTicketType))
+                return c::ParentNotWritten;
 
             const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
             if (shift.rows == Rows::Many)
@@ -420,7 +540,7 @@ std::string clsTicketCreate::recall_ticket(const std::string &pstrTicketInfo, co
 
 std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, const std::string &pstrInkrolling,
                                            const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
-                                           const std::string &pstrLogId, const std::string &pintGameRange,
+                                           const std::string &pstrLogId, const std::string & /*pintGameRange*/,
                                            const std::string &pstrCustomerID)
 {
     namespace c = codes::replay;
@@ -435,7 +555,6 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
             const auto logId = detail::parseWholeNumber(pstrLogId);
             if (!ticket || !terminal || !logId)
                 return c::NoParent;
-            const std::int16_t gameRange = vb::CInt(platform::Variant(pintGameRange));
 
             const std::string open = vb::Trim(GameOpen(pstrGameLocation));
             if (open == "0")
@@ -491,6 +610,13 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
             const std::string progressive = vb::CStr(p.field("progressive"));
             const std::int64_t ticketAbs = vb::CLng(p.field("absGameNumber"));
 
+            // The location's game range, whatever the station sent.
+            const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
+            if (limits.rows == Rows::Many)
+                return c::HoursConfigDoubled;
+            if (limits.rows == Rows::None)
+                return c::HoursConfigMissing;
+            const std::int16_t gameRange = limits.gameRange;
             const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
             if (game.rows == Rows::Many)
                 return c::OpenGameDoubled;
@@ -628,8 +754,21 @@ std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeC
         const auto manager = detail::parseWholeNumber(pstrLogIdManager);
         const auto terminal = detail::parseWholeNumber(pstrTerminalNumber);
         const auto value = detail::parseAmount(pstrValue);
-        // The value is the positive amount paid or taken back; the row carries it negated.
-        if (!charged || !manager || !terminal || !value || *value < 0)
+        const bool codeAllowed = pstrHandPayOrVoid == "HP" || pstrHandPayOrVoid == "HV";
+        // The value is the positive amount paid or taken back; the row carries it negated. No hand
+        // pay is bigger than what a game may pay out at the location.
+        if (!charged || !manager || !terminal || !value || !codeAllowed)
+            return c::RowNotWritten;
+        platform::Recordset config = m_ado.OpenClientRecordSet(
+            "select MaxAggregateWinAmount from keno_game_config where GameLocation = ?", {pstrGameLocation});
+        double limit = detail::cashRowLimit();
+        if (config.RecordCount() == 1) {
+            config.MoveFirst();
+            const platform::Variant &cap = config.field("MaxAggregateWinAmount");
+            if (!cap.isNull() && vb::CDbl(cap) > 0)
+                limit = vb::CDbl(cap);
+        }
+        if (!detail::amountAllowed(*value, false, limit) || !detail::mayWriteCash(m_ado, pstrGameLocation, *manager, false))
             return c::RowNotWritten;
         const detail::Stamp stamp = detail::currentStamp();
         const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);

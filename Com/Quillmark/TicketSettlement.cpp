@@ -10,6 +10,8 @@
 
 #include <vb/Conversions.h>
 
+#include <string_view>
+
 namespace quillmark {
 
 using detail::Rows;
@@ -87,10 +89,17 @@ std::string readSettlementRows(core::ADOUtility &ado, const std::string &locatio
     return "";
 }
 
+// The sign each cash code carries: coupons and fills out take money from the drawer, fills in and
+// checks put it in.
+bool takesFromDrawer(const std::string &transCode)
+{
+    return transCode == "CO" || transCode == "FO";
+}
+
 } // namespace
 
 std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
-                                         std::int16_t pintGameRange, const std::string &pstrTerminalNumber,
+                                         std::int16_t /*pintGameRange*/, const std::string &pstrTerminalNumber,
                                          const std::string &pstrLatePayAuthRequired, const std::string &pstrInkrolling,
                                          const std::string &pstrGameLocation, double pdblMaxWinSatelite,
                                          const std::string &pstrTerminalType, const std::string &pstrHandPay,
@@ -136,19 +145,19 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
             const std::int16_t authorized = vb::CInt(parent.field("authorized"));
             const std::int64_t ticketAbs = vb::CLng(parent.field("absgamenumber"));
 
+            const Limits limits = readLimits(pstrGameLocation);
             const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
             if (game.rows == Rows::Many)
                 return c::OpenGameDoubled;
             if (game.rows == Rows::None)
                 return c::NoOpenGame;
-            const std::int64_t displayed = detail::displayedGame(game.absGame, pintGameRange);
-            const std::int64_t left = detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, pintGameRange);
+            const std::int64_t displayed = detail::displayedGame(game.absGame, limits.gameRange);
+            const std::int64_t left = detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, limits.gameRange);
             if (left > 0)
                 return std::string(c::StillPlaying) + "+" + detail::centsText(wonCents(pstrGameLocation, *ticket));
             const bool late = left < 0;
             const std::string excise = late || numberOfGames > 21 ? "T" : "N";
             const std::string latePay = late && numberOfGames < 21 ? "Y" : "N";
-            const Limits limits = readLimits(pstrGameLocation);
 
             // The flag asks a manager to approve; it is set only while the ticket is still finished,
             // so a ticket another station has just paid is reported as paid instead.
@@ -173,14 +182,15 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
                 key);
             if (ways_.RecordCount() == 0)
                 return c::NoChild;
-            std::int64_t total = 0;
+            std::vector<platform::Variant> values;
             std::int64_t bonus = 0;
             std::int64_t aggregate = 0;
             for (ways_.MoveFirst(); !ways_.eof(); ways_.MoveNext()) {
-                total += detail::centsOf(ways_.field("ValueOfTicket"));
+                values.push_back(ways_.field("ValueOfTicket"));
                 bonus += detail::centsOf(ways_.field("lastballbonus"));
                 aggregate += detail::centsOf(ways_.field("aggregateimpact"));
             }
+            const std::int64_t total = detail::sumInCents(values);
             std::string notes = vb::Trim(pstrTerminalNumber) != vb::Trim(ticket->terminalText)
                                     ? "TermPaidAt = " + pstrTerminalNumber
                                     : std::string();
@@ -249,7 +259,7 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
 }
 
 std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
-                                         std::int16_t pintGameRange, const std::string &pstrTerminalNumber,
+                                         std::int16_t /*pintGameRange*/, const std::string &pstrTerminalNumber,
                                          const std::string &pstrInkrolling, double pdblMaxWinSatelite,
                                          double pdblMinWinGMApproval, double pdblMinWinOfficialNotify,
                                          const std::string &pstrTerminalType, const std::string &pstrGameLocation)
@@ -295,17 +305,18 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
             const std::int64_t numberOfGames = vb::CLng(parent.field("numberOfGames"));
             const std::int16_t authorized = vb::CInt(parent.field("authorized"));
 
+            const Limits limits = readLimits(pstrGameLocation);
             const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
             if (game.rows == Rows::Many)
                 return c::OpenGameDoubled;
             if (game.rows == Rows::None)
                 return c::NoOpenGame;
-            const std::int64_t displayed = detail::displayedGame(game.absGame, pintGameRange);
+            const std::int64_t displayed = detail::displayedGame(game.absGame, limits.gameRange);
             const bool oneGameCharged = ticketType == "P" || ticketType == "D";
             if (oneGameCharged && game.absGame > ticketAbs)
                 return c::ParlayStarted;
 
-            const std::int64_t left = detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, pintGameRange);
+            const std::int64_t left = detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, limits.gameRange);
             const std::int64_t played = numberOfGames - left;
             const char *refundCode = played > 0 ? "QR" : "VT";
             if (left <= 0)
@@ -315,15 +326,15 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
                 m_ado.OpenClientRecordSet(std::string("select price, ValueOfTicket from keno_child") + kTicketFilter, key);
             if (children.RecordCount() == 0)
                 return c::NoChild;
-            std::int64_t winnings = 0;
+            std::vector<platform::Variant> won;
             std::int64_t refund = 0;
             for (children.MoveFirst(); !children.eof(); children.MoveNext()) {
-                winnings += detail::centsOf(children.field("ValueOfTicket"));
+                won.push_back(children.field("ValueOfTicket"));
                 const std::int64_t price = detail::centsOf(children.field("price"));
                 refund += oneGameCharged ? price : left * price;
             }
+            const std::int64_t winnings = detail::sumInCents(won);
 
-            const Limits limits = readLimits(pstrGameLocation);
             const auto flagForApproval = [&](const char *code) -> std::string {
                 long changed = 0;
                 if (m_ado.ExecuteSQL(std::string("update keno_parent set authorized = -1") + kTicketFilter +
@@ -472,13 +483,20 @@ std::string clsTicketCreate::writeChargedRow(const char *member, const std::stri
     namespace c = codes::cash;
     return guarded<std::string>(member, true, [&]() -> std::string {
         detail::LinePrinter printer("", m_pendingLines);
+        // Each member writes the codes it exists for; a check is WriteCheck's alone.
+        const bool codeAllowed = std::string_view(member) == "WriteCheck"
+                                     ? transCode == "CH"
+                                     : transCode == "CO" || transCode == "FI" || transCode == "FO";
         const auto value = detail::parseAmount(amount);
         const auto terminal = detail::parseWholeNumber(terminalNumber);
-        if (!value || !terminal || (!managerId.empty() && !detail::parseWholeNumber(managerId)))
+        const auto manager = detail::parseWholeNumber(managerId);
+        if (!codeAllowed || !value || !terminal || !manager || !detail::amountAllowed(*value, takesFromDrawer(transCode), detail::cashRowLimit()))
             return c::RowNotWritten;
         const auto writer = detail::parseWholeNumber(logId);
         if (!writer)
             return c::WriterNotLoggedOn;
+        if (!detail::mayWriteCash(m_ado, location, *manager, transCode == "CO" && *manager == *writer))
+            return c::RowNotWritten;
         const detail::Stamp stamp = detail::currentStamp();
 
         platform::Recordset account = m_ado.OpenClientRecordSet(
@@ -543,7 +561,7 @@ std::string clsTicketCreate::WriteCoupon(const std::string &pdblCouponValue, con
         const auto value = detail::parseAmount(pdblCouponValue);
         const auto terminal = detail::parseWholeNumber(pstrTerminalNumber);
         const auto writer = detail::parseWholeNumber(pstrLogId);
-        if (!value || !terminal || !writer)
+        if (!value || !terminal || !writer || !detail::amountAllowed(*value, true, detail::cashRowLimit()))
             return c::RowNotWritten;
         const detail::Stamp stamp = detail::currentStamp();
         const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);

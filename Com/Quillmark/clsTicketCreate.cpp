@@ -5,6 +5,9 @@
 #include "ticketframe_p.h"
 
 #include <core/GameHours.h>
+#include <core/KenoCodes.h>
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
 
 #include <component/ComponentRegistry.h>
 #include <vb/Conversions.h>
@@ -37,6 +40,57 @@ OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location
         lookup.absGame = vb::CLng(platform::Variant(lookup.absText));
     }
     return lookup;
+}
+
+SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select GameRange, MaxGamesOnTicket, MaxNumsInGroup, MaxWager from keno_game_config where GameLocation = ?",
+        {location});
+    SaleLimits limits;
+    limits.rows = rowsOf(rs);
+    if (limits.rows != Rows::One)
+        return limits;
+    rs.MoveFirst();
+    const auto orNothing = [&](const char *name) {
+        const platform::Variant &value = rs.field(name);
+        return value.isNull() ? platform::Variant(0) : value;
+    };
+    // A range the row leaves empty is no range: counting games on it fails the call (error 11).
+    limits.gameRange = rs.field("GameRange").isNull() ? std::int16_t{-1} : vb::CInt(rs.field("GameRange"));
+    limits.maxGamesOnTicket = vb::CLng(orNothing("MaxGamesOnTicket"));
+    limits.maxNumsInGroup = vb::CInt(orNothing("MaxNumsInGroup"));
+    limits.maxWagerUnits = vb::CLng(orNothing("MaxWager"));
+    return limits;
+}
+
+double cashRowLimit()
+{
+    const std::string text = core::ReadIniValue(core::iniFile().string(), "General", "MaxCashRowAmount", "100000");
+    const auto limit = parseAmount(text);
+    return limit && *limit > 0 ? *limit : 100000;
+}
+
+bool amountAllowed(double amount, bool negative, double limit)
+{
+    const std::int64_t cents = vb::ToCents(amount);
+    if (cents == 0 || (cents < 0) != negative)
+        return false;
+    return (cents < 0 ? -cents : cents) <= vb::ToCents(limit);
+}
+
+bool mayWriteCash(core::ADOUtility &ado, const std::string &location, std::int32_t logId, bool writerItself)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select SecurityLevel, Active from keno_writer where GameLocation = ? and LogId = ?", {location, logId});
+    if (rs.RecordCount() != 1)
+        return false;
+    rs.MoveFirst();
+    const platform::Variant &active = rs.field("Active");
+    const platform::Variant &level = rs.field("SecurityLevel");
+    if (active.isNull() || level.isNull() || vb::Trim(vb::CStr(active)) != core::kActive)
+        return false;
+    return writerItself || vb::CLng(level) > core::kApprovalGameManager;
 }
 
 namespace {
@@ -108,7 +162,7 @@ std::string clsTicketCreate::gameStateCode(const std::string &pstrGameLocation)
 clsTicketCreate::Limits clsTicketCreate::readLimits(const std::string &location)
 {
     platform::Recordset rs = m_ado.OpenClientRecordSet(
-        "select LatePayAuthRequired, MinWinGMApproval, MinWinOfficialNotify, MaxWinSatelite "
+        "select LatePayAuthRequired, MinWinGMApproval, MinWinOfficialNotify, MaxWinSatelite, GameRange "
         "from keno_game_config where GameLocation = ?",
         {location});
     rs.MoveFirst();
@@ -117,6 +171,7 @@ clsTicketCreate::Limits clsTicketCreate::readLimits(const std::string &location)
     limits.minWinGMApprovalCents = detail::centsOf(rs.field("MinWinGMApproval"));
     limits.minWinOfficialNotifyCents = detail::centsOf(rs.field("MinWinOfficialNotify"));
     limits.maxWinSateliteCents = detail::centsOf(rs.field("MaxWinSatelite"));
+    limits.gameRange = vb::CInt(rs.field("GameRange"));
     return limits;
 }
 
@@ -125,12 +180,11 @@ std::int64_t clsTicketCreate::wonCents(const std::string &location, const detail
     platform::Recordset rs = m_ado.OpenClientRecordSet(
         "select ValueOfTicket from keno_child where GameLocation = ? and TerminalNum = ? and SeqNumber = ?",
         {location, ticket.terminal, static_cast<long long>(ticket.sequence)});
-    std::int64_t cents = 0;
-    if (rs.RecordCount() == 0)
-        return cents;
-    for (rs.MoveFirst(); !rs.eof(); rs.MoveNext())
-        cents += detail::centsOf(rs.field("ValueOfTicket"));
-    return cents;
+    std::vector<platform::Variant> values;
+    if (rs.RecordCount() > 0)
+        for (rs.MoveFirst(); !rs.eof(); rs.MoveNext())
+            values.push_back(rs.field("ValueOfTicket"));
+    return detail::sumInCents(values);
 }
 
 // Why a ticket cannot be paid when it is not finished: its status, or where it is not.

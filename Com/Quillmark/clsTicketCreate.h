@@ -32,10 +32,15 @@ public:
     std::int32_t GetGameNumber(const std::string &pstrGameLocation);
     std::int16_t GetGameStatus(const std::string &pstrGameLocation);
     std::int16_t IsWagerTypeActive(const std::string &pstrGameLocation, const std::string &pstrWagerType);
+    // The game range of the sale, replay, payment and void members is the location's: the one a
+    // station passes is ignored. A sale is refused before anything is written unless its arrays
+    // hold a ticket the location's grid could have composed (composition/TicketRules.h).
     std::string replay_ticket(const std::string &pstrTicketInfo, const std::string &pstrInkrolling,
                               const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
                               const std::string &pstrLogId, const std::string &pintGameRange,
                               const std::string &pstrCustomerID = "");
+    // Cash rows (hand pays and voids, coupons, checks, fills) keep to their members' codes, a
+    // manager of the location and the location's bounds; a refusal writes nothing.
     std::string write_hand_ticket(const std::string &pstrLogIdToBeCharged, const std::string &pstrLogIdManager,
                                   const std::string &pstrValue, const std::string &pstrHandPayOrVoid,
                                   const std::string &pstrInkrolling, const std::string &pstrGameLocation,
@@ -90,9 +95,10 @@ public:
                             double pdblMinWinGMApproval = 0, double pdblMinWinOfficialNotify = 0);
 
 private:
-    // The location's approval and satellite limits and its late-pay rule.
+    // The location's approval and satellite limits, its late-pay rule and its game range.
     struct Limits {
         std::string latePayAuthRequired;
+        std::int16_t gameRange = 0;
         std::int64_t minWinGMApprovalCents = 0;
         std::int64_t minWinOfficialNotifyCents = 0;
         std::int64_t maxWinSateliteCents = 0;

@@ -126,6 +126,14 @@ std::int64_t centsOf(const platform::Variant &value)
     return vb::ToCents(vb::CDbl(value));
 }
 
+std::int64_t sumInCents(const std::vector<platform::Variant> &values)
+{
+    double sum = 0;
+    for (const platform::Variant &value : values)
+        sum += vb::CDbl(value);
+    return vb::ToCents(sum);
+}
+
 double dollars(std::int64_t cents)
 {
     return static_cast<double>(cents) / 100.0;
@@ -157,6 +165,30 @@ bool isRegionWagerType(std::string_view wagerType)
         if (wagerType == region)
             return true;
     return false;
+}
+
+std::string regionLetter(std::string_view wagerType)
+{
+    if (wagerType == "SB" || wagerType == "PB")
+        return "B";
+    if (wagerType == "ST" || wagerType == "PT")
+        return "T";
+    if (wagerType == "SR" || wagerType == "RT")
+        return "R";
+    if (wagerType == "SL" || wagerType == "PL")
+        return "L";
+    if (wagerType == "SE" || wagerType == "PE")
+        return "E";
+    return "";
+}
+
+std::string withoutControlCharacters(std::string_view text)
+{
+    std::string clean(text);
+    for (char &c : clean)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return clean;
 }
 
 std::string regionNumbers(std::string_view wagerType)

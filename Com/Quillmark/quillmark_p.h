@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmark::detail {
 
@@ -48,6 +49,8 @@ std::string fieldText(const platform::Recordset &rs, const std::string &name);
 // Money kept and compared in whole cents; texts in the "CStr" form (no blank, ".5", "-12.35").
 std::int64_t centsOf(const platform::Variant &value);
 double dollars(std::int64_t cents);
+// The sum of a ticket's won amounts, rounded to cents once: a way's share of a cent counts.
+std::int64_t sumInCents(const std::vector<platform::Variant> &values);
 std::string centsText(std::int64_t cents);
 
 // The displayed number of an absolute game: the numbering runs 1..range and skips every absolute
@@ -62,7 +65,12 @@ std::int64_t gamesLeft(std::int64_t ticketAbs, std::int64_t numberOfGames, std::
 
 // The pre-programmed board regions, matched exactly: SB PB ST PT SR RT SL PL SE PE.
 bool isRegionWagerType(std::string_view wagerType);
+// The special type a region ticket is sold under: "B" for SB and PB, "T", "R", "L", "E" likewise.
+std::string regionLetter(std::string_view wagerType);
 // Their numbers as the station rebuilds the grid from them: "41;42;...;80;?".
 std::string regionNumbers(std::string_view wagerType);
+
+// The text with every control character (CR, LF, tab, ...) turned into a blank.
+std::string withoutControlCharacters(std::string_view text);
 
 } // namespace quillmark::detail

@@ -97,6 +97,27 @@ struct OpenGameLookup {
 };
 OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location);
 
+// What the location allows a ticket, from its one keno_game_config row: a station's own idea of
+// these is never taken. A limit the row leaves empty allows nothing.
+struct SaleLimits {
+    Rows rows = Rows::None;
+    std::int16_t gameRange = 0;       // displayed game numbers run 1..gameRange
+    std::int32_t maxGamesOnTicket = 0;
+    std::int16_t maxNumsInGroup = 0;  // the most numbers of a way
+    std::int32_t maxWagerUnits = 0;   // MaxWager in whole currency units, as the stations explode with it
+};
+SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location);
+
+// The most one cash row may move where the location's limits name nothing that applies: the
+// setting MaxCashRowAmount (General), so a site with bigger fills can raise it.
+double cashRowLimit();
+// An amount a row may carry: not nothing, negative exactly when it takes money from the drawer,
+// and at most the limit either way.
+bool amountAllowed(double amount, bool negative, double limit);
+// Whether the log id names an active account of the location that may write a cash row: a game
+// manager or above, or the writer itself where the row is that writer's own (a station's coupon).
+bool mayWriteCash(core::ADOUtility &ado, const std::string &location, std::int32_t logId, bool writerItself);
+
 // The log printing server, created when the call starts (a call that could not print its line
 // does no work). A member hands it its lines as it writes their rows; they are printed when the
 // member ends without voting to abort, before its work commits. So a call that ends in a code
@@ -109,8 +130,13 @@ public:
     {
     }
     // Arguments of PrintTrans in order; a null is an argument left out.
+    // Text reaches the daily file and the log printer without its control characters, so no
+    // value can end a line early or forge one.
     void printLine(platform::VariantList args)
     {
+        for (platform::Variant &arg : args)
+            if (arg.type() == platform::Variant::Type::Text)
+                arg = withoutControlCharacters(arg.text());
         m_pending.push_back([object = m_object, args = std::move(args)] { object->call("PrintTrans", args); });
     }
 

@@ -63,7 +63,8 @@ SpoolResult failed(std::string message)
     return {SpoolStatus::Failed, std::move(message)};
 }
 
-SpoolResult printToCups(const std::string &queue, std::string_view bytes, const std::string &title)
+SpoolResult printToCups(const std::string &queue, std::string_view bytes, const std::string &title,
+                        const char *format)
 {
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), 0, nullptr);
     if (job == 0)
@@ -73,7 +74,7 @@ SpoolResult printToCups(const std::string &queue, std::string_view bytes, const 
         cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
         return failed(std::move(message));
     };
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), format, 1) != HTTP_STATUS_CONTINUE)
         return abandon("start");
     if (!bytes.empty() && cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
         cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
@@ -191,18 +192,32 @@ fs::path spoolFolder()
     return "/var/lib/keno/spool";
 }
 
-SpoolResult PrintRaw(const std::string &queue, std::string_view bytes, const std::string &title)
+namespace {
+
+SpoolResult submit(const std::string &queue, std::string_view bytes, const std::string &title, const char *format)
 {
     if (!isQueueName(queue))
         return {SpoolStatus::NoSuchQueue, "no printer named \"" + queue + "\""};
     {
         const Dests dests;
         if (dests.find(queue))
-            return printToCups(queue, bytes, title);
+            return printToCups(queue, bytes, title, format);
     }
     if (const auto folder = queueFolder(queue))
         return printToFolder(*folder, bytes);
     return {SpoolStatus::NoSuchQueue, "no printer named \"" + queue + "\""};
+}
+
+} // namespace
+
+SpoolResult PrintRaw(const std::string &queue, std::string_view bytes, const std::string &title)
+{
+    return submit(queue, bytes, title, CUPS_FORMAT_RAW);
+}
+
+SpoolResult PrintPdf(const std::string &queue, std::string_view pdf, const std::string &title)
+{
+    return submit(queue, pdf, title, CUPS_FORMAT_PDF);
 }
 
 bool queueExists(const std::string &queue)

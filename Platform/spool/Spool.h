@@ -39,6 +39,10 @@ struct SpoolResult {
 // ("..", "a/b", "") is no queue.
 SpoolResult PrintRaw(const std::string &queue, std::string_view bytes, const std::string &title);
 
+// Sends a PDF document: to CUPS as application/pdf, which filters it for the printer; to a spool
+// folder queue as a job file like a raw one.
+SpoolResult PrintPdf(const std::string &queue, std::string_view pdf, const std::string &title);
+
 bool queueExists(const std::string &queue);
 
 struct PrinterInfo {

@@ -48,6 +48,9 @@ CREATE TABLE keno_archived_trans (
 );
 CREATE INDEX keno_archived_trans_ticket ON keno_archived_trans (GameLocation, TerminalNum, SeqNumber, Trans_Type);
 CREATE INDEX keno_archived_trans_record ON keno_archived_trans (GameLocation, trans_date_of_record);
+-- Covers the monthly and yearly summaries: they add amounts by day or month without reading the rows.
+CREATE INDEX keno_archived_trans_month ON keno_archived_trans (GameLocation, year_of_record, month_of_record, trans_date_of_record, Trans_Type, amount);
+CREATE INDEX keno_archived_trans_writer ON keno_archived_trans (GameLocation, logid, trans_date_of_record);
 
 -- The options of a location, one row each.
 CREATE TABLE keno_game_config (
@@ -171,6 +174,13 @@ CREATE TABLE keno_ball_draw_hist (
     absGameNumber integer
 );
 CREATE INDEX keno_ball_draw_hist_game ON keno_ball_draw_hist (GameLocation, absGameNumber);
+
+-- The counts of the last ball-frequency run, for its report: balls 1 to 80, and row 81 the number
+-- of games asked for. No location: each run replaces the rows.
+CREATE TABLE keno_ball_frequency (
+    ball_number integer,
+    ball_count integer
+);
 
 -- The engine state of a location, one row each, rewritten whole by every store.
 CREATE TABLE KENO_BDRAWPARAM2 (

@@ -1,5 +1,6 @@
 # Coded values, password hashing and this station's address.
 target_sources(core PRIVATE
+    DrawerLines.cpp DrawerLines.h
     KenoCodes.cpp KenoCodes.h
     PasswordHash.cpp PasswordHash.h
     StationAddress.cpp StationAddress.h

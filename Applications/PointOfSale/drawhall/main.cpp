@@ -4,11 +4,16 @@
 #include "frmWriter.h"
 
 #include <clock/Clock.h>
+#include <core/FormRegistry.h>
 #include <core/Globals.h>
 #include <core/frmMainMenu.h>
+#include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
+#include <reports/frmReports.h>
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -16,9 +21,21 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
     platform::setEventPump([] { QCoreApplication::processEvents(); });
+    // Pulsewatch asks here whether the station's screen still answers.
+    platform::LivenessEndpoint liveness;
+    liveness.listen();
 
     drawhall::frmWriter writer;
     core::setWriterStationHandler([&writer] { writer.Show(); });
+
+    // One shared instance per form, loaded again when it was closed.
+    std::unique_ptr<reports::frmReports> reportsScreen;
+    core::registerForm("frmReports", [&reportsScreen] {
+        if (!reportsScreen || !reportsScreen->isVisible())
+            reportsScreen = std::make_unique<reports::frmReports>();
+        reportsScreen->show();
+        reportsScreen->raise();
+    });
 
     core::frmMainMenu logon;
     logon.Form_Load();

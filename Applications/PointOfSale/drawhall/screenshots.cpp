@@ -7,6 +7,11 @@
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
 #include <runtime/RuntimeFolder.h>
+#include <reports/ReportCatalog.h>
+#include <reports/ReportEngine.h>
+#include <reports/frmReports.h>
+
+#include <component/ComError.h>
 
 #include <QApplication>
 #include <QDir>
@@ -63,5 +68,25 @@ int main(int argc, char **argv)
     drawhall::frmWriter writer;
     writer.Form_Load();
     saved = save(writer, folder) && saved;
+
+    reports::frmReports reportsScreen;
+    saved = save(reportsScreen, folder) && saved;
+
+    // Every report of the site as a PDF in reports/ of the output folder (the script turns the
+    // first pages into pictures).
+    const QString pdfs = QDir(folder).filePath("reports");
+    QDir().mkpath(pdfs);
+    for (const auto &report : reports::catalog()) {
+        reports::KenoReportEngine engine;
+        try {
+            engine.OpenReport(report.name + ".rpt");
+            engine.SetParameterText(0, "GameLocation;" + core::g_strGameLocation + ";true");
+            engine.SetExportFile(QDir(pdfs).filePath(QString::fromStdString(report.name) + ".pdf").toStdString());
+            engine.ExportPdf();
+        } catch (const platform::ComError &error) {
+            std::cerr << "drawhall_screenshots: " << report.name << ": " << error.description() << "\n";
+            saved = false;
+        }
+    }
     return saved ? 0 : 1;
 }

@@ -22,7 +22,8 @@ namespace {
 TEST(SpokewireProgram, IsStartedOnDemandAndRelaysForEveryCallerOfTheMachine)
 {
     testsupport::TestDatabase db;
-    const int port = testsupport::freeTcpPort();
+    testsupport::TestReceiver board("127.0.0.2", 0);
+    const int port = board.port();
     std::ofstream(db.homeFolder() / "BallBoard.ini")
         << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
     const std::filesystem::path runtime = db.homeFolder() / "run";
@@ -31,7 +32,6 @@ TEST(SpokewireProgram, IsStartedOnDemandAndRelaysForEveryCallerOfTheMachine)
     platform::setLocalServerDirectory("");
     spokewire::useSpokewireProgram(SPOKEWIRE_PROGRAM);
 
-    testsupport::TestReceiver board("127.0.0.2", port);
     {
         auto relay = platform::CreateObject("SpokewireHost.Spokewire");
         relay->call("ConnectAll", {platform::Recordset({"IPADDRESS"}, {{platform::Variant("127.0.0.2")}})});

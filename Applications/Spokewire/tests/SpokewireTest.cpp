@@ -99,6 +99,16 @@ TEST_F(SpokewireTest, SetUpEndsAtTheFirstRowWithoutAnAddress)
     EXPECT_TRUE(d.texts(1, std::chrono::milliseconds(200)).empty());
 }
 
+TEST_F(SpokewireTest, AnEntryBeginningWithALetterIsAHostName)
+{
+    TestReceiver board(loopback(1), m_port);
+    spokewire::Spokewire relay;
+    relay.ConnectAll(receivers({" localhost "}));
+    relay.SendData("GS;1;~;~!");
+    relay.SendData("BD;12;1;12!");
+    EXPECT_EQ(board.texts(2), (std::vector<std::string>{"GS;1;~;~!", "BD;12;1;12!"}));
+}
+
 TEST_F(SpokewireTest, PassesOverAReceiverThatIsNotRunning)
 {
     TestReceiver running(loopback(3), m_port);

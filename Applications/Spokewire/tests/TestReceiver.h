@@ -37,8 +37,14 @@ public:
         inet_pton(AF_INET, address.c_str(), &where.sin_addr);
         if (::bind(m_listener, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0 || ::listen(m_listener, 8) != 0)
             throw std::runtime_error("cannot listen on " + address);
+        // Port 0 takes a free port at the bind itself, so no other process can take it first.
+        socklen_t length = sizeof where;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&where), &length);
+        m_port = ntohs(where.sin_port);
         m_thread = std::thread([this] { run(); });
     }
+
+    int port() const { return m_port; }
 
     ~TestReceiver()
     {
@@ -63,6 +69,7 @@ public:
     int connections() const { return m_connections; }
 
 private:
+    int m_port = 0;
     struct Peer {
         int fd;
         spokewire::BoardTextSplitter splitter;

@@ -19,7 +19,7 @@
 #include <string>
 
 // A fresh site for each test: location A1 open from 10:00 to 02:00, the clock at noon, game 10 open
-// (range 999), shift 1, stations 12 (writer) and 7 (satellite), accounts 5 (writer at 12),
+// (range 999; tickets of up to 25 games, ways of up to 15 numbers), shift 1, stations 12 (writer) and 7 (satellite), accounts 5 (writer at 12),
 // 30 (manager, level 300) and 40 (level 400), wager type BI feeding a 5% progressive. Transaction
 // lines land in translog/A13.txt.
 class QuillmarkTest : public testing::Test {
@@ -50,7 +50,8 @@ protected:
         setClock(12, 0, 0);
         m_db.exec("insert into keno_game_config (GameLocation, ShutdownGame, GameStartTime, GameFinishTime, MaxWager, "
                   "GameRange, TransLogNum, Inkrolling, LatePayAuthRequired, MinWinGMApproval, MinWinOfficialNotify, "
-                  "MaxWinSatelite) values ('A1', 'N', '10:00', '02:00', 100, 999, 3, 'N', 'N', 1000, 5000, 500)");
+                  "MaxWinSatelite, MaxGamesOnTicket, MaxNumsInGroup, NumberOfBalls) "
+                  "values ('A1', 'N', '10:00', '02:00', 100, 999, 3, 'N', 'N', 1000, 5000, 500, 25, 15, 80)");
         m_db.exec("insert into keno_shift (GameLocation, Shift) values ('A1', 1)");
         m_db.exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) values "
                   "(12, 'A1', 'A', 'W'), (7, 'A1', 'A', 'S'), (2, 'A1', 'A', 'M')");

@@ -153,6 +153,8 @@ TEST_F(QuillmarkTest, RegionWagersWriteOneWayOfTheirRegion)
         const char *special;
         long long numOfNums;
     } cases[] = {{"1;2.00;SE;?", "E", 32}, {"1;2.00;SB;?", "B", 40}, {"1;2.00;RT;?", "R", 40}};
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SE', 'A', 'A1'), "
+              "('SB', 'A', 'A1'), ('RT', 'A', 'A1'), ('DT', 'A', 'A1'), ('PR', 'A', 'A1')");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.gca);
         const std::string sale = sell(c.gca, 1, "", "", 0, 1, {"S", "", c.special});
@@ -323,6 +325,9 @@ TEST_F(QuillmarkTest, SavesAndRecallsPreProgrammedTickets)
     };
     const std::string first = save(kLocation, "1");
     m_db.exec("insert into keno_shift (GameLocation, Shift) values ('B2', 4)");
+    m_db.exec("insert into keno_game_config (GameLocation, MaxGamesOnTicket, MaxNumsInGroup, GameRange, TransLogNum) "
+              "values ('B2', 20, 15, 999, 3)");
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('BI', 'A', 'B2')");
     const std::string second = save("B2", "4");
     EXPECT_NE(first, second);
     for (const std::string &number : {first, second}) {

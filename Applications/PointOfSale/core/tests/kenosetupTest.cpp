@@ -3,6 +3,7 @@
 #include "SetupProgram.h"
 
 #include <core/ADOUtility.h>
+#include <core/GameHours.h>
 #include <core/KenoCodes.h>
 #include <core/PasswordHash.h>
 #include <core/StationAddress.h>
@@ -90,11 +91,28 @@ TEST_F(Kenosetup, SetsUpASiteThatItsAdministratorCanLogOnTo)
         for (std::size_t field = 0; field < rows.columns().size(); ++field)
             EXPECT_FALSE(rows.field(field).isNull()) << rows.columns()[field];
     }
+    // The hours it seeds are open every second of the day, read as whole minutes as sales read them.
+    const platform::Recordset hours = query("SELECT GameStartTime, GameFinishTime FROM keno_game_config");
+    const auto secondOfMinute = [](const std::string &time) {
+        return (std::stoi(time.substr(0, 2)) * 60 + std::stoi(time.substr(3, 2))) * 60;
+    };
+    const int start = secondOfMinute(hours.field("GameStartTime").text());
+    const int finish = secondOfMinute(hours.field("GameFinishTime").text());
+    for (const int second : {0, 12 * 3600, 23 * 3600 + 59 * 60, 23 * 3600 + 59 * 60 + 1, 86399})
+        EXPECT_TRUE(core::withinGameHours(start, finish, second)) << second;
+
     std::string names;
     for (platform::Recordset rows = query("SELECT Name FROM Keno_Desktop_Config ORDER BY Name"); !rows.eof();
          rows.MoveNext())
         names += rows.field("Name").text() + " ";
-    EXPECT_EQ(names, "DisplayExe PrinterControl fUseHostName ");
+    EXPECT_EQ(names, "DisplayExe DrawhallExe PrinterControl TapedeckExe fUseHostName ");
+    for (const auto &[name, program] : {std::pair{"DrawhallExe", "/PointOfSale/drawhall/drawhall"},
+                                        std::pair{"TapedeckExe", "/Tapedeck/Tapedeck"}}) {
+        const std::string value = query(std::string("SELECT value FROM Keno_Desktop_Config WHERE Name = '") + name + "'")
+                                      .field("value")
+                                      .text();
+        EXPECT_EQ(value.substr(value.size() - std::string(program).size()), program) << value;
+    }
 
     const platform::Recordset station =
         query("SELECT TerminalType, Active, IPAddress FROM keno_terminal_config WHERE GameLocation = 'EAST'");

@@ -99,13 +99,12 @@ protected:
             .member("CalculateTickets", &FakeCalculation::CalculateTickets)
             .member("ReCalculateTickets", &FakeCalculation::ReCalculateTickets);
         spokewire::registerSpokewire();
-        m_port = testsupport::freeTcpPort();
-        const int port = m_port;
+        m_board = std::make_unique<testsupport::TestReceiver>("127.0.0.2", 0);
+        m_port = m_board->port();
         spokewire::RelaySettings relay;
-        relay.remotePort = port;
+        relay.remotePort = m_port;
         relay.connectWaitMs = 2000;
         spokewire::setRelaySettings(relay);
-        m_board = std::make_unique<testsupport::TestReceiver>("127.0.0.2", port);
         engine::stationSettings() = engine::StationSettings{};
 
         m_db.exec("INSERT INTO keno_game_config (GameLocation, GameRange, BallsDrawnPerGame, NumberOfBalls, "

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ReportTable.h"
+
+#include <clock/Clock.h>
+
+#include <string>
+
+// The printed page of a report: casino name, location, title, period and time of printing at the
+// top, the table, and "Page n of m" at the foot of every page; US Letter, DejaVu Sans.
+namespace reports {
+
+struct PageHeading {
+    std::string casinoName;
+    std::string location;
+    platform::TimePoint printedAt;
+};
+
+// The report as a PDF document (its bytes). Needs the program's QGuiApplication.
+std::string renderPdf(const ReportTable &table, const PageHeading &heading);
+
+} // namespace reports

@@ -1,0 +1,179 @@
+// Each report's rows from a small site: two locations, two satellites, writers, a day's log and an
+// archived month on each side of a year end.
+
+#include <reports/ReportCatalog.h>
+
+#include <core/DrawerLines.h>
+#include <testsupport/TestDatabase.h>
+
+#include <component/ComError.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+using reports::ReportParameters;
+using reports::ReportTable;
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+
+TEST(DrawerLines, LinesInOrderZeroLinesLeftOutCashAndNetHandleAlways)
+{
+    EXPECT_EQ(core::drawerLines({}).size(), 2u);
+    const auto lines = core::drawerLines({{"CT", 1000}, {"VT", -200}, {"LP", -50}, {"PT", -100}, {"FO", 0}, {"XX", 7}});
+    std::vector<std::pair<std::string, std::int64_t>> got;
+    for (const auto &line : lines)
+        got.emplace_back(line.name, line.cents);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::int64_t>>{
+                       {"Write", 1000}, {"Paid", -150}, {"Void", -200}, {"Cash", 650}, {"Net Handle", 800}}));
+}
+
+class ReportCatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *row : {"(1, 'MAIN', 'North')", "(2, 'MAIN', 'North')", "(3, 'MAIN', 'South')",
+                                "(4, 'OTHER', 'North')"})
+            db.exec(std::string("INSERT INTO keno_terminal_config (TerminalNum, GameLocation, TerminalLocation) VALUES ")
+                    + row);
+        for (const char *row : {"(10, 'ann', 'Ann', 'Lee', 200, 'A', 'MAIN', 1)", "(11, 'bob', 'Bob', 'Ray', 300, 'A', 'MAIN', 0)",
+                                "(12, 'cy', 'Cy', 'Old', 200, 'N', 'MAIN', 0)", "(20, 'dee', 'Dee', 'Far', 400, 'A', 'OTHER', 0)"})
+            db.exec(std::string("INSERT INTO keno_writer (LogId, UserName, FirstName, LastName, SecurityLevel, Active, "
+                                "GameLocation, TerminalNum) VALUES ")
+                    + row);
+        const char *today[] = {
+            "(1, 1, 'CT', 'MAIN', '09:00:00', 10.00, 10, 1, NULL, NULL)",
+            "(3, 2, 'CT', 'MAIN', '09:05:00', 5.00, 11, 1, NULL, NULL)",
+            "(1, 1, 'VT', 'MAIN', '09:10:00', -2.00, 10, 2, NULL, NULL)",
+            "(1, 5, 'PT', 'MAIN', '09:20:00', -7.50, 11, 2, 'TermPaidAt = 2', 'Y')",
+            "(3, NULL, 'CO', 'MAIN', '09:30:00', -3.00, 11, 2, NULL, NULL)",
+            "(4, 9, 'CT', 'OTHER', '09:00:00', 100.00, 20, 1, NULL, NULL)",
+        };
+        for (const char *row : today)
+            db.exec(std::string("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
+                                "t_stamp_time, amount, logid, shift, notes, latepay) VALUES ")
+                    + row);
+        const char *archived[] = {
+            "('2025-12-31', 12, 2025, 'CT', 'MAIN', 20.00, 10, 1)", "('2025-12-31', 12, 2025, 'PT', 'MAIN', -5.00, 10, 1)",
+            "('2025-12-31', 12, 2025, 'VT', 'MAIN', -1.00, 10, 1)", "('2025-12-31', 12, 2025, 'CO', 'MAIN', -2.00, 11, 3)",
+            "('2026-01-01', 1, 2026, 'CT', 'MAIN', 30.00, 10, 1)",  "('2026-01-01', 1, 2026, 'RT', 'MAIN', 10.00, 10, 1)",
+            "('2026-01-01', 1, 2026, 'HP', 'MAIN', -4.00, 11, 3)",  "('2026-01-01', 1, 2026, 'QR', 'MAIN', -3.00, 10, 1)",
+            "('2026-01-01', 1, 2026, 'FI', 'MAIN', 50.00, 11, 3)",  "('2026-01-01', 1, 2026, 'FO', 'MAIN', -20.00, 11, 3)",
+            "('2026-01-01', 1, 2026, 'CH', 'MAIN', 6.00, 11, 3)",   "('2025-12-31', 12, 2025, 'CT', 'OTHER', 999.00, 20, 4)",
+        };
+        for (const char *row : archived)
+            db.exec(std::string("INSERT INTO keno_archived_trans (trans_date_of_record, month_of_record, year_of_record, "
+                                "Trans_Type, GameLocation, amount, logid, TerminalNum) VALUES ")
+                    + row);
+    }
+
+    ReportTable run(const std::string &report, std::map<std::string, std::string> values = {})
+    {
+        ReportParameters parameters;
+        parameters.set("GameLocation", "MAIN");
+        for (const auto &[name, value] : values)
+            parameters.set(name, value);
+        return reports::runReport(*reports::findReport(report), parameters);
+    }
+
+    testsupport::TestDatabase db;
+};
+
+TEST_F(ReportCatalogTest, DrawerReportsGroupTheDaysRowsOfTheirLocation)
+{
+    EXPECT_EQ(run("DrawerReportByOverallSatellite").rows,
+              (Rows{{"North", "Write", "$10.00"}, {"", "Paid", "($7.50)"}, {"", "Void", "($2.00)"}, {"", "Cash", "$0.50"},
+                    {"", "Net Handle", "$8.00"}, {"South", "Write", "$5.00"}, {"", "Coupons", "($3.00)"},
+                    {"", "Cash", "$2.00"}, {"", "Net Handle", "$5.00"}, {"Total", "Write", "$15.00"},
+                    {"", "Paid", "($7.50)"}, {"", "Void", "($2.00)"}, {"", "Coupons", "($3.00)"},
+                    {"", "Cash", "$2.50"}, {"", "Net Handle", "$13.00"}}));
+    EXPECT_EQ(run("DrawerReportByWriter", {{"LogId", "10"}}).rows,
+              (Rows{{"10", "ann", "Write", "$10.00"}, {"", "", "Void", "($2.00)"}, {"", "", "Cash", "$8.00"},
+                    {"", "", "Net Handle", "$8.00"}, {"Total", "", "Write", "$10.00"}, {"", "", "Void", "($2.00)"},
+                    {"", "", "Cash", "$8.00"}, {"", "", "Net Handle", "$8.00"}}));
+    const ReportTable south = run("DrawerReportBySatellite", {{"LocationName", "South"}});
+    EXPECT_EQ(south.rows.front(), (Row{"3", "Write", "$5.00"}));
+    // The shift just started is 2: the report is the first shift's.
+    const ReportTable shift = run("ShiftSummaryOverallBySatellite", {{"Shift", "2"}});
+    EXPECT_EQ(shift.rows.back(), (Row{"", "", "Net Handle", "$15.00"}));
+}
+
+TEST_F(ReportCatalogTest, SummariesAddTheArchiveByDayAndMonth)
+{
+    const ReportTable december = run("MonthlySummary", {{"Month", "12"}, {"Year", "2025"}});
+    EXPECT_EQ(december.period, "December 2025");
+    const Row day{"2025-12-31", "$20.00", "($1.00)", "$19.00", "($5.00)", "$14.00", "73.68%", "($2.00)", "$0.00", "$0.00"};
+    EXPECT_EQ(december.rows, (Rows{day}));
+    Row total = day;
+    total[0] = "Total";
+    EXPECT_EQ(december.totals, total);
+
+    const ReportTable year = run("YearSummary", {{"Year", "2026"}});
+    EXPECT_EQ(year.rows, (Rows{{"January", "$40.00", "($3.00)", "$37.00", "($4.00)", "$33.00", "89.19%", "$0.00",
+                                "$6.00", "$30.00"}}));
+    EXPECT_EQ(run("SevenDayHandle").rows.size(), 2u);
+    EXPECT_EQ(run("DrawerReportByWriterArchives", {{"Month", "1"}, {"Year", "2026"}, {"LogId", "11"}}).rows.front(),
+              (Row{"2026-01-01", "11", "bob", "Hand Paid", "($4.00)"}));
+}
+
+TEST_F(ReportCatalogTest, PeopleTicketsAndCodes)
+{
+    EXPECT_EQ(run("ActiveKenoWriters").rows,
+              (Rows{{"10", "ann", "Ann Lee", "Writer", "1"}, {"11", "bob", "Bob Ray", "Game Manager", ""}}));
+    EXPECT_EQ(run("CrossPay").rows, (Rows{{"09:20:00", "1", "5", "2", "11", "($7.50)"}}));
+    const ReportTable exceptions = run("Exceptions");
+    ASSERT_EQ(exceptions.rows.size(), 2u); // the void and the late pay
+    EXPECT_EQ(exceptions.rows[0][1], "VT");
+
+    db.exec("INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, GameNumber, absGameNumber, NumberOfGames, "
+            "TicketType, status) VALUES (1, 5, 'MAIN', 7, 107, 1, 'S', 'P')");
+    db.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation, "
+            "ValueOfTicket) VALUES (1, 5, '3|17|45|', 3, 1, 'ST', 'MAIN', 7.5)");
+    db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString) VALUES "
+            "(7, 107, 'MAIN', '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20')");
+    EXPECT_EQ(run("TicketDetails", {{"Ticket", "1-5"}}).rows.at(0)[5], "2");
+    EXPECT_EQ(run("TicketDetails").rows.size(), 1u);      // without a ticket: today's winners
+    EXPECT_TRUE(run("TicketDetails", {{"Ticket", "nonsense"}}).rows.empty());
+    EXPECT_FALSE(run("TransactionTypes").rows.empty());
+
+    for (int ball = 1; ball <= 80; ++ball)
+        db.exec("INSERT INTO keno_ball_frequency (ball_number, ball_count) VALUES (?, ?)", {ball, ball == 7 ? 9 : 1});
+    db.exec("INSERT INTO keno_ball_frequency (ball_number, ball_count) VALUES (81, 10)");
+    const ReportTable frequency = run("ballfrequency");
+    EXPECT_EQ(frequency.period, "Last 10 games");
+    ASSERT_EQ(frequency.rows.size(), 80u);
+    EXPECT_EQ(frequency.rows[0], (Row{"1", "1", "7", "9"}));
+}
+
+// Every report runs on this engine's SQL, with and without its parameters.
+TEST_F(ReportCatalogTest, EveryReportRunsWithOrWithoutItsParameters)
+{
+    for (const auto &report : reports::catalog()) {
+        SCOPED_TRACE(report.name);
+        EXPECT_NO_THROW(run(report.name));
+        EXPECT_NO_THROW(run(report.name, {{"LogId", "10"}, {"LocationName", "North"}, {"Shift", "3"}, {"Month", "1"},
+                                          {"Year", "2026"}, {"Ticket", "1-5"}}));
+    }
+}
+
+TEST(ReportPeriod, TheFirstOfAMonthReportsTheMonthBefore)
+{
+    const auto at = [](int year, int month, int day) {
+        std::tm local{};
+        local.tm_year = year - 1900;
+        local.tm_mon = month - 1;
+        local.tm_mday = day;
+        local.tm_hour = 8;
+        local.tm_isdst = -1;
+        return reports::reportPeriod(platform::Clock::from_time_t(std::mktime(&local)));
+    };
+    EXPECT_EQ(at(2026, 1, 1).month, 12);
+    EXPECT_EQ(at(2026, 1, 1).year, 2025);
+    EXPECT_EQ(at(2026, 1, 2).month, 1);
+    EXPECT_EQ(at(2026, 3, 1).month, 2);
+    EXPECT_EQ(at(2026, 3, 1).year, 2026);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "WatchedProgram.h"
+
+#include <liveness/Liveness.h>
+
+#include <csignal>
+
+namespace pulsewatch {
+
+WatchedProgram::WatchedProgram(QObject *parent) : QObject(parent)
+{
+    m_search.setInterval(250);
+    connect(&m_search, &QTimer::timeout, this, &WatchedProgram::searchStep);
+}
+
+void WatchedProgram::setSearchTimings(int intervalMs, int limitMs)
+{
+    m_search.setInterval(intervalMs);
+    m_searchLimitMs = limitMs;
+}
+
+bool WatchedProgram::start(const std::string &commandLine)
+{
+    platform::ProcessHandle started = platform::startCommandLine(commandLine);
+    if (started.empty())
+        return false;
+    m_started = started;
+    return true;
+}
+
+void WatchedProgram::search()
+{
+    m_search.stop();
+    if (m_started.empty())
+        return;
+    m_searchClock.start();
+    searchStep();
+}
+
+void WatchedProgram::searchStep()
+{
+    if (platform::livenessEndpointListening(m_started.pid())) {
+        m_search.stop();
+        m_watched = m_started;
+        m_watchingBrowser = false;
+        return;
+    }
+    // A program that ended before showing its screen will never show it.
+    if (!m_started.isRunning() || m_searchClock.elapsed() >= m_searchLimitMs) {
+        m_search.stop();
+        return;
+    }
+    if (!m_search.isActive())
+        m_search.start();
+}
+
+bool WatchedProgram::startBrowser(const std::string &command, const std::string &page)
+{
+    releaseBrowser();
+    std::vector<std::string> words = platform::splitCommandLine(command);
+    if (words.empty())
+        return false;
+    const std::string program = words.front();
+    words.erase(words.begin());
+    words.push_back(page);
+    m_browser = platform::startDetached(program, words);
+    if (m_browser.empty())
+        return false;
+    m_search.stop();
+    m_watched = m_browser;
+    m_watchingBrowser = true;
+    return true;
+}
+
+bool WatchedProgram::responding() const
+{
+    if (!m_watched.isRunning())
+        return false;
+    return m_watchingBrowser || platform::isResponding(m_watched.pid(), m_probeDeadlineMs);
+}
+
+void WatchedProgram::killWatched() const
+{
+    m_watched.signal(SIGKILL);
+}
+
+} // namespace pulsewatch

@@ -1,0 +1,69 @@
+// Renders the forms of Pulsewatch and Tapedeck to PNG files, on the site in $KENO_HOME:
+//   utilities_screenshots OUTPUT_FOLDER
+
+#include "Form1.h"
+#include "frmLogin.h"
+#include "frmMain.h"
+
+#include <Tapedeck/frmVCR.h>
+#include <ui/MsgBox.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+
+#include <iostream>
+
+namespace {
+
+bool save(QWidget &form, const QString &folder)
+{
+    form.show();
+    QApplication::processEvents();
+    const QString file = QDir(folder).filePath(form.objectName() + ".png");
+    if (!form.grab().save(file)) {
+        std::cerr << "utilities_screenshots: cannot write " << file.toStdString() << "\n";
+        return false;
+    }
+    std::cout << file.toStdString() << "\n";
+    form.hide();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Pulsewatch");
+    if (argc != 2) {
+        std::cerr << "usage: utilities_screenshots OUTPUT_FOLDER\n";
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(folder);
+    platform::ScriptedUi boxes; // the screens as they stand, without a station's start-up boxes
+
+    pulsewatch::frmMain launcher;
+    bool saved = save(launcher, folder);
+
+    pulsewatch::frmLogin login([] {});
+    login.txtUserName->setText("admin");
+    login.txtPassword->setText("2468");
+    saved = save(login, folder) && saved;
+
+    pulsewatch::Form1 shell(launcher.watched());
+    shell.Form_Load();
+    saved = save(shell, folder) && saved;
+
+    tapedeck::frmVCR vcr;
+    vcr.lblGL->setText("MAIN");
+    vcr.lblDisplay->setText(QString::fromLatin1("\x01\x01\x01\x02\x05"));
+    vcr.lstStatus->addItem("VCR is not REC 12/12/2026 7:14:02 PM");
+    vcr.lstStatus->addItem("VCR is REC 12/12/2026 7:14:06 PM");
+    saved = save(vcr, folder) && saved;
+    return saved ? 0 : 1;
+}

@@ -1,0 +1,297 @@
+#include "QuillmarkFixture.h"
+
+#include <Servers.h>
+
+#include <component/ComponentHost.h>
+
+#include <memory>
+
+// A station that sends what the site already knows wrongly, or a ticket no grid composes, through
+// the component host as every remote station calls: the server answers from the database and
+// refuses, writing nothing.
+namespace {
+
+class HostileStationTest : public QuillmarkTest {
+protected:
+    void SetUp() override
+    {
+        QuillmarkTest::SetUp();
+        kenohost::registerServers();
+        platform::ComponentHostOptions options;
+        options.siteKey = "hostile-station-key";
+        m_host = std::make_unique<platform::ComponentHost>(options);
+        const std::string server = "127.0.0.1:" + std::to_string(m_host->start());
+        platform::ComponentSettings settings;
+        settings.siteKey = options.siteKey;
+        platform::setComponentSettings(settings);
+        m_server = platform::CreateObject("Quillmark.clsTicketCreate", server);
+    }
+    void TearDown() override
+    {
+        m_server.reset();
+        platform::setComponentSettings({}); // closes the idle connections, so the host stops at once
+        m_host.reset();
+        QuillmarkTest::TearDown();
+    }
+
+    long long seqOf(const std::string &number) { return std::stoll(number.substr(5)); }
+    std::string soldWays(int games, long long absGame)
+    {
+        openGame(absGame);
+        return "0012 " + sequenceOf(sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2, games));
+    }
+    std::string pay(const std::string &number, int range)
+    {
+        return dec(call("paid_ticket", {enc(number), "5", range, "12", "N", "N", kLocation, 1e9, "M", "", 1e9, 1e9}));
+    }
+    std::string voidTicket(const std::string &number, int range)
+    {
+        return dec(call("void_ticket", {enc(number), "5", range, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
+    }
+    static std::string field(const std::string &text, char separator, int index)
+    {
+        std::size_t start = 0;
+        for (int i = 0; i < index; ++i)
+            start = text.find(separator, start) + 1;
+        return text.substr(start, text.find(separator, start) - start);
+    }
+
+    std::unique_ptr<platform::ComponentHost> m_host;
+};
+
+// One hostile sale per row: its code comes back and not a row or a printed line is left.
+struct HostileSale {
+    const char *name;
+    const char *arrange; // a statement run on the site first, or ""
+    std::string gca;
+    int largest;
+    std::string og;
+    std::string eg;
+    int egColumns;
+    int games;
+    std::string ticketType;
+    std::string special;
+    const char *expected;
+};
+
+class HostileSaleTest : public HostileStationTest, public testing::WithParamInterface<HostileSale> {};
+
+TEST_P(HostileSaleTest, IsRefusedBeforeAnythingIsWritten)
+{
+    const HostileSale &c = GetParam();
+    if (*c.arrange)
+        m_db.exec(c.arrange);
+    const platform::Variant answer =
+        call("write_ticket", {c.games, enc(c.gca), c.largest, enc(c.og), 15, enc(c.eg), c.egColumns, "12", "N",
+                              kLocation, "5", 999, c.ticketType, "", c.special});
+    EXPECT_EQ(dec(answer), c.expected);
+    EXPECT_EQ(ticketRows(), 0);
+    EXPECT_EQ(dayFile(), "");
+}
+
+const std::string kGca = QuillmarkTest::kOneWayGCA; // one 3-spot way at 2.00
+const std::string kOg = QuillmarkTest::kOneWayOG;   // the group 5, 12, 33
+const std::string kTwoWaysGca = "0;0;BI;?0;0;BI;?2;1.00;BI;?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sale, HostileSaleTest,
+    testing::Values(
+        HostileSale{"NumberAboveTheBoard", "", kGca, 3, kOg, "3|5|12|99|?", 0, 1, "S", "", "-22"},
+        HostileSale{"NumberZero", "", kGca, 3, kOg, "3|5|12|0|?", 0, 1, "S", "", "-22"},
+        HostileSale{"NegativeNumber", "", kGca, 3, kOg, "3|5|12|-5|?", 0, 1, "S", "", "-22"},
+        HostileSale{"Letters", "", kGca, 3, kOg, "3|5|12|x|?", 0, 1, "S", "", "-22"},
+        HostileSale{"ANumberThreeTimes", "", kGca, 3, "3;5;5;5;?", "3|5|5|5|?", 0, 1, "S", "", "-22"},
+        HostileSale{"SevenNumbersOnAThreeSpotWay", "", kGca, 3, kOg, "3|5|12|33|1|2|3|4|?", 0, 1, "S", "", "-22"},
+        HostileSale{"AWayTheGroupsDoNotMake", "", kGca, 3, kOg, "3|5|12|34|?", 0, 1, "S", "", "-22"},
+        HostileSale{"TheGroupsInAnotherOrder", "", kGca, 3, kOg, "3|12|5|33|?", 0, 1, "S", "", "-22"},
+        HostileSale{"OneWaySoldTwice", "", kTwoWaysGca, 3, kOg, "3|5|12|33|?3|5|12|33|?", 1, 1, "S", "", "-22"},
+        HostileSale{"AnyTextAsTheGroups", "", kGca, 3, "whatever it likes", "3|5|12|33|?", 0, 1, "S", "", "-22"},
+        HostileSale{"GroupsThatMissTheirCount", "", kGca, 3, "2;5;12;33;?", "3|5|12|33|?", 0, 1, "S", "", "-22"},
+        // Charged at a cheap row's price, played at a dear row's: the ways of each row must be its own.
+        HostileSale{"WaysChargedAtAnotherRowsPrice", "", "1;.10;BI;?0;0;BI;?0;5.00;BI;?", 3, kOg, "3|5|12|33|?", 0,
+                    1, "S", "", "-22"},
+        HostileSale{"ASpotCountTheRowsDoNotHold", "", kGca, 3, kOg, "20|1|2|?", 0, 1, "S", "", "-22"},
+        HostileSale{"ASpotCountBeyondAnInteger", "", kGca, 3, kOg, "99999|1|?", 0, 1, "S", "", "-22"},
+        HostileSale{"ARowMissing", "", kGca, 4, kOg, "3|5|12|33|?", 0, 1, "S", "", "-22"},
+        HostileSale{"NoWayAtAll", "", "0;0;BI;?", 1, kOg, "", -1, 1, "S", "", "-22"},
+        HostileSale{"UnknownWagerType", "", "0;0;BI;?0;0;BI;?1;2.00;ZZ;?", 3, kOg, "3|5|12|33|?", 0, 1, "S", "",
+                    "-22"},
+        HostileSale{"InactiveWagerType", "update keno_wager_type set Active = 'I'", kGca, 3, kOg, "3|5|12|33|?", 0, 1,
+                    "S", "", "-22"},
+        HostileSale{"ParlayOfAStraightWagerType", "update keno_wager_type set TicketType = 'S'", kGca, 3, kOg,
+                    "3|5|12|33|?", 0, 5, "P", "", "-22"},
+        HostileSale{"MoreGamesThanTheLocationAllows", "", kGca, 3, kOg, "3|5|12|33|?", 0, 26, "S", "", "-22"},
+        HostileSale{"TheMostGamesAnIntegerHolds", "", kGca, 3, kOg, "3|5|12|33|?", 0, 32767, "S", "", "-22"},
+        HostileSale{"ACardThatIsNoCard", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "S", "G", "-22"},
+        HostileSale{"ARegionUnderAnotherRegion", "insert into keno_wager_type (WagerType, Active, GameLocation) "
+                                                 "values ('SB', 'A', 'A1')",
+                    "1;2.00;SB;?", 1, "", "", 0, 1, "S", "T", "-27"},
+        HostileSale{"ARegionOfTwoWays", "insert into keno_wager_type (WagerType, Active, GameLocation) "
+                                        "values ('SB', 'A', 'A1')",
+                    "2;2.00;SB;?", 1, "", "", 1, 1, "S", "B", "-22"}),
+    [](const testing::TestParamInfo<HostileSale> &info) { return std::string(info.param.name); });
+
+TEST_F(HostileStationTest, ACardAndAWayTicketAsTheGridMakesThemAreSold)
+{
+    // The card's five columns and its fourteen lines, with its 4-, 5- and 8-spot rows priced.
+    const std::string og = "5;1;2;3;4;5;?5;16;17;18;19;20;?5;31;32;33;34;35;?5;46;47;48;49;50;?5;61;62;63;64;65;?";
+    const int c[5][5] = {{1, 2, 3, 4, 5}, {16, 17, 18, 19, 20}, {31, 32, 33, 34, 35}, {46, 47, 48, 49, 50},
+                         {61, 62, 63, 64, 65}};
+    const auto way = [](std::initializer_list<int> numbers) {
+        std::string text = std::to_string(numbers.size()) + "|";
+        for (const int n : numbers)
+            text += std::to_string(n) + "|";
+        return text + "?";
+    };
+    std::string eg;
+    for (const int column : {0, 1, 3, 4})
+        eg += way({c[column][0], c[column][1], c[column][2], c[column][3], c[column][4]});
+    for (const int row : {0, 1, 3, 4})
+        eg += way({c[0][row], c[1][row], c[2][row], c[3][row], c[4][row]});
+    eg += way({c[0][0], c[0][4], c[4][0], c[4][4]});
+    eg += way({c[0][0], c[1][1], c[3][3], c[4][4]});
+    eg += way({c[4][0], c[3][1], c[1][3], c[0][4]});
+    eg += way({c[0][2], c[1][2], c[3][2], c[4][2]});
+    eg += way({c[2][0], c[2][1], c[2][3], c[2][4]});
+    eg += way({c[0][0], c[1][1], c[3][3], c[4][4], c[4][0], c[3][1], c[1][3], c[0][4]});
+    const std::string gca = "0;0;BI;?0;0;BI;?0;0;BI;?5;.1;BI;?8;.05;BI;?0;0;BI;?0;0;BI;?1;.1;BI;?";
+    EXPECT_EQ(field(sell(gca, 8, og, eg, 13, 1, {"S", "", "G"}), '|', 0), "1");
+    // Four one-number groups: the ways are the combinations the way engine makes, any of them.
+    EXPECT_EQ(field(sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2), '|', 0), "4");
+}
+
+// The location's game range decides the game numbers, whatever range a station passes.
+TEST_F(HostileStationTest, ACallersGameRangeChangesNothing)
+{
+    m_db.exec("update keno_game_config set LatePayAuthRequired = 'Y'");
+    for (const int range : {999, 0, 1, 3, -1}) {
+        SCOPED_TRACE(range);
+        // A sale for absolute game 11 is displayed game 11.
+        openGame(11);
+        const std::string sale = dec(call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15,
+                                                           enc(kOneWayEG), 0, "12", "N", kLocation, "5", range}));
+        EXPECT_EQ(count("select GameNumber from keno_parent where SeqNumber = ?", {std::stoll(sequenceOf(sale))}), 11);
+
+        // A 5-game ticket with 4 games drawn refunds its last game.
+        const std::string voided = soldWays(5, 10);
+        openGame(14);
+        EXPECT_EQ(field(voidTicket(voided, range), '+', 0), "-4");
+
+        // A late winner needing approval is flagged, not paid.
+        const std::string late = soldWays(1, 10);
+        m_db.exec("update keno_child set ValueOfTicket = 50 where SeqNumber = ? and NumOfNums = 3", {seqOf(late)});
+        m_db.exec("update keno_parent set status = 'F' where SeqNumber = ?", {seqOf(late)});
+        openGame(12);
+        EXPECT_EQ(pay(late, range), "-20");
+
+        // A replay counts the games left on the location's range.
+        const std::string replayed = soldWays(1, 20);
+        openGame(20);
+        EXPECT_EQ(dec(call("replay_ticket", {enc(replayed), "N", kLocation, "12", "5", std::to_string(range)})), "-21");
+    }
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'PT'"), 0);
+}
+
+// Two ways that won 6.1725 each have won 12.345 together: 12.35 once rounded, not 2 x 6.17.
+TEST_F(HostileStationTest, WinningsAreRoundedToCentsOnceOnTheirSum)
+{
+    if (m_db.isPostgreSQL())
+        GTEST_SKIP() << "PostgreSQL keeps ValueOfTicket in whole cents";
+    const auto winTwoWays = [&](const std::string &number) {
+        m_db.exec("update keno_child set ValueOfTicket = 6.1725 where SeqNumber = ? and NumOfNums = 2",
+                  {seqOf(number)});
+    };
+    const std::string paid = soldWays(1, 10);
+    winTwoWays(paid);
+    openGame(11);
+    EXPECT_EQ(pay(paid, 999), "-27+12.35"); // not yet finished
+    m_db.exec("update keno_parent set status = 'F' where SeqNumber = ?", {seqOf(paid)});
+    EXPECT_EQ(field(pay(paid, 999), '+', 0), "-12.35");
+    EXPECT_EQ(pay(paid, 999), "-25+12.35");
+
+    const std::string voided = soldWays(5, 20);
+    winTwoWays(voided);
+    openGame(22);
+    EXPECT_EQ(field(voidTicket(voided, 999), '+', 1), "-12.35");
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'PT' and amount = -12.35"), 2);
+}
+
+// Cash rows a station may not write: each refused with its code, and nothing written or printed.
+TEST_F(HostileStationTest, CashRowsKeepToTheirCodesManagersAndBounds)
+{
+    m_db.exec("update keno_game_config set MaxAggregateWinAmount = 1000");
+    m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) values "
+              "(31, 300, 'I', 'A1', 0), (32, 300, 'A', 'B2', 0)");
+    const struct {
+        const char *name;
+        const char *member;
+        platform::VariantList args;
+        const char *expected;
+    } cases[] = {
+        {"a payout code", "WriteAdjustment", {"-20", "PT", "2", "5", "N", kLocation, "30"}, "-1"},
+        {"a sale code", "WriteAdjustment", {"20", "CT", "2", "5", "N", kLocation, "30"}, "-1"},
+        {"a check through adjustments", "WriteAdjustment", {"20", "CH", "2", "5", "N", kLocation, "30"}, "-1"},
+        {"a code carrying a line", "WriteAdjustment", {"-20", "CO\r\nCT", "2", "5", "N", kLocation, "30"}, "-1"},
+        {"a coupon paid in", "WriteAdjustment", {"20", "CO", "2", "5", "N", kLocation, "30"}, "-1"},
+        {"a fill in taken out", "WriteAdjustment", {"-20", "FI", "2", "5", "N", kLocation, "30"}, "-1"},
+        {"nothing", "WriteAdjustment", {"0", "FI", "2", "5", "N", kLocation, "30"}, "-1"},
+        {"a huge fill", "WriteAdjustment", {"1e12", "FI", "2", "5", "N", kLocation, "30"}, "-1"},
+        {"one cent above the bound", "WriteAdjustment", {"100000.01", "FI", "2", "5", "N", kLocation, "30"}, "-1"},
+        {"a manager with no account", "WriteAdjustment", {"20", "FI", "2", "5", "N", kLocation, "999"}, "-1"},
+        {"an inactive manager", "WriteAdjustment", {"20", "FI", "2", "5", "N", kLocation, "31"}, "-1"},
+        {"another location's manager", "WriteAdjustment", {"20", "FI", "2", "5", "N", kLocation, "32"}, "-1"},
+        {"a writer filling in", "WriteAdjustment", {"20", "FI", "2", "5", "N", kLocation, "5"}, "-1"},
+        {"no manager", "WriteCheck", {"75.25", "2", "5", "N", kLocation}, "-1"},
+        {"a writer's check", "WriteCheck", {"75.25", "2", "5", "N", kLocation, "5"}, "-1"},
+        {"a check paid out", "WriteCheck", {"-75.25", "2", "5", "N", kLocation, "30"}, "-1"},
+        {"a coupon paid in", "WriteCoupon", {"3", "2", "5", "N", kLocation}, "-1"},
+        {"a huge coupon", "WriteCoupon", {"-1e12", "2", "5", "N", kLocation}, "-1"},
+        {"a hand payout code", "write_hand_ticket", {"5", "30", "125.50", "PT", "N", kLocation, "2"}, "-3"},
+        {"a hand code carrying a line", "write_hand_ticket", {"5", "30", "1", "HP\r\n  12  CT", "N", kLocation, "2"},
+         "-3"},
+        {"a hand pay by a writer", "write_hand_ticket", {"5", "5", "125.50", "HP", "N", kLocation, "2"}, "-3"},
+        {"a hand pay by no account", "write_hand_ticket", {"5", "999", "125.50", "HP", "N", kLocation, "2"}, "-3"},
+        {"a hand pay above what a game pays", "write_hand_ticket", {"5", "30", "1000.01", "HP", "N", kLocation, "2"},
+         "-3"},
+        {"a hand pay of nothing", "write_hand_ticket", {"5", "30", "0", "HV", "N", kLocation, "2"}, "-3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(call(c.member, c.args).text(), c.expected);
+    }
+    EXPECT_EQ(count("select count(*) from keno_trans_log"), 0);
+    EXPECT_EQ(dayFile(), "");
+
+    // What the stations send is written: a writer's own coupon, a manager's fill and the largest hand pay.
+    EXPECT_EQ(call("WriteAdjustment", {"-20", "CO", "12", "5", "N", kLocation, "5"}).text(), "0");
+    EXPECT_EQ(call("WriteAdjustment", {"100000", "FI", "2", "5", "N", kLocation, "40"}).text(), "0");
+    EXPECT_EQ(call("write_hand_ticket", {"5", "30", "1000", "HV", "N", kLocation, "2"}).text().size(), 19u);
+    EXPECT_EQ(count("select count(*) from keno_trans_log"), 3);
+}
+
+// Text that reaches the daily file may arrive with control characters in it: every line there is
+// still one line of the server's own, one heading for each row written.
+TEST_F(HostileStationTest, NoValueForgesALineOfTheDailyFile)
+{
+    EXPECT_GT(dec(call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12",
+                                        "N\r\n  12  CT", kLocation, "5", 999}))
+                  .size(),
+              3u);
+    EXPECT_EQ(call("write_hand_ticket", {"5", "30", "12.5", "HP\r\n  12  CT", "N", kLocation, "2"}).text(), "-3");
+    EXPECT_EQ(call("WriteAdjustment", {"-20", "CO\r\n  12  CT", "12", "5", "N", kLocation, "5"}).text(), "-1");
+    EXPECT_EQ(call("WriteAdjustment", {"-20\t", "CO", "12", "5", "N\r\n", kLocation, "5"}).text(), "0");
+
+    std::string text = dayFile();
+    long long headings = 0;
+    for (std::size_t at = 0; (at = text.find("Term TCode", at)) != std::string::npos; ++at)
+        ++headings;
+    EXPECT_EQ(headings, count("select count(*) from keno_trans_log"));
+    EXPECT_EQ(headings, 2);
+    // Each item ends "\n\r\r\n"; no other control character stands anywhere.
+    for (std::size_t at; (at = text.find("\n\r\r\n")) != std::string::npos;)
+        text.erase(at, 4);
+    for (const char c : text)
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20) << text;
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+add_executable(bench_reports bench_reports.cpp)
+target_link_libraries(bench_reports PRIVATE reports testsupport benchmark::benchmark Qt6::Gui)
