@@ -1,6 +1,8 @@
 #include "Servers.h"
 
+#include <Drumlink/clsDrumlink.h>
 #include <Inkroll/clsPrint.h>
+#include <Purgewell/clsPurgewell.h>
 #include <Quillmark/clsTicketCreate.h>
 #include <Winreckon/clsWinreckon.h>
 
@@ -11,6 +13,8 @@ void registerServers()
     inkroll::registerInkroll();
     quillmark::registerQuillmark();
     winreckon::registerWinreckon();
+    purgewell::registerPurgewell();
+    drumlink::registerDrumlink();
 }
 
 } // namespace kenohost

@@ -18,6 +18,7 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 
+#include <testsupport/FakeCalculation.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -46,37 +47,7 @@ struct FakePrint {
     }
 };
 
-struct FakeCalculation {
-    static std::string &answer()
-    {
-        static std::string value = "0";
-        return value;
-    }
-    static std::vector<std::string> &calls()
-    {
-        static std::vector<std::string> recorded;
-        return recorded;
-    }
-    // Like the real calculation, a successful one writes the game's VG row (for the last game closed).
-    std::string CalculateTickets(std::string location, std::string, std::string, std::string, std::int16_t, std::string)
-    {
-        calls().push_back("CalculateTickets");
-        if (answer() == "0") {
-            core::ADOUtility ado;
-            ado.ExecuteSQL("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, absGameNumber, trans_type, GameLocation) "
-                           "SELECT 5, 0, MAX(absGameNumber), 'VG', GameLocation FROM keno_ball_draw "
-                           "WHERE GameLocation = ? AND GameStatus = 'C' GROUP BY GameLocation",
-                           {location});
-        }
-        return answer();
-    }
-    std::string ReCalculateTickets(std::string, std::string, std::string, std::int32_t game, std::string,
-                                   std::int16_t, std::string)
-    {
-        calls().push_back("ReCalculateTickets " + std::to_string(game));
-        return answer();
-    }
-};
+using testsupport::FakeCalculation;
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -91,13 +62,10 @@ protected:
             m_tick += std::max<std::int64_t>(ms, 1);
         });
         FakePrint::lines().clear();
-        FakeCalculation::calls().clear();
-        FakeCalculation::answer() = "0";
+        FakeCalculation::reset();
         platform::registerClass<FakePrint>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
             .member("PrintTrans", &FakePrint::PrintTrans, platform::optionalArguments(5));
-        platform::registerClass<FakeCalculation>("Winreckon.clsWinreckon", platform::TransactionAttribute::Required)
-            .member("CalculateTickets", &FakeCalculation::CalculateTickets)
-            .member("ReCalculateTickets", &FakeCalculation::ReCalculateTickets);
+        testsupport::registerFakeCalculation();
         spokewire::registerSpokewire();
         m_board = std::make_unique<testsupport::TestReceiver>("127.0.0.2", 0);
         m_port = m_board->port();
