@@ -308,3 +308,38 @@ TEST_F(WinreckonTest, AnswersAndFailsThroughTheComponentHostAsInProcess)
 }
 
 } // namespace
+
+namespace {
+
+// The ball-draw server verifies the game through the component host, with this calculation behind it.
+TEST_F(WinreckonTest, TheBallDrawServerVerifiesAGameWithTheRealCalculation)
+{
+    kenohost::registerServers();
+    platform::ComponentHostOptions options;
+    options.siteKey = "winreckon-drumlink-key";
+    platform::ComponentHost host(options);
+    const int port = host.start();
+    platform::ComponentSettings settings;
+    settings.siteKey = options.siteKey;
+    platform::setComponentSettings(settings);
+    m_db.exec("update keno_game_config set NumberOfBalls = 80, MinGameTimeOpen = 5, AutoStart = 1, AutoClose = 0, "
+              "AutoBoardClear = 1, BallDrawDelaySecs = 2, GameStartTime = '00:00', GameFinishTime = '23:59', "
+              "ShutdownGame = 'N', GamesNotArchived = 10");
+    m_db.exec("update KENO_BDRAWPARAM2 set strGameLocation = 'A1', fEdit = 0, fReset = 0, fGameExists = 0, fOpenGame = 0, "
+              "intBallCount = 20, strBallDrawString = ?, intSelected = 0, intBallFound = 0, intGameNumber = 10, "
+              "intTerminalNum = 5, strLogId = '7', intMinGameTime = 0, intAutoStart = 0, intAutoClose = 0, "
+              "intAutoBoardClear = 0, intGameRange = 999, intNumGames = 0, MaxBallsDrawn = 20, StartTime = '10:00:00'",
+              {kDraw});
+    ticket({.sequence = 1, .ways = {{"3|1|2|3|"}}});
+
+    const auto server = platform::CreateObject("prjDrumlink.clsDrumlink", "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(server->call("VerifyGame", {"A1", "5", "7", "", 999, false, "N"}), platform::Variant("0"));
+    EXPECT_EQ(way(1, "ValueOfTicket"), 10);
+    EXPECT_EQ(status(1), "F");
+    EXPECT_EQ(number("select count(*) from keno_trans_log where trans_type = 'VG' and absGameNumber = 10"), 1);
+    EXPECT_EQ(number("select intGameNumber from KENO_BDRAWPARAM2"), 11);
+    EXPECT_NE(dayFile().find("Winners for Game Number  10"), std::string::npos);
+    platform::setComponentSettings({});
+}
+
+} // namespace
