@@ -4,6 +4,7 @@
 #include <Inkroll/clsPrint.h>
 #include <Purgewell/clsPurgewell.h>
 #include <Quillmark/clsTicketCreate.h>
+#include <Winreckon/clsWinreckon.h>
 
 namespace kenohost {
 
@@ -11,6 +12,7 @@ void registerServers()
 {
     inkroll::registerInkroll();
     quillmark::registerQuillmark();
+    winreckon::registerWinreckon();
     purgewell::registerPurgewell();
     drumlink::registerDrumlink();
 }

@@ -321,7 +321,9 @@ CREATE TABLE keno_child (
     ProgressiveImpact numeric(12,2) NOT NULL DEFAULT 0,
     AggregateImpact numeric(12,2) NOT NULL DEFAULT 0
 );
-CREATE INDEX keno_child_ticket ON keno_child (GameLocation, TerminalNum, SeqNumber);
+-- With the numbers: the pay calculation writes each way of a ticket by them, and a ticket of
+-- thousands of ways must not be searched whole for every one.
+CREATE INDEX keno_child_ticket ON keno_child (GameLocation, TerminalNum, SeqNumber, NumbersPlayed);
 CREATE INDEX keno_child_calculated ON keno_child (GameLocation, LastGameCalculated);
 
 -- Archived settled tickets: the columns of the live tables in the same order, without identity,

@@ -575,25 +575,13 @@ bool clsMain::VerifyGame(const std::string &pstrGameLocation, const std::string 
     const std::string &location = pstrGameLocation;
     try {
         platform::runInContext(kRequired, [&] {
-            auto station = m_ado.OpenClientRecordSet(
-                "SELECT rng FROM keno_terminal_config WHERE GameLocation = ? AND TerminalNum = ?",
-                {location, numberParam(pstrTerminalNum)});
-            const std::string rng = vb::Trim(vb::CStr(station.field(std::size_t{0})));
-            auto config = m_ado.OpenClientRecordSet("SELECT AutoGame FROM keno_game_config WHERE GameLocation = ?",
-                                                    {location});
-            const std::string autoGame = vb::Trim(vb::CStr(config.field(std::size_t{0})));
-            const std::string source = autoGame == "1" ? "Ball Draw Automated Ball Blower."
-                : rng == "1"                          ? "Ball Draw RNG."
-                                                      : "Ball Draw Manual.";
             std::shared_ptr<platform::ComObject> calculation = platform::CreateObject("Winreckon.clsWinreckon", pstrMTSServer);
-            auto shiftRows = privGetShift(location);
             PrivGetParam(location);
-            const std::int16_t shift = shiftRows.RecordCount() == 0 ? 0 : fieldInteger(shiftRows, "Shift");
             const std::int16_t lastBall = GetLastBallCalled(location, intGameNumber, MaxBallsDrawn);
             const std::int32_t verified = intGameNumber;
             const std::int32_t next = nextGameNumber(verified, intGameRange);
-            // The game counts as verified only once its tickets are calculated: the VG row and
-            // the boards' notice follow the calculation's "0", never precede it.
+            // The game counts as verified only once its tickets are calculated: the calculation
+            // writes the game's VG row itself, and the boards' notice follows its "0".
             const platform::Variant answer = pfGameEdit
                 ? calculation->call("ReCalculateTickets", {location, pstrTerminalNum, pstrLogID,
                                                            static_cast<long>(verified), pstrMTSServer,
@@ -606,8 +594,6 @@ bool clsMain::VerifyGame(const std::string &pstrGameLocation, const std::string 
                 throw platform::ComError(code, "clsMain.VerifyGame", calculationFailureText(code));
             }
             send(boardMessage("LT", vb::CStr(static_cast<int>(lastBall))));
-            insertTransaction(verified, currentDateText(), currentTimeText(), "VG", location,
-                              static_cast<int>(intTerminalNum), shift, pstrLogID, pstrInkrolling, pstrMTSServer, source);
             send(boardMessage("GS", "4"));
             fReset = false;
             fEdit = false;

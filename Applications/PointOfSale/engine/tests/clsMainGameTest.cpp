@@ -94,12 +94,10 @@ TEST_F(EngineTest, VerifyingMovesTheStateOnOnlyAfterTheCalculationAnswersZero)
     m_db.exec("UPDATE keno_terminal_config SET rng = '1'");
     EXPECT_TRUE(engine.VerifyGame("A1", "5", "7", "", 999, false, "N"));
     EXPECT_EQ(boardTexts(2), (std::vector<std::string>{"LT;20;~;~!", "GS;4;~;~!"}));
-    EXPECT_EQ(vb::CStr(m_db.scalar("SELECT notes FROM keno_trans_log WHERE trans_type = 'VG' AND absGameNumber = 999")),
-              "Ball Draw RNG.");
+    // The calculation writes the VG row (the stand-in here writes none); the engine adds none of its own.
+    EXPECT_EQ(vb::CLng(m_db.scalar("SELECT COUNT(*) FROM keno_trans_log WHERE trans_type = 'VG'")), 0);
     EXPECT_EQ(stateNumber("intGameNumber"), 1001);
     EXPECT_EQ(stateText("strBallDrawString"), "");
-    EXPECT_TRUE(engine.CheckGameVerification("A1", 999));
-    EXPECT_TRUE(engine.LastClosedGameVerified("A1"));
     EXPECT_FALSE(engine.LastClosedGameEdited("A1"));
 }
 

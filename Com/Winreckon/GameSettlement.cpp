@@ -1,0 +1,454 @@
+// The members around the ticket loop: the location's configuration and progressive list, the
+// draw lookup and the game's rows, the progressive sharing, the aggregate cap, the big wins and the
+// printed results.
+
+#include "clsWinreckon.h"
+
+#include "WinreckonCodes.h"
+#include "winreckon_calc_p.h"
+#include "winreckon_p.h"
+
+#include <component/ComError.h>
+#include <component/CreateObject.h>
+#include <component/ObjectContext.h>
+#include <vb/Conversions.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace winreckon {
+
+namespace {
+
+constexpr auto kRequired = platform::TransactionAttribute::Required;
+
+// A log id as the schema keeps it (a number); text that is not one goes in as it is.
+platform::Variant logIdParam(const std::string &logId)
+{
+    return vb::IsNumeric(logId) ? platform::Variant(static_cast<long>(vb::CLng(platform::Variant(logId))))
+                                : platform::Variant(logId);
+}
+
+} // namespace
+
+// ---- Configuration and progressive counts ------------------------------------------------------
+
+void clsWinreckon::PopulateGameConfiguration(const std::string &location)
+{
+    try {
+        platform::Recordset rs = m_ado.OpenClientRecordSet(
+            "select MinWinGMApproval, BallsDrawnPerGame, MinWinGMVideo, MinWinOfficialNotify, MaxAggregateWinAmount, "
+            "MinAmountInAggregateCalc from keno_game_config where GameLocation = ?",
+            {vb::Trim(location)});
+        if (rs.RecordCount() == 0) {
+            detail::notice("PopulateGameConfiguration: Could not find the Game Configuration  for location " + location + ".");
+            return;
+        }
+        rs.MoveFirst();
+        // Each limit is the number its text begins with; an empty column is a fault of the row.
+        const auto value = [&](const char *column) {
+            const platform::Variant &field = rs.field(column);
+            if (field.isNull())
+                throw platform::ComError(94, "clsWinreckon", "Invalid use of Null");
+            return vb::Val(vb::Trim(vb::CStr(field)));
+        };
+        MinWinGMApproval = value("MinWinGMApproval");
+        BallsDrawnPerGame = vb::CInt(value("BallsDrawnPerGame"));
+        MinWinGMVideo = value("MinWinGMVideo");
+        MinWinOfficialNotify = value("MinWinOfficialNotify");
+        MaxAggregateWinAmount = value("MaxAggregateWinAmount");
+        MinAmountInAggregateCalc = value("MinAmountInAggregateCalc");
+        m_configuredLocation = vb::Trim(location);
+    } catch (...) {
+        raiseFrom("PopulateGameConfiguration");
+    }
+}
+
+void clsWinreckon::populateProgressiveData()
+{
+    try {
+        // The location's own progressive wager types: a code that is progressive at two locations
+        // of the site must not be shared twice.
+        platform::Recordset rs = m_ado.OpenClientRecordSet(
+            "select wagertype from keno_wager_type where progressiveflag = 'Y' and GameLocation = ?", {pstrGameLocation});
+        ProgressiveCounts.clear();
+        progressiveWays.clear();
+        for (const auto &row : rs.rows())
+            ProgressiveCounts.push_back({row[0].isNull() ? std::string() : vb::CStr(row[0]), 0});
+    } catch (...) {
+        raiseFrom("populateProgressiveData");
+    }
+}
+
+void clsWinreckon::updateProgressiveData(const std::string &wagerType)
+{
+    try {
+        for (ProgressiveCount &entry : ProgressiveCounts) {
+            if (entry.WagerType != wagerType)
+                continue;
+            if (entry.WinnerCount == std::numeric_limits<std::int16_t>::max())
+                throw platform::ComError(6, "clsWinreckon", "Overflow");
+            ++entry.WinnerCount;
+        }
+    } catch (...) {
+        raiseFrom("updateProgressiveData");
+    }
+}
+
+// ---- Draw, game status and the VG row ----------------------------------------------------------
+
+std::string clsWinreckon::getBallDrawString(std::int32_t game, const std::string &location)
+{
+    try {
+        platform::Recordset rs = m_ado.OpenClientRecordSet(
+            "SELECT BallDrawString FROM KENO_BALL_DRAW WHERE absGameNumber = ? and GameLocation = ?",
+            {static_cast<long>(game), location});
+        const platform::Variant &draw = rs.field("BallDrawString"); // no row: "Either BOF or EOF is True"
+        if (draw.isNull())
+            throw platform::ComError(94, "clsWinreckon", "Invalid use of Null");
+        return vb::CStr(draw);
+    } catch (...) {
+        if (platform::ObjectContext *context = platform::ObjectContext::current())
+            context->SetAbort();
+        raiseFrom("getBallDrawString");
+    }
+}
+
+bool clsWinreckon::updateGameStatus(const std::string &location)
+{
+    try {
+        // A refused update would leave the engine believing a game is in progress: it fails the
+        // calculation with the database's own message.
+        if (m_ado.ExecuteSQL("UPDATE KENO_BDRAWPARAM2 SET gamestatus = 0 WHERE gamelocation = ?", {location}))
+            throw platform::ComError(m_ado.LastErrorNumber(), "clsWinreckon", m_ado.LastErrorDescription());
+        return true;
+    } catch (...) {
+        raiseFrom("updateGameStatus");
+    }
+}
+
+bool clsWinreckon::insertTransaction(std::int32_t game, const std::string &date, const std::string &time,
+                                     const std::string &code, const std::string &location, std::int32_t terminal,
+                                     std::int16_t shift, const std::string &logId, const std::string & /*inkrolling*/,
+                                     const std::string & /*server*/, const std::string &notes, std::int16_t gameRange)
+{
+    try {
+        const std::int64_t modulus = static_cast<std::int64_t>(gameRange) + 1;
+        if (modulus == 0)
+            throw platform::ComError(11, "clsWinreckon", "Division by zero");
+        const std::int16_t displayed = vb::CInt(static_cast<double>(game % modulus));
+        if (m_ado.ExecuteSQL("INSERT INTO KENO_TRANS_LOG (TerminalNum, SeqNumber, GameNumber, absGameNumber, t_stamp_date, "
+                             "t_stamp_time, trans_type, GameLocation, Shift, logid, notes) "
+                             "VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                             {static_cast<long>(terminal), static_cast<long>(displayed), static_cast<long>(game), date,
+                              time, code, location, static_cast<long>(shift), logIdParam(logId), notes}))
+            throw platform::ComError(m_ado.LastErrorNumber(), "clsWinreckon", m_ado.LastErrorDescription());
+        return true;
+    } catch (...) {
+        raiseFrom("insertTransaction");
+    }
+}
+
+bool clsWinreckon::WriteTransaction(std::int32_t game, const std::string & /*date*/, const std::string & /*time*/,
+                                    const std::string &code, const std::string &location, std::int32_t terminal,
+                                    std::int16_t /*shift*/, const std::string &logId, const std::string &inkrolling,
+                                    const std::string &server, const std::string &notes, std::int16_t /*gameRange*/)
+{
+    try {
+        detail::printTransactionLine(game, code, location, terminal, logId, inkrolling, server, notes);
+        return true;
+    } catch (...) {
+        raiseFrom("WriteTransaction");
+    }
+}
+
+namespace detail {
+
+void printTransactionLine(std::int32_t game, const std::string &code, const std::string &location, std::int32_t terminal,
+                          const std::string &logId, const std::string &inkrolling, const std::string &server,
+                          const std::string &notes)
+{
+    std::shared_ptr<platform::ComObject> printer = platform::CreateObject("Inkroll.clsPrint", server);
+    printer->call("PrintTrans", {code, currentTimeText(), logId, vb::CStr(static_cast<long>(terminal)), location,
+                                 inkrolling, vb::CStr(static_cast<long>(game)), platform::Variant(), platform::Variant(),
+                                 platform::Variant(), platform::Variant(), notes});
+}
+
+} // namespace detail
+
+// ---- Progressive sharing -------------------------------------------------------------------------
+
+std::int16_t clsWinreckon::updateprogressivewinners(const std::string &wagerType, std::int16_t count, std::int32_t game)
+{
+    try {
+        platform::Recordset pool = m_ado.OpenClientRecordSet(
+            "select progressiveamount from keno_wager_type where wagertype = ? and gamelocation = ?",
+            {wagerType, pstrGameLocation});
+        if (pool.RecordCount() != 1)
+            return -1;
+        if (count == 0)
+            throw platform::ComError(11, "clsWinreckon", "Division by zero");
+        // Shares are whole cents; what does not divide evenly stays in the jackpot for the next
+        // winners rather than being paid twice or lost.
+        const std::int64_t poolCents = vb::ToCents(detail::numberOf(pool.field(std::size_t{0})));
+        const std::int64_t shareCents = poolCents / count;
+        const double share = detail::dollars(shareCents);
+        const auto &ways = progressiveWays[wagerType];
+        std::int64_t rowsShared = 0;
+        for (const WayKey &way : ways) {
+            long rows = 0;
+            if (m_ado.ExecuteSQL("update keno_child set valueofticket = valueofticket + ?, ProgressiveImpact = ? "
+                                 "where GameLocation = ? and TerminalNum = ? and SeqNumber = ? and NumbersPlayed = ? "
+                                 "and WagerType = ? and Price = ? and lastgamecalculated = ?",
+                                 {share, share, pstrGameLocation, static_cast<long long>(way.terminal),
+                                  static_cast<long long>(way.sequence), way.numbersPlayed, way.wagerType, way.price,
+                                  static_cast<long>(game)},
+                                 nullptr, rows))
+                return -2;
+            rowsShared += rows;
+        }
+        // Taken off rather than set to 0: a sale committed meanwhile keeps what it added.
+        if (m_ado.ExecuteSQL("update keno_wager_type set progressiveamount = round(cast(progressiveamount - ? as numeric), 2) "
+                             "where wagertype = ? and gamelocation = ?",
+                             {detail::dollars(shareCents * rowsShared), wagerType, pstrGameLocation}))
+            return -3;
+        bool found = false;
+        for (const WayKey &way : ways) {
+            platform::Recordset shared = m_ado.OpenClientRecordSet(
+                "select TerminalNum, SeqNumber, valueofticket, prevvalueofticket from keno_child "
+                "where GameLocation = ? and TerminalNum = ? and SeqNumber = ? and NumbersPlayed = ? and WagerType = ? "
+                "and Price = ? and lastgamecalculated = ?",
+                {pstrGameLocation, static_cast<long long>(way.terminal), static_cast<long long>(way.sequence),
+                 way.numbersPlayed, way.wagerType, way.price, static_cast<long>(game)});
+            for (const auto &row : shared.rows()) {
+                found = true;
+                // The way's whole win of the game: its pay-table win and its share.
+                const std::int64_t winCents = vb::ToCents(detail::numberOf(row[2]) - detail::numberOf(row[3]));
+                if (winCents < vb::ToCents(MinWinGMApproval))
+                    continue;
+                if (m_ado.ExecuteSQL("insert into keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, GameLocation) "
+                                     "values (?, ?, ?, ?, ?)",
+                                     {static_cast<long>(game), row[0], row[1], detail::dollars(winCents), pstrGameLocation}))
+                    return -5;
+            }
+        }
+        return found ? 0 : -4;
+    } catch (...) {
+        raiseFrom("updateprogressivewinners");
+    }
+}
+
+std::int16_t clsWinreckon::updateKenoChild(double win, std::int32_t game, std::int16_t spotsCaught,
+                                           const std::string &terminal, const std::string &sequence,
+                                           const std::string &numbersPlayed)
+{
+    try {
+        const long terminalNumber = vb::CLng(platform::Variant(terminal));
+        const long sequenceNumber = vb::CLng(platform::Variant(sequence));
+        if (m_ado.ExecuteSQL("update keno_child set PrevValueOfTicket = ValueOfTicket, ValueOfTicket = ValueOfTicket + ?, "
+                             "LastGameCalculated = ?, NumbersPosted = ? "
+                             "where GameLocation = ? and TerminalNum = ? and SeqNumber = ? and NumbersPlayed = ?",
+                             {win, static_cast<long>(game), static_cast<long>(spotsCaught), pstrGameLocation,
+                              terminalNumber, sequenceNumber, numbersPlayed}))
+            return -5;
+        if (vb::ToCents(win) >= vb::ToCents(MinWinGMApproval)
+            && m_ado.ExecuteSQL("insert into keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, GameLocation) "
+                                "values (?, ?, ?, ?, ?)",
+                                {static_cast<long>(game), terminalNumber, sequenceNumber, win, pstrGameLocation}))
+            return -14;
+        return 0;
+    } catch (...) {
+        raiseFrom("updateKenoChild");
+    }
+}
+
+// ---- Aggregate cap ---------------------------------------------------------------------------------
+
+std::int16_t clsWinreckon::AggregateWinCheck(std::int32_t game)
+{
+    try {
+        platform::Recordset sum = m_ado.OpenClientRecordSet(
+            "select sum((ValueOfTicket - PrevValueOfTicket) - ProgressiveImpact) from keno_child "
+            "where GameLocation = ? and ValueThisGame >= ? and ValueThisGame > 0 and lastgamecalculated = ?",
+            {pstrGameLocation, MinAmountInAggregateCalc, static_cast<long>(game)});
+        if (sum.RecordCount() == 0)
+            return -1;
+        const platform::Variant &value = sum.field(std::size_t{0});
+        const double total = value.isNull() ? 0.0 : std::max(0.0, vb::CDbl(value));
+        if (!(total > MaxAggregateWinAmount))
+            return 0;
+        if (total == 0)
+            throw platform::ComError(11, "clsWinreckon", "Division by zero");
+        const double ratio = MaxAggregateWinAmount / total;
+        const double cut = 1 - ratio;
+        // The cut and what it took are rounded to the cent in the statement, so that both engines
+        // store the same amounts. Ways with a progressive share keep their whole win.
+        if (m_ado.ExecuteSQL(
+                "update keno_child set valueofticket = valueofticket - round(cast(ValueThisGame * ? as numeric), 2), "
+                "AggregateImpact = round(cast((valueofticket - prevvalueofticket) * ? as numeric), 2) "
+                "where ValueThisGame >= ? and ValueThisGame > 0 and gamelocation = ? and progressiveimpact = 0 "
+                "and lastgamecalculated = ?",
+                {cut, cut, MinAmountInAggregateCalc, pstrGameLocation, static_cast<long>(game)}))
+            return -2;
+        if (m_ado.ExecuteSQL("update keno_big_wins set winamount = round(cast(winamount * ? as numeric), 2) "
+                             "where gamelocation = ? and GameNumber = ?",
+                             {ratio, pstrGameLocation, static_cast<long>(game)}))
+            return -3;
+        const std::string percentage = vb::CStr(ratio * 100);
+        detail::notice("An Aggregate Calculation has been completed.  The percentage returned was " + percentage
+                       + "%.  The impacted  tickets received " + percentage + "% of their published value.");
+        return 0;
+    } catch (...) {
+        raiseFrom("AggregateWinCheck");
+    }
+}
+
+// ---- Big wins ------------------------------------------------------------------------------------
+
+std::int16_t clsWinreckon::InsertKenoBigWins(const std::string &location, const std::string &pstrGameNumber)
+{
+    try {
+        return static_cast<std::int16_t>(
+            platform::runInContext(kRequired, [&] {
+                // Called on its own, the object loads the location's limit first: a threshold of 0
+                // would make every winner a big win.
+                if (m_configuredLocation != vb::Trim(location)) {
+                    PopulateGameConfiguration(location);
+                    if (m_configuredLocation != vb::Trim(location))
+                        throw platform::ComError(codes::NoGameConfiguration, "clsWinreckon",
+                                                 "PopulateGameConfiguration: Could not find the Game Configuration "
+                                                 " for location " + location + ".");
+                }
+                const long game = vb::CLng(platform::Variant(vb::Trim(pstrGameNumber)));
+                // Only tickets whose sale is still in the day's log are listed for the managers.
+                platform::Recordset winners = m_ado.OpenClientRecordSet(
+                    "select a.TerminalNum, a.SeqNumber, b.absgamenumber, b.numberofgames, a.lastgamecalculated, "
+                    "sum(a.valuethisgame) from keno_child a, keno_parent b "
+                    "where a.lastgamecalculated = ? and a.gamelocation = ? and b.GameLocation = a.GameLocation "
+                    "and a.terminalnum = b.terminalnum and a.seqnumber = b.seqnumber and a.valueofticket <> 0 "
+                    "and exists (select 1 from keno_trans_log t where t.GameLocation = a.GameLocation "
+                    "and t.TerminalNum = a.TerminalNum and t.SeqNumber = a.SeqNumber) "
+                    "group by a.terminalnum, a.seqnumber, b.absgamenumber, b.numberofgames, a.lastgamecalculated "
+                    "having sum(a.valuethisgame) >= ? order by a.terminalnum, a.seqnumber",
+                    {game, location, MinWinGMApproval});
+                for (const auto &row : winners.rows()) {
+                    if (m_ado.ExecuteSQL("insert into keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, "
+                                         "GameLocation) values (?, ?, ?, ?, ?)",
+                                         {game, row[0], row[1], vb::RoundCents(detail::numberOf(row[5])),
+                                          location}))
+                        return platform::Variant(-1);
+                }
+                return platform::Variant(0);
+            }).integer());
+    } catch (...) {
+        raiseFrom("InsertKenoBigWins");
+    }
+}
+
+void clsWinreckon::BigWinNotification(std::int32_t game)
+{
+    try {
+        platform::Recordset rs = m_ado.OpenClientRecordSet(
+            "select WinAmount from keno_Big_Wins where GameLocation = ? and GameNumber = ?",
+            {vb::Trim(pstrGameLocation), static_cast<long>(game)});
+        for (const auto &row : rs.rows()) {
+            const double win = detail::numberOf(row[0]);
+            if (win < MinWinGMApproval)
+                continue;
+            if (win < MinWinGMVideo)
+                detail::notice("Winner greater than " + vb::CStr(MinWinGMApproval) + " .  Paperwork must be completed.");
+            else if (win < MinWinOfficialNotify)
+                detail::notice("Winner greater than " + vb::CStr(MinWinGMVideo)
+                               + " .  Video must be observed and paperwork completed.");
+            else
+                detail::notice("Winner greater than " + vb::CStr(MinWinOfficialNotify)
+                               + " .  Video must be observed and paperwork completed."
+                                 "  Email message will be sent to public official.  "
+                                 "Code must be developed, when email installed on server.");
+        }
+    } catch (...) {
+        raiseFrom("BigWinNotification");
+    }
+}
+
+// ---- Printed game results ------------------------------------------------------------------------
+
+clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &location, const std::string &gameNumber)
+{
+    const long game = vb::CLng(platform::Variant(vb::Trim(gameNumber)));
+    GameResults results;
+    results.winners = m_ado.OpenClientRecordSet(
+        "select a.TerminalNum, a.SeqNumber, b.absgamenumber, b.numberofgames, b.tickettype, sum(a.valuethisgame), "
+        "sum(a.valueofticket) from keno_child a, keno_parent b "
+        "where a.gamelocation = ? and b.GameLocation = a.GameLocation and a.terminalnum = b.terminalnum "
+        "and a.seqnumber = b.seqnumber and a.valueofticket <> 0 "
+        "and exists (select 1 from keno_child c where c.lastgamecalculated = ? and c.GameLocation = a.GameLocation "
+        "and c.TerminalNum = a.TerminalNum and c.SeqNumber = a.SeqNumber) "
+        "group by a.terminalnum, a.seqnumber, b.absgamenumber, b.numberofgames, b.tickettype "
+        "order by a.terminalnum, a.seqnumber",
+        {location, game});
+    const auto total = [&](const char *codes, std::int64_t &cents, long &count) {
+        platform::Recordset rs = m_ado.OpenClientRecordSet(
+            std::string("select sum(amount), count(trans_type) from keno_trans_log where gamelocation = ? "
+                        "and absgamenumber = ? and (")
+                + codes + ")",
+            {location, game});
+        const platform::Variant &sum = rs.field(std::size_t{0});
+        const platform::Variant &rows = rs.field(std::size_t{1});
+        cents = sum.isNull() ? 0 : vb::ToCents(vb::CDbl(sum));
+        // A busy game sells more tickets than a 16-bit count holds.
+        count = rows.isNull() ? 0 : vb::CLng(rows);
+    };
+    total("trans_type = 'CT' or trans_type = 'RT'", results.handleCents, results.ticketCount);
+    total("trans_type = 'HP' or trans_type = 'PT'", results.paidsCents, results.paidCount);
+    total("trans_type = 'HV' or trans_type = 'VT' or trans_type = 'QR'", results.voidsCents, results.voidCount);
+    return results;
+}
+
+void clsWinreckon::printGameResults(const GameResults &results, const std::string &location,
+                                    const std::string &inkrolling, const std::string &gameNumber,
+                                    const std::string &ballsUnsorted, const std::string &server,
+                                    std::int16_t ballsPerGame, const std::string &reEvalFlag)
+{
+    std::shared_ptr<platform::ComObject> printer = platform::CreateObject("Inkroll.clsPrint", server);
+    if (results.winners.RecordCount() > 0) {
+        printer->call("PrintWinnersHeading", {gameNumber, location, inkrolling});
+        printer->call("PrintWinners", {results.winners, location, inkrolling});
+    }
+    // The net adds the three sums as the log holds them: paids and voids are stored negative.
+    const std::int64_t netCents = results.paidsCents + results.voidsCents + results.handleCents;
+    printer->call("PrintGameTotals",
+                  {gameNumber, vb::CStr(detail::dollars(results.handleCents)), vb::CStr(results.ticketCount),
+                   vb::CStr(detail::dollars(results.paidsCents)), vb::CStr(results.paidCount),
+                   vb::CStr(detail::dollars(results.voidsCents)), vb::CStr(results.voidCount),
+                   vb::CStr(detail::dollars(netCents)), location, inkrolling, reEvalFlag});
+    printer->call("PrintBallDraw", {ballsUnsorted, static_cast<int>(ballsPerGame), location, inkrolling});
+    printer->call("PrintDrawerReport", {location, inkrolling});
+}
+
+std::string clsWinreckon::PrintGameResults(const std::string &location, const std::string &pstrInkrolling,
+                                           const std::string &pstrGameNumber, const std::string &pstrBallsDrawnUnsorted,
+                                           const std::string &pstrMTSServer, std::int16_t pintBallsDrawnPerGame,
+                                           const std::string &pstrReEvalFlag)
+{
+    try {
+        platform::runInContext(kRequired, [&] {
+            GameResults results = gatherGameResults(location, pstrGameNumber);
+            // Printed once the caller's work is durable; a failure then still reaches the caller.
+            platform::afterCommit([=] {
+                try {
+                    printGameResults(results, location, pstrInkrolling, pstrGameNumber, pstrBallsDrawnUnsorted,
+                                     pstrMTSServer, pintBallsDrawnPerGame, pstrReEvalFlag);
+                } catch (const platform::ComError &error) {
+                    throw platform::ComError(error.number(), "clsWinreckon.PrintGameResults", error.description());
+                }
+            });
+            return platform::Variant();
+        });
+        return "";
+    } catch (...) {
+        raiseFrom("PrintGameResults");
+    }
+}
+
+} // namespace winreckon

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+// The failures of a pay calculation. The ball-draw console and the writer's evaluation show the
+// number and text to the operator, who writes them down for the administrator: numbers and texts
+// never change. -4 and -18 stay unused (the game engine's own table gives them other texts).
+namespace winreckon::codes {
+
+inline constexpr long TwoGamesOpen = -1;
+inline constexpr long NoGameOpen = -2;
+inline constexpr long NoPayTable = -3;
+inline constexpr long ChildUpdateFailed = -5;
+inline constexpr long ParentUpdateFailed = -6;
+inline constexpr long ChildUpdateAfterLoopFailed = -7;
+inline constexpr long UnknownSpecialType = -8;
+inline constexpr long BadTicketType = -9;
+inline constexpr long NoPayTableRow = -10;
+inline constexpr long PayTableRowTwice = -11;
+inline constexpr long SharingChildUpdateFailed = -12;
+inline constexpr long SharingWagerTypeUpdateFailed = -13;
+inline constexpr long BigWinInsertFailed = -14;
+inline constexpr long AggregateSumFailed = -15;
+inline constexpr long AggregateChildUpdateFailed = -16;
+inline constexpr long AggregateBigWinUpdateFailed = -17;
+inline constexpr long GamePayoutInsertFailed = -19;
+inline constexpr long ShiftRowTwice = -20;
+inline constexpr long NoShiftRow = -21;
+inline constexpr long LockResetFailed = -22;
+inline constexpr long SpecialTypeDisagrees = -23;
+inline constexpr long AlreadyVerified = -24;         // a second verification of one game
+inline constexpr long NoGameConfiguration = -25;     // zero limits would cap every win to nothing
+inline constexpr long NotAStationOrWriter = -26;     // the caller's terminal or log id
+
+// Every failure's description begins with this, then two blanks and the code's text.
+inline constexpr const char *kFailurePrefix =
+    "GAME VERIFICATION FAILED.  PLEASE WRITE THIS MESSAGE DOWN AND GIVE TO ADMININISTRATOR:";
+
+// The text after the prefix; "" for a number that is not a code of the calculation.
+std::string failureText(long code);
+
+inline constexpr const char *kNotAStationText =
+    "The terminal is not a station of this location.  Calculate tickets failed.";
+inline constexpr const char *kNotAWriterText =
+    "The log id is not an active writer of this location.  Calculate tickets failed.";
+
+} // namespace winreckon::codes

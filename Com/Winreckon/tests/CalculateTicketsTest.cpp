@@ -1,0 +1,345 @@
+#include "WinreckonFixture.h"
+
+#include <Winreckon/WinreckonCodes.h>
+
+#include <component/ComError.h>
+#include <component/ObjectContext.h>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using platform::ComError;
+
+std::string failureDescription(const std::string &text)
+{
+    return std::string(winreckon::codes::kFailurePrefix) + "  " + text;
+}
+
+TEST_F(WinreckonTest, StraightWaysArePaidAndFinishedTicketsSettled)
+{
+    ticket({.sequence = 1, .ways = {{"3|1|2|21|", "W3", 2}}});         // catches 2: 1 a unit, 2.00
+    ticket({.sequence = 2, .ways = {{"3|18|19|20|"}}});                 // all 3 with the last ball: 10 + 2
+    ticket({.sequence = 3, .games = 2, .ways = {{"3|30|31|32|"}}});     // nothing yet, one game to go
+    ticket({.sequence = 4, .firstGame = 11, .ways = {{"3|1|2|3|"}}});   // not played before game 11
+    m_db.exec("update keno_parent set status = 'G' where SeqNumber = 3"); // held by the close
+
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+
+    EXPECT_EQ(way(1, "ValueOfTicket"), 2);
+    EXPECT_EQ(way(1, "ValueThisGame"), 2);
+    EXPECT_EQ(way(1, "NumbersPosted"), 2);
+    EXPECT_EQ(way(1, "LastBallBonus"), 0);
+    EXPECT_EQ(way(2, "ValueOfTicket"), 12);
+    EXPECT_EQ(way(2, "LastBallBonus"), 2);
+    EXPECT_EQ(way(2, "LastGameCalculated"), 10);
+    EXPECT_EQ(status(1), "F");
+    EXPECT_EQ(status(2), "F");
+    EXPECT_EQ(status(3), ""); // back from 'G', evaluated, its last game still to come
+    EXPECT_EQ(way(3, "ValueOfTicket"), 0);
+    EXPECT_EQ(way(4, "LastGameCalculated"), 0);
+    EXPECT_EQ(number("select amount from keno_trans_log where trans_type = 'GP' and absGameNumber = 10"), 14);
+    EXPECT_EQ(vb::CStr(m_db.scalar("select notes from keno_trans_log where trans_type = 'VG' and absGameNumber = 10")),
+              "Ball Draw Manual.");
+    EXPECT_EQ(number("select count(*) from keno_trans_log where trans_type = 'VG'"), 1);
+    EXPECT_EQ(number("select GameNumber from keno_trans_log where trans_type = 'GP'"), 10);
+    EXPECT_EQ(number("select gamestatus from KENO_BDRAWPARAM2"), 0);
+    // Printed after the commit: winners, totals, the draw and the VG line.
+    const std::string printed = dayFile();
+    EXPECT_NE(printed.find("VG"), std::string::npos);
+    EXPECT_TRUE(m_notices.empty());
+}
+
+TEST_F(WinreckonTest, AGameWithoutTicketsIsVerifiedWithAZeroPayout)
+{
+    m_db.exec("update keno_terminal_config set rng = '1'");
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    EXPECT_EQ(number("select amount from keno_trans_log where trans_type = 'GP'"), 0);
+    EXPECT_EQ(vb::CStr(m_db.scalar("select notes from keno_trans_log where trans_type = 'VG'")), "Ball Draw RNG.");
+    EXPECT_EQ(number("select gamestatus from KENO_BDRAWPARAM2"), 0);
+}
+
+TEST_F(WinreckonTest, ATicketLeftUnsettledAfterItsLastGameIsEvaluatedFinishedAndNamed)
+{
+    ticket({.sequence = 6, .firstGame = 5, .games = 2, .ways = {{"3|1|2|3|"}}}); // its last game was 6
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    EXPECT_EQ(way(6, "ValueOfTicket"), 10);
+    EXPECT_EQ(status(6), "F");
+    EXPECT_EQ(m_notices, (std::vector<std::string>{"Ticket 5 6 of location A1 was still unsettled after its last game 6; "
+                                                   "it is evaluated with game 10 and finished."}));
+}
+
+TEST_F(WinreckonTest, TheGameBeforeDisplayedGameOneLiesTwoNumbersBack)
+{
+    m_db.exec("delete from keno_ball_draw");
+    m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, GameStatus) "
+              "values (999, 1999, 'A1', ?, 'C'), (1, 2001, 'A1', NULL, 'O')",
+              {kDraw});
+    ticket({.sequence = 1, .firstGame = 1999, .ways = {{"3|1|2|3|"}}});
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    EXPECT_EQ(way(1, "LastGameCalculated"), 1999);
+    EXPECT_EQ(number("select GameNumber from keno_trans_log where trans_type = 'VG'"), 999);
+}
+
+TEST_F(WinreckonTest, SpecialTypesChooseTheCatch)
+{
+    payTable("A1", "ST", 3, {0, 0, 0, 0}, {0, 0, 0, 0}); // rows 0..3 only: see the region case below
+    for (int caught = 4; caught <= 20; ++caught)
+        m_db.exec("insert into keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, PayoutPerUOM, "
+                  "PayoutPerUOMSecondary, RolloverValue, LastBallBonus, GameLocation) values ('ST', 3, ?, 1, ?, 0, 0, 0, 'A1')",
+                  {caught, caught == 20 ? 7.0 : 0.0});
+    wagerType("A1", "ST");
+    payTable("A1", "OM", 3, {0, 0, 1, 4}, {0, 0, 0, 40});
+    wagerType("A1", "OM");
+    ticket({.sequence = 1, .special = "T", .ways = {{"3|70|71|72|", "ST"}}}); // a top way: all 20 balls are 1..40
+    ticket({.sequence = 2, .special = "P", .ways = {{"3|1|2|3|", "OM"}}});   // in order: the secondary payout
+    ticket({.sequence = 3, .special = "P", .ways = {{"3|3|2|1|", "OM"}}});   // out of order: the primary
+    ticket({.sequence = 4, .special = " G ", .ways = {{"3|1|2|20|"}}});      // trimmed to G: like a plain way
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    EXPECT_EQ(way(1, "ValueOfTicket"), 7);
+    EXPECT_EQ(way(1, "NumbersPosted"), 20);
+    EXPECT_EQ(way(2, "ValueOfTicket"), 40);
+    EXPECT_EQ(way(3, "ValueOfTicket"), 4);
+    EXPECT_EQ(way(3, "NumbersPosted"), 1); // the order catch
+    EXPECT_EQ(way(4, "ValueOfTicket"), 12);
+    EXPECT_EQ(number("select amount from keno_trans_log where trans_type = 'GP'"), 63);
+}
+
+// ---- Failures: each leaves every table as it was --------------------------------------------------
+
+class CalculationFailureTest;
+
+struct FailureCase {
+    const char *name;
+    std::function<void(CalculationFailureTest &)> arrange;
+    long code;
+    std::string text{}; // "" for the code's own text
+    std::string terminal = "5";
+    std::string logId = "7";
+};
+
+class CalculationFailureTest : public WinreckonTest, public testing::WithParamInterface<FailureCase> {
+public:
+    void addTicket(const Ticket &t) { ticket(t); }
+    void refuseRows(const std::string &table, const std::string &event, const std::string &condition)
+    {
+        refuse(table, event, condition);
+    }
+    void sql(const std::string &statement) { m_db.exec(statement); }
+};
+
+TEST_P(CalculationFailureTest, RaisesItsCodeAndChangesNothing)
+{
+    const FailureCase &c = GetParam();
+    ticket({.sequence = 1, .ways = {{"3|1|2|3|"}}});
+    ticket({.sequence = 2, .games = 3, .ways = {{"3|1|2|30|"}}});
+    m_db.exec("update keno_parent set status = 'G' where SeqNumber = 2");
+    c.arrange(*this);
+    const std::string before = snapshot();
+    try {
+        calculate(c.terminal, c.logId);
+        FAIL() << "the calculation must fail";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), c.code);
+        EXPECT_EQ(error.source(), "clsWinreckon.CalculateTickets");
+        EXPECT_EQ(error.description(), c.code < 0 ? failureDescription(c.text.empty() ? winreckon::codes::failureText(c.code) : c.text)
+                                                  : c.text);
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(dayFile(), ""); // nothing printed
+}
+
+const FailureCase kFailures[] = {
+    {"TwoOpenGames",
+     [](CalculationFailureTest &t) { t.sql(
+             "insert into keno_ball_draw (absGameNumber, GameLocation, GameStatus) values (12, 'A1', 'O')");
+     },
+     -1},
+    {"NoOpenGame", [](CalculationFailureTest &t) { t.sql("update keno_ball_draw set GameStatus = 'C'"); }, -2},
+    {"NoPayTable", [](CalculationFailureTest &t) { t.sql("delete from keno_pay_table"); }, -3},
+    {"ParentUpdateRefused",
+     [](CalculationFailureTest &t) { t.refuseRows("keno_parent", "update", "new.status = 'F'"); },
+     -6},
+    {"ChildUpdateRefused",
+     [](CalculationFailureTest &t) { t.refuseRows("keno_child", "update", "new.ValueThisGame > 0");
+     },
+     -5},
+    {"UnknownSpecialType",
+     [](CalculationFailureTest &t) { t.addTicket({.sequence = 3, .special = "b", .ways = {{"3|1|2|3|"}}});
+     },
+     -8},
+    {"BadTicketType",
+     [](CalculationFailureTest &t) { t.addTicket({.sequence = 3, .type = "X", .ways = {{"3|1|2|3|"}}});
+     },
+     -9},
+    {"NoPayTableRow",
+     [](CalculationFailureTest &t) { t.sql("delete from keno_pay_table where NumOfSpotsPosted = 2");
+     },
+     -10},
+    {"TwoPayTableRows",
+     [](CalculationFailureTest &t) { t.sql(
+             "insert into keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, PayoutPerUOM, "
+             "GameLocation) values ('W3', 3, 3, 1, 5, 'A1')");
+     },
+     -11},
+    {"BigWinRefused",
+     [](CalculationFailureTest &f) {
+         f.sql("update keno_game_config set MinWinGMApproval = 5");
+         f.refuseRows("keno_big_wins", "insert", "new.WinAmount > 0");
+     },
+     -14},
+    {"CapUpdateRefused",
+     [](CalculationFailureTest &f) {
+         f.sql("update keno_game_config set MaxAggregateWinAmount = 5");
+         f.refuseRows("keno_child", "update", "new.AggregateImpact > 0");
+     },
+     -16},
+    {"PayoutRowRefused",
+     [](CalculationFailureTest &t) { t.refuseRows("keno_trans_log", "insert", "new.Trans_Type = 'GP'"); },
+     -19},
+    {"TwoShiftRows",
+     [](CalculationFailureTest &t) { t.sql("insert into keno_shift (GameLocation, Shift) values ('A1', 2)");
+     },
+     -20},
+    {"NoShiftRow", [](CalculationFailureTest &t) { t.sql("delete from keno_shift"); }, -21},
+    {"RegionWagerOnAPlainTicket",
+     [](CalculationFailureTest &t) { t.addTicket({.sequence = 3, .ways = {{"3|1|2|3|", "RT"}}});
+     },
+     -23},
+    {"GameAlreadyVerified",
+     [](CalculationFailureTest &t) { t.sql(
+             "insert into keno_trans_log (TerminalNum, absGameNumber, Trans_Type, GameLocation) values (5, 10, 'VG', 'A1')");
+     },
+     -24},
+    {"NoGameConfiguration", [](CalculationFailureTest &t) { t.sql("delete from keno_game_config"); },
+     -25, "PopulateGameConfiguration: Could not find the Game Configuration  for location A1."},
+    {"TerminalNotNumeric", [](CalculationFailureTest &) {}, -26, winreckon::codes::kNotAStationText, "5 or 1=1"},
+    {"TerminalOfAnotherLocation",
+     [](CalculationFailureTest &t) { t.sql("update keno_terminal_config set GameLocation = 'B1'"); },
+     -26, winreckon::codes::kNotAStationText},
+    {"InactiveWriter",
+     [](CalculationFailureTest &t) { t.sql("update keno_writer set Active = 'I'"); }, -26,
+     winreckon::codes::kNotAWriterText},
+    {"DrawMissing", [](CalculationFailureTest &t) { t.sql("update keno_ball_draw set BallDrawString = NULL"); },
+     94, "Invalid use of Null"},
+    {"DrawTooShort",
+     [](CalculationFailureTest &t) { t.sql("update keno_ball_draw set BallDrawString = '1,2,3' where absGameNumber = 10"); },
+     9, "Subscript out of range"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, CalculationFailureTest, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+TEST_F(WinreckonTest, ARegionWagerOnAPlainTicketIsNamedInTheBadTicketsFile)
+{
+    ticket({.sequence = 12, .special = "N", .ways = {{"3|1|2|3|", "RT"}}});
+    EXPECT_THROW(calculate(), ComError);
+    EXPECT_EQ(file("debug/badtickets.txt"), "12 Wager Type = RT Special Type = N\r\n");
+}
+
+TEST_F(WinreckonTest, ALockResetThatKeepsFailingIsTriedTenTimes)
+{
+    ticket({.sequence = 1, .ways = {{"3|1|2|3|"}}});
+    m_db.exec("update keno_parent set status = 'G'");
+    refuse("keno_parent", "update", "old.status = 'G'");
+    const std::string before = snapshot();
+    try {
+        calculate();
+        FAIL() << "the calculation must fail";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), -22);
+        EXPECT_EQ(error.description(), failureDescription("First update to keno_parent failed."));
+    }
+    EXPECT_EQ(m_waitsMs, std::vector<std::int64_t>(9, 3000));
+    std::string lines;
+    for (int i = 0; i < 9; ++i)
+        lines += "Error -22 updating keno_parent.\r\n";
+    EXPECT_EQ(file("debug/winreckon.txt"), lines);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(WinreckonTest, ASecondVerificationOfTheGameIsRefusedAndPaysNothingTwice)
+{
+    ticket({.sequence = 1, .games = 3, .ways = {{"3|1|2|3|"}}});
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    const std::string after = snapshot();
+    try {
+        calculate();
+        FAIL() << "a game is verified once";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), -24);
+    }
+    EXPECT_EQ(snapshot(), after);
+    EXPECT_EQ(way(1, "ValueOfTicket"), 10);
+    // After an edit turned the VG row into EV, the calculation runs again.
+    m_db.exec("update keno_trans_log set trans_type = 'EV' where trans_type = 'VG'");
+    m_db.exec("update keno_child set ValueOfTicket = PrevValueOfTicket");
+    EXPECT_EQ(platform::CreateObject("Winreckon.clsWinreckon")
+                  ->call("ReCalculateTickets", {"A1", "5", "7", 12345, "", 999, "N"}),
+              platform::Variant("0"));
+    EXPECT_EQ(way(1, "ValueOfTicket"), 10);
+    EXPECT_EQ(number("select count(*) from keno_trans_log where trans_type = 'VG'"), 1);
+}
+
+TEST_F(WinreckonTest, TwoVerificationsOfOneGameAtOnceSettleItOnce)
+{
+    ticket({.sequence = 1, .games = 3, .ways = {{"3|1|2|3|"}}});
+    std::vector<long> outcomes(2, 1);
+    std::vector<std::thread> consoles;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        consoles.emplace_back([&, i] {
+            try {
+                outcomes[i] = calculate().text() == "0" ? 0 : 1;
+            } catch (const ComError &error) {
+                outcomes[i] = error.number();
+            }
+        });
+    for (auto &console : consoles)
+        console.join();
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<long>{-24, 0}));
+    EXPECT_EQ(way(1, "ValueOfTicket"), 10);
+    EXPECT_EQ(number("select count(*) from keno_trans_log where trans_type in ('VG', 'GP')"), 2);
+}
+
+// ---- Printing after the commit -------------------------------------------------------------------
+
+TEST_F(WinreckonTest, NothingIsPrintedForACalculationRolledBackByItsCaller)
+{
+    ticket({.sequence = 1, .ways = {{"3|1|2|3|"}}});
+    const std::string before = snapshot();
+    platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
+        EXPECT_EQ(calculate(), platform::Variant("0"));
+        EXPECT_EQ(dayFile(), ""); // read, not yet printed
+        platform::ObjectContext::current()->SetAbort();
+        return platform::Variant();
+    });
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(dayFile(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(m_home / "spool" / "Inkroller"));
+
+    // Committed: the lines follow, the winner among them.
+    m_db.exec("update keno_game_config set Inkrolling = 'Y'");
+    EXPECT_EQ(platform::CreateObject("Winreckon.clsWinreckon")->call("CalculateTickets", {"A1", "5", "7", "", 999, "Y"}),
+              platform::Variant("0"));
+    const std::string printed = dayFile();
+    EXPECT_NE(printed.find("VG"), std::string::npos);
+    EXPECT_LT(printed.find("Winners for Game Number  10"), printed.find("VG"));
+    EXPECT_FALSE(std::filesystem::is_empty(m_home / "spool" / "Inkroller"));
+}
+
+TEST_F(WinreckonTest, ALogPrinterThatIsDownLeavesTheGameVerified)
+{
+    ticket({.sequence = 1, .ways = {{"3|1|2|3|"}}});
+    platform::unregisterClass("Inkroll.clsPrint");
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    EXPECT_EQ(status(1), "F");
+    EXPECT_EQ(number("select count(*) from keno_trans_log where trans_type = 'VG'"), 1);
+    ASSERT_EQ(m_notices.size(), 2u);
+    EXPECT_EQ(m_notices[0].rfind("The results of game 10 of location A1 were not printed: ", 0), 0u);
+    EXPECT_EQ(m_notices[1].rfind("The VG line of game 10 of location A1 was not printed: ", 0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+// Helpers the members of clsWinreckon share; nothing outside this folder includes this file.
+
+#include <component/Variant.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace winreckon::detail {
+
+// A win in whole cents by the calculation's cent rule, judged on the amount's decimal text (at
+// most 15 significant digits), never on its binary value: with three or more decimals the amount
+// is rounded to the cent with a tie going to the even cent, and one cent more is paid when the
+// third decimal is 5 (7.125 -> 7.13, 7.375 -> 7.39, 7.1251 -> 7.14). Fewer decimals stay as they are.
+std::int64_t winCents(double amount);
+double dollars(std::int64_t cents);
+
+// A stored number; a Null raises 94 "Invalid use of Null", text that is not a number 13.
+double numberOf(const platform::Variant &value);
+std::optional<double> optionalNumber(const platform::Variant &value);
+double need(const std::optional<double> &value); // 94 for a missing value
+// A stored value as text, trimmed; Null reads as "".
+std::string trimmedText(const platform::Variant &value);
+// payout x price / base, the product first; 11 "Division by zero" for a base of 0.
+double perUnit(double payout, double price, double base);
+
+// The numbers of a way: its NumbersPlayed split at "|" into at most count + 1 pieces, piece 0
+// skipped, each piece read by its leading digits. Raises 9 "Subscript out of range" when the text
+// holds fewer pieces.
+std::vector<int> wayNumbers(std::string_view numbersPlayed, int count);
+// The leading whole number of a text after blanks; 0 when it begins with none.
+int leadingNumber(std::string_view text);
+
+// The draw as the catch counts read it: draw order and sorted, `balls` of each.
+struct Draw {
+    const std::vector<std::int16_t> &drawn;
+    const std::vector<std::int16_t> &sorted;
+    int balls;
+};
+int anyOrderCatch(const Draw &draw, const std::vector<int> &numbers);
+int inOrderCatch(const Draw &draw, const std::vector<int> &numbers);
+int lotteryPositionCatch(const Draw &draw, const std::vector<int> &numbers);
+int lotteryFirstBallsCatch(const Draw &draw, const std::vector<int> &numbers);
+bool lastBallHit(const Draw &draw, const std::vector<int> &numbers);
+bool isDrawn(const Draw &draw, int number);
+
+// The wager types of the board regions, matched exactly.
+bool isRegionWagerType(const std::string &wagerType);
+
+// The server's date and time of day as stored: "YYYY-MM-DD", "HH:MM:SS".
+std::string currentDateText();
+std::string currentTimeText();
+
+// One transaction line through the log printing server on that host (this machine when empty).
+void printTransactionLine(std::int32_t game, const std::string &code, const std::string &location, std::int32_t terminal,
+                          const std::string &logId, const std::string &inkrolling, const std::string &server,
+                          const std::string &notes);
+
+// A line in the system log: the server runs unattended and shows no dialogs.
+void notice(const std::string &text);
+// Tests catch the lines instead; an empty sink sends them to the system log again.
+void setNoticeSinkForTests(std::function<void(const std::string &)> sink);
+
+} // namespace winreckon::detail

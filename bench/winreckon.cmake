@@ -1,0 +1,3 @@
+add_executable(bench_winreckon bench_winreckon.cpp)
+target_include_directories(bench_winreckon PRIVATE ${PROJECT_SOURCE_DIR}/Com)
+target_link_libraries(bench_winreckon PRIVATE winreckon quillmark inkroll kenohost_lib testsupport core benchmark::benchmark)
