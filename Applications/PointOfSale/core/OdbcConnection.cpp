@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <mutex>
@@ -411,8 +412,47 @@ template <typename Work> auto OdbcConnection::withStatement(const std::string &s
     return work(stmt);
 }
 
+namespace {
+
+// SAVEPOINT, RELEASE and ROLLBACK TO name a point in the transaction the driver must see as such:
+// the PostgreSQL driver wraps each prepared statement it runs in a savepoint of its own, and
+// releasing that one releases a savepoint made inside it, so these run directly and are never kept.
+bool isTransactionControl(const std::string &statement)
+{
+    std::string word;
+    for (char c : statement) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (word.empty())
+                continue;
+            break;
+        }
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return word == "SAVEPOINT" || word == "RELEASE" || word == "ROLLBACK";
+}
+
+} // namespace
+
 long OdbcConnection::execute(const std::string &statement, const platform::VariantList &params)
 {
+    if (params.empty() && isTransactionControl(statement)) {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt)))
+            fail(SQL_HANDLE_DBC, m_dbc);
+        const SQLRETURN rc =
+            SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(statement.c_str())), SQL_NTS);
+        markUsed();
+        if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
+            try {
+                fail(SQL_HANDLE_STMT, stmt);
+            } catch (...) {
+                SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+                throw;
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return 0;
+    }
     return withStatement(statement, [&](Statement &stmt) {
         stmt.run(params);
         return stmt.rowCount();
