@@ -28,6 +28,12 @@ bool ShowForm(const std::string &name)
     return true;
 }
 
+bool isFormRegistered(const std::string &name)
+{
+    const auto found = forms().find(name);
+    return found != forms().end() && found->second;
+}
+
 void clearFormsForTests()
 {
     forms().clear();

@@ -11,6 +11,7 @@ namespace core {
 void registerForm(const std::string &name, std::function<void()> show);
 // Shows the form without waiting; false when no form of that name is registered.
 bool ShowForm(const std::string &name);
+bool isFormRegistered(const std::string &name);
 // Every registration gone (tests start from none).
 void clearFormsForTests();
 

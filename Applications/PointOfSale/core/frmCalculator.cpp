@@ -137,6 +137,8 @@ frmCalculator::~frmCalculator()
 
 void frmCalculator::setDefaultInstance(frmCalculator *keypad) { g_defaultKeypad = keypad; }
 
+bool frmCalculator::hasDefaultInstance() { return g_defaultKeypad != nullptr; }
+
 frmCalculator &frmCalculator::defaultInstance()
 {
     assert(g_defaultKeypad && "the program registers its keypad at start");

@@ -31,6 +31,7 @@ public:
     // set g_dblCalcMode before asking for it: loading fills the entry for the ticket modes.
     static void setDefaultInstance(frmCalculator *keypad);
     static frmCalculator &defaultInstance();
+    static bool hasDefaultInstance();
     // The whole calling protocol: mode, prompt, empty entry, modal show.
     static void Ask(double calcMode, const std::string &prompt);
 

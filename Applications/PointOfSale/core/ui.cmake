@@ -8,6 +8,7 @@ target_sources(core PRIVATE
 
 # core_ui: the start-up, the log-on and authorisation form and the password change.
 add_library(core_ui STATIC
+    ConsoleSession.cpp ConsoleSession.h
     FormRegistry.cpp FormRegistry.h
     Globals.cpp Globals.h
     StartUp.cpp StartUp.h

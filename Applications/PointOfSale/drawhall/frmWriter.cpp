@@ -1,5 +1,6 @@
 #include "frmWriter.h"
 
+#include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
@@ -24,6 +25,8 @@ frmWriter::frmWriter(QWidget *parent)
     mnuAdministrationChangePassword = administration->addAction("Change &Password");
     connect(mnuAdministrationChangePassword, &QAction::triggered, this,
             &frmWriter::mnuAdministrationChangePassword_Click);
+    mnuAdministrationGameManager = administration->addAction("&Game Manager");
+    connect(mnuAdministrationGameManager, &QAction::triggered, this, &frmWriter::mnuAdministrationGameManager_Click);
 
     auto *central = new QWidget(this);
     lblStation = new QLabel(central);
@@ -53,6 +56,14 @@ void frmWriter::Form_Load()
 {
     lblStation->setText(QString::fromStdString("Location " + core::g_strGameLocation + "\nTerminal " +
                                                core::g_strTerminalNum + "\nWriter " + core::g_strLogId));
+}
+
+void frmWriter::mnuAdministrationGameManager_Click()
+{
+    // The station stays loaded behind the console, which opens only after a manager's log-on.
+    core::OpenGameManager();
+    if (core::consoleSessionOpen())
+        hide();
 }
 
 void frmWriter::mnuAdministrationChangePassword_Click()

@@ -17,6 +17,7 @@ public:
     explicit frmWriter(QWidget *parent = nullptr);
 
     QAction *mnuAdministrationChangePassword;
+    QAction *mnuAdministrationGameManager;
     QLabel *lblStation;
     QPushButton *cmdExit;
 
@@ -28,6 +29,7 @@ public slots:
     // Shows the station and the writer of the globals the start-up and the log-on filled.
     void Form_Load();
     void mnuAdministrationChangePassword_Click();
+    void mnuAdministrationGameManager_Click();
     void cmdExit_Click();
 
 protected:

@@ -4,11 +4,13 @@
 #include "frmWriter.h"
 
 #include <clock/Clock.h>
+#include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
 #include <core/frmMainMenu.h>
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
+#include <gamemanager/GameManagerForms.h>
 #include <reports/frmReports.h>
 
 #include <QApplication>
@@ -37,7 +39,10 @@ int main(int argc, char **argv)
         reportsScreen->raise();
     });
 
+    gamemanager::registerGameManagerForms();
+
     core::frmMainMenu logon;
+    core::setLogOnForm(&logon);
     logon.Form_Load();
     if (core::programEnding())
         return 1;

@@ -9,6 +9,7 @@
 #include <runtime/RuntimeFolder.h>
 #include <reports/ReportCatalog.h>
 #include <reports/ReportEngine.h>
+#include <gamemanager/frmGameManager.h>
 #include <reports/frmReports.h>
 
 #include <component/ComError.h>
@@ -71,6 +72,13 @@ int main(int argc, char **argv)
 
     reports::frmReports reportsScreen;
     saved = save(reportsScreen, folder) && saved;
+
+    core::g_intSecurityLevel = 400;
+    gamemanager::frmGameManager console;
+    console.Form_Load();
+    console.setWindowState(Qt::WindowNoState);
+    console.resize(1024, 768);
+    saved = save(console, folder) && saved;
 
     // Every report of the site as a PDF in reports/ of the output folder (the script turns the
     // first pages into pictures).

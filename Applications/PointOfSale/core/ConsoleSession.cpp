@@ -1,0 +1,95 @@
+#include "ConsoleSession.h"
+
+#include "FormRegistry.h"
+#include "Globals.h"
+#include "frmMainMenu.h"
+
+#include <clock/Clock.h>
+#include <ui/MsgBox.h>
+
+#include <optional>
+
+namespace core {
+
+namespace {
+
+frmMainMenu *g_logOnForm = nullptr;
+
+struct Session {
+    std::string managerId;
+    std::int16_t startingLevel = 0;
+};
+std::optional<Session> g_session;
+
+} // namespace
+
+void setLogOnForm(frmMainMenu *form)
+{
+    g_logOnForm = form;
+}
+
+bool Authorize(std::int16_t purpose)
+{
+    g_fAuthorized = false;
+    if (!g_logOnForm)
+        return false;
+    // The form is shown and hidden once first so that its controls are laid out before the modal show.
+    g_logOnForm->show();
+    platform::processEvents();
+    g_logOnForm->hide();
+    platform::processEvents();
+    g_intLogonPurpose = purpose;
+    platform::ShowModal(*g_logOnForm);
+    return g_fAuthorized;
+}
+
+void OpenGameManager()
+{
+    const std::int16_t startingLevel = g_intSecurityLevel;
+    const bool authorized = Authorize(5);
+    g_fAuthorized = false;
+    g_intLogonPurpose = 0;
+    if (!authorized)
+        return;
+    beginConsoleSession(g_strAuthLogId, startingLevel);
+    ShowForm("frmGameManager");
+}
+
+std::string actingManagerId()
+{
+    return g_session ? g_session->managerId : g_strLogId;
+}
+
+bool consoleSessionOpen()
+{
+    return g_session.has_value();
+}
+
+void beginConsoleSession(const std::string &managerId, std::int16_t startingLevel)
+{
+    // A second log-on while a session is open keeps the level of the user who started the program.
+    if (g_session)
+        startingLevel = g_session->startingLevel;
+    g_session = Session{managerId, startingLevel};
+}
+
+void endConsoleSession()
+{
+    if (!g_session)
+        return;
+    g_intSecurityLevel = g_session->startingLevel;
+    g_session.reset();
+}
+
+void ShowGameManager()
+{
+    ShowForm("frmGameManager");
+}
+
+void ReturnToWriterStation()
+{
+    endConsoleSession();
+    ShowWriterStation();
+}
+
+} // namespace core

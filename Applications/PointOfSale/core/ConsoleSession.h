@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The game manager's console session and the authorisation log-ons of the forms. The log-on for
+// the console changes only the level, so the manager who logged on is kept here: everything the
+// console and the screens it opens record carries that manager's id, not the writer's who started
+// the program.
+namespace core {
+
+class frmMainMenu;
+
+// The program's log-on form, kept hidden as the authorisation dialog (drawhall sets it).
+void setLogOnForm(frmMainMenu *form);
+
+// Shows the log-on form modally for the purpose (3, 5, 6, 7 or 8) and answers g_fAuthorized.
+// g_intLogonPurpose stays set; the caller puts it back to 0 when its own steps say so.
+bool Authorize(std::int16_t purpose);
+
+// The writer station's Game Manager menu: the purpose-5 log-on, then the console under the manager
+// who logged on. Nothing opens when the log-on is refused.
+void OpenGameManager();
+
+// The id every console action records: the manager of the open console session, else g_strLogId.
+std::string actingManagerId();
+bool consoleSessionOpen();
+void beginConsoleSession(const std::string &managerId, std::int16_t startingLevel);
+// Gives g_intSecurityLevel back to the user who started the program.
+void endConsoleSession();
+
+// The navigation buttons that the console and its screens share: Game Manager shows the console,
+// Writer Station closes the console session and shows the writer station. The caller unloads or
+// hides its own form afterwards.
+void ShowGameManager();
+void ReturnToWriterStation();
+
+} // namespace core

@@ -1,0 +1,61 @@
+#include "ConsoleCommands.h"
+
+#include <administration/clsConfigOptions.h>
+#include <clock/Clock.h>
+#include <component/CreateObject.h>
+#include <core/ConsoleGlobals.h>
+#include <core/ConsoleSession.h>
+#include <core/Globals.h>
+#include <core/Query.h>
+#include <vb/Conversions.h>
+
+#include <ctime>
+
+namespace gamemanager {
+
+bool seniorButtonsEnabled(std::int16_t securityLevel)
+{
+    return securityLevel >= 400;
+}
+
+bool ballDrawEnabled(const std::string &terminalType)
+{
+    return terminalType == "M";
+}
+
+std::vector<std::string> ConsoleCommands::SwitchWagering(bool disable)
+{
+    const std::int16_t result = administration::clsConfigOptions().Game_On_Off(
+        core::g_strGameLocation, disable ? "Y" : "N", core::g_strTerminalNum, core::actingManagerId(),
+        core::g_strMTSServer, core::g_strInkrolling);
+    // -1: the setting is unchanged. -2 still switched wagering; only its audit row is missing.
+    if (result == -1)
+        return {disable ? "Attempt to Shutdown Wagering Failed" : "Attempt to Enable Wagering Failed"};
+    std::vector<std::string> messages{disable ? "Wagering has been shutdown" : "Wagering has been enabled."};
+    if (result == -2)
+        messages.emplace_back("Write to transaction log failed.");
+    return messages;
+}
+
+void ConsoleCommands::InitializeBallDraw()
+{
+    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    core::Query query;
+    query.ExecGenericSQL("DELETE FROM keno_ball_draw WHERE GameLocation = ?", {vb::Trim(core::g_strGameLocation)});
+    query.ExecGenericSQL("INSERT INTO keno_ball_draw (GameNumber, TerminalNum, GameLocation, t_stamp_start, "
+                         "GameStatus) VALUES (1, 1, ?, ?, 'C')",
+                         {core::g_strGameLocation, std::string(today)});
+}
+
+void ConsoleCommands::MonthlySummary()
+{
+    const auto server = platform::CreateObject("Purgewell.clsPurgewell", core::g_strMTSServer);
+    server->call("MonthlySummary", {core::g_strTerminalNum, core::actingManagerId(), core::g_strProdReportsServer,
+                                    std::string("Y"), core::g_strGameLocation});
+}
+
+} // namespace gamemanager
