@@ -1,7 +1,7 @@
 // drawhall: the keno station program. Its start-up finds the station, a writer logs on, and the
 // writer station opens; the log-on form stays loaded as the authorisation dialog of every form.
 
-#include "frmWriter.h"
+#include <writer/frmWriter.h>
 
 #include <clock/Clock.h>
 #include <core/FormRegistry.h>
@@ -25,7 +25,7 @@ int main(int argc, char **argv)
     platform::LivenessEndpoint liveness;
     liveness.listen();
 
-    drawhall::frmWriter writer;
+    writer::frmWriter writer;
     core::setWriterStationHandler([&writer] { writer.Show(); });
 
     // One shared instance per form, loaded again when it was closed.

@@ -1,7 +1,7 @@
 // Renders each form of drawhall to a PNG file, with sample input, on the site in $KENO_HOME:
 //   drawhall_screenshots OUTPUT_FOLDER
 
-#include "frmWriter.h"
+#include <writer/frmWriter.h>
 
 #include <core/Globals.h>
 #include <core/frmChangePassword.h>
@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     password.txtNewPassword->setText("1357");
     saved = save(password, folder) && saved;
 
-    drawhall::frmWriter writer;
+    writer::frmWriter writer;
     writer.Form_Load();
     saved = save(writer, folder) && saved;
 

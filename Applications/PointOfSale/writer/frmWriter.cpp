@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace drawhall {
+namespace writer {
 
 frmWriter::frmWriter(QWidget *parent)
     : QMainWindow(parent)
@@ -75,4 +75,4 @@ void frmWriter::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-} // namespace drawhall
+} // namespace writer

@@ -7,7 +7,7 @@ class QCloseEvent;
 class QLabel;
 class QPushButton;
 
-namespace drawhall {
+namespace writer {
 
 // The writer station: the main window after the start-up log-on. For now it shows who works at
 // which station, offers the password change and logs out through Exit.
@@ -38,4 +38,4 @@ private:
     bool m_loaded = false;
 };
 
-} // namespace drawhall
+} // namespace writer

@@ -1,4 +1,4 @@
-#include "frmWriter.h"
+#include <writer/frmWriter.h>
 
 #include <core/Globals.h>
 
@@ -16,7 +16,7 @@ TEST(WriterStation, StartsOnceAndAShowAfterThatOnlyBringsItToTheFront)
     core::g_strGameLocation = "MAIN";
     core::g_strTerminalNum = "3";
     core::g_strLogId = "12";
-    drawhall::frmWriter writer;
+    writer::frmWriter writer;
     writer.Show();
     const QString started = writer.lblStation->text();
     EXPECT_TRUE(started.contains("Writer 12"));
