@@ -7,6 +7,7 @@
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
 #include <runtime/RuntimeFolder.h>
+#include <ui/MsgBox.h>
 #include <reports/ReportCatalog.h>
 #include <reports/ReportEngine.h>
 #include <reports/frmReports.h>
@@ -66,7 +67,11 @@ int main(int argc, char **argv)
     saved = save(password, folder) && saved;
 
     writer::frmWriter writer;
-    writer.Form_Load();
+    {
+        // The load's notices (the date and time, a site without wager types) would wait for a tap.
+        platform::ScriptedUi notices;
+        writer.Form_Load();
+    }
     saved = save(writer, folder) && saved;
 
     reports::frmReports reportsScreen;

@@ -1,11 +1,17 @@
 #include "frmWriter.h"
 
 #include <core/Globals.h>
+#include <core/FormRegistry.h>
+#include <core/KeypadGlobals.h>
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
+#include <clock/Clock.h>
 #include <ui/MsgBox.h>
+#include <vb/Conversions.h>
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -24,25 +30,54 @@ frmWriter::frmWriter(QWidget *parent)
     mnuAdministrationChangePassword = administration->addAction("Change &Password");
     connect(mnuAdministrationChangePassword, &QAction::triggered, this,
             &frmWriter::mnuAdministrationChangePassword_Click);
+    mnuAdministrationGameManager = administration->addAction("&Game Manager");
 
     auto *central = new QWidget(this);
     lblStation = new QLabel(central);
     lblStation->setAlignment(Qt::AlignCenter);
-    cmdExit = new QPushButton("Exit", central);
-    cmdExit->setMinimumSize(200, 100);
+    auto button = [central](const char *caption) {
+        auto *b = new QPushButton(caption, central);
+        b->setMinimumSize(200, 100);
+        return b;
+    };
+    cmdBallDraw = button("Ball Draw");
+    connect(cmdBallDraw, &QPushButton::clicked, this, &frmWriter::cmdBallDraw_Click);
+    cmdGames = button("  Games   1");
+    cmdBallBoard = button("Display Board");
+    cmdSpecialPrice = button("Special Price");
+    cmdSpecialDescription = button("Special");
+    cmdExit = button("Exit");
     connect(cmdExit, &QPushButton::clicked, this, &frmWriter::cmdExit_Click);
+    lblVend = new QLabel(central);
+    lblPaid = new QLabel(central);
+    lblVoid = new QLabel(central);
+
+    auto *totals = new QVBoxLayout;
+    totals->addWidget(lblVend);
+    totals->addWidget(lblPaid);
+    totals->addWidget(lblVoid);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {cmdBallDraw, cmdGames, cmdBallBoard, cmdSpecialPrice, cmdSpecialDescription})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdExit);
     auto *layout = new QVBoxLayout(central);
     layout->addWidget(lblStation, 1);
-    layout->addWidget(cmdExit, 0, Qt::AlignRight | Qt::AlignBottom);
+    layout->addLayout(totals);
+    layout->addLayout(buttons);
     setCentralWidget(central);
     resize(1024, 768);
 }
+
+frmWriter::~frmWriter() = default;
 
 void frmWriter::Show()
 {
     if (!m_loaded) {
         m_loaded = true;
         Form_Load();
+        if (core::programEnding())
+            return;
     }
     show();
     raise();
@@ -51,14 +86,66 @@ void frmWriter::Show()
 
 void frmWriter::Form_Load()
 {
+    cmdBallDraw->setEnabled(core::g_strTerminalType == "M");
+    core::g_strCustomerID.clear();
+
+    m_config = std::make_unique<WriterConfiguration>(m_data, [](const std::string &text) { platform::MsgBox(text); });
+    m_config->PopulateGameConfiguration();
+    if (!m_config->PopulateTerminalConfiguration()) {
+        // The station cannot sell without its row or its default wager type; nothing is logged out.
+        core::EndProgram();
+        return;
+    }
+    m_config->PopulateWagerTables();
+    // The keypad and the composition read these program-wide copies.
+    core::g_intMaxNumsInGroup = m_config->game.maxNumsInGroup;
+    if (m_config->game.numberOfBalls > 0)
+        core::g_intNumberOfBalls = m_config->game.numberOfBalls;
+    core::g_intMaxGamesOnTicket = m_config->game.maxGamesOnTicket;
+    ResetTotals();
+
+    core::g_intNumOfGames = 1;
+    cmdGames->setText(QString::fromStdString("  Games  " + vb::Str(core::g_intNumOfGames)));
+    core::g_strSpecialType.clear();
+    mnuAdministrationGameManager->setEnabled(core::g_intSecurityLevel >= 300);
+    cmdSpecialPrice->setVisible(false);
+    cmdSpecialDescription->setVisible(false);
+    m_config->LoadOldestCloseDate();
+    core::g_intQuickPickGroups = 1;
+
+    const bool twoMonitors = core::g_intNumOfMonitors == 2;
+    cmdBallBoard->setVisible(twoMonitors);
+    cmdBallBoard->setEnabled(twoMonitors);
+
     lblStation->setText(QString::fromStdString("Location " + core::g_strGameLocation + "\nTerminal " +
                                                core::g_strTerminalNum + "\nWriter " + core::g_strLogId));
+    if (core::g_fBallDrawRestart)
+        return;
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(platform::Clock::to_time_t(platform::now()));
+    platform::MsgBox("System Date and Time is " + QLocale().toString(now, QLocale::ShortFormat).toStdString() +
+                     ".  Is this correct?  If not, please contact your system administrator.");
+}
+
+void frmWriter::ResetTotals()
+{
+    m_intVendCount = m_intPaidCount = m_intVoidCount = 0;
+    lblVend->setText(QString::fromStdString("Vend: Count = " + vb::Str(m_intVendCount)));
+    lblPaid->setText(QString::fromStdString("Paid: Count = " + vb::Str(m_intPaidCount)));
+    lblVoid->setText(QString::fromStdString("Void: Count = " + vb::Str(m_intVoidCount)));
 }
 
 void frmWriter::mnuAdministrationChangePassword_Click()
 {
     core::frmChangePassword form(this);
     platform::ShowModal(form);
+}
+
+void frmWriter::cmdBallDraw_Click()
+{
+    // The ball-draw console belongs to the console program; until it is registered the button
+    // says so instead of doing nothing.
+    if (!core::ShowForm("frmBallDraw"))
+        platform::MsgBox("The ball draw console is not available on this station.");
 }
 
 void frmWriter::cmdExit_Click()
