@@ -9,7 +9,12 @@
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
+#include <process/Process.h>
+
 #include <QCloseEvent>
+#include <QTimer>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,11 +31,30 @@ frmWriter::frmWriter(QWidget *parent)
     setWindowTitle("Keno Writer Station");
     setStyleSheet("QWidget { font-size: 22pt; } QMenuBar, QMenu { font-size: 20pt; }");
 
+    QMenu *hardware = menuBar()->addMenu("&Hardware");
+    mnuHardwareCalibrateScreen = hardware->addAction("&CalibrateScreen");
+    mnuHardwareShutdown = hardware->addAction("&Shutdown");
+    mnuHardwareShutdown->setVisible(false);
+    mnuHardwareTerminalNumber = hardware->addAction("TerminalNumber");
     QMenu *administration = menuBar()->addMenu("&Administration");
-    mnuAdministrationChangePassword = administration->addAction("Change &Password");
+    mnuAdministrationGameManager = administration->addAction("&GameManager");
+    mnuOpenDevelopment = administration->addAction("Open Development");
+    mnuOpenDevelopment->setVisible(false);
+    mnuOpenProduction = administration->addAction("Open Production");
+    mnuOpenProduction->setVisible(false);
+    mnuAdministrationChangePassword = administration->addAction("ChangePassword");
+    connect(mnuHardwareCalibrateScreen, &QAction::triggered, this, &frmWriter::mnuHardwareCalibrateScreen_Click);
+    connect(mnuHardwareShutdown, &QAction::triggered, this, &frmWriter::mnuHardwareShutdown_Click);
+    connect(mnuHardwareTerminalNumber, &QAction::triggered, this, &frmWriter::mnuHardwareTerminalNumber_Click);
+    connect(mnuAdministrationGameManager, &QAction::triggered, this,
+            &frmWriter::mnuAdministrationGameManager_Click);
+    connect(mnuOpenDevelopment, &QAction::triggered, this, &frmWriter::mnuOpenDevelopment_Click);
+    connect(mnuOpenProduction, &QAction::triggered, this, &frmWriter::mnuOpenProduction_Click);
     connect(mnuAdministrationChangePassword, &QAction::triggered, this,
             &frmWriter::mnuAdministrationChangePassword_Click);
-    mnuAdministrationGameManager = administration->addAction("&Game Manager");
+    tmrBallDraw = new QTimer(this);
+    tmrBallDraw->setInterval(1000);
+    connect(tmrBallDraw, &QTimer::timeout, this, &frmWriter::tmrBallDraw_Timer);
 
     auto *central = new QWidget(this);
     lblStation = new QLabel(central);
@@ -44,6 +68,7 @@ frmWriter::frmWriter(QWidget *parent)
     connect(cmdBallDraw, &QPushButton::clicked, this, &frmWriter::cmdBallDraw_Click);
     cmdGames = button("  Games   1");
     cmdBallBoard = button("Display Board");
+    connect(cmdBallBoard, &QPushButton::clicked, this, &frmWriter::cmdBallBoard_Click);
     cmdSpecialPrice = button("Special Price");
     cmdSpecialDescription = button("Special");
     cmdExit = button("Exit");
@@ -142,10 +167,95 @@ void frmWriter::mnuAdministrationChangePassword_Click()
 
 void frmWriter::cmdBallDraw_Click()
 {
+    // A ticket the writer is still working on comes first: the console opens once it is done.
+    if (core::g_fWriterBusy) {
+        tmrBallDraw->start();
+        return;
+    }
     // The ball-draw console belongs to the console program; until it is registered the button
     // says so instead of doing nothing.
-    if (!core::ShowForm("frmBallDraw"))
+    if (!core::ShowForm("frmBallDraw")) {
         platform::MsgBox("The ball draw console is not available on this station.");
+        return;
+    }
+    hide();
+}
+
+void frmWriter::tmrBallDraw_Timer()
+{
+    tmrBallDraw->stop();
+    cmdBallDraw_Click();
+}
+
+void frmWriter::cmdBallBoard_Click()
+{
+    startProgram(core::g_strDisplayExe, "display board");
+}
+
+void frmWriter::mnuAdministrationGameManager_Click()
+{
+    core::g_intLogonPurpose = 5;
+    core::frmMainMenu logon(this);
+    platform::ShowModal(logon);
+    if (!core::g_fAuthorized)
+        return;
+    if (!core::ShowForm("frmGameManager")) {
+        platform::MsgBox("The game manager console is not available on this station.");
+        return;
+    }
+    hide();
+    core::g_fAuthorized = false;
+    core::g_intLogonPurpose = 0;
+}
+
+void frmWriter::mnuHardwareCalibrateScreen_Click()
+{
+    startProgram(core::ReadIniValue(core::iniFile().string(), "File Location", "TouchScreenPath", ""),
+                 "touch-screen calibration");
+}
+
+void frmWriter::mnuHardwareShutdown_Click()
+{
+    core::EndProgram();
+}
+
+void frmWriter::mnuHardwareTerminalNumber_Click()
+{
+    platform::MsgBox("Terminal Number is " + core::g_strTerminalNum);
+}
+
+void frmWriter::mnuOpenDevelopment_Click()
+{
+    switchEnvironment(Environment::Development, "YOU ARE MOVING TO THE DEVELOPMENT ENVIRONMENT. IS THAT WHAT YOU WANT?",
+                      "Move to Development", "You are still in the production environment.");
+}
+
+void frmWriter::mnuOpenProduction_Click()
+{
+    switchEnvironment(Environment::Production, "YOU ARE MOVING TO THE PRODUCTION ENVIRONMENT. IS THAT WHAT YOU WANT?",
+                      "Move to Production", "You are still in the development environment.");
+}
+
+void frmWriter::switchEnvironment(Environment wanted, const std::string &question, const std::string &title,
+                                  const std::string &stayedMessage)
+{
+    // Either answer selects an environment: No the other one.
+    const bool yes = platform::MsgBox(question, platform::vbYesNo, title) == platform::vbYes;
+    const Environment chosen =
+        yes ? wanted : (wanted == Environment::Development ? Environment::Production : Environment::Development);
+    if (const auto failure = selectEnvironment(chosen)) {
+        platform::MsgBox(*failure);
+        return;
+    }
+    if (!yes)
+        platform::MsgBox(stayedMessage);
+}
+
+void frmWriter::startProgram(const std::string &commandLine, const std::string &what)
+{
+    if (commandLine.empty() || platform::startCommandLine(commandLine).empty())
+        platform::MsgBox("The " + what + " program " + (commandLine.empty() ? "is not set up" : "\"" + commandLine + "\" could not be started") +
+                         " on this station.");
 }
 
 void frmWriter::cmdExit_Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnvironmentSwitch.h"
 #include "WriterConfiguration.h"
 
 #include <core/ADOUtility.h>
@@ -12,6 +13,7 @@ class QAction;
 class QCloseEvent;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace writer {
 
@@ -24,8 +26,14 @@ public:
     explicit frmWriter(QWidget *parent = nullptr);
     ~frmWriter() override;
 
-    QAction *mnuAdministrationChangePassword;
+    QAction *mnuHardwareCalibrateScreen;
+    QAction *mnuHardwareShutdown; // hidden
+    QAction *mnuHardwareTerminalNumber;
     QAction *mnuAdministrationGameManager;
+    QAction *mnuOpenDevelopment; // hidden
+    QAction *mnuOpenProduction;  // hidden
+    QAction *mnuAdministrationChangePassword;
+    QTimer *tmrBallDraw;         // opens the ball-draw console once the writer's action is finished
     QLabel *lblStation;
     QLabel *lblVend;
     QLabel *lblPaid;
@@ -53,7 +61,15 @@ public slots:
     // default wager type ends the program at once.
     void Form_Load();
     void mnuAdministrationChangePassword_Click();
+    void mnuAdministrationGameManager_Click();
+    void mnuHardwareCalibrateScreen_Click();
+    void mnuHardwareShutdown_Click();
+    void mnuHardwareTerminalNumber_Click();
+    void mnuOpenDevelopment_Click();
+    void mnuOpenProduction_Click();
     void cmdBallDraw_Click();
+    void tmrBallDraw_Timer();
+    void cmdBallBoard_Click();
     void cmdExit_Click();
 
 protected:
@@ -62,6 +78,10 @@ protected:
 
 private:
     void ResetTotals();
+    void switchEnvironment(Environment wanted, const std::string &question, const std::string &title,
+                           const std::string &stayedMessage);
+    // Starts a station program without waiting; a missing one is said, not ignored.
+    void startProgram(const std::string &commandLine, const std::string &what);
 
     bool m_loaded = false;
     core::ADOUtility m_data;
