@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 
@@ -73,6 +74,14 @@ int main(int argc, char **argv)
         writer.Form_Load();
     }
     saved = save(writer, folder) && saved;
+    writer.lastTenTickets->lblTicketNum[0]->setText("17");
+    writer.lastTenTickets->lblTransType[0]->setText("WT");
+    writer.writerMessage->lblMessage->setText("Game 1 closed.");
+    writer.topTenWinners->lblTicketNum[0]->setText("3 17");
+    writer.topTenWinners->lblLastGame[0]->setText("$120.00");
+    writer.topTenWinners->lbTotalWinnings[0]->setText("$120.00");
+    for (QWidget *window : std::initializer_list<QWidget *>{writer.lastTenTickets, writer.writerMessage, writer.topTenWinners})
+        saved = save(*window, folder) && saved;
 
     reports::frmReports reportsScreen;
     saved = save(reportsScreen, folder) && saved;

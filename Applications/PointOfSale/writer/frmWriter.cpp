@@ -12,6 +12,7 @@
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 #include <process/Process.h>
+#include <component/ComError.h>
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -71,6 +72,8 @@ frmWriter::frmWriter(QWidget *parent)
     connect(cmdBallBoard, &QPushButton::clicked, this, &frmWriter::cmdBallBoard_Click);
     cmdSpecialPrice = button("Special Price");
     cmdSpecialDescription = button("Special");
+    cmdLastTenTickets = button("Last Ten Tickets");
+    connect(cmdLastTenTickets, &QPushButton::clicked, this, &frmWriter::cmdLastTenTickets_Click);
     cmdExit = button("Exit");
     connect(cmdExit, &QPushButton::clicked, this, &frmWriter::cmdExit_Click);
     lblVend = new QLabel(central);
@@ -82,7 +85,7 @@ frmWriter::frmWriter(QWidget *parent)
     totals->addWidget(lblPaid);
     totals->addWidget(lblVoid);
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {cmdBallDraw, cmdGames, cmdBallBoard, cmdSpecialPrice, cmdSpecialDescription})
+    for (QPushButton *b : {cmdBallDraw, cmdGames, cmdBallBoard, cmdSpecialPrice, cmdSpecialDescription, cmdLastTenTickets})
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(cmdExit);
@@ -92,6 +95,10 @@ frmWriter::frmWriter(QWidget *parent)
     layout->addLayout(buttons);
     setCentralWidget(central);
     resize(1024, 768);
+
+    lastTenTickets = new frmLastTenTickets(this);
+    writerMessage = new frmWriterMessage(this);
+    topTenWinners = new frmTopTenWinners(this);
 }
 
 frmWriter::~frmWriter() = default;
@@ -157,6 +164,37 @@ void frmWriter::ResetTotals()
     lblVend->setText(QString::fromStdString("Vend: Count = " + vb::Str(m_intVendCount)));
     lblPaid->setText(QString::fromStdString("Paid: Count = " + vb::Str(m_intPaidCount)));
     lblVoid->setText(QString::fromStdString("Void: Count = " + vb::Str(m_intVoidCount)));
+}
+
+void frmWriter::cmdLastTenTickets_Click()
+{
+    ShowLastTenTickets();
+}
+
+void frmWriter::ShowLastTenTickets()
+{
+    for (std::size_t i = 0; i < 10; ++i) {
+        lastTenTickets->lblTicketNum[i]->clear();
+        lastTenTickets->lblTransType[i]->clear();
+    }
+    try {
+        const auto tickets = LastTenTickets(m_data, core::g_strGameLocation, core::g_strTerminalNum);
+        if (tickets.empty())
+            return;
+        for (std::size_t i = 0; i < tickets.size(); ++i) {
+            lastTenTickets->lblTicketNum[i]->setText(QString::fromStdString(tickets[i].seqNumber));
+            lastTenTickets->lblTransType[i]->setText(QString::fromStdString(tickets[i].transType));
+        }
+        lastTenTickets->show();
+        lastTenTickets->raise();
+    } catch (const platform::ComError &error) {
+        if (m_config) {
+            m_config->m_lngErrNum = error.number();
+            m_config->m_strErrText = error.description();
+        }
+        if (error.number() != 0)
+            platform::MsgBox(vb::Str(error.number()) + " " + error.description());
+    }
 }
 
 void frmWriter::mnuAdministrationChangePassword_Click()

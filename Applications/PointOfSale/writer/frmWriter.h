@@ -1,6 +1,10 @@
 #pragma once
 
 #include "EnvironmentSwitch.h"
+#include "LastTenTickets.h"
+#include "frmLastTenTickets.h"
+#include "frmTopTenWinners.h"
+#include "frmWriterMessage.h"
 #include "WriterConfiguration.h"
 
 #include <core/ADOUtility.h>
@@ -43,7 +47,13 @@ public:
     QPushButton *cmdBallBoard;
     QPushButton *cmdSpecialPrice;       // shown only by a special-price ticket
     QPushButton *cmdSpecialDescription;
+    QPushButton *cmdLastTenTickets;
     QPushButton *cmdExit;
+
+    // The station's small windows, one each, hidden by their Close buttons and kept.
+    frmLastTenTickets *lastTenTickets;
+    frmWriterMessage *writerMessage;
+    frmTopTenWinners *topTenWinners;
 
     // Shows the station without waiting: loads it the first time, and afterwards only brings it
     // to the front (the log-on and the password change both ask for it).
@@ -70,6 +80,7 @@ public slots:
     void cmdBallDraw_Click();
     void tmrBallDraw_Timer();
     void cmdBallBoard_Click();
+    void cmdLastTenTickets_Click();
     void cmdExit_Click();
 
 protected:
@@ -78,6 +89,7 @@ protected:
 
 private:
     void ResetTotals();
+    void ShowLastTenTickets();
     void switchEnvironment(Environment wanted, const std::string &question, const std::string &title,
                            const std::string &stayedMessage);
     // Starts a station program without waiting; a missing one is said, not ignored.
