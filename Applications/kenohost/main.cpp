@@ -3,9 +3,12 @@
 #include "HostSettings.h"
 #include "Servers.h"
 
+#include <Spokewire/Spokewire.h>
+
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
 #include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
 #include <runtime/RuntimeFolder.h>
 
 #include <csignal>
@@ -43,6 +46,9 @@ int main()
     try {
         const kenohost::HostSettings settings = kenohost::readHostSettings(core::iniFile());
         kenohost::registerServers();
+        // The ball-draw server's board messages go through the relay program of this machine.
+        spokewire::useSpokewireProgram(core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
+                                                          KENOHOST_RELAY_PROGRAM));
 
         // Servers that create components on other hosts call them with this site's key and port.
         platform::ComponentSettings client;
