@@ -68,6 +68,8 @@ frmWriter::frmWriter(QWidget *parent)
     cmdBallDraw = button("Ball Draw");
     connect(cmdBallDraw, &QPushButton::clicked, this, &frmWriter::cmdBallDraw_Click);
     cmdGames = button("  Games   1");
+    // It shows the games of the next ticket; choosing them comes with the sale.
+    cmdGames->setEnabled(false);
     cmdBallBoard = button("Display Board");
     connect(cmdBallBoard, &QPushButton::clicked, this, &frmWriter::cmdBallBoard_Click);
     cmdSpecialPrice = button("Special Price");
