@@ -538,6 +538,43 @@ Secrets loadSite(SiteDatabase &db, const fs::path &schema, const Options &option
     return seedRows(db, options);
 }
 
+// An embedded site is where a newcomer tries the system: it gets one straight wager type, the
+// station's default, with pay tables for 1 to 10 spots, so a ticket can be sold at once. A site of
+// several machines gets none: its managers set up their own games.
+void seedDemoSales(SiteDatabase &db, const std::string &location)
+{
+    db.exec("INSERT INTO keno_wager_type (WagerType, Description, Active, TicketType, SpecialType, Progressive, "
+            "ProgressiveFlag, ProgressiveAmount, BaseUOM, DDConsolation, GameLocation) "
+            "VALUES ('ST', 'STRAIGHT', 'A', 'S', 'N', 0, 'N', 0, 1.00, 0, ?)",
+            {location});
+    db.exec("UPDATE keno_terminal_config SET DefaultKenoType = 'ST' WHERE GameLocation = ?", {location});
+    // Pay per unit for each catch of each spot count; every catch from 0 to the spots has a row.
+    const std::vector<std::vector<std::pair<int, int>>> pays = {
+        {{1, 3}},
+        {{2, 12}},
+        {{2, 1}, {3, 42}},
+        {{2, 1}, {3, 4}, {4, 120}},
+        {{3, 1}, {4, 10}, {5, 800}},
+        {{3, 1}, {4, 4}, {5, 70}, {6, 1600}},
+        {{4, 1}, {5, 20}, {6, 400}, {7, 7000}},
+        {{5, 9}, {6, 90}, {7, 1500}, {8, 25000}},
+        {{5, 4}, {6, 40}, {7, 300}, {8, 4000}, {9, 40000}},
+        {{5, 2}, {6, 20}, {7, 130}, {8, 1000}, {9, 5000}, {10, 100000}},
+    };
+    for (int spots = 1; spots <= int(pays.size()); ++spots) {
+        for (int caught = 0; caught <= spots; ++caught) {
+            int payout = 0;
+            for (const auto &[catchCount, pay] : pays[std::size_t(spots - 1)])
+                if (catchCount == caught)
+                    payout = pay;
+            db.exec("INSERT INTO keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, "
+                    "PayoutPerUOM, PayoutPerUOMSecondary, RolloverValue, LastBallBonus, Progressive, "
+                    "ExpectedReturn, GameLocation) VALUES ('ST', ?, ?, 1.00, ?, 0, 0, 0, 'N', 0, ?)",
+                    {spots, caught, payout, location});
+        }
+    }
+}
+
 // The embedded site: its database is a file in the site folder.
 Secrets setUpSQLite(const Options &options)
 {
@@ -554,6 +591,7 @@ Secrets setUpSQLite(const Options &options)
         SiteDatabase db(options.home / "dsn" / "KENO.DSN");
         const Secrets secrets =
             loadSite(db, options.schema.empty() ? fs::path(KENO_SQLITE_SCHEMA) : options.schema, options);
+        seedDemoSales(db, options.location);
         db.commit();
         return secrets;
     } catch (...) {

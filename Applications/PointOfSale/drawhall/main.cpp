@@ -1,10 +1,12 @@
 // drawhall: the keno station program. Its start-up finds the station, a writer logs on, and the
 // writer station opens; the log-on form stays loaded as the authorisation dialog of every form.
 
-#include "frmWriter.h"
+#include <writer/StationComponents.h>
+#include <writer/frmWriter.h>
 
 #include <clock/Clock.h>
 #include <core/ConsoleSession.h>
+#include <core/KenoHome.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
 #include <core/frmMainMenu.h>
@@ -23,11 +25,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
     platform::setEventPump([] { QCoreApplication::processEvents(); });
+    // A g_strMTSServer naming another machine reaches that machine's component host.
+    platform::setComponentSettings(writer::stationComponentSettings(core::iniFile()));
     // Pulsewatch asks here whether the station's screen still answers.
     platform::LivenessEndpoint liveness;
     liveness.listen();
 
-    drawhall::frmWriter writer;
+    writer::frmWriter writer;
     core::setWriterStationHandler([&writer] { writer.Show(); });
 
     // One shared instance per form, loaded again when it was closed.

@@ -1,12 +1,13 @@
 // Renders each form of drawhall to a PNG file, with sample input, on the site in $KENO_HOME:
 //   drawhall_screenshots OUTPUT_FOLDER
 
-#include "frmWriter.h"
+#include <writer/frmWriter.h>
 
 #include <core/Globals.h>
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
 #include <runtime/RuntimeFolder.h>
+#include <ui/MsgBox.h>
 #include <reports/ReportCatalog.h>
 #include <reports/ReportEngine.h>
 #include <gamemanager/frmGameManager.h>
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 
@@ -66,9 +68,21 @@ int main(int argc, char **argv)
     password.txtNewPassword->setText("1357");
     saved = save(password, folder) && saved;
 
-    drawhall::frmWriter writer;
-    writer.Form_Load();
+    writer::frmWriter writer;
+    {
+        // The load's notices (the date and time, a site without wager types) would wait for a tap.
+        platform::ScriptedUi notices;
+        writer.Form_Load();
+    }
     saved = save(writer, folder) && saved;
+    writer.lastTenTickets->lblTicketNum[0]->setText("17");
+    writer.lastTenTickets->lblTransType[0]->setText("WT");
+    writer.writerMessage->lblMessage->setText("Game 1 closed.");
+    writer.topTenWinners->lblTicketNum[0]->setText("3 17");
+    writer.topTenWinners->lblLastGame[0]->setText("$120.00");
+    writer.topTenWinners->lbTotalWinnings[0]->setText("$120.00");
+    for (QWidget *window : std::initializer_list<QWidget *>{writer.lastTenTickets, writer.writerMessage, writer.topTenWinners})
+        saved = save(*window, folder) && saved;
 
     reports::frmReports reportsScreen;
     saved = save(reportsScreen, folder) && saved;

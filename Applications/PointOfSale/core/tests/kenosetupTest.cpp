@@ -9,6 +9,7 @@
 #include <core/StationAddress.h>
 
 #include <gtest/gtest.h>
+#include <vb/Conversions.h>
 
 #include <array>
 #include <cstdio>
@@ -135,6 +136,32 @@ TEST_F(Kenosetup, SetsUpASiteThatItsAdministratorCanLogOnTo)
     EXPECT_EQ(admin.field("TerminalNum").integer(), 0);
     EXPECT_TRUE(core::verifyPassword(admin.field("password").text(), printed[2].str()));
     EXPECT_EQ(query("SELECT * FROM keno_writer").RecordCount(), 1);
+}
+
+// An embedded site can sell at once: a straight wager type, the station's default, with a pay
+// table row for every catch of 1 to 10 spots.
+TEST_F(Kenosetup, GivesAnEmbeddedSiteADemoWagerTypeAndItsPayTables)
+{
+    const SetupRun run = runSetup("--home " + m_home.string() + " --location EAST");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const platform::Recordset type = query("SELECT * FROM keno_wager_type WHERE GameLocation = 'EAST'");
+    ASSERT_EQ(type.RecordCount(), 1);
+    EXPECT_EQ(type.field("WagerType").text(), "ST");
+    EXPECT_EQ(type.field("Active").text(), "A");
+    EXPECT_EQ(query("SELECT DefaultKenoType FROM keno_terminal_config").field(0).text(), "ST");
+    EXPECT_EQ(query("SELECT * FROM keno_pay_table WHERE GameLocation = 'EAST' AND WagerType = 'ST'").RecordCount(),
+              65); // 2 + 3 + ... + 11 catches
+    struct Pay {
+        int spots, caught, payout;
+    };
+    for (const Pay pay : {Pay{1, 1, 3}, Pay{1, 0, 0}, Pay{6, 6, 1600}, Pay{8, 4, 0}, Pay{10, 10, 100000}}) {
+        const platform::Recordset row = query("SELECT PayoutPerUOM FROM keno_pay_table WHERE NumofSpotsPlayed = " +
+                                              std::to_string(pay.spots) +
+                                              " AND NumOfSpotsPosted = " + std::to_string(pay.caught));
+        ASSERT_EQ(row.RecordCount(), 1) << pay.spots << "/" << pay.caught;
+        EXPECT_EQ(vb::CDbl(row.field(0)), pay.payout) << pay.spots << "/" << pay.caught;
+    }
 }
 
 TEST_F(Kenosetup, LeavesAnExistingSiteAsItIs)

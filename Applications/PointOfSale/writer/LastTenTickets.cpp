@@ -1,0 +1,23 @@
+#include "LastTenTickets.h"
+
+#include <core/ADOUtility.h>
+#include <vb/Conversions.h>
+
+namespace writer {
+
+std::vector<LoggedTicket> LastTenTickets(core::ADOUtility &data, const std::string &gameLocation,
+                                         const std::string &terminalNum)
+{
+    // Rows without a sequence number (log-ons, log-outs) never take a place, so the database can
+    // stop after ten.
+    auto rows = data.OpenClientRecordSet(
+        "select seqnumber, trans_type from keno_trans_log where GameLocation = ? and terminalnum = ?"
+        " and seqnumber is not null order by t_stamp_date desc, t_stamp_time desc, seqnumber desc limit 10",
+        {vb::Trim(gameLocation), static_cast<std::int64_t>(vb::CLng(vb::Val(terminalNum)))});
+    std::vector<LoggedTicket> tickets;
+    for (; !rows.eof(); rows.MoveNext())
+        tickets.push_back({vb::CStr(rows.field(0)), vb::Trim(vb::CStr(rows.field(1)))});
+    return tickets;
+}
+
+} // namespace writer

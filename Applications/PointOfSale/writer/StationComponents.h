@@ -1,0 +1,14 @@
+#pragma once
+
+#include <component/CreateObject.h>
+
+#include <filesystem>
+
+namespace writer {
+
+// How the station reaches a component host named by g_strMTSServer: BallBoard.ini, section
+// "Components", Port (default 7470; a value that is not a port keeps it) and SiteKey, the same
+// keys the host reads.
+platform::ComponentSettings stationComponentSettings(const std::filesystem::path &iniFile);
+
+} // namespace writer

@@ -1,0 +1,174 @@
+#include "WriterConfiguration.h"
+
+#include <composition/WagerTablesLoader.h>
+#include <core/ADOUtility.h>
+#include <core/Globals.h>
+#include <core/SYSGetComputerName.h>
+
+#include <clock/Clock.h>
+#include <component/ComError.h>
+#include <vb/Conversions.h>
+
+#include <cctype>
+#include <ctime>
+
+namespace writer {
+namespace {
+
+// The conversions of the load fail on a Null the way the station always has, so the columns after
+// it keep their previous values.
+const platform::Variant &notNull(const platform::Variant &value)
+{
+    if (value.isNull())
+        throw platform::ComError(94, "frmWriter", "Invalid use of Null");
+    return value;
+}
+
+std::string trimmed(const platform::Variant &value) { return vb::Trim(vb::CStr(notNull(value))); }
+std::string asStored(const platform::Variant &value) { return vb::CStr(notNull(value)); }
+double valueOf(const platform::Variant &value) { return vb::Val(trimmed(value)); }
+std::int16_t wholeValueOf(const platform::Variant &value) { return vb::CInt(valueOf(value)); }
+
+// A stored time ("23:30", "23:30:00" or with a date before it) in the 24-hour short form HH:MM.
+std::string shortTime(const platform::Variant &value)
+{
+    const std::string text = trimmed(value);
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 2 >= text.size() ||
+        !std::isdigit(static_cast<unsigned char>(text[colon - 1])))
+        throw platform::ComError(13, "frmWriter", "Type mismatch");
+    std::size_t start = colon - 1;
+    if (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1])))
+        --start;
+    const int hours = std::stoi(text.substr(start, colon - start));
+    const std::string minutes = text.substr(colon + 1, 2);
+    if (hours > 23 || minutes.size() != 2 || !std::isdigit(static_cast<unsigned char>(minutes[0])) ||
+        !std::isdigit(static_cast<unsigned char>(minutes[1])) || minutes > "59")
+        throw platform::ComError(13, "frmWriter", "Type mismatch");
+    return (hours < 10 ? "0" : "") + std::to_string(hours) + ":" + minutes;
+}
+
+std::string todayIso()
+{
+    const std::time_t t = platform::Clock::to_time_t(platform::now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+} // namespace
+
+WriterConfiguration::WriterConfiguration(core::ADOUtility &data, MessageFn message)
+    : m_data(data)
+    , m_message(std::move(message))
+{
+}
+
+void WriterConfiguration::trap(long number, const std::string &description)
+{
+    m_lngErrNum = number;
+    m_strErrText = description;
+    m_message(vb::Str(number) + " " + description);
+}
+
+bool WriterConfiguration::PopulateTerminalConfiguration()
+{
+    try {
+        const std::string location = vb::Trim(core::g_strGameLocation);
+        const auto station = core::g_fUseHostName
+            ? m_data.OpenClientRecordSet("select * from keno_terminal_config where GameLocation = ?"
+                                         " and HostName = ? and TerminalNum = ?",
+                                         {location, core::GetMachineName(), core::g_strTerminalNum})
+            : m_data.OpenClientRecordSet("select * from keno_terminal_config where GameLocation = ?"
+                                         " and IPAddress = ? and TerminalNum = ?",
+                                         {location, core::g_strIPAddress, core::g_strTerminalNum});
+        if (station.eof()) {
+            m_message("PopulateTerminalConfiguration: Could not find the Terminal Configuration  for location " +
+                      core::g_strGameLocation + ": Terminal Number " + core::g_strTerminalNum + ".");
+            return false;
+        }
+        terminal.vexaBoard = trimmed(station.field("vexaBoard")) == "Y";
+        terminal.vexaBoardText = asStored(station.field("vexaBoard"));
+        terminal.defaultWagerType = trimmed(station.field("DefaultKenoType"));
+        terminal.topTenWinnersDisplay = trimmed(station.field("TopTenWinnersDisplay"));
+        terminal.allowWriterDrawerReports = trimmed(station.field("AllowWriterDrawerReports"));
+
+        const auto wagerType = m_data.OpenClientRecordSet(
+            "Select BaseUOM, description from keno_wager_type where GameLocation = ? and WagerType = ?",
+            {location, terminal.defaultWagerType});
+        if (wagerType.eof()) {
+            m_message("PopulateTerminalConfiguration:  Could not find the baseUOM for where wager type is equal to " +
+                      terminal.defaultWagerType + ".");
+            return false;
+        }
+        terminal.defaultBaseUOM = valueOf(wagerType.field("BaseUOM"));
+        terminal.defaultWagerDesc = trimmed(wagerType.field("description"));
+    } catch (const platform::ComError &error) {
+        trap(error.number(), error.description());
+    }
+    return true;
+}
+
+void WriterConfiguration::PopulateGameConfiguration()
+{
+    try {
+        const auto rs = m_data.OpenClientRecordSet("select * from keno_game_config where GameLocation = ?",
+                                                   {vb::Trim(core::g_strGameLocation)});
+        if (rs.eof()) {
+            m_message("PopulateGameConfiguration: Could not find the Game Configuration  for location " +
+                      core::g_strGameLocation + ".");
+            return;
+        }
+        auto &g = game;
+        g.offSiteArchive = asStored(rs.field("OffSiteArchive"));
+        g.ballsDrawnPerGame = wholeValueOf(rs.field("BallsDrawnPerGame"));
+        g.maxNumsInGroup = wholeValueOf(rs.field("MaxNumsInGroup"));
+        g.numberOfBalls = wholeValueOf(rs.field("NumberOfBalls"));
+        g.maxWager = wholeValueOf(rs.field("MaxWager"));
+        g.minWaysFifty = valueOf(rs.field("MinWaysFifty"));
+        g.minWaysQuarter = valueOf(rs.field("MinWaysQuarter"));
+        g.minWaysDime = valueOf(rs.field("MinWaysDime"));
+        g.maxGamesOnTicket = wholeValueOf(rs.field("MaxGamesOnTicket"));
+        g.numOfVoidsGenerated = wholeValueOf(rs.field("NumOfVoidsGenerated"));
+        g.numOfPaidsGenerated = wholeValueOf(rs.field("NumOfPaidsGenerated"));
+        g.casinoName = trimmed(rs.field("CasinoName"));
+        g.minWinGMApproval = valueOf(rs.field("MinWinGMApproval"));
+        g.minWinOfficialNotify = valueOf(rs.field("MinWinOfficialNotify"));
+        g.minWinGMVideo = valueOf(rs.field("MinWinGMVideo"));
+        g.latePayAuthRequired = trimmed(rs.field("LatePayAuthRequired"));
+        g.gameFinishTime = shortTime(rs.field("GameFinishTime"));
+        g.gameRange = vb::CInt(notNull(rs.field("GameRange")));
+        g.minGameTimeOpen = vb::CInt(notNull(rs.field("MinGameTimeOpen")));
+        g.inkrolling = asStored(rs.field("Inkrolling"));
+        g.maxWinSatelite = vb::CDbl(notNull(rs.field("MaxWinSatelite")));
+        g.whereDrawTicketPrinted = trimmed(rs.field("WhereDrawTicketPrinted"));
+    } catch (const platform::ComError &error) {
+        trap(error.number(), error.description());
+    }
+}
+
+void WriterConfiguration::LoadOldestCloseDate()
+{
+    try {
+        const auto rs = m_data.OpenClientRecordSet(
+            "select min(t_stamp_date) from keno_trans_log where GameLocation = ? and trans_type = 'CG'",
+            {vb::Trim(core::g_strGameLocation)});
+        const auto &oldest = rs.eof() ? platform::Variant() : rs.field(0);
+        oldestCloseDate = oldest.isNull() ? todayIso() : vb::Trim(vb::CStr(oldest)).substr(0, 10);
+    } catch (const platform::ComError &error) {
+        trap(error.number(), error.description());
+    }
+}
+
+void WriterConfiguration::PopulateWagerTables()
+{
+    try {
+        wagerTables = composition::PopulateWagerTables(m_data, core::g_strGameLocation);
+    } catch (const platform::ComError &error) {
+        trap(error.number(), error.description());
+    }
+}
+
+} // namespace writer

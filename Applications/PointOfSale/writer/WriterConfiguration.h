@@ -1,0 +1,88 @@
+#pragma once
+
+#include <composition/WagerTables.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace core {
+class ADOUtility;
+}
+
+namespace writer {
+
+// What the writer station reads from its own keno_terminal_config row and its default wager type.
+struct TerminalConfiguration {
+    bool vexaBoard = false;          // the trimmed text is "Y": board messages go to the keno board
+    std::string vexaBoardText;       // the column as stored (the ball-draw console reads this one)
+    std::string defaultWagerType;    // trimmed DefaultKenoType
+    std::string topTenWinnersDisplay;
+    std::string allowWriterDrawerReports; // "1" allows the writer's drawer report
+    double defaultBaseUOM = 0;       // price per way of the default wager type
+    std::string defaultWagerDesc;
+};
+
+// The location's keno_game_config row, in the order the load reads it: a failure keeps the
+// columns before it and leaves the others at their previous values.
+struct GameConfiguration {
+    std::string offSiteArchive;
+    std::int16_t ballsDrawnPerGame = 0;
+    std::int16_t maxNumsInGroup = 0;
+    std::int16_t numberOfBalls = 0;
+    std::int16_t maxWager = 0;        // legal cost of a ticket per game, whole units of money
+    double minWaysFifty = 0;
+    double minWaysQuarter = 0;
+    double minWaysDime = 0;
+    std::int16_t maxGamesOnTicket = 0;
+    std::int16_t numOfVoidsGenerated = 0;
+    std::int16_t numOfPaidsGenerated = 0;
+    std::string casinoName;
+    double minWinGMApproval = 0;
+    double minWinOfficialNotify = 0;
+    double minWinGMVideo = 0;
+    std::string latePayAuthRequired;
+    std::string gameFinishTime;       // HH:MM
+    std::int16_t gameRange = 0;
+    std::int16_t minGameTimeOpen = 0; // seconds
+    std::string inkrolling;
+    double maxWinSatelite = 0;
+    std::string whereDrawTicketPrinted;
+};
+
+// The writer station's start-up reads: the station, the location, the oldest close date and the
+// wager tables, each once per load. Widgets-free: messages go through the callback the form gives,
+// and the loaders say when the program must end at once.
+class WriterConfiguration {
+public:
+    using MessageFn = std::function<void(const std::string &)>;
+
+    WriterConfiguration(core::ADOUtility &data, MessageFn message);
+
+    // False when the station row or its default wager type is missing: the message was shown and
+    // the program must end without a log-out row.
+    bool PopulateTerminalConfiguration();
+    void PopulateGameConfiguration();
+    // The earliest game close of the location still in the log (ISO date), else today.
+    void LoadOldestCloseDate();
+    void PopulateWagerTables();
+
+    // Description of the loaded wager type whose code is the first two characters given.
+    std::string FindWagerTypeEntry(const std::string &code) const { return wagerTables.FindWagerTypeEntry(code); }
+
+    TerminalConfiguration terminal;
+    GameConfiguration game;
+    std::string oldestCloseDate;
+    composition::WagerTables wagerTables;
+
+    long m_lngErrNum = 0;       // the last trapped failure
+    std::string m_strErrText;
+
+private:
+    void trap(long number, const std::string &description);
+
+    core::ADOUtility &m_data;
+    MessageFn m_message;
+};
+
+} // namespace writer

@@ -1,0 +1,320 @@
+#include "frmWriter.h"
+
+#include <core/Globals.h>
+#include <core/ConsoleSession.h>
+#include <core/FormRegistry.h>
+#include <core/KeypadGlobals.h>
+#include <core/frmChangePassword.h>
+#include <core/frmMainMenu.h>
+#include <clock/Clock.h>
+#include <ui/MsgBox.h>
+#include <vb/Conversions.h>
+
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
+#include <process/Process.h>
+#include <component/ComError.h>
+
+#include <QCloseEvent>
+#include <QTimer>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace writer {
+
+frmWriter::frmWriter(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName("frmWriter");
+    setWindowTitle("Keno Writer Station");
+    setStyleSheet("QWidget { font-size: 22pt; } QMenuBar, QMenu { font-size: 20pt; }");
+
+    QMenu *hardware = menuBar()->addMenu("&Hardware");
+    mnuHardwareCalibrateScreen = hardware->addAction("&CalibrateScreen");
+    mnuHardwareShutdown = hardware->addAction("&Shutdown");
+    mnuHardwareShutdown->setVisible(false);
+    mnuHardwareTerminalNumber = hardware->addAction("TerminalNumber");
+    QMenu *administration = menuBar()->addMenu("&Administration");
+    mnuAdministrationGameManager = administration->addAction("&GameManager");
+    mnuOpenDevelopment = administration->addAction("Open Development");
+    mnuOpenDevelopment->setVisible(false);
+    mnuOpenProduction = administration->addAction("Open Production");
+    mnuOpenProduction->setVisible(false);
+    mnuAdministrationChangePassword = administration->addAction("ChangePassword");
+    connect(mnuHardwareCalibrateScreen, &QAction::triggered, this, &frmWriter::mnuHardwareCalibrateScreen_Click);
+    connect(mnuHardwareShutdown, &QAction::triggered, this, &frmWriter::mnuHardwareShutdown_Click);
+    connect(mnuHardwareTerminalNumber, &QAction::triggered, this, &frmWriter::mnuHardwareTerminalNumber_Click);
+    connect(mnuAdministrationGameManager, &QAction::triggered, this,
+            &frmWriter::mnuAdministrationGameManager_Click);
+    connect(mnuOpenDevelopment, &QAction::triggered, this, &frmWriter::mnuOpenDevelopment_Click);
+    connect(mnuOpenProduction, &QAction::triggered, this, &frmWriter::mnuOpenProduction_Click);
+    connect(mnuAdministrationChangePassword, &QAction::triggered, this,
+            &frmWriter::mnuAdministrationChangePassword_Click);
+    tmrBallDraw = new QTimer(this);
+    tmrBallDraw->setInterval(1000);
+    connect(tmrBallDraw, &QTimer::timeout, this, &frmWriter::tmrBallDraw_Timer);
+
+    auto *central = new QWidget(this);
+    lblStation = new QLabel(central);
+    lblStation->setAlignment(Qt::AlignCenter);
+    auto button = [central](const char *caption) {
+        auto *b = new QPushButton(caption, central);
+        b->setMinimumSize(200, 100);
+        return b;
+    };
+    cmdBallDraw = button("Ball Draw");
+    connect(cmdBallDraw, &QPushButton::clicked, this, &frmWriter::cmdBallDraw_Click);
+    cmdGames = button("  Games   1");
+    // It shows the games of the next ticket; choosing them comes with the sale.
+    cmdGames->setEnabled(false);
+    cmdBallBoard = button("Display Board");
+    connect(cmdBallBoard, &QPushButton::clicked, this, &frmWriter::cmdBallBoard_Click);
+    cmdSpecialPrice = button("Special Price");
+    cmdSpecialDescription = button("Special");
+    cmdLastTenTickets = button("Last Ten Tickets");
+    connect(cmdLastTenTickets, &QPushButton::clicked, this, &frmWriter::cmdLastTenTickets_Click);
+    cmdExit = button("Exit");
+    connect(cmdExit, &QPushButton::clicked, this, &frmWriter::cmdExit_Click);
+    lblVend = new QLabel(central);
+    lblPaid = new QLabel(central);
+    lblVoid = new QLabel(central);
+
+    auto *totals = new QVBoxLayout;
+    totals->addWidget(lblVend);
+    totals->addWidget(lblPaid);
+    totals->addWidget(lblVoid);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {cmdBallDraw, cmdGames, cmdBallBoard, cmdSpecialPrice, cmdSpecialDescription, cmdLastTenTickets})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdExit);
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(lblStation, 1);
+    layout->addLayout(totals);
+    layout->addLayout(buttons);
+    setCentralWidget(central);
+    resize(1024, 768);
+
+    lastTenTickets = new frmLastTenTickets(this);
+    writerMessage = new frmWriterMessage(this);
+    topTenWinners = new frmTopTenWinners(this);
+}
+
+frmWriter::~frmWriter() = default;
+
+void frmWriter::Show()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        Form_Load();
+        if (core::programEnding())
+            return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmWriter::Form_Load()
+{
+    cmdBallDraw->setEnabled(core::g_strTerminalType == "M");
+    core::g_strCustomerID.clear();
+
+    m_config = std::make_unique<WriterConfiguration>(m_data, [](const std::string &text) { platform::MsgBox(text); });
+    m_config->PopulateGameConfiguration();
+    if (!m_config->PopulateTerminalConfiguration()) {
+        // The station cannot sell without its row or its default wager type; nothing is logged out.
+        core::EndProgram();
+        return;
+    }
+    m_config->PopulateWagerTables();
+    // The keypad and the composition read these program-wide copies.
+    core::g_intMaxNumsInGroup = m_config->game.maxNumsInGroup;
+    if (m_config->game.numberOfBalls > 0)
+        core::g_intNumberOfBalls = m_config->game.numberOfBalls;
+    core::g_intMaxGamesOnTicket = m_config->game.maxGamesOnTicket;
+    ResetTotals();
+
+    core::g_intNumOfGames = 1;
+    cmdGames->setText(QString::fromStdString("  Games  " + vb::Str(core::g_intNumOfGames)));
+    core::g_strSpecialType.clear();
+    mnuAdministrationGameManager->setEnabled(core::g_intSecurityLevel >= 300);
+    cmdSpecialPrice->setVisible(false);
+    cmdSpecialDescription->setVisible(false);
+    m_config->LoadOldestCloseDate();
+    core::g_intQuickPickGroups = 1;
+
+    const bool twoMonitors = core::g_intNumOfMonitors == 2;
+    cmdBallBoard->setVisible(twoMonitors);
+    cmdBallBoard->setEnabled(twoMonitors);
+
+    lblStation->setText(QString::fromStdString("Location " + core::g_strGameLocation + "\nTerminal " +
+                                               core::g_strTerminalNum + "\nWriter " + core::g_strLogId));
+    if (core::g_fBallDrawRestart)
+        return;
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(platform::Clock::to_time_t(platform::now()));
+    platform::MsgBox("System Date and Time is " + QLocale().toString(now, QLocale::ShortFormat).toStdString() +
+                     ".  Is this correct?  If not, please contact your system administrator.");
+}
+
+void frmWriter::ResetTotals()
+{
+    m_intVendCount = m_intPaidCount = m_intVoidCount = 0;
+    lblVend->setText(QString::fromStdString("Vend: Count = " + vb::Str(m_intVendCount)));
+    lblPaid->setText(QString::fromStdString("Paid: Count = " + vb::Str(m_intPaidCount)));
+    lblVoid->setText(QString::fromStdString("Void: Count = " + vb::Str(m_intVoidCount)));
+}
+
+void frmWriter::cmdLastTenTickets_Click()
+{
+    ShowLastTenTickets();
+}
+
+void frmWriter::ShowLastTenTickets()
+{
+    for (std::size_t i = 0; i < 10; ++i) {
+        lastTenTickets->lblTicketNum[i]->clear();
+        lastTenTickets->lblTransType[i]->clear();
+    }
+    try {
+        const auto tickets = LastTenTickets(m_data, core::g_strGameLocation, core::g_strTerminalNum);
+        if (tickets.empty())
+            return;
+        for (std::size_t i = 0; i < tickets.size(); ++i) {
+            lastTenTickets->lblTicketNum[i]->setText(QString::fromStdString(tickets[i].seqNumber));
+            lastTenTickets->lblTransType[i]->setText(QString::fromStdString(tickets[i].transType));
+        }
+        lastTenTickets->show();
+        lastTenTickets->raise();
+    } catch (const platform::ComError &error) {
+        if (m_config) {
+            m_config->m_lngErrNum = error.number();
+            m_config->m_strErrText = error.description();
+        }
+        if (error.number() != 0)
+            platform::MsgBox(vb::Str(error.number()) + " " + error.description());
+    }
+}
+
+void frmWriter::mnuAdministrationChangePassword_Click()
+{
+    core::frmChangePassword form(this);
+    platform::ShowModal(form);
+}
+
+void frmWriter::cmdBallDraw_Click()
+{
+    // A ticket the writer is still working on comes first: the console opens once it is done.
+    if (core::g_fWriterBusy) {
+        tmrBallDraw->start();
+        return;
+    }
+    // The ball-draw console belongs to the console program; until it is registered the button
+    // says so instead of doing nothing.
+    if (!core::ShowForm("frmBallDraw")) {
+        platform::MsgBox("The ball draw console is not available on this station.");
+        return;
+    }
+    hide();
+}
+
+void frmWriter::tmrBallDraw_Timer()
+{
+    tmrBallDraw->stop();
+    cmdBallDraw_Click();
+}
+
+void frmWriter::cmdBallBoard_Click()
+{
+    startProgram(core::g_strDisplayExe, "display board");
+}
+
+void frmWriter::mnuAdministrationGameManager_Click()
+{
+    const std::int16_t startingLevel = core::g_intSecurityLevel;
+    core::g_intLogonPurpose = 5;
+    core::frmMainMenu logon(this);
+    platform::ShowModal(logon);
+    if (!core::g_fAuthorized)
+        return;
+    if (!core::isFormRegistered("frmGameManager")) {
+        platform::MsgBox("The game manager console is not available on this station.");
+        return;
+    }
+    // The console acts for the manager who logged on until the writer station is shown again.
+    core::beginConsoleSession(core::g_strAuthLogId, startingLevel);
+    core::ShowForm("frmGameManager");
+    hide();
+    core::g_fAuthorized = false;
+    core::g_intLogonPurpose = 0;
+}
+
+void frmWriter::mnuHardwareCalibrateScreen_Click()
+{
+    startProgram(core::ReadIniValue(core::iniFile().string(), "File Location", "TouchScreenPath", ""),
+                 "touch-screen calibration");
+}
+
+void frmWriter::mnuHardwareShutdown_Click()
+{
+    core::EndProgram();
+}
+
+void frmWriter::mnuHardwareTerminalNumber_Click()
+{
+    platform::MsgBox("Terminal Number is " + core::g_strTerminalNum);
+}
+
+void frmWriter::mnuOpenDevelopment_Click()
+{
+    switchEnvironment(Environment::Development, "YOU ARE MOVING TO THE DEVELOPMENT ENVIRONMENT. IS THAT WHAT YOU WANT?",
+                      "Move to Development", "You are still in the production environment.");
+}
+
+void frmWriter::mnuOpenProduction_Click()
+{
+    switchEnvironment(Environment::Production, "YOU ARE MOVING TO THE PRODUCTION ENVIRONMENT. IS THAT WHAT YOU WANT?",
+                      "Move to Production", "You are still in the development environment.");
+}
+
+void frmWriter::switchEnvironment(Environment wanted, const std::string &question, const std::string &title,
+                                  const std::string &stayedMessage)
+{
+    // Either answer selects an environment: No the other one.
+    const bool yes = platform::MsgBox(question, platform::vbYesNo, title) == platform::vbYes;
+    const Environment chosen =
+        yes ? wanted : (wanted == Environment::Development ? Environment::Production : Environment::Development);
+    if (const auto failure = selectEnvironment(chosen)) {
+        platform::MsgBox(*failure);
+        return;
+    }
+    if (!yes)
+        platform::MsgBox(stayedMessage);
+}
+
+void frmWriter::startProgram(const std::string &commandLine, const std::string &what)
+{
+    if (commandLine.empty() || platform::startCommandLine(commandLine).empty())
+        platform::MsgBox("The " + what + " program " + (commandLine.empty() ? "is not set up" : "\"" + commandLine + "\" could not be started") +
+                         " on this station.");
+}
+
+void frmWriter::cmdExit_Click()
+{
+    if (core::LogOutAndEnd())
+        hide();
+}
+
+void frmWriter::closeEvent(QCloseEvent *event)
+{
+    if (core::programEnding())
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace writer

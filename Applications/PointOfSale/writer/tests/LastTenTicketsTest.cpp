@@ -1,0 +1,82 @@
+#include <writer/LastTenTickets.h>
+#include <writer/frmWriter.h>
+
+#include <core/ADOUtility.h>
+#include <core/Globals.h>
+#include <testsupport/TestDatabase.h>
+#include <ui/MsgBox.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+void logRow(testsupport::TestDatabase &db, int terminal, const platform::Variant &seq, const char *type,
+            const char *date, const char *time, const char *location = "MAIN")
+{
+    db.exec("INSERT INTO keno_trans_log (GameLocation, TerminalNum, SeqNumber, Trans_Type, T_stamp_date, t_stamp_time)"
+            " VALUES (?, ?, ?, ?, ?, ?)",
+            {location, terminal, seq, type, date, time});
+}
+
+std::string listed(const std::vector<writer::LoggedTicket> &tickets)
+{
+    std::string text;
+    for (const auto &t : tickets)
+        text += t.seqNumber + t.transType + " ";
+    return text;
+}
+
+// Newest first across days, ties by the larger sequence number; rows without a number, of other
+// terminals or locations take no place; every writer and code of the terminal counts.
+TEST(LastTenTickets, ListsTheTerminalsNewestNumberedRows)
+{
+    testsupport::TestDatabase db;
+    logRow(db, 3, 5, "WT", "2026-12-11", "23:59:59");
+    logRow(db, 3, 6, "WT", "2026-12-12", "00:00:01");
+    logRow(db, 3, 8, "VD", "2026-12-12", "09:00:00");
+    logRow(db, 3, 7, "PD", "2026-12-12", "09:00:00");
+    logRow(db, 3, nullptr, "LO", "2026-12-12", "10:00:00");
+    logRow(db, 4, 99, "WT", "2026-12-12", "11:00:00");
+    logRow(db, 3, 98, "WT", "2026-12-12", "11:00:00", "EAST");
+    core::ADOUtility data;
+    EXPECT_EQ(listed(writer::LastTenTickets(data, "MAIN", "3")), "8VD 7PD 6WT 5WT ");
+
+    for (int seq = 10; seq < 22; ++seq)
+        logRow(db, 3, seq, "WT", "2026-12-12", "12:00:00");
+    const auto tickets = writer::LastTenTickets(data, " MAIN ", "3");
+    ASSERT_EQ(tickets.size(), 10u);
+    EXPECT_EQ(tickets.front().seqNumber, "21");
+    EXPECT_EQ(tickets.back().seqNumber, "12");
+}
+
+// The window shows only when there is something to show, and a second press refills it in place.
+TEST(LastTenTickets, TheWindowShowsTheRowsAndEmptiesTheRest)
+{
+    testsupport::TestDatabase db;
+    core::resetGlobals();
+    core::g_strGameLocation = "MAIN";
+    core::g_strTerminalNum = "3";
+    platform::ScriptedUi ui;
+    writer::frmWriter writer;
+    writer.cmdLastTenTickets->click();
+    EXPECT_FALSE(writer.lastTenTickets->isVisible());
+
+    for (int seq = 1; seq <= 5; ++seq)
+        logRow(db, 3, seq, "WT", "2026-12-12", "12:00:00");
+    writer.cmdLastTenTickets->click();
+    EXPECT_TRUE(writer.lastTenTickets->isVisible());
+    EXPECT_EQ(writer.lastTenTickets->lblTicketNum[0]->text(), "5");
+    EXPECT_EQ(writer.lastTenTickets->lblTransType[4]->text(), "WT");
+    EXPECT_EQ(writer.lastTenTickets->lblTicketNum[5]->text(), "");
+    writer.lastTenTickets->cmdClose->click();
+    EXPECT_FALSE(writer.lastTenTickets->isVisible());
+    EXPECT_TRUE(ui.boxes().empty());
+    core::resetGlobals();
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#include <writer/StationComponents.h>
+
+#include <core/modINIRdWr.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// The station reads the host's own keys; a port that is not one keeps the default.
+TEST(StationComponents, ReadsThePortAndTheSiteKeyOfTheSite)
+{
+    char pattern[] = "/tmp/keno-components.XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    const auto ini = folder / "BallBoard.ini";
+    struct Case {
+        const char *port;
+        int expected;
+    };
+    for (const Case c : {Case{"7480", 7480}, Case{" 7481 ", 7481}, Case{"70000", 7470}, Case{"x", 7470}}) {
+        SCOPED_TRACE(c.port);
+        core::WriteIniValue(ini.string(), "Components", "Port", c.port);
+        core::WriteIniValue(ini.string(), "Components", "SiteKey", "ab12");
+        const auto settings = writer::stationComponentSettings(ini);
+        EXPECT_EQ(settings.port, c.expected);
+        EXPECT_EQ(settings.siteKey, "ab12");
+    }
+    std::filesystem::remove(ini);
+    EXPECT_EQ(writer::stationComponentSettings(ini).port, 7470);
+    EXPECT_EQ(writer::stationComponentSettings(ini).siteKey, "");
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
