@@ -88,7 +88,7 @@ PictureTables PictureTables::fromThemeList(const std::string &list)
                                             &tables.strXPictures, &tables.strLastPictures};
     const auto files = split(list, ',');
     for (std::size_t i = 0; i < files.size() && i < 320; ++i)
-        (*order[i / 80])[i % 80 + 1] = files[i];
+        (*order[i / 80])[i % 80 + 1] = vb::Trim(files[i]);
     return tables;
 }
 
