@@ -113,7 +113,10 @@ void LoadSettings(BoardSettings &s)
             s.intAnimeCount = vb::CInt(vb::Val(count));
     });
     skipOnFailure([&] { s.strFinalPath = ini("File Location", "FinalPath", defaultDisplayFolder("Final")); });
-    skipOnFailure([&] { s.intVexaPort = vb::CInt(vb::Val(ini("General", "VexaPort", "4"))); });
+    skipOnFailure([&] {
+        s.strVexaPortValue = ini("General", "VexaPort", "4");
+        s.intVexaPort = vb::CInt(vb::Val(s.strVexaPortValue));
+    });
 }
 
 std::string GetGameLocation(BoardSettings &s)

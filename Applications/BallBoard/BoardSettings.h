@@ -28,6 +28,7 @@ struct BoardSettings {
     std::int16_t intAnimeCount = 0;
     std::string strFinalPath;
     std::int16_t intVexaPort = 0;
+    std::string strVexaPortValue; // as written: a number, or a device path the number cannot say
 
     // keno_game_config of the location.
     std::int16_t intBallsDrawnPerGame = 0;

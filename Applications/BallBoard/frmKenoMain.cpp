@@ -162,6 +162,9 @@ bool frmKenoMain::Form_Load()
     ShowBoardState();
 
     interpreter->state.fVexaBoard = startUpAccess.getVexastatus();
+    if (interpreter->state.fVexaBoard)
+        vexa.open(settings.strVexaPortValue.find('/') != std::string::npos ? settings.strVexaPortValue
+                                                                          : std::to_string(settings.intVexaPort));
 
     if (settings.g_intNumOfMonitors == 2) {
         const auto screens = QGuiApplication::screens();
@@ -411,7 +414,7 @@ void frmKenoMain::tmrAnimationTimer_Timer()
     }
 }
 
-void frmKenoMain::sendKeyboardFrame(const std::string &) {}
+void frmKenoMain::sendKeyboardFrame(const std::string &frame) { vexa.SendKBToSerialBoard(frame); }
 
 void frmKenoMain::letEventsRun() { platform::processEvents(); }
 

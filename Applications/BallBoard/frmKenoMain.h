@@ -4,6 +4,7 @@
 #include "BoardLink.h"
 #include "BoardScreen.h"
 #include "BoardSettings.h"
+#include "VexaSender.h"
 #include "clsDataAccess.h"
 
 #include <QLabel>
@@ -81,6 +82,7 @@ public:
     std::unique_ptr<clsDataAccess> oDataAccess;
     std::unique_ptr<BoardInterpreter> interpreter;
     std::unique_ptr<BoardLink> link;
+    VexaSender vexa;
 
 public slots:
     void tmrAnimationTimer_Timer();
