@@ -1,11 +1,16 @@
 // One component call with a sale's worth of arguments, made in this process and through the
-// component host on 127.0.0.1. Reports each call's latency: median and 99th percentile in
+// component host on 127.0.0.1, and a trivial call through the host with and without 200 idle
+// connections held open on it. Reports each call's latency: median and 99th percentile in
 // microseconds; the difference of the medians is what the host adds to a station's call.
 #include <component/ComponentHost.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
 
 #include <benchmark/benchmark.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +33,11 @@ public:
     }
 };
 
+class BenchPing {
+public:
+    long Ping(long value) { return value; }
+};
+
 const std::string kKey = "bench-site-key";
 
 platform::VariantList saleArguments()
@@ -42,14 +52,14 @@ void registerBenchSale()
         .member("write_ticket", &BenchSale::write_ticket);
 }
 
-void measure(benchmark::State &state, platform::ComObject &object)
+void measure(benchmark::State &state, platform::ComObject &object, const char *member = "write_ticket",
+             const platform::VariantList &args = saleArguments())
 {
-    const auto args = saleArguments();
     std::vector<double> micros;
     micros.reserve(1 << 16);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(object.call("write_ticket", args));
+        benchmark::DoNotOptimize(object.call(member, args));
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(micros.begin(), micros.end());
@@ -79,6 +89,42 @@ void BM_ComponentCallThroughHost(benchmark::State &state)
     measure(state, *object);
 }
 BENCHMARK(BM_ComponentCallThroughHost)->UseRealTime();
+
+// A trivial call through the host while idle connections (state.range(0) of them: stations that
+// connected and said nothing yet) are held open on it: they must cost the real call nothing.
+void BM_TrivialCallThroughHost(benchmark::State &state)
+{
+    platform::registerClass<BenchPing>("Bench.Ping", platform::TransactionAttribute::NotSupported)
+        .member("Ping", &BenchPing::Ping);
+    platform::ComponentHostOptions options;
+    options.siteKey = kKey;
+    options.idleTimeout = std::chrono::minutes(10); // held for the whole run
+    options.maxConnectionsPerPeer = 1000;
+    platform::ComponentHost host(options);
+    const int port = host.start();
+    std::vector<int> idle;
+    for (int i = 0; i < state.range(0); ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            state.SkipWithError("cannot hold an idle connection");
+            ::close(fd);
+            break;
+        }
+        idle.push_back(fd);
+    }
+    platform::ComponentSettings settings;
+    settings.siteKey = kKey;
+    platform::setComponentSettings(settings);
+    auto object = platform::CreateObject("Bench.Ping", "127.0.0.1:" + std::to_string(port));
+    measure(state, *object, "Ping", {42});
+    for (const int fd : idle)
+        ::close(fd);
+}
+BENCHMARK(BM_TrivialCallThroughHost)->Arg(0)->Arg(200)->ArgName("idle_connections")->UseRealTime();
 
 } // namespace
 

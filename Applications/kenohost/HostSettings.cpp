@@ -49,6 +49,19 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
     settings.address = read(iniFile, "Address", settings.address);
     settings.port = static_cast<int>(number(iniFile, "Port", settings.port, 0, 65535));
     settings.maxRequestBytes = number(iniFile, "MaxRequestBytes", settings.maxRequestBytes, 1024, 1ull << 30);
+    settings.workers = static_cast<int>(number(iniFile, "Workers", settings.workers, 1, 1024));
+    settings.queueLength = number(iniFile, "QueueLength", settings.queueLength, 0, 100000);
+    settings.requestTimeoutMs = static_cast<long long>(
+        number(iniFile, "RequestTimeoutMs", settings.requestTimeoutMs, 100, 600000));
+    settings.idleTimeoutMs = static_cast<long long>(
+        number(iniFile, "IdleTimeoutMs", settings.idleTimeoutMs, 100, 3600000));
+    settings.maxConnections = number(iniFile, "MaxConnections", settings.maxConnections, 1, 100000);
+    settings.maxConnectionsPerPeer =
+        number(iniFile, "MaxConnectionsPerPeer", settings.maxConnectionsPerPeer, 1, 100000);
+    settings.connectTimeoutMs = static_cast<long long>(
+        number(iniFile, "ConnectTimeoutMs", settings.connectTimeoutMs, 100, 600000));
+    settings.serverCallTimeoutMs = static_cast<long long>(
+        number(iniFile, "ServerCallTimeoutMs", settings.serverCallTimeoutMs, 100, 600000));
     settings.siteKey = read(iniFile, "SiteKey", "");
     if (settings.siteKey.empty())
         throw std::runtime_error(iniFile.string() + " [" + kSection +

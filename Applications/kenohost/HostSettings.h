@@ -12,6 +12,14 @@ struct HostSettings {
     int port = 7470;
     std::string siteKey;
     std::size_t maxRequestBytes = 4u << 20;
+    int workers = 32;                      // Workers: calls run at once
+    std::size_t queueLength = 64;          // QueueLength: whole calls waiting for a worker
+    long long requestTimeoutMs = 5000;     // RequestTimeoutMs: a request's head and body, from its first byte
+    long long idleTimeoutMs = 5000;        // IdleTimeoutMs: an idle connection is closed
+    std::size_t maxConnections = 512;      // MaxConnections: open connections in all
+    std::size_t maxConnectionsPerPeer = 64; // MaxConnectionsPerPeer: open connections from one address
+    long long connectTimeoutMs = 3000;     // ConnectTimeoutMs: a call to another server connecting
+    long long serverCallTimeoutMs = 5000;  // ServerCallTimeoutMs: a call to another server answering
 };
 
 // Throws std::runtime_error with a message for the operator when SiteKey is missing or empty or a

@@ -1,6 +1,8 @@
 #include "Servers.h"
 
+#include <Drumlink/clsDrumlink.h>
 #include <Inkroll/clsPrint.h>
+#include <Purgewell/clsPurgewell.h>
 #include <Quillmark/clsTicketCreate.h>
 
 namespace kenohost {
@@ -9,6 +11,8 @@ void registerServers()
 {
     inkroll::registerInkroll();
     quillmark::registerQuillmark();
+    purgewell::registerPurgewell();
+    drumlink::registerDrumlink();
 }
 
 } // namespace kenohost

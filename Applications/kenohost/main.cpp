@@ -3,17 +3,24 @@
 #include "HostSettings.h"
 #include "Servers.h"
 
+#include <Spokewire/Spokewire.h>
+
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
 #include <core/KenoHome.h>
+#include <core/SiteServers.h>
+#include <core/modINIRdWr.h>
 #include <runtime/RuntimeFolder.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <syslog.h>
 
 namespace {
@@ -22,6 +29,20 @@ void report(int priority, const std::string &line)
 {
     std::fprintf(stderr, "kenohost: %s\n", line.c_str());
     syslog(priority, "%s", line.c_str());
+}
+
+// Each connection takes a descriptor, and so do the database connections and files of the calls:
+// the usual soft limit of 1,024 would run out before MaxConnections does.
+void allowEveryConnection(std::size_t maxConnections)
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return;
+    const rlim_t wanted = static_cast<rlim_t>(maxConnections) + 512;
+    if (files.rlim_cur >= wanted)
+        return;
+    files.rlim_cur = std::min(wanted, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
 }
 
 } // namespace
@@ -43,18 +64,34 @@ int main()
     try {
         const kenohost::HostSettings settings = kenohost::readHostSettings(core::iniFile());
         kenohost::registerServers();
+        // The ball-draw server's board messages go through the relay program of this machine.
+        spokewire::useSpokewireProgram(core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
+                                                          KENOHOST_RELAY_PROGRAM));
 
-        // Servers that create components on other hosts call them with this site's key and port.
+        // A server that creates a component on another host (a caller names where to print) calls
+        // only the site's own servers, with the site's key, and waits seconds, not minutes: the
+        // caller's transaction, and on SQLite the site's write lock, is held while it waits.
         platform::ComponentSettings client;
         client.port = settings.port;
         client.siteKey = settings.siteKey;
+        client.connectTimeout = std::chrono::milliseconds(std::min(settings.connectTimeoutMs, settings.serverCallTimeoutMs));
+        client.callTimeout = std::chrono::milliseconds(settings.serverCallTimeoutMs);
+        client.reuseIdle = std::chrono::milliseconds(settings.idleTimeoutMs / 2);
         platform::setComponentSettings(client);
+        platform::setSiteServers([ini = core::iniFile()] { return core::siteServerNames(ini); });
 
+        allowEveryConnection(settings.maxConnections);
         platform::ComponentHostOptions options;
         options.address = settings.address;
         options.port = settings.port;
         options.siteKey = settings.siteKey;
         options.maxRequestBytes = settings.maxRequestBytes;
+        options.threads = settings.workers;
+        options.queueLength = settings.queueLength;
+        options.requestTimeout = std::chrono::milliseconds(settings.requestTimeoutMs);
+        options.idleTimeout = std::chrono::milliseconds(settings.idleTimeoutMs);
+        options.maxConnections = settings.maxConnections;
+        options.maxConnectionsPerPeer = settings.maxConnectionsPerPeer;
         options.logRefusal = [](const std::string &line) { report(LOG_WARNING, line); };
         platform::ComponentHost host(options);
         const int port = host.start();

@@ -520,6 +520,8 @@ void makeSiteFolders(const Options &options)
     for (const char *folder : {"dsn", "spool", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog",
                                "archive", "reports", "bat"})
         folders.make(options.home / folder);
+    // The end of day starts it there to turn the closed day's transaction log into a PDF.
+    fs::copy_file(KENO_PDF_CONVERTER, options.home / "bat" / "ConvertToPDF.bat", fs::copy_options::skip_existing);
 }
 
 void writeDataSource(const fs::path &home, const std::string &text)

@@ -5,23 +5,41 @@
 #include <component/ComponentWire.h>
 #include <component/ObjectContext.h>
 
-#include <httplib.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
-#include <atomic>
-#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
 // The number a failure that is not a component error travels as ("Unspecified error").
 constexpr long kUnspecifiedError = -2147467259L; // 0x80004005
 
+// A call's head is a few short lines; anything much longer is not a station speaking.
+constexpr std::uint32_t kMaxHeadBytes = 16 * 1024;
+
+// How long a connection closed after its answer stays open, unread, before it is let go.
+constexpr std::chrono::milliseconds kLingerAfterAnswer{500};
+
 // Compares every character whatever the first difference, so the time an answer takes tells a
 // caller nothing about how much of a guessed key was right.
-bool sameKey(const std::string &given, const std::string &expected)
+bool sameKey(beast::string_view given, const std::string &expected)
 {
     unsigned char difference = given.size() == expected.size() ? 0 : 1;
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -47,88 +65,362 @@ std::string answerCall(const wire::Call &call)
     }
 }
 
+// A path a caller sent, fit for a log line: short, and without characters that would forge one.
+std::string printable(beast::string_view text)
+{
+    std::string out;
+    for (const char c : text.substr(0, 200))
+        out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return out;
+}
+
+// The workers and the complete calls waiting for them. A call is taken only while a worker is
+// free or the queue has room, so a flood of callers gets refusals instead of an ever longer wait.
+class WorkQueue {
+public:
+    WorkQueue(int workers, std::size_t capacity) : m_capacity(capacity)
+    {
+        for (int i = 0; i < workers; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~WorkQueue() { stop(); }
+
+    bool push(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping || m_jobs.size() >= m_idle + m_capacity)
+                return false;
+            m_jobs.push_back(std::move(job));
+        }
+        m_ready.notify_one();
+        return true;
+    }
+
+    std::size_t capacity() const { return m_capacity; }
+
+    // Waits for the calls being run; calls still waiting are dropped unanswered.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_ready.notify_all();
+        for (auto &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+        std::deque<std::function<void()>> dropped;
+        std::lock_guard lock(m_mutex);
+        dropped.swap(m_jobs);
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            m_ready.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            --m_idle;
+            if (m_stopping)
+                return;
+            auto job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr; // what the call held is let go outside the lock
+            lock.lock();
+        }
+    }
+
+    const std::size_t m_capacity;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::function<void()>> m_jobs;
+    std::size_t m_idle = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+// What the event loop, the sessions and the workers share.
+struct HostState {
+    ComponentHostOptions options;
+    std::unique_ptr<asio::io_context> io;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
+    std::unique_ptr<WorkQueue> workers;
+    std::thread ioThread;
+    int port = 0;
+
+    std::mutex countMutex;
+    std::size_t connections = 0;
+    std::map<std::string, std::size_t> connectionsByPeer;
+
+    void log(const std::string &line) const
+    {
+        if (options.logRefusal)
+            options.logRefusal(line);
+    }
+    void accept();
+    void admit(tcp::socket socket);
+    void release(const std::string &peer)
+    {
+        std::lock_guard lock(countMutex);
+        --connections;
+        if (const auto found = connectionsByPeer.find(peer); found != connectionsByPeer.end() && --found->second == 0)
+            connectionsByPeer.erase(found);
+    }
+};
+
+// One connection. It holds no thread: reads and writes wait in the event loop, and only a whole,
+// keyed request goes to a worker. Deadlines: the first byte of each request within the idle time,
+// the rest of it within the request time, and the answer taken within the request time.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(HostState &host, tcp::socket socket, std::string peer)
+        : m_host(host), m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(std::move(peer))
+    {
+    }
+    ~Session() { m_host.release(m_peer); }
+
+    void start() { waitForRequest(); }
+
+private:
+    const ComponentHostOptions &options() const { return m_host.options; }
+
+    void arm(std::chrono::milliseconds timeout)
+    {
+        m_timer.expires_after(timeout);
+        m_timer.async_wait([self = shared_from_this(), generation = ++m_generation](beast::error_code ec) {
+            if (ec || generation != self->m_generation)
+                return;
+            self->m_timedOut = true;
+            beast::error_code ignored;
+            self->m_socket.close(ignored);
+        });
+    }
+    void disarm()
+    {
+        ++m_generation;
+        m_timer.cancel();
+    }
+
+    void waitForRequest()
+    {
+        m_head.reset();
+        m_request.reset();
+        if (m_buffer.size() > 0) { // the next request came with the last one
+            readHead();
+            return;
+        }
+        arm(options().idleTimeout);
+        m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            if (ec)
+                return self->close(); // idle too long, or the station let the connection go
+            self->readHead();
+        });
+    }
+
+    void readHead()
+    {
+        arm(options().requestTimeout);
+        m_head.emplace();
+        m_head->header_limit(kMaxHeadBytes);
+        // The declared length is judged after the key, in onHead: a keyless caller learns nothing
+        // but 401, whatever it announces.
+        m_head->body_limit(std::numeric_limits<std::uint64_t>::max());
+        http::async_read_header(m_socket, m_buffer, *m_head,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
+    }
+
+    void onHead(beast::error_code ec)
+    {
+        if (ec)
+            return failed(ec);
+        const auto &request = m_head->get();
+        // The key is checked before anything else, and a caller without it is answered and cut off
+        // with its body unread: it can make the host take in nothing more than a head.
+        if (!sameKey(request["X-Keno-Key"], options().siteKey))
+            return refuse(401, "site key missing or wrong");
+        if (request.method() != http::verb::post || request.target() != "/invoke")
+            return refuse(404, "no such path", "no such path " + printable(request.target()));
+        if (const auto length = m_head->content_length(); length && *length > options().maxRequestBytes)
+            return refuse(413, "request too large", tooLarge());
+        m_request.emplace(std::move(*m_head));
+        // Counted whatever the framing: a chunked body has no length to check up front.
+        m_request->body_limit(options().maxRequestBytes);
+        http::async_read(m_socket, m_buffer, *m_request,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+    }
+
+    void onBody(beast::error_code ec)
+    {
+        if (ec == http::error::body_limit)
+            return refuse(413, "request too large", tooLarge());
+        if (ec)
+            return failed(ec);
+        disarm(); // the request is in; the call may take as long as its member takes
+        const bool keepAlive = m_request->get().keep_alive();
+        std::string body = std::move(m_request->get().body());
+        m_request.reset();
+        const bool queued = m_host.workers->push([self = shared_from_this(), keepAlive, body = std::move(body)] {
+            std::string reason;
+            const auto call = wire::decodeCall(body, reason);
+            std::string answer = call ? answerCall(*call) : std::string();
+            asio::post(self->m_socket.get_executor(), [self, keepAlive, reason = std::move(reason),
+                                                       answer = std::move(answer), decoded = call.has_value()] {
+                if (!decoded)
+                    self->respond(400, reason, reason, !keepAlive);
+                else
+                    self->respond(200, answer, {}, !keepAlive, "application/json");
+            });
+        });
+        if (!queued)
+            respond(503, "the host is busy: every worker has a call and " +
+                             std::to_string(m_host.workers->capacity()) + " calls wait",
+                    "every worker busy and the queue full", !keepAlive);
+    }
+
+    // A request that could not be read: the caller left, ran out of time, or sent no HTTP.
+    void failed(beast::error_code ec)
+    {
+        if (m_timedOut) {
+            m_host.log("refused a call from " + m_peer + ": 408 request not complete within " +
+                       std::to_string(options().requestTimeout.count()) + " ms");
+            return close();
+        }
+        if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
+            ec == asio::error::operation_aborted)
+            return close();
+        refuse(400, "bad request", "bad request: " + ec.message());
+    }
+
+    // Answers and closes: what is left of the request is never read.
+    void refuse(unsigned status, const std::string &body, const std::string &logReason = {})
+    {
+        respond(status, body, logReason.empty() ? body : logReason, true);
+    }
+
+    std::string tooLarge() const
+    {
+        return "request larger than " + std::to_string(options().maxRequestBytes) + " bytes";
+    }
+
+    void respond(unsigned status, std::string body, const std::string &logReason, bool closeAfter,
+                 const char *contentType = "text/plain")
+    {
+        if (status >= 400)
+            m_host.log("refused a call from " + m_peer + ": " + std::to_string(status) +
+                       (logReason.empty() ? "" : " " + logReason));
+        m_response = {};
+        m_response.version(11);
+        m_response.result(status);
+        m_response.set(http::field::content_type, contentType);
+        m_response.body() = std::move(body);
+        m_response.keep_alive(!closeAfter);
+        m_response.prepare_payload();
+        arm(options().requestTimeout); // a caller that does not take its answer is let go
+        http::async_write(m_socket, m_response,
+                          [self = shared_from_this(), closeAfter](beast::error_code ec, std::size_t) {
+                              if (ec)
+                                  return self->close();
+                              if (closeAfter)
+                                  return self->closeAfterAnswer();
+                              self->waitForRequest();
+                          });
+    }
+
+    // The answer is followed by the end of the stream at once, and nothing more is read. Closing
+    // the socket itself at once would answer what the caller still sends with a reset, and its
+    // system would then drop the answer before the caller has read it: the socket is closed a
+    // moment later, when the answer has long been read.
+    void closeAfterAnswer()
+    {
+        beast::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        arm(kLingerAfterAnswer);
+    }
+
+    void close()
+    {
+        disarm();
+        beast::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        m_socket.close(ignored);
+    }
+
+    HostState &m_host;
+    tcp::socket m_socket;
+    asio::steady_timer m_timer;
+    std::uint64_t m_generation = 0; // of the deadline armed last; an earlier one that fires is void
+    bool m_timedOut = false;
+    std::string m_peer;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::empty_body>> m_head;
+    std::optional<http::request_parser<http::string_body>> m_request;
+    http::response<http::string_body> m_response;
+};
+
 } // namespace
 
-struct ComponentHost::Impl {
-    ComponentHostOptions options;
-    httplib::Server server;
-    std::thread thread;
-    std::atomic<bool> loopEnded{false};
-    int port = 0;
+struct ComponentHost::Impl : HostState {
 };
+
+void HostState::accept()
+{
+    acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted)
+            return;
+        if (ec) {
+            // Out of descriptors, most likely: try again shortly instead of spinning.
+            acceptRetry->expires_after(std::chrono::milliseconds(20));
+            acceptRetry->async_wait([this](beast::error_code waitError) {
+                if (!waitError)
+                    accept();
+            });
+            return;
+        }
+        admit(std::move(socket));
+        accept();
+    });
+}
+
+void HostState::admit(tcp::socket socket)
+{
+    beast::error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    if (ec)
+        return;
+    const std::string peer = endpoint.address().to_string();
+    std::string refusal;
+    {
+        std::lock_guard lock(countMutex);
+        if (connections >= options.maxConnections)
+            refusal = "too many connections";
+        else if (connectionsByPeer[peer] >= options.maxConnectionsPerPeer)
+            refusal = "too many connections from this address";
+        else {
+            ++connections;
+            ++connectionsByPeer[peer];
+        }
+        if (const auto found = connectionsByPeer.find(peer); found != connectionsByPeer.end() && found->second == 0)
+            connectionsByPeer.erase(found);
+    }
+    if (!refusal.empty()) {
+        log("refused a connection from " + peer + ": " + refusal);
+        socket.close(ec);
+        return;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    std::make_shared<Session>(*this, std::move(socket), peer)->start();
+}
 
 ComponentHost::ComponentHost(ComponentHostOptions options) : m_impl(std::make_unique<Impl>())
 {
     if (options.siteKey.empty())
         throw std::invalid_argument("the component host needs a site key");
     m_impl->options = std::move(options);
-    Impl &impl = *m_impl;
-    httplib::Server &server = impl.server;
-
-    const int threads = impl.options.threads > 0 ? impl.options.threads : 1;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(10000);
-    server.set_payload_max_length(impl.options.maxRequestBytes);
-
-    // The key is checked before the body is read, so a caller without it cannot make the host
-    // take in a body at all; the connection then closes, its unread body with it.
-    server.set_pre_routing_handler([&impl](const httplib::Request &request, httplib::Response &response) {
-        if (sameKey(request.get_header_value("X-Keno-Key"), impl.options.siteKey))
-            return httplib::Server::HandlerResponse::Unhandled;
-        response.status = 401;
-        response.set_header("Connection", "close");
-        response.set_content("site key missing or wrong", "text/plain");
-        return httplib::Server::HandlerResponse::Handled;
-    });
-
-    // The body is read here rather than by the library: the library checks its size limit only
-    // against a declared length, while a chunked body, or one read to the end of the connection,
-    // would be taken in whole whatever its size.
-    server.Post("/invoke", [&impl](const httplib::Request &, httplib::Response &response,
-                                   const httplib::ContentReader &reader) {
-        std::string body;
-        bool tooLarge = false;
-        const bool complete = reader([&](const char *data, std::size_t length) {
-            if (length > impl.options.maxRequestBytes - body.size()) {
-                tooLarge = true;
-                return false;
-            }
-            body.append(data, length);
-            return true;
-        });
-        if (tooLarge || (!complete && response.status == 413)) {
-            response.status = 413;
-            response.set_content("request too large", "text/plain");
-            return;
-        }
-        if (!complete) {
-            response.status = 400;
-            response.set_content("the body could not be read", "text/plain");
-            return;
-        }
-        std::string reason;
-        const auto call = wire::decodeCall(body, reason);
-        if (!call) {
-            response.status = 400;
-            response.set_content(reason, "text/plain");
-            return;
-        }
-        response.set_content(answerCall(*call), "application/json");
-    });
-
-    server.set_logger([&impl](const httplib::Request &request, const httplib::Response &response) {
-        if (response.status < 400 || !impl.options.logRefusal)
-            return;
-        std::string line = "refused a call from " + request.remote_addr + ": " + std::to_string(response.status);
-        if (response.status == 413)
-            line += " request larger than " + std::to_string(impl.options.maxRequestBytes) + " bytes";
-        else if (response.status == 404)
-            line += " no such path " + request.path;
-        else if (!response.body.empty())
-            line += " " + response.body;
-        impl.options.logRefusal(line);
-    });
 }
 
 ComponentHost::~ComponentHost()
@@ -139,31 +431,52 @@ ComponentHost::~ComponentHost()
 int ComponentHost::start()
 {
     Impl &impl = *m_impl;
-    if (impl.options.port == 0) {
-        impl.port = impl.server.bind_to_any_port(impl.options.address);
-    } else {
-        impl.port = impl.server.bind_to_port(impl.options.address, impl.options.port) ? impl.options.port : -1;
+    if (impl.ioThread.joinable())
+        return impl.port;
+    impl.io = std::make_unique<asio::io_context>(1);
+    const auto cannotListen = [&impl] {
+        return std::runtime_error("cannot listen on " + impl.options.address + " port " +
+                                  std::to_string(impl.options.port));
+    };
+    try {
+        tcp::resolver resolver(*impl.io);
+        const auto endpoints = resolver.resolve(impl.options.address, std::to_string(impl.options.port),
+                                                tcp::resolver::passive | tcp::resolver::numeric_service);
+        if (endpoints.empty())
+            throw cannotListen();
+        const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+        impl.acceptor.emplace(*impl.io);
+        impl.acceptor->open(endpoint.protocol());
+        impl.acceptor->set_option(asio::socket_base::reuse_address(true));
+        impl.acceptor->bind(endpoint);
+        impl.acceptor->listen(asio::socket_base::max_listen_connections);
+        impl.port = impl.acceptor->local_endpoint().port();
+    } catch (const boost::system::system_error &) {
+        impl.acceptor.reset();
+        impl.io.reset();
+        throw cannotListen();
     }
-    if (impl.port <= 0)
-        throw std::runtime_error("cannot listen on " + impl.options.address + " port " +
-                                 std::to_string(impl.options.port));
-    impl.loopEnded = false;
-    impl.thread = std::thread([&impl] {
-        impl.server.listen_after_bind();
-        impl.loopEnded = true;
-    });
-    // A stop that came before the loop ran would be lost, and the loop would never end.
-    while (!impl.server.is_running() && !impl.loopEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl.acceptRetry.emplace(*impl.io);
+    impl.workers = std::make_unique<WorkQueue>(impl.options.threads > 0 ? impl.options.threads : 1,
+                                               impl.options.queueLength);
+    impl.accept();
+    impl.ioThread = std::thread([&impl] { impl.io->run(); });
     return impl.port;
 }
 
 void ComponentHost::stop()
 {
-    if (!m_impl->thread.joinable())
+    Impl &impl = *m_impl;
+    if (!impl.ioThread.joinable())
         return;
-    m_impl->server.stop();
-    m_impl->thread.join();
+    impl.io->stop();
+    impl.ioThread.join();
+    impl.workers->stop(); // the connections of calls still waiting close with them
+    impl.workers.reset();
+    // Whatever the loop still held (connections, deadlines, answers not yet written) goes with it.
+    impl.acceptRetry.reset();
+    impl.acceptor.reset();
+    impl.io.reset();
 }
 
 int ComponentHost::port() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -12,15 +13,24 @@ struct ComponentHostOptions {
     int port = 0; // 0: any free port (see ComponentHost::port)
     std::string siteKey; // required: a host without one would serve anybody
     std::size_t maxRequestBytes = 4u << 20;
-    int threads = 32; // each open connection of a station holds one while it lasts
-    // One line per refused call (status, peer, reason); the key never appears in it.
+    int threads = 32;             // workers: each runs one complete, authenticated call at a time
+    std::size_t queueLength = 64; // complete calls waiting for a worker; one more gets 503
+    // A request, head and body, must be in within this time of its first byte; a connection that
+    // waits this long for the first byte of its next request is closed.
+    std::chrono::milliseconds requestTimeout{5000};
+    std::chrono::milliseconds idleTimeout{5000};
+    std::size_t maxConnections = 512;       // open connections in all; more are closed at once
+    std::size_t maxConnectionsPerPeer = 64; // open connections from one address
+    // One line per refused call or connection (status, peer, reason); the key never appears in it.
     std::function<void(const std::string &line)> logRefusal;
 };
 
 // Serves the registered classes to other machines: one POST /invoke per call, answered as the
 // in-process path would answer it, each call on a fresh instance in the transaction its class asks
-// for. Calls without the site key get 401, malformed calls 400 and oversized ones 413, and none of
-// them runs anything.
+// for. Connections are served by one event loop; a call reaches a worker only once its whole
+// request is in and carries the site key. Calls without the key get 401 and their connection is
+// closed with the body unread; malformed calls get 400, oversized ones 413, calls beyond the
+// workers and their queue 503, and none of them runs anything.
 class ComponentHost {
 public:
     explicit ComponentHost(ComponentHostOptions options); // throws std::invalid_argument without a key
@@ -31,7 +41,7 @@ public:
     // Binds and serves on threads of its own; returns the bound port. Throws std::runtime_error
     // when the address cannot be bound.
     int start();
-    void stop();
+    void stop(); // waits for the calls the workers run
     int port() const;
 
 private:

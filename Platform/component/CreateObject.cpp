@@ -10,6 +10,9 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -26,13 +29,21 @@ class ConnectionPool {
 public:
     std::unique_ptr<httplib::Client> take(const std::string &host, int port, const ComponentSettings &settings)
     {
+        std::vector<Idle> stale; // closed outside the lock
         {
             std::lock_guard lock(m_mutex);
             auto &idle = m_idle[key(host, port)];
-            if (!idle.empty()) {
-                auto client = std::move(idle.back());
+            const auto now = std::chrono::steady_clock::now();
+            while (!idle.empty()) {
+                Idle newest = std::move(idle.back());
                 idle.pop_back();
-                return client;
+                if (now - newest.since < settings.reuseIdle)
+                    return std::move(newest.client);
+                // The newest is too old, so every older one is too.
+                stale.push_back(std::move(newest));
+                for (auto &old : idle)
+                    stale.push_back(std::move(old));
+                idle.clear();
             }
         }
         auto client = std::make_unique<httplib::Client>(host, port);
@@ -49,7 +60,7 @@ public:
         std::lock_guard lock(m_mutex);
         auto &idle = m_idle[key(host, port)];
         if (idle.size() < kMaxIdlePerHost)
-            idle.push_back(std::move(client));
+            idle.push_back({std::move(client), std::chrono::steady_clock::now()});
     }
 
     void clear()
@@ -59,16 +70,86 @@ public:
     }
 
 private:
+    struct Idle {
+        std::unique_ptr<httplib::Client> client;
+        std::chrono::steady_clock::time_point since;
+    };
     static constexpr std::size_t kMaxIdlePerHost = 8;
     static std::string key(const std::string &host, int port) { return host + ":" + std::to_string(port); }
 
     std::mutex m_mutex;
-    std::map<std::string, std::vector<std::unique_ptr<httplib::Client>>> m_idle;
+    std::map<std::string, std::vector<Idle>> m_idle;
 };
 
 ConnectionPool &pool()
 {
     static ConnectionPool instance;
+    return instance;
+}
+
+ComError unavailable(const std::string &progId)
+{
+    return ComError(462, progId, "The remote server machine does not exist or is unavailable");
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The site's servers as the program was told them, asked for again when a name is not among them.
+class SiteServerList {
+public:
+    void set(std::function<std::vector<std::string>()> list)
+    {
+        std::lock_guard lock(m_mutex);
+        m_list = std::move(list);
+        m_known.clear();
+        m_read = false;
+    }
+
+    bool allows(const std::string &host, int port)
+    {
+        const std::string wanted = lower(host) + ":" + std::to_string(port);
+        std::function<std::vector<std::string>()> list;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_list)
+                return true;
+            if (m_read && std::find(m_known.begin(), m_known.end(), wanted) != m_known.end())
+                return true;
+            list = m_list;
+        }
+        std::vector<std::string> names;
+        try {
+            names = list();
+        } catch (const std::exception &) {
+            return false; // a list that cannot be read admits no one
+        }
+        std::vector<std::string> known;
+        for (const auto &name : names) {
+            const auto colon = name.rfind(':');
+            known.push_back(lower(colon == std::string::npos ? name + ":" + std::to_string(componentSettings().port)
+                                                              : name));
+        }
+        const bool found = std::find(known.begin(), known.end(), wanted) != known.end();
+        std::lock_guard lock(m_mutex);
+        m_known = std::move(known);
+        m_read = true;
+        return found;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::function<std::vector<std::string>()> m_list;
+    std::vector<std::string> m_known; // "host:port", lower case
+    bool m_read = false;
+};
+
+SiteServerList &siteServers()
+{
+    static SiteServerList instance;
     return instance;
 }
 
@@ -109,7 +190,7 @@ public:
         const httplib::Headers headers{{"X-Keno-Key", settings.siteKey}};
         auto answer = client->Post("/invoke", headers, body, "application/json");
         if (!answer)
-            throw ComError(462, progId(), "The remote server machine does not exist or is unavailable");
+            throw unavailable(progId());
         const int status = answer->status;
         std::string answerBody = std::move(answer->body);
         const bool reusable = answer->get_header_value("Connection") != "close";
@@ -128,6 +209,11 @@ private:
 };
 
 } // namespace
+
+void setSiteServers(std::function<std::vector<std::string>()> list)
+{
+    siteServers().set(std::move(list));
+}
 
 void setComponentSettings(ComponentSettings settings)
 {
@@ -167,12 +253,15 @@ std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::st
         int port = 0;
         for (const char c : portText) {
             if (c < '0' || c > '9' || port > 65535)
-                throw ComError(462, progId, "The remote server machine does not exist or is unavailable");
+                throw unavailable(progId);
             port = port * 10 + (c - '0');
         }
         if (portText.empty() || port == 0 || port > 65535)
-            throw ComError(462, progId, "The remote server machine does not exist or is unavailable");
-        return std::make_shared<RemoteObject>(progId, serverName.substr(0, colon), port);
+            throw unavailable(progId);
+        const std::string host = serverName.substr(0, colon);
+        if (!siteServers().allows(host, port))
+            throw unavailable(progId);
+        return std::make_shared<RemoteObject>(progId, host, port);
     }
     if (isThisMachine(serverName)) {
         // A class its own program serves for the whole machine is reached there, not made here.
@@ -180,7 +269,10 @@ std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::st
             return served;
         return std::make_shared<LocalObject>(findClass(progId));
     }
-    return std::make_shared<RemoteObject>(progId, serverName, componentSettings().port);
+    const int port = componentSettings().port;
+    if (!siteServers().allows(serverName, port))
+        throw unavailable(progId);
+    return std::make_shared<RemoteObject>(progId, serverName, port);
 }
 
 } // namespace platform

@@ -3,8 +3,10 @@
 #include <component/Variant.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -29,17 +31,32 @@ struct ComponentSettings {
     int port = 7470;
     std::string siteKey; // sent with every remote call
     std::chrono::milliseconds connectTimeout{3000};
-    std::chrono::milliseconds callTimeout{600000}; // a ball draw may hold a call for minutes
+    // How long a call may take. A station's call may hold for minutes (a ball draw); a server's
+    // call to another server is given a few seconds, so that a silent server cannot hold the
+    // caller's transaction, and with it the site database, for long.
+    std::chrono::milliseconds callTimeout{600000};
+    // A connection left idle this long is closed rather than used again: the host closes idle
+    // connections after its own idle time, and a call sent on one it has just closed would be lost.
+    std::chrono::milliseconds reuseIdle{2500};
 };
 void setComponentSettings(ComponentSettings settings);
 ComponentSettings componentSettings();
+
+// The hosts this program may call besides itself. A server sets it, so that a host name a caller
+// hands it (where to print, where to calculate) can only ever be one of the site's servers: any
+// other name is refused at CreateObject with 462, before anything, the key included, is sent.
+// The list is asked for at the first creation on another host, and again whenever a name is not
+// on it (a server named since). Entries are "host" (the site's port) or "host:port", in any case.
+// Unset, as in station programs that name their server themselves: any host.
+void setSiteServers(std::function<std::vector<std::string>()> list);
 
 // Creates the object. An empty server name, this machine's own name (any case), "localhost" or
 // "127.0.0.1" create it in this process, where each call runs in the transaction its class asks
 // for. Any other name gives an object whose calls go to the component host on that machine; a
 // name "host:port" always does, to that port. Raises ComError 429 for a ProgID not registered here
 // (a remote host answers 429 at the first call). A remote call raises the member's own error
-// unchanged, 462 when the host cannot be reached, 70 when it refuses the site key.
+// unchanged, 462 when the host cannot be reached or is not one of the site's servers (see
+// setSiteServers), 70 when it refuses the site key.
 std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName = "");
 
 // Whether a server name means this machine.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -154,7 +155,29 @@ void startProgram(const Program &program)
 class LocalServerObject : public ComObject {
 public:
     LocalServerObject(std::string progId, int fd) : ComObject(std::move(progId)), m_fd(fd) {}
-    ~LocalServerObject() override { ::close(m_fd); }
+    // The object is released there before the caller goes on: the server closes the connection
+    // only once the release has run, so what a release does (a relay's DisconnectAll on the sockets
+    // all its objects share) cannot land on what the caller does next.
+    ~LocalServerObject() override
+    {
+        ::shutdown(m_fd, SHUT_WR);
+        const auto deadline = std::chrono::steady_clock::now() + componentSettings().callTimeout;
+        char discard[256];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                   std::chrono::steady_clock::now());
+            pollfd readable{m_fd, POLLIN, 0};
+            const int ready = ::poll(&readable, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break; // a server that does not finish within a call's time is not waited for longer
+            const ssize_t n = ::recv(m_fd, discard, sizeof discard, 0);
+            if (n == 0 || (n < 0 && errno != EINTR))
+                break;
+        }
+        ::close(m_fd);
+    }
 
     Variant call(const std::string &member, const VariantList &args) override
     {

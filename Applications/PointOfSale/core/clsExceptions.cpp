@@ -1,6 +1,7 @@
 #include "clsExceptions.h"
 
 #include "ADOUtility.h"
+#include "DailyWagerRollUp.h"
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
@@ -194,46 +195,14 @@ std::string clsExceptions::BuildKeno_RolledUp_DailyWagers(const std::string &gam
         // The deletes and the inserts stand or fall together: a failed step, or a day without
         // sales, leaves the previous roll-up in place instead of an emptied one.
         const platform::Variant result = platform::runInContext(platform::TransactionAttribute::Required, [&] {
-            const auto fail = [](const char *code) {
+            const auto fail = [](const std::string &code) {
                 platform::ObjectContext::current()->SetAbort();
                 return platform::Variant(code);
             };
             ADOUtility ado(Deliverable::drawhall);
-            if (ado.ExecuteSQL("delete from Keno_RolledUp_DailyWagers where GameLocation = ?", {gameLocation}))
-                return fail("-1");
-            if (ado.ExecuteSQL("delete from keno_ExpectedReturn where GameLocation = ?", {gameLocation}))
-                return fail("-8");
-            // Sold tickets are the child rows whose ticket has a sale (CT) or replay (RT) row.
-            if (ado.ExecuteSQL(
-                    "insert into Keno_RolledUp_DailyWagers (WagerType, NumOfNums, sales, wins, netsales, "
-                    "GameLocation, PercentOfSales) "
-                    "select c.WagerType, c.NumOfNums, sum(c.Price), sum(c.ValueOfTicket), "
-                    "sum(c.Price - c.ValueOfTicket), ?, 0 from keno_child c "
-                    "where c.GameLocation = ? and exists (select 1 from keno_trans_log t "
-                    "where t.GameLocation = ? and t.Trans_Type in ('CT', 'RT') "
-                    "and t.TerminalNum = c.TerminalNum and t.SeqNumber = c.SeqNumber) "
-                    "group by c.WagerType, c.NumOfNums",
-                    {gameLocation, gameLocation, gameLocation}))
-                return fail("-2");
-            platform::Recordset total = ado.OpenClientRecordSet(
-                "select sum(sales) as total from Keno_RolledUp_DailyWagers where GameLocation = ?", {gameLocation});
-            if (total.RecordCount() > 1)
-                return fail("-3");
-            if (total.RecordCount() < 1)
-                return fail("-4");
-            const platform::Variant &sum = total.field(0);
-            if (sum.isNull() || vb::CDbl(sum) <= 0)
-                return fail("-6");
-            if (ado.ExecuteSQL("update Keno_RolledUp_DailyWagers set PercentOfSales = sales * 100.0 / ? "
-                               "where GameLocation = ?",
-                               {vb::CDbl(sum), gameLocation}))
-                return fail("-5");
-            if (ado.ExecuteSQL("insert into keno_ExpectedReturn (WagerType, NumofSpotsPlayed, GameLocation, "
-                               "ExpectedReturn) select WagerType, NumofSpotsPlayed, GameLocation, "
-                               "sum(ExpectedReturn) + 1 from keno_pay_table where GameLocation = ? "
-                               "group by WagerType, NumofSpotsPlayed, GameLocation",
-                               {gameLocation}))
-                return fail("-7");
+            const std::string code = rollUpDailyWagers(ado, gameLocation, RollUpRules{false, true});
+            if (code != "0")
+                return fail(code);
             return platform::Variant("0");
         });
         return result.text();

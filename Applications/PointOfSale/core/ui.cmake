@@ -2,6 +2,7 @@
 target_sources(core PRIVATE
     clsDataAccess.cpp clsDataAccess.h
     clsExceptions.cpp clsExceptions.h
+    DailyWagerRollUp.cpp DailyWagerRollUp.h
     Security.cpp Security.h
 )
 

@@ -62,7 +62,7 @@ using detail::fieldText;
 using detail::numberParam;
 
 clsMain::clsMain(std::shared_ptr<clsSocket> socket, core::Deliverable deliverable)
-    : m_socket(std::move(socket)), m_ado(deliverable)
+    : m_ado(deliverable), m_socket(std::move(socket))
 {
 }
 

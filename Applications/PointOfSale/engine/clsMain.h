@@ -105,8 +105,9 @@ public:
     void Deactivate();
     bool CanBePooled() const { return true; }
 
-private:
-    struct Config;
+protected:
+    // The state and the steps the ball-draw server builds its own close, draw, edit and clear from:
+    // it derives from the engine so that one copy of them serves both.
     void PrivGetParam(const std::string &pstrGameLocation);
     void PrivSetParam(bool fEdit, bool fReset, std::int16_t intBallCount, const std::string &strBallDrawString,
                       std::int16_t intSelected, std::int16_t intMinGameTime, std::int16_t fGameExists,
@@ -131,23 +132,11 @@ private:
                            std::int16_t shift, const std::string &logId, const std::string &inkrolling,
                            const std::string &server, const std::string &notes);
     std::string GameOpen(const std::string &pstrGameLocation);
-    void deSelectBall(int slot, const std::string &location);
-    void deSelectBallEdit(int slot, const std::string &location);
     void updateBallDraw(int lastSlot, const std::string &location);
-    void SendLastGameToBoard(const std::string &location, int ballsPerGame, long gameRange);
-    bool recordBall(std::int16_t pintIndex, const std::string &location, const std::string &logId,
-                    const std::string &terminal, std::int16_t position, const std::string &inkrolling,
-                    const std::string &server, std::int16_t removedBall);
-    void drawRandomBalls(std::int16_t n, const std::string &location, std::int16_t numberOfBalls,
-                         std::int16_t sinceReboot, bool onLoad);
-
-    // Board messages, sent once the work they tell of has committed.
-    void send(const std::string &message);
     void execute(const char *member, const std::string &statement, const platform::VariantList &params,
                  long *recordsAffected = nullptr);
     [[noreturn]] void raiseFrom(const char *member, bool abort = true);
 
-    std::shared_ptr<clsSocket> m_socket;
     core::ADOUtility m_ado;
 
     // The working copy of the engine state row.
@@ -161,6 +150,22 @@ private:
     platform::ObjectContext *m_objContext = nullptr;
     long m_lngErrNum = 0;
     std::string m_strErrDesc;
+
+private:
+    struct Config;
+    void deSelectBall(int slot, const std::string &location);
+    void deSelectBallEdit(int slot, const std::string &location);
+    void SendLastGameToBoard(const std::string &location, int ballsPerGame, long gameRange);
+    bool recordBall(std::int16_t pintIndex, const std::string &location, const std::string &logId,
+                    const std::string &terminal, std::int16_t position, const std::string &inkrolling,
+                    const std::string &server, std::int16_t removedBall);
+    void drawRandomBalls(std::int16_t n, const std::string &location, std::int16_t numberOfBalls,
+                         std::int16_t sinceReboot, bool onLoad);
+
+    // Board messages, sent once the work they tell of has committed.
+    void send(const std::string &message);
+
+    std::shared_ptr<clsSocket> m_socket;
 };
 
 // Texts of the codes the pay calculation and its undo answer with.

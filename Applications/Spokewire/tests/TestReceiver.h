@@ -35,7 +35,7 @@ public:
         where.sin_family = AF_INET;
         where.sin_port = htons(static_cast<std::uint16_t>(port));
         inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0 || ::listen(m_listener, 8) != 0)
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0 || ::listen(m_listener, SOMAXCONN) != 0)
             throw std::runtime_error("cannot listen on " + address);
         // Port 0 takes a free port at the bind itself, so no other process can take it first.
         socklen_t length = sizeof where;

@@ -31,6 +31,22 @@ TEST(HostSettings, ReadsTheComponentsSectionWithDefaults)
     EXPECT_EQ(defaults.address, "127.0.0.1");
     EXPECT_EQ(defaults.port, 7470);
     EXPECT_EQ(defaults.maxRequestBytes, 4u << 20);
+
+    // The deadlines and caps a hostile or broken caller meets, and the wait for other servers.
+    const auto limits = kenohost::readHostSettings(
+        writeIni("[Components]\nSiteKey=k\nWorkers=4\nQueueLength=0\nRequestTimeoutMs=2500\nIdleTimeoutMs=800\n"
+                 "MaxConnections=900\nMaxConnectionsPerPeer=12\nConnectTimeoutMs=700\nServerCallTimeoutMs=1500\n"));
+    EXPECT_EQ(limits.workers, 4);
+    EXPECT_EQ(limits.queueLength, 0u);
+    EXPECT_EQ(limits.requestTimeoutMs, 2500);
+    EXPECT_EQ(limits.idleTimeoutMs, 800);
+    EXPECT_EQ(limits.maxConnections, 900u);
+    EXPECT_EQ(limits.maxConnectionsPerPeer, 12u);
+    EXPECT_EQ(limits.connectTimeoutMs, 700);
+    EXPECT_EQ(limits.serverCallTimeoutMs, 1500);
+    EXPECT_EQ(defaults.workers, 32);
+    EXPECT_EQ(defaults.requestTimeoutMs, 5000);
+    EXPECT_EQ(defaults.serverCallTimeoutMs, 5000);
 }
 
 TEST(HostSettings, RefusesToStartWithoutAKeyOrWithABadNumber)
@@ -45,6 +61,9 @@ TEST(HostSettings, RefusesToStartWithoutAKeyOrWithABadNumber)
         {"[Components]\nSiteKey=k-9\nPort=70000\n", "Port"},
         {"[Components]\nSiteKey=k-9\nPort=74x\n", "Port"},
         {"[Components]\nSiteKey=k-9\nMaxRequestBytes=-1\n", "MaxRequestBytes"},
+        {"[Components]\nSiteKey=k-9\nWorkers=0\n", "Workers"},
+        {"[Components]\nSiteKey=k-9\nRequestTimeoutMs=0\n", "RequestTimeoutMs"},
+        {"[Components]\nSiteKey=k-9\nServerCallTimeoutMs=5s\n", "ServerCallTimeoutMs"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ini);

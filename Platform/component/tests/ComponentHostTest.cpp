@@ -9,12 +9,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -37,6 +43,10 @@ const std::string kSiteKey = "site-key-4f1c9a";
 std::atomic<int> g_calls{0};
 std::mutex g_journalMutex;
 std::vector<std::string> g_journal;
+std::mutex g_holdMutex;
+std::condition_variable g_holdChanged;
+bool g_hold = false;
+int g_holding = 0;
 
 class Resource : public platform::TransactionResource {
 public:
@@ -66,6 +76,15 @@ public:
         ++g_calls;
         throw ComError(platform::vbObjectError + 7, "clsTerminalConfig.Fail", "Network is down");
     }
+    // Holds its worker until the test lets every held call go.
+    long Hold()
+    {
+        std::unique_lock lock(g_holdMutex);
+        ++g_holding;
+        g_holdChanged.notify_all();
+        g_holdChanged.wait(lock, [] { return !g_hold; });
+        return ++g_calls;
+    }
     std::string Write(bool abort)
     {
         ++g_calls;
@@ -90,6 +109,43 @@ int closedPort()
     return ntohs(address.sin_port);
 }
 
+// A connection to the host's port on 127.0.0.1 made from a loopback address of the test's choice,
+// so that each such address is a peer of its own; -1 when it cannot be made. The addresses are kept
+// apart from those other tests listen on (127.0.0.x), whose ports these connections would take.
+int connectFrom(const char *source, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    remote.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the host closes the connection within wait; whatever it sends first is read and dropped.
+bool closedByHost(int fd, std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            return true;
+    }
+}
+
 class ComponentHostTest : public testing::Test {
 protected:
     void SetUp() override
@@ -99,7 +155,17 @@ protected:
             .member("Rows", &Hosted::Rows)
             .member("Titled", &Hosted::Titled, platform::optionalArguments(1))
             .member("Fail", &Hosted::Fail)
-            .member("Write", &Hosted::Write);
+            .member("Write", &Hosted::Write)
+            .member("Hold", &Hosted::Hold);
+        startHost();
+        setKey(kSiteKey);
+        g_journal.clear();
+    }
+
+    // (Re)starts the host with the test's options, adjusted.
+    void startHost(const std::function<void(platform::ComponentHostOptions &)> &adjust = {})
+    {
+        m_host.reset();
         platform::ComponentHostOptions options;
         options.siteKey = kSiteKey;
         options.maxRequestBytes = 64 * 1024;
@@ -107,10 +173,10 @@ protected:
             std::lock_guard lock(m_logMutex);
             m_log.push_back(line);
         };
+        if (adjust)
+            adjust(options);
         m_host = std::make_unique<ComponentHost>(options);
         m_port = m_host->start();
-        setKey(kSiteKey);
-        g_journal.clear();
     }
 
     void TearDown() override
@@ -303,10 +369,10 @@ TEST_F(ComponentHostTest, RefusesCallsWithoutTheSiteKey)
     EXPECT_EQ(answer->status, 401);
     EXPECT_EQ(g_calls, callsBefore);
 
-    // Two refusals; the unread body of a refused call may be read as a further request on the same
-    // connection and refused again, so there may be a line more, never a call run.
+    // Two refusals, one line each: the connection of a refused call is closed with its body
+    // unread, so nothing of that body is ever taken for a further request.
     const auto lines = logOf(2);
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(g_calls, callsBefore);
     for (const auto &line : lines) {
         EXPECT_NE(line.find("401"), std::string::npos) << line;
@@ -387,4 +453,213 @@ TEST_F(ComponentHostTest, AnUnreachableHostGives462)
 TEST_F(ComponentHostTest, AHostWithoutASiteKeyDoesNotStart)
 {
     EXPECT_THROW(ComponentHost(platform::ComponentHostOptions{}), std::invalid_argument);
+}
+
+TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadline)
+{
+    // Each kind of stranger that once stopped all service: heads that never end, keyed bodies that
+    // never end, and connections that say nothing. Real calls must go on at once meanwhile.
+    constexpr auto kRequestTimeout = std::chrono::milliseconds(2000);
+    // A real call held up by the strangers would wait for their deadline; one that is not takes
+    // milliseconds, and the bound leaves room for a machine busy with other work.
+    constexpr long long kSlowestCallUs = 750000;
+    startHost([&](platform::ComponentHostOptions &options) {
+        options.requestTimeout = kRequestTimeout;
+        options.idleTimeout = kRequestTimeout;
+        options.maxConnections = 1000;
+        options.maxConnectionsPerPeer = 1000;
+    });
+    struct Stranger {
+        int fd;
+        std::string opening;
+        std::string trickle; // sent again and again, every tick
+        bool closed = false;
+    };
+    const std::string keyedHead = "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Keno-Key: " + kSiteKey +
+                                  "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::vector<Stranger> strangers;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = connectFrom("127.0.12.2", m_port);
+        ASSERT_GE(fd, 0);
+        if (i < 200)
+            strangers.push_back({fd, "POST /invoke HTTP/1.1\r\n", "X-Slow: 1\r\n"});
+        else if (i < 250)
+            strangers.push_back({fd, keyedHead, "1\r\n \r\n"});
+        else
+            strangers.push_back({fd, "", ""}); // says nothing at all
+    }
+    const auto started = std::chrono::steady_clock::now();
+    for (auto &stranger : strangers)
+        ::send(stranger.fd, stranger.opening.data(), stranger.opening.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    std::atomic<bool> stop{false};
+    std::thread trickler([&] {
+        for (int tick = 1; !stop; ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            for (auto &stranger : strangers) {
+                if (stranger.closed || stranger.trickle.empty())
+                    continue;
+                // Heads a line a second, bodies a chunk every quarter second.
+                if (stranger.trickle[0] == 'X' && tick % 4 != 0)
+                    continue;
+                if (::send(stranger.fd, stranger.trickle.data(), stranger.trickle.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                    errno != EAGAIN)
+                    stranger.closed = true;
+            }
+        }
+    });
+
+    constexpr int kCallers = 8;
+    constexpr int kCallsEach = 25;
+    std::atomic<int> answered{0};
+    std::atomic<long long> slowestUs{0};
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < kCallers; ++caller) {
+        callers.emplace_back([&, caller] {
+            auto remote = CreateObject("Test.Hosted", server());
+            for (int i = 0; i < kCallsEach; ++i) {
+                const auto begun = std::chrono::steady_clock::now();
+                try {
+                    if (remote->call("Echo", {caller * 100 + i}) == Variant(caller * 100 + i))
+                        ++answered;
+                } catch (const ComError &) {
+                }
+                const long long us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - begun).count();
+                for (long long seen = slowestUs; us > seen && !slowestUs.compare_exchange_weak(seen, us);)
+                    ;
+            }
+        });
+    }
+    for (auto &thread : callers)
+        thread.join();
+    EXPECT_EQ(answered, kCallers * kCallsEach);
+    EXPECT_LT(slowestUs, kSlowestCallUs) << "the slowest real call took " << slowestUs << " us";
+
+    // Every stranger is cut off by its deadline, not later than a moment after it.
+    const auto cutOff = started + kRequestTimeout + std::chrono::milliseconds(1000);
+    int closed = 0;
+    for (auto &stranger : strangers) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(cutOff - std::chrono::steady_clock::now());
+        if (closedByHost(stranger.fd, std::max(left, std::chrono::milliseconds(0))))
+            ++closed;
+    }
+    stop = true;
+    trickler.join();
+    for (auto &stranger : strangers)
+        ::close(stranger.fd);
+    EXPECT_EQ(closed, 300);
+    const auto lines = logOf(250);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string &line) { return line.find(": 408 ") != std::string::npos; }),
+              250);
+}
+
+TEST_F(ComponentHostTest, AKeylessCallerAnnouncingAHugeBodyIsAnsweredAndCutOffUnread)
+{
+    const int fd = connectFrom("127.0.0.1", m_port);
+    ASSERT_GE(fd, 0);
+    const int small = 64 * 1024; // so that what the host never read cannot hide in a large send buffer
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const std::string head = "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                             "Content-Length: 10737418240\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    const std::string block(64 * 1024, 'x');
+    std::size_t sent = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd entry{fd, POLLOUT | POLLIN, 0};
+        if (::poll(&entry, 1, 100) <= 0)
+            continue;
+        if (entry.revents & POLLIN)
+            break; // the host has answered before the body: a caller stops sending and reads
+        const ssize_t n = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN)
+            break; // the host has let the connection go
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+    }
+    std::string answer;
+    char chunk[1024];
+    for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;)
+        answer.append(chunk, static_cast<std::size_t>(n));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 401", 0), 0u) << answer;
+    EXPECT_TRUE(closedByHost(fd, std::chrono::milliseconds(1000)));
+    ::close(fd);
+    EXPECT_LT(sent, 1024u * 1024u) << "bytes the host let in";
+    EXPECT_EQ(logOf(1).size(), 1u);
+}
+
+TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
+{
+    startHost([](platform::ComponentHostOptions &options) {
+        options.maxConnectionsPerPeer = 2;
+        options.maxConnections = 3;
+    });
+    const int first = connectFrom("127.0.12.2", m_port);
+    const int second = connectFrom("127.0.12.2", m_port);
+    const int third = connectFrom("127.0.12.2", m_port);
+    EXPECT_TRUE(closedByHost(third, std::chrono::milliseconds(1000))) << "the third from one address";
+    EXPECT_FALSE(closedByHost(first, std::chrono::milliseconds(100)));
+    const int other = connectFrom("127.0.12.3", m_port);
+    EXPECT_FALSE(closedByHost(other, std::chrono::milliseconds(100))) << "another address has room";
+    const int fourth = connectFrom("127.0.12.4", m_port);
+    EXPECT_TRUE(closedByHost(fourth, std::chrono::milliseconds(1000))) << "one more than the host takes in all";
+
+    // A place given up is free again for a station.
+    ::close(first);
+    Variant answer;
+    for (int attempt = 0; attempt < 100 && answer.isNull(); ++attempt) {
+        try {
+            answer = CreateObject("Test.Hosted", server())->call("Echo", {7});
+        } catch (const ComError &) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_EQ(answer, Variant(7));
+    for (const int fd : {second, third, other, fourth})
+        ::close(fd);
+    const auto lines = logOf(2);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "refused a connection from 127.0.12.2: too many connections from this address"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "refused a connection from 127.0.12.4: too many connections"), lines.end());
+}
+
+TEST_F(ComponentHostTest, CallsBeyondTheWorkersAndTheirQueueGet503AtOnce)
+{
+    startHost([](platform::ComponentHostOptions &options) {
+        options.threads = 1;
+        options.queueLength = 1;
+    });
+    {
+        std::lock_guard lock(g_holdMutex);
+        g_hold = true;
+        g_holding = 0;
+    }
+    const int callsBefore = g_calls;
+    std::vector<Variant> held(2);
+    std::thread running([&] { held[0] = CreateObject("Test.Hosted", server())->call("Hold"); });
+    {
+        std::unique_lock lock(g_holdMutex);
+        g_holdChanged.wait(lock, [] { return g_holding == 1; });
+    }
+    std::thread waiting([&] { held[1] = CreateObject("Test.Hosted", server())->call("Hold"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the second is in the queue by now
+
+    const auto begun = std::chrono::steady_clock::now();
+    const auto refused = post(R"({"progid": "Test.Hosted", "method": "Echo", "args": [1]})", kSiteKey);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_NE(refused->body.find("busy"), std::string::npos) << refused->body;
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(500));
+
+    {
+        std::lock_guard lock(g_holdMutex);
+        g_hold = false;
+    }
+    g_holdChanged.notify_all();
+    running.join();
+    waiting.join();
+    EXPECT_FALSE(held[0].isNull());
+    EXPECT_FALSE(held[1].isNull());
+    EXPECT_EQ(g_calls, callsBefore + 2); // the refused call ran nothing
 }

@@ -11,6 +11,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,18 @@ public:
 
 private:
     long m_total = 0;
+};
+
+// Its release takes a while, as a relay's DisconnectAll may; the caller must not go on before it ends.
+std::atomic<bool> g_released{false};
+class Lingering {
+public:
+    ~Lingering()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_released = true;
+    }
+    long Touch() { return 1; }
 };
 
 // Virtual memory of this process in kB: a connection thread that is never joined keeps its stack.
@@ -54,8 +68,11 @@ protected:
         platform::setLocalServerDirectory(m_folder);
         platform::registerClass<Counter>("Test.Counter", TransactionAttribute::NotSupported)
             .member("Add", &Counter::Add);
+        platform::registerClass<Lingering>("Test.Lingering", TransactionAttribute::NotSupported)
+            .member("Touch", &Lingering::Touch);
         platform::registerLocalServer("Test.Counter", "/bin/false");
-        m_server = std::make_unique<platform::LocalServer>(std::vector<std::string>{"Test.Counter"});
+        platform::registerLocalServer("Test.Lingering", "/bin/false");
+        m_server = std::make_unique<platform::LocalServer>(std::vector<std::string>{"Test.Counter", "Test.Lingering"});
         m_thread = std::thread([this] { m_served = m_server->run(); });
         const std::string path = platform::localServerSocketPath("Test.Counter");
         for (int waited = 0; waited < 2000 && !std::filesystem::exists(path); ++waited)
@@ -68,7 +85,9 @@ protected:
         m_thread.join();
         m_server.reset();
         platform::unregisterLocalServer("Test.Counter");
+        platform::unregisterLocalServer("Test.Lingering");
         platform::unregisterClass("Test.Counter");
+        platform::unregisterClass("Test.Lingering");
         platform::setLocalServerDirectory("");
         std::filesystem::remove_all(m_folder);
         EXPECT_TRUE(m_served);
@@ -104,6 +123,15 @@ TEST_F(LocalServerTest, EachObjectKeepsItsStateAndCallersComeAndGoWithoutCost)
     round(64);
     // Each thread stack kept would be 8 MiB: 64 of them far more than the allocator's own growth.
     EXPECT_LT(virtualMemoryKb() - before, 256 * 1024L) << "kB kept after 64 objects were let go";
+}
+
+TEST_F(LocalServerTest, ReleasesAnObjectBeforeItsCallerGoesOn)
+{
+    for (int round = 0; round < 3; ++round) {
+        g_released = false;
+        EXPECT_EQ(CreateObject("Test.Lingering")->call("Touch"), Variant(1));
+        EXPECT_TRUE(g_released) << "round " << round;
+    }
 }
 
 TEST_F(LocalServerTest, CutsOffARequestLineWithoutEnd)

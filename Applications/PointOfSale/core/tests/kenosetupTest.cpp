@@ -65,6 +65,7 @@ TEST_F(Kenosetup, SetsUpASiteThatItsAdministratorCanLogOnTo)
     for (const char *folder : {"dsn", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog", "archive",
                                "reports", "bat"})
         EXPECT_TRUE(fs::is_directory(m_home / folder)) << folder;
+    EXPECT_EQ(access((m_home / "bat" / "ConvertToPDF.bat").c_str(), X_OK), 0); // the end of day's converter
     for (const char *secret : {"BallBoard.ini", "dsn/KENO.DSN", "keno.db"}) {
         struct stat info {};
         ASSERT_EQ(stat((m_home / secret).c_str(), &info), 0) << secret;

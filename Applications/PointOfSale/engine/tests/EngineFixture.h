@@ -17,6 +17,7 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 
+#include <testsupport/FakeCalculation.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -45,29 +46,7 @@ struct FakePrint {
     }
 };
 
-struct FakeCalculation {
-    static std::string &answer()
-    {
-        static std::string value = "0";
-        return value;
-    }
-    static std::vector<std::string> &calls()
-    {
-        static std::vector<std::string> recorded;
-        return recorded;
-    }
-    std::string CalculateTickets(std::string, std::string, std::string, std::string, std::int16_t, std::string)
-    {
-        calls().push_back("CalculateTickets");
-        return answer();
-    }
-    std::string ReCalculateTickets(std::string, std::string, std::string, std::int32_t game, std::string,
-                                   std::int16_t, std::string)
-    {
-        calls().push_back("ReCalculateTickets " + std::to_string(game));
-        return answer();
-    }
-};
+using testsupport::FakeCalculation;
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -82,13 +61,10 @@ protected:
             m_tick += std::max<std::int64_t>(ms, 1);
         });
         FakePrint::lines().clear();
-        FakeCalculation::calls().clear();
-        FakeCalculation::answer() = "0";
+        FakeCalculation::reset();
         platform::registerClass<FakePrint>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
             .member("PrintTrans", &FakePrint::PrintTrans, platform::optionalArguments(5));
-        platform::registerClass<FakeCalculation>("Winreckon.clsWinreckon", platform::TransactionAttribute::Required)
-            .member("CalculateTickets", &FakeCalculation::CalculateTickets)
-            .member("ReCalculateTickets", &FakeCalculation::ReCalculateTickets);
+        testsupport::registerFakeCalculation();
         spokewire::registerSpokewire();
         m_board = std::make_unique<testsupport::TestReceiver>("127.0.0.2", 0);
         m_port = m_board->port();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <component/ComError.h>
+
+// The coded results and refusals of clsDrumlink. The ball-draw console turns each close result into
+// its own message, so a number never changes.
+namespace drumlink::codes {
+
+namespace close { // CloseGame
+inline constexpr const char *Closed = "0";          // closed, and the next game open for sale
+inline constexpr const char *SameSecond = "-2";     // a close was recorded at this same time of day
+inline constexpr const char *LockFailed = "-3";     // the tickets could not be held
+inline constexpr const char *OutsideHours = "-4";   // the location is outside its game hours
+inline constexpr const char *GameRowNotOne = "-5";  // the game has no single keno_ball_draw row, or its status would not stay
+inline constexpr const char *NextGameExists = "-9"; // the next game's row exists already
+} // namespace close
+
+// An edit of a draw that holds fewer pieces than the balls of a game.
+inline constexpr long kDrawTooShort = 101010;
+inline constexpr const char *kDrawTooShortText = "Houston we have a problem... we have less than 20 balls in the draw.";
+
+// How many times the close reads the game's status back before it gives up with GameRowNotOne.
+inline constexpr int kStatusRetries = 5;
+
+// Refusals raised before anything changes, with the member's source: the caller is not entitled to
+// what it asks.
+struct Refusal {
+    long number;
+    const char *text;
+};
+inline constexpr Refusal NotMasterStation{platform::vbObjectError + 20201,
+                                          "The station is not a master station of this location."};
+inline constexpr Refusal NotActiveWriter{platform::vbObjectError + 20202,
+                                         "The log id is not an active writer of this location."};
+inline constexpr Refusal LevelTooLow{platform::vbObjectError + 20203,
+                                     "Editing a draw needs a writer of security level 400 or more."};
+
+} // namespace drumlink::codes

@@ -1,0 +1,241 @@
+#include "DrumlinkFixture.h"
+
+#include <Drumlink/DrumlinkCodes.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace drumlinktest {
+namespace {
+
+namespace codes = drumlink::codes;
+
+std::string close(const std::string &terminal = "5", const std::string &logId = "7")
+{
+    return platform::CreateObject("prjDrumlink.clsDrumlink")->call("CloseGame", {"A1", terminal, logId, "N"}).text();
+}
+
+TEST_F(DrumlinkTest, ClosingLocksTheTicketsClosesTheGameAndOpensTheNextPastTheWrap)
+{
+    openGame(999);
+    m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL), (5, 'A1', 'P'), "
+              "(5, 'B2', NULL)");
+    setTimeOfDay(14, 22, 7);
+    EXPECT_EQ(close(), "0");
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status = 'G'"), 1);
+    EXPECT_EQ(text("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = 999"), "C");
+    EXPECT_EQ(text("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 999"), "2026-12-12 14:22:07");
+    // Game 1000 would show as 0: the next game is 1001, shown as 1.
+    EXPECT_EQ(text("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = 1001"), "O");
+    EXPECT_EQ(count("SELECT GameNumber FROM keno_ball_draw WHERE absGameNumber = 1001"), 1);
+    EXPECT_EQ(text("SELECT t_stamp_start FROM keno_ball_draw WHERE absGameNumber = 1001"), "2026-12-12 14:22:07");
+    EXPECT_EQ(transTypes(), (std::vector<std::string>{"CG 999", "OG 1001"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_trans_log WHERE shift = 3 AND TerminalNum = 5 AND logid = 7"), 2);
+    // The state keeps the closed game, its draw emptied, in the drawing phase.
+    EXPECT_EQ(stateNumber("intGameNumber"), 999);
+    EXPECT_EQ(stateText("StartTime"), "14:22:07");
+    EXPECT_EQ(stateNumber("gamestatus"), 1);
+    EXPECT_EQ(stateNumber("intBallCount"), 0);
+    EXPECT_EQ(stateText("strBallDrawString"), "");
+    // Its board messages are only logged: no station hears a close of the server.
+    EXPECT_EQ(sentData(), (std::vector<std::string>{"PG;~;~;~!", "SM;2;~;~!"}));
+    EXPECT_TRUE(m_board->texts(1, std::chrono::milliseconds(100)).empty());
+    EXPECT_EQ(waits(), (std::vector<std::int64_t>{1000, 1000}));
+    const std::string day = dayFile();
+    // The printed lines carry the absolute game numbers.
+    EXPECT_NE(day.find("   5  CG    14:22:07    7    999 "), std::string::npos) << day;
+    EXPECT_NE(day.find("   5  OG    14:22:07    7   1001 "), std::string::npos) << day;
+}
+
+TEST_F(DrumlinkTest, TheNextGameSkipsTheNumberThatWouldShowAsZero)
+{
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameRange = 99");
+    const struct {
+        long closed;
+        long opened;
+    } cases[] = {{98, 99}, {99, 101}, {101, 102}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.closed);
+        openGame(c.closed);
+        m_db.exec("UPDATE KENO_BDRAWPARAM2 SET StartTime = NULL");
+        EXPECT_EQ(close(), "0");
+        EXPECT_EQ(text("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = ?", {c.opened}), "O");
+        m_db.exec("DELETE FROM keno_ball_draw");
+    }
+}
+
+struct CloseRefusalCase {
+    const char *name;
+    const char *expected;
+    void (*arrange)(DrumlinkTest &);
+    const char *debugLines;
+};
+
+void PrintTo(const CloseRefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CloseRefusal : public DrumlinkTest, public ::testing::WithParamInterface<CloseRefusalCase> {
+public:
+    using DrumlinkTest::m_db;
+    using DrumlinkTest::keepGameStatus;
+    using DrumlinkTest::refuseUpdates;
+};
+
+// Each refusal leaves nothing: the tickets it held are open again, a ticket an earlier close held
+// stays held, and no row, line or message of the close is kept.
+TEST_P(CloseRefusal, AnswersItsCodeAndLeavesNothing)
+{
+    openGame(40);
+    m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL), (5, 'A1', 'G')");
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET StartTime = '09:00:00', strBallDrawString = '1,2,', intBallCount = 2");
+    setTimeOfDay(14, 22, 7);
+    GetParam().arrange(*this);
+    const std::string before = text("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = 40");
+
+    EXPECT_EQ(close(), GetParam().expected);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status IS NULL"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status = 'G'"), 1);
+    EXPECT_EQ(text("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = 40"), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_ball_draw WHERE absGameNumber = 41 AND GameStatus = 'O'"), 0);
+    EXPECT_TRUE(transTypes().empty());
+    EXPECT_TRUE(sentData().empty());
+    EXPECT_EQ(stateNumber("gamestatus"), 0);
+    EXPECT_EQ(stateText("strBallDrawString"), "1,2,");
+    EXPECT_EQ(dayFile(), "");
+    EXPECT_EQ(debugFile(), GetParam().debugLines);
+}
+
+const CloseRefusalCase kCloseRefusals[] = {
+    {"SameSecond", codes::close::SameSecond,
+     [](DrumlinkTest &t) {
+         static_cast<CloseRefusal &>(t).m_db.exec("UPDATE KENO_BDRAWPARAM2 SET StartTime = '14:22:07'");
+     },
+     ""},
+    {"LockRefused", codes::close::LockFailed,
+     [](DrumlinkTest &t) { static_cast<CloseRefusal &>(t).refuseUpdates("keno_parent"); }, ""},
+    {"OutsideHours", codes::close::OutsideHours,
+     [](DrumlinkTest &t) {
+         static_cast<CloseRefusal &>(t).m_db.exec(
+             "UPDATE keno_game_config SET GameStartTime = '23:58', GameFinishTime = '23:59'");
+     },
+     ""},
+    {"NoGameRow", codes::close::GameRowNotOne,
+     [](DrumlinkTest &t) { static_cast<CloseRefusal &>(t).m_db.exec("DELETE FROM keno_ball_draw WHERE absGameNumber = 40"); },
+     "Record count for game in keno_ball_draw table was = 0.\r\n"},
+    {"TwoGameRows", codes::close::GameRowNotOne,
+     [](DrumlinkTest &t) {
+         static_cast<CloseRefusal &>(t).m_db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, "
+                                                  "GameStatus) VALUES (40, 40, 'A1', 'O')");
+     },
+     "Record count for game in keno_ball_draw table was = 2.\r\n"},
+    {"StatusThatDoesNotStay", codes::close::GameRowNotOne,
+     [](DrumlinkTest &t) { static_cast<CloseRefusal &>(t).keepGameStatus(); },
+     "Update to Game status failed.  Trying again.\r\nUpdate to Game status failed.  Trying again.\r\n"
+     "Update to Game status failed.  Trying again.\r\nUpdate to Game status failed.  Trying again.\r\n"
+     "Update to Game status failed.  Trying again.\r\n"},
+    {"NextGameExists", codes::close::NextGameExists,
+     [](DrumlinkTest &t) {
+         static_cast<CloseRefusal &>(t).m_db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, "
+                                                  "GameStatus) VALUES (41, 41, 'A1', 'C')");
+     },
+     ""},
+};
+INSTANTIATE_TEST_SUITE_P(Drumlink, CloseRefusal, ::testing::ValuesIn(kCloseRefusals),
+                         [](const ::testing::TestParamInfo<CloseRefusalCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DrumlinkTest, TheStatusReadBackIsTriedAgainASecondApartAndThenGivenUp)
+{
+    openGame(40);
+    keepGameStatus();
+    EXPECT_EQ(close(), codes::close::GameRowNotOne);
+    EXPECT_EQ(waits(), std::vector<std::int64_t>(codes::kStatusRetries, 1000));
+}
+
+TEST_F(DrumlinkTest, ACloseDuringAnEditLogsTheCloseAndTheOpeningButCreatesNoGame)
+{
+    openGame(40);
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET fEdit = -1");
+    EXPECT_EQ(close(), "0");
+    EXPECT_EQ(transTypes(), (std::vector<std::string>{"CG 40", "OG 41"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_ball_draw WHERE absGameNumber = 41"), 0);
+    EXPECT_EQ(sentData(), (std::vector<std::string>{"PG;~;~;~!"}));
+    EXPECT_EQ(stateNumber("fEdit"), -1);
+}
+
+TEST_F(DrumlinkTest, WithoutAShiftRowTheCloseLogsShiftZero)
+{
+    openGame(40);
+    m_db.exec("DELETE FROM keno_shift");
+    EXPECT_EQ(close(), "0");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_trans_log WHERE shift = 0"), 2);
+}
+
+TEST_F(DrumlinkTest, OnlyAnActiveWriterAtAMasterStationOfTheLocationMayClose)
+{
+    const struct {
+        const char *terminal;
+        const char *logId;
+        codes::Refusal refusal;
+    } cases[] = {
+        {"8", "7", codes::NotMasterStation},  // a writer station
+        {"6", "7", codes::NotMasterStation},  // a display board
+        {"x", "7", codes::NotMasterStation},  // no number
+        {"5 OR 1=1", "7", codes::NotMasterStation},
+        {"5", "11", codes::NotActiveWriter}, // retired
+        {"5", "12", codes::NotActiveWriter}, // another location's
+        {"5", "", codes::NotActiveWriter},
+    };
+    openGame(40);
+    m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL)");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.terminal) + "/" + c.logId);
+        const Raised raised = raisedBy([&] { close(c.terminal, c.logId); });
+        EXPECT_EQ(raised.number, c.refusal.number);
+        EXPECT_EQ(raised.description, c.refusal.text);
+        EXPECT_EQ(raised.source, "clsMain.CloseGame");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status IS NULL"), 1);
+        EXPECT_TRUE(transTypes().empty());
+    }
+}
+
+TEST_F(DrumlinkTest, TheCloseLogLivesInTheDebugFolderAndAMissingFolderFailsTheClose)
+{
+    openGame(40);
+    m_db.exec("DELETE FROM keno_ball_draw");
+    // Without DebugPath the site's debug/ folder holds it.
+    std::ofstream(m_db.homeFolder() / "BallBoard.ini", std::ios::trunc) << "[General]\r\nLinkCipherKey=47\r\n";
+    EXPECT_EQ(close(), codes::close::GameRowNotOne);
+    EXPECT_EQ(debugFile(), "Record count for game in keno_ball_draw table was = 0.\r\n");
+
+    std::ofstream(m_db.homeFolder() / "BallBoard.ini", std::ios::trunc)
+        << "[General]\r\nLinkCipherKey=47\r\nDebugPath=" << (m_db.homeFolder() / "no-such-folder").string() << "/\r\n";
+    m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL)");
+    const Raised raised = raisedBy([] { close(); });
+    EXPECT_EQ(raised.number, 76);
+    EXPECT_EQ(raised.source, "clsMain.CloseGame");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status IS NULL"), 1);
+    EXPECT_TRUE(sentData().empty());
+}
+
+TEST_F(DrumlinkTest, OfTwoConsolesClosingAtOnceExactlyOneCloses)
+{
+    openGame(40);
+    m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL), (5, 'A1', NULL)");
+    std::string answers[2];
+    std::thread first([&] { answers[0] = close(); });
+    std::thread second([&] { answers[1] = close(); });
+    first.join();
+    second.join();
+    EXPECT_EQ((answers[0] == "0") + (answers[1] == "0"), 1) << answers[0] << " " << answers[1];
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_ball_draw WHERE absGameNumber = 41"), 1);
+    EXPECT_EQ(transTypes(), (std::vector<std::string>{"CG 40", "OG 41"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status = 'G'"), 2);
+    EXPECT_EQ(sentData(), (std::vector<std::string>{"PG;~;~;~!", "SM;2;~;~!"}));
+}
+
+} // namespace
+} // namespace drumlinktest

@@ -1,0 +1,122 @@
+// The end of day, the ball-draw archive it runs and the daily wager roll-up.
+#include "clsPurgewell.h"
+
+#include "PurgewellCodes.h"
+#include "purgewell_frame_p.h"
+#include "purgewell_p.h"
+
+#include <core/DailyWagerRollUp.h>
+
+#include <vb/Conversions.h>
+
+#include <limits>
+
+namespace purgewell {
+
+std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
+                                   const std::string &, const std::string &pstrInkrolling,
+                                   const std::string &pstrGameLocation)
+{
+    return guarded<std::string>("EndOfDay", [&]() -> std::string {
+        // The location names the day's PDF files: refused before anything is written, as an
+        // unknown location would be.
+        const std::string loc = vb::Trim(pstrGameLocation);
+        if (!detail::isSafeLocationName(loc))
+            throw platform::ComError(codes::kNoCurrentRecord, "GetCleanupConfig", codes::kNoCurrentRecordText);
+        core::ADOUtility ado(core::Deliverable::Purgewell);
+        if (Game_On_Off(pstrGameLocation, "Y", pstrTerminalNumber, pstrLogId, pstrInkrolling) != 0)
+            return "-3";
+        GetCleanupConfig(pstrGameLocation);
+        const std::int32_t transLogNum = m_lngTransLogNum;
+        if (!Archive(pstrGameLocation))
+            return "-2";
+        if (BuildKeno_RolledUp_DailyWagers(pstrGameLocation) != "0")
+            return "-1";
+        const detail::HeldObject engine(m_oReportEngine, "Crystal.CRPE.Application");
+
+        if (ado.ExecuteSQL("update keno_shift set Shift = 1 where GameLocation = ?", {pstrGameLocation}))
+            raiseFailedStatement(ado);
+        if (m_intLatePayLimit >= 0) {
+            // A winner whose sale lies LatePayLimit days back is no longer paid. The sale is
+            // matched on its terminal and sequence number both; today's sales are still in
+            // keno_trans_log and never qualify.
+            const detail::Stamp now = detail::stampNow();
+            if (ado.ExecuteSQL(
+                    "update keno_parent set status = 'U', unclaimed_date = ?, unclaimed_month = ?, "
+                    "unclaimed_year = ? where GameLocation = ? and status = 'F' and exists "
+                    "(select 1 from keno_archived_trans t where t.GameLocation = ? "
+                    "and t.SeqNumber = keno_parent.SeqNumber and t.TerminalNum = keno_parent.TerminalNum "
+                    "and t.Trans_Type in ('CT', 'RT') and t.T_stamp_date < ?)",
+                    {now.dateTime, now.month, now.year, pstrGameLocation, pstrGameLocation,
+                     detail::daysBeforeNow(m_intLatePayLimit)}))
+                raiseFailedStatement(ado);
+        }
+        if (ado.ExecuteSQL("update keno_game_config set TransLogNum = TransLogNum + 1 where GameLocation = ?",
+                           {pstrGameLocation}))
+            raiseFailedStatement(ado);
+
+        // The converter reads the day's log once the close is durable; a missing one fails the
+        // call now, while it can still be undone.
+        const std::string converter = m_strBatPath + "ConvertToPDF.bat";
+        const std::string source = "clsPurgewell.EndOfDay";
+        detail::checkRunnable(converter, source);
+        const std::string day = m_strTranslogPath + loc + std::to_string(transLogNum);
+        const std::vector<std::string> arguments{day + ".txt", day + ".pdf", m_strTranslogPath + loc + ".pdf"};
+        platform::afterCommit([converter, arguments, source] { detail::startDetached(converter, arguments, source); });
+        return "0";
+    });
+}
+
+bool clsPurgewell::Archive(const std::string &pstrGameLocation)
+{
+    return guarded<bool>("Archive", [&]() -> bool {
+        core::ADOUtility ado(core::Deliverable::Purgewell);
+        platform::Recordset config = ado.OpenClientRecordSet(
+            "select GamesNotArchived from keno_game_config where GameLocation = ?", {pstrGameLocation});
+        if (config.RecordCount() != 1)
+            return false;
+        config.MoveFirst();
+        const std::int16_t keep = vb::CInt(config.field("GamesNotArchived"));
+        platform::Recordset newestGame = ado.OpenClientRecordSet(
+            "select max(absGameNumber) as GameNumber from keno_ball_draw where GameLocation = ?",
+            {pstrGameLocation});
+        if (newestGame.RecordCount() != 1)
+            return false;
+        newestGame.MoveFirst();
+        const platform::Variant &newestValue = newestGame.field("GameNumber");
+        const std::int64_t newest = newestValue.isNull() ? 0 : vb::CLng(newestValue);
+        const std::int64_t bound = newest - keep;
+        if (bound < std::numeric_limits<std::int32_t>::min() || bound > std::numeric_limits<std::int32_t>::max())
+            throw platform::ComError(6, "Archive", "Overflow");
+
+        // One copy and one delete of the same rows; they must agree, or a draw would be lost.
+        long copied = 0;
+        if (ado.ExecuteSQL("insert into keno_ball_draw_hist (GameNumber, TerminalNum, GameLocation, t_stamp_start, "
+                           "t_stamp_finish, BallDrawString, absGameNumber) select GameNumber, TerminalNum, "
+                           "GameLocation, t_stamp_start, t_stamp_finish, BallDrawString, absGameNumber "
+                           "from keno_ball_draw where GameLocation = ? and absGameNumber < ?",
+                           {pstrGameLocation, static_cast<long long>(bound)}, nullptr, copied))
+            raiseFailedStatement(ado);
+        long deleted = 0;
+        if (ado.ExecuteSQL("delete from keno_ball_draw where GameLocation = ? and absGameNumber < ?",
+                           {pstrGameLocation, static_cast<long long>(bound)}, nullptr, deleted))
+            raiseFailedStatement(ado);
+        if (copied != deleted)
+            throw platform::ComError(codes::kCountsDiffer, "Archive",
+                                     "Ball draws copied (" + std::to_string(copied) + ") and deleted (" +
+                                         std::to_string(deleted) + ") differ.");
+        return true;
+    });
+}
+
+std::string clsPurgewell::BuildKeno_RolledUp_DailyWagers(const std::string &pstrGameLocation)
+{
+    return guarded<std::string>("BuildKeno_RolledUp_DailyWagers", [&]() -> std::string {
+        core::ADOUtility ado(core::Deliverable::Purgewell);
+        // The end-of-day reports count a ticket's sale over all its games, and a day without sales
+        // is no failure: the groups are simply empty.
+        return core::rollUpDailyWagers(ado, pstrGameLocation, core::RollUpRules{true, false});
+    });
+}
+
+} // namespace purgewell

@@ -1,0 +1,163 @@
+#include "purgewell_p.h"
+
+#include <clock/Clock.h>
+#include <component/ComError.h>
+#include <vb/Conversions.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace purgewell::detail {
+
+namespace {
+
+std::tm localNow()
+{
+    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return local;
+}
+
+std::string format(const std::tm &at, const char *pattern)
+{
+    char text[32];
+    std::strftime(text, sizeof text, pattern, &at);
+    return text;
+}
+
+} // namespace
+
+Stamp stampNow()
+{
+    const std::tm local = localNow();
+    return {format(local, "%Y-%m-%d"), format(local, "%H:%M:%S"), format(local, "%Y-%m-%d %H:%M:%S"),
+            local.tm_mon + 1, local.tm_year + 1900};
+}
+
+std::string daysBeforeNow(int days)
+{
+    std::tm at = localNow();
+    at.tm_mday -= days;
+    at.tm_isdst = -1; // the same wall-clock time on that day, whatever the daylight-saving shift
+    const std::time_t normalised = std::mktime(&at);
+    std::tm local{};
+    ::localtime_r(&normalised, &local);
+    return format(local, "%Y-%m-%d %H:%M:%S");
+}
+
+std::optional<long long> wholeNumber(const std::string &text)
+{
+    std::size_t first = text.find_first_not_of(' ');
+    std::size_t last = text.find_last_not_of(' ');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const char *begin = text.data() + first;
+    const char *end = text.data() + last + 1;
+    long long value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end || value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return value;
+}
+
+bool isSafeLocationName(const std::string &location)
+{
+    if (location.empty())
+        return false;
+    for (const unsigned char c : location)
+        if (!std::isalnum(c) && c != '-' && c != '_')
+            return false;
+    return true;
+}
+
+std::string describeStatement(const std::string &statement, const platform::VariantList &params)
+{
+    if (params.empty())
+        return statement;
+    std::string text = statement + " (";
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        const platform::Variant &value = params[i];
+        if (value.isNull())
+            text += "Null";
+        else if (value.type() == platform::Variant::Type::Text)
+            text += "'" + value.text() + "'";
+        else
+            text += vb::CStr(value);
+    }
+    return text + ")";
+}
+
+void writeFailureLogLine(const std::string &debugFolder, bool startsAnew, const std::string &code,
+                         const std::string &statementText)
+{
+    const std::string path = debugFolder + "purgewell.txt";
+    std::ofstream file(path, std::ios::binary | (startsAnew ? std::ios::trunc : std::ios::app));
+    if (!file) {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::error_code ignored;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ignored))
+            throw platform::ComError(76, "purgewell.txt", "Path not found");
+        throw platform::ComError(75, "purgewell.txt", "Path/File access error");
+    }
+    file << code << " = " << statementText << "\r\n";
+    file.close();
+    if (!file)
+        throw platform::ComError(75, "purgewell.txt", "Path/File access error");
+}
+
+void checkRunnable(const std::string &path, const std::string &source)
+{
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored) || ::access(path.c_str(), X_OK) != 0)
+        throw platform::ComError(53, source, "File not found: " + path);
+}
+
+void startDetached(const std::string &path, const std::vector<std::string> &arguments, const std::string &source)
+{
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(path.c_str()));
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    // Its own process group, so a signal meant for the host does not reach the script.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        throw platform::ComError(53, source, "File not found: " + path);
+    // Nobody waits for the script, but a long-running host must not collect its zombies.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
+const char *const kParentColumns =
+    "TerminalNum, SeqNumber, GameLocation, Customer, GameNumber, absGameNumber, NumberOfGames, LogId, "
+    "TicketType, shift, specialtype, progressive, status, prevstatus, authorized, excisetax, "
+    "LastGameCalculated, unclaimed_date, unclaimed_month, unclaimed_year";
+const char *const kChildColumns =
+    "TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation, ValueOfTicket, "
+    "ValueThisGame, RolloverValue, PrevValueOfTicket, PrevRolloverValue, LastGameCalculated, NumbersPosted, "
+    "LastBallBonus, ProgressiveImpact, AggregateImpact";
+const char *const kOriginalGroupColumns = "TerminalNum, SeqNumber, NumbersPlayed, GameLocation";
+const char *const kWaysPlayedColumns = "TerminalNum, SeqNumber, GCAInfo, GameLocation, LargestGrouping";
+
+} // namespace purgewell::detail

@@ -1,0 +1,58 @@
+#pragma once
+
+// Helpers the members of clsPurgewell share; nothing outside this folder includes this file.
+
+#include <component/Variant.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace purgewell::detail {
+
+// The moment a member starts, in the forms every writer of the log uses.
+struct Stamp {
+    std::string date;     // YYYY-MM-DD
+    std::string time;     // HH:MM:SS
+    std::string dateTime; // YYYY-MM-DD HH:MM:SS
+    int month = 0;        // 1..12
+    int year = 0;
+};
+Stamp stampNow();
+// Now less whole calendar days, time of day kept, as "YYYY-MM-DD HH:MM:SS": the cut-off that stored
+// dates ("YYYY-MM-DD", which sort before any time of their own day) are compared with.
+std::string daysBeforeNow(int days);
+
+// A terminal number or log id as a bound number; none when the text is not a whole number.
+std::optional<long long> wholeNumber(const std::string &text);
+
+// Whether a location may become part of a file name or a script argument: letters, digits, "-"
+// and "_" only, as the site set-up allows.
+bool isSafeLocationName(const std::string &location);
+
+// A statement as run, followed by its bound values, for the failure log:
+// "delete from t where GameLocation = ? ('A1')".
+std::string describeStatement(const std::string &statement, const platform::VariantList &params);
+
+// "purgewell.txt" in the debug folder: one line per statement, "<code> = <statement>", CR LF, the
+// file opened, written and closed for each line so a run that dies leaves every line before it.
+// A line that cannot be written raises 76 "Path not found" (no such folder) or 75.
+void writeFailureLogLine(const std::string &debugFolder, bool startsAnew, const std::string &code,
+                         const std::string &statementText);
+
+// Raises 53 "File not found" when path is not an executable file, so a call that would start it
+// fails before its work commits.
+void checkRunnable(const std::string &path, const std::string &source);
+// Starts the program with these arguments, detached and without a shell; nothing waits for it.
+// Raises under source when it cannot be started.
+void startDetached(const std::string &path, const std::vector<std::string> &arguments, const std::string &source);
+
+// The columns of the four ticket tables, in table order; the live, staging and archive tables
+// each carry exactly these, so every copy names them from one list.
+extern const char *const kParentColumns;
+extern const char *const kChildColumns;
+extern const char *const kOriginalGroupColumns;
+extern const char *const kWaysPlayedColumns;
+
+} // namespace purgewell::detail

@@ -1,0 +1,240 @@
+// Wagering on and off, the end of a shift, the ball-draw archive and the end of day.
+#include "PurgewellFixture.h"
+
+#include <cstdio>
+
+
+TEST_F(PurgewellTest, GameOnOffStoresOnlyYOrNWithItsAuditRowAndLine)
+{
+    const struct {
+        const char *value;
+        const char *terminal;
+        int expected;
+        const char *code; // of the audit row; none when nothing is written
+        const char *note;
+    } cases[] = {
+        {"Y", "2", 0, "WD", "Wagering Disabled"},
+        {"N", "2", 0, "EW", "Wagering Enabled"},
+        {"n", "2", -1, nullptr, nullptr},
+        {"", "2", -1, nullptr, nullptr},
+        {"Y", "two", -2, nullptr, nullptr}, // a terminal that is not a number breaks the audit row
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.value) + "/" + c.terminal);
+        m_db.exec("delete from keno_trans_log");
+        m_db.exec("update keno_game_config set ShutdownGame = 'X'");
+        std::filesystem::remove(m_home / "translog" / "A141.txt");
+        const std::string before = snapshot();
+        EXPECT_EQ(call("Game_On_Off", {kLocation, c.value, c.terminal, "5", "N"}).integer(), c.expected);
+        if (!c.code) {
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_FALSE(std::filesystem::exists(m_home / "translog" / "A141.txt"));
+            continue;
+        }
+        EXPECT_EQ(text("select ShutdownGame from keno_game_config"), c.value);
+        EXPECT_EQ(text("select Trans_Type from keno_trans_log"), c.code);
+        EXPECT_EQ(text("select notes from keno_trans_log"), c.note);
+        EXPECT_EQ(text("select T_stamp_date || ' ' || t_stamp_time from keno_trans_log"), "2026-12-12 12:00:00");
+        EXPECT_EQ(count("select count(*) from keno_trans_log where TerminalNum = 2 and logid = 5"), 1);
+        const std::string printed = readFile(m_home / "translog" / "A141.txt");
+        EXPECT_NE(printed.find(c.code), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.note), std::string::npos) << printed;
+    }
+}
+
+TEST_F(PurgewellTest, GameOnOffWithoutTheLogPrinterRaisesBeforeWriting)
+{
+    platform::unregisterClass("Inkroll.clsPrint");
+    const std::string before = snapshot();
+    const platform::ComError error = raised("Game_On_Off", {kLocation, "Y", "2", "5", "N"});
+    EXPECT_EQ(error.number(), 429);
+    EXPECT_EQ(error.source(), "clsPurgewell.Game_On_Off");
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PurgewellTest, EndOfShiftAdvancesTheOnlyShiftRow)
+{
+    EXPECT_EQ(code("EndOfShift", {"2", "5", "", "N", kLocation}), "0");
+    EXPECT_EQ(count("select Shift from keno_shift where GameLocation = 'A1'"), 4);
+
+    const struct {
+        int rows;
+        const char *expected;
+    } cases[] = {{2, "-2"}, {0, "-3"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        m_db.exec("delete from keno_shift");
+        for (int i = 0; i < c.rows; ++i)
+            m_db.exec("insert into keno_shift (GameLocation, Shift) values ('A1', ?)", {i + 7});
+        const std::string before = snapshot();
+        EXPECT_EQ(code("EndOfShift", {"2", "5", "", "N", kLocation}), c.expected);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_F(PurgewellTest, ReportMethodsRaiseWithoutTheReportEngine)
+{
+    EXPECT_EQ(code("MonthlySummary", {"2", "5", "", "Y", kLocation}), "0");
+    platform::unregisterClass("Crystal.CRPE.Application");
+    for (const char *member : {"EndOfShift", "MonthlySummary", "EndOfDay"}) {
+        SCOPED_TRACE(member);
+        const std::string before = snapshot();
+        const platform::ComError error = raised(member, {"2", "5", "", "N", kLocation});
+        EXPECT_EQ(error.number(), 429);
+        EXPECT_EQ(error.source(), std::string("clsPurgewell.") + member);
+        EXPECT_EQ(snapshot(), before);
+    }
+    EXPECT_TRUE(argumentsOf(m_home / "bat" / "ConvertToPDF.bat", 200).empty());
+}
+
+TEST_F(PurgewellTest, ArchiveKeepsTheNewestGamesAndMovesTheOthersWhole)
+{
+    for (int game = 1; game <= 250; ++game)
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, t_stamp_start, "
+                  "t_stamp_finish, BallDrawString) values (?, ?, 2, 'A1', '2026-12-12 10:00:00', "
+                  "'2026-12-12 10:05:00', '1,2,3')",
+                  {game, game});
+    m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation) values (5, 5, 'B2')");
+
+    EXPECT_TRUE(call("Archive", {kLocation}).boolean());
+    // The bound is 250 - 100 = 150, and the test is strict.
+    EXPECT_EQ(count("select count(*) from keno_ball_draw_hist"), 149);
+    EXPECT_EQ(count("select max(absGameNumber) from keno_ball_draw_hist"), 149);
+    EXPECT_EQ(count("select min(absGameNumber) from keno_ball_draw where GameLocation = 'A1'"), 150);
+    EXPECT_EQ(count("select count(*) from keno_ball_draw where GameLocation = 'A1'"), 101);
+    EXPECT_EQ(text("select t_stamp_finish || BallDrawString || TerminalNum from keno_ball_draw_hist "
+                   "where absGameNumber = 7"),
+              "2026-12-12 10:05:001,2,32");
+    EXPECT_EQ(count("select count(*) from keno_ball_draw where GameLocation = 'B2'"), 1);
+
+    // A second run finds nothing more to move; a location without draws moves nothing.
+    EXPECT_TRUE(call("Archive", {kLocation}).boolean());
+    EXPECT_EQ(count("select count(*) from keno_ball_draw_hist"), 149);
+    addLocation("C3");
+    EXPECT_TRUE(call("Archive", {"C3"}).boolean());
+}
+
+TEST_F(PurgewellTest, ArchiveAnswersFalseForADoubledConfigurationRow)
+{
+    m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation) values (1, 1, 'A1')");
+    addLocation(kLocation);
+    const std::string before = snapshot();
+    EXPECT_FALSE(call("Archive", {kLocation}).boolean());
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PurgewellTest, EndOfDayClosesTheDayAndStartsTheConverterAfterTheCommit)
+{
+    // 31 March at 23:00 with LatePayLimit 30: a winner sold on 1 March is no longer paid, one
+    // sold on 2 March still is; a winner of another terminal with the same sequence number stays.
+    setClock(2026, 3, 31, 23, 0, 0);
+    for (int game = 1; game <= 120; ++game)
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation) values (?, ?, 'A1')",
+                  {game, game});
+    ticket(101, "F", {5.0});
+    ticket(102, "F", {5.0});
+    ticket(103, "F", {5.0}, 1.0, 1, kLocation, 13);
+    archivedSale(101, "2026-03-01", "CT", kLocation, 12, "2026-03-01");
+    archivedSale(102, "2026-03-02", "RT", kLocation, 12, "2026-03-02");
+    archivedSale(103, "2026-03-01", "CT", kLocation, 14, "2026-03-01");
+
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+    EXPECT_EQ(text("select ShutdownGame from keno_game_config"), "Y");
+    EXPECT_EQ(text("select Trans_Type from keno_trans_log"), "WD");
+    EXPECT_EQ(count("select count(*) from keno_ball_draw_hist"), 19);
+    EXPECT_EQ(count("select Shift from keno_shift"), 1);
+    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42);
+    EXPECT_EQ(text("select status || unclaimed_month || unclaimed_year || unclaimed_date from keno_parent "
+                   "where SeqNumber = 101"),
+              "U32026" "2026-03-31 23:00:00");
+    EXPECT_EQ(text("select status from keno_parent where SeqNumber = 102"), "F");
+    EXPECT_EQ(text("select status from keno_parent where SeqNumber = 103"), "F");
+
+    const std::string folder = (m_home / "translog").string() + "/";
+    EXPECT_EQ(argumentsOf(m_home / "bat" / "ConvertToPDF.bat"),
+              (std::vector<std::string>{folder + "A141.txt", folder + "A141.pdf", folder + "A1.pdf"}));
+}
+
+TEST_F(PurgewellTest, EndOfDayWithANegativeLatePayLimitDeclaresNothingUnclaimed)
+{
+    m_db.exec("update keno_game_config set LatePayLimit = -1");
+    ticket(101, "F", {5.0});
+    archivedSale(101, "2020-01-01");
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+    EXPECT_EQ(text("select status from keno_parent"), "F");
+    EXPECT_EQ(argumentsOf(m_home / "bat" / "ConvertToPDF.bat").size(), 3u);
+}
+
+// Every code and every refusal leaves the database as it was and starts no script.
+TEST_F(PurgewellTest, EndOfDayFailuresLeaveTheDayAsItWas)
+{
+    const struct {
+        const char *name;
+        std::function<void(PurgewellTest &)> arrange;
+        const char *location;
+        const char *expected; // a code, or null when the call raises
+        const char *source;
+    } cases[] = {
+        {"audit row refused", [](PurgewellTest &) {}, "A1", "-3", nullptr},
+        {"doubled configuration", [](PurgewellTest &t) { t.addLocation("A1"); }, "A1", "-2", nullptr},
+        {"unknown location", [](PurgewellTest &) {}, "Z9", nullptr, "clsPurgewell.EndOfDay"},
+        {"location unfit for a file name",
+         [](PurgewellTest &t) { t.addLocation("A/1"); }, "A/1", nullptr, "clsPurgewell.EndOfDay"},
+        {"no converter",
+         [](PurgewellTest &t) { std::filesystem::remove(t.m_home / "bat" / "ConvertToPDF.bat"); }, "A1", nullptr,
+         "clsPurgewell.EndOfDay"},
+        {"roll-up fails", // last: the refusal stays
+         [](PurgewellTest &t) {
+             t.m_db.exec("insert into keno_pay_table (WagerType, NumofSpotsPlayed, GameLocation, ExpectedReturn) "
+                         "values ('BI', 3, 'A1', 0.5)");
+             t.refuse("keno_ExpectedReturn", Refusal::Insert);
+         },
+         "A1", "-1", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_db.exec("delete from keno_game_config");
+        m_db.exec("delete from keno_shift");
+        addLocation(kLocation);
+        writeStub(m_home / "bat" / "ConvertToPDF.bat");
+        setClock(2026, 12, 12, 12, 0, 0);
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation) values (1, 1, 'A1')");
+        c.arrange(*this);
+        const std::string terminal = std::string(c.name) == "audit row refused" ? "x" : "2";
+        const std::string before = snapshot();
+        if (c.expected) {
+            EXPECT_EQ(code("EndOfDay", {terminal, "5", "", "N", c.location}), c.expected);
+        } else {
+            const platform::ComError error = raised("EndOfDay", {terminal, "5", "", "N", c.location});
+            EXPECT_EQ(error.source(), c.source);
+        }
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(argumentsOf(m_home / "bat" / "ConvertToPDF.bat", 100).empty());
+        EXPECT_FALSE(std::filesystem::exists(m_home / "translog" / "A141.txt"));
+        m_db.exec("delete from keno_ball_draw");
+    }
+}
+
+TEST(ConvertToPDF, WritesTheDaysLogAndCopiesItToTheLocationsPdf)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / ("convert-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "A141.txt", std::ios::binary) << "12:00:01 CT  12  5  $2.00\r\n12:00:02 WD Wagering "
+                                                            "Disabled\r\n";
+    std::ofstream(folder / "A1.pdf") << "yesterday's copy";
+    const std::string command = std::string("'") + CONVERTER_PATH + "' '" + (folder / "A141.txt").string() + "' '" +
+                                (folder / "A141.pdf").string() + "' '" + (folder / "A1.pdf").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string pdf = PurgewellTest::readFileOf(folder / "A141.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+    EXPECT_EQ(PurgewellTest::readFileOf(folder / "A1.pdf"), pdf);
+    if (std::system("command -v pdftotext > /dev/null") == 0) {
+        ASSERT_EQ(std::system(("pdftotext -layout '" + (folder / "A141.pdf").string() + "' '" +
+                               (folder / "A141.out").string() + "'").c_str()),
+                  0);
+        const std::string shown = PurgewellTest::readFileOf(folder / "A141.out");
+        EXPECT_NE(shown.find("12:00:02 WD Wagering Disabled"), std::string::npos) << shown;
+    }
+    fs::remove_all(folder);
+}

@@ -1,0 +1,239 @@
+#pragma once
+
+#include <Inkroll/clsPrint.h>
+#include <Purgewell/clsPurgewell.h>
+
+#include <clock/Clock.h>
+#include <component/ComError.h>
+#include <component/ComponentRegistry.h>
+#include <component/CreateObject.h>
+#include <testsupport/TestDatabase.h>
+#include <vb/Conversions.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A fresh site for each test: location A1 (LatePayLimit 30, OffSiteArchive N, TransLogNum 41,
+// DaysBeforeArchive 7, GamesNotArchived 100) on shift 3, the clock at noon on 12 December 2026,
+// the site folders of the set-up with stub scripts in bat/ and archive/ that record their
+// arguments, and the real log printing server writing to translog/.
+class PurgewellTest : public testing::Test {
+public:
+    static constexpr const char *kLocation = "A1";
+
+public:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        purgewell::registerPurgewell();
+        inkroll::registerInkroll();
+        m_home = m_db.homeFolder();
+        for (const char *folder : {"translog", "debug", "bat", "archive", "spool/Inkroller"})
+            fs::create_directories(m_home / folder);
+        ::setenv("KENO_SPOOL_DIR", (m_home / "spool").c_str(), 1);
+        ::setenv("CUPS_SERVER", (m_home / "no-cups.sock").c_str(), 1);
+        writeStub(m_home / "bat" / "ConvertToPDF.bat");
+        writeStub(m_home / "archive" / "archive.bat");
+        setClock(2026, 12, 12, 12, 0, 0);
+        addLocation(kLocation);
+        m_server = platform::CreateObject("Purgewell.clsPurgewell");
+    }
+
+    void TearDown() override
+    {
+        platform::setNowSourceForTests({});
+        ::unsetenv("KENO_SPOOL_DIR");
+        ::unsetenv("CUPS_SERVER");
+    }
+
+    void addLocation(const std::string &location, int shift = 3)
+    {
+        m_db.exec("insert into keno_game_config (GameLocation, ShutdownGame, LatePayLimit, OffSiteArchive, TransLogNum, "
+                  "DaysBeforeArchive, GamesNotArchived, Inkrolling) values (?, 'N', 30, 'N', 41, 7, 100, 'N')",
+                  {location});
+        m_db.exec("insert into keno_shift (GameLocation, Shift) values (?, ?)", {location, shift});
+    }
+
+    // A script that writes each argument on a line of <script>.args once it has run.
+    static void writeStub(const std::filesystem::path &path)
+    {
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    // The arguments the stub was started with; empty when it was not started within five seconds.
+    static std::vector<std::string> argumentsOf(const std::filesystem::path &script, int waitMs = 5000)
+    {
+        const auto file = std::filesystem::path(script.string() + ".args");
+        for (int waited = 0; !std::filesystem::exists(file) && waited < waitMs; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<std::string> lines;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    static void setClock(int year, int month, int day, int hour, int minute, int second)
+    {
+        std::tm local{};
+        local.tm_year = year - 1900;
+        local.tm_mon = month - 1;
+        local.tm_mday = day;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = second;
+        local.tm_isdst = -1;
+        const auto at = platform::Clock::from_time_t(std::mktime(&local));
+        platform::setNowSourceForTests([at] { return at; });
+    }
+
+    platform::Variant call(const std::string &member, const platform::VariantList &args)
+    {
+        return m_server->call(member, args);
+    }
+    std::string code(const std::string &member, const platform::VariantList &args)
+    {
+        return call(member, args).text();
+    }
+    // The error a call raises; fails the test when it answers instead.
+    platform::ComError raised(const std::string &member, const platform::VariantList &args)
+    {
+        try {
+            const platform::Variant answer = call(member, args);
+            ADD_FAILURE() << member << " answered " << vb::CStr(answer) << " instead of raising";
+        } catch (const platform::ComError &error) {
+            return error;
+        }
+        return platform::ComError(0, "", "");
+    }
+
+    long long count(const std::string &sql, const platform::VariantList &params = {})
+    {
+        return m_db.scalar(sql, params).integer();
+    }
+    std::string text(const std::string &sql, const platform::VariantList &params = {})
+    {
+        const platform::Variant v = m_db.scalar(sql, params);
+        return v.isNull() ? "<null>" : vb::CStr(v);
+    }
+
+    // Every row of every table the day-end server reads or writes, as sorted text, so a test can
+    // assert that a call left the database exactly as it was.
+    std::string snapshot()
+    {
+        static const char *const tables[] = {
+            "keno_game_config", "keno_shift", "keno_trans_log", "keno_archived_trans", "keno_ball_draw",
+            "keno_ball_draw_hist", "keno_parent", "keno_child", "keno_original_group", "keno_ways_played",
+            "keno_parent_archive", "keno_child_archive", "keno_original_group_archive", "keno_ways_played_archive",
+            "keno_parent_archive_temp", "keno_child_archive_temp", "keno_original_group_temp",
+            "keno_ways_played_temp", "Keno_RolledUp_DailyWagers", "keno_ExpectedReturn"};
+        std::string all;
+        for (const char *table : tables) {
+            platform::Recordset rs = m_db.query(std::string("select * from ") + table);
+            std::vector<std::string> rows;
+            for (const auto &row : rs.rows()) {
+                std::string line;
+                for (const auto &value : row)
+                    line += (value.isNull() ? std::string("<null>") : vb::CStr(value)) + "|";
+                rows.push_back(line);
+            }
+            std::sort(rows.begin(), rows.end());
+            all += std::string(table) + ":\n";
+            for (const auto &row : rows)
+                all += "  " + row + "\n";
+        }
+        return all;
+    }
+
+public:
+    static std::string readFileOf(const std::filesystem::path &path) { return readFile(path); }
+
+public:
+    // From now on the database refuses every insert into (or delete from) the table, as a
+    // constraint would; ignoring instead drops the inserted rows without a word.
+    enum class Refusal { Insert, Delete, IgnoreInsert };
+    void refuse(const std::string &table, Refusal refusal)
+    {
+        const std::string event = refusal == Refusal::Delete ? "delete" : "insert";
+        const std::string name = "refuse_" + event + "_" + table;
+        if (m_db.isPostgreSQL()) {
+            const std::string body = refusal == Refusal::IgnoreInsert
+                                         ? "return null;"
+                                         : "raise exception 'refused' using errcode = '23000';";
+            m_db.exec("create or replace function " + name + "() returns trigger as $$ begin " + body +
+                      " end $$ language plpgsql");
+            m_db.exec("create trigger " + name + " before " + event + " on " + table + " for each row execute function " +
+                      name + "()");
+        } else {
+            const std::string body = refusal == Refusal::IgnoreInsert ? "select raise(ignore);" : "select raise(abort, 'refused');";
+            m_db.exec("create trigger " + name + " before " + event + " on " + table + " begin " + body + " end");
+        }
+    }
+
+    static std::string readFile(const std::filesystem::path &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // A log row of the location.
+    void logRow(const std::string &date, const std::string &time, const std::string &type, long long terminal = 12,
+                long long seq = 0, const platform::Variant &absGame = {}, const std::string &location = kLocation)
+    {
+        m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, GameLocation, "
+                  "t_stamp_time, shift, logid, absGameNumber) values (?, ?, ?, ?, ?, ?, 3, 5, ?)",
+                  {terminal, seq == 0 ? platform::Variant() : platform::Variant(seq), date, type, location, time,
+                   absGame});
+    }
+
+    // A ticket of the location with one way per win given.
+    void ticket(long long seq, const platform::Variant &status, const std::vector<double> &wins, double price = 1.0,
+                int games = 1, const std::string &location = kLocation, long long terminal = 12)
+    {
+        m_db.exec("insert into keno_parent (TerminalNum, SeqNumber, GameLocation, NumberOfGames, status) "
+                  "values (?, ?, ?, ?, ?)",
+                  {terminal, seq, location, games, status});
+        for (double win : wins)
+            m_db.exec("insert into keno_child (TerminalNum, SeqNumber, NumOfNums, Price, WagerType, GameLocation, "
+                      "ValueOfTicket) values (?, ?, 3, ?, 'BI', ?, ?)",
+                      {terminal, seq, price, location, win});
+        m_db.exec("insert into keno_original_group (TerminalNum, SeqNumber, NumbersPlayed, GameLocation) "
+                  "values (?, ?, '1;2;3;', ?)",
+                  {terminal, seq, location});
+        m_db.exec("insert into keno_ways_played (TerminalNum, SeqNumber, GCAInfo, GameLocation, LargestGrouping) "
+                  "values (?, ?, '1;1.00;BI;?', ?, 3)",
+                  {terminal, seq, location});
+    }
+    // The ticket's sale as an earlier close-out filed it.
+    void archivedSale(long long seq, const std::string &recordDate, const std::string &type = "CT",
+                      const std::string &location = kLocation, long long terminal = 12,
+                      const std::string &saleDate = "")
+    {
+        m_db.exec("insert into keno_archived_trans (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, GameLocation, "
+                  "t_stamp_time, trans_date_of_record) values (?, ?, ?, ?, ?, '10:00:00', ?)",
+                  {terminal, seq, saleDate.empty() ? recordDate : saleDate, type, location, recordDate});
+    }
+
+    testsupport::TestDatabase m_db;
+    std::filesystem::path m_home;
+    std::shared_ptr<platform::ComObject> m_server;
+};
+
+// A second site inside a test, for tables of cases that each need a database of their own.
+class FreshSite : public PurgewellTest {
+public:
+    FreshSite() { SetUp(); }
+    ~FreshSite() override { TearDown(); }
+    void TestBody() override {}
+};

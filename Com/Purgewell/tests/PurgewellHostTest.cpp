@@ -1,0 +1,259 @@
+// The day-end server in the real component host: the console's sequence through it, and the host
+// killed in the middle of an archive while stations go on writing.
+#include "PurgewellFixture.h"
+
+#include <Quillmark/clsTicketCreate.h>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <set>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kSiteKey = "purgewell-host-key";
+
+// kenohost serving the test's site (KENO_HOME and the data source are the fixture's).
+class HostProcess {
+public:
+    explicit HostProcess(const std::filesystem::path &home)
+    {
+        std::ofstream(home / "BallBoard.ini", std::ios::trunc)
+            << "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" << kSiteKey << "\n";
+        int pipeEnds[2];
+        EXPECT_EQ(::pipe(pipeEnds), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(pipeEnds[1], STDERR_FILENO);
+            ::close(pipeEnds[0]);
+            ::execl(KENOHOST_PATH, "kenohost", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        m_stderr = pipeEnds[0];
+        const std::regex serving("serving components on 127\\.0\\.0\\.1 port ([0-9]+)");
+        std::string output;
+        std::smatch match;
+        while (!std::regex_search(output, match, serving)) {
+            pollfd readable{m_stderr, POLLIN, 0};
+            char buffer[256];
+            if (::poll(&readable, 1, 10000) <= 0)
+                break;
+            const ssize_t n = ::read(m_stderr, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+        EXPECT_FALSE(match.empty()) << output;
+        if (!match.empty())
+            m_server = "127.0.0.1:" + match[1].str();
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        platform::setComponentSettings(settings);
+    }
+    ~HostProcess()
+    {
+        kill(SIGKILL); // its calls have all been answered; a clean stop would wait out idle connections
+        ::close(m_stderr);
+        platform::setComponentSettings({});
+    }
+    void kill(int signal)
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, signal);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    const std::string &server() const { return m_server; }
+    std::shared_ptr<platform::ComObject> purgewell() const
+    {
+        return platform::CreateObject("Purgewell.clsPurgewell", m_server);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stderr = -1;
+    std::string m_server;
+};
+
+} // namespace
+
+// A member's error reaches a station through the host with its number, text and source.
+TEST_F(PurgewellTest, RaisedErrorKeepsNumberTextAndSourceThroughTheHost)
+{
+    HostProcess host(m_home);
+    auto remote = platform::CreateObject("purgewell.clspurgewell", host.server());
+    try {
+        remote->call("v2_cleantickets", {"Z9"});
+        ADD_FAILURE() << "an unknown location was archived";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.number(), 3021);
+        EXPECT_EQ(error.source(), "clsPurgewell.V2_CleanTickets");
+        EXPECT_NE(error.description().find("requires a current record"), std::string::npos);
+    }
+}
+
+TEST_F(PurgewellTest, ConsoleSequenceRunsThroughTheHostAndLeavesTheDaysPdf)
+{
+    std::filesystem::copy_file(CONVERTER_PATH, m_home / "bat" / "ConvertToPDF.bat",
+                               std::filesystem::copy_options::overwrite_existing);
+    m_db.exec("update keno_game_config set OffSiteArchive = 'Y'");
+    // Last night's close-out left its verified game; today a game closed and a ticket sold long ago
+    // was paid.
+    logRow("2026-12-11", "23:30:00", "VG", 2, 0, 880);
+    ticket(1, "P", {0});
+    archivedSale(1, "2026-11-01");
+    HostProcess host(m_home);
+    auto console = host.purgewell();
+
+    // The host keeps the real time: today's game rows come at the end of the real day.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char today[16];
+    char archiveDate[32];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    std::snprintf(archiveDate, sizeof archiveDate, "%d/%d/%02d", local.tm_mon + 1, local.tm_mday, local.tm_year % 100);
+    EXPECT_EQ(console->call("StartDay", {"2", "5", "", kLocation}).text(), "0");
+    logRow(today, "23:59:58", "CG", 2);
+    logRow(today, "23:59:59", "VG", 2, 0, 881);
+    EXPECT_EQ(console->call("EndOfShift", {"2", "5", "", "N", kLocation}).text(), "0");
+    EXPECT_EQ(console->call("EndOfDay", {"2", "5", "", "N", kLocation}).text(), "0");
+    EXPECT_EQ(console->call("V2_CleanTickets", {kLocation}).text(), "0");
+    EXPECT_EQ(console->call("CleanTrans", {"2", "5", "", kLocation}).text(), "0");
+    EXPECT_EQ(console->call("MonthlySummary", {"2", "5", "", "Y", kLocation}).text(), "0");
+
+    EXPECT_EQ(count("select count(*) from keno_parent_archive"), 1);
+    EXPECT_EQ(text("select Trans_Type || absGameNumber || notes from keno_trans_log"), "VG881End Day");
+    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42);
+    EXPECT_EQ(argumentsOf(m_home / "archive" / "archive.bat"), (std::vector<std::string>{archiveDate, "A1"}));
+    const auto pdf = m_home / "translog" / "A141.pdf";
+    for (int waited = 0; !std::filesystem::exists(m_home / "translog" / "A1.pdf") && waited < 10000; waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(pdf).rfind("%PDF", 0), 0u);
+    EXPECT_EQ(readFile(m_home / "translog" / "A1.pdf"), readFile(pdf));
+}
+
+namespace {
+
+// A busy day: old settled tickets to archive, a day of log rows, and stations selling on.
+void arrangeBusyDay(PurgewellTest &t, int tickets)
+{
+    t.m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) "
+                "values (5, 200, 'A', 'A1', 12)");
+    for (int seq = 1; seq <= tickets; ++seq) {
+        t.ticket(seq, seq % 3 == 0 ? platform::Variant() : platform::Variant("P"), {0, 0, 0});
+        t.archivedSale(seq, "2026-11-01");
+        t.logRow("2026-12-12", "10:00:00", "PD", 12, seq);
+    }
+    t.logRow("2026-12-12", "09:00:00", "CG", 2);
+    t.logRow("2026-12-12", "11:00:00", "VG", 2, 0, 700);
+}
+
+// Rows of a table in the live and the archive tables together, each counted by its ticket.
+long long ticketRows(PurgewellTest &t, const std::string &table)
+{
+    return t.count("select count(*) from " + table) + t.count("select count(*) from " + table + "_archive");
+}
+
+} // namespace
+
+// The host dies in the middle of each archive while stations keep writing log rows: afterwards no
+// row is lost or archived twice, and the next run completes.
+TEST_F(PurgewellTest, HostKilledDuringTheArchivesLosesAndDoublesNothing)
+{
+    constexpr int kTickets = 600;
+    arrangeBusyDay(*this, kTickets);
+    quillmark::registerQuillmark();
+    const char *const tables[] = {"keno_parent", "keno_child", "keno_original_group", "keno_ways_played"};
+    std::map<std::string, long long> before;
+    for (const char *table : tables)
+        before[table] = ticketRows(*this, table);
+
+    std::mt19937 random(std::random_device{}());
+    for (const char *method : {"V2_CleanTickets", "CleanTrans"}) {
+        SCOPED_TRACE(method);
+        const long long logBefore =
+            count("select count(*) from keno_trans_log") + count("select count(*) from keno_archived_trans");
+        std::atomic<bool> stop{false};
+        std::atomic<long long> written{0};
+        std::vector<std::thread> stations;
+        struct StopStations {
+            std::atomic<bool> &stop;
+            std::vector<std::thread> &stations;
+            ~StopStations()
+            {
+                stop = true;
+                for (auto &station : stations)
+                    if (station.joinable())
+                        station.join();
+            }
+        } stopStations{stop, stations};
+        for (int s = 0; s < 3; ++s)
+            stations.emplace_back([&] {
+                auto station = platform::CreateObject("Quillmark.clsTicketCreate");
+                while (!stop) {
+                    try {
+                        if (station->call("WriteCoupon", {"1.00", "12", "5", "N", kLocation}).text() == "0")
+                            ++written;
+                    } catch (const platform::ComError &) {
+                        // a coupon refused while the log is locked is not written: not counted
+                    }
+                }
+            });
+        const platform::VariantList args = std::string(method) == "CleanTrans"
+                                               ? platform::VariantList{"2", "5", "", kLocation}
+                                               : platform::VariantList{kLocation};
+        {
+            HostProcess host(m_home);
+            std::thread call([&] {
+                try {
+                    host.purgewell()->call(method, args);
+                } catch (const platform::ComError &) {
+                    // the host died under the call
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 400)(random)));
+            host.kill(SIGKILL);
+            call.join();
+        }
+        const bool closeOut = std::string(method) == "CleanTrans";
+        if (closeOut) // a game closed since: a day to close even when the killed close-out had finished
+            logRow("2026-12-12", "11:30:00", "CG", 2);
+        {
+            HostProcess host(m_home);
+            try {
+                EXPECT_EQ(host.purgewell()->call(method, args).text(), "0");
+            } catch (const platform::ComError &error) {
+                ADD_FAILURE() << "the run after the kill raised " << error.number() << " " << error.source() << ": "
+                              << error.description();
+            }
+        }
+        stop = true;
+        for (auto &station : stations)
+            station.join();
+
+        for (const char *table : tables)
+            EXPECT_EQ(ticketRows(*this, table), before[table]) << table;
+        EXPECT_EQ(count("select count(*) from keno_parent_archive"),
+                  count("select count(distinct SeqNumber) from keno_parent_archive"));
+        EXPECT_EQ(count("select count(*) from keno_parent_archive"), kTickets - kTickets / 3);
+        // Every log row is in the log or its archive once: the rows there were, the stations'
+        // coupons, the game closed since, and per completed close-out its ED marker and the
+        // verified game put back.
+        const long long closeOuts = count("select count(*) from keno_archived_trans where Trans_Type = 'ED'");
+        EXPECT_EQ(closeOuts >= 1 && closeOuts <= 2, closeOut) << closeOuts;
+        EXPECT_EQ(count("select count(*) from keno_trans_log") + count("select count(*) from keno_archived_trans"),
+                  logBefore + written + (closeOut ? 1 + 2 * closeOuts : 0));
+        EXPECT_EQ(count("select count(*) from keno_archived_trans where Trans_Type = 'PD'"), closeOut ? kTickets : 0);
+        EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'PD'"), closeOut ? 0 : kTickets);
+    }
+}
