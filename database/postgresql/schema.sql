@@ -577,6 +577,3 @@ CREATE TABLE keno_Marquee (
     Location text
 );
 CREATE INDEX keno_Marquee_location ON keno_Marquee (Location, MarqueeID);
-INSERT INTO keno_Marquee (MarqueeID, Value, Active, Location) VALUES
-    (1, '', 'FALSE', 'SYSTEM'), (2, '', 'FALSE', 'SYSTEM'), (3, '', 'FALSE', 'SYSTEM'),
-    (4, '', 'FALSE', 'SYSTEM'), (5, '', 'FALSE', 'SYSTEM');

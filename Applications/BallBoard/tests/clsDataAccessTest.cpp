@@ -142,9 +142,8 @@ TEST_F(clsDataAccessTest, ActiveThemeAndActiveMarqueeLines)
 {
     db.exec("INSERT INTO Ball_BoardProperties (ScrollBk, Active, PGroupID, SGroupID) VALUES (1, 'NO', 'a', 'b')");
     db.exec("INSERT INTO Ball_BoardProperties (ScrollBk, Active, PGroupID, SGroupID) VALUES (2, 'ACTIVE', 'c', 'd')");
-    db.exec("UPDATE keno_Marquee SET Value = 'Welcome', Active = 'TRUE' WHERE MarqueeID = 1");
     db.exec("INSERT INTO keno_Marquee (MarqueeID, Value, Active, Location) VALUES "
-            "(1, 'Bar line', 'TRUE', 'HOLE'), (2, 'hidden', 'FALSE', 'HOLE'), (1, 'elsewhere', 'TRUE', 'LOUNGE')");
+            "(1, 'Welcome', 'TRUE', 'SYSTEM'), (2, '', 'FALSE', 'SYSTEM'), (1, 'Bar line', 'TRUE', 'HOLE'), (2, 'hidden', 'FALSE', 'HOLE'), (1, 'elsewhere', 'TRUE', 'LOUNGE')");
     clsDataAccess access(settings);
     const auto theme = access.getActiveOptions();
     ASSERT_TRUE(theme && theme->RecordCount() == 1);
