@@ -9,17 +9,31 @@
 #include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <syslog.h>
 
 namespace spokewire {
 
 std::vector<std::string> BoardTextSplitter::feed(std::string_view bytes)
 {
     std::vector<std::string> texts;
-    m_pending.append(bytes);
-    std::size_t start = 0;
-    for (std::size_t at; (at = m_pending.find('\n', start)) != std::string::npos; start = at + 1)
-        texts.push_back(m_pending.substr(start, at - start));
-    m_pending.erase(0, start);
+    while (!bytes.empty()) {
+        const std::size_t at = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, at);
+        if (!m_dropping && m_pending.size() + piece.size() > kLongestRun) {
+            syslog(LOG_WARNING, "board link: over %zu bytes without a line feed dropped", kLongestRun);
+            m_pending.clear();
+            m_dropping = true;
+        }
+        if (!m_dropping)
+            m_pending.append(piece);
+        if (at == std::string_view::npos)
+            break;
+        if (!m_dropping)
+            texts.push_back(std::move(m_pending));
+        m_pending.clear();
+        m_dropping = false;
+        bytes.remove_prefix(at + 1);
+    }
     return texts;
 }
 

@@ -10,13 +10,18 @@
 namespace spokewire {
 
 // Cuts what a connection delivers into whole texts at line feeds; a text cut short by a read waits
-// for the rest, and several texts in one read come out one by one.
+// for the rest, and several texts in one read come out one by one. A run of more than
+// kLongestRun bytes without a line feed is no board text: it is dropped up to the next line feed
+// (with a line in the system log), so a peer cannot make the receiver hold its memory.
 class BoardTextSplitter {
 public:
+    static constexpr std::size_t kLongestRun = 64 * 1024;
+
     std::vector<std::string> feed(std::string_view bytes);
 
 private:
     std::string m_pending;
+    bool m_dropping = false;
 };
 
 // The plain text of one received text, deciphered under LinkCipherKey.

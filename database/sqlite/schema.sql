@@ -546,3 +546,36 @@ CREATE TABLE keno_terminal_type (
 CREATE TABLE keno_progressive_percentages (
     Percentage REAL
 );
+
+-- What the display boards show: their themes (one row 'ACTIVE'), pictures kept for the themes, and
+-- the marquee lines, 'SYSTEM' ones shared by every location and a location's own (MarqueeID 1-15).
+CREATE TABLE Ball_BoardProperties (
+    ThemeID INTEGER PRIMARY KEY AUTOINCREMENT,
+    TopBk REAL,
+    BottomBk REAL,
+    ScrollBk REAL,
+    TopLeftBk REAL,
+    BottomLeftBk REAL,
+    ScrollFont TEXT,
+    ScrollFontSize REAL,
+    ScrollFontBold TEXT,
+    ScrollFontItalic TEXT,
+    Active TEXT,
+    PGroupID TEXT,
+    SGroupID TEXT
+);
+
+CREATE TABLE keno_Images (
+    ID TEXT,
+    GroupID TEXT,
+    Image BLOB,
+    Description TEXT
+);
+
+CREATE TABLE keno_Marquee (
+    MarqueeID INTEGER,
+    Value TEXT,
+    Active TEXT,
+    Location TEXT
+);
+CREATE INDEX keno_Marquee_location ON keno_Marquee (Location, MarqueeID);

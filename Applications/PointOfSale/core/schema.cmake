@@ -3,6 +3,7 @@ target_sources(core PRIVATE
     DrawerLines.cpp DrawerLines.h
     KenoCodes.cpp KenoCodes.h
     PasswordHash.cpp PasswordHash.h
+    LocalLink.cpp LocalLink.h
     StationAddress.cpp StationAddress.h
 )
 

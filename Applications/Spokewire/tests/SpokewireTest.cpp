@@ -183,6 +183,9 @@ TEST(BoardTextSplitter, GivesWholeTextsWhateverTheReadsCut)
         {{"a", "b\nc", "d\n"}, {"ab", "cd"}},
         {{"ab"}, {}},
         {{"\n"}, {""}},
+        {{std::string(70000, 'x'), "y\nab\n"}, {"ab"}},
+        {{std::string(40000, 'x'), std::string(40000, 'x') + "\n", "ab\n"}, {"ab"}},
+        {{std::string(65536, 'x') + "\n"}, {std::string(65536, 'x')}},
     };
     for (const auto &c : cases) {
         spokewire::BoardTextSplitter splitter;

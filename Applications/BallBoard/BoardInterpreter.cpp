@@ -1,0 +1,413 @@
+#include "BoardInterpreter.h"
+
+#include "BoardBox.h"
+#include "BoardScreen.h"
+#include "BoardSettings.h"
+#include "clsDataAccess.h"
+
+#include <Spokewire/BoardLink.h>
+#include <core/Timing.h>
+
+#include <clock/Clock.h>
+#include <vb/Conversions.h>
+
+#include <ctime>
+#include <stdexcept>
+
+namespace ballboard {
+
+namespace {
+
+// Ends the text being interpreted; what was done stays done.
+struct TextFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const char *what) { throw TextFailure(what); }
+
+// VB's Split: an empty text gives no parts at all.
+std::vector<std::string> split(std::string_view text, char separator, int limit = -1)
+{
+    std::vector<std::string> parts;
+    if (text.empty() || limit == 0)
+        return parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos || (limit > 0 && static_cast<int>(parts.size()) == limit - 1)) {
+            parts.emplace_back(text.substr(start));
+            return parts;
+        }
+        parts.emplace_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+const std::string &field(const std::vector<std::string> &fields, std::size_t k)
+{
+    if (k >= fields.size())
+        fail("missing field");
+    return fields[k];
+}
+
+// A numeric field: "~" is 0, else the leading number rounded (beyond 16 bits raises Overflow).
+std::int16_t value(const std::vector<std::string> &fields, std::size_t k)
+{
+    const std::string &text = field(fields, k);
+    return text == "~" ? std::int16_t{0} : vb::CInt(vb::Val(text));
+}
+
+const std::string &entry(const std::vector<std::string> &list, int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+        fail("no such list entry");
+    return list[static_cast<std::size_t>(index)];
+}
+
+std::string nowText()
+{
+    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::int16_t checkedStep(std::int16_t count, int by)
+{
+    return vb::CInt(static_cast<double>(count + by));
+}
+
+} // namespace
+
+PictureTables PictureTables::fromThemeList(const std::string &list)
+{
+    PictureTables tables;
+    std::array<std::string, 81> *order[] = {&tables.strPrimaryPictures, &tables.strSecondaryPictures,
+                                            &tables.strXPictures, &tables.strLastPictures};
+    const auto files = split(list, ',');
+    for (std::size_t i = 0; i < files.size() && i < 320; ++i)
+        (*order[i / 80])[i % 80 + 1] = vb::Trim(files[i]);
+    return tables;
+}
+
+std::string ordinalWord(int position)
+{
+    static const char *const words[] = {"First",      "Second",     "Third",      "Fourth",     "Fifth",
+                                        "Sixth",      "Seventh",    "Eighth",     "Nineth",     "Tenth",
+                                        "Eleventh",   "Twelveth",   "Thirteenth", "Fourteenth", "Fifteenth",
+                                        "Sixteenth",  "Seventeenth", "Eighteenth", "Nineteenth", "Twentieth"};
+    return position >= 1 && position <= 20 ? words[position - 1] : "";
+}
+
+BoardInterpreter::BoardInterpreter(const BoardSettings &settings, const PictureTables &pictures,
+                                   BoardScreen &screen, clsDataAccess &dataAccess)
+    : m_settings(settings), m_pictures(pictures), m_screen(screen), m_dataAccess(dataAccess)
+{
+}
+
+void BoardInterpreter::receive(const std::string &received, Road road)
+{
+    std::string text = received;
+    if (road == Road::Socket) {
+        try {
+            text = spokewire::decipherBoardText(received);
+        } catch (const std::exception &error) {
+            logLine(std::string("board text dropped, it does not decipher: ") + error.what());
+            return;
+        }
+    }
+    m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "RECEIVE", text, nowText());
+    try {
+        interpretText(text, road);
+    } catch (const std::exception &) {
+        // A failing message ends its text silently; the board stays as far as it got.
+    }
+}
+
+void BoardInterpreter::interpretText(const std::string &text, Road road)
+{
+    if (text.size() > kLongestText)
+        fail("text too long");
+    const auto parts = split(text, '!');
+    if (parts.empty())
+        return;
+    const bool second = text.size() > parts[0].size() + 1;
+    interpretMessage(parts[0], road);
+    if (second)
+        interpretMessage(field(parts, 1), road);
+}
+
+void BoardInterpreter::interpretMessage(std::string_view message, Road road)
+{
+    const auto fields = split(message, ';');
+    const std::string &code = field(fields, 0);
+    if (code == "CL") {
+        clearBoard();
+    } else if (code == "GS") {
+        gameState(value(fields, 1), road);
+    } else if (code == "XX") {
+        markWithdrawn(fields);
+    } else if (code == "LT") {
+        lastBall(fields);
+    } else if (code == "LB") {
+        lastBalls(fields);
+    } else if (code == "BD") {
+        ballDrawn(fields);
+    } else if (code == "UD") {
+        withdrawn(fields);
+    } else if (code == "GM") {
+        state.strGameNumber = std::to_string(value(fields, 1));
+    } else if (code == "TM") {
+        gameClock(field(fields, 1));
+    } else if (code == "SM") {
+        value(fields, 1);
+    } else if (code == "KB") {
+        if (state.fVexaBoard)
+            m_screen.sendKeyboardFrame(field(fields, 1));
+    } else if (code == "NR") {
+        noRead(fields);
+    } else if (code == "RN") {
+        m_screen.hideNoRead();
+    } else if (code == "PG") {
+        postGame(value(fields, 1));
+    }
+}
+
+void BoardInterpreter::clearBoard()
+{
+    m_screen.hideNoRead();
+    for (int i = 1; i <= 80; ++i)
+        setNumber(i, m_pictures.strPrimaryPictures);
+    state.intFinalBallSlot = 0;
+    if (!state.fEditing) {
+        state.fResults = false;
+        state.fOpen = true;
+        state.fClosed = false;
+        m_screen.showBoardState();
+    }
+    state.g_intBallsDrawn = 0;
+}
+
+void BoardInterpreter::gameState(std::int16_t v, Road road)
+{
+    if (road == Road::Socket)
+        m_screen.letEventsRun();
+    switch (v) {
+    case 1:
+        if (!state.fResults) {
+            state.fOpen = true;
+            state.fEditing = false;
+            state.fClosed = false;
+            m_screen.showBoardState();
+        }
+        break;
+    case 2:
+        if (!state.fEditing && !state.fClosed) {
+            state.fResults = false;
+            state.fOpen = false;
+            state.fClosed = true;
+            for (int i = 1; i <= 80; ++i)
+                setNumber(i, m_pictures.strPrimaryPictures);
+            m_screen.hideFinalBalls();
+            m_screen.showBoardState();
+            m_screen.letEventsRun();
+        }
+        break;
+    case 3:
+        state.fResults = false;
+        state.fOpen = false;
+        state.fClosed = false;
+        state.fEditing = true;
+        m_screen.showBoardState();
+        break;
+    case 4:
+        if (!state.fEditing) {
+            state.fResults = true;
+            state.fOpen = false;
+            state.fClosed = false;
+            m_screen.showBoardState();
+            state.intFinalBallSlot = 0;
+        }
+        break;
+    default:
+        showBox("Error");
+    }
+}
+
+void BoardInterpreter::gameClock(const std::string &field1)
+{
+    if (!state.fResults && !state.fOpen) {
+        state.fOpen = true;
+        state.fClosed = false;
+        state.fEditing = false;
+        m_screen.showBoardState();
+    }
+    const std::string clock = field1 == "~" ? "" : field1;
+    m_screen.setClockCaption(clock);
+    m_screen.setClockAlignment(ClockAlignment::Centre);
+    m_screen.setFinalClockCaption(clock);
+    m_screen.letEventsRun();
+}
+
+void BoardInterpreter::postGame(std::int16_t v)
+{
+    if (v != 1) {
+        m_screen.hideFinalBalls();
+        return;
+    }
+    if (!state.fPostGameScreen)
+        return;
+    if (!m_screen.loadFinalBallPictures())
+        fail("post-game pictures");
+    m_screen.showFinalBalls();
+}
+
+void BoardInterpreter::closedStep()
+{
+    if (!state.fEditing && !state.fClosed) {
+        state.fResults = false;
+        state.fOpen = false;
+        state.fClosed = true;
+        m_screen.showBoardState();
+    }
+}
+
+void BoardInterpreter::roundWindowStep()
+{
+    if (m_settings.intAnimeCount != 0) {
+        m_screen.animateBall(state.g_strBallPicture);
+        state.g_intBallsDrawn = checkedStep(state.g_intBallsDrawn, 1);
+    } else {
+        state.fBallShown = m_screen.displayBall(state.g_strBallPicture);
+        if (state.fBallShown)
+            state.g_intBallsDrawn = checkedStep(state.g_intBallsDrawn, 1);
+    }
+    state.fBallShown = false;
+    m_screen.hideBall();
+    m_screen.setClockCaption("Balls Drawn: " + std::to_string(state.g_intBallsDrawn));
+}
+
+void BoardInterpreter::setNumber(int number, const std::array<std::string, 81> &table)
+{
+    if (number < 1 || number > 80)
+        fail("ball outside the board");
+    if (!m_screen.setNumberPicture(number, table[static_cast<std::size_t>(number)]))
+        fail("picture not loaded");
+}
+
+void BoardInterpreter::setStrip(int ball)
+{
+    if (state.intFinalBallSlot < 0 || state.intFinalBallSlot > 19)
+        fail("no such strip box");
+    if (!m_screen.setStripPicture(state.intFinalBallSlot, stripPicture(std::to_string(ball))))
+        fail("picture not loaded");
+    state.intFinalBallSlot = checkedStep(state.intFinalBallSlot, 1);
+}
+
+std::string BoardInterpreter::splashPicture(const std::string &ball) const
+{
+    return m_settings.strSplashPath + vb::Trim(ball) + vb::Trim(m_settings.strFileType);
+}
+
+std::string BoardInterpreter::stripPicture(const std::string &ball) const
+{
+    return m_settings.strFinalPath + ball + ".gif";
+}
+
+void BoardInterpreter::ballDrawn(const std::vector<std::string> &fields)
+{
+    closedStep();
+    std::int16_t a = 0;
+    std::vector<std::string> list;
+    if (field(fields, 1) != "~") {
+        a = value(fields, 1);
+        list = split(field(fields, 3), ',', m_settings.intBallsDrawnPerGame);
+    }
+    field(fields, 2);
+    // Outside an edit the ball comes from the list by this board's own count, so a lost message
+    // is caught up on instead of shown twice.
+    state.g_strBallPicture =
+        splashPicture(state.fEditing ? std::to_string(a) : entry(list, state.g_intBallsDrawn));
+    roundWindowStep();
+    m_screen.setClockAlignment(ClockAlignment::Left);
+    const int b = vb::CInt(vb::Val(entry(list, state.g_intBallsDrawn - 1)));
+    setNumber(b, m_pictures.strSecondaryPictures);
+    setStrip(b);
+    core::PauseMs(250);
+}
+
+void BoardInterpreter::noRead(const std::vector<std::string> &fields)
+{
+    closedStep();
+    const std::int16_t a = value(fields, 1);
+    const std::int16_t p = value(fields, 2);
+    state.g_strBallPicture = splashPicture(std::to_string(a));
+    roundWindowStep();
+    setNumber(a, m_pictures.strSecondaryPictures);
+    setStrip(a);
+    core::PauseMs(250);
+    m_screen.showNoRead(std::to_string(a), ordinalWord(p));
+    m_screen.letEventsRun();
+}
+
+void BoardInterpreter::lastBalls(const std::vector<std::string> &fields)
+{
+    field(fields, 2);
+    const auto list = split(m_dataAccess.getFinalBallDraw(), ',');
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+        if (m_settings.replaysDrawSlowly())
+            core::WaitSecs(vb::CLng(m_settings.dblBallDrawDelaySecs));
+        const int n = vb::CInt(vb::Val(list[static_cast<std::size_t>(i)]));
+        setNumber(n, i == 19 ? m_pictures.strLastPictures : m_pictures.strSecondaryPictures);
+        if (i == state.g_intBallsDrawn) {
+            state.g_strBallPicture = splashPicture(list[static_cast<std::size_t>(i)]);
+            state.fBallShown = m_screen.displayBall(state.g_strBallPicture);
+            core::PauseMs(500);
+            if (state.fBallShown) {
+                state.g_intBallsDrawn = static_cast<std::int16_t>(i + 1);
+                setStrip(n);
+                core::PauseMs(500);
+            }
+        }
+    }
+    m_screen.setClockCaption("Balls Drawn " + std::to_string(state.g_intBallsDrawn));
+    m_screen.setClockAlignment(ClockAlignment::Left);
+    setNumber(vb::CInt(vb::Val(entry(list, 19))), m_pictures.strLastPictures);
+    if (!state.fEditing) {
+        state.fResults = true;
+        state.fOpen = false;
+        state.fClosed = false;
+        m_screen.showBoardState();
+        state.intFinalBallSlot = 0;
+    }
+}
+
+void BoardInterpreter::markWithdrawn(const std::vector<std::string> &fields)
+{
+    const std::int16_t a = value(fields, 1);
+    field(fields, 2);
+    setNumber(a, m_pictures.strXPictures);
+    state.g_intBallsDrawn = checkedStep(state.g_intBallsDrawn, -1);
+}
+
+void BoardInterpreter::lastBall(const std::vector<std::string> &fields)
+{
+    const std::int16_t a = value(fields, 1);
+    field(fields, 2);
+    setNumber(a, m_pictures.strLastPictures);
+}
+
+void BoardInterpreter::withdrawn(const std::vector<std::string> &fields)
+{
+    closedStep();
+    state.intFinalBallSlot = checkedStep(state.intFinalBallSlot, -1);
+    value(fields, 1);
+    value(fields, 2);
+    field(fields, 3);
+    m_screen.setClockCaption("Drawn: " + field(fields, 2));
+    m_screen.setClockAlignment(ClockAlignment::Left);
+}
+
+} // namespace ballboard

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ballboard {
+
+class BoardScreen;
+class clsDataAccess;
+struct BoardSettings;
+
+// What the board shows of the game. The four flags are independent; every transition leaves exactly
+// one set. Start-up: Open, slot 0, fBallShown true.
+struct BoardState {
+    bool fOpen = true;
+    bool fClosed = false;
+    bool fEditing = false;
+    bool fResults = false;
+    std::int16_t g_intBallsDrawn = 0;
+    std::int16_t intFinalBallSlot = 0;
+    bool fBallShown = true;
+    std::string g_strBallPicture;
+    std::string strGameNumber;
+    bool fVexaBoard = false;
+    bool fPostGameScreen = false;
+};
+
+// The four picture tables of the active theme, one file per board number 1 to 80.
+struct PictureTables {
+    std::array<std::string, 81> strPrimaryPictures;
+    std::array<std::string, 81> strSecondaryPictures;
+    std::array<std::string, 81> strXPictures;
+    std::array<std::string, 81> strLastPictures;
+
+    // From the theme list: 320 files, each followed by ",", in the order Primary, Secondary, X, Last.
+    // Entries the list lacks stay empty (and fail to load).
+    static PictureTables fromThemeList(const std::string &list);
+};
+
+// The ordinal word of a no-read position, as the window has always spelled it; "" outside 1-20.
+std::string ordinalWord(int position);
+
+// Which road a text came by: over TCP from the relay (enciphered) or over the local link from the
+// writer on the same PC (plain).
+enum class Road { Socket, LocalLink };
+
+// Takes in board texts and runs their messages on the screen. A text is logged once, cut into at
+// most two messages, and each message's code runs its handler. Any failure ends the text silently;
+// what was done stays done. Handlers let events run (pauses, the round window), so a text that
+// arrives meanwhile is interpreted inside the unfinished one, on the same state.
+class BoardInterpreter {
+public:
+    static constexpr std::size_t kLongestText = 32767;
+
+    BoardInterpreter(const BoardSettings &settings, const PictureTables &pictures, BoardScreen &screen,
+                     clsDataAccess &dataAccess);
+
+    // A text as it arrived, without its line feed. A socket text is deciphered first; one that does
+    // not decipher is dropped before it is logged.
+    void receive(const std::string &text, Road road);
+
+    BoardState state;
+
+private:
+    void interpretText(const std::string &text, Road road);
+    void interpretMessage(std::string_view message, Road road);
+
+    void clearBoard();
+    void gameState(std::int16_t value, Road road);
+    void gameClock(const std::string &field1);
+    void ballDrawn(const std::vector<std::string> &fields);
+    void noRead(const std::vector<std::string> &fields);
+    void lastBalls(const std::vector<std::string> &fields);
+    void withdrawn(const std::vector<std::string> &fields);
+    void markWithdrawn(const std::vector<std::string> &fields);
+    void lastBall(const std::vector<std::string> &fields);
+    void postGame(std::int16_t value);
+
+    void closedStep();
+    void roundWindowStep();
+    void setNumber(int number, const std::array<std::string, 81> &table);
+    void setStrip(int ball);
+    std::string splashPicture(const std::string &ball) const;
+    std::string stripPicture(const std::string &ball) const;
+
+    const BoardSettings &m_settings;
+    const PictureTables &m_pictures;
+    BoardScreen &m_screen;
+    clsDataAccess &m_dataAccess;
+};
+
+} // namespace ballboard

@@ -1,0 +1,136 @@
+#include "BoardLink.h"
+
+#include "BoardBox.h"
+
+#include <QHostAddress>
+#include <QLocalSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ballboard {
+
+namespace {
+
+// The dotted IPv4 form of a peer, also when the listener gave it as an IPv4-mapped IPv6 address.
+std::string dotted(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString().toStdString() : address.toString().toStdString();
+}
+
+bool sameUser(const QLocalSocket &socket)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == ::getuid();
+}
+
+} // namespace
+
+BoardLink::BoardLink(SenderCheck acceptSender, QObject *parent)
+    : QObject(parent), m_acceptSender(std::move(acceptSender)), m_listener(std::make_unique<QTcpServer>())
+{
+    connect(m_listener.get(), &QTcpServer::newConnection, this, &BoardLink::acceptPending);
+}
+
+BoardLink::~BoardLink() = default;
+
+bool BoardLink::listen(quint16 port, const QString &address)
+{
+    return m_listener->listen(address.isEmpty() ? QHostAddress::Any : QHostAddress(address), port);
+}
+
+quint16 BoardLink::port() const { return m_listener->serverPort(); }
+
+void BoardLink::closeListener() { m_listener->close(); }
+
+bool BoardLink::localLinkConnected() const
+{
+    return m_localLink && m_localLink->state() == QLocalSocket::ConnectedState;
+}
+
+void BoardLink::acceptPending()
+{
+    while (QTcpSocket *peer = m_listener->nextPendingConnection()) {
+        const std::string address = dotted(peer->peerAddress());
+        if (!m_acceptSender(address)) {
+            logLine("board link: connection from " + address + " refused, not a station of this site");
+            peer->abort();
+            peer->deleteLater();
+            continue;
+        }
+        // The newest connection takes the slot; the one it replaces is closed, so its sender
+        // notices instead of writing into a connection nobody reads.
+        if (m_connection) {
+            m_connection->disconnect(this);
+            m_connection->abort();
+            m_connection->deleteLater();
+        }
+        m_connection = peer;
+        m_connectionSplitter = {};
+        connect(peer, &QTcpSocket::readyRead, this, &BoardLink::readConnection);
+        connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+        emit connectionAccepted();
+    }
+}
+
+void BoardLink::readConnection()
+{
+    if (!m_connection)
+        return;
+    const QByteArray bytes = m_connection->readAll();
+    queue(m_connectionSplitter.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+          Road::Socket);
+}
+
+bool BoardLink::connectLocalLink(const QString &serverName)
+{
+    m_localLink = std::make_unique<QLocalSocket>();
+    m_localLink->connectToServer(serverName);
+    if (!m_localLink->waitForConnected(1000)) {
+        m_localLink.reset();
+        return false;
+    }
+    if (!sameUser(*m_localLink)) {
+        logLine("local link: server " + serverName.toStdString() + " belongs to another user, not used");
+        m_localLink.reset();
+        return false;
+    }
+    connect(m_localLink.get(), &QLocalSocket::readyRead, this, &BoardLink::readLocalLink);
+    return true;
+}
+
+void BoardLink::readLocalLink()
+{
+    const QByteArray bytes = m_localLink->readAll();
+    queue(m_localSplitter.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+          Road::LocalLink);
+}
+
+void BoardLink::queue(std::vector<std::string> texts, Road road)
+{
+    if (texts.empty())
+        return;
+    for (auto &text : texts)
+        m_waiting.emplace_back(std::move(text), road);
+    QMetaObject::invokeMethod(this, &BoardLink::handOut, Qt::QueuedConnection);
+}
+
+void BoardLink::handOut()
+{
+    // Nested calls (from a wait inside a handler) take the next texts; the outer loop then finds
+    // fewer or none left.
+    while (!m_waiting.empty()) {
+        auto [text, road] = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        emit textArrived(text, road);
+    }
+}
+
+} // namespace ballboard

@@ -1,0 +1,182 @@
+#include "clsDataAccess.h"
+
+#include "BoardBox.h"
+#include "BoardSettings.h"
+
+#include <core/ADOUtility.h>
+#include <core/KenoHome.h>
+#include <core/SYSGetComputerName.h>
+#include <core/modINIRdWr.h>
+
+#include <clock/Clock.h>
+#include <component/ComError.h>
+#include <vb/Conversions.h>
+
+#include <QDateTime>
+
+namespace ballboard {
+
+namespace {
+
+core::ADOUtility database() { return core::ADOUtility(core::Deliverable::BALL_BOARD); }
+
+void showFailure(const platform::ComError &error, const std::string &title = {})
+{
+    showBox(vb::Str(static_cast<long long>(error.number())) + " " + error.description(), title);
+}
+
+void showFailure(const std::exception &error, const std::string &title = {})
+{
+    if (const auto *com = dynamic_cast<const platform::ComError *>(&error))
+        showFailure(*com, title);
+    else
+        showBox(vb::Str(5LL) + " " + error.what(), title);
+}
+
+// Runs one operation; a failure shows its box (titled as given) and gives fallback.
+template <typename Result, typename Work>
+Result guarded(Result fallback, const std::string &title, Work &&work)
+{
+    try {
+        return work();
+    } catch (const std::exception &error) {
+        showFailure(error, title);
+        return fallback;
+    }
+}
+
+// The DEPLOY row's moment as the set-up tools write it: "2026-12-31 23:59:59" (or with a "T"), or
+// "12/31/2026 11:59:59 PM", local time, as milliseconds since 1970 (a far date fits, where a clock
+// time point would overflow). Anything else is a type mismatch.
+std::int64_t deployMoment(const std::string &text)
+{
+    const QString value = QString::fromStdString(vb::Trim(text));
+    QDateTime moment = QDateTime::fromString(value, Qt::ISODate);
+    for (const char *format : {"yyyy-MM-dd hh:mm:ss", "M/d/yyyy h:mm:ss AP", "M/d/yyyy"}) {
+        if (!moment.isValid())
+            moment = QDateTime::fromString(value, QString::fromLatin1(format));
+    }
+    if (!moment.isValid())
+        throw platform::ComError{13, "getDeployValue", "Type mismatch"};
+    return moment.toMSecsSinceEpoch();
+}
+
+} // namespace
+
+clsDataAccess::clsDataAccess(const BoardSettings &settings)
+    : m_settings(settings),
+      m_terminalNum(core::ReadIniValue(core::iniFile().string(), "Marquee", "TerminalNum", "1025"))
+{
+}
+
+std::optional<platform::Recordset> clsDataAccess::getActiveOptions()
+{
+    return guarded(std::optional<platform::Recordset>{}, {}, [] {
+        return std::optional(database().OpenClientRecordSet("SELECT * FROM Ball_BoardProperties WHERE Active = 'ACTIVE'"));
+    });
+}
+
+std::optional<platform::Recordset> clsDataAccess::getMarquee(const std::string &pstrLocation)
+{
+    // Inactive lines stay off the board, whoever they belong to: the editor keeps the flag on every line.
+    return guarded(std::optional<platform::Recordset>{}, {}, [&] {
+        return std::optional(database().OpenClientRecordSet(
+            "SELECT * FROM keno_Marquee WHERE Active = 'TRUE' AND (Location = 'SYSTEM' OR Location = ?)",
+            {pstrLocation}));
+    });
+}
+
+bool clsDataAccess::getDeployValue()
+{
+    return guarded(false, {}, [] {
+        auto rs = database().OpenClientRecordSet("SELECT * FROM keno_ctrl WHERE name = 'DEPLOY'");
+        rs.MoveFirst();
+        if (vb::CStr(rs.field("value")) != "TRUE")
+            return false;
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(platform::now().time_since_epoch());
+        return deployMoment(vb::CStr(rs.field("Date"))) > now.count();
+    });
+}
+
+bool clsDataAccess::logReceivedData(const std::string &pstrTerminalLocation, const std::string &pstrAction,
+                                    const std::string &pstrData, const std::string &pstrActionTime)
+{
+    return guarded(false, {}, [&] {
+        auto ado = database();
+        if (ado.ExecuteSQL("INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) VALUES (?, ?, ?, ?)",
+                           {pstrTerminalLocation, pstrAction, pstrData, pstrActionTime}))
+            logLine("received text not logged: " + ado.LastErrorDescription());
+        return true;
+    });
+}
+
+std::optional<platform::Recordset> clsDataAccess::GetFinalBallParams()
+{
+    return guarded(std::optional<platform::Recordset>{}, "GetFinalBallParams", [this] {
+        const std::string location = vb::Trim(m_settings.g_strGameLocation);
+        if (m_settings.g_fUseHostName)
+            return std::optional(database().OpenClientRecordSet(
+                "SELECT * FROM keno_terminal_config WHERE GameLocation = ? and LOWER(HostName) = LOWER(?)",
+                {location, core::GetMachineName()}));
+        return std::optional(database().OpenClientRecordSet(
+            "SELECT * FROM keno_terminal_config WHERE GameLocation = ? and IPAddress = ?",
+            {location, vb::Trim(m_settings.g_strIPAddress)}));
+    });
+}
+
+std::string clsDataAccess::GetTheme(const std::string &, const std::string &)
+{
+    std::string list;
+    try {
+        const std::string file = core::iniFile().string();
+        const std::string folders[] = {
+            core::ReadIniValue(file, "File Location", "PrimaryPath", defaultDisplayFolder("Primary")),
+            core::ReadIniValue(file, "File Location", "SecondaryPath", defaultDisplayFolder("Secondary")),
+            core::ReadIniValue(file, "File Location", "XPath", defaultDisplayFolder("x")),
+            core::ReadIniValue(file, "File Location", "LastPath", defaultDisplayFolder("Last")),
+        };
+        for (const auto &folder : folders)
+            for (int n = 1; n <= 80; ++n)
+                list += folder + std::to_string(n) + ".gif,";
+    } catch (const std::exception &error) {
+        showFailure(error, "Display LoadTheme");
+    }
+    return list;
+}
+
+std::string clsDataAccess::getFinalBallDraw()
+{
+    return guarded(std::string{}, {}, [this] {
+        auto ado = database();
+        // The board's own location: on a shared database another location's state row comes first.
+        auto state = ado.OpenClientRecordSet(
+            "SELECT intGameNumber FROM keno_bDrawParam2 WHERE TRIM(gamelocation) = ?",
+            {vb::Trim(m_settings.g_strGameLocation)});
+        state.MoveFirst();
+        const std::int32_t game = vb::CLng(state.field("intGameNumber"));
+        auto draw = ado.OpenClientRecordSet(
+            "SELECT BallDrawString FROM keno_ball_draw WHERE absGameNumber = ? AND TRIM(GameLocation) = ?",
+            {static_cast<long long>(game) - 1, vb::Trim(m_settings.g_strGameLocation)});
+        if (draw.RecordCount() == 0)
+            return std::string("0");
+        draw.MoveFirst();
+        return vb::CStr(draw.field("BallDrawString"));
+    });
+}
+
+bool clsDataAccess::getVexastatus()
+{
+    return guarded(false, {}, [this] {
+        if (!vb::IsNumeric(m_terminalNum))
+            throw platform::ComError{-2147217900, "getVexastatus",
+                                     "TerminalNum is no number: " + m_terminalNum};
+        auto rs = database().OpenClientRecordSet("SELECT vexaBoard FROM Keno_Terminal_Config WHERE TerminalNum = ?",
+                                                 {static_cast<long long>(vb::CLng(vb::Val(m_terminalNum)))});
+        if (rs.RecordCount() == 0)
+            return false;
+        rs.MoveFirst();
+        return vb::Trim(vb::CStr(rs.field("vexaBoard"))) != "N";
+    });
+}
+
+} // namespace ballboard

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <component/Recordset.h>
+
+#include <optional>
+#include <string>
+
+namespace ballboard {
+
+struct BoardSettings;
+
+// The display board's reads and its one write on the site database. Each operation opens what it
+// needs and closes it before it returns; recordsets come back disconnected. A failure shows the box
+// "<number> <description>" and gives the operation's failure result (below); nothing is kept.
+class clsDataAccess {
+public:
+    // settings gives the station's location, address and lookup kind; it must outlive the object.
+    explicit clsDataAccess(const BoardSettings &settings);
+
+    // The active display theme; none on failure.
+    std::optional<platform::Recordset> getActiveOptions();
+    // Active marquee lines of 'SYSTEM' and of the location; none on failure.
+    std::optional<platform::Recordset> getMarquee(const std::string &pstrLocation);
+    // Whether the DEPLOY row is armed ("TRUE") and its moment is still to come; False on failure.
+    bool getDeployValue();
+    // Logs one received text. A failed insert goes to the system log and still answers True: the
+    // text is interpreted all the same.
+    bool logReceivedData(const std::string &pstrTerminalLocation, const std::string &pstrAction,
+                         const std::string &pstrData, const std::string &pstrActionTime);
+    // This station's keno_terminal_config row (empty when it has none); none on failure.
+    std::optional<platform::Recordset> GetFinalBallParams();
+    // 320 picture files from the INI folders (Primary, Secondary, X, Last; 1.gif to 80.gif), each
+    // followed by ",". The groups do not change the list.
+    std::string GetTheme(const std::string &pstrPGroupID, const std::string &pstrSGroupID);
+    // The draw of the last completed game of this board's location, "0" when there is none, "" on failure.
+    std::string getFinalBallDraw();
+    // Whether a Vexa keno board hangs on this station; False on failure.
+    bool getVexastatus();
+
+    const std::string &terminalNumber() const { return m_terminalNum; }
+
+private:
+    const BoardSettings &m_settings;
+    std::string m_terminalNum;
+};
+
+} // namespace ballboard

@@ -1,0 +1,421 @@
+#include "frmKenoMain.h"
+
+#include "BoardBox.h"
+#include "BoardPictures.h"
+#include "frmFinalBalls.h"
+#include "frmNoRead.h"
+#include "frmShowBall.h"
+
+#include <Spokewire/BoardLink.h>
+#include <core/KenoHome.h>
+#include <core/LocalLink.h>
+#include <core/modINIRdWr.h>
+
+#include <clock/Clock.h>
+#include <ui/MsgBox.h>
+#include <vb/Conversions.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QScreen>
+
+namespace ballboard {
+
+namespace {
+
+constexpr int kTwips = frmKenoMain::kTwipsPerPixel;
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / kTwips, top / kTwips, width / kTwips, height / kTwips);
+}
+
+std::unique_ptr<QLockFile> takeInstanceLock()
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStringLiteral("/tmp");
+    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/BALL_BOARD.lock"));
+    lock->setStaleLockTime(0); // a lock left by a copy that died is taken over
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+// A colour number as the themes store it: red in the lowest byte, then green, then blue.
+QColor themeColour(long value)
+{
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+void paintBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel *bandLabel(QWidget *parent, const char *caption, QRect where)
+{
+    auto *label = new QLabel(QString::fromLatin1(caption), parent);
+    label->setGeometry(where);
+    label->setFont(QFont(QStringLiteral("Arial"), 36, QFont::Bold));
+    return label;
+}
+
+} // namespace
+
+frmKenoMain::frmKenoMain(QWidget *parent)
+    : QWidget(parent), picTop(new QWidget(this)), picBottom(new QWidget(this)),
+      lblGame(bandLabel(this, "Game 123", twips(0, 3840, 3615, 915))),
+      lblClosed(bandLabel(this, "CLOSED", twips(3600, 3840, 3255, 915))),
+      lblClock(bandLabel(this, "00:00", twips(6840, 3840, 5025, 915))), Picture1(new QLabel(this)),
+      tmrAnimationTimer(new QTimer(this))
+{
+    setWindowTitle(QStringLiteral("BALL_BOARD"));
+    resize(12015 / kTwips, 8700 / kTwips);
+    picTop->setGeometry(twips(0, 0, 12015, 3900));
+    picBottom->setGeometry(twips(0, 4800, 12015, 3900));
+    for (int n = 1; n <= 80; ++n) {
+        const int column = (n - 1) % 10;
+        const int row = ((n - 1) % 40) / 10;
+        auto *cell = new QLabel(n <= 40 ? picTop : picBottom);
+        cell->setGeometry(twips(1200 * column, 960 * row, 1215, 975));
+        cell->setScaledContents(true);
+        imgNumber[static_cast<std::size_t>(n)] = cell;
+    }
+    Picture1->setGeometry(twips(3960, 120, 4265, 3525));
+    Picture1->setScaledContents(true);
+    Picture1->hide();
+    tmrAnimationTimer->setInterval(25);
+    connect(tmrAnimationTimer, &QTimer::timeout, this, &frmKenoMain::tmrAnimationTimer_Timer);
+    showBall = std::make_unique<frmShowBall>(Picture1);
+    finalBalls = std::make_unique<frmFinalBalls>();
+    noRead = std::make_unique<frmNoRead>();
+    options = std::make_unique<frmOptions>();
+}
+
+frmKenoMain::~frmKenoMain()
+{
+    // The interpreter and the link hold the data access and this screen: they go first.
+    link.reset();
+    interpreter.reset();
+}
+
+bool frmKenoMain::Form_Load()
+{
+    m_instanceLock = takeInstanceLock();
+    if (!m_instanceLock) {
+        platform::MsgBox("The program is already running on this machine.");
+        return false;
+    }
+    LoadDesktopConfig(settings);
+    LoadSettings(settings);
+    PopulateGameConfiguration(settings);
+    CheckDuplicateStation(settings);
+
+    std::set<std::string> senders;
+    try {
+        senders = spokewire::siteSenderAddresses();
+    } catch (const std::exception &error) {
+        logLine(std::string("site senders not read, only this machine may send: ") + error.what());
+    }
+    link = std::make_unique<BoardLink>(
+        [senders](const std::string &address) { return spokewire::isSiteSender(address, senders); });
+    connect(link.get(), &BoardLink::textArrived, this, [this](const std::string &text, Road road) {
+        if (interpreter)
+            interpreter->receive(text, road);
+    });
+    connect(link.get(), &BoardLink::connectionAccepted, this, &frmKenoMain::ShowBoardState);
+    link->connectLocalLink(QString::fromStdString(core::LocalLinkName("drawhall|LinkTopic", "txtDDE")));
+
+    loadAnimationStrips();
+    clsDataAccess startUpAccess(settings);
+    applyTheme(startUpAccess);
+    for (int i = 1; i <= 80; ++i)
+        setNumberPicture(i, pictures.strPrimaryPictures[static_cast<std::size_t>(i)]);
+
+    bool postGameScreen = false;
+    if (const auto row = startUpAccess.GetFinalBallParams(); row && row->RecordCount() > 0) {
+        const int column = row->columnIndex("PostGameScreenFlag");
+        postGameScreen = column >= 0 && vb::Trim(vb::CStr(row->rows()[0][static_cast<std::size_t>(column)])) == "Y";
+    }
+
+    const std::string port = core::ReadIniValue(core::iniFile().string(), "General", "BoardMessagePort", "2700");
+    if (!link->listen(static_cast<quint16>(vb::Val(port))))
+        logLine("board link: cannot listen on port " + port + ", texts come by the local link only");
+
+    oDataAccess = std::make_unique<clsDataAccess>(settings);
+    interpreter = std::make_unique<BoardInterpreter>(settings, pictures, *this, *oDataAccess);
+    showBall->Form_Load("");
+
+    intAnimationFrame = 0;
+    interpreter->state = BoardState{};
+    interpreter->state.fPostGameScreen = postGameScreen;
+    ShowBoardState();
+
+    interpreter->state.fVexaBoard = startUpAccess.getVexastatus();
+    if (interpreter->state.fVexaBoard)
+        vexa.open(settings.strVexaPortValue.find('/') != std::string::npos ? settings.strVexaPortValue
+                                                                          : std::to_string(settings.intVexaPort));
+
+    if (settings.g_intNumOfMonitors == 2) {
+        const auto screens = QGuiApplication::screens();
+        if (screens.size() > 1)
+            move(screens[1]->geometry().topLeft());
+        else
+            move(12085 / kTwips, y());
+    }
+    return true;
+}
+
+void frmKenoMain::loadAnimationStrips()
+{
+    m_strips.clear();
+    const int strips = std::min<int>(settings.intAnimeCount, kMaxAnimeStrips);
+    for (int k = 0; k < strips; ++k) {
+        std::vector<QPixmap> frames;
+        try {
+            const int count = vb::CInt(vb::Val(settings.strFrameCount.at(static_cast<std::size_t>(k))));
+            for (int i = 0; i < count; ++i) {
+                const std::string file = settings.strAnimePath.at(static_cast<std::size_t>(k)) + std::to_string(i + 1) +
+                                         settings.strAnimeFileType.at(static_cast<std::size_t>(k));
+                const auto frame = loadPicture(file);
+                frames.push_back(frame ? *frame : QPixmap());
+            }
+        } catch (const std::exception &) {
+            // A strip whose list entries are missing stays as far as it was loaded.
+        }
+        m_strips.push_back(std::move(frames));
+    }
+}
+
+void frmKenoMain::applyTheme(clsDataAccess &access)
+{
+    std::string primaryGroup, secondaryGroup;
+    if (const auto theme = access.getActiveOptions(); theme && theme->RecordCount() > 0) {
+        const auto &row = theme->rows()[0];
+        const auto value = [&](const char *name) -> platform::Variant {
+            const int at = theme->columnIndex(name);
+            return at < 0 ? platform::Variant() : row[static_cast<std::size_t>(at)];
+        };
+        try {
+            const QColor colour = themeColour(vb::CLng(value("ScrollBk")));
+            for (QWidget *widget : {picTop, picBottom, static_cast<QWidget *>(this), static_cast<QWidget *>(lblGame),
+                                    static_cast<QWidget *>(lblClosed), static_cast<QWidget *>(lblClock)})
+                paintBackground(widget, colour);
+        } catch (const std::exception &) {
+            // No colour: the designed one stays.
+        }
+        primaryGroup = vb::Trim(vb::CStr(value("PGroupID")));
+        secondaryGroup = vb::Trim(vb::CStr(value("SgroupID")));
+    }
+    pictures = PictureTables::fromThemeList(access.GetTheme(primaryGroup, secondaryGroup));
+}
+
+void frmKenoMain::Form_KeyPress(int &keyAscii)
+{
+    if (keyAscii >= '0' && keyAscii <= '9')
+        keyAscii = 0;
+    else if (keyAscii == 'c')
+        close();
+}
+
+void frmKenoMain::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.size() != 1) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int key = text.at(0).unicode();
+    Form_KeyPress(key);
+}
+
+void frmKenoMain::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+void frmKenoMain::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (link)
+        link->closeListener();
+    showBall->close();
+    options->close();
+    finalBalls->close();
+    noRead->close();
+    interpreter.reset(); // it uses the data access
+    oDataAccess.reset();
+}
+
+void frmKenoMain::ShowBoardState()
+{
+    if (!interpreter)
+        return;
+    const BoardState &s = interpreter->state;
+    const QString game = QStringLiteral("Game ") + QString::fromStdString(s.strGameNumber);
+    const auto countLabel = [this] {
+        lblClock->setText(QStringLiteral("Balls Drawn: 0"));
+        lblClock->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        QFont font = lblClock->font();
+        font.setPointSize(33);
+        lblClock->setFont(font);
+    };
+    if (s.fOpen) {
+        lblGame->setText(game);
+        lblClosed->hide();
+        lblClosed->setText(QStringLiteral("Open"));
+        finalBalls->hide();
+    }
+    if (s.fClosed) {
+        lblClosed->setText(QStringLiteral("Closed"));
+        lblClosed->show();
+        lblGame->setText(game);
+        countLabel();
+    }
+    if (s.fEditing) {
+        lblClosed->setText(QStringLiteral("Editing Game"));
+        lblClosed->show();
+        lblGame->setText(game);
+        countLabel();
+    }
+    if (s.fResults) {
+        lblGame->setText(game);
+        lblClosed->setText(QStringLiteral("Results"));
+        lblClosed->show();
+        lblClock->setText(QStringLiteral("00:00"));
+        lblClock->setAlignment(Qt::AlignCenter);
+        QFont font = lblClock->font();
+        font.setPointSize(33);
+        lblClock->setFont(font);
+    }
+}
+
+void frmKenoMain::LoadFinalBallPictures()
+{
+    clsDataAccess access(settings);
+    const std::string draw = access.getFinalBallDraw();
+    if (draw.empty())
+        return;
+    std::vector<std::string> balls;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = draw.find(',', start);
+        balls.push_back(draw.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    for (std::size_t i = 0; i < frmFinalBalls::kBoxes; ++i) {
+        if (i >= balls.size())
+            return;
+        const auto picture = loadPicture(settings.strFinalPath + vb::Trim(balls[i]) + ".gif");
+        if (!picture)
+            return;
+        finalBalls->Picture1[i]->setPixmap(*picture);
+    }
+}
+
+void frmKenoMain::ShowLeftPosition() { platform::MsgBox(std::to_string(x() * kTwips)); }
+void frmKenoMain::ShowTopPosition() { platform::MsgBox(std::to_string(y() * kTwips)); }
+
+bool frmKenoMain::setNumberPicture(int number, const std::string &file)
+{
+    const auto picture = loadPicture(file);
+    if (!picture)
+        return false;
+    imgNumber[static_cast<std::size_t>(number)]->setPixmap(*picture);
+    return true;
+}
+
+bool frmKenoMain::setStripPicture(int slot, const std::string &file)
+{
+    const auto picture = loadPicture(file);
+    if (!picture)
+        return false;
+    finalBalls->Picture1[static_cast<std::size_t>(slot)]->setPixmap(*picture);
+    return true;
+}
+
+void frmKenoMain::setClockCaption(const std::string &caption) { lblClock->setText(QString::fromStdString(caption)); }
+
+void frmKenoMain::setClockAlignment(ClockAlignment alignment)
+{
+    lblClock->setAlignment((alignment == ClockAlignment::Left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+}
+
+void frmKenoMain::setFinalClockCaption(const std::string &caption)
+{
+    finalBalls->lblClock->setText(QString::fromStdString(caption));
+}
+
+void frmKenoMain::showNoRead(const std::string &ballNumber, const std::string &ordinal)
+{
+    noRead->lblBallNumberDisplay->setText(QString::fromStdString(ballNumber));
+    noRead->lblMessage4->setText(QString::fromStdString(ordinal));
+    noRead->show();
+}
+
+void frmKenoMain::hideNoRead() { noRead->hide(); }
+void frmKenoMain::showFinalBalls() { finalBalls->show(); }
+void frmKenoMain::hideFinalBalls() { finalBalls->hide(); }
+
+bool frmKenoMain::loadFinalBallPictures()
+{
+    LoadFinalBallPictures(); // a failure ends the loading silently; the screen is shown all the same
+    return true;
+}
+
+bool frmKenoMain::displayBall(const std::string &picture) { return showBall->DisplayImage(picture); }
+void frmKenoMain::hideBall() { showBall->hide(); }
+
+void frmKenoMain::animateBall(const std::string &picture)
+{
+    m_animatedBall = picture;
+    tmrAnimationTimer->start();
+    letEventsRun();
+    while (tmrAnimationTimer->isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void frmKenoMain::tmrAnimationTimer_Timer()
+{
+    if (intAnimationFrame == 0)
+        intAnimationStrip = QRandomGenerator::global()->bounded(std::max<int>(settings.intAnimeCount, 1)) + 1;
+    const auto strip = static_cast<std::size_t>(intAnimationStrip - 1);
+    if (strip < m_strips.size() && static_cast<std::size_t>(intAnimationFrame) < m_strips[strip].size()) {
+        Picture1->show();
+        Picture1->setPixmap(m_strips[strip][static_cast<std::size_t>(intAnimationFrame)]);
+        letEventsRun();
+    }
+    ++intAnimationFrame;
+    bool done = true;
+    try {
+        done = intAnimationFrame > vb::CInt(vb::Val(settings.strFrameCount.at(strip))) - 1;
+    } catch (const std::exception &) {
+        // A strip without a frame count ends after its first frame.
+    }
+    if (done) {
+        tmrAnimationTimer->stop();
+        Picture1->hide();
+        displayBall(m_animatedBall); // a ball that does not show ends the run all the same
+        intAnimationFrame = 0;
+    }
+}
+
+void frmKenoMain::sendKeyboardFrame(const std::string &frame) { vexa.SendKBToSerialBoard(frame); }
+
+void frmKenoMain::letEventsRun() { platform::processEvents(); }
+
+} // namespace ballboard

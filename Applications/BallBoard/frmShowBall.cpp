@@ -1,0 +1,70 @@
+#include "frmShowBall.h"
+
+#include "BoardPictures.h"
+
+#include <clock/Clock.h>
+#include <ui/MsgBox.h>
+
+#include <QRegion>
+
+#include <cmath>
+
+namespace ballboard {
+
+frmShowBall::frmShowBall(QWidget *viewport)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), Picture1(new QLabel(this)),
+      m_viewport(viewport)
+{
+    setWindowTitle(QStringLiteral("BALL_BOARD"));
+    Picture1->setScaledContents(true);
+    Picture1->setGeometry(0, 0, kSize, kSize);
+    setFixedSize(kSize, kSize);
+}
+
+QRect frmShowBall::ellipseBox(int step)
+{
+    const double r = step * 400.0 / 60;
+    const int low = static_cast<int>(std::lround(203 - r));
+    const int high = static_cast<int>(std::lround(197 + r));
+    // QRect's right and bottom are inclusive; the box's are not.
+    return QRect(QPoint(low, low), QPoint(high - 1, high - 1));
+}
+
+void frmShowBall::clip(const QRect &box) { setMask(QRegion(box, QRegion::Ellipse)); }
+
+void frmShowBall::Form_Load(const std::string &picture)
+{
+    if (!picture.empty()) {
+        const auto pixmap = loadPicture(picture);
+        if (!pixmap) {
+            platform::MsgBox(" 53 File not found: " + picture);
+            return;
+        }
+        Picture1->setPixmap(*pixmap);
+    }
+    clip(QRect(0, 0, kSize, kSize));
+}
+
+bool frmShowBall::DisplayImage(const std::string &picture)
+{
+    if (picture.empty()) {
+        Picture1->clear();
+    } else {
+        const auto pixmap = loadPicture(picture);
+        if (!pixmap)
+            return false;
+        Picture1->setPixmap(*pixmap);
+    }
+    Picture1->setGeometry(0, 0, kSize, kSize);
+    show();
+    if (m_viewport)
+        m_viewport->hide();
+    for (int step = kFirstStep; step <= kLastStep; ++step) {
+        clip(ellipseBox(step));
+        platform::processEvents();
+    }
+    hide();
+    return true;
+}
+
+} // namespace ballboard

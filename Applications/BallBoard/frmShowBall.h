@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLabel>
+#include <QRect>
+#include <QWidget>
+
+#include <string>
+
+namespace ballboard {
+
+// The round ball window: one drawn ball, large, in a circle that opens from a dot to 400 pixels.
+class frmShowBall : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kSize = 400;
+    static constexpr int kFirstStep = 2;
+    static constexpr int kLastStep = 30;
+
+    explicit frmShowBall(QWidget *viewport = nullptr);
+
+    // The circle's box at one step (2 to 30): left, top, right, bottom, right and bottom exclusive.
+    static QRect ellipseBox(int step);
+
+    void Form_Load(const std::string &picture);
+    // Shows the picture opening in the circle, then hides the window; false when anything failed
+    // (a picture that cannot be loaded leaves the window hidden).
+    bool DisplayImage(const std::string &picture);
+
+    QLabel *Picture1;
+
+private:
+    void clip(const QRect &box);
+    QWidget *m_viewport; // the main window's animation viewport, hidden when a ball shows
+};
+
+} // namespace ballboard

@@ -1,0 +1,427 @@
+#include "BoardFixture.h"
+
+#include <BallBoard/BoardInterpreter.h>
+#include <BallBoard/BoardScreen.h>
+#include <BallBoard/BoardSettings.h>
+#include <BallBoard/clsDataAccess.h>
+
+#include <core/CryptAll.h>
+#include <vb/Conversions.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+using ballboard::BoardInterpreter;
+using ballboard::ClockAlignment;
+using ballboard::Road;
+
+// The screen as the interpreter leaves it, and what it was asked to do in order.
+class RecordingScreen : public ballboard::BoardScreen {
+public:
+    bool setNumberPicture(int number, const std::string &file) override
+    {
+        if (missing.contains(file))
+            return false;
+        numbers[number] = file;
+        return true;
+    }
+    bool setStripPicture(int slot, const std::string &file) override
+    {
+        if (missing.contains(file))
+            return false;
+        strip[slot] = file;
+        return true;
+    }
+    void showBoardState() override { ++stateRedraws; }
+    void setClockCaption(const std::string &caption) override { clock = caption; }
+    void setClockAlignment(ClockAlignment a) override { alignment = a; }
+    void setFinalClockCaption(const std::string &caption) override { finalClock = caption; }
+    void showNoRead(const std::string &ball, const std::string &ordinal) override
+    {
+        noRead = ball + " " + ordinal;
+    }
+    void hideNoRead() override { noRead.clear(); }
+    void showFinalBalls() override { finalShown = true; }
+    void hideFinalBalls() override { finalShown = false; }
+    bool loadFinalBallPictures() override { return ++finalLoads, true; }
+    bool displayBall(const std::string &picture) override
+    {
+        shownBalls.push_back(picture);
+        if (duringBall)
+            duringBall();
+        return ballWindowWorks;
+    }
+    void hideBall() override {}
+    void animateBall(const std::string &picture) override { shownBalls.push_back("animated " + picture); }
+    void sendKeyboardFrame(const std::string &frame) override { frames.push_back(frame); }
+    void letEventsRun() override {}
+
+    std::map<int, std::string> numbers;
+    std::map<int, std::string> strip;
+    std::set<std::string> missing;
+    int stateRedraws = 0;
+    std::string clock, finalClock, noRead;
+    ClockAlignment alignment = ClockAlignment::Centre;
+    bool finalShown = false;
+    int finalLoads = 0;
+    std::vector<std::string> shownBalls;
+    std::vector<std::string> frames;
+    bool ballWindowWorks = true;
+    std::function<void()> duringBall;
+};
+
+std::string themeList()
+{
+    std::string list;
+    for (const char *folder : {"P/", "S/", "X/", "L/"})
+        for (int n = 1; n <= 80; ++n)
+            list += folder + std::to_string(n) + ".gif,";
+    return list;
+}
+
+class BoardInterpreterTest : public BoardFixture {
+protected:
+    void SetUp() override
+    {
+        BoardFixture::SetUp();
+        settings.strTerminalLocation = "HOLE";
+        settings.g_strGameLocation = "MAIN";
+        settings.strSplashPath = "splash/";
+        settings.strFileType = " .gif ";
+        settings.strFinalPath = "final/";
+        settings.intBallsDrawnPerGame = 20;
+    }
+
+    void send(const std::string &text) { board.receive(text, Road::LocalLink); }
+    std::string flags() const
+    {
+        const auto &s = board.state;
+        return std::string(s.fOpen ? "O" : "-") + (s.fClosed ? "C" : "-") + (s.fEditing ? "E" : "-") +
+               (s.fResults ? "R" : "-");
+    }
+    long loggedTexts() { return vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA")); }
+    void storeLastDraw(const std::string &draw)
+    {
+        db.exec("INSERT INTO keno_bDrawParam2 (gamelocation, intGameNumber) VALUES ('MAIN', 8)");
+        db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString) VALUES (7, 'MAIN', ?)",
+                {draw});
+    }
+    static std::string draw(int first, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "") + std::to_string(first + i);
+        return text;
+    }
+
+    ballboard::BoardSettings settings;
+    ballboard::PictureTables pictures = ballboard::PictureTables::fromThemeList(themeList());
+    RecordingScreen screen;
+    ballboard::clsDataAccess access{settings};
+    BoardInterpreter board{settings, pictures, screen, access};
+};
+
+TEST_F(BoardInterpreterTest, ATextHoldsAtMostTwoMessagesAndAFailureEndsIt)
+{
+    const struct { const char *text; const char *gameNumber; } cases[] = {
+        {"GM;5;~;~!", "5"},
+        {"GM;5;~;~!GM;6;~;~!", "6"},
+        {"GM;5;~;~!GM;6;~;~!GM;7;~;~!", "6"},
+        {"GM;5;~;~", "5"},
+        {"GM;5;~;~!!", "5"},
+        {"XY;1;2;3!GM;6;~;~!", "6"},
+        {"EG;~;~;~!GM;6;~;~!", "6"},
+        {"GS!GM;6;~;~!", ""},
+        {"GM;99999;~;~!GM;6;~;~!", ""},
+        {"GM;~;~;~!", "0"},
+        {"GM;0012;~;~!", "12"},
+        {"GM;2.5;~;~!", "2"},
+        {"SM;40000;~;~!GM;6;~;~!", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        board.state.strGameNumber.clear();
+        send(c.text);
+        EXPECT_EQ(board.state.strGameNumber, c.gameNumber);
+    }
+    EXPECT_EQ(loggedTexts(), static_cast<long>(std::size(cases)));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BoardInterpreterTest, ALongTextIsLoggedAndDropped)
+{
+    send("GM;5;~;~!" + std::string(BoardInterpreter::kLongestText, ' '));
+    EXPECT_EQ(board.state.strGameNumber, "");
+    EXPECT_EQ(loggedTexts(), 1);
+}
+
+TEST_F(BoardInterpreterTest, SocketTextsAreDecipheredAndLoggedPlain)
+{
+    core::CryptAll cipher("CryptAll");
+    board.receive(cipher.Encrypt("GM;41;~;~!", "47"), Road::Socket);
+    EXPECT_EQ(board.state.strGameNumber, "41");
+    send("GM;42;~;~!");
+    EXPECT_EQ(board.state.strGameNumber, "42");
+    const auto rs = db.query("SELECT TerminalLocation, Action, Data FROM KENO_SENT_DATA");
+    ASSERT_EQ(rs.RecordCount(), 2);
+    for (const auto &row : rs.rows()) {
+        EXPECT_EQ(vb::CStr(row[0]), "HOLE");
+        EXPECT_EQ(vb::CStr(row[1]), "RECEIVE");
+    }
+    EXPECT_EQ(vb::CStr(rs.rows()[0][2]), "GM;41;~;~!");
+
+    // Without the link key nothing deciphers: the socket text is dropped before it is logged.
+    writeIni("");
+    std::ofstream(core::iniFile()) << "[General]\n";
+    board.receive(cipher.Encrypt("GM;43;~;~!", "47"), Road::Socket);
+    EXPECT_EQ(board.state.strGameNumber, "42");
+    EXPECT_EQ(loggedTexts(), 2);
+}
+
+TEST_F(BoardInterpreterTest, FlagTransitions)
+{
+    const struct { const char *before; const char *message; const char *flags; } cases[] = {
+        {"", "CL!", "O---"},
+        {"GS;3;~;~!", "CL!", "--E-"},
+        {"GS;4;~;~!", "CL!", "O---"},
+        {"GS;2;~;~!", "GS;1;~;~!", "O---"},
+        {"GS;4;~;~!", "GS;1;~;~!", "---R"},
+        {"", "GS;2;~;~!", "-C--"},
+        {"GS;3;~;~!", "GS;2;~;~!", "--E-"},
+        {"GS;4;~;~!", "GS;2;~;~!", "-C--"},
+        {"GS;4;~;~!", "GS;3;~;~!", "--E-"},
+        {"GS;2;~;~!", "GS;4;~;~!", "---R"},
+        {"GS;3;~;~!", "GS;4;~;~!", "--E-"},
+        {"GS;2;~;~!", "TM;01:30;~;~!", "O---"},
+        {"GS;3;~;~!", "TM;01:30;~;~!", "O---"},
+        {"GS;4;~;~!", "TM;01:30;~;~!", "---R"},
+        {"GS;4;~;~!", "BD;7;1;7!", "-C--"},
+        {"GS;3;~;~!", "BD;7;1;7!", "--E-"},
+        {"", "NR;7;1;7!", "-C--"},
+        {"GS;4;~;~!", "UD;7;0;~!", "-C--"},
+        {"", "XX;7;0;~!", "O---"},
+        {"", "LT;7;~;~!", "O---"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " then " + c.message);
+        board.state = {};
+        board.state.intFinalBallSlot = 5;
+        send(c.before);
+        send(c.message);
+        EXPECT_EQ(flags(), c.flags);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BoardInterpreterTest, AGameStateOutsideOneToFourShowsErrorAndChangesNothing)
+{
+    for (const char *text : {"GS;0;~;~!", "GS;~;~;~!", "GS;5;~;~!"}) {
+        send(text);
+        EXPECT_EQ(flags(), "O---");
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error", "Error", "Error"}));
+}
+
+TEST_F(BoardInterpreterTest, ClearResetsNumbersCountAndSlotAndHidesTheNoReadWindow)
+{
+    send("NR;44;5;44!");
+    EXPECT_EQ(screen.noRead, "44 Fifth");
+    send("CL;~;~;~!");
+    EXPECT_EQ(screen.noRead, "");
+    EXPECT_EQ(screen.numbers.at(44), "P/44.gif");
+    EXPECT_EQ(screen.numbers.size(), 80u);
+    EXPECT_EQ(board.state.g_intBallsDrawn, 0);
+    EXPECT_EQ(board.state.intFinalBallSlot, 0);
+}
+
+TEST_F(BoardInterpreterTest, ClockPostGameAndKenoBoardFrames)
+{
+    send("TM;01:30;~;~!");
+    EXPECT_EQ(screen.clock, "01:30");
+    EXPECT_EQ(screen.finalClock, "01:30");
+    EXPECT_EQ(screen.alignment, ClockAlignment::Centre);
+    send("TM;~;~;~!");
+    EXPECT_EQ(screen.clock, "");
+
+    send("PG;1;~;~!");
+    EXPECT_FALSE(screen.finalShown);
+    board.state.fPostGameScreen = true;
+    send("PG;1;~;~!");
+    EXPECT_TRUE(screen.finalShown);
+    EXPECT_EQ(screen.finalLoads, 1);
+    send("PG;~;~;~!");
+    EXPECT_FALSE(screen.finalShown);
+
+    send("KB;1,2,3;~;~!");
+    EXPECT_TRUE(screen.frames.empty());
+    board.state.fVexaBoard = true;
+    send("KB;1,2,3;~;~!");
+    EXPECT_EQ(screen.frames, (std::vector<std::string>{"1,2,3"}));
+}
+
+TEST_F(BoardInterpreterTest, TheFirstBallOfAGame)
+{
+    send("BD;35;1;35!");
+    EXPECT_EQ(flags(), "-C--");
+    EXPECT_EQ(screen.shownBalls, (std::vector<std::string>{"splash/35.gif"}));
+    EXPECT_EQ(board.state.g_intBallsDrawn, 1);
+    EXPECT_EQ(screen.clock, "Balls Drawn: 1");
+    EXPECT_EQ(screen.alignment, ClockAlignment::Left);
+    EXPECT_EQ(screen.numbers.at(35), "S/35.gif");
+    EXPECT_EQ(screen.strip.at(0), "final/35.gif");
+    EXPECT_EQ(board.state.intFinalBallSlot, 1);
+    EXPECT_FALSE(board.state.fBallShown);
+    EXPECT_EQ(pauses, (std::vector<std::int64_t>{250}));
+}
+
+TEST_F(BoardInterpreterTest, BallsComeFromTheListByTheBoardsOwnCount)
+{
+    send("BD;12;2;35,12!");
+    EXPECT_EQ(screen.shownBalls, (std::vector<std::string>{"splash/35.gif"}));
+    EXPECT_EQ(screen.numbers.at(35), "S/35.gif");
+    EXPECT_FALSE(screen.numbers.contains(12));
+    send("BD;12;2;35,12!");
+    EXPECT_EQ(screen.numbers.at(12), "S/12.gif");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 2);
+
+    // While editing the ball shown is the message's own.
+    send("GS;3;~;~!");
+    send("BD;70;3;35,12,70!");
+    EXPECT_EQ(screen.shownBalls.back(), "splash/70.gif");
+    EXPECT_EQ(screen.numbers.at(70), "S/70.gif");
+}
+
+TEST_F(BoardInterpreterTest, BallFailuresEndTheTextSilently)
+{
+    const struct { const char *what; std::function<void()> arrange; const char *text; int counted; } cases[] = {
+        {"no list", [] {}, "BD;~;1;~!GM;9;~;~!", 0},
+        {"count beyond the list", [this] { board.state.g_intBallsDrawn = 1; }, "BD;35;1;35!GM;9;~;~!", 1},
+        {"a ball outside the board", [] {}, "BD;81;1;81!GM;9;~;~!", 1},
+        {"a missing picture", [this] { screen.missing.insert("S/35.gif"); }, "BD;35;1;35!GM;9;~;~!", 1},
+        {"the window did not show it", [this] { screen.ballWindowWorks = false; }, "BD;35;1;35!GM;9;~;~!", 0},
+        {"a 21st strip box", [this] { board.state.intFinalBallSlot = 20; }, "BD;35;1;35!GM;9;~;~!", 1},
+        {"no field 2", [] {}, "LT;35!GM;9;~;~!", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        board.state = {};
+        screen = RecordingScreen();
+        c.arrange();
+        const int before = board.state.g_intBallsDrawn;
+        send(c.text);
+        EXPECT_EQ(board.state.strGameNumber, "");
+        EXPECT_EQ(board.state.g_intBallsDrawn, before + (c.counted && before == 0 ? 1 : 0));
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BoardInterpreterTest, NoReadOrdinals)
+{
+    const struct { int position; const char *word; } cases[] = {
+        {1, "First"}, {5, "Fifth"}, {9, "Nineth"}, {12, "Twelveth"}, {20, "Twentieth"}, {0, ""}, {21, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.position);
+        board.state = {};
+        send("NR;44;" + std::to_string(c.position) + ";35,44!");
+        EXPECT_EQ(screen.noRead, std::string("44 ") + c.word);
+        EXPECT_EQ(screen.numbers.at(44), "S/44.gif");
+        EXPECT_EQ(screen.strip.at(0), "final/44.gif");
+        EXPECT_EQ(board.state.g_intBallsDrawn, 1);
+    }
+    send("RN;~;~;~!");
+    EXPECT_EQ(screen.noRead, "");
+}
+
+TEST_F(BoardInterpreterTest, AWithdrawalFreesTheStripBoxAndMarksTheBall)
+{
+    send("BD;35;1;35!");
+    send("BD;12;2;35,12!");
+    send("BD;17;3;35,12,17!");
+    send("UD;17;2;35,12!XX;17;2;35,12!");
+    EXPECT_EQ(screen.clock, "Drawn: 2");
+    EXPECT_EQ(board.state.intFinalBallSlot, 2);
+    EXPECT_EQ(screen.numbers.at(17), "X/17.gif");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 2);
+    send("BD;50;3;35,12,50!");
+    EXPECT_EQ(screen.strip.at(2), "final/50.gif");
+
+    send("LT;62;~;~!");
+    EXPECT_EQ(screen.numbers.at(62), "L/62.gif");
+}
+
+TEST_F(BoardInterpreterTest, LastBallsReplayWhatTheBoardHasNotShown)
+{
+    storeLastDraw(draw(1, 20));
+    board.state.g_intBallsDrawn = 15;
+    board.state.intFinalBallSlot = 15;
+    send("LB;~;~;~!");
+    EXPECT_EQ(screen.numbers.size(), 20u);
+    EXPECT_EQ(screen.numbers.at(19), "S/19.gif");
+    EXPECT_EQ(screen.numbers.at(20), "L/20.gif");
+    EXPECT_EQ(screen.shownBalls, (std::vector<std::string>{"splash/16.gif", "splash/17.gif", "splash/18.gif",
+                                                           "splash/19.gif", "splash/20.gif"}));
+    EXPECT_EQ(screen.strip.at(15), "final/16.gif");
+    EXPECT_EQ(screen.strip.at(19), "final/20.gif");
+    EXPECT_EQ(screen.clock, "Balls Drawn 20");
+    EXPECT_EQ(flags(), "---R");
+    EXPECT_EQ(board.state.intFinalBallSlot, 0);
+    EXPECT_EQ(pauses, std::vector<std::int64_t>(10, 500));
+}
+
+TEST_F(BoardInterpreterTest, LastBallsShortOrWhileEditingStopBeforeResults)
+{
+    storeLastDraw(draw(1, 12));
+    send("LB;~;~;~!");
+    EXPECT_EQ(screen.clock, "Balls Drawn 12");
+    EXPECT_EQ(flags(), "O---");
+
+    db.exec("UPDATE keno_ball_draw SET BallDrawString = ?", {draw(41, 20)});
+    board.state = {};
+    send("GS;3;~;~!");
+    send("LB;~;~;~!");
+    EXPECT_EQ(flags(), "--E-");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 20);
+    EXPECT_EQ(board.state.intFinalBallSlot, 20);
+}
+
+TEST_F(BoardInterpreterTest, AStandaloneTwoMonitorStationWaitsBeforeEveryBall)
+{
+    storeLastDraw(draw(1, 20));
+    settings.g_strStandalone = "Y";
+    settings.g_intNumOfMonitors = 2;
+    settings.dblBallDrawDelaySecs = 1.5;
+    board.state.g_intBallsDrawn = 19;
+    board.state.intFinalBallSlot = 19;
+    send("LB;~;~;~!");
+    EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 2000), 20);
+    EXPECT_EQ(flags(), "---R");
+}
+
+TEST_F(BoardInterpreterTest, AnimationCountsTheBallAndMarksIt)
+{
+    settings.intAnimeCount = 2;
+    send("BD;35;1;35!");
+    EXPECT_EQ(screen.shownBalls, (std::vector<std::string>{"animated splash/35.gif"}));
+    EXPECT_EQ(board.state.g_intBallsDrawn, 1);
+    EXPECT_EQ(screen.numbers.at(35), "S/35.gif");
+}
+
+TEST_F(BoardInterpreterTest, AClockArrivingWhileABallOpensShowsAtOnce)
+{
+    screen.duringBall = [this] {
+        screen.duringBall = nullptr;
+        send("TM;00:42;~;~!");
+        EXPECT_EQ(screen.clock, "00:42");
+    };
+    send("BD;35;1;35!");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 1);
+    EXPECT_EQ(screen.numbers.at(35), "S/35.gif");
+    EXPECT_EQ(loggedTexts(), 2);
+}
+
+} // namespace

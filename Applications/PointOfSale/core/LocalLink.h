@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace core {
+
+// The name of the local server that carries one linked item between two programs of the same PC
+// and user (the writer's board-message box and the display board): a socket in the user's runtime
+// folder (XDG_RUNTIME_DIR, else /tmp) named after the topic and the item, e.g.
+// LocalLinkName("drawhall|LinkTopic", "txtDDE"). Characters other than letters, digits, "-" and "_"
+// become "_".
+std::string LocalLinkName(const std::string &topic, const std::string &item);
+
+} // namespace core
