@@ -1,5 +1,7 @@
 #include "ReportCatalog.h"
 
+#include "ReportDocument.h"
+
 #include <core/ADOUtility.h>
 #include <core/DrawerLines.h>
 #include <core/KenoCodes.h>
@@ -53,12 +55,7 @@ std::string percent(std::int64_t part, std::int64_t whole)
 
 std::string today()
 {
-    const std::time_t now = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%m/%d/%Y", &local);
-    return buffer;
+    return localTimeText(platform::now(), "%m/%d/%Y");
 }
 
 std::string monthName(int month, int year)

@@ -16,16 +16,6 @@ namespace reports {
 
 namespace {
 
-std::string printedAtText(platform::TimePoint when)
-{
-    const std::time_t seconds = platform::Clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%m/%d/%Y %H:%M:%S", &local);
-    return buffer;
-}
-
 QFont makeFont(double points, bool bold = false)
 {
     QFont font("DejaVu Sans");
@@ -53,7 +43,7 @@ public:
             m_headingLines.push_back({"Location: " + heading.location, m_body});
         if (!table.period.empty())
             m_headingLines.push_back({"Period: " + table.period, m_body});
-        m_headingLines.push_back({"Printed: " + printedAtText(heading.printedAt), m_body});
+        m_headingLines.push_back({"Printed: " + localTimeText(heading.printedAt, "%m/%d/%Y %H:%M:%S"), m_body});
         measureColumns();
     }
 
@@ -165,6 +155,16 @@ private:
 };
 
 } // namespace
+
+std::string localTimeText(platform::TimePoint when, const char *format)
+{
+    const std::time_t seconds = platform::Clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, format, &local);
+    return buffer;
+}
 
 std::string renderPdf(const ReportTable &table, const PageHeading &heading)
 {

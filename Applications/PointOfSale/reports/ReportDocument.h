@@ -16,6 +16,9 @@ struct PageHeading {
     platform::TimePoint printedAt;
 };
 
+// A time in the station's local time, in a strftime format ("%m/%d/%Y").
+std::string localTimeText(platform::TimePoint when, const char *format);
+
 // The report as a PDF document (its bytes). Needs the program's QGuiApplication.
 std::string renderPdf(const ReportTable &table, const PageHeading &heading);
 

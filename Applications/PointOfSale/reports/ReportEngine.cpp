@@ -10,7 +10,6 @@
 #include <spool/Spool.h>
 #include <vb/Conversions.h>
 
-#include <ctime>
 #include <fstream>
 
 namespace reports {
@@ -29,12 +28,7 @@ std::string fileName(const std::string &path)
 
 std::string stamp()
 {
-    const std::time_t now = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
-    return buffer;
+    return localTimeText(platform::now(), "%Y%m%d-%H%M%S");
 }
 
 // Written under a temporary name and renamed whole, so no reader ever finds half a report.
