@@ -24,6 +24,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 struct FakePrint {
@@ -62,6 +69,16 @@ protected:
     void SetUp() override
     {
         StationFixture::SetUp();
+        // A spool folder with the ticket printer's queue, no CUPS, and the station's clock at
+        // 03/14/2026 09:05:00.
+        ::setenv("KENO_SPOOL_DIR", spool().c_str(), 1);
+        ::setenv("CUPS_SERVER", (spool() / "no-cups.sock").c_str(), 1);
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        std::filesystem::create_directory(spool() / "TicketPrinter");
+        using namespace std::chrono;
+        platform::setNowSourceForTests(
+            [] { return platform::TimePoint(sys_days(year(2026) / 3 / 14) + hours(9) + minutes(5)); });
         core::resetConsoleGlobals();
         core::resetKeypadGlobals();
         core::clearFormsForTests();
@@ -102,6 +119,10 @@ protected:
                 logon.cmdEnter_Click();
             } else if (&dialog == keypad.get()) {
                 keypadPrompts.push_back(keypad->lblMessage->text().toStdString());
+                if (onKeypad)
+                    onKeypad(*keypad);
+            } else if (onDialog) {
+                return onDialog(dialog);
             }
             return 1;
         });
@@ -119,6 +140,8 @@ protected:
         platform::unregisterClass("Purgewell.clsPurgewell");
         core::resetConsoleGlobals();
         core::resetKeypadGlobals();
+        platform::setNowSourceForTests({});
+        ::unsetenv("KENO_SPOOL_DIR");
         StationFixture::TearDown();
     }
 
@@ -135,6 +158,34 @@ protected:
         logOnPassword = password;
     }
 
+    // The ticket printer's jobs, in order.
+    std::vector<std::string> printed() const
+    {
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::exists(spool() / "TicketPrinter"))
+            for (const auto &entry : std::filesystem::directory_iterator(spool() / "TicketPrinter"))
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> jobs;
+        for (const auto &file : files) {
+            std::ifstream in(file, std::ios::binary);
+            jobs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return jobs;
+    }
+    std::filesystem::path spool() const { return m_spool.path().toStdString(); }
+    void removeTicketPrinter() { std::filesystem::remove_all(spool() / "TicketPrinter"); }
+    static std::string golden(const std::string &name)
+    {
+        std::ifstream in(std::filesystem::path(GAMEMANAGER_GOLDEN_DIR) / name, std::ios::binary);
+        EXPECT_TRUE(in) << name;
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Modal dialogs other than the log-on form and the keypad; the keypad's Enter is the test's.
+    std::function<int(QDialog &)> onDialog;
+    std::function<void(core::frmCalculator &)> onKeypad;
+
     long writer = 0, manager = 0, senior = 0;
     std::vector<std::string> shown;
     std::vector<std::string> keypadPrompts;
@@ -144,5 +195,6 @@ protected:
     std::unique_ptr<core::frmCalculator> keypad;
 
 private:
+    QTemporaryDir m_spool;
     std::string logOnId, logOnPassword;
 };
