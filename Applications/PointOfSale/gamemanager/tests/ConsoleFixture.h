@@ -7,8 +7,13 @@
 #include "FakeKeypadActions.h"
 #include "StationFixture.h"
 
+#include <CashKeypadActions.h>
 #include <GameManagerForms.h>
+#include <frmChecks.h>
+#include <frmCoupon.h>
+#include <frmFill.h>
 #include <frmGameManager.h>
+#include <frmHandPayOrVoid.h>
 
 #include <component/ComponentRegistry.h>
 #include <core/ConsoleGlobals.h>
@@ -102,14 +107,16 @@ protected:
         core::g_strLogId = std::to_string(writer);
         core::g_intSecurityLevel = 300;
 
+        gamemanager::registerGameManagerForms();
+        // The screens the console opens are recorded; a test that wants one of the game manager's
+        // own dialogs registers the game manager's forms again.
         for (const char *name : {"frmWagerType", "frmFill", "frmAutomateGame", "frmCoupon", "frmMarquis", "frmReports",
                                  "frmBallDraw", "frmChecks", "frmWriterModifications", "frmTerminal",
                                  "frmPayTableGrid", "frmConfigOptions", "frmBallBlower", "frmHandPayOrVoid"})
             core::registerForm(name, [this, name] { shown.emplace_back(name); });
-        gamemanager::registerGameManagerForms();
 
         core::setLogOnForm(&logon);
-        keypad = std::make_unique<core::frmCalculator>(actions);
+        keypad = std::make_unique<core::frmCalculator>(cashActions);
         core::frmCalculator::setDefaultInstance(keypad.get());
         script.onModal([this](QDialog &dialog) {
             if (&dialog == &logon) {
@@ -131,6 +138,10 @@ protected:
     void TearDown() override
     {
         delete gamemanager::frmGameManager::loaded();
+        delete gamemanager::frmCoupon::loaded();
+        delete gamemanager::frmChecks::loaded();
+        delete gamemanager::frmFill::loaded();
+        delete gamemanager::frmHandPayOrVoid::loaded();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::endConsoleSession();
         core::setLogOnForm(nullptr);
@@ -192,6 +203,7 @@ protected:
     int logOns = 0;
     core::frmMainMenu logon;
     FakeKeypadActions actions;
+    gamemanager::CashKeypadActions cashActions{actions};
     std::unique_ptr<core::frmCalculator> keypad;
 
 private:
