@@ -247,4 +247,160 @@ TEST_F(CashDialogs, EveryResultCodeHasItsMessage)
     }
 }
 
+struct SlipCase {
+    const char *name;
+    const char *printerParameter;
+    bool fillIn;
+    const char *typed;
+    const char *golden;
+};
+
+class FillSlip : public CashDialogs, public ::testing::WithParamInterface<SlipCase> {};
+
+TEST_P(FillSlip, PrintsInTheStationsLabelLanguage)
+{
+    const SlipCase &c = GetParam();
+    ASSERT_EQ(writer, 1); // the goldens name writer 1, as typed with a blank after it
+    core::g_strPrinterParameter = c.printerParameter;
+    auto &fill = static_cast<frmFill &>(open(console().cmdFill, "1 "));
+    (c.fillIn ? fill.optIn : fill.optOut)->setChecked(true);
+    typed = c.typed;
+    fill.cmdEnterAmount->click();
+    ASSERT_EQ(printed().size(), 1u);
+    EXPECT_EQ(printed()[0], golden(c.golden));
+}
+
+INSTANTIATE_TEST_SUITE_P(Slips, FillSlip,
+                         ::testing::Values(SlipCase{"OutEpl2", "E", false, "250", "fill-out.epl2"},
+                                           SlipCase{"OutDpl", "D", false, "250", "fill-out.dpl"},
+                                           SlipCase{"InEpl2", "E", true, "12.5", "fill-in.epl2"},
+                                           SlipCase{"InLowerCaseEIsDpl", "e", true, "12.5", "fill-in.dpl"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CashDialogs, TheFillDialogOpensOnOutAndAsksForAFillOut)
+{
+    auto &fill = static_cast<frmFill &>(open(console().cmdFill, std::to_string(writer)));
+    EXPECT_TRUE(fill.optOut->isChecked());
+    onKeypad = [](core::frmCalculator &keypad) { keypad.cmdHide->click(); };
+    fill.cmdEnterAmount->click();
+    fill.optIn->setChecked(true);
+    fill.cmdEnterAmount->click();
+    EXPECT_EQ(keypadPrompts, (std::vector<std::string>{"Enter Amount of Fill Out", "Enter Amount of Fill In"}));
+}
+
+// The fill stays written whatever the printer does; an Eltron failure is the printout's own and the
+// box is emptied as after any fill, a DataMax one ends the procedure and keeps the writer.
+TEST_F(CashDialogs, AMissingPrinterLeavesTheFillWritten)
+{
+    removeTicketPrinter();
+    const std::string id = std::to_string(writer);
+    const struct {
+        const char *parameter;
+        const char *prefix;
+        const char *box;
+    } cases[] = {{"E", " 5 EltronPrint: Error in sPrintLabel", ""}, {"D", " 5 Error in sPrintLabel", "kept"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.parameter);
+        script.clear();
+        core::g_strPrinterParameter = c.parameter;
+        CashDialog &fill = open(console().cmdFill, id);
+        fill.cmdEnterAmount->click();
+        ASSERT_EQ(script.texts().size(), 2u);
+        EXPECT_EQ(script.texts()[0], "Fill Out for writer " + id + " for ($25.00) was successful.");
+        EXPECT_EQ(script.texts()[1].rfind(c.prefix, 0), 0u) << script.texts()[1];
+        EXPECT_EQ(fill.cboWriters->currentText().toStdString(), *c.box ? id : "");
+    }
+    EXPECT_EQ(cashRows().size(), 2u);
+}
+
+class HandPay : public CashDialogs {
+protected:
+    frmHandPayOrVoid &openHandPay(const char *kind)
+    {
+        core::g_strHandPayOrVoid = kind;
+        EXPECT_TRUE(core::ShowForm("frmHandPayOrVoid"));
+        return *frmHandPayOrVoid::loaded();
+    }
+};
+
+TEST_F(HandPay, ListsEveryWriterAndShowsTheKindItWasOpenedFor)
+{
+    frmHandPayOrVoid &dialog = openHandPay("HP");
+    EXPECT_TRUE(dialog.optHandPay->isChecked());
+    ASSERT_EQ(dialog.cboLogId->count(), 9);
+    EXPECT_EQ(dialog.cboLogId->itemText(0).toStdString(), "1         FLEE");
+    EXPECT_EQ(dialog.cboLogId->itemText(1).toStdString(), "");
+    EXPECT_EQ(dialog.cboLogId->itemText(3).toStdString(), "2         FLEE");
+    dialog.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(openHandPay("anything").optHandVoid->isChecked());
+    EXPECT_EQ(core::g_strHandPayOrVoid, "HV");
+}
+
+TEST_F(HandPay, LogIdItemsPadToTenAndKeepThePaddingForAnIdThatDoesNotFit)
+{
+    std::size_t padding = 0;
+    EXPECT_EQ(frmHandPayOrVoid::logIdItem("", "A", padding), "A");
+    EXPECT_EQ(frmHandPayOrVoid::logIdItem("7", "B", padding), "7         B");
+    EXPECT_EQ(frmHandPayOrVoid::logIdItem("12345678901", "C", padding), "12345678901         C");
+    EXPECT_EQ(frmHandPayOrVoid::logIdItem("1234567890", "D", padding), "1234567890D");
+}
+
+TEST_F(HandPay, WritesTheAmountAsTypedNegatedWithTheManagerInTheNotes)
+{
+    frmHandPayOrVoid &dialog = openHandPay("HP");
+    dialog.cboLogId->setCurrentIndex(0);
+    typed = "12.50";
+    dialog.cmdAmount->click();
+    dialog.optHandVoid->click();
+    dialog.cmdAmount->click();
+    const std::string id = std::to_string(writer), boss = std::to_string(manager);
+    EXPECT_EQ(cashRows(), (std::vector<std::string>{"HP|($12.50)|" + id + "|3|" + boss, "HV|($12.50)|" + id + "|3|" + boss}));
+    EXPECT_EQ(script.texts(), (std::vector<std::string>{"Hand Pay in the amount of 12.50 has been written for writer 1.",
+                                                        "Hand Void in the amount of 12.50 has been written for writer 1."}));
+    EXPECT_EQ(dialog.cboLogId->currentIndex(), 0);
+}
+
+TEST_F(HandPay, RefusalsWriteNothing)
+{
+    frmHandPayOrVoid &dialog = openHandPay("HP");
+    dialog.cboLogId->setCurrentIndex(1); // an empty item
+    dialog.cmdAmount->click();
+    dialog.cboLogId->setEditText("x1");
+    dialog.cmdAmount->click();
+    dialog.cboLogId->setCurrentIndex(0);
+    typed = "0";
+    dialog.cmdAmount->click();
+    EXPECT_EQ(script.texts(), (std::vector<std::string>{"You must select a valid log id to charge",
+                                                        "You must select a valid log id to charge",
+                                                        kAmountNotPositive}));
+    EXPECT_EQ(keypadPrompts, std::vector<std::string>{"Enter Dollar Amount of Manual Transaction"});
+    EXPECT_TRUE(cashRows().empty());
+}
+
+TEST_F(HandPay, EveryResultCodeHasItsMessage)
+{
+    platform::unregisterClass("Quillmark.clsTicketCreate");
+    platform::registerClass<ScriptedTicketServer>("Quillmark.clsTicketCreate", platform::TransactionAttribute::RequiresNew)
+        .member("write_hand_ticket", &ScriptedTicketServer::write_hand_ticket);
+    frmHandPayOrVoid &dialog = openHandPay("HV");
+    dialog.cboLogId->setCurrentIndex(0);
+    const std::string failed = "Write to keno trans log failed.";
+    const std::pair<const char *, std::string> cases[] = {
+        {"-1", "There are multiple shift records in the keno_shift Table."},
+        {"-2", "There is no record in the keno_shift table."},
+        {"-3", failed},
+        {"0", failed},
+        {"-7", failed},
+        {"03/14/2026|09:05:00", "Hand Void in the amount of 25 has been written for writer 1."},
+    };
+    for (const auto &[result, message] : cases) {
+        SCOPED_TRACE(result);
+        ScriptedTicketServer::answer() = result;
+        script.clear();
+        dialog.cmdAmount->click();
+        EXPECT_EQ(script.texts(), std::vector<std::string>{message});
+    }
+}
+
 } // namespace
