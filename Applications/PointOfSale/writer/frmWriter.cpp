@@ -4,6 +4,7 @@
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/KeypadGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
 #include <clock/Clock.h>
@@ -132,16 +133,13 @@ void frmWriter::Form_Load()
         return;
     }
     m_config->PopulateWagerTables();
-    // The keypad and the composition read these program-wide copies.
-    core::g_intMaxNumsInGroup = m_config->game.maxNumsInGroup;
-    if (m_config->game.numberOfBalls > 0)
-        core::g_intNumberOfBalls = m_config->game.numberOfBalls;
-    core::g_intMaxGamesOnTicket = m_config->game.maxGamesOnTicket;
     ResetTotals();
 
     core::g_intNumOfGames = 1;
     cmdGames->setText(QString::fromStdString("  Games  " + vb::Str(core::g_intNumOfGames)));
+    core::g_strTicketType = "S";
     core::g_strSpecialType.clear();
+    core::g_strProgressive.clear();
     mnuAdministrationGameManager->setEnabled(core::g_intSecurityLevel >= 300);
     cmdSpecialPrice->setVisible(false);
     cmdSpecialDescription->setVisible(false);
