@@ -25,13 +25,8 @@ std::vector<DrawerLine> drawerLines(const std::map<std::string, std::int64_t> &c
 
 namespace core {
 
-// What the writer station hands the drawer report dialog, which it opens by name
-// ("frmDrawerReport"), and what the date dialog ("frmDrawerReportDate") gives back.
+// The lines the writer station hands the drawer report dialog, which it opens by name
+// ("frmDrawerReport"); the day of an archived report and the writer question are in WriterGlobals.h.
 inline std::vector<DrawerLine> g_drawerReportLines;
-// The day of an archived report as ISO text (what keno_archived_trans is compared with); empty for
-// today's report.
-inline std::string g_strDrawerReportDate;
-// 1 when the user asked for one writer's report, else 0.
-inline int g_fDrawerReportByWriter = 0;
 
 } // namespace core

@@ -1,7 +1,7 @@
 #include "CashRecords.h"
 
 #include <component/CreateObject.h>
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/Query.h>

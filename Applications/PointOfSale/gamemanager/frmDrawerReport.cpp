@@ -4,6 +4,7 @@
 
 #include <component/ComError.h>
 #include <core/Globals.h>
+#include <core/WriterGlobals.h>
 #include <printing/LabelJob.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

@@ -16,7 +16,7 @@
 #include <frmHandPayOrVoid.h>
 
 #include <component/ComponentRegistry.h>
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/KeypadGlobals.h>
@@ -84,7 +84,7 @@ protected:
         using namespace std::chrono;
         platform::setNowSourceForTests(
             [] { return platform::TimePoint(sys_days(year(2026) / 3 / 14) + hours(9) + minutes(5)); });
-        core::resetConsoleGlobals();
+        core::resetWriterGlobals();
         core::resetKeypadGlobals();
         core::clearFormsForTests();
         FakePrint::lines().clear();
@@ -149,7 +149,7 @@ protected:
         core::clearFormsForTests();
         platform::unregisterClass("Inkroll.clsPrint");
         platform::unregisterClass("Purgewell.clsPurgewell");
-        core::resetConsoleGlobals();
+        core::resetWriterGlobals();
         core::resetKeypadGlobals();
         platform::setNowSourceForTests({});
         ::unsetenv("KENO_SPOOL_DIR");

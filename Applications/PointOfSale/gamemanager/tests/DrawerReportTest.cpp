@@ -4,6 +4,7 @@
 #include <frmDrawerReportDate.h>
 
 #include <core/DrawerLines.h>
+#include <core/WriterGlobals.h>
 
 #include <QCalendarWidget>
 
