@@ -84,6 +84,11 @@ struct CashCase {
     bool boxKept;
 };
 
+void PrintTo(const CashCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class CashRecord : public CashDialogs, public ::testing::WithParamInterface<CashCase> {};
 
 TEST_P(CashRecord, IsWrittenSignedUnderTheActingManagerAtTheWritersTerminal)
@@ -254,6 +259,11 @@ struct SlipCase {
     const char *typed;
     const char *golden;
 };
+
+void PrintTo(const SlipCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FillSlip : public CashDialogs, public ::testing::WithParamInterface<SlipCase> {};
 

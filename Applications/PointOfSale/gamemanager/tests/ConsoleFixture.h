@@ -15,6 +15,7 @@
 #include <frmGameManager.h>
 #include <frmHandPayOrVoid.h>
 
+#include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
@@ -36,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 
 struct FakePrint {
@@ -53,18 +55,52 @@ struct FakePrint {
     }
 };
 
+// The day-end server: records each call with its arguments and answers what the test scripted for
+// the member ("0" when nothing); an answer "raise" raises an error instead.
 struct FakePurgewell {
     static std::vector<std::string> &calls()
     {
         static std::vector<std::string> recorded;
         return recorded;
     }
+    static std::map<std::string, std::string> &answers()
+    {
+        static std::map<std::string, std::string> scripted;
+        return scripted;
+    }
+    static std::string answer(const std::string &member, const std::string &arguments)
+    {
+        calls().push_back(member + " " + arguments);
+        const auto found = answers().find(member);
+        const std::string result = found == answers().end() ? "0" : found->second;
+        if (result == "raise")
+            throw platform::ComError(-2147467259, "clsPurgewell." + member, "Appears the network is down.");
+        return result;
+    }
     std::string MonthlySummary(std::string terminal, std::string logId, std::string server, std::string flag,
                                std::string location)
     {
-        calls().push_back("MonthlySummary " + terminal + "|" + logId + "|" + server + "|" + flag + "|" + location);
-        return "0";
+        return answer("MonthlySummary", terminal + "|" + logId + "|" + server + "|" + flag + "|" + location);
     }
+    std::string EndOfDay(std::string terminal, std::string logId, std::string server, std::string flag,
+                         std::string location)
+    {
+        return answer("EndOfDay", terminal + "|" + logId + "|" + server + "|" + flag + "|" + location);
+    }
+    std::string EndOfShift(std::string terminal, std::string logId, std::string server, std::string flag,
+                           std::string location)
+    {
+        return answer("EndOfShift", terminal + "|" + logId + "|" + server + "|" + flag + "|" + location);
+    }
+    std::string CleanTrans(std::string terminal, std::string logId, std::string server, std::string location)
+    {
+        return answer("CleanTrans", terminal + "|" + logId + "|" + server + "|" + location);
+    }
+    std::string StartDay(std::string terminal, std::string logId, std::string server, std::string location)
+    {
+        return answer("StartDay", terminal + "|" + logId + "|" + server + "|" + location);
+    }
+    std::string V2_CleanTickets(std::string location) { return answer("V2_CleanTickets", location); }
 };
 
 class ConsoleFixture : public StationFixture {
@@ -89,10 +125,16 @@ protected:
         core::clearFormsForTests();
         FakePrint::lines().clear();
         FakePurgewell::calls().clear();
+        FakePurgewell::answers().clear();
         platform::registerClass<FakePrint>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
             .member("PrintTrans", &FakePrint::PrintTrans, platform::optionalArguments(6));
         platform::registerClass<FakePurgewell>("Purgewell.clsPurgewell", platform::TransactionAttribute::RequiresNew)
-            .member("MonthlySummary", &FakePurgewell::MonthlySummary);
+            .member("MonthlySummary", &FakePurgewell::MonthlySummary)
+            .member("EndOfDay", &FakePurgewell::EndOfDay)
+            .member("EndOfShift", &FakePurgewell::EndOfShift)
+            .member("CleanTrans", &FakePurgewell::CleanTrans)
+            .member("StartDay", &FakePurgewell::StartDay)
+            .member("V2_CleanTickets", &FakePurgewell::V2_CleanTickets);
 
         sitetest::addShift(db, 2);
         db.exec("INSERT INTO keno_game_config (GameLocation, ShutdownGame) VALUES ('MAIN', 'N')");

@@ -75,6 +75,11 @@ struct Printout {
     const char *golden;
 };
 
+void PrintTo(const Printout &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DrawerReportPrintouts : public DrawerReport, public ::testing::WithParamInterface<Printout> {};
 
 // Today's report of the terminal with four rows; an archived one of the writer with all thirteen.
