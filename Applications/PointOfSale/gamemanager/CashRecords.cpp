@@ -45,7 +45,7 @@ const std::map<std::string, std::string> &handMessages()
 
 std::string callTicketServer(const std::string &member, const platform::VariantList &args)
 {
-    const auto server = platform::CreateObject(kTicketServer, core::g_strMTSServer);
+    const auto server = platform::CreateObjectChecked(kTicketServer, core::g_strMTSServer);
     return server->call(member, args).text();
 }
 

@@ -145,7 +145,7 @@ DayEndOperations::DayEndOperations(DayEndDialogs &dialogs, DayEndReports &report
 
 std::shared_ptr<platform::ComObject> DayEndOperations::server() const
 {
-    auto purgewell = platform::CreateObject(kDayEndServer, core::g_strMTSServer);
+    auto purgewell = platform::CreateObjectChecked(kDayEndServer, core::g_strMTSServer);
     purgewell->setCallTimeout(dayEndCallTimeout());
     return purgewell;
 }
