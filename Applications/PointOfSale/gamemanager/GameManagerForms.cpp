@@ -7,6 +7,7 @@
 #include "frmFill.h"
 #include "frmGameManager.h"
 #include "frmHandPayOrVoid.h"
+#include "frmMarquis.h"
 
 #include <core/FormRegistry.h>
 
@@ -19,6 +20,7 @@ void registerGameManagerForms()
     core::registerForm("frmChecks", [] { frmChecks::Show(); });
     core::registerForm("frmFill", [] { frmFill::Show(); });
     core::registerForm("frmHandPayOrVoid", [] { frmHandPayOrVoid::Show(); });
+    core::registerForm("frmMarquis", [] { frmMarquis::Show(); });
     // Modal: ShowForm returns once the user has closed them.
     core::registerForm("frmDrawerReport", [] { frmDrawerReport::ShowModalReport(); });
     core::registerForm("frmDrawerReportDate", [] { frmDrawerReportDate::ShowModalDate(); });
