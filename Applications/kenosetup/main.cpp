@@ -19,6 +19,7 @@
 #include <core/PasswordHash.h>
 #include <core/SYSGetComputerName.h>
 #include <core/StationAddress.h>
+#include <masterdata/ExpectedReturn.h>
 
 #include <sodium.h>
 
@@ -571,10 +572,12 @@ void seedDemoSales(SiteDatabase &db, const std::string &location)
             for (const auto &[catchCount, pay] : pays[std::size_t(spots - 1)])
                 if (catchCount == caught)
                     payout = pay;
+            // Worked out as the pay-table editor does, so the day-end roll-up totals a true return.
+            const double expectedReturn = masterdata::CalcExpectedReturn(payout, 1.00, caught, spots, 20, 80);
             db.exec("INSERT INTO keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, "
                     "PayoutPerUOM, PayoutPerUOMSecondary, RolloverValue, LastBallBonus, Progressive, "
-                    "ExpectedReturn, GameLocation) VALUES ('ST', ?, ?, 1.00, ?, 0, 0, 0, 'N', 0, ?)",
-                    {spots, caught, payout, location});
+                    "ExpectedReturn, GameLocation) VALUES ('ST', ?, ?, 1.00, ?, 0, 0, 0, '0', ?, ?)",
+                    {spots, caught, payout, expectedReturn, location});
         }
     }
 }
