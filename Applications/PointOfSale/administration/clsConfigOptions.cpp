@@ -1,10 +1,11 @@
 #include "clsConfigOptions.h"
 
+#include "StoreSupport_p.h"
+
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <core/ADOUtility.h>
 #include <core/AuditRow.h>
-#include <core/StrictNumber.h>
 #include <vb/Conversions.h>
 
 #include <memory>
@@ -27,73 +28,16 @@ bool auditAndPrint(core::ADOUtility &ado, platform::ComObject &printer, const st
     core::AuditRow row{code, terminal, logId, location, notes, "", ""};
     if (!core::writeAuditRow(ado, row))
         return false;
-    core::printAuditRow(printer, row, inkrolling,
-                        {platform::Variant(), platform::Variant(), platform::Variant(), platform::Variant(),
-                         platform::Variant(), notes});
+    detail::printWithNotes(printer, row, inkrolling, notes);
     return true;
-}
-
-// Made before anything is written: a station whose log printing host is down changes nothing.
-std::shared_ptr<platform::ComObject> logPrinter(const std::string &host)
-{
-    return platform::CreateObjectChecked("Inkroll.clsPrint", host);
-}
-
-// One value of the options statement: a number bound as one, a text as typed.
-struct Option {
-    enum class Kind { Number, RequiredNumber, Text, RequiredText };
-    const char *column;
-    const std::string &value;
-    Kind kind;
-};
-
-// The bound values in column order; nothing when one of them cannot be stored.
-std::optional<platform::VariantList> optionValues(const std::vector<Option> &options)
-{
-    platform::VariantList values;
-    for (const Option &option : options) {
-        const bool empty = vb::Trim(option.value).empty();
-        switch (option.kind) {
-        case Option::Kind::RequiredText:
-            if (empty)
-                return std::nullopt;
-            [[fallthrough]];
-        case Option::Kind::Text:
-            values.emplace_back(option.value);
-            break;
-        case Option::Kind::RequiredNumber:
-        case Option::Kind::Number:
-            if (empty) {
-                if (option.kind == Option::Kind::RequiredNumber)
-                    return std::nullopt;
-                values.emplace_back();
-                break;
-            }
-            const auto number = core::strictNumber(option.value);
-            if (!number)
-                return std::nullopt;
-            values.push_back(*number);
-            break;
-        }
-    }
-    return values;
 }
 
 } // namespace
 
 template <typename Work> auto clsConfigOptions::trapped(const char *member, Work &&work)
 {
-    try {
-        return work();
-    } catch (const platform::ComError &error) {
-        m_lngErrNumber = error.number();
-        m_strErrDescription = error.description();
-        throw platform::ComError(error.number(), std::string("clsConfigOptions.") + member, error.description());
-    } catch (const std::exception &error) {
-        m_lngErrNumber = 5;
-        m_strErrDescription = error.what();
-        throw platform::ComError(5, std::string("clsConfigOptions.") + member, error.what());
-    }
+    return detail::trapped("clsConfigOptions", member, m_lngErrNumber, m_strErrDescription,
+                           std::forward<Work>(work));
 }
 
 std::int16_t clsConfigOptions::Game_On_Off(const std::string &pstrGameLocation, const std::string &pstrValue,
@@ -101,7 +45,7 @@ std::int16_t clsConfigOptions::Game_On_Off(const std::string &pstrGameLocation, 
                                            const std::string &pstrMTSServer, const std::string &pstrInkrolling)
 {
     return trapped("Game_On_Off", [&]() -> std::int16_t {
-        const auto printer = logPrinter(pstrMTSServer);
+        const auto printer = detail::logPrinter(pstrMTSServer);
         // Readers treat anything but "Y" as wagering on; only the two switch values are stored.
         if (pstrValue != "Y" && pstrValue != "N")
             return -1;
@@ -142,11 +86,11 @@ std::int16_t clsConfigOptions::Update_ConfigOptions(
     const std::string &pstrOffSiteArchive)
 {
     return trapped("Update_ConfigOptions", [&]() -> std::int16_t {
-        const auto printer = logPrinter(pstrMTSServer);
-        using Kind = Option::Kind;
+        const auto printer = detail::logPrinter(pstrMTSServer);
+        using Kind = detail::Value::Kind;
         // The ticket server reads the approval and satellite limits and the late-pay rule at every
         // payment; an empty one would fail them all, so those are required here.
-        const std::vector<Option> options{
+        const std::vector<detail::Value> options{
             {"MinWinGMApproval", pstrMinWinGameManagerApproval, Kind::RequiredNumber},
             {"MinWinGMVideo", pstrMinWinGameManagerVideo, Kind::Number},
             {"MinWinOfficialNotify", pstrMinWinNotifyOfficial, Kind::Number},
@@ -183,13 +127,11 @@ std::int16_t clsConfigOptions::Update_ConfigOptions(
             {"BallDrawDelaySecs", pstrSecondsBallDrawDelayed, Kind::Number},
             {"OffSiteArchive", pstrOffSiteArchive, Kind::Text},
         };
-        auto values = optionValues(options);
+        auto values = detail::boundValues(options);
         if (!values)
             return -1;
-        std::string statement = "UPDATE keno_game_config SET ";
-        for (std::size_t i = 0; i < options.size(); ++i)
-            statement += std::string(i ? ", " : "") + options[i].column + " = ?";
-        statement += " WHERE GameLocation = ?";
+        const std::string statement =
+            "UPDATE keno_game_config SET " + detail::assignments(options) + " WHERE GameLocation = ?";
         values->emplace_back(pstrGameLocation);
         core::ADOUtility ado(core::Deliverable::drawhall);
         long changed = 0;
@@ -208,7 +150,7 @@ std::int16_t clsConfigOptions::update_ConfigOptions_Game_Manager(
     const std::string &pstrLogID, const std::string &pstrInkrolling, const std::string &pstrMTSServer)
 {
     return trapped("update_ConfigOptions_Game_Manager", [&]() -> std::int16_t {
-        const auto printer = logPrinter(pstrMTSServer);
+        const auto printer = detail::logPrinter(pstrMTSServer);
         core::ADOUtility ado(core::Deliverable::drawhall);
         platform::Recordset stored =
             ado.OpenClientRecordSet("SELECT AutoGame FROM keno_game_config WHERE GameLocation = ?", {pstrGameLocation});
@@ -234,10 +176,10 @@ std::int16_t clsConfigOptions::update_ConfigOptions_Game_Manager(
                 note = "Ball Draw Source = Auto Blower";
             }
         }
-        const auto values = optionValues({{"AutoBoardClear", pstrAutoBoardClear, Option::Kind::RequiredNumber},
-                                          {"AutoClose", pstrAutoCloseBoard, Option::Kind::RequiredNumber},
-                                          {"AutoStart", pstrAutoStartGame, Option::Kind::RequiredNumber},
-                                          {"AutoGame", pstrAutoBlower, Option::Kind::RequiredNumber}});
+        const auto values = detail::boundValues({{"AutoBoardClear", pstrAutoBoardClear, detail::Value::Kind::RequiredNumber},
+                                          {"AutoClose", pstrAutoCloseBoard, detail::Value::Kind::RequiredNumber},
+                                          {"AutoStart", pstrAutoStartGame, detail::Value::Kind::RequiredNumber},
+                                          {"AutoGame", pstrAutoBlower, detail::Value::Kind::RequiredNumber}});
         if (!values)
             return -1;
         platform::VariantList bound = *values;
