@@ -4,9 +4,11 @@
 
 #include <core/ADOUtility.h>
 #include <core/AuditRow.h>
-#include <core/Globals.h>
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
 #include <vb/Conversions.h>
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -100,7 +102,12 @@ std::string statementWithValues(const std::vector<Value> &values, const platform
 
 void writeInsertFile(const std::string &statement)
 {
-    const std::string path = core::g_strDebugPath + "insert.txt";
+    // The station's debug folder, the same setting its start-up reads.
+    const std::string folder = core::ReadIniValue(core::iniFile().string(), "General", "DebugPath",
+                                                  (core::kenoHome() / "debug" / "").string());
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string path = folder + "insert.txt";
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << statement << "\r\n";
     if (!file)
