@@ -13,6 +13,7 @@
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
 #include <gamemanager/GameManagerForms.h>
+#include <administration/AdministrationForms.h>
 #include <reports/frmReports.h>
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     });
 
     gamemanager::registerGameManagerForms();
+    administration::registerAdministrationForms();
 
     core::frmMainMenu logon;
     core::setLogOnForm(&logon);

@@ -11,6 +11,7 @@
 #include <reports/ReportCatalog.h>
 #include <reports/ReportEngine.h>
 #include <gamemanager/frmGameManager.h>
+#include <administration/frmTerminal.h>
 #include <reports/frmReports.h>
 
 #include <component/ComError.h>
@@ -93,6 +94,15 @@ int main(int argc, char **argv)
     console.setWindowState(Qt::WindowNoState);
     console.resize(1024, 768);
     saved = save(console, folder) && saved;
+
+    {
+        platform::ScriptedUi notices; // a site without station places says so in a box
+        administration::frmTerminal terminal;
+        terminal.Form_Load();
+        terminal.setWindowState(Qt::WindowNoState);
+        terminal.resize(1024, 768);
+        saved = save(terminal, folder) && saved;
+    }
 
     // Every report of the site as a PDF in reports/ of the output folder (the script turns the
     // first pages into pictures).

@@ -1,0 +1,27 @@
+#include "AdministrationForms.h"
+
+#include "frmTerminal.h"
+
+#include <core/FormRegistry.h>
+
+namespace administration {
+
+namespace {
+
+// Each screen is loaded anew when it is opened and goes when it is left.
+template <typename Screen> void showScreen()
+{
+    auto *screen = new Screen;
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->Form_Load();
+    screen->show();
+}
+
+} // namespace
+
+void registerAdministrationForms()
+{
+    core::registerForm("frmTerminal", [] { showScreen<frmTerminal>(); });
+}
+
+} // namespace administration
