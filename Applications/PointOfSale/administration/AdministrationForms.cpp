@@ -1,6 +1,7 @@
 #include "AdministrationForms.h"
 
 #include "frmTerminal.h"
+#include "frmWriterModifications.h"
 
 #include <core/FormRegistry.h>
 
@@ -22,6 +23,7 @@ template <typename Screen> void showScreen()
 void registerAdministrationForms()
 {
     core::registerForm("frmTerminal", [] { showScreen<frmTerminal>(); });
+    core::registerForm("frmWriterModifications", [] { showScreen<frmWriterModifications>(); });
 }
 
 } // namespace administration
