@@ -1,5 +1,6 @@
 #include "AdministrationForms.h"
 
+#include "frmConfigOptions.h"
 #include "frmTerminal.h"
 #include "frmWriterModifications.h"
 
@@ -22,6 +23,7 @@ template <typename Screen> void showScreen()
 
 void registerAdministrationForms()
 {
+    core::registerForm("frmConfigOptions", [] { showScreen<frmConfigOptions>(); });
     core::registerForm("frmTerminal", [] { showScreen<frmTerminal>(); });
     core::registerForm("frmWriterModifications", [] { showScreen<frmWriterModifications>(); });
 }

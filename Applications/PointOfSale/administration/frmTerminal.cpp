@@ -2,6 +2,8 @@
 
 #include "clsTerminalConfig.h"
 
+#include "PendingGlobals_p.h"
+
 #include <core/ConsoleGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>

@@ -8,14 +8,12 @@ namespace core {
 inline std::string g_strInkrolling = "N";  // "Y": transaction lines also go to the log printer
 inline bool g_fBallDrawShown = false;      // true while the ball-draw console is open
 inline std::string g_strHandPayOrVoid;     // "HP" or "HV": the kind of the next hand transaction
-inline std::string g_strAutoGame;          // the location's ball-draw source, "1" the blower; set by the ball-draw console
 
 inline void resetConsoleGlobals()
 {
     g_strInkrolling = "N";
     g_fBallDrawShown = false;
     g_strHandPayOrVoid.clear();
-    g_strAutoGame.clear();
 }
 
 } // namespace core

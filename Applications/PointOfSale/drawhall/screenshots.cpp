@@ -11,7 +11,9 @@
 #include <reports/ReportCatalog.h>
 #include <reports/ReportEngine.h>
 #include <gamemanager/frmGameManager.h>
+#include <administration/frmConfigOptions.h>
 #include <administration/frmTerminal.h>
+#include <administration/frmWriterModifications.h>
 #include <reports/frmReports.h>
 
 #include <component/ComError.h>
@@ -98,10 +100,16 @@ int main(int argc, char **argv)
     {
         platform::ScriptedUi notices; // a site without station places says so in a box
         administration::frmTerminal terminal;
+        administration::frmWriterModifications accounts;
+        administration::frmConfigOptions options;
         terminal.Form_Load();
-        terminal.setWindowState(Qt::WindowNoState);
-        terminal.resize(1024, 768);
-        saved = save(terminal, folder) && saved;
+        accounts.Form_Load();
+        options.Form_Load();
+        for (QWidget *screen : std::initializer_list<QWidget *>{&terminal, &accounts, &options}) {
+            screen->setWindowState(Qt::WindowNoState);
+            screen->resize(1024, 768);
+            saved = save(*screen, folder) && saved;
+        }
     }
 
     // Every report of the site as a PDF in reports/ of the output folder (the script turns the
