@@ -80,7 +80,7 @@ QPushButton *AdminScreen::touchButton(const char *name, const char *caption)
 {
     auto *button = new QPushButton(QString::fromUtf8(caption), this);
     button->setObjectName(name);
-    button->setMinimumSize(150, 56);
+    button->setMinimumSize(120, 56);
     return button;
 }
 

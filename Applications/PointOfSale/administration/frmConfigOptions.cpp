@@ -64,13 +64,20 @@ frmConfigOptions::frmConfigOptions(QWidget *parent)
     tabConfigOptions->setObjectName("tabConfigOptions");
     outer->addWidget(tabConfigOptions);
     QFormLayout *form = nullptr;
+    QHBoxLayout *columns = nullptr;
+    QWidget *page = nullptr;
+    // Each tab lays its fields out in columns side by side, so that the longest fits the screen.
+    const auto nextColumn = [&] {
+        form = new QFormLayout;
+        columns->addLayout(form);
+    };
     const auto tab = [&](const char *caption) {
-        auto *page = new QWidget(tabConfigOptions);
-        form = new QFormLayout(page);
+        page = new QWidget(tabConfigOptions);
+        columns = new QHBoxLayout(page);
+        nextColumn();
         tabConfigOptions->addTab(page, caption);
         return page;
     };
-    QWidget *page = nullptr;
     const auto text = [&](const char *name, const char *caption) {
         auto *box = new QLineEdit(page);
         box->setObjectName(name);
@@ -84,7 +91,7 @@ frmConfigOptions::frmConfigOptions(QWidget *parent)
         return box;
     };
 
-    page = tab("Configuration");
+    tab("Configuration");
     txtFinishRange = text("txtFinishRange", "Game Range Finish");
     txtShiftsPerDay = text("txtShiftsPerDay", "Shifts Per Day");
     txtPaidsGenerated = text("txtPaidsGenerated", "Number of Paids Generated");
@@ -93,6 +100,7 @@ frmConfigOptions::frmConfigOptions(QWidget *parent)
     txtCasinoName = text("txtCasinoName", "Casino Name");
     txtWhereDrawPrinted = text("txtWhereDrawPrinted", "Number of Draws Printed");
     txtBallsDrawnPerGame = text("txtBallsDrawnPerGame", "Balls Drawn Per Game");
+    nextColumn();
     txtGameStartTime = text("txtGameStartTime", "Game Start Time");
     txtGameFinishTime = text("txtGameFinishTime", "Game Finish Time");
     txtNumberOfBalls = text("txtNumberOfBalls", "Number Of Balls");
@@ -107,14 +115,14 @@ frmConfigOptions::frmConfigOptions(QWidget *parent)
     chkInkrolling = check("chkInkrolling", "Log Priniting");
     chkOffSiteArchive = check("chkOffSiteArchive", "Off Site Archving");
 
-    page = tab("Maximums");
+    tab("Maximums");
     txtMaxGamesOnTicket = text("txtMaxGamesOnTicket", "Max Games On Ticket");
     txtMaxWinSatellite = text("txtMaxWinSatellite", "Max Win Satellite");
     txtMaxWager = text("txtMaxWager", "Max Wager");
     txtMaxAggregateWinAmount = text("txtMaxAggregateWinAmount", "Max Aggregate Win Amount");
     txtMaxNumsInGroup = text("txtMaxNumsInGroup", "Max Numbers in a Group");
 
-    page = tab("Minimums");
+    tab("Minimums");
     txtMinWinGameManagerApproval = text("txtMinWinGameManagerApproval", "Min Win Game Manager Approval");
     txtMinWinGameManagerVideo = text("txtMinWinGameManagerVideo", "Min Win Game Manager Video");
     txtMinWinNotifyOfficial = text("txtMinWinNotifyOfficial", "Min Win Notify Official");
@@ -124,6 +132,7 @@ frmConfigOptions::frmConfigOptions(QWidget *parent)
     txtMinWaysFifty = text("txtMinWaysFifty", "Min Ways Fifty");
     txtMinWaysQuarter = text("txtMinWaysQuarter", "Min Ways Quarter");
     txtMinWaysDime = text("txtMinWaysDime", "Min Ways Dime");
+    nextColumn();
     txtMinDaysUnpaidOnTransLog = text("txtMinDaysUnpaidOnTransLog", "Min Days Unpaid on Trans Log");
     txtMinDaysUnpaidMultiOnTransLog = text("txtMinDaysUnpaidMultiOnTransLog", "Min Days Unpaid Multi On Trans Log");
     txtMinGamesOnMulti = text("txtMinGamesOnMulti", "Min Games On Multi");
