@@ -328,19 +328,18 @@ void frmTerminal::optNew_Click()
 
 void frmTerminal::optChange_Click()
 {
-    if (!optChange->isChecked())
-        return;
-    showNumberList(true);
-    LoadTerminalNumbers();
-    LoadWagerTypes();
-    LoadLocations();
-    ClearScreen();
+    if (optChange->isChecked())
+        enterNumberedMode();
 }
 
 void frmTerminal::optDelete_Click()
 {
-    if (!optDelete->isChecked())
-        return;
+    if (optDelete->isChecked())
+        enterNumberedMode();
+}
+
+void frmTerminal::enterNumberedMode()
+{
     showNumberList(true);
     LoadTerminalNumbers();
     LoadWagerTypes();

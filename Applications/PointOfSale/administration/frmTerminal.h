@@ -57,6 +57,8 @@ private:
     void LoadTerminalNumbers();
     void LoadWagerTypes();
     void showNumberList(bool shown);
+    // Change and Delete work on a terminal of the list: show it loaded, with the screen cleared.
+    void enterNumberedMode();
     // The field checks of Create and Modify; false after the first refusal (message and focus given).
     bool validFields();
     void save(bool create);
