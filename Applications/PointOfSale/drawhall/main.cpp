@@ -15,6 +15,7 @@
 #include <gamemanager/GameManagerForms.h>
 #include <administration/AdministrationForms.h>
 #include <reports/frmReports.h>
+#include <masterdata/MasterDataForms.h>
 
 #include <QApplication>
 
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
 
     gamemanager::registerGameManagerForms();
     administration::registerAdministrationForms();
+    masterdata::registerMasterDataForms();
 
     core::frmMainMenu logon;
     core::setLogOnForm(&logon);
