@@ -13,6 +13,7 @@
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
 #include <gamemanager/GameManagerForms.h>
+#include <administration/AdministrationForms.h>
 #include <reports/frmReports.h>
 #include <masterdata/MasterDataForms.h>
 
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
     });
 
     gamemanager::registerGameManagerForms();
+    administration::registerAdministrationForms();
     masterdata::registerMasterDataForms();
 
     core::frmMainMenu logon;
