@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -120,6 +121,7 @@ TEST_F(frmKenoMainTest, StartUpShowsTheOpenBoardWithThePrimaryPictures)
     EXPECT_EQ(colourOf(form.imgNumber[80]), QColor(Qt::white).rgb());
     EXPECT_EQ(form.lblGame->text(), "Game ");
     EXPECT_TRUE(form.lblClosed->isHidden());
+    EXPECT_FALSE(form.showBall->isVisible());
     EXPECT_EQ(form.settings.g_strGameLocation, "MAIN");
     EXPECT_TRUE(script.texts().empty()) << script.texts().front();
 
@@ -170,6 +172,107 @@ TEST_F(frmKenoMainTest, TheBoardFollowsTextsFromTheRelayAndShutsDownInOrder)
     QTcpSocket late;
     late.connectToHost("127.0.0.1", static_cast<quint16>(port));
     EXPECT_FALSE(late.waitForConnected(500));
+}
+
+TEST_F(frmKenoMainTest, ThePostGameScreenTakesTheThemeAndTypesItsLocationsLines)
+{
+    db.exec("INSERT INTO Ball_BoardProperties (ScrollBk, ScrollFont, ScrollFontSize, ScrollFontBold, "
+            "ScrollFontItalic, Active) VALUES (255, 'DejaVu Serif', 20, 'False', 'True', 'ACTIVE')");
+    db.exec("INSERT INTO Ball_BoardProperties (ScrollBk, Active) VALUES (65280, 'NO')");
+    const struct { int id; const char *value, *active, *location; } rows[] = {
+        {2, "B", "TRUE", "SYSTEM"}, {1, "A", "TRUE", "SYSTEM"}, {3, "off", "FALSE", "SYSTEM"},
+        {1, "C", "TRUE", "HOLE"},   {1, "elsewhere", "TRUE", "BAR"}};
+    for (const auto &r : rows)
+        db.exec("INSERT INTO keno_Marquee (MarqueeID, Value, Active, Location) VALUES (?, ?, ?, ?)",
+                {r.id, r.value, r.active, r.location});
+    frmKenoMain form;
+    ASSERT_TRUE(form.Form_Load());
+    ballboard::frmFinalBalls &screen = *form.finalBalls;
+    ASSERT_TRUE(screen.isLoaded());
+    EXPECT_EQ(screen.marquee.strMarqueeLines, (std::vector<std::u32string>{U"", U"01A   ", U"02B   ", U"03C   "}));
+    for (const QWidget *widget : {static_cast<const QWidget *>(&screen), static_cast<const QWidget *>(screen.lblScroll),
+                                  static_cast<const QWidget *>(screen.lblNxtGm), static_cast<const QWidget *>(screen.lblClock)})
+        EXPECT_EQ(widget->palette().color(QPalette::Window), QColor(Qt::red));
+    const QFont font = screen.lblScroll->font();
+    EXPECT_EQ(font.family(), "DejaVu Serif");
+    EXPECT_EQ(font.pointSizeF(), 20);
+    EXPECT_FALSE(font.bold());
+    EXPECT_TRUE(font.italic());
+    EXPECT_EQ(screen.Timer1->interval(), 150);
+    EXPECT_TRUE(screen.Timer1->isActive());
+
+    // The game number is taken when a line starts, not on every step.
+    screen.Timer1->stop();
+    form.lblGame->setText("Game 18");
+    for (int step = 1; step < 7; ++step)
+        screen.Timer1_Timer();
+    EXPECT_EQ(screen.lblScroll->text(), " A   ");
+    EXPECT_EQ(screen.lblScroll->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_EQ(screen.lblGame->text(), "Game ");
+    screen.Timer1_Timer();
+    EXPECT_EQ(screen.lblGame->text(), "Game 18");
+    EXPECT_EQ(screen.lblScroll->text(), " ");
+    EXPECT_TRUE(script.texts().empty());
+}
+
+TEST_F(frmKenoMainTest, TheScreenMateIsStoppedByItsOwnIdOnly)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/";
+    const auto writeProgram = [&](const char *name, const std::string &body) {
+        const std::string file = path + name;
+        std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    };
+    // The screen-mate records nothing and ends at once; the killer records its argument.
+    writeProgram("dinosm", "exit 0");
+    writeProgram("kill", "echo \"$@\" >> " + path + "killed");
+    std::ofstream(core::iniFile(), std::ios::app) << "ScreenMatePath=" << path << "\n";
+    frmKenoMain form;
+    ASSERT_TRUE(form.Form_Load());
+    ASSERT_EQ(form.settings.strScreenMatePath, path);
+
+    form.StopScreenMate(); // none started: the killer is not asked, so no id of 0 reaches it
+    form.StartScreenMate();
+    const long long first = form.screenMate().pid();
+    form.StartScreenMate();
+    const long long second = form.screenMate().pid();
+    EXPECT_GT(first, 0);
+    EXPECT_NE(second, first);
+    form.StopScreenMate();
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(path + "killed"); }));
+    std::string killed;
+    ASSERT_TRUE(waitFor([&] {
+        std::getline(std::ifstream(path + "killed"), killed);
+        return !killed.empty();
+    }));
+    EXPECT_EQ(killed, std::to_string(second));
+    EXPECT_TRUE(boxes.empty());
+
+    std::filesystem::remove(path + "dinosm");
+    form.StartScreenMate();
+    EXPECT_EQ(form.screenMate().pid(), second);
+    EXPECT_EQ(boxes, (std::vector<std::string>{" 53 File not found: " + path + "dinosm"}));
+}
+
+TEST_F(frmKenoMainTest, ThePostGameTimersShowTheScreenUntilItIsHidden)
+{
+    frmKenoMain form;
+    ASSERT_TRUE(form.Form_Load());
+    EXPECT_FALSE(form.tmrPostGameScreenStart->isActive());
+    EXPECT_FALSE(form.tmrPostGameScreenShow->isActive());
+    form.tmrPostGameScreenShow->setInterval(20);
+    form.tmrPostGameScreenStart->start(10);
+    bool shownWhileWaiting = false;
+    QTimer::singleShot(100, &form, [&] {
+        shownWhileWaiting = form.finalBalls->isVisible();
+        form.hideFinalBalls();
+    });
+    ASSERT_TRUE(waitFor([&] { return shownWhileWaiting; }));
+    EXPECT_FALSE(form.tmrPostGameScreenStart->isActive());
+    form.showFinalBalls();
+    ASSERT_TRUE(waitFor([&] { return !form.finalBalls->isVisible(); }));
+    EXPECT_FALSE(form.tmrPostGameScreenShow->isActive());
 }
 
 } // namespace
