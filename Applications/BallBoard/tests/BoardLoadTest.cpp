@@ -12,7 +12,6 @@
 #include <liveness/Liveness.h>
 #include <vb/Conversions.h>
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 
@@ -21,6 +20,12 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -181,22 +186,40 @@ TEST_F(BoardLoadTest, ARelayKilledInTheMiddleOfATextLosesOnlyThatText)
     frmKenoMain form;
     ASSERT_TRUE(form.Form_Load());
     const QByteArray whole = enciphered("GM;12;~;~!GS;1;~;~!");
-    QProcess relay;
-    relay.start("python3", {"-c",
-                            "import socket, sys, time\n"
-                            "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
-                            "s.sendall(sys.argv[2].encode())\n"
-                            "print('sent', flush=True)\n"
-                            "time.sleep(60)\n",
-                            QString::number(port), QString::fromLatin1(enciphered("GM;99;~;~!").left(6))});
-    ASSERT_TRUE(relay.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return relay.canReadLine() || relay.state() != QProcess::Running; }, 10000));
+    // The relay: a process of its own that sends the first bytes of a text, says so, and is killed.
+    const QByteArray killedText = enciphered("GM;99;~;~!");
+    const QByteArray partial = killedText.left(6);
+    int sent[2];
+    ASSERT_EQ(pipe(sent), 0);
+    const pid_t relay = fork();
+    ASSERT_GE(relay, 0);
+    if (relay == 0) {
+        // Only calls that are safe after a fork of a threaded process.
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in board{};
+        board.sin_family = AF_INET;
+        board.sin_port = htons(static_cast<std::uint16_t>(port));
+        board.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(socket, reinterpret_cast<sockaddr *>(&board), sizeof board) != 0 ||
+            ::send(socket, partial.constData(), static_cast<std::size_t>(partial.size()), 0) != partial.size())
+            _exit(1);
+        const char done = 1;
+        [[maybe_unused]] const ssize_t told = ::write(sent[1], &done, 1);
+        for (;;)
+            pause();
+    }
+    ::close(sent[1]);
+    pollfd told{sent[0], POLLIN, 0};
+    ASSERT_EQ(poll(&told, 1, 10000), 1);
+    ::close(sent[0]);
     ASSERT_TRUE(waitFor([&] { return form.link->holdsConnection(); }));
-    relay.kill();
-    ASSERT_TRUE(relay.waitForFinished(5000));
+    ::kill(relay, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(relay, &status, 0), relay);
+    EXPECT_TRUE(WIFSIGNALED(status));
 
     auto next = connectRelay();
-    next->write(whole.mid(6)); // the rest of a text the killed relay never finished is a text of its own
+    next->write(killedText.mid(6)); // the rest of the killed relay's text deciphers to nothing the board knows
     next->write(whole);
     next->flush();
     ASSERT_TRUE(waitFor([&] { return form.lblGame->text() == "Game 12"; }));

@@ -89,7 +89,10 @@ TEST_F(frmMainTest, ADisplayStationStartsTheBoardAndWatchesItsScreen)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_TRUE(launcher.watched().watching());
+    ASSERT_TRUE(launcher.watched().watching())
+        << "board " << launcher.watched().processId() << " running: "
+        << platform::ProcessHandle::open(launcher.watched().processId()).isRunning() << ", endpoint: "
+        << platform::livenessEndpointListening(launcher.watched().processId());
     const long long board = launcher.watched().watchedId();
     own(board);
     EXPECT_EQ(board, launcher.watched().processId());
