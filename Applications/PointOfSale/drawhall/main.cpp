@@ -13,7 +13,9 @@
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
 #include <gamemanager/GameManagerForms.h>
+#include <administration/AdministrationForms.h>
 #include <reports/frmReports.h>
+#include <masterdata/MasterDataForms.h>
 
 #include <QApplication>
 
@@ -44,6 +46,8 @@ int main(int argc, char **argv)
     });
 
     gamemanager::registerGameManagerForms();
+    administration::registerAdministrationForms();
+    masterdata::registerMasterDataForms();
 
     core::frmMainMenu logon;
     core::setLogOnForm(&logon);

@@ -1,5 +1,6 @@
 #include "frmWriter.h"
 
+#include <core/ConsoleGlobals.h>
 #include <core/Globals.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
@@ -137,6 +138,7 @@ void frmWriter::Form_Load()
     if (m_config->game.numberOfBalls > 0)
         core::g_intNumberOfBalls = m_config->game.numberOfBalls;
     core::g_intMaxGamesOnTicket = m_config->game.maxGamesOnTicket;
+    core::g_intBallsDrawnPerGame = m_config->game.ballsDrawnPerGame;
     ResetTotals();
 
     core::g_intNumOfGames = 1;
