@@ -11,6 +11,7 @@
 #include <composition/CompositionHost.h>
 #include <composition/RandomSource.h>
 #include <composition/TicketComposition.h>
+#include <printing/TicketLayouts.h>
 #include <core/ADOUtility.h>
 
 #include <QMainWindow>
@@ -24,6 +25,12 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+
+namespace writer {
+class BoardMessagePort;
+class KenoBoardOutput;
+class LocalLinkSource;
+} // namespace writer
 
 namespace composition {
 class NumberGrid;
@@ -99,6 +106,12 @@ public:
     long m_lngErrNum = 0;       // the sale's last trapped failure
     std::string m_strErrText;
 
+    // --- board messages
+    QLineEdit *txtDDE; // the last board message; the display board of this PC links to it
+    BoardMessagePort *boardMessagePort() const { return m_boardPort; }
+    LocalLinkSource *localLink() const { return m_localLink; }
+    KenoBoardOutput *kenoBoard() const { return m_kenoBoard.get(); }
+
     // composition::CompositionHost
     void askRowPrice(int row) override;
     bool secondScreen() const override { return m_twoMonitors; }
@@ -128,6 +141,10 @@ public slots:
     void cmdAllWays_Click();
     void cmdClearScreen_Click();
     void ClearTheScreen();
+    // One board message text as it came: deciphered unless the station is standalone, and acted on
+    // by the code of its first message.
+    void dsSocket2_Receive(const std::string &text);
+    void txtDDE_Change();
 
 protected:
     // The window closes only through Exit, which writes the log-out row.
@@ -145,10 +162,18 @@ private:
     void loadComposition();
     void countSale(double amount);
     void printSoldTicket(const SoldTicket &sold);
+    printing::StationSetup stationSetup() const;
     QWidget *buildSalePanel(QWidget *parent);
+
+    void startBoardMessages();
+    void printBallDraw(const std::string &gameNumber);
 
     bool m_loaded = false;
     bool m_twoMonitors = false;
+    BoardMessagePort *m_boardPort = nullptr;
+    LocalLinkSource *m_localLink = nullptr;
+    std::unique_ptr<KenoBoardOutput> m_kenoBoard;
+    int m_intPrinterPaidDelay = 0;
     core::ADOUtility m_data;
     std::unique_ptr<WriterConfiguration> m_config;
     composition::OsRandomSource m_random;
