@@ -10,6 +10,7 @@
 #include <core/CryptAll.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
+#include <core/WriterGlobals.h>
 #include <vb/Conversions.h>
 
 #include <cmath>
@@ -90,10 +91,10 @@ void TicketSettlement::PaidTicket(const std::string &pstrTicketInfo, bool pfKeep
             // The hand-pay argument is left out: null is "not given".
             answer = server->call("paid_ticket",
                                   {crypt.Encrypt(pstrTicketInfo, location), core::g_strLogId,
-                                   static_cast<std::int64_t>(m_game.gameRange), core::g_strTerminalNum,
-                                   m_game.latePayAuthRequired, m_game.inkrolling, location, m_game.maxWinSatelite,
-                                   core::g_strTerminalType, platform::Variant(), m_game.minWinGMApproval,
-                                   m_game.minWinOfficialNotify});
+                                   static_cast<std::int64_t>(core::g_intGameRange), core::g_strTerminalNum,
+                                   core::g_strLatePayAuthRequired, core::g_strInkrolling, location, core::g_dblMaxWinSatelite,
+                                   core::g_strTerminalType, platform::Variant(), core::g_dblMinWinGMApproval,
+                                   core::g_dblMinWinOfficialNotify});
         }
         platform::processEvents();
         const std::string result = crypt.Decrypt(answer.text(), location);
@@ -178,9 +179,9 @@ void TicketSettlement::VoidTicket(const std::string &pstrTicketInfo)
             const std::string serial = crypt.Encrypt(pstrTicketInfo, location);
             platform::processEvents();
             answer = server->call("void_ticket",
-                                  {serial, core::g_strLogId, static_cast<std::int64_t>(m_game.gameRange),
-                                   core::g_strTerminalNum, m_game.inkrolling, m_game.maxWinSatelite,
-                                   m_game.minWinGMApproval, m_game.minWinOfficialNotify, core::g_strTerminalType,
+                                  {serial, core::g_strLogId, static_cast<std::int64_t>(core::g_intGameRange),
+                                   core::g_strTerminalNum, core::g_strInkrolling, core::g_dblMaxWinSatelite,
+                                   core::g_dblMinWinGMApproval, core::g_dblMinWinOfficialNotify, core::g_strTerminalType,
                                    location});
         }
         const std::string result = crypt.Decrypt(answer.text(), location);
@@ -253,7 +254,7 @@ void TicketSettlement::RecallOfTicket(const std::string &pstrTicketInfo, const s
             const auto server = ticketServer();
             const std::string serial = crypt.Encrypt(pstrTicketInfo, location);
             if (pstrPrintCopy == "P")
-                answer = server->call("recall_ticket", {serial, location, pstrPrintCopy, m_game.inkrolling,
+                answer = server->call("recall_ticket", {serial, location, pstrPrintCopy, core::g_strInkrolling,
                                                         core::g_strTerminalNum, core::g_strLogId,
                                                         core::g_strMTSServer});
             else
@@ -272,6 +273,7 @@ void TicketSettlement::RecallOfTicket(const std::string &pstrTicketInfo, const s
             core::g_intNumOfGames = recalled.numOfGames;
             composition.numOfGames = recalled.numOfGames;
             composition.ticketType = recalled.ticketType;
+            core::g_strTicketType = recalled.ticketType;
             core::g_strCustomerID = recalled.customerId;
             loadTicketTexts(composition, recalled.ogArray, recalled.gcArray);
             core::g_strSpecialType = recalled.specialType;
@@ -340,6 +342,7 @@ void TicketSettlement::RecallOfPreProgrammedTicket(const std::string &pstrTicket
         core::g_intNumOfGames = saved.numOfGames;
         composition.numOfGames = saved.numOfGames;
         composition.ticketType = saved.ticketType;
+        core::g_strTicketType = saved.ticketType;
         loadTicketTexts(composition, saved.ogArray, saved.gcArray);
         show(composition.populateOGArrayInfo());
         composition.ExplodeGroups();
@@ -365,9 +368,9 @@ void TicketSettlement::ReplayOfTicket(const std::string &pstrTicketInfo)
         {
             const auto server = ticketServer();
             answer = server->call("replay_ticket",
-                                  {crypt.Encrypt(pstrTicketInfo, location), m_game.inkrolling, location,
+                                  {crypt.Encrypt(pstrTicketInfo, location), core::g_strInkrolling, location,
                                    core::g_strTerminalNum, core::g_strLogId,
-                                   static_cast<std::int64_t>(m_game.gameRange), core::g_strCustomerID});
+                                   static_cast<std::int64_t>(core::g_intGameRange), core::g_strCustomerID});
         }
         const std::string result = crypt.Decrypt(answer.text(), location);
         platform::processEvents();
@@ -388,6 +391,7 @@ void TicketSettlement::ReplayOfTicket(const std::string &pstrTicketInfo)
             composition.numOfGames = replayed.numOfGames;
             loadTicketTexts(composition, replayed.ogArray, replayed.gcArray);
             composition.ticketType = replayed.ticketType;
+            core::g_strTicketType = replayed.ticketType;
             core::g_strSpecialType = replayed.specialType;
             composition.specialType = replayed.specialType;
             core::g_strWinnerFlag = replayed.archiveFlag;
@@ -466,7 +470,7 @@ printing::BallDrawContext TicketSettlement::ballDrawContext()
     context.clockText = m_screen.clockText();
     context.gameLocation = core::g_strGameLocation;
     context.numberOfBalls = station.numberOfBalls;
-    context.ballsDrawnPerGame = m_game.ballsDrawnPerGame > 0 ? m_game.ballsDrawnPerGame : 20;
+    context.ballsDrawnPerGame = core::g_intBallsDrawnPerGame > 0 ? core::g_intBallsDrawnPerGame : 20;
     context.gameStatus = [this] {
         const auto server = ticketServer();
         return static_cast<int>(vb::CInt(server->call("GetGameStatus", {core::g_strGameLocation})));
@@ -500,7 +504,7 @@ std::optional<std::string> TicketSettlement::previousBallDrawPrefill()
             m_screen.showMessage(*refusal);
             return std::nullopt;
         }
-        return previousGamePrefill(openGame, m_game.gameRange);
+        return previousGamePrefill(openGame, core::g_intGameRange);
     } catch (const platform::ComError &error) {
         trap(error, {});
         return std::nullopt;
