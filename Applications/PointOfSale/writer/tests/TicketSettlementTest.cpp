@@ -2,6 +2,8 @@
 
 #include <writer/TicketSettlement.h>
 
+#include "ScriptedTicketServer.h"
+
 #include <component/ComponentRegistry.h>
 #include <composition/RandomSource.h>
 #include <core/Globals.h>
@@ -349,6 +351,106 @@ TEST_F(TicketSettlementTest, TheRecallScannerPaysALiveWinnerAndKeepsItOnTheGrid)
     settlement.ScanRecallTicket(serial);
     EXPECT_EQ(screen.paidMessage, "Ticket wins = $-25");
     EXPECT_EQ(screen.ticket.groups().size(), 4u);
+}
+
+// ---- answers the real server seldom gives, from a scripted one
+
+struct ScriptedCase {
+    const char *name;
+    const char *operation; // "pay", "void", "replay", "recall"
+    const char *answer;
+    const char *message;   // the box shown; "" when the answer goes to the label
+    const char *label;
+};
+
+class ScriptedAnswers : public TicketSettlementTest, public testing::WithParamInterface<ScriptedCase> {
+protected:
+    void SetUp() override
+    {
+        TicketSettlementTest::SetUp();
+        writertest::registerScriptedTicketServer();
+    }
+    void TearDown() override
+    {
+        quillmark::registerQuillmark();
+        TicketSettlementTest::TearDown();
+    }
+    void run(const std::string &operation)
+    {
+        if (operation == "pay")
+            settlement.PaidTicket("0012 45", false);
+        else if (operation == "void")
+            settlement.VoidTicket("0012 45");
+        else if (operation == "replay")
+            settlement.ReplayOfTicket("0012 45");
+        else
+            settlement.RecallOfTicket("0012 45", {});
+    }
+};
+
+// A code, or an answer that is neither a code nor a whole result, shows its message and leaves the
+// boxes, counts, queue and the ticket on the screen as they were, with the screen enabled again.
+TEST_P(ScriptedAnswers, LeaveTheStationAsItWas)
+{
+    const ScriptedCase &c = GetParam();
+    screen.boxes[AccountBox::txtTotal] = " 4";
+    screen.ticket.cmdNums_Click(4);
+    const std::string before = screen.account();
+    core::g_strWinnerFlag = "N";
+    writertest::ScriptedTicketServer::answer() = c.answer;
+
+    run(c.operation);
+    EXPECT_EQ(screen.account(), before);
+    EXPECT_EQ(screen.ticket.state(5), composition::NumberState::Open);
+    EXPECT_EQ(screen.messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    EXPECT_EQ(screen.paidMessage, c.label);
+    EXPECT_EQ(screen.disabled, screen.enabled);
+    EXPECT_TRUE(printed().empty());
+    if (std::string(c.operation) == "replay" || std::string(c.operation) == "recall") {
+        EXPECT_EQ(core::g_strWinnerFlag, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptedAnswers,
+    testing::Values(
+        ScriptedCase{"PayNoOpenGame", "pay", "-5", "There are no games open in the database.", ""},
+        ScriptedCase{"PayStillActive", "pay", "-6+12.5", "The ticket is still active.  Current Ticket Value = 12.5", ""},
+        ScriptedCase{"PayArchived", "pay", "-30", "",
+                     "You have attempted to pay a ticket that is in the archives.    The ticket is either already "
+                     "been paid or is a non-winner."},
+        ScriptedCase{"PayLatePay", "pay", "-20", "Ticket is a Late Pay.  Requires Gaming Manager approval.", ""},
+        ScriptedCase{"PayBonusRowFailed", "pay", "-29", "Failed to write Last Ball Bonus transaction.", ""},
+        ScriptedCase{"PayShortAnswer", "pay", "-25+1+2", " 9 PaidTicket: Subscript out of range", ""},
+        ScriptedCase{"PayAmountNotANumber", "pay", "x+d+t+1+10+og+gca++N", " 13 PaidTicket: Type mismatch", ""},
+        ScriptedCase{"VoidExpired", "void", "-6", "The ticket has expired. Try to pay the ticket.", ""},
+        ScriptedCase{"VoidSatellite", "void", "-22",
+                     "Pay out is over the satellite maximum.  The ticket must be cashed at main game.", ""},
+        ScriptedCase{"VoidParlayStarted", "void", "-23", "Cannot void an in progress parlay ticket.", ""},
+        ScriptedCase{"VoidShortAnswer", "void", "-4+-1", " 9 VoidTicket: Subscript out of range", ""},
+        ScriptedCase{"ReplayLegalLimit", "replay", "-28",
+                     "cmdPrint_Click:  The total amount of the wager is greater than the legal limit.  The legal "
+                     "limit is $100.",
+                     ""},
+        ScriptedCase{"ReplayNoShift", "replay", "-7",
+                     "There is no record in the keno_shift tablefor this location.  Ticket replay failed.", ""},
+        ScriptedCase{"ReplayShortAnswer", "replay", " 2| 45", " 9 ReplayOfTicket: Subscript out of range", ""},
+        ScriptedCase{"RecallArchiveGroups", "recall", "-2.5",
+                     "No ticket info found in keno_original_group_archive table.  Ticket replay failed.", ""},
+        ScriptedCase{"RecallCopyRowFailed", "recall", "-4", " 9 Subscript out of range", ""}),
+    [](const testing::TestParamInfo<ScriptedCase> &info) { return std::string(info.param.name); });
+
+TEST_F(TicketSettlementTest, ARecallOfARegionTicketIsRefusedAndTheScreenCleared)
+{
+    writertest::registerScriptedTicketServer();
+    writertest::ScriptedTicketServer::answer() = "1+S++1;1;?+0;0;BB;?+1+10+B+N";
+    screen.ticket.cmdNums_Click(4);
+    settlement.RecallOfTicket("0012 45", {});
+    EXPECT_EQ(screen.messages, std::vector<std::string>{"This is a Bottom ticket.  A Bottom ticket cannot be recalled. "
+                                                        "The screen will now be cleared."});
+    EXPECT_EQ(screen.ticket.state(5), composition::NumberState::Unmarked);
+    EXPECT_EQ(core::g_strWinnerFlag, "N"); // the keypad still tries to pay it
+    quillmark::registerQuillmark();
 }
 
 } // namespace
