@@ -135,6 +135,7 @@ frmWriter::frmWriter(QWidget *parent)
     right->addWidget(lblStation);
     right->addLayout(m_groupsArea, 1);
     right->addLayout(totals);
+    right->addWidget(buildSettlementPanel(central));
     right->addLayout(exitRow);
 
     auto *layout = new QHBoxLayout(central);
@@ -187,6 +188,7 @@ void frmWriter::Form_Load()
     }
     m_config->PopulateWagerTables();
     loadComposition();
+    loadSettlement();
     ResetTotals();
 
     core::g_intNumOfGames = 1;

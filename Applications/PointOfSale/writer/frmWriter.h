@@ -3,6 +3,7 @@
 #include "EnvironmentSwitch.h"
 #include "LastTenTickets.h"
 #include "TicketSale.h"
+#include "TicketSettlement.h"
 #include "frmLastTenTickets.h"
 #include "frmTopTenWinners.h"
 #include "frmWriterMessage.h"
@@ -13,10 +14,13 @@
 #include <composition/TicketComposition.h>
 #include <printing/TicketLayouts.h>
 #include <core/ADOUtility.h>
+#include <core/DrawerLines.h>
 
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
@@ -112,6 +116,44 @@ public:
     LocalLinkSource *localLink() const { return m_localLink; }
     KenoBoardOutput *kenoBoard() const { return m_kenoBoard.get(); }
 
+    // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
+    QPushButton *cmdPay;
+    QPushButton *cmdVoid;
+    QPushButton *cmdRecallTicket;
+    QPushButton *cmdReplay;
+    QPushButton *cmdDrawerReport;
+    QPushButton *cmdRecallSavedTicket; // hidden
+    QPushButton *cmdEvaluateTickets;   // hidden
+    QPushButton *cmdRollUpWagers;      // hidden
+    QLineEdit *txtPaid;                // payouts since the last cash-out
+    QLineEdit *txtVoid;                // refunds since the last cash-out
+    QLabel *lblPaidMessage;            // what the last ticket operation found
+    QLabel *lblTotal;                  // "Customer Owes" / "Customer Wins"
+    QAction *mnuAdministrationTicketCopy; // hidden
+    QAction *mnuAdministrationArchiveDrawerReport;
+    QAction *mnuHardwareResetPrinter;
+    QAction *mnuHardwareResetPrinterMemory;
+    QAction *mnuPrevGamesInfoBallDraw;
+    QAction *mnuPrevGamesInfoBallDrawMulti;
+    QAction *mnuPrevGamesInfoBallFrequency;
+    // The paid receipts the cash-out prints, each with its own ticket.
+    std::vector<PaidReceipt> m_PaidReceipts;
+    // The last line written to the customer's pole display.
+    std::string m_strPoleDisplay;
+    // The printer the program prints to without naming one ("" the site's default).
+    std::string m_strCurrentPrinter;
+    // The ticket operations; they exist once the form was loaded.
+    TicketSettlement *settlement() const { return m_settlement.get(); }
+    // What the keypad's ticket modes call.
+    void PaidTicket(const std::string &pstrTicketInfo, bool pfKeepScreen);
+    void VoidTicket(const std::string &pstrTicketInfo);
+    void RecallOfTicket(const std::string &pstrTicketInfo, const std::string &pstrPrintCopy);
+    void RecallOfPreProgrammedTicket(const std::string &pstrTicketNumber);
+    void ReplayOfTicket(const std::string &pstrTicketInfo);
+    void GMAuthorizeTicket(const std::string &pstrTicketInfo);
+    // Nothing calls it: it selects the "Inkroller" printer, reads the location's sums and prints nothing.
+    void PrintDrawerReport();
+
     // composition::CompositionHost
     void askRowPrice(int row) override;
     bool secondScreen() const override { return m_twoMonitors; }
@@ -145,6 +187,26 @@ public slots:
     // by the code of its first message.
     void dsSocket2_Receive(const std::string &text);
     void txtDDE_Change();
+    // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
+    void cmdPay_Click();
+    void cmdVoid_Click();
+    void cmdRecallTicket_Click();
+    void cmdReplay_Click();
+    void cmdRecallSavedTicket_Click();
+    void mnuAdministrationTicketCopy_Click();
+    void cmdDrawerReport_Click();
+    void mnuAdministrationArchiveDrawerReport_Click();
+    void mnuPrevGamesInfoBallDraw_Click();
+    void mnuPrevGamesInfoBallDrawMulti_Click();
+    void mnuPrevGamesInfoBallFrequency_Click();
+    void cmdEvaluateTickets_Click();
+    void cmdRollUpWagers_Click();
+    void mnuHardwareResetPrinter_Click();
+    void mnuHardwareResetPrinterMemory_Click();
+    void lblTotal_Click();
+    // A key typed into a scanner field; set to 0 when "-" starts the scan instead.
+    void txtRecallTicket_KeyPress(int &KeyAscii);
+    void txtReplayTicket_KeyPress(int &KeyAscii);
 
 protected:
     // The window closes only through Exit, which writes the log-out row.
@@ -167,6 +229,21 @@ private:
 
     void startBoardMessages();
     void printBallDraw(const std::string &gameNumber);
+    // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
+    class SettlementView;
+    QWidget *buildSettlementPanel(QWidget *parent);
+    void loadSettlement();
+    // The end-of-day check of the Pay, Void, Recall and Replay buttons: true when it refused.
+    bool endOfDayRefuses();
+    void DrawerReport();
+    void ArchivedDrawerReport();
+    void showDrawerReport(const std::optional<std::vector<core::DrawerLine>> &lines);
+    void trapMaintenance(long number, const std::string &description);
+    void sendPrinterJob(const std::optional<std::string> &job, const std::string &prnText);
+    void ScanRecallTicket();
+    void ScanReplayTicket();
+    std::unique_ptr<SettlementScreen> m_settlementView;
+    std::unique_ptr<TicketSettlement> m_settlement;
 
     bool m_loaded = false;
     bool m_twoMonitors = false;

@@ -56,15 +56,11 @@ struct ScriptedTicketServer {
     }
 };
 
+// Registered for each test and taken away after it: other tests of this program serve the real one.
 inline void registerScriptedServer()
 {
-    static const bool registered = [] {
-        platform::registerClass<ScriptedTicketServer>("Quillmark.clsTicketCreate",
-                                                      platform::TransactionAttribute::NotSupported)
-            .member("write_ticket", &ScriptedTicketServer::write_ticket, platform::optionalArguments(6));
-        return true;
-    }();
-    (void)registered;
+    platform::registerClass<ScriptedTicketServer>("Quillmark.clsTicketCreate", platform::TransactionAttribute::NotSupported)
+        .member("write_ticket", &ScriptedTicketServer::write_ticket, platform::optionalArguments(6));
 }
 
 // Station 3 of "MAIN", writer 12, selling "RG" (1.00 a way, pay tables for 1 to 3 spots) into the
@@ -123,6 +119,7 @@ protected:
     }
     void TearDown() override
     {
+        platform::unregisterClass("Quillmark.clsTicketCreate");
         platform::setComponentSettings({});
         platform::setNowSourceForTests({});
         core::setEndProgramHandlerForTests({});
