@@ -540,14 +540,16 @@ Secrets loadSite(SiteDatabase &db, const fs::path &schema, const Options &option
 
 // An embedded site is where a newcomer tries the system: it gets one straight wager type, the
 // station's default, with pay tables for 1 to 10 spots, so a ticket can be sold at once. A site of
-// several machines gets none: its managers set up their own games.
+// several machines gets none: its managers set up their own games. Its code is "RG": "ST" and the
+// other codes of the pre-programmed regions (SB, ST, SL, SR, SE and their parlays) name regions,
+// whose tickets the ticket server plays from the code, so a straight ticket under "ST" is refused.
 void seedDemoSales(SiteDatabase &db, const std::string &location)
 {
     db.exec("INSERT INTO keno_wager_type (WagerType, Description, Active, TicketType, SpecialType, Progressive, "
             "ProgressiveFlag, ProgressiveAmount, BaseUOM, DDConsolation, GameLocation) "
-            "VALUES ('ST', 'STRAIGHT', 'A', 'S', 'N', 0, 'N', 0, 1.00, 0, ?)",
+            "VALUES ('RG', 'STRAIGHT', 'A', 'S', 'N', 0, 'N', 0, 1.00, 0, ?)",
             {location});
-    db.exec("UPDATE keno_terminal_config SET DefaultKenoType = 'ST' WHERE GameLocation = ?", {location});
+    db.exec("UPDATE keno_terminal_config SET DefaultKenoType = 'RG' WHERE GameLocation = ?", {location});
     // Pay per unit for each catch of each spot count; every catch from 0 to the spots has a row.
     const std::vector<std::vector<std::pair<int, int>>> pays = {
         {{1, 3}},
@@ -569,7 +571,7 @@ void seedDemoSales(SiteDatabase &db, const std::string &location)
                     payout = pay;
             db.exec("INSERT INTO keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, "
                     "PayoutPerUOM, PayoutPerUOMSecondary, RolloverValue, LastBallBonus, Progressive, "
-                    "ExpectedReturn, GameLocation) VALUES ('ST', ?, ?, 1.00, ?, 0, 0, 0, 'N', 0, ?)",
+                    "ExpectedReturn, GameLocation) VALUES ('RG', ?, ?, 1.00, ?, 0, 0, 0, 'N', 0, ?)",
                     {spots, caught, payout, location});
         }
     }

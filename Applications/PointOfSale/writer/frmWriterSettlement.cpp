@@ -133,8 +133,8 @@ public:
     void lblTotal_Click() override { w.lblTotal_Click(); }
     void DisplayCustomerTotal(const std::string &message) override
     {
-        const double total = vb::Val(text(w.txtTotal));
-        w.m_strPoleDisplay = message + " " + (total < 0 ? "Total Wins: " : "Total Owed: ") + vb::Str(std::fabs(total));
+        w.DisplayCustomerTotal(message);
+        w.m_strPoleDisplay = w.m_strPoleDisplayLine;
     }
     void markTotalToClear() override
     {

@@ -147,10 +147,10 @@ TEST_F(Kenosetup, GivesAnEmbeddedSiteADemoWagerTypeAndItsPayTables)
 
     const platform::Recordset type = query("SELECT * FROM keno_wager_type WHERE GameLocation = 'EAST'");
     ASSERT_EQ(type.RecordCount(), 1);
-    EXPECT_EQ(type.field("WagerType").text(), "ST");
+    EXPECT_EQ(type.field("WagerType").text(), "RG");
     EXPECT_EQ(type.field("Active").text(), "A");
-    EXPECT_EQ(query("SELECT DefaultKenoType FROM keno_terminal_config").field(0).text(), "ST");
-    EXPECT_EQ(query("SELECT * FROM keno_pay_table WHERE GameLocation = 'EAST' AND WagerType = 'ST'").RecordCount(),
+    EXPECT_EQ(query("SELECT DefaultKenoType FROM keno_terminal_config").field(0).text(), "RG");
+    EXPECT_EQ(query("SELECT * FROM keno_pay_table WHERE GameLocation = 'EAST' AND WagerType = 'RG'").RecordCount(),
               65); // 2 + 3 + ... + 11 catches
     struct Pay {
         int spots, caught, payout;
