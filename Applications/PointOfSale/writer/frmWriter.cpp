@@ -558,6 +558,10 @@ void frmWriter::screenCleared()
 {
     core::g_fWriterBusy = 0;
     m_ticket->quickPick.clear();
+    // A region wager's price and name go with it.
+    cmdSpecialPrice->hide();
+    cmdSpecialDescription->hide();
+    cmdWagerType->setEnabled(m_ticket->wagerTypeButtonEnabled);
     groupsDisplayed();
 }
 
