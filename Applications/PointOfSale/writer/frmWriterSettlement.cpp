@@ -247,21 +247,21 @@ QWidget *frmWriter::buildSettlementPanel(QWidget *parent)
     connect(mnuPrevGamesInfoBallDrawMulti, &QAction::triggered, this, &frmWriter::mnuPrevGamesInfoBallDrawMulti_Click);
     connect(mnuPrevGamesInfoBallFrequency, &QAction::triggered, this, &frmWriter::mnuPrevGamesInfoBallFrequency_Click);
 
+    // Smaller type than the ticket's own controls, so the panel fits beside the number grid.
+    panel->setStyleSheet("QPushButton, QLabel, QLineEdit { font-size: 17pt; }");
     auto *layout = new QGridLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(cmdPay, 0, 0);
     layout->addWidget(cmdVoid, 0, 1);
-    layout->addWidget(cmdDrawerReport, 0, 2);
-    layout->addWidget(cmdRecallTicket, 1, 0);
-    layout->addWidget(cmdReplay, 1, 1);
-    auto *paidLine = new QLabel("Paid:", panel);
-    auto *voidLine = new QLabel("Void:", panel);
-    layout->addWidget(paidLine, 2, 0);
-    layout->addWidget(txtPaid, 2, 1);
-    layout->addWidget(lblTotal, 2, 2);
-    layout->addWidget(voidLine, 3, 0);
-    layout->addWidget(txtVoid, 3, 1);
-    layout->addWidget(lblPaidMessage, 4, 0, 1, 3);
+    layout->addWidget(cmdRecallTicket, 0, 2);
+    layout->addWidget(cmdReplay, 0, 3);
+    layout->addWidget(new QLabel("Paid:", panel), 1, 0);
+    layout->addWidget(txtPaid, 1, 1);
+    layout->addWidget(cmdDrawerReport, 1, 2, 2, 2);
+    layout->addWidget(new QLabel("Void:", panel), 2, 0);
+    layout->addWidget(txtVoid, 2, 1);
+    layout->addWidget(lblTotal, 3, 0, 1, 4);
+    layout->addWidget(lblPaidMessage, 4, 0, 1, 4);
     return panel;
 }
 
