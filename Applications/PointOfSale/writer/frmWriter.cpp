@@ -1,4 +1,6 @@
 #include "frmWriter.h"
+#include "BoardMessagePort.h"
+#include "KenoBoardOutput.h"
 #include "TicketSeller.h"
 
 #include <composition/NumberGrid.h>
@@ -9,6 +11,12 @@
 #include <composition/frmWagerInfo.h>
 #include <composition/frmWagerInfoDefaults.h>
 #include <core/KeypadRules.h>
+#include <core/LocalLink.h>
+#include <core/Timing.h>
+#include <printing/BallDrawLayouts.h>
+#include <serial/SerialPort.h>
+#include <Spokewire/BoardLink.h>
+#include <engine/EngineSettings.h>
 #include <core/frmCalculator.h>
 #include <printing/TicketLayouts.h>
 
@@ -29,6 +37,7 @@
 #include <component/ComError.h>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -36,6 +45,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <syslog.h>
 #include <QGridLayout>
 #include <QLineEdit>
 
@@ -164,6 +175,8 @@ void frmWriter::Show()
 void frmWriter::Form_Load()
 {
     cmdBallDraw->setEnabled(core::g_strTerminalType == "M");
+    m_intPrinterPaidDelay =
+        vb::CInt(vb::Val(core::ReadIniValue(core::iniFile().string(), "General", "PrinterPaidDelay", "0")));
     core::g_strCustomerID.clear();
 
     m_config = std::make_unique<WriterConfiguration>(m_data, [](const std::string &text) { platform::MsgBox(text); });
@@ -187,6 +200,7 @@ void frmWriter::Form_Load()
     cmdSpecialPrice->setVisible(false);
     cmdSpecialDescription->setVisible(false);
     m_config->LoadOldestCloseDate();
+    startBoardMessages();
     ClearTheScreen();
     core::g_intQuickPickGroups = 1;
 
@@ -400,6 +414,9 @@ QWidget *frmWriter::buildSalePanel(QWidget *parent)
         box->setFocusPolicy(Qt::NoFocus);
     }
     // The scanner types into these; they stay out of sight.
+    txtDDE = field("txtDDE");
+    txtDDE->hide();
+    connect(txtDDE, &QLineEdit::textChanged, this, &frmWriter::txtDDE_Change);
     txtRecallTicket = field("txtRecallTicket");
     txtReplayTicket = field("txtReplayTicket");
     txtRecallTicket->hide();
@@ -560,10 +577,11 @@ void frmWriter::countSale(double amount)
     lblVend->setText(QString::fromStdString("Vend: Count = " + vb::Str(m_intVendCount)));
 }
 
-void frmWriter::printSoldTicket(const SoldTicket &sold)
+printing::StationSetup frmWriter::stationSetup() const
 {
     printing::StationSetup station;
-    station.printer.speed = core::g_strPrinterSpeed.empty() ? station.printer.speed : vb::Trim(core::g_strPrinterSpeed);
+    if (!core::g_strPrinterSpeed.empty())
+        station.printer.speed = vb::Trim(core::g_strPrinterSpeed);
     if (core::g_intPrinterHeat > 0)
         station.printer.heat = core::g_intPrinterHeat;
     if (!core::g_strSideBarCode.empty())
@@ -573,7 +591,12 @@ void frmWriter::printSoldTicket(const SoldTicket &sold)
     station.gameRange = core::g_intGameRange;
     station.maxNumsInGroup = m_ticket->config().maxNumsInGroup;
     station.terminalNum = core::g_strTerminalNum;
+    return station;
+}
 
+void frmWriter::printSoldTicket(const SoldTicket &sold)
+{
+    const printing::StationSetup station = stationSetup();
     printing::TicketImage image;
     image.gca = m_ticket->gca();
     image.ticketType = m_ticket->ticketType;
@@ -598,6 +621,106 @@ void frmWriter::printSoldTicket(const SoldTicket &sold)
             return;
         image.quickPicked = false;
     }
+}
+
+// ---- board messages
+
+void frmWriter::startBoardMessages()
+{
+    if (!m_boardPort) {
+        m_boardPort = new BoardMessagePort([senders = spokewire::siteSenderAddresses()](const std::string &address) {
+            return spokewire::isSiteSender(address, senders);
+        }, this);
+        connect(m_boardPort, &BoardMessagePort::textArrived, this, &frmWriter::dsSocket2_Receive);
+        const std::string port = core::ReadIniValue(core::iniFile().string(), "General", "BoardMessagePort", "2700");
+        if (!m_boardPort->listen(static_cast<quint16>(vb::Val(port)))) {
+            const std::string why = m_boardPort->errorString().toStdString();
+            syslog(LOG_ERR, "writer board messages: cannot listen on TCP port %s: %s", port.c_str(), why.c_str());
+            platform::MsgBox("The writer station cannot receive board messages on TCP port " + port + " (" + why +
+                             ").  The game clock and the game messages will not show.");
+        }
+        m_localLink = new LocalLinkSource(this);
+        if (!m_localLink->listen(core::LocalLinkName("drawhall|LinkTopic", "txtDDE")))
+            syslog(LOG_ERR, "writer local link: cannot offer the board-message box to a display board");
+    }
+    // A standalone station with two monitors has no relay: its own game engine writes here.
+    engine::stationSettings().localLink = [this](const std::string &text) { txtDDE->setText(QString::fromStdString(text)); };
+
+    m_kenoBoard.reset();
+    if (m_config->terminal.vexaBoard) {
+        m_kenoBoard = std::make_unique<KenoBoardOutput>(
+            core::ReadIniValue(core::iniFile().string(), "General", "WriterVexaPort", "1"));
+        if (m_kenoBoard->probe() == platform::kSerialInvalidPort)
+            platform::MsgBox("The station is configured to send messages to a Vexa Keno Board.   The device is not "
+                             "connected to comm port " + m_kenoBoard->portValue() + ".");
+    }
+}
+
+void frmWriter::txtDDE_Change()
+{
+    m_localLink->publish(txtDDE->text().toStdString());
+    if (core::g_strStandalone == "Y" && core::g_intNumOfMonitors == 2)
+        dsSocket2_Receive(txtDDE->text().toStdString());
+}
+
+void frmWriter::dsSocket2_Receive(const std::string &received)
+{
+    try {
+        const std::string text = core::g_strStandalone == "Y" ? received : spokewire::decipherBoardText(received);
+        std::vector<std::string> fields;
+        for (std::size_t start = 0;;) {
+            const std::size_t semicolon = text.find(';', start);
+            fields.push_back(text.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
+            if (semicolon == std::string::npos)
+                break;
+            start = semicolon + 1;
+        }
+        if (core::g_strStandalone == "N" && core::g_intNumOfMonitors == 2)
+            txtDDE->setText(QString::fromStdString(text));
+        const auto field = [&fields](std::size_t index) -> const std::string & {
+            if (index >= fields.size())
+                throw platform::ComError(9, "frmWriter", "Subscript out of range");
+            return fields[index];
+        };
+        const auto orEmpty = [](const std::string &value) { return value == "~" ? std::string() : value; };
+        const std::string &code = fields[0];
+        if (code == "TM") {
+            lblClock->setText(QString::fromStdString(orEmpty(field(1))));
+            QCoreApplication::processEvents();
+        } else if (code == "GC") {
+            writerMessage->lblMessage->setText(QString::fromStdString(
+                "Game " + field(1) + " is now closed.  You are now writing tickets for game " + field(2) + "."));
+            if (core::g_strTerminalType == "S")
+                writerMessage->show();
+        } else if (code == "EB") {
+            platform::MsgBox("Game " + orEmpty(field(1)) + " is now being edited.");
+        } else if (code == "KB") {
+            if (m_kenoBoard)
+                m_kenoBoard->SendKBToSerialBoard(field(1));
+        } else if (code == "VG") {
+            const long displayed = static_cast<long>(vb::Val(field(2))) % (core::g_intGameRange + 1L);
+            if (vb::Trim(field(1)) == vb::Trim(core::g_strTerminalNum))
+                for (int copy = 0; copy < 2; ++copy) {
+                    printBallDraw(std::to_string(displayed));
+                    QCoreApplication::processEvents();
+                    core::WaitSecs(1);
+                }
+        }
+    } catch (const platform::ComError &error) {
+        platform::MsgBox(vb::Str(error.number()) + " " + error.description());
+    }
+}
+
+void frmWriter::printBallDraw(const std::string &gameNumber)
+{
+    printing::BallDrawContext context;
+    context.clockText = lblClock->text().toStdString();
+    context.gameLocation = core::g_strGameLocation;
+    context.numberOfBalls = core::g_intNumberOfBalls;
+    context.ballsDrawnPerGame = core::g_intBallsDrawnPerGame;
+    const auto outcome = printing::printBallDraw(printing::languageOf(core::g_strPrinterParameter), stationSetup(), context,
+                                                 gameNumber, "Y", m_intPrinterPaidDelay);
+    composition::showMessages(outcome.messages);
 }
 
 } // namespace writer

@@ -12,6 +12,7 @@
 #include <composition/CompositionHost.h>
 #include <composition/RandomSource.h>
 #include <composition/TicketComposition.h>
+#include <printing/TicketLayouts.h>
 #include <core/ADOUtility.h>
 #include <core/DrawerLines.h>
 
@@ -28,6 +29,12 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+
+namespace writer {
+class BoardMessagePort;
+class KenoBoardOutput;
+class LocalLinkSource;
+} // namespace writer
 
 namespace composition {
 class NumberGrid;
@@ -103,6 +110,11 @@ public:
     long m_lngErrNum = 0;       // the sale's last trapped failure
     std::string m_strErrText;
 
+    // --- board messages
+    QLineEdit *txtDDE; // the last board message; the display board of this PC links to it
+    BoardMessagePort *boardMessagePort() const { return m_boardPort; }
+    LocalLinkSource *localLink() const { return m_localLink; }
+    KenoBoardOutput *kenoBoard() const { return m_kenoBoard.get(); }
 
     // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
     QPushButton *cmdPay;
@@ -171,6 +183,10 @@ public slots:
     void cmdAllWays_Click();
     void cmdClearScreen_Click();
     void ClearTheScreen();
+    // One board message text as it came: deciphered unless the station is standalone, and acted on
+    // by the code of its first message.
+    void dsSocket2_Receive(const std::string &text);
+    void txtDDE_Change();
     // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
     void cmdPay_Click();
     void cmdVoid_Click();
@@ -208,8 +224,11 @@ private:
     void loadComposition();
     void countSale(double amount);
     void printSoldTicket(const SoldTicket &sold);
+    printing::StationSetup stationSetup() const;
     QWidget *buildSalePanel(QWidget *parent);
 
+    void startBoardMessages();
+    void printBallDraw(const std::string &gameNumber);
     // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
     class SettlementView;
     QWidget *buildSettlementPanel(QWidget *parent);
@@ -228,6 +247,10 @@ private:
 
     bool m_loaded = false;
     bool m_twoMonitors = false;
+    BoardMessagePort *m_boardPort = nullptr;
+    LocalLinkSource *m_localLink = nullptr;
+    std::unique_ptr<KenoBoardOutput> m_kenoBoard;
+    int m_intPrinterPaidDelay = 0;
     core::ADOUtility m_data;
     std::unique_ptr<WriterConfiguration> m_config;
     composition::OsRandomSource m_random;

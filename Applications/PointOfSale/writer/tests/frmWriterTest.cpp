@@ -31,6 +31,8 @@ protected:
         core::resetKeypadGlobals();
         core::resetWriterGlobals();
         core::setEndProgramHandlerForTests([this] { ++endRequests; });
+        // Board messages on a port of the system's choosing: tests run side by side.
+        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\nBoardMessagePort=0\n";
         core::g_strGameLocation = "MAIN";
         core::g_strTerminalNum = "3";
         core::g_strLogId = "12";
