@@ -247,21 +247,21 @@ QWidget *frmWriter::buildSettlementPanel(QWidget *parent)
     connect(mnuPrevGamesInfoBallDrawMulti, &QAction::triggered, this, &frmWriter::mnuPrevGamesInfoBallDrawMulti_Click);
     connect(mnuPrevGamesInfoBallFrequency, &QAction::triggered, this, &frmWriter::mnuPrevGamesInfoBallFrequency_Click);
 
+    // Smaller type than the ticket's own controls, so the panel fits beside the number grid.
+    panel->setStyleSheet("QPushButton, QLabel, QLineEdit { font-size: 17pt; }");
     auto *layout = new QGridLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(cmdPay, 0, 0);
     layout->addWidget(cmdVoid, 0, 1);
-    layout->addWidget(cmdDrawerReport, 0, 2);
-    layout->addWidget(cmdRecallTicket, 1, 0);
-    layout->addWidget(cmdReplay, 1, 1);
-    auto *paidLine = new QLabel("Paid:", panel);
-    auto *voidLine = new QLabel("Void:", panel);
-    layout->addWidget(paidLine, 2, 0);
-    layout->addWidget(txtPaid, 2, 1);
-    layout->addWidget(lblTotal, 2, 2);
-    layout->addWidget(voidLine, 3, 0);
-    layout->addWidget(txtVoid, 3, 1);
-    layout->addWidget(lblPaidMessage, 4, 0, 1, 3);
+    layout->addWidget(cmdRecallTicket, 0, 2);
+    layout->addWidget(cmdReplay, 0, 3);
+    layout->addWidget(new QLabel("Paid:", panel), 1, 0);
+    layout->addWidget(txtPaid, 1, 1);
+    layout->addWidget(cmdDrawerReport, 1, 2, 2, 2);
+    layout->addWidget(new QLabel("Void:", panel), 2, 0);
+    layout->addWidget(txtVoid, 2, 1);
+    layout->addWidget(lblTotal, 3, 0, 1, 4);
+    layout->addWidget(lblPaidMessage, 4, 0, 1, 4);
     return panel;
 }
 
@@ -340,6 +340,19 @@ void frmWriter::GMAuthorizeTicket(const std::string &pstrTicketInfo)
 
 // ---- buttons and menus that ask the keypad for a serial
 
+namespace {
+
+void askKeypad(int mode, const char *prompt)
+{
+    if (!core::frmCalculator::hasDefaultInstance()) {
+        platform::MsgBox("The keypad is not available on this station.");
+        return;
+    }
+    core::frmCalculator::Ask(mode, prompt);
+}
+
+} // namespace
+
 bool frmWriter::endOfDayRefuses()
 {
     const std::string now = localNow("%H:%M");
@@ -353,37 +366,37 @@ bool frmWriter::endOfDayRefuses()
 void frmWriter::cmdPay_Click()
 {
     if (!endOfDayRefuses())
-        core::frmCalculator::Ask(core::kModePay, "Enter Serial Number of Ticket to be Paid");
+        askKeypad(core::kModePay, "Enter Serial Number of Ticket to be Paid");
 }
 
 void frmWriter::cmdVoid_Click()
 {
     if (!endOfDayRefuses())
-        core::frmCalculator::Ask(core::kModeVoid, "Enter Serial Number of Ticket to be Voided");
+        askKeypad(core::kModeVoid, "Enter Serial Number of Ticket to be Voided");
 }
 
 void frmWriter::cmdRecallTicket_Click()
 {
     m_fRecallMode = true;
     if (!endOfDayRefuses())
-        core::frmCalculator::Ask(core::kModeRecall, "Enter Serial Number of Ticket to be Recalled");
+        askKeypad(core::kModeRecall, "Enter Serial Number of Ticket to be Recalled");
 }
 
 void frmWriter::cmdReplay_Click()
 {
     m_fRecallMode = false;
     if (!endOfDayRefuses())
-        core::frmCalculator::Ask(core::kModeReplay, "Enter Serial Number of Ticket to be Replayed");
+        askKeypad(core::kModeReplay, "Enter Serial Number of Ticket to be Replayed");
 }
 
 void frmWriter::cmdRecallSavedTicket_Click()
 {
-    core::frmCalculator::Ask(core::kModeRecallSaved, "Enter Serial Number of Ticket to be Recalled");
+    askKeypad(core::kModeRecallSaved, "Enter Serial Number of Ticket to be Recalled");
 }
 
 void frmWriter::mnuAdministrationTicketCopy_Click()
 {
-    core::frmCalculator::Ask(core::kModeTicketCopy, "Enter Serial Number of Ticket to Copy");
+    askKeypad(core::kModeTicketCopy, "Enter Serial Number of Ticket to Copy");
 }
 
 // ---- scanner fields
@@ -429,6 +442,8 @@ void frmWriter::mnuPrevGamesInfoBallDraw_Click()
     const auto prefill = m_settlement->previousBallDrawPrefill();
     if (!prefill)
         return;
+    if (!core::frmCalculator::hasDefaultInstance())
+        return askKeypad(core::kModeBallDraw, "Enter Game Number");
     core::g_dblCalcMode = core::kModeBallDraw;
     core::frmCalculator &keypad = core::frmCalculator::defaultInstance();
     keypad.txtInput->setText(qs(*prefill));
@@ -439,7 +454,7 @@ void frmWriter::mnuPrevGamesInfoBallDraw_Click()
 void frmWriter::mnuPrevGamesInfoBallDrawMulti_Click()
 {
     if (m_settlement && m_settlement->previousBallDrawsAllowed())
-        core::frmCalculator::Ask(core::kModeFirstGame, "Enter First Game Number");
+        askKeypad(core::kModeFirstGame, "Enter First Game Number");
 }
 
 void frmWriter::mnuPrevGamesInfoBallFrequency_Click()

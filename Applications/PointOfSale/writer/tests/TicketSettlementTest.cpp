@@ -2,7 +2,8 @@
 
 #include <writer/TicketSettlement.h>
 
-#include "ScriptedTicketServer.h"
+#include "RecordingScreen.h"
+#include "ScriptedSettlementServer.h"
 
 #include <component/ComponentRegistry.h>
 #include <composition/RandomSource.h>
@@ -14,58 +15,9 @@
 
 namespace {
 
-// The writer screen as the ticket operations leave it: its boxes, counts, queue and messages.
-class RecordingScreen : public writer::SettlementScreen {
-public:
-    RecordingScreen()
-        : ticket({80, 20, 15, 100, 0, 0, 0, 999}, {}, {"BI", 1, "BIG"}, random)
-    {
-    }
-
-    void DisableAll() override { ++disabled; }
-    void EnableAll() override { ++enabled; }
-    composition::TicketComposition &composition() override { return ticket; }
-    std::string boxText(writer::AccountBox box) const override { return boxes.count(box) ? boxes.at(box) : "0"; }
-    void setBoxText(writer::AccountBox box, const std::string &text) override { boxes[box] = text; }
-    void countVend() override { ++vendCount; }
-    void countPaid() override { ++paidCount; }
-    void countVoid() override { ++voidCount; }
-    void lblTotal_Click() override {}
-    void DisplayCustomerTotal(const std::string &message) override { pole = message; }
-    void markTotalToClear() override { totalMarked = true; }
-    void queuePaidReceipt(writer::PaidReceipt receipt) override { receipts.push_back(std::move(receipt)); }
-    void setPaidMessage(const std::string &text) override { paidMessage = text; }
-    void setGamesCaption(const std::string &text) override { gamesCaption = text; }
-    void focusReplayScanner() override { ++replayFocus; }
-    std::string clockText() const override { return clock; }
-    void showMessage(const std::string &text) override { messages.push_back(text); }
-    bool askYesNo(const std::string &text) override
-    {
-        questions.push_back(text);
-        return false;
-    }
-
-    // What a refused or failed operation must leave as it was.
-    std::string account() const
-    {
-        std::string text;
-        for (const auto &[box, value] : boxes)
-            text += std::to_string(int(box)) + "=" + value + ";";
-        return text + std::to_string(vendCount) + "/" + std::to_string(paidCount) + "/" + std::to_string(voidCount) +
-               "/" + std::to_string(receipts.size());
-    }
-
-    composition::OsRandomSource random;
-    composition::TicketComposition ticket;
-    std::map<writer::AccountBox, std::string> boxes;
-    int vendCount = 0, paidCount = 0, voidCount = 0, disabled = 0, enabled = 0, replayFocus = 0;
-    std::vector<writer::PaidReceipt> receipts;
-    std::string pole, paidMessage, gamesCaption, clock = "04:00";
-    bool totalMarked = false;
-    std::vector<std::string> messages, questions;
-};
-
 // Station 12 of location A1 (writer 5) settling tickets through the ticket server in this process.
+using writertest::RecordingScreen;
+
 class TicketSettlementTest : public QuillmarkTest {
 protected:
     void SetUp() override
@@ -368,7 +320,7 @@ protected:
     void SetUp() override
     {
         TicketSettlementTest::SetUp();
-        writertest::registerScriptedTicketServer();
+        writertest::registerScriptedSettlementServer();
     }
     void TearDown() override
     {
@@ -397,7 +349,7 @@ TEST_P(ScriptedAnswers, LeaveTheStationAsItWas)
     screen.ticket.cmdNums_Click(4);
     const std::string before = screen.account();
     core::g_strWinnerFlag = "N";
-    writertest::ScriptedTicketServer::answer() = c.answer;
+    writertest::ScriptedSettlementServer::answer() = c.answer;
 
     run(c.operation);
     EXPECT_EQ(screen.account(), before);
@@ -442,8 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TicketSettlementTest, ARecallOfARegionTicketIsRefusedAndTheScreenCleared)
 {
-    writertest::registerScriptedTicketServer();
-    writertest::ScriptedTicketServer::answer() = "1+S++1;1;?+0;0;BB;?+1+10+B+N";
+    writertest::registerScriptedSettlementServer();
+    writertest::ScriptedSettlementServer::answer() = "1+S++1;1;?+0;0;BB;?+1+10+B+N";
     screen.ticket.cmdNums_Click(4);
     settlement.RecallOfTicket("0012 45", {});
     EXPECT_EQ(screen.messages, std::vector<std::string>{"This is a Bottom ticket.  A Bottom ticket cannot be recalled. "

@@ -13,7 +13,7 @@
 
 namespace writertest {
 
-struct ScriptedTicketServer {
+struct ScriptedSettlementServer {
     using V = platform::Variant;
 
     static std::string &answer()
@@ -41,17 +41,17 @@ struct ScriptedTicketServer {
     std::string gmauthorize_ticket(V, V, V, V, V) { return reply("gmauthorize_ticket", false); }
 };
 
-inline void registerScriptedTicketServer()
+inline void registerScriptedSettlementServer()
 {
-    ScriptedTicketServer::answer().clear();
-    ScriptedTicketServer::calls().clear();
-    platform::registerClass<ScriptedTicketServer>("Quillmark.clsTicketCreate", platform::TransactionAttribute::NotSupported)
-        .member("paid_ticket", &ScriptedTicketServer::paid_ticket, platform::optionalArguments(3))
-        .member("void_ticket", &ScriptedTicketServer::void_ticket)
-        .member("replay_ticket", &ScriptedTicketServer::replay_ticket)
-        .member("recall_ticket", &ScriptedTicketServer::recall_ticket, platform::optionalArguments(4))
-        .member("recall_preprogram_ticket", &ScriptedTicketServer::recall_preprogram_ticket)
-        .member("gmauthorize_ticket", &ScriptedTicketServer::gmauthorize_ticket);
+    ScriptedSettlementServer::answer().clear();
+    ScriptedSettlementServer::calls().clear();
+    platform::registerClass<ScriptedSettlementServer>("Quillmark.clsTicketCreate", platform::TransactionAttribute::NotSupported)
+        .member("paid_ticket", &ScriptedSettlementServer::paid_ticket, platform::optionalArguments(3))
+        .member("void_ticket", &ScriptedSettlementServer::void_ticket)
+        .member("replay_ticket", &ScriptedSettlementServer::replay_ticket)
+        .member("recall_ticket", &ScriptedSettlementServer::recall_ticket, platform::optionalArguments(4))
+        .member("recall_preprogram_ticket", &ScriptedSettlementServer::recall_preprogram_ticket)
+        .member("gmauthorize_ticket", &ScriptedSettlementServer::gmauthorize_ticket);
 }
 
 } // namespace writertest
