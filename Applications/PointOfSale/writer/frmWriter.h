@@ -129,6 +129,7 @@ public:
     composition::TicketComposition *ticket() const { return m_ticket.get(); }
     composition::NumberGrid *numberGrid() const { return m_grid; }
     composition::frmGCA *groupsControl() const { return m_gca; }
+    composition::frmQuickPick *quickPickDialog() const { return m_quickPick; }
     bool m_fRecallMode = false; // the sale ends in the recall scanner field
     long m_lngErrNum = 0;       // the sale's last trapped failure
     std::string m_strErrText;

@@ -340,19 +340,6 @@ void frmWriter::GMAuthorizeTicket(const std::string &pstrTicketInfo)
 
 // ---- buttons and menus that ask the keypad for a serial
 
-namespace {
-
-void askKeypad(int mode, const char *prompt)
-{
-    if (!core::frmCalculator::hasDefaultInstance()) {
-        platform::MsgBox("The keypad is not available on this station.");
-        return;
-    }
-    core::frmCalculator::Ask(mode, prompt);
-}
-
-} // namespace
-
 bool frmWriter::endOfDayRefuses()
 {
     const std::string now = localNow("%H:%M");
@@ -442,8 +429,10 @@ void frmWriter::mnuPrevGamesInfoBallDraw_Click()
     const auto prefill = m_settlement->previousBallDrawPrefill();
     if (!prefill)
         return;
-    if (!core::frmCalculator::hasDefaultInstance())
-        return askKeypad(core::kModeBallDraw, "Enter Game Number");
+    if (!core::frmCalculator::hasDefaultInstance()) {
+        askKeypad(core::kModeBallDraw, "Enter Game Number");
+        return;
+    }
     core::g_dblCalcMode = core::kModeBallDraw;
     core::frmCalculator &keypad = core::frmCalculator::defaultInstance();
     keypad.txtInput->setText(qs(*prefill));
