@@ -3,6 +3,10 @@
 
 #include <writer/frmWriter.h>
 
+#include <composition/NumberGrid.h>
+
+#include <QPushButton>
+
 #include <core/Globals.h>
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
@@ -105,6 +109,18 @@ int main(int argc, char **argv)
         writer.VoidTicket("0001 2");
         writer.PaidTicket("0001 1", false);
         writer.setObjectName("frmWriter-paid-and-voided");
+        saved = save(writer, folder) && saved;
+        writer.setObjectName("frmWriter");
+    }
+    if (writer.ticket()) {
+        // A way ticket on the grid: one closed group of five and two numbers still open.
+        platform::ScriptedUi composing;
+        for (const int number : {3, 17, 25, 44, 61})
+            writer.numberGrid()->cmdNums[std::size_t(number - 1)]->click();
+        writer.cmdGroup->click();
+        for (const int number : {8, 9})
+            writer.numberGrid()->cmdNums[std::size_t(number - 1)]->click();
+        writer.setObjectName("frmWriter-ticket");
         saved = save(writer, folder) && saved;
         writer.setObjectName("frmWriter");
     }

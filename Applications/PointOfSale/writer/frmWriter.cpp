@@ -61,7 +61,7 @@ frmWriter::frmWriter(QWidget *parent)
 {
     setObjectName("frmWriter");
     setWindowTitle("Keno Writer Station");
-    setStyleSheet("QWidget { font-size: 22pt; } QMenuBar, QMenu { font-size: 20pt; }");
+    setStyleSheet("QWidget { font-size: 16pt; } QMenuBar, QMenu { font-size: 18pt; }");
 
     QMenu *hardware = menuBar()->addMenu("&Hardware");
     mnuHardwareCalibrateScreen = hardware->addAction("&CalibrateScreen");
@@ -145,6 +145,8 @@ frmWriter::frmWriter(QWidget *parent)
     right->addLayout(exitRow);
 
     auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(4);
     layout->addLayout(left, 1);
     layout->addLayout(right);
     setCentralWidget(central);
@@ -216,8 +218,8 @@ void frmWriter::Form_Load()
     cmdBallBoard->setVisible(twoMonitors);
     cmdBallBoard->setEnabled(twoMonitors);
 
-    lblStation->setText(QString::fromStdString("Location " + core::g_strGameLocation + "\nTerminal " +
-                                               core::g_strTerminalNum + "\nWriter " + core::g_strLogId));
+    lblStation->setText(QString::fromStdString("Location " + core::g_strGameLocation + "   Terminal " +
+                                               core::g_strTerminalNum + "   Writer " + core::g_strLogId));
     if (core::g_fBallDrawRestart)
         return;
     const QDateTime now = QDateTime::fromSecsSinceEpoch(platform::Clock::to_time_t(platform::now()));
@@ -543,7 +545,7 @@ void frmWriter::loadComposition()
     m_groupsArea->addWidget(m_gca);
     m_grid = new composition::NumberGrid(*m_ticket, centralWidget());
     for (QPushButton *number : m_grid->cmdNums)
-        number->setMinimumSize(44, 48);
+        number->setMinimumSize(40, 48);
     m_gridArea->addWidget(m_grid);
 }
 
