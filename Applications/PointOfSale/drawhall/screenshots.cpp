@@ -16,12 +16,17 @@
 #include <reports/ReportEngine.h>
 #include <gamemanager/frmGameManager.h>
 #include <reports/frmReports.h>
+#include <masterdata/frmCustomer.h>
+#include <masterdata/frmLocation.h>
+#include <masterdata/frmPayTableGrid.h>
+#include <masterdata/frmWagerType.h>
 
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/CryptAll.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +147,27 @@ int main(int argc, char **argv)
     console.setWindowState(Qt::WindowNoState);
     console.resize(1024, 768);
     saved = save(console, folder) && saved;
+
+    // The master-data screens at the station's size, with the demo wager type's 3-spot table.
+    {
+        platform::ScriptedUi notices; // an empty register would say "No records found"
+        masterdata::frmPayTableGrid payTables;
+        masterdata::frmWagerType wagerTypes;
+        masterdata::frmLocation locations;
+        masterdata::frmCustomer customers;
+        payTables.Form_Load();
+        payTables.cboNumOfSpots->setEditText("3");
+        payTables.cmdFind_Click();
+        wagerTypes.Form_Load();
+        locations.Form_Load();
+        customers.Form_Load();
+        for (masterdata::AdminScreen *screen : std::initializer_list<masterdata::AdminScreen *>{
+                 &payTables, &wagerTypes, &locations, &customers}) {
+            screen->setWindowState(Qt::WindowNoState);
+            screen->resize(1024, 768);
+            saved = save(*screen, folder) && saved;
+        }
+    }
 
     // Every report of the site as a PDF in reports/ of the output folder (the script turns the
     // first pages into pictures).
