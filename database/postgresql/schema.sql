@@ -584,6 +584,12 @@ CREATE TABLE keno_Marquee (
 );
 CREATE INDEX keno_Marquee_location ON keno_Marquee (Location, MarqueeID);
 
+-- The writer station's drawer report: one writer's or one terminal's sums by code over the day's log,
+-- and one writer's over an archived day, read from these indexes alone.
+CREATE INDEX keno_trans_log_drawer_writer ON keno_trans_log (GameLocation, logid, Trans_Type, amount);
+CREATE INDEX keno_trans_log_drawer_terminal ON keno_trans_log (GameLocation, TerminalNum, Trans_Type, amount);
+CREATE INDEX keno_archived_trans_drawer ON keno_archived_trans (GameLocation, logid, trans_date_of_record, Trans_Type, amount);
+
 -- Master data kept by the administrator. A location name is unique within its game location, so
 -- a second creation of one is refused rather than doubled.
 CREATE TABLE keno_terminal_location (

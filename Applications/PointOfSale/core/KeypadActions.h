@@ -25,7 +25,8 @@ public:
     virtual void frmWriter_cmdGroup_Click() = 0;
     // intCount by reference, as the quick pick may change it.
     virtual void frmWriter_Generate_Quick_Pick(std::int16_t intGroups, std::int16_t &intCount) = 0;
-    virtual void frmWriter_ReplayOfTicket(const std::string &strTicket) = 0;   // sets g_strWinnerFlag
+    // Both clear g_strWinnerFlag first and set it only from a ticket the server found.
+    virtual void frmWriter_ReplayOfTicket(const std::string &strTicket) = 0;
     virtual void frmWriter_RecallOfTicket(const std::string &strTicket, const std::string &strPrintCopy) = 0;
     // intFlag 1 keeps a recalled ticket on the screen, 0 clears the screen afterwards.
     virtual void frmWriter_PaidTicket(const std::string &strTicket, std::int16_t intFlag) = 0;

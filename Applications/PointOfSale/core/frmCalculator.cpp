@@ -451,21 +451,25 @@ frmCalculator::Outcome frmCalculator::replay(const std::string &trimmed)
     } else {
         platform::processEvents();
         m_actions.frmWriter_ReplayOfTicket(trimmed);
+        // A replay that failed has said why and left no flag: nothing is paid, and the same
+        // ticket may be tried again.
         if (g_strWinnerFlag == "N")
             m_actions.frmWriter_PaidTicket(trimmed, 0);
-        else
+        else if (g_strWinnerFlag == "Y")
             m_actions.frmWriter_setCaption(WriterCaption::lblPaidMessage, "Ticket not a winner.");
+        if (!g_strWinnerFlag.empty())
+            g_strLastReplayedTicket = trimmed;
     }
-    g_strLastReplayedTicket = trimmed;
     return Outcome::Done;
 }
 
 frmCalculator::Outcome frmCalculator::recall(const std::string &trimmed)
 {
     m_actions.frmWriter_RecallOfTicket(trimmed, {});
+    // A recall that failed has said why and left no flag: nothing follows it.
     if (g_strWinnerFlag == "N")
         m_actions.frmWriter_PaidTicket(trimmed, 1);
-    else
+    else if (g_strWinnerFlag == "Y")
         m_actions.frmWriter_setCaption(WriterCaption::lblPaidMessage, "Ticket not a winner.");
     m_actions.frmWriter_setText(WriterField::txtRecallTicket, {});
     m_actions.frmWriter_setFocus(WriterField::txtRecallTicket);

@@ -2,6 +2,7 @@
 // writer station opens; the log-on form stays loaded as the authorisation dialog of every form.
 
 #include <writer/StationComponents.h>
+#include <writer/WriterKeypadActions.h>
 #include <writer/frmWriter.h>
 
 #include <clock/Clock.h>
@@ -9,6 +10,7 @@
 #include <core/KenoHome.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
+#include <core/frmCalculator.h>
 #include <core/frmMainMenu.h>
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
@@ -35,6 +37,10 @@ int main(int argc, char **argv)
 
     writer::frmWriter writer;
     core::setWriterStationHandler([&writer] { writer.Show(); });
+    // The program's one keypad acts on the writer station.
+    writer::WriterKeypadActions keypadActions(writer);
+    core::frmCalculator keypad(keypadActions);
+    core::frmCalculator::setDefaultInstance(&keypad);
 
     // One shared instance per form, loaded again when it was closed.
     std::unique_ptr<reports::frmReports> reportsScreen;

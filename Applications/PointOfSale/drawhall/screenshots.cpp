@@ -3,6 +3,10 @@
 
 #include <writer/frmWriter.h>
 
+#include <composition/NumberGrid.h>
+
+#include <QPushButton>
+
 #include <core/Globals.h>
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
@@ -29,6 +33,8 @@
 #include <masterdata/frmWagerType.h>
 
 #include <component/ComError.h>
+#include <component/ComponentRegistry.h>
+#include <core/CryptAll.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,6 +46,25 @@
 #include <iostream>
 
 namespace {
+
+// The ticket server's answers to one payment and one void, for the picture of the writer station
+// after them: a 25.00 winner paid, and a two-game ticket voided before its games for 8.00.
+struct SampleTicketServer {
+    using V = platform::Variant;
+    static std::string answer(const std::string &text)
+    {
+        core::CryptAll crypt;
+        return crypt.Encrypt(text, core::g_strGameLocation);
+    }
+    std::string paid_ticket(V, V, V, V, V, V, V, V, V, V, V, V)
+    {
+        return answer("-25+12/12/2026+12:00:00+1+10+1;5;?1;12;?1;33;?+0;0;ST;?0;0;ST;?1;1.00;ST;?++N");
+    }
+    std::string void_ticket(V, V, V, V, V, V, V, V, V, V)
+    {
+        return answer("-8+0+12/12/2026+12:01:00+2+11+1;7;?1;19;?+0;0;ST;?1;4.00;ST;?++0+11");
+    }
+};
 
 bool save(QWidget &form, const QString &folder)
 {
@@ -91,6 +116,30 @@ int main(int argc, char **argv)
         writer.Form_Load();
     }
     saved = save(writer, folder) && saved;
+    if (writer.settlement()) {
+        platform::registerClass<SampleTicketServer>("Quillmark.clsTicketCreate",
+                                                    platform::TransactionAttribute::NotSupported)
+            .member("paid_ticket", &SampleTicketServer::paid_ticket, platform::optionalArguments(3))
+            .member("void_ticket", &SampleTicketServer::void_ticket);
+        platform::ScriptedUi receipts; // a void receipt the sample site cannot print is said, not waited on
+        writer.VoidTicket("0001 2");
+        writer.PaidTicket("0001 1", false);
+        writer.setObjectName("frmWriter-paid-and-voided");
+        saved = save(writer, folder) && saved;
+        writer.setObjectName("frmWriter");
+    }
+    if (writer.ticket()) {
+        // A way ticket on the grid: one closed group of five and two numbers still open.
+        platform::ScriptedUi composing;
+        for (const int number : {3, 17, 25, 44, 61})
+            writer.numberGrid()->cmdNums[std::size_t(number - 1)]->click();
+        writer.cmdGroup->click();
+        for (const int number : {8, 9})
+            writer.numberGrid()->cmdNums[std::size_t(number - 1)]->click();
+        writer.setObjectName("frmWriter-ticket");
+        saved = save(writer, folder) && saved;
+        writer.setObjectName("frmWriter");
+    }
     writer.lastTenTickets->lblTicketNum[0]->setText("17");
     writer.lastTenTickets->lblTransType[0]->setText("WT");
     writer.writerMessage->lblMessage->setText("Game 1 closed.");

@@ -3,6 +3,7 @@
 #include "EnvironmentSwitch.h"
 #include "LastTenTickets.h"
 #include "TicketSale.h"
+#include "TicketSettlement.h"
 #include "frmLastTenTickets.h"
 #include "frmTopTenWinners.h"
 #include "frmWriterMessage.h"
@@ -11,11 +12,17 @@
 #include <composition/CompositionHost.h>
 #include <composition/RandomSource.h>
 #include <composition/TicketComposition.h>
+#include <printing/TicketLayouts.h>
 #include <core/ADOUtility.h>
+#include <core/DrawerLines.h>
 
 #include <QMainWindow>
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
@@ -24,6 +31,12 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+
+namespace writer {
+class BoardMessagePort;
+class KenoBoardOutput;
+class LocalLinkSource;
+} // namespace writer
 
 namespace composition {
 class NumberGrid;
@@ -85,6 +98,27 @@ public:
     QPushButton *cmdAllWays;
     QPushButton *cmdClearScreen;
     QPushButton *cmdClearTotal;
+    QPushButton *cmdQuickPick;
+    QPushButton *cmdQuickPickWay;
+    QPushButton *cmdAmount;
+    QPushButton *cmdWagerType;
+    QPushButton *cmdSaveTicket;    // hidden: the menu saves
+    QPushButton *cmdCashOut;       // hidden: Clear Total resets the account
+    QPushButton *cmdCustomerAcct;  // hidden
+    QPushButton *cmdRepeatTickets; // hidden: the Simulator
+    QLineEdit *txtCashIn;          // hidden: nothing adds to it
+    // The pre-programmed wagers, in the order of regionWagers(); the parlay ones are never shown.
+    std::array<QAction *, 7> mnuPreProgRegion{};
+    QAction *mnuPreProg1908Vertical;
+    QAction *mnuPreProg1908Boxed;
+    QAction *mnuPreProgBingo;
+    QAction *mnuPreProgSaveTicket;
+    QAction *mnuPreProgRecallSaveTicket;
+    QAction *mnuAdministrationCoupon;
+    QAction *mnuAdministrationFill;      // hidden
+    QAction *mnuAdministrationWagerType; // hidden
+    QAction *mnuCustomerNumber;          // hidden with its menu
+    std::string m_strPoleDisplayLine; // the last line the pole display was given
     QLabel *lblClock;             // the game clock the board messages set
     QLabel *lblCurrentTicketText; // the ticket's price
     QLineEdit *txtVend;           // sales since the last cash-out
@@ -95,9 +129,54 @@ public:
     composition::TicketComposition *ticket() const { return m_ticket.get(); }
     composition::NumberGrid *numberGrid() const { return m_grid; }
     composition::frmGCA *groupsControl() const { return m_gca; }
+    composition::frmQuickPick *quickPickDialog() const { return m_quickPick; }
     bool m_fRecallMode = false; // the sale ends in the recall scanner field
     long m_lngErrNum = 0;       // the sale's last trapped failure
     std::string m_strErrText;
+
+    // --- board messages
+    QLineEdit *txtDDE; // the last board message; the display board of this PC links to it
+    BoardMessagePort *boardMessagePort() const { return m_boardPort; }
+    LocalLinkSource *localLink() const { return m_localLink; }
+    KenoBoardOutput *kenoBoard() const { return m_kenoBoard.get(); }
+
+    // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
+    QPushButton *cmdPay;
+    QPushButton *cmdVoid;
+    QPushButton *cmdRecallTicket;
+    QPushButton *cmdReplay;
+    QPushButton *cmdDrawerReport;
+    QPushButton *cmdRecallSavedTicket; // hidden
+    QPushButton *cmdEvaluateTickets;   // hidden
+    QPushButton *cmdRollUpWagers;      // hidden
+    QLineEdit *txtPaid;                // payouts since the last cash-out
+    QLineEdit *txtVoid;                // refunds since the last cash-out
+    QLabel *lblPaidMessage;            // what the last ticket operation found
+    QLabel *lblTotal;                  // "Customer Owes" / "Customer Wins"
+    QAction *mnuAdministrationTicketCopy; // hidden
+    QAction *mnuAdministrationArchiveDrawerReport;
+    QAction *mnuHardwareResetPrinter;
+    QAction *mnuHardwareResetPrinterMemory;
+    QAction *mnuPrevGamesInfoBallDraw;
+    QAction *mnuPrevGamesInfoBallDrawMulti;
+    QAction *mnuPrevGamesInfoBallFrequency;
+    // The paid receipts the cash-out prints, each with its own ticket.
+    std::vector<PaidReceipt> m_PaidReceipts;
+    // The last line written to the customer's pole display.
+    std::string m_strPoleDisplay;
+    // The printer the program prints to without naming one ("" the site's default).
+    std::string m_strCurrentPrinter;
+    // The ticket operations; they exist once the form was loaded.
+    TicketSettlement *settlement() const { return m_settlement.get(); }
+    // What the keypad's ticket modes call.
+    void PaidTicket(const std::string &pstrTicketInfo, bool pfKeepScreen);
+    void VoidTicket(const std::string &pstrTicketInfo);
+    void RecallOfTicket(const std::string &pstrTicketInfo, const std::string &pstrPrintCopy);
+    void RecallOfPreProgrammedTicket(const std::string &pstrTicketNumber);
+    void ReplayOfTicket(const std::string &pstrTicketInfo);
+    void GMAuthorizeTicket(const std::string &pstrTicketInfo);
+    // Nothing calls it: it selects the "Inkroller" printer, reads the location's sums and prints nothing.
+    void PrintDrawerReport();
 
     // composition::CompositionHost
     void askRowPrice(int row) override;
@@ -128,6 +207,50 @@ public slots:
     void cmdAllWays_Click();
     void cmdClearScreen_Click();
     void ClearTheScreen();
+    // One board message text as it came: deciphered unless the station is standalone, and acted on
+    // by the code of its first message.
+    void dsSocket2_Receive(const std::string &text);
+    void txtDDE_Change();
+    // --- pre-programmed, saved and quick tickets; the account
+    void mnuPreProgRegion_Click(int index);
+    void mnuPreProgBingo_Click();
+    void cmdSaveTicket_Click();
+    void cmdQuickPick_Click();
+    void cmdQuickPickWay_Click();
+    void cmdSpecialPrice_Click();
+    void cmdRepeatTickets_Click();
+    void cmdCashOut_Click();
+    void cmdClearTotal_Click();
+    void cmdCustomerAcct_Click();
+    void cmdAmount_Click();
+    void cmdWagerType_Click();
+    void mnuAdministrationWagerType_Click();
+    void mnuAdministrationCoupon_Click();
+    void mnuAdministrationFill_Click();
+    // The writer's own coupon ("CO") or another adjustment through the ticket server.
+    void WriteAdjustment(double dblAmount, const std::string &vCode);
+    void DisplayCustomerTotal(const std::string &message);
+    void ShowCustomerWelcome();
+    // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
+    void cmdPay_Click();
+    void cmdVoid_Click();
+    void cmdRecallTicket_Click();
+    void cmdReplay_Click();
+    void cmdRecallSavedTicket_Click();
+    void mnuAdministrationTicketCopy_Click();
+    void cmdDrawerReport_Click();
+    void mnuAdministrationArchiveDrawerReport_Click();
+    void mnuPrevGamesInfoBallDraw_Click();
+    void mnuPrevGamesInfoBallDrawMulti_Click();
+    void mnuPrevGamesInfoBallFrequency_Click();
+    void cmdEvaluateTickets_Click();
+    void cmdRollUpWagers_Click();
+    void mnuHardwareResetPrinter_Click();
+    void mnuHardwareResetPrinterMemory_Click();
+    void lblTotal_Click();
+    // A key typed into a scanner field; set to 0 when "-" starts the scan instead.
+    void txtRecallTicket_KeyPress(int &KeyAscii);
+    void txtReplayTicket_KeyPress(int &KeyAscii);
 
 protected:
     // The window closes only through Exit, which writes the log-out row.
@@ -145,10 +268,39 @@ private:
     void loadComposition();
     void countSale(double amount);
     void printSoldTicket(const SoldTicket &sold);
+    printing::StationSetup stationSetup() const;
     QWidget *buildSalePanel(QWidget *parent);
+
+    void startBoardMessages();
+    void buildSaleMenus();
+    void EnableSpecialTicketMenus();
+    bool IsSpecialWagerTypeActive(const std::string &code);
+    // Shows the keypad in a mode; false (and says so) when the station has none.
+    bool askKeypad(int mode, const std::string &prompt);
+    void showOnPole(const std::string &line, const std::string &procedure);
+    void printBallDraw(const std::string &gameNumber);
+    // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
+    class SettlementView;
+    QWidget *buildSettlementPanel(QWidget *parent);
+    void loadSettlement();
+    // The end-of-day check of the Pay, Void, Recall and Replay buttons: true when it refused.
+    bool endOfDayRefuses();
+    void DrawerReport();
+    void ArchivedDrawerReport();
+    void showDrawerReport(const std::optional<std::vector<core::DrawerLine>> &lines);
+    void trapMaintenance(long number, const std::string &description);
+    void sendPrinterJob(const std::optional<std::string> &job, const std::string &prnText);
+    void ScanRecallTicket();
+    void ScanReplayTicket();
+    std::unique_ptr<SettlementScreen> m_settlementView;
+    std::unique_ptr<TicketSettlement> m_settlement;
 
     bool m_loaded = false;
     bool m_twoMonitors = false;
+    BoardMessagePort *m_boardPort = nullptr;
+    LocalLinkSource *m_localLink = nullptr;
+    std::unique_ptr<KenoBoardOutput> m_kenoBoard;
+    int m_intPrinterPaidDelay = 0;
     core::ADOUtility m_data;
     std::unique_ptr<WriterConfiguration> m_config;
     composition::OsRandomSource m_random;

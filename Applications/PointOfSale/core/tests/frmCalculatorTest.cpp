@@ -296,6 +296,19 @@ TEST_F(Keypad, RecallPaysOnlyALiveTicketAndKeepsItOnTheScreen)
     EXPECT_FALSE(keypad.isVisible());
 }
 
+// A recall or replay the server refused has shown its own message and left no flag: nothing
+// follows it, and a refused replay may be tried again with the same serial.
+TEST_F(Keypad, NothingFollowsAFailedRecallOrReplay)
+{
+    actions.winnerFlag = "";
+    enter(19, "0012 4711");
+    enter(18, "0012 4711");
+    enter(18, "0012 4711");
+    EXPECT_EQ(actions.calls, (Calls{"RecallOfTicket(0012 4711,)", "txtRecallTicket=", "focus txtRecallTicket",
+                                    "ReplayOfTicket(0012 4711)", "ReplayOfTicket(0012 4711)"}));
+    EXPECT_EQ(g_strLastReplayedTicket, "");
+}
+
 TEST_F(Keypad, RepeatedEntryComesBackWithItsPromptWhenTheActionTookItDown)
 {
     actions.onAction = [&] { keypad.hide(); };

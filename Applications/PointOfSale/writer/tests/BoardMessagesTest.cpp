@@ -1,0 +1,200 @@
+// The writer's board-message receiver: the five codes, the relay's enciphered stream over TCP (whole,
+// split and merged writes, a relay replaced), the ball-draw ticket of a verification and the frames
+// for the outside keno board.
+#include "WriterFixture.h"
+
+#include <writer/BoardMessagePort.h>
+#include <writer/KenoBoardOutput.h>
+#include <writer/frmWriterMessage.h>
+
+#include <core/CryptAll.h>
+#include <core/LocalLink.h>
+#include <testsupport/PseudoTerminal.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace writertest;
+
+class BoardMessagesTest : public WriterFixture {
+protected:
+    void SetUp() override
+    {
+        WriterFixture::SetUp();
+        // The local link's socket goes into this test's own folder.
+        ::setenv("XDG_RUNTIME_DIR", db.homeFolder().c_str(), 1);
+        // Each pause is recorded and kept short; the waits measure real time, so they still pass.
+        platform::setSleeperForTests([this](std::int64_t ms) {
+            sleeps.push_back(ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    void TearDown() override
+    {
+        platform::setSleeperForTests({});
+        WriterFixture::TearDown();
+    }
+
+    static std::string enciphered(const std::string &text)
+    {
+        core::CryptAll cipher;
+        return cipher.Encrypt(text, core::LinkCipherKey());
+    }
+    // Runs events until the condition holds or two seconds passed.
+    template <class Condition> static bool within(Condition condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+
+    long pauses(std::int64_t ms) const { return std::count(sleeps.begin(), sleeps.end(), ms); }
+
+    std::vector<std::int64_t> sleeps;
+};
+
+// What each code does on the station; a text is acted on by its first message only.
+TEST_F(BoardMessagesTest, EachCodeDoesItsPartAndOnlyTheFirstMessageCounts)
+{
+    struct Case {
+        const char *text;
+        const char *terminalType;
+        const char *clock;       // lblClock afterwards ("-" untouched)
+        const char *box;         // the message box, or ""
+        const char *writerMessage; // the message window's label ("" untouched)
+        bool windowShown;
+    };
+    const std::vector<Case> cases = {
+        {"TM;04:59;~;~!", "W", "04:59", "", "", false},
+        {"TM;~;~;~!", "W", "", "", "", false},
+        {"TM;04:58;~;~!GC;12;13;~!", "W", "04:58", "", "", false},
+        {"GC;12;13;~!", "S", "-", "", "Game 12 is now closed.  You are now writing tickets for game 13.", true},
+        {"GC;12;13;~!", "W", "-", "", "Game 12 is now closed.  You are now writing tickets for game 13.", false},
+        {"EB;~;~;~!", "W", "-", "Game  is now being edited.", "", false},
+        {"EB;7;~;~!", "W", "-", "Game 7 is now being edited.", "", false},
+        {"TM", "W", "-", " 9 Subscript out of range", "", false},
+        {"GS;1;2;~!", "W", "-", "", "", false},
+        {"KB;1,2,3;~;~!", "W", "-", "", "", false}, // no keno board on this station
+    };
+    core::g_strStandalone = "Y"; // texts as they stand, not enciphered
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        core::g_strTerminalType = c.terminalType;
+        writer::frmWriter writer;
+        load(writer);
+        writer.lblClock->setText("-");
+        writer.dsSocket2_Receive(c.text);
+        EXPECT_EQ(writer.lblClock->text().toStdString(), c.clock);
+        EXPECT_EQ(ui.texts(), c.box[0] ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+        EXPECT_EQ(writer.writerMessage->lblMessage->text().toStdString(), c.writerMessage);
+        EXPECT_EQ(writer.writerMessage->isVisible(), c.windowShown);
+        ui.clear();
+    }
+}
+
+// The relay's stream: enciphered texts ending in a line feed, cut and joined anyhow by the network,
+// each handled once and in order; a second relay takes over from the first.
+TEST_F(BoardMessagesTest, RelayedTextsAreHandledWholeAndInOrderFromTheNewestRelay)
+{
+    core::g_strStandalone = "N";
+    core::g_intNumOfMonitors = 2; // the display board of this PC gets each text as plain text
+    writer::frmWriter writer;
+    load(writer);
+    std::vector<std::string> clocks;
+    QObject::connect(writer.boardMessagePort(), &writer::BoardMessagePort::textArrived, &writer,
+                     [&] { clocks.push_back(writer.lblClock->text().toStdString()); });
+    QLocalSocket board;
+    board.connectToServer(QString::fromStdString(core::LocalLinkName("drawhall|LinkTopic", "txtDDE")));
+    ASSERT_TRUE(board.waitForConnected(2000));
+    ASSERT_TRUE(within([&] { return writer.localLink()->clients() == 1; }));
+
+    QTcpSocket relay;
+    relay.connectToHost("127.0.0.1", writer.boardMessagePort()->port());
+    ASSERT_TRUE(relay.waitForConnected(2000));
+    const std::string first = enciphered("TM;04:59;~;~!") + "\n";
+    const std::string second = enciphered("TM;04:58;~;~!") + "\n";
+    const std::string third = enciphered("TM;04:57;~;~!") + "\n";
+    relay.write(QByteArray::fromStdString(first.substr(0, 5)));
+    relay.flush();
+    ASSERT_TRUE(within([&] { return writer.boardMessagePort()->holdsConnection(); }));
+    relay.write(QByteArray::fromStdString(first.substr(5) + second + third));
+    relay.flush();
+    ASSERT_TRUE(within([&] { return clocks.size() == 3; }));
+    EXPECT_EQ(clocks, (std::vector<std::string>{"04:59", "04:58", "04:57"}));
+    EXPECT_TRUE(ui.texts().empty());
+    QByteArray shown;
+    EXPECT_TRUE(within([&] { return (shown += board.readAll()).endsWith("TM;04:57;~;~!\n"); })) << shown.toStdString();
+    EXPECT_EQ(shown, "TM;04:59;~;~!\nTM;04:58;~;~!\nTM;04:57;~;~!\n");
+
+    QTcpSocket newer;
+    newer.connectToHost("127.0.0.1", writer.boardMessagePort()->port());
+    ASSERT_TRUE(newer.waitForConnected(2000));
+    ASSERT_TRUE(within([&] { return relay.state() == QAbstractSocket::UnconnectedState; }));
+    relay.write(QByteArray::fromStdString(enciphered("TM;01:00;~;~!") + "\n"));
+    newer.write(QByteArray::fromStdString(enciphered("TM;02:00;~;~!") + "\n"));
+    newer.flush();
+    ASSERT_TRUE(within([&] { return clocks.size() == 4; }));
+    EXPECT_EQ(clocks.back(), "02:00");
+}
+
+// A verification prints the ball draw twice on the terminal it names, a second apart, and nothing
+// on another.
+TEST_F(BoardMessagesTest, AVerificationPrintsTheBallDrawTwiceOnItsTerminal)
+{
+    db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, t_stamp_finish, BallDrawString,"
+            " GameStatus) VALUES (17, 12017, 'MAIN', '2026-03-14 11:00:00',"
+            " '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20', 'C')");
+    core::g_strStandalone = "Y";
+    writer::frmWriter writer;
+    load(writer);
+    writer.dsSocket2_Receive("VG;4;12017;~!");
+    EXPECT_EQ(printedTickets(), 0u);
+    writer.dsSocket2_Receive("VG; 3 ;12017;~!");
+    EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+    EXPECT_EQ(printedTickets(), 2u);
+    EXPECT_EQ(pauses(1000), 2);
+}
+
+// The keno board gets each frame four times, a missing value skipped; a station without the device
+// is told at its start.
+TEST_F(BoardMessagesTest, KeyFramesGoToTheKenoBoardFourTimes)
+{
+    testsupport::PseudoTerminal device;
+    const auto boardAt = [this](const std::string &port) {
+        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\nBoardMessagePort=0\nLinkCipherKey=7\nWriterVexaPort=" << port << "\n";
+    };
+    boardAt(device.device());
+    db.exec("UPDATE keno_terminal_config SET vexaBoard = 'Y'");
+    core::g_strStandalone = "Y";
+    writer::frmWriter writer;
+    load(writer);
+    ASSERT_NE(writer.kenoBoard(), nullptr);
+    std::string frame;
+    for (int value = 65; value < 65 + 18; ++value)
+        frame += (frame.empty() ? "" : ",") + std::to_string(value);
+    writer.dsSocket2_Receive("KB;" + frame + ",x;~;~!");
+    std::string run;
+    for (int value = 65; value < 65 + 18; ++value)
+        run += char(value);
+    EXPECT_EQ(device.take(4 * 18), run + run + run + run);
+    EXPECT_EQ(pauses(100), 4 * 19);
+    EXPECT_EQ(pauses(250), 4);
+
+    boardAt("/dev/no-such-board");
+    writer::frmWriter missing;
+    missing.Form_Load();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"The station is configured to send messages to a Vexa Keno Board. "
+                                                   "  The device is not connected to comm port /dev/no-such-board."});
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// The Print button: the station's refusals, the ticket server's codes and failures, and a sale that
+// lands in the ticket printer's queue, against a scripted ticket server and the real one in kenohost.
+#include "Kenohost.h"
+#include "WriterFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <csignal>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace writertest;
+
+using WriterSaleTest = WriterFixture;
+
+// Each refusal is said before the ticket server is asked, and leaves the ticket and the totals as
+// they were, with Print ready for the next try.
+TEST_F(WriterSaleTest, TheStationsRefusalsCallNoServerAndKeepTheScreen)
+{
+    struct Case {
+        const char *name;
+        const char *arrange; // run before the load
+        std::vector<int> numbers;
+        const char *specialType;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"no numbers", "", {}, "", "Must select numbers before printing."},
+        {"nothing to pay", "UPDATE keno_wager_type SET BaseUOM = 0", {4},  "",
+         "cmdPrint_Click:  The total amount of the wager is equal to zero or there is no pay table to support this "
+         "wager."},
+        {"over the legal limit", "UPDATE keno_game_config SET MaxWager = 4; UPDATE keno_wager_type SET BaseUOM = 5",
+         {4, 9}, "", "cmdPrint_Click:  The total amount of the wager is greater than the legal limit.  The legal "
+                     "limit is $4."},
+        {"card without a pay table", "DELETE FROM keno_pay_table", {4}, "B", "There is no pay table for STRAIGHT."},
+        {"yesterday still open",
+         "INSERT INTO keno_trans_log (GameLocation, Trans_Type, T_stamp_date) VALUES ('MAIN', 'CG', '2026-03-13');"
+         " UPDATE keno_game_config SET GameFinishTime = '02:00'",
+         {4}, "",
+         "Transactions were found in Keno_Trans_Log.  An End of Day report must be run for yesterday."},
+    };
+    using namespace std::chrono;
+    platform::setNowSourceForTests(
+        [] { return platform::TimePoint(sys_days(year(2026) / 3 / 14) + hours(12)); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string arrange = c.arrange;
+        for (std::size_t at; !arrange.empty(); arrange = at == std::string::npos ? "" : arrange.substr(at + 2)) {
+            at = arrange.find("; ");
+            db.exec(arrange.substr(0, at));
+        }
+        writer::frmWriter writer;
+        load(writer);
+        touch(writer, c.numbers);
+        writer.ticket()->specialType = c.specialType;
+        const auto before = writer.ticket()->openGroup();
+        writer.cmdPrint->click();
+
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(ScriptedTicketServer::calls.empty());
+        EXPECT_TRUE(writer.cmdPrint->isEnabled());
+        EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  0");
+        EXPECT_EQ(writer.txtTotal->text(), "0");
+        EXPECT_EQ(core::g_fWriterBusy, 1); // the ticket is still being worked on
+        EXPECT_EQ(writer.ticket()->openGroup().size() + writer.ticket()->groups().size() > 0, !c.numbers.empty());
+        EXPECT_EQ(printedTickets(), 0u);
+        db.exec("DELETE FROM keno_trans_log");
+        db.exec("UPDATE keno_game_config SET MaxWager = 100, GameFinishTime = '23:30'");
+        db.exec("UPDATE keno_wager_type SET BaseUOM = 1");
+        seedPayTable();
+        ui.clear();
+    }
+}
+
+// The server's answers other than a ticket: a code shows its message and clears the screen; an
+// answer that is no ticket is the trapped-error box and changes nothing.
+TEST_F(WriterSaleTest, AServerCodeOrAMalformedAnswerCountsNothing)
+{
+    struct Case {
+        const char *answer;
+        const char *message;
+        bool cleared;
+    };
+    const std::vector<Case> cases = {
+        {"-2", "There is no game open.  Ticket write failed.", true},
+        {"-13", "Wagering has been disabled for game location MAIN .", true},
+        {"12.00| 17", " 9 cmdPrint_Click: Subscript out of range", false},
+        {"x| 17|03/14/2026|12:00:00|10", " 13 cmdPrint_Click: Type mismatch", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        ScriptedTicketServer::answer = c.answer;
+        writer::frmWriter writer;
+        load(writer);
+        touch(writer, {4, 9});
+        writer.cmdPrint->click();
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(writer.ticket()->groups().empty(), c.cleared);
+        EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  0");
+        EXPECT_EQ(writer.txtVend->text(), "0");
+        EXPECT_TRUE(writer.cmdPrint->isEnabled());
+        EXPECT_EQ(printedTickets(), 0u);
+        ui.clear();
+    }
+}
+
+// What the station sends, and a sold ticket whose label does not come out: it stays sold and
+// counted, and the writer may print it again without a second sale.
+TEST_F(WriterSaleTest, ASoldTicketThatDoesNotPrintIsOfferedAgainWithoutASecondSale)
+{
+    ScriptedTicketServer::answer = "2| 17|03/14/2026|12:00:00|10";
+    fs::remove_all(db.homeFolder() / "spool" / "TicketPrinter");
+    writer::frmWriter writer;
+    load(writer);
+    touch(writer, {4, 9});
+    core::g_intNumOfGames = 2;
+    for (const auto answer : {platform::vbOK, platform::vbYes, platform::vbOK, platform::vbNo})
+        ui.answer(answer); // the printer's failure, the offer; again
+    writer.cmdPrint->click();
+
+    ASSERT_EQ(ScriptedTicketServer::calls.size(), 1u);
+    const auto &sent = ScriptedTicketServer::calls[0];
+    EXPECT_EQ(sent.games, 2);
+    EXPECT_EQ(sent.gca, "0;1;RG;?1;1;RG;?"); // no 1-spot way, one 2-spot way at 1
+    EXPECT_EQ(sent.quickPick, "");
+    const auto offers = std::count_if(ui.boxes().begin(), ui.boxes().end(), [](const platform::RecordedMsgBox &box) {
+        return box.text == "Ticket 3 17 was sold but did not print.  Print it again?";
+    });
+    EXPECT_EQ(offers, 2);
+    EXPECT_EQ(core::g_strLastTicketNumber, "3 17");
+    EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  1");
+    EXPECT_EQ(writer.txtVend->text(), " 2");
+    EXPECT_TRUE(writer.ticket()->groups().empty());
+    EXPECT_EQ(core::g_fWriterBusy, 0);
+}
+
+// The whole road: the ticket server in kenohost writes the ticket, the station counts it, prints it
+// into the ticket printer's queue and clears the screen.
+TEST_F(WriterSaleTest, ASaleThroughKenohostIsWrittenCountedAndPrinted)
+{
+    Kenohost host;
+    ASSERT_TRUE(host.serving);
+    core::g_strMTSServer = hostName;
+    writer::frmWriter writer;
+    load(writer);
+    touch(writer, {4, 9, 33});
+    writer.cmdPrint->click();
+
+    EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+    EXPECT_EQ(soldTickets(), 1);
+    EXPECT_EQ(core::g_strLastTicketNumber, "3 " + std::to_string(db.scalar("SELECT max(SeqNumber) FROM keno_parent").integer()));
+    EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  1");
+    EXPECT_EQ(writer.txtTotal->text(), " 1");
+    EXPECT_EQ(printedTickets(), 1u);
+    EXPECT_TRUE(writer.ticket()->groups().empty());
+    EXPECT_TRUE(writer.cmdPrint->isEnabled());
+}
+
+// kenohost dies while the station waits for its answer: the writer sees the failure, nothing is
+// counted or written, and the sale goes through once a host serves again.
+TEST_F(WriterSaleTest, KenohostKilledDuringASaleLeavesNoTicketAndTheNextSaleWorks)
+{
+    auto host = std::make_unique<Kenohost>();
+    ASSERT_TRUE(host->serving);
+    core::g_strMTSServer = hostName;
+    writer::frmWriter writer;
+    load(writer);
+    touch(writer, {4, 9});
+
+    host->freeze(); // the call reaches the host, which never answers it
+    std::thread killer([&host] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        host->kill();
+    });
+    writer.cmdPrint->click();
+    killer.join();
+
+    ASSERT_EQ(ui.texts().size(), 1u);
+    EXPECT_EQ(ui.texts()[0].rfind(" 462 cmdPrint_Click: ", 0), 0u) << ui.texts()[0];
+    EXPECT_TRUE(writer.cmdPrint->isEnabled());
+    EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  0");
+    EXPECT_EQ(soldTickets(), 0);
+    EXPECT_EQ(printedTickets(), 0u);
+
+    ui.clear();
+    host = std::make_unique<Kenohost>(); // on the same port
+    ASSERT_TRUE(host->serving);
+    writer.cmdPrint->click();
+    EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+    EXPECT_EQ(soldTickets(), 1);
+    EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  1");
+    EXPECT_EQ(printedTickets(), 1u);
+}
+
+} // namespace

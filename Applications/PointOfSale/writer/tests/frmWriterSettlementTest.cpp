@@ -1,0 +1,285 @@
+#include <Quillmark/tests/QuillmarkFixture.h>
+
+#include <writer/WriterKeypadActions.h>
+#include <writer/frmWriter.h>
+
+#include <core/DrawerLines.h>
+#include <core/FormRegistry.h>
+#include <core/Globals.h>
+#include <core/KeypadGlobals.h>
+#include <core/SYSGetComputerName.h>
+#include <core/WriterGlobals.h>
+#include <core/frmCalculator.h>
+#include <spool/Spool.h>
+#include <testsupport/FakeCalculation.h>
+#include <ui/MsgBox.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The writer station of terminal 12 at A1 on the ticket server in this process, with its keypad.
+class WriterSettlementTest : public QuillmarkTest {
+protected:
+    void SetUp() override
+    {
+        QuillmarkTest::SetUp();
+        core::resetGlobals();
+        core::resetKeypadGlobals();
+        core::resetWriterGlobals();
+        core::setEndProgramHandlerForTests([this] { ++endRequests; });
+        core::g_strGameLocation = kLocation;
+        core::g_strTerminalNum = "0012";
+        core::g_strLogId = "5";
+        core::g_strTerminalType = "W";
+        core::g_strPrinterParameter = "E";
+        core::g_fUseHostName = true;
+        core::g_fEnableScreen = true;
+        m_db.exec("update keno_terminal_config set HostName = ?, DefaultKenoType = 'BI', vexaBoard = 'N', "
+                  "TopTenWinnersDisplay = 'N', AllowWriterDrawerReports = '1' where TerminalNum = 12",
+                  {core::GetMachineName()});
+        m_db.exec("update keno_wager_type set Description = 'BIG', "
+                  "ProgressiveFlag = 'N', BaseUOM = 1");
+        m_db.exec("update keno_game_config set OffSiteArchive = 'N', BallsDrawnPerGame = 20, MinWaysFifty = 50, "
+                  "MinWaysQuarter = 100, MinWaysDime = 200, NumOfVoidsGenerated = 1, NumOfPaidsGenerated = 1, "
+                  "CasinoName = 'Lucky Star', MinWinGMVideo = 5000, MinGameTimeOpen = 300, "
+                  "WhereDrawTicketPrinted = 2");
+        std::filesystem::create_directories(m_home / "spool" / "TicketPrinter");
+        writer.Form_Load();
+        ui.clear();
+        core::frmCalculator::setDefaultInstance(&keypad);
+    }
+    void TearDown() override
+    {
+        core::frmCalculator::setDefaultInstance(nullptr);
+        core::clearFormsForTests();
+        core::setEndProgramHandlerForTests({});
+        core::resetGlobals();
+        core::resetKeypadGlobals();
+        core::resetWriterGlobals();
+        QuillmarkTest::TearDown();
+    }
+
+    std::string soldTicket(int games, long long absGame = 10)
+    {
+        openGame(absGame);
+        return "0012 " + sequenceOf(sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2, games));
+    }
+    void settle(const std::string &serial, double won, const char *status = "F")
+    {
+        const long long seq = std::stoll(serial.substr(5));
+        m_db.exec("update keno_child set ValueOfTicket = ? where SeqNumber = ? and NumOfNums = 3", {won, seq});
+        if (status)
+            m_db.exec("update keno_parent set status = ? where SeqNumber = ?", {status, seq});
+    }
+    // The keypad, shown by a button, takes each serial in turn and is then closed.
+    void typeOnKeypad(std::vector<std::string> serials)
+    {
+        ui.onModal([this, serials](QDialog &) {
+            // Up, the keypad stays for the next serial instead of showing itself again.
+            keypad.show();
+            for (const std::string &serial : serials) {
+                keypad.txtInput->setText(QString::fromStdString(serial));
+                keypad.cmdEnter_Click();
+            }
+            keypad.hide();
+            return 0;
+        });
+    }
+    std::size_t jobsPrinted(const char *queue = "TicketPrinter")
+    {
+        std::size_t jobs = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(m_home / "spool" / queue))
+            jobs += entry.path().extension() == ".prn";
+        return jobs;
+    }
+    static std::string text(const QLabel *label) { return label->text().toStdString(); }
+    static std::string text(const QLineEdit *field) { return field->text().toStdString(); }
+
+    platform::ScriptedUi ui;
+    writer::frmWriter writer;
+    writer::WriterKeypadActions actions{writer};
+    core::frmCalculator keypad{actions};
+    int endRequests = 0;
+};
+
+// A payment and a void through the buttons and the keypad: the account, the counts and the
+// message, the paid receipt queued and the void receipt printed.
+TEST_F(WriterSettlementTest, PayAndVoidThroughTheKeypad)
+{
+    const std::string winner = soldTicket(1);
+    const std::string toVoid = soldTicket(2, 11);
+    settle(winner, 25);
+    openGame(11);
+
+    typeOnKeypad({winner});
+    writer.cmdPay->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{});
+    EXPECT_EQ(text(writer.lblPaidMessage), "Ticket wins = $-25");
+    EXPECT_EQ(text(writer.txtPaid), "-25");
+    EXPECT_EQ(text(writer.txtTotal), "-25");
+    EXPECT_EQ(text(writer.lblPaid), "Paid: Count =  1");
+    EXPECT_EQ(text(writer.lblTotal), "Customer Wins");
+    EXPECT_EQ(writer.m_strPoleDisplay, "Ticket wins = $-25 Total Wins:  25");
+    ASSERT_EQ(writer.m_PaidReceipts.size(), 1u);
+    EXPECT_TRUE(writer.cmdPay->isEnabled());
+
+    typeOnKeypad({toVoid});
+    writer.cmdVoid->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{});
+    EXPECT_EQ(text(writer.txtVoid), "-8");
+    EXPECT_EQ(text(writer.txtTotal), "-33");
+    EXPECT_EQ(text(writer.lblVoid), "Void: Count =  1");
+    EXPECT_EQ(jobsPrinted(), 1u);
+}
+
+// After 23:30 with yesterday's games still in the log, the ticket buttons refuse before the keypad.
+TEST_F(WriterSettlementTest, TheEndOfDayCheckRefusesTheTicketButtons)
+{
+    m_db.exec("update keno_game_config set GameFinishTime = '11:59'");
+    writer.Form_Load();
+    core::g_dtOldestCloseDate = "2026-12-11";
+    ui.clear();
+    for (QPushButton *button : {writer.cmdPay, writer.cmdVoid, writer.cmdRecallTicket, writer.cmdReplay}) {
+        button->click();
+    }
+    EXPECT_EQ(ui.texts(), std::vector<std::string>(4, "Transactions were found in Keno_Trans_Log.  An End of Day report "
+                                                      "must be run for yesterday."));
+    EXPECT_TRUE(ui.modals().empty());
+}
+
+// The scanner's "-" starts the replay and payment of what the field holds and empties it; the same
+// ticket scanned again is refused.
+TEST_F(WriterSettlementTest, TheReplayScannerField)
+{
+    const std::string serial = soldTicket(1);
+    settle(serial, 25);
+    openGame(11);
+    for (int scan = 0; scan < 2; ++scan) {
+        writer.txtReplayTicket->setText(QString::fromStdString(serial));
+        int key = '-';
+        writer.txtReplayTicket_KeyPress(key);
+        EXPECT_EQ(key, 0);
+        EXPECT_EQ(text(writer.txtReplayTicket), "");
+    }
+    EXPECT_EQ(text(writer.lblPaidMessage), "The ticket scanned has already been replayed.");
+    EXPECT_EQ(text(writer.lblVend), "Vend: Count =  1");
+    EXPECT_EQ(text(writer.lblPaid), "Paid: Count =  1");
+    int other = '7';
+    writer.txtReplayTicket_KeyPress(other);
+    EXPECT_EQ(other, '7');
+}
+
+TEST_F(WriterSettlementTest, TheDrawerReportAsksAndHandsItsLinesToTheDialog)
+{
+    std::vector<std::vector<core::DrawerLine>> shown;
+    core::registerForm("frmDrawerReport", [&shown] { shown.push_back(core::g_drawerReportLines); });
+    soldTicket(1);
+    ui.answer(platform::vbYes);
+    writer.cmdDrawerReport->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(core::g_fDrawerReportByWriter, 1);
+    ASSERT_EQ(shown[0].size(), 3u);
+    EXPECT_EQ(shown[0][0].name, "Write");
+    EXPECT_EQ(shown[0][0].cents, 400);
+    EXPECT_EQ(ui.boxes()[0].title, "Drawer Report");
+
+    // The archive of a day without rows, then a station without the permission.
+    core::registerForm("frmDrawerReportDate", [] { core::g_strDrawerReportDate = "2026-12-01"; });
+    ui.clear();
+    writer.mnuAdministrationArchiveDrawerReport->trigger();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"DrawerReport: Could not find Drawer report info   for writer 5."});
+    m_db.exec("update keno_terminal_config set AllowWriterDrawerReports = '0'");
+    writer.Form_Load();
+    ui.clear();
+    writer.cmdDrawerReport->click();
+    writer.mnuAdministrationArchiveDrawerReport->trigger();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>(2, "Drawer reports not allowed at this terminal."));
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+// The previous game's ball draw: refused in the clock's last ten seconds, else the keypad is
+// offered the game before the open one.
+TEST_F(WriterSettlementTest, TheBallDrawMenuChecksTheClockThenOffersThePreviousGame)
+{
+    writer.lblClock->setText("00:09");
+    writer.mnuPrevGamesInfoBallDraw->trigger();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Cannot generate a ball draw under a minute to game time."});
+    EXPECT_TRUE(ui.modals().empty());
+
+    m_db.exec("insert into KENO_BDRAWPARAM2 (GameLocation, gamestatus) values ('A1', 1)");
+    writer.lblClock->setText("00:10");
+    ui.clear();
+    writer.mnuPrevGamesInfoBallDraw->trigger();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{
+                              "There is a game in progress.  Cannot generate a ball draw, while a game is in progress."});
+
+    m_db.exec("update KENO_BDRAWPARAM2 set gamestatus = 0");
+    ui.clear();
+    std::string offered;
+    ui.onModal([&](QDialog &) {
+        offered = keypad.txtInput->text().toStdString();
+        return 0;
+    });
+    writer.mnuPrevGamesInfoBallDraw->trigger();
+    EXPECT_EQ(offered, "9");
+    EXPECT_EQ(core::g_dblCalcMode, 24);
+}
+
+TEST_F(WriterSettlementTest, EvaluateShowsTheCalculationsAnswer)
+{
+    testsupport::registerFakeCalculation();
+    testsupport::FakeCalculation::reset();
+    writer.cmdEvaluateTickets_Click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"0"});
+    testsupport::FakeCalculation::failure() = 5;
+    ui.clear();
+    writer.cmdEvaluateTickets_Click();
+    ASSERT_EQ(ui.texts().size(), 1u);
+    EXPECT_EQ(ui.texts()[0].rfind(" 5 GAME VERIFICATION FAILED.", 0), 0u) << ui.texts()[0];
+    platform::unregisterClass("Winreckon.clsWinreckon");
+}
+
+TEST_F(WriterSettlementTest, ARollUpThatSucceedsEndsTheProgramWithoutALogOut)
+{
+    m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount) "
+              "select TerminalNum, SeqNumber, 'CT', GameLocation, 4 from keno_parent");
+    soldTicket(1);
+    writer.cmdRollUpWagers_Click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Build of Keno_RolledUp_DailyWagers successful"});
+    EXPECT_EQ(endRequests, 1);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'LO'"), 0);
+}
+
+// Both printer languages' reset jobs reach the ticket printer; the DataMax one is also printed on
+// the default printer ("prn") and waits nine seconds first.
+TEST_F(WriterSettlementTest, PrinterResetJobs)
+{
+    std::filesystem::create_directories(m_home / "spool" / "Prn");
+    platform::setDefaultPrinter("Prn");
+    std::int64_t slept = 0;
+    platform::setTickSourceForTests([&slept] { return slept; });
+    platform::setSleeperForTests([&slept](std::int64_t ms) { slept += ms; });
+
+    writer.mnuHardwareResetPrinter->trigger();
+    writer.mnuHardwareResetPrinterMemory->trigger();
+    EXPECT_EQ(jobsPrinted(), 2u);
+    EXPECT_EQ(jobsPrinted("Prn"), 0u);
+    EXPECT_EQ(slept, 0);
+
+    core::g_strPrinterParameter = "D";
+    writer.mnuHardwareResetPrinter->trigger();
+    writer.mnuHardwareResetPrinterMemory->trigger();
+    EXPECT_EQ(jobsPrinted(), 3u);
+    EXPECT_EQ(jobsPrinted("Prn"), 1u);
+    EXPECT_EQ(slept, 9000);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{});
+    platform::setSleeperForTests({});
+    platform::setTickSourceForTests({});
+    platform::setDefaultPrinter("");
+}
+
+} // namespace

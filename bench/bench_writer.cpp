@@ -1,0 +1,102 @@
+// The writer station's drawer report over a busy site: the live report over a day log of 500,000
+// rows from 50 terminals and 200 writers (by writer and by terminal), and the archived report over
+// 5,000,000 archived rows; on SQLite, and on PostgreSQL when KENO_TEST_DSN and
+// KENO_TEST_PG_TEMPLATE name a server.
+#include <writer/DrawerReport.h>
+
+#include <core/ADOUtility.h>
+#include <testsupport/TestDatabase.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+bool available(benchmark::State &state, testsupport::Engine kind)
+{
+    if (kind == testsupport::Engine::PostgreSQL && !(std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"))) {
+        state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
+        return false;
+    }
+    return true;
+}
+
+std::string numbered(int count)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) + ") ";
+}
+
+// A tenth of the rows pay, one in a hundred voids, a few replay or take a coupon; the rest sell.
+constexpr const char *kCodes = "CASE WHEN i % 100 < 10 THEN 'PT' WHEN i % 100 = 10 THEN 'VT' WHEN i % 100 < 14 THEN 'RT' "
+                               "WHEN i % 100 = 14 THEN 'CO' ELSE 'CT' END";
+constexpr const char *kAmounts = "CASE WHEN i % 100 <= 10 OR i % 100 = 14 THEN -1.5 ELSE 2 END";
+
+testsupport::TestDatabase &site(testsupport::Engine engine)
+{
+    static std::unique_ptr<testsupport::TestDatabase> sites[3];
+    auto &db = sites[static_cast<int>(engine)];
+    if (db)
+        return *db;
+    db = std::make_unique<testsupport::TestDatabase>(engine);
+    db->exec(numbered(500000) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount, "
+             "logid, shift, t_stamp_time, T_stamp_date) SELECT 1 + i % 50, i, " + kCodes + ", 'MAIN', " + kAmounts +
+             ", 100 + i % 200, 1, '12:00:00', '2026-12-12' FROM n");
+    // 5,000,000 archived rows: 200 writers over 250 business days.
+    db->exec(numbered(5000000) + "INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
+             "amount, logid, shift, trans_date_of_record) SELECT 1 + i % 50, i, " + kCodes + ", 'MAIN', " + kAmounts +
+             ", 100 + i % 200, 1, '2026-' || (CASE WHEN 1 + (i / 200 % 250) / 28 < 10 THEN '0' ELSE '' END) || "
+             "(1 + (i / 200 % 250) / 28) || '-' || (CASE WHEN 1 + (i / 200 % 250) % 28 < 10 THEN '0' ELSE '' END) || "
+             "(1 + (i / 200 % 250) % 28) FROM n");
+    db->exec("ANALYZE");
+    return *db;
+}
+
+void BM_LiveDrawerReport(benchmark::State &state, testsupport::Engine engine, bool byWriter)
+{
+    if (!available(state, engine))
+        return;
+    site(engine);
+    core::ADOUtility data;
+    for (auto _ : state) {
+        const auto lines = writer::liveDrawerReport(data, "MAIN", byWriter, "117", "17");
+        if (!lines || lines->size() < 3)
+            state.SkipWithError("the report found no rows");
+    }
+}
+
+void BM_ArchivedDrawerReport(benchmark::State &state, testsupport::Engine engine)
+{
+    if (!available(state, engine))
+        return;
+    site(engine);
+    core::ADOUtility data;
+    for (auto _ : state) {
+        const auto lines = writer::archivedDrawerReport(data, "MAIN", "117", "2026-03-05");
+        if (!lines || lines->size() < 3)
+            state.SkipWithError("the report found no rows");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (const auto &[engine, name] : {std::pair{testsupport::Engine::SQLite, "SQLite"},
+                                       std::pair{testsupport::Engine::PostgreSQL, "PostgreSQL"}}) {
+        benchmark::RegisterBenchmark((std::string("BM_LiveDrawerReport/writer/") + name).c_str(), BM_LiveDrawerReport,
+                                     engine, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_LiveDrawerReport/terminal/") + name).c_str(),
+                                     BM_LiveDrawerReport, engine, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_ArchivedDrawerReport/") + name).c_str(), BM_ArchivedDrawerReport,
+                                     engine)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
