@@ -255,7 +255,17 @@ void frmBallDraw::Ball_Draw(int, int position, int removedBall)
             ++m_s.m_intQueueHead;
             m_s.m_intLastRecorded = ConsoleState::kNoneRecorded;
             --m_s.m_intBallCount;
-            const int found = vb::CInt(row.field("intBallFound"));
+            // The engine's state does not keep where the ball stood (it stores 0 there): an edit's
+            // emptied place is the draw's hole, any other removal the label that showed the ball.
+            int found = 0;
+            if (m_s.m_fEditing) {
+                found = engine.GetBallPosition(core::g_strGameLocation) - 1;
+            } else {
+                const QString shown = QString::number(ballIndex + 1);
+                for (int i = 0; i < 20; ++i)
+                    if (lblBall[i]->text() == shown)
+                        found = i;
+            }
             if (found >= 0 && found < 20)
                 lblBall[found]->setText("0");
             platform::processEvents();

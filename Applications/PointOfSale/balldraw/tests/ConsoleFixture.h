@@ -59,11 +59,12 @@ struct VerifyingCalculation : testsupport::FakeCalculation {
     static void verified(const std::string &location)
     {
         core::ADOUtility ado(core::Deliverable::Winreckon);
-        ado.ExecuteSQL("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) "
-                       "SELECT GameLocation, 'VG', absGameNumber, GameNumber FROM keno_ball_draw WHERE GameLocation = ? "
-                       "AND absGameNumber = (SELECT MAX(absGameNumber) FROM keno_ball_draw WHERE GameLocation = ? "
-                       "AND GameStatus = 'C')",
-                       {location, location});
+        for (const char *code : {"VG", "GP"})
+            ado.ExecuteSQL("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber, amount) "
+                           "SELECT GameLocation, ?, absGameNumber, GameNumber, 0 FROM keno_ball_draw WHERE "
+                           "GameLocation = ? AND absGameNumber = (SELECT MAX(absGameNumber) FROM keno_ball_draw "
+                           "WHERE GameLocation = ? AND GameStatus = 'C')",
+                           {std::string(code), location, location});
     }
     std::string CalculateTickets(std::string location, std::string terminal, std::string logId, std::string server,
                                  std::int16_t range, std::string inkrolling)

@@ -216,7 +216,6 @@ TEST_F(ManualGame, AnEditReplacesABallAndVerifiesAgain)
         balls.push_back(ball);
     click(*m_console, balls);
     ASSERT_EQ(rows("VG", 1002), 1);
-
     m_console->mnuEditLastBallDraw_Click();
     EXPECT_EQ(m_purposes.back(), 1);
     EXPECT_TRUE(balldraw::consoleState().m_fEditing);
@@ -224,11 +223,11 @@ TEST_F(ManualGame, AnEditReplacesABallAndVerifiesAgain)
     EXPECT_EQ(enabledButtons(*m_console), 20);
     EXPECT_EQ(rows("EG", 1002), 1);
 
-    m_script.answer(platform::vbNo);
     click(*m_console, {7}); // out, its place kept
     EXPECT_EQ(labels(*m_console)[6], "0");
     click(*m_console, {8}); // a second drawn ball before the first is replaced
     EXPECT_EQ(m_script.texts().back(), balldraw::kReplaceEditedBall);
+    m_script.answer(platform::vbNo); // no other ball to edit
     click(*m_console, {52}); // the replacement takes ball 7's place
     EXPECT_EQ(labels(*m_console)[6], "52");
     EXPECT_TRUE(m_console->isDrawn(51));
