@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -114,15 +115,14 @@ protected:
         link.showWriter = [this] { ++m_writerShown; };
         link.exit = [this] { ++m_writerExit; };
         balldraw::setWriterLink(link);
-        platform::setNowSourceForTests([] {
-            std::tm noon{};
-            noon.tm_year = 126;
-            noon.tm_mon = 11;
-            noon.tm_mday = 12;
-            noon.tm_hour = 12;
-            noon.tm_isdst = -1;
-            return platform::Clock::from_time_t(std::mktime(&noon));
-        });
+        std::tm noon{};
+        noon.tm_year = 126;
+        noon.tm_mon = 11;
+        noon.tm_mday = 12;
+        noon.tm_hour = 12;
+        noon.tm_isdst = -1;
+        m_now = platform::Clock::from_time_t(std::mktime(&noon));
+        platform::setNowSourceForTests([this] { return m_now; });
 
         core::g_strGameLocation = "A1";
         core::g_strTerminalNum = "5";
@@ -230,6 +230,7 @@ protected:
         return count("SELECT count(*) FROM keno_trans_log WHERE trans_type = ? AND absGameNumber = ?", {type, game});
     }
 
+    platform::TimePoint m_now;
     platform::ScriptedUi m_script;
     core::frmMainMenu m_logon;
     balldraw::WriterValues m_values;
