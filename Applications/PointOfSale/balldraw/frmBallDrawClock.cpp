@@ -11,7 +11,7 @@
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/Timing.h>
@@ -41,8 +41,7 @@ constexpr long kCannotCreate = 429;    // "ActiveX component can't create object
 
 int gameRange()
 {
-    const int range = writerValues().gameRange;
-    return range > 0 ? range : consoleState().m_intGameRange;
+    return core::g_intGameRange > 0 ? core::g_intGameRange : consoleState().m_intGameRange;
 }
 
 // A statement of the clock that fails is skipped; the tick goes on.

@@ -8,7 +8,7 @@
 
 #include <engine/clsMain.h>
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/Timing.h>
@@ -368,7 +368,7 @@ void frmBallDraw::EditBallDraw()
         m_s.m_intEditedBall = 0;
         engine::clsMain engine;
         engine.Edit(location(), core::g_strAuthLogId, vb::Trim(core::g_strTerminalNum), core::g_strMTSServer,
-                    std::to_string(writerValues().gameRange > 0 ? writerValues().gameRange : m_s.m_intGameRange),
+                    std::to_string(core::g_intGameRange > 0 ? core::g_intGameRange : m_s.m_intGameRange),
                     core::g_strInkrolling);
         core::g_strAuthLogId.clear();
         core::g_intAuthSecurityLevel = 0;

@@ -15,7 +15,7 @@
 #include <engine/EngineSettings.h>
 #include <engine/clsRand.h>
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
@@ -94,7 +94,7 @@ protected:
             .member("ReCalculateTickets", &VerifyingCalculation::ReCalculateTickets);
         core::resetGlobals();
         core::resetKeypadGlobals();
-        core::resetConsoleGlobals();
+        core::resetWriterGlobals();
         balldraw::consoleState() = balldraw::ConsoleState{};
         engine::stationSettings() = engine::StationSettings{};
         core::clearFormsForTests();
@@ -111,7 +111,6 @@ protected:
             return m_grant ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         balldraw::WriterLink link;
-        link.values = [this] { return m_values; };
         link.showWriter = [this] { ++m_writerShown; };
         link.exit = [this] { ++m_writerExit; };
         balldraw::setWriterLink(link);
@@ -132,14 +131,15 @@ protected:
         core::g_strRng = "2";
         core::g_strInkrolling = "N";
         core::g_fBallDrawShown = false;
-        m_values.gameRange = 999;
-        m_values.minGameTimeOpen = 5;
-        m_values.whereDrawTicketPrinted = "5";
-        m_values.vexaBoard = "N";
-        m_values.topTenWinnersDisplay = "N";
-        m_values.minWinGMApproval = 1200;
-        m_values.minWinGMVideo = 5000;
-        m_values.minWinOfficialNotify = 25000;
+        core::g_intGameRange = 999;
+        core::g_intMinGameTimeOpen = 5;
+        core::g_intBallsDrawnPerGame = 20;
+        core::g_strWhereDrawTicketPrinted = "5";
+        core::g_strVexaBoard = "N";
+        core::g_strTopTenWinnersDisplay = "N";
+        core::g_dblMinWinGMApproval = 1200;
+        core::g_dblMinWinGMVideo = 5000;
+        core::g_dblMinWinOfficialNotify = 25000;
         m_db.exec("INSERT INTO keno_vcr (GameLocation, VCRShouldBeOn, VCRIsOn) VALUES ('A1', 'N', 'Y')");
         m_db.exec("UPDATE keno_writer SET TerminalNum = 5 WHERE LogId = 7");
     }
@@ -157,6 +157,8 @@ protected:
         platform::unregisterClass("RemoteShell.Execute");
         engine::setEngineUi({});
         core::resetGlobals();
+        core::resetWriterGlobals();
+        core::resetKeypadGlobals();
         DrumlinkTest::TearDown();
     }
 
@@ -233,7 +235,6 @@ protected:
     platform::TimePoint m_now;
     platform::ScriptedUi m_script;
     core::frmMainMenu m_logon;
-    balldraw::WriterValues m_values;
     bool m_grant = true;
     int m_logOns = 0;
     std::vector<int> m_purposes;

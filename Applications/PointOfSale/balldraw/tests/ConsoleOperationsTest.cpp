@@ -135,7 +135,7 @@ TEST_F(ConsoleTest, AnnouncesBigWinsAndTheTopTen)
 {
     writer::frmTopTenWinners topTen;
     balldraw::writerLink().topTenWinners = [&topTen] { return &topTen; };
-    m_values.topTenWinnersDisplay = "Y";
+    core::g_strTopTenWinnersDisplay = "Y";
     verifiedAndOpen(1001, 1002);
     frmBallDraw &console = load();
     console.lblTime->setText("00:00");

@@ -105,7 +105,7 @@ TEST_F(RandomStation, TwoHundredUnattendedGames)
 {
     m_db.exec("UPDATE keno_game_config SET GameRange = 99");
     m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameRange = 99");
-    m_values.gameRange = 99;
+    core::g_intGameRange = 99;
     verifiedAndOpen(98, 99);
     frmBallDraw &console = load();
     ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
