@@ -99,6 +99,8 @@ TEST_F(ConsoleProcessTest, AHostKilledDuringAVerificationIsVerifiedAtTheNextStar
     {
         HostProcess host(marker.string());
         core::g_strMTSServer = host.address;
+        core::ShowForm("frmBallDraw");
+        ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
         frmBallDraw &console = load();
         std::thread killer([&] {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -118,12 +120,17 @@ TEST_F(ConsoleProcessTest, AHostKilledDuringAVerificationIsVerifiedAtTheNextStar
     balldraw::unloadBallDrawConsole();
     m_script.clear();
     m_ended = 0;
+    // The program starts again.
+    core::resetGlobals();
+    setStationGlobals();
+    core::g_strRng = "1";
 
     HostProcess again;
     core::g_strMTSServer = again.address;
     const std::string draw = gameDraw(1002);
-    load();
+    core::ShowForm("frmBallDraw");
     EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    EXPECT_NE(balldraw::ballDrawConsole(), nullptr);
     EXPECT_EQ(stateNumber("gamestatus"), 0);
     EXPECT_EQ(gameDraw(1002), draw); // no ball lost or doubled by the second start
     EXPECT_EQ(m_ended, 0);
