@@ -40,6 +40,16 @@ std::int16_t g_fBallDrawRestart = 0;
 std::string g_strEnvironment;
 std::string g_strMTSServer;
 
+std::string g_strBallDrawDebugPath;
+bool g_fBallDrawDebug = false;
+std::int16_t g_intMemoryCheckPercentage = 0;
+bool g_fNoReadPending = false;
+std::int64_t g_intRngSequenceStart = 1;
+std::int16_t g_intAutoStart = 0;
+std::int16_t g_intAutoClose = 0;
+std::int16_t g_intAutoBoardClear = 0;
+std::string g_strAutoGame;
+
 std::int16_t g_intLogonPurpose = 0;
 bool g_fAuthorized = false;
 std::string g_strLogId;
@@ -63,14 +73,20 @@ void resetGlobals()
                               &g_strDevMTSServer, &g_strPrinterParameter, &g_strTerminalType, &g_strRng,
                               &g_strStandalone, &g_strPrinterSpeed, &g_strSideBarCode, &g_strDebugPath,
                               &g_strBatPath, &g_strArchivePath, &g_strTranslogPath, &g_strReportsPath,
-                              &g_strEnvironment, &g_strMTSServer, &g_strLogId, &g_strAuthLogId})
+                              &g_strEnvironment, &g_strMTSServer, &g_strLogId, &g_strAuthLogId,
+                              &g_strBallDrawDebugPath, &g_strAutoGame})
         text->clear();
     for (std::int16_t *number : {&g_intNumOfMonitors, &g_intPrinterHeat, &g_intVexaPort, &g_intVCRPort,
                                  &g_intCustomerDisplayPort, &g_intBallBlowerPort, &g_fBallDrawRestart,
-                                 &g_intLogonPurpose, &g_intSecurityLevel, &g_intAuthSecurityLevel})
+                                 &g_intLogonPurpose, &g_intSecurityLevel, &g_intAuthSecurityLevel,
+                                 &g_intMemoryCheckPercentage, &g_intAutoStart, &g_intAutoClose,
+                                 &g_intAutoBoardClear})
         *number = 0;
     g_fEnableScreen = false;
     g_fAuthorized = false;
+    g_fBallDrawDebug = false;
+    g_fNoReadPending = false;
+    g_intRngSequenceStart = 1;
     g_ending = false;
 }
 

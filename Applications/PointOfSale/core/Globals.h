@@ -47,6 +47,17 @@ extern std::int16_t g_fBallDrawRestart;
 extern std::string g_strEnvironment; // "P" production
 extern std::string g_strMTSServer;   // host of the component servers; empty: this machine
 
+// The ball-draw console: set by its start-up, read by its clock, draws and devices
+extern std::string g_strBallDrawDebugPath;     // folder of the blower's debug logs, ending in a separator
+extern bool g_fBallDrawDebug;
+extern std::int16_t g_intMemoryCheckPercentage; // above 0: random draws check the memory load
+extern bool g_fNoReadPending;                  // a blower ball was unreadable; the clock announces it
+extern std::int64_t g_intRngSequenceStart;     // the random draw's sequence, advanced by each game's balls
+extern std::int16_t g_intAutoStart;            // seconds the clock counts down (at least MinGameTimeOpen)
+extern std::int16_t g_intAutoClose;
+extern std::int16_t g_intAutoBoardClear;       // seconds after the clock start that the board is cleared
+extern std::string g_strAutoGame;              // "1" the automated ball blower draws, "2" it does not
+
 // Log-on and authorisation
 extern std::int16_t g_intLogonPurpose;   // 0 start of the application, 1 to 8 an authorisation
 extern bool g_fAuthorized;               // result of the last authorisation

@@ -5,12 +5,18 @@
 #include <writer/WriterKeypadActions.h>
 #include <writer/frmWriter.h>
 
+#include <balldraw/StationCommands.h>
+#include <balldraw/WriterLink.h>
+#include <balldraw/frmBallDraw.h>
+#include <Spokewire/Spokewire.h>
+
 #include <clock/Clock.h>
 #include <core/ConsoleSession.h>
 #include <core/KenoHome.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
 #include <core/frmCalculator.h>
+#include <core/modINIRdWr.h>
 #include <core/frmMainMenu.h>
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
@@ -20,6 +26,7 @@
 #include <masterdata/MasterDataForms.h>
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -54,6 +61,22 @@ int main(int argc, char **argv)
     gamemanager::registerGameManagerForms();
     administration::registerAdministrationForms();
     masterdata::registerMasterDataForms();
+
+    // The ball-draw console of a master station: its board messages go through this machine's relay
+    // program.
+    spokewire::useSpokewireProgram(core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
+                                                      DRAWHALL_RELAY_PROGRAM));
+    balldraw::registerRemoteShell();
+    balldraw::registerBallDrawForms();
+    balldraw::WriterLink link;
+    link.showWriter = [&writer] {
+        writer.Show();
+        writer.txtReplayTicket->clear();
+        writer.txtReplayTicket->setFocus();
+    };
+    link.exit = [&writer] { writer.cmdExit_Click(); };
+    link.topTenWinners = [&writer] { return writer.topTenWinners; };
+    balldraw::setWriterLink(link);
 
     core::frmMainMenu logon;
     core::setLogOnForm(&logon);

@@ -1,0 +1,11 @@
+#include "ConsoleState.h"
+
+namespace balldraw {
+
+ConsoleState &consoleState()
+{
+    static ConsoleState state;
+    return state;
+}
+
+} // namespace balldraw
