@@ -1,0 +1,18 @@
+# The console's devices: the ball blower and its draw, the outside keno board's frames, and the
+# plain rules of the ball-frequency and automation screens.
+target_sources(balldraw PRIVATE
+    BlowerCommands.cpp BlowerCommands.h
+    BlowerDraw.cpp BlowerDraw.h
+    BlowerLogs.cpp BlowerLogs.h
+    KenoBoardFrames.cpp KenoBoardFrames.h
+)
+set_target_properties(balldraw PROPERTIES AUTOMOC ON)
+target_link_libraries(balldraw PUBLIC Qt6::Core)
+
+add_executable(balldraw_devices_tests
+    tests/BlowerDrawTest.cpp
+    tests/KenoBoardFramesTest.cpp
+)
+target_link_libraries(balldraw_devices_tests PRIVATE balldraw testsupport testsupport_qtmain)
+gtest_discover_tests(balldraw_devices_tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)
