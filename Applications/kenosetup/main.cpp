@@ -447,6 +447,10 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
             "'N', 'N', 'N', 100, 'N', 3, 'N', 30, 0, 0, 0, 0, 'Y', 'N', 1)",
             {location, location, terminal});
     db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES (?, 1)", {location});
+    // The first station's TerminalLocation names it: the terminal screen lists its location from here.
+    db.exec("INSERT INTO keno_terminal_location (LocationName, LocationAddress, City, State, ZipCode, Phone, "
+            "ContactName, GameLocation) VALUES (?, '', '', '', '', '', '', ?)",
+            {location, location});
     db.exec("INSERT INTO keno_vcr (GameLocation, VCRShouldBeOn, VCRIsOn) VALUES (?, 'N', 'N')", {location});
 
     Secrets secrets;

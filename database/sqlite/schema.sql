@@ -141,6 +141,10 @@ CREATE TABLE keno_terminal_config (
 CREATE INDEX keno_terminal_config_address ON keno_terminal_config (IPAddress);
 CREATE INDEX keno_terminal_config_host ON keno_terminal_config (HostName);
 CREATE INDEX keno_terminal_config_location ON keno_terminal_config (GameLocation, TerminalType);
+-- One master station per location, retired ones included: two stations adding a master at once
+-- leave one.
+CREATE UNIQUE INDEX keno_terminal_config_one_master ON keno_terminal_config (GameLocation)
+    WHERE TerminalType = 'M';
 
 -- The current shift of a location, one row each.
 CREATE TABLE keno_shift (
@@ -255,7 +259,7 @@ CREATE TABLE keno_pay_table (
     ExpectedReturn REAL,
     GameLocation TEXT
 );
-CREATE INDEX keno_pay_table_key ON keno_pay_table (GameLocation, WagerType, NumofSpotsPlayed, NumOfSpotsPosted);
+CREATE UNIQUE INDEX keno_pay_table_key ON keno_pay_table (GameLocation, WagerType, NumofSpotsPlayed, NumOfSpotsPosted);
 
 -- Sold tickets. SeqNumber is unique over all locations, so it alone can be the row key.
 -- authorized must never be null: -1 asks for a manager's approval, 299 and up is the approver's level.
@@ -579,3 +583,35 @@ CREATE TABLE keno_Marquee (
     Location TEXT
 );
 CREATE INDEX keno_Marquee_location ON keno_Marquee (Location, MarqueeID);
+
+-- Master data kept by the administrator. A location name is unique within its game location, so
+-- a second creation of one is refused rather than doubled. The unsettled-ticket test of a pay-table
+-- change reads keno_child by location, wager type and spots.
+CREATE TABLE keno_terminal_location (
+    LocationName TEXT,
+    LocationAddress TEXT,
+    City TEXT,
+    State TEXT,
+    ZipCode TEXT,
+    Phone TEXT,
+    ContactName TEXT,
+    GameLocation TEXT
+);
+CREATE UNIQUE INDEX keno_terminal_location_key ON keno_terminal_location (GameLocation, LocationName);
+
+CREATE TABLE keno_customer (
+    custid INTEGER PRIMARY KEY AUTOINCREMENT,
+    FirstName TEXT,
+    LastName TEXT,
+    MiddleInit TEXT,
+    Jr TEXT,
+    Address TEXT,
+    City TEXT,
+    State TEXT,
+    ZipCode TEXT,
+    EmailAddress TEXT,
+    Birthday TEXT,
+    GameLocation TEXT
+);
+CREATE INDEX keno_customer_location ON keno_customer (GameLocation, custid);
+CREATE INDEX keno_child_wager ON keno_child (GameLocation, WagerType, NumOfNums);
