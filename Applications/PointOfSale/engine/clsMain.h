@@ -72,11 +72,12 @@ public:
                   const std::string &pstrInkrolling = "", const std::string &pstrMTSServer = "",
                   std::int16_t pintBallRemoved = 0, bool pfOpeningGame = false);
     std::int16_t GetBallPosition(const std::string &pstrGameLocation);
-    // Raise the error of a ball that could not be recorded; the balls before it stay drawn.
+    // Raise the error of a ball that could not be recorded; the balls before it stay drawn. The
+    // sequence position is 64-bit: an unattended station passes 32,767 within days.
     void AutoDraw(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
-                  std::int16_t pintNumberOfBalls, std::int16_t pintBallsSinceReboot);
+                  std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot);
     void AutoDrawOnLoad(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
-                        std::int16_t pintNumberOfBalls, std::int16_t pintBallsSinceReboot);
+                        std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot);
 
     // Edit of the last verified draw, and the undo of its pay calculation ("0" or -31 to -37).
     std::string ReCalculateTickets(const std::string &pstrGameLocation, const std::string &pstrTerminalNumber,
@@ -160,7 +161,7 @@ private:
                     const std::string &terminal, std::int16_t position, const std::string &inkrolling,
                     const std::string &server, std::int16_t removedBall);
     void drawRandomBalls(std::int16_t n, const std::string &location, std::int16_t numberOfBalls,
-                         std::int16_t sinceReboot, bool onLoad);
+                         std::int64_t sinceReboot, bool onLoad);
 
     // Board messages, sent once the work they tell of has committed.
     void send(const std::string &message);

@@ -373,7 +373,7 @@ void clsMain::SendLastGameToBoard(const std::string &location, int ballsPerGame,
 }
 
 void clsMain::drawRandomBalls(std::int16_t n, const std::string &location, std::int16_t numberOfBalls,
-                              std::int16_t sinceReboot, bool onLoad)
+                              std::int64_t sinceReboot, bool onLoad)
 {
     PrivGetParam(location);
     std::set<int> drawn;
@@ -432,7 +432,7 @@ void clsMain::drawRandomBalls(std::int16_t n, const std::string &location, std::
 }
 
 void clsMain::AutoDraw(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
-                       std::int16_t pintNumberOfBalls, std::int16_t pintBallsSinceReboot)
+                       std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot)
 {
     try {
         drawRandomBalls(pintBallsDrawnPerGame, pstrGameLocation, pintNumberOfBalls, pintBallsSinceReboot, false);
@@ -442,7 +442,7 @@ void clsMain::AutoDraw(std::int16_t pintBallsDrawnPerGame, const std::string &ps
 }
 
 void clsMain::AutoDrawOnLoad(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
-                             std::int16_t pintNumberOfBalls, std::int16_t pintBallsSinceReboot)
+                             std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot)
 {
     try {
         drawRandomBalls(pintBallsDrawnPerGame, pstrGameLocation, pintNumberOfBalls, pintBallsSinceReboot, true);

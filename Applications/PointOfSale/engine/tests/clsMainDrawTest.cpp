@@ -83,7 +83,7 @@ TEST_F(EngineTest, GetLastBallCalledReadsThePositionOfTheDraw)
 class ScriptedRand : public engine::clsRand {
 public:
     explicit ScriptedRand(std::vector<int> script) : m_script(std::move(script)) {}
-    std::int16_t VBkiss_rnd(std::int16_t, const std::string &, std::int16_t, std::int16_t, std::int16_t) override
+    std::int16_t VBkiss_rnd(std::int16_t, const std::string &, std::int16_t, std::int16_t, std::int64_t) override
     {
         return static_cast<std::int16_t>(m_next < m_script.size() ? m_script[m_next++] : 1 + (m_next++ % 80));
     }

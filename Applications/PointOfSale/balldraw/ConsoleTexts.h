@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace balldraw {
+
+// The console's coded results and the texts operators know them by.
+
+// The message of a CloseGame result other than "0"; `now` ends the shutdown-hours text.
+std::string closeGameMessage(const std::string &result, const std::string &now);
+
+// The box of a verification failure code, compared as text.
+std::string verificationFailureMessage(const std::string &code);
+
+// The notice of one big win, none below the approval threshold; a threshold reached counts.
+struct BigWinThresholds {
+    double approval = 0, video = 0, officialNotify = 0;
+};
+std::optional<std::string> bigWinNotice(double amount, const BigWinThresholds &thresholds);
+
+// A number as the console's messages and labels write it: a leading blank unless negative.
+std::string signedText(long long number);
+// A double as plain decimal text ("2500", "1250.5").
+std::string amountText(double amount);
+
+// Texts more than one procedure shows.
+inline constexpr const char *kVcrUpdateFailed = "Update to keno vcr table failed.  System is going down.";
+inline constexpr const char *kReplaceEditedBall =
+    "You must replace the ball that was previously edited, before editing another ball.";
+
+} // namespace balldraw

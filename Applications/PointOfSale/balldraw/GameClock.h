@@ -1,0 +1,37 @@
+#pragma once
+
+#include <clock/Clock.h>
+
+#include <string>
+#include <vector>
+
+namespace balldraw {
+
+struct ConsoleState;
+
+// The countdown of the open game: when it ends, and the board messages due before and after the
+// automatic board clear. Times are full date-times, so a countdown across midnight needs nothing
+// special.
+
+// The countdown length: AutoStart when it is longer than the minimum time a game stays open.
+int countdownSeconds(int autoStart, int minGameTimeOpen);
+
+// The clock start: the end of the countdown and the board clear from now, the once-per-countdown
+// flags cleared.
+void startClock(ConsoleState &state, platform::TimePoint now, int countdownSecs, int boardClearSecs);
+
+// What one tick of the clock finds due, in the order the tick acts on it.
+struct ClockTick {
+    std::vector<std::string> messages; // RN, PG;1, PG;2 and CL, already marked as sent
+    bool clearDue = false;             // run the board clear, then mark it done (boardClearedByClock)
+    bool ended = false;                // no time left
+    std::string caption;               // "0m:ss" while time is left
+};
+
+// One tick at `now`. A pending no-read is announced (and cleared) 185 s before the board clear.
+ClockTick tickClock(ConsoleState &state, platform::TimePoint now, bool &noReadPending);
+
+// The clock caption of a time left: "0" and the minutes, ":" and two-digit seconds (hours not shown).
+std::string clockCaption(long long secondsLeft);
+
+} // namespace balldraw
