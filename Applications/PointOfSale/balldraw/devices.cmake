@@ -1,6 +1,8 @@
 # The console's devices: the ball blower and its draw, the outside keno board's frames, and the
 # plain rules of the ball-frequency and automation screens.
 target_sources(balldraw PRIVATE
+    AutomationSettings.cpp AutomationSettings.h
+    BallFrequency.cpp BallFrequency.h
     BlowerCommands.cpp BlowerCommands.h
     BlowerDraw.cpp BlowerDraw.h
     BlowerLogs.cpp BlowerLogs.h
@@ -10,6 +12,8 @@ set_target_properties(balldraw PROPERTIES AUTOMOC ON)
 target_link_libraries(balldraw PUBLIC Qt6::Core)
 
 add_executable(balldraw_devices_tests
+    tests/AutomationSettingsTest.cpp
+    tests/BallFrequencyTest.cpp
     tests/BlowerDrawTest.cpp
     tests/KenoBoardFramesTest.cpp
 )
