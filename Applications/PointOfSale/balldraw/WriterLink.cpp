@@ -1,0 +1,23 @@
+#include "WriterLink.h"
+
+#include <utility>
+
+namespace balldraw {
+
+WriterLink &writerLink()
+{
+    static WriterLink link;
+    return link;
+}
+
+void setWriterLink(WriterLink link)
+{
+    writerLink() = std::move(link);
+}
+
+WriterValues writerValues()
+{
+    return writerLink().values ? writerLink().values() : WriterValues{};
+}
+
+} // namespace balldraw

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "ConsoleDevices.h"
+#include "ConsoleState.h"
+#include "VerificationRoad.h"
+
+#include <component/Recordset.h>
+#include <serial/SerialPort.h>
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace core {
+class clsVCR;
+}
+namespace platform {
+class ComError;
+}
+
+namespace balldraw {
+
+// The ball-draw console of the master station: the game clock, the close of each game through the
+// ball-draw server, the draw (operator's clicks, the blower, or random numbers), the verification
+// and the board clear. The state that outlives the form is ConsoleState; the rules of the clock, the
+// queue and the texts live in their plain classes.
+class frmBallDraw : public QMainWindow, public ConsoleHost {
+    Q_OBJECT
+public:
+    explicit frmBallDraw(QWidget *parent = nullptr);
+    ~frmBallDraw() override;
+
+    static constexpr long kDrawnColor = 255;          // red: the ball is drawn
+    static constexpr long kButtonFace = 0x8000000F;   // the system's button face: not drawn
+
+    QPushButton *cmdWriter;
+    std::array<QLabel *, 20> lblBall;
+    QLabel *lblTime;
+    std::array<QPushButton *, 80> cmdBall;
+    QPushButton *cmdAuto;
+    QPushButton *cmdClear;     // never shown: only the program presses it
+    QPushButton *cmdCloseGame;
+    QPushButton *cmdConnect;   // never shown
+    QPushButton *Command1;     // never shown
+    QPushButton *Command2;     // never shown
+    QLabel *lblGameStatus;
+    QLabel *Label1;
+    QLabel *lblBallCount;
+    QLabel *lblGameNumber;
+    QLabel *lblGame;
+    QTimer *Timer1;
+    QTimer *Timer2;
+    QTimer *tmrClearBoard;
+    QTimer *tmrLastBall;
+    QMenu *mnuEditBallDraw;
+    QAction *mnuEditLastBallDraw;
+    QAction *mnuStartBallBlower;
+    QAction *mnuDisplayLastGame;
+    QAction *mnuEnableScreen;
+    QAction *mnuAdminb1, *mnuAdminb2, *mnuAdminb3, *mnuAdminb4;
+
+    long ballColor(int index) const { return m_ballColor.at(static_cast<std::size_t>(index)); }
+    bool isDrawn(int index) const { return ballColor(index) == kDrawnColor; }
+    // True once the start-up asked for the console to be unloaded (two open games, a clash).
+    bool unloadRequested() const { return m_unloadRequested; }
+    // The devices the console drives (tests read their fakes through it).
+    ConsoleDevices &devices() { return *m_devices; }
+
+    // ConsoleHost
+    ConsoleState &state() override { return m_s; }
+    platform::SerialPort &MSComm1() override { return *m_comm1; }
+    platform::SerialPort &MSComm2() override { return *m_comm2; }
+    void cmdBall_Click(int index) override;
+    void Ball_Draw(int index, int position, int removedBall) override;
+    bool queueClick(int index) override;
+    void EnableAll() override;
+    void DisableAll() override;
+    void setBusyPointer(bool busy) override;
+    void LogoutAndEnd() override;
+
+    void EnableAllEdit();
+    void EnableOne(int index);
+    void DisableOne(int index);
+
+    // The game queries; a failure shows its message and answers 0 or "".
+    std::int64_t GetLastVerifiedGame();
+    std::int64_t GetLastOpenedGame();
+    std::int64_t GetLastClosedGame();
+    std::string GetGameBallDrawString(std::int64_t absGameNumber);
+    void ShowVerificationFailure(const std::string &code);
+
+public slots:
+    void Form_Load();
+    void Form_Unload();
+    void cmdWriter_Click();
+    void cmdAuto_Click() {}
+    void cmdClear_Click();
+    void cmdCloseGame_Click();
+    void cmdConnect_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void tmrClearBoard_Timer();
+    void tmrLastBall_Timer();
+    void mnuEditLastBallDraw_Click();
+    void mnuDisplayLastGame_Click();
+    void mnuEnableScreen_Click();
+    void mnuStartBallBlower_Click();
+
+    // The random-number draws: after a close, and completing a game at start-up.
+    void AutoBallDraw();
+    bool AutoBallDrawOnLoad();
+    void CheckMemoryUsage();
+
+private:
+    void buildControls();
+    void setBallColor(int index, long color);
+    void setFormEnabled(bool enabled);
+    void showError(const platform::ComError &error, const std::string &title = {});
+    void showError(const std::exception &error, const std::string &title = {});
+    void sendBoard(const std::string &message);
+    void startTheClock();
+    void setClockTimers(bool enabled);
+    void ResumeOpenGame();
+    void ResendLastBall();
+    void ReconnectBoards();
+    void deSelectBall(int position);
+    void EditBallDraw();
+    void EnableWriterAndAuto();
+    void DisableWriterAndAuto();
+    void showBallsOf(const std::string &draw, int count);
+    void resetBallButtons();
+    void BigWinNotification(std::int64_t game);
+    void ShowTopTenWinners();
+    // The verification sequence of one road. result: the server's answer, set as soon as it came,
+    // so a caller whose sequence failed later knows the game was verified; vcrFailed: the VCR flag
+    // could not be written (the operator's road stops there).
+    void verifyGame(const VerificationRoad &road, const platform::Recordset &engineState, std::string &result,
+                    bool &vcrFailed);
+    // The random draw of AutoBallDraw and AutoBallDrawOnLoad: the balls drawn and shown.
+    platform::Recordset drawRandomGame(bool onLoad);
+
+    ConsoleState &m_s;
+    std::unique_ptr<platform::SerialPort> m_comm1;
+    std::unique_ptr<platform::SerialPort> m_comm2;
+    std::unique_ptr<core::clsVCR> m_oVCR;
+    std::unique_ptr<ConsoleDevices> m_devices;
+    std::array<long, 80> m_ballColor{};
+    bool m_unloadRequested = false;
+    bool m_unloaded = false;
+    bool m_clearRunning = false;
+};
+
+// Registers "frmBallDraw" with the form registry: one console per program, loaded on its first show
+// and again after a restart unloaded it.
+void registerBallDrawForms();
+// The loaded console, or null (tests and the keypad's no-read entry reach it here).
+frmBallDraw *ballDrawConsole();
+// Drops the console (tests start each case from none).
+void unloadBallDrawConsole();
+
+} // namespace balldraw

@@ -1,0 +1,352 @@
+// The console's game clock, the close of a game and the board clear.
+
+#include "frmBallDraw.h"
+
+#include "ConsoleTexts.h"
+#include "GameClock.h"
+#include "GameQueries.h"
+#include "StationCommands.h"
+#include "WriterLink.h"
+
+#include <engine/clsMain.h>
+#include <engine/clsSocket.h>
+
+#include <core/ConsoleGlobals.h>
+#include <core/Globals.h>
+#include <core/KeypadGlobals.h>
+#include <core/Timing.h>
+#include <core/clsVCR.h>
+
+#include <clock/Clock.h>
+#include <component/ComError.h>
+#include <component/CreateObject.h>
+#include <ui/MsgBox.h>
+#include <vb/Conversions.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <ctime>
+
+namespace balldraw {
+
+namespace {
+
+std::string location() { return vb::Trim(core::g_strGameLocation); }
+
+int gameRange()
+{
+    const int range = writerValues().gameRange;
+    return range > 0 ? range : consoleState().m_intGameRange;
+}
+
+// A statement of the clock that fails is skipped; the tick goes on.
+template <typename Work> void guarded(Work work)
+{
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+std::string nowText()
+{
+    const std::time_t t = platform::Clock::to_time_t(platform::now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%m/%d/%Y %I:%M:%S %p", &local);
+    return text;
+}
+
+} // namespace
+
+void frmBallDraw::Timer1_Timer()
+{
+    const ClockTick tick = tickClock(m_s, platform::now(), core::g_fNoReadPending);
+    for (const std::string &message : tick.messages)
+        guarded([&] { sendBoard(message); });
+    if (tick.clearDue) {
+        m_s.m_fClearByProgram = true;
+        guarded([&] { cmdClear_Click(); });
+        m_s.m_fClearByProgram = false;
+        m_s.m_fBoardClearedByClock = true;
+    }
+    if (!tick.ended) {
+        lblTime->setText(QString::fromStdString(tick.caption));
+        return;
+    }
+    // Clear Board still enabled: the finished draw is still on the boards, so no game closes yet.
+    if (!cmdClear->isEnabled()) {
+        lblTime->setText("00:00");
+        guarded([&] { m_devices->SendNextGameNumberToBoard(); });
+        setClockTimers(false);
+        platform::processEvents();
+        core::WaitSecs(1);
+        guarded([&] { sendBoard("TM;00:00;~;~!"); });
+        core::WaitSecs(1);
+        platform::processEvents();
+        guarded([&] { sendBoard("GS;2;~;~!"); });
+        core::WaitSecs(1);
+        if (core::g_intAutoStart > 0 || core::g_intAutoDrawGamesLeft >= 1) {
+            if (core::g_fBallDrawShown) {
+                cmdCloseGame_Click();
+                if (core::g_intAutoDrawGamesLeft > 0)
+                    --core::g_intAutoDrawGamesLeft;
+            } else {
+                cmdCloseGame->setEnabled(true);
+            }
+        } else {
+            cmdCloseGame->setEnabled(true);
+        }
+    }
+    if (lblTime->text() != "00:00" && !m_s.m_fClearByProgram)
+        guarded([&] { sendBoard("TM;" + vb::Trim(lblTime->text().toStdString()) + ";~;~!"); });
+    platform::processEvents();
+}
+
+void frmBallDraw::Timer2_Timer()
+{
+    if (m_s.m_fClearByProgram)
+        return;
+    const std::string text = "TM;" + vb::Trim(lblTime->text().toStdString()) + ";~;~!";
+    guarded([&] {
+        if (core::g_strStandalone == "Y") {
+            if (writerLink().receive)
+                writerLink().receive(text);
+        } else {
+            sendBoard(text);
+        }
+    });
+}
+
+void frmBallDraw::tmrClearBoard_Timer()
+{
+    if (m_s.m_intClearResends >= 2) {
+        tmrClearBoard->stop();
+        return;
+    }
+    sendBoard("CL;~;~;~!");
+    ++m_s.m_intClearResends;
+}
+
+void frmBallDraw::tmrLastBall_Timer()
+{
+    ResendLastBall();
+}
+
+void frmBallDraw::ResendLastBall()
+{
+    try {
+        auto server = platform::CreateObject("prjDrumlink.clsDrumlink", core::g_strMTSServer);
+        tmrLastBall->start();
+        const std::int64_t game = GetLastVerifiedGame();
+        server->call("GetLastBallCalled", {location(), game, static_cast<int>(m_s.m_intBallsDrawnPerGame)});
+        const std::string draw = engine::clsMain().getBallDrawString(static_cast<std::int32_t>(game), core::g_strGameLocation);
+        platform::processEvents();
+        sendBoard("LB;~;" + std::to_string(m_s.m_intBallsDrawnPerGame) + ";" + vb::Trim(draw) + "!");
+        if (m_s.m_intLastBallResends < 5) {
+            ++m_s.m_intLastBallResends;
+        } else {
+            m_s.m_intLastBallResends = 0;
+            tmrLastBall->stop();
+        }
+        if (m_s.m_intLastBallResends < 2)
+            m_devices->ResendLastGameToBoard();
+    } catch (...) {
+        // The next tick of tmrLastBall tries again.
+    }
+}
+
+void frmBallDraw::ReconnectBoards()
+{
+    engine::g_oSocket->Disconnect();
+    core::WaitSecs(1);
+    engine::g_oSocket->ConnectSockets(static_cast<std::int32_t>(displayedGame(GetLastVerifiedGame(), gameRange())),
+                                      core::g_strGameLocation);
+    core::WaitSecs(1);
+    sendBoard("LB;~;~;~!");
+}
+
+// --- closing a game
+
+void frmBallDraw::cmdCloseGame_Click()
+{
+    bool vcrOk = false;
+    bool closeFailed = false;
+    bool pastVcr = false;
+    std::int64_t closing = 0;
+    try {
+        [&] {
+            setFormEnabled(false);
+            setBusyPointer(true);
+            DisableWriterAndAuto();
+            engine::clsMain engine;
+            auto server = platform::CreateObject("prjDrumlink.clsDrumlink", core::g_strMTSServer);
+
+            if (core::g_strRng != "1" && core::g_intAutoDrawGamesLeft <= 0) {
+                vcrOk = m_oVCR && m_oVCR->updateVCRShouldBeOnStatus("Y", core::g_strGameLocation);
+                if (!vcrOk) {
+                    platform::MsgBox(kVcrUpdateFailed);
+                    setFormEnabled(true);
+                    DisableAll();
+                    cmdCloseGame->setEnabled(false);
+                    mnuEditBallDraw->setEnabled(false);
+                    return;
+                }
+            } else {
+                vcrOk = true;
+            }
+            pastVcr = true;
+            mnuDisplayLastGame->setEnabled(false);
+            mnuEditLastBallDraw->setEnabled(false);
+
+            const int range = gameRange();
+            closing = engine.GetGameNumber(core::g_strGameLocation);
+            const std::int64_t closed = displayedGame(closing, range);
+            const std::string result = vb::CStr(server->call(
+                "CloseGame", {core::g_strGameLocation, core::g_strTerminalNum, core::g_strLogId, core::g_strInkrolling,
+                              core::g_strMTSServer}));
+            if (result != "0") {
+                platform::MsgBox(closeGameMessage(result, nowText()));
+                setFormEnabled(true);
+                DisableAll();
+                cmdCloseGame->setEnabled(false);
+                mnuEditBallDraw->setEnabled(false);
+                closeFailed = true;
+                return;
+            }
+            const std::int64_t next = displayedGame(engine.GetGameNumber(core::g_strGameLocation), range);
+            sendBoard("GS;2;~;~!");
+            if (lblTime->text() == "00:00")
+                lblGameStatus->setText("Game Closed");
+            cmdClear->setEnabled(false);
+            cmdCloseGame->setEnabled(false);
+            m_s.m_intBallCount = 0;
+            EnableAll();
+            m_s.m_intClickQueue.fill(-1);
+            sendBoard("GC;" + std::to_string(closed) + ";" + std::to_string(next) + ";~!");
+            lblGameStatus->setText("Game in Progress");
+            setClockTimers(false);
+            m_s.m_intQueueHead = 0;
+            m_s.m_intLastRecorded = ConsoleState::kNoneRecorded;
+            m_s.m_intQueueTail = 0;
+            m_devices->SendClosedGameNumberToBoard();
+
+            if (core::g_strAutoGame == "1") {
+                // The printers pause while the blower draws; the console does not wait for it.
+                startPrinterPause(core::g_strPrinterControl);
+                m_devices->StartBlowerDraw();
+            } else if (core::g_strRng == "1" || core::g_intAutoDrawGamesLeft > 0) {
+                DisableAll();
+                m_s.m_fDrawAfterClose = true;
+                AutoBallDraw();
+                m_s.m_fDrawAfterClose = false;
+                if (core::programEnding())
+                    return;
+                engine::g_oSocket->Disconnect();
+                core::WaitSecs(1);
+                engine::g_oSocket->ConnectSockets(
+                    static_cast<std::int32_t>(displayedGame(GetLastVerifiedGame(), range)), core::g_strGameLocation);
+            }
+            setFormEnabled(true);
+        }();
+    } catch (const std::exception &error) {
+        showError(error, "cmdCloseGame");
+        m_s.m_fDrawAfterClose = false;
+        if (pastVcr && !core::programEnding()) {
+            // Nothing half-done stays behind a disabled form: while the game is still the open one
+            // the operator may close it again; once the server closed it, a restart resumes its draw.
+            setFormEnabled(true);
+            bool stillOpen = false;
+            try {
+                stillOpen = engine::clsMain().GetGameNumber(core::g_strGameLocation) == closing;
+            } catch (...) {
+            }
+            setBusyPointer(false);
+            if (stillOpen)
+                cmdCloseGame->setEnabled(true);
+            else
+                Command2_Click();
+            return;
+        }
+    }
+    setBusyPointer(false);
+    if ((closeFailed || !vcrOk) && !core::programEnding())
+        LogoutAndEnd();
+}
+
+// --- board clear
+
+void frmBallDraw::cmdClear_Click()
+{
+    // The clock may tick inside this clear's waits and find the clear still due: one clear at a time.
+    if (m_clearRunning)
+        return;
+    m_clearRunning = true;
+    try {
+        engine::clsMain engine;
+        if (core::g_strAutoGame == "1" && m_s.m_fClearByProgram && m_s.m_fConsoleLoaded) {
+            m_devices->ReopenBlowerPort();
+            m_devices->DumpWheel();
+            MSComm1().setPortOpen(false);
+        }
+        m_s.m_fLastGameVerified = true;
+        setBusyPointer(true);
+        setFormEnabled(false);
+        cmdClear->setEnabled(false);
+        setClockTimers(false);
+        core::WaitSecs(1);
+        engine::g_oSocket->Disconnect();
+        core::WaitSecs(1);
+
+        const int range = gameRange();
+        std::int64_t next = displayedGame(GetLastVerifiedGame(), range);
+        next = next == range ? 1 : next + 1;
+        const std::int64_t announced =
+            m_s.m_fFirstClearAfterLoad ? displayedGame(GetLastClosedGame(), range) : next;
+        engine::g_oSocket->ConnectSockets(static_cast<std::int32_t>(announced), core::g_strGameLocation);
+        core::WaitSecs(1);
+        if (!m_s.m_fFirstClearAfterLoad) {
+            engine.Clear(core::g_strGameLocation, false);
+        } else {
+            // The resumed draw keeps its balls.
+            engine.Clear(core::g_strGameLocation, true);
+            m_s.m_fFirstClearAfterLoad = false;
+        }
+        setClockTimers(true);
+
+        const platform::Recordset row = engine.GetParam(location());
+        lblGame->setText(QString::number(vb::CLng(row.field("intGameNumber")) % (vb::CInt(row.field("intGameRange")) + 1)));
+        if (lblTime->text() == "00:00")
+            cmdCloseGame->setEnabled(true);
+        core::WaitSecs(1);
+        // Flags are stored -1 or 0: any value but 0 is an edit in progress.
+        if (vb::CInt(row.field("fedit")) == 0)
+            lblGameStatus->setText("Clearing Board");
+        lblBallCount->setText("0");
+        resetBallButtons();
+        for (QLabel *label : lblBall)
+            label->setText("0");
+        core::g_fAuthorized = false;
+        if (m_s.m_fClearByProgram)
+            m_devices->SendOpenGameNumberToBoard();
+        tmrClearBoard->start();
+        m_s.m_intClearResends = 0;
+    } catch (const std::exception &error) {
+        showError(error, "cmdClear");
+    }
+    setBusyPointer(false);
+    setFormEnabled(true);
+    m_clearRunning = false;
+}
+
+void frmBallDraw::resetBallButtons()
+{
+    for (int i = 0; i < 80; ++i)
+        setBallColor(i, kButtonFace);
+}
+
+} // namespace balldraw
