@@ -47,6 +47,10 @@ public:
     // acknowledgement before it gives up on the blower.
     BlowerDraw(BlowerDrawHost &host, BlowerLogs logs, std::chrono::milliseconds replyTimeout);
 
+    // The logs and the reply time of the next draw (the station's settings may have changed since).
+    void setLogs(BlowerLogs logs) { m_logs = std::move(logs); }
+    void setReplyTimeout(std::chrono::milliseconds replyTimeout) { m_replyTimeout = replyTimeout; }
+
     // Clears the draw, sends the draw command and starts waiting for replies. A port error is
     // raised to the caller, and no draw is under way then.
     void InitializeBallBlower();
