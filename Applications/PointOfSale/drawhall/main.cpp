@@ -4,11 +4,17 @@
 #include <writer/StationComponents.h>
 #include <writer/frmWriter.h>
 
+#include <balldraw/StationCommands.h>
+#include <balldraw/WriterLink.h>
+#include <balldraw/frmBallDraw.h>
+#include <Spokewire/Spokewire.h>
+
 #include <clock/Clock.h>
 #include <core/ConsoleSession.h>
 #include <core/KenoHome.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
+#include <core/modINIRdWr.h>
 #include <core/frmMainMenu.h>
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
@@ -44,6 +50,34 @@ int main(int argc, char **argv)
     });
 
     gamemanager::registerGameManagerForms();
+
+    // The ball-draw console of a master station: board messages go through this machine's relay
+    // program, and it reads the location's configuration the writer station loaded.
+    spokewire::useSpokewireProgram(core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
+                                                      DRAWHALL_RELAY_PROGRAM));
+    balldraw::registerRemoteShell();
+    balldraw::registerBallDrawForms();
+    balldraw::WriterLink link;
+    link.values = [&writer] {
+        balldraw::WriterValues values;
+        if (const writer::WriterConfiguration *config = writer.configuration()) {
+            values.gameRange = config->game.gameRange;
+            values.minGameTimeOpen = config->game.minGameTimeOpen;
+            values.ballsDrawnPerGame = config->game.ballsDrawnPerGame;
+            values.numberOfBalls = config->game.numberOfBalls;
+            values.minWinGMApproval = config->game.minWinGMApproval;
+            values.minWinGMVideo = config->game.minWinGMVideo;
+            values.minWinOfficialNotify = config->game.minWinOfficialNotify;
+            values.whereDrawTicketPrinted = config->game.whereDrawTicketPrinted;
+            values.vexaBoard = config->terminal.vexaBoardText;
+            values.topTenWinnersDisplay = config->terminal.topTenWinnersDisplay;
+        }
+        return values;
+    };
+    link.showWriter = [&writer] { writer.Show(); };
+    link.exit = [&writer] { writer.cmdExit_Click(); };
+    link.topTenWinners = [&writer] { return writer.topTenWinners; };
+    balldraw::setWriterLink(link);
 
     core::frmMainMenu logon;
     core::setLogOnForm(&logon);
