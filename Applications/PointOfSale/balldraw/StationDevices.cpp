@@ -22,6 +22,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
+#include <process/Process.h>
 #include <serial/SerialPort.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
@@ -70,6 +71,17 @@ bool closedUnverifiedGame()
 }
 
 } // namespace
+
+std::string blowerPortSetting()
+{
+    return core::ReadIniValue(core::iniFile().string(), "General", "BallBlowerPort", "3");
+}
+
+std::string blowerPortText()
+{
+    const std::string setting = blowerPortSetting();
+    return vb::IsNumeric(setting) ? vb::Str(vb::Val(setting)) : " " + setting;
+}
 
 int blowerReplyTimeoutSecs()
 {
@@ -148,7 +160,7 @@ void StationDevices::openPort(bool withSettings)
     try {
         try {
             if (withSettings) {
-                port.setCommPort(static_cast<int>(core::g_intBallBlowerPort));
+                port.setCommPort(blowerPortSetting());
                 port.setSettings("9600,N,8,1");
             }
             port.setPortOpen(true);
@@ -162,7 +174,7 @@ void StationDevices::openPort(bool withSettings)
     } catch (const platform::ComError &error) {
         if (error.number() == platform::kSerialInvalidPort)
             platform::MsgBox(std::string("The station is configured to send messages to an Automated Ball Blower. ")
-                             + "  The device is not connected to comm port " + vb::Str(core::g_intBallBlowerPort) + ".");
+                             + "  The device is not connected to comm port " + blowerPortText() + ".");
         else
             platform::MsgBox(vb::Str(error.number()) + error.description());
     }

@@ -64,6 +64,13 @@ private:
 inline constexpr const char *kBlowerDrawRefused =
     "A blower draw can only be started for a closed game that has not been verified.";
 
+// The blower's port as BallBoard.ini names it ([General] BallBlowerPort, 3 when missing): a port
+// number, or a device path.
+std::string blowerPortSetting();
+// The port as the operator's messages name it: the number in the station's sign-position form
+// (" 3"), or the device path after a blank.
+std::string blowerPortText();
+
 // Seconds a blower draw waits for a reply: BallBoard.ini [General] BallBlowerReplyTimeoutSecs,
 // 60 when missing or not a whole number above 0.
 int blowerReplyTimeoutSecs();

@@ -20,3 +20,21 @@ add_executable(balldraw_devices_tests
 target_link_libraries(balldraw_devices_tests PRIVATE balldraw testsupport testsupport_qtmain)
 gtest_discover_tests(balldraw_devices_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+target_sources(balldraw_ui PRIVATE
+    StationDevices.cpp StationDevices.h
+    frmAutomateGame.cpp frmAutomateGame.h
+    frmBallBlower.cpp frmBallBlower.h
+    frmBallFrequency.cpp frmBallFrequency.h
+)
+target_link_libraries(balldraw_ui PUBLIC administration reports PRIVATE process)
+
+add_executable(balldraw_devices_ui_tests
+    tests/StationDevicesTest.cpp
+    tests/frmAutomateGameTest.cpp
+    tests/frmBallBlowerTest.cpp
+    tests/frmBallFrequencyTest.cpp
+)
+target_link_libraries(balldraw_devices_ui_tests PRIVATE balldraw_ui testsupport testsupport_qtmain)
+gtest_discover_tests(balldraw_devices_ui_tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)

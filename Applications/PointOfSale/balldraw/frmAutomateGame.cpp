@@ -1,6 +1,7 @@
 #include "frmAutomateGame.h"
 
 #include "AutomationSettings.h"
+#include "StationDevices.h"
 #include "WriterLink.h"
 
 #include <administration/clsConfigOptions.h>
@@ -197,7 +198,7 @@ void frmAutomateGame::cmdModify_Click()
         const auto &values = std::get<AutomationValues>(checked);
         if (entry.autoBlower)
             platform::MsgBox("Is the Automated Ball Blower plugged into comm port "
-                             + vb::CStr(static_cast<int>(core::g_intBallBlowerPort)) + "?");
+                             + vb::Trim(blowerPortText()) + "?");
 
         const std::int16_t result = administration::clsConfigOptions().update_ConfigOptions_Game_Manager(
             values.boardClear, values.closeBoard, values.startGame, values.autoGame, vb::Trim(core::g_strGameLocation),

@@ -1,5 +1,7 @@
 #include "frmBallBlower.h"
 
+#include "StationDevices.h"
+
 #include <core/Globals.h>
 #include <core/Timing.h>
 #include <core/frmMainMenu.h>
@@ -112,7 +114,7 @@ void frmBallBlower::Form_Load()
     // console's draw holds, must not keep the panel from opening.
     m_commands = BuildBlowerCommands();
     try {
-        MSComm1.setCommPort(static_cast<int>(core::g_intBallBlowerPort));
+        MSComm1.setCommPort(blowerPortSetting());
     } catch (const platform::ComError &) {
     }
     try {

@@ -5,6 +5,7 @@
 #include <writer/frmWriter.h>
 
 #include <balldraw/StationCommands.h>
+#include <balldraw/StationDevices.h>
 #include <balldraw/WriterLink.h>
 #include <balldraw/frmBallDraw.h>
 #include <Spokewire/Spokewire.h>
@@ -57,6 +58,8 @@ int main(int argc, char **argv)
                                                       DRAWHALL_RELAY_PROGRAM));
     balldraw::registerRemoteShell();
     balldraw::registerBallDrawForms();
+    // Its blower, keno board, blower panel, ball frequency and automation screens.
+    balldraw::registerBallDrawDevices();
     balldraw::WriterLink link;
     link.values = [&writer] {
         balldraw::WriterValues values;
