@@ -15,9 +15,4 @@ void setWriterLink(WriterLink link)
     writerLink() = std::move(link);
 }
 
-WriterValues writerValues()
-{
-    return writerLink().values ? writerLink().values() : WriterValues{};
-}
-
 } // namespace balldraw

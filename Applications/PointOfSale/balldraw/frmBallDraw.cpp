@@ -11,7 +11,7 @@
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/Globals.h>
 #include <core/KenoHome.h>
 #include <core/KeypadGlobals.h>
@@ -227,7 +227,7 @@ void frmBallDraw::setClockTimers(bool enabled)
 
 void frmBallDraw::startTheClock()
 {
-    startClock(m_s, platform::now(), countdownSeconds(core::g_intAutoStart, writerValues().minGameTimeOpen),
+    startClock(m_s, platform::now(), countdownSeconds(core::g_intAutoStart, core::g_intMinGameTimeOpen),
                core::g_intAutoBoardClear);
 }
 
@@ -247,8 +247,7 @@ void frmBallDraw::Form_Load()
             m_s.m_fMidnightShift = false;
             m_s.m_fBoardClearedByClock = false;
 
-            const WriterValues values = writerValues();
-            if (vb::Trim(values.vexaBoard) == "Y") {
+            if (vb::Trim(core::g_strVexaBoard) == "Y") {
                 platform::MsgBox("Is the Vexa Keno Board plugged into comm port " + signedText(core::g_intVexaPort) + "?");
                 MSComm2().setCommPort(core::g_intVexaPort);
                 MSComm2().setSettings("9600,N,8,1");
@@ -456,7 +455,7 @@ void frmBallDraw::mnuDisplayLastGame_Click()
     engine::g_oSocket->Disconnect();
     core::WaitSecs(1);
     const std::int64_t game = GetLastVerifiedGame();
-    engine::g_oSocket->ConnectSockets(static_cast<std::int32_t>(displayedGame(game, writerValues().gameRange)),
+    engine::g_oSocket->ConnectSockets(static_cast<std::int32_t>(displayedGame(game, core::g_intGameRange)),
                                       core::g_strGameLocation);
     core::WaitSecs(1);
     sendBoard("LB;~;20;~!");

@@ -11,7 +11,7 @@
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/Timing.h>
@@ -36,10 +36,12 @@ namespace {
 
 std::string location() { return vb::Trim(core::g_strGameLocation); }
 
+constexpr long kHostUnavailable = 462; // "The remote server machine does not exist or is unavailable"
+constexpr long kCannotCreate = 429;    // "ActiveX component can't create object"
+
 int gameRange()
 {
-    const int range = writerValues().gameRange;
-    return range > 0 ? range : consoleState().m_intGameRange;
+    return core::g_intGameRange > 0 ? core::g_intGameRange : consoleState().m_intGameRange;
 }
 
 // A statement of the clock that fails is skipped; the tick goes on.
@@ -206,9 +208,18 @@ void frmBallDraw::cmdCloseGame_Click()
             const int range = gameRange();
             closing = engine.GetGameNumber(core::g_strGameLocation);
             const std::int64_t closed = displayedGame(closing, range);
-            const std::string result = vb::CStr(server->call(
-                "CloseGame", {core::g_strGameLocation, core::g_strTerminalNum, core::g_strLogId, core::g_strInkrolling,
-                              core::g_strMTSServer}));
+            std::string result;
+            try {
+                result = vb::CStr(server->call("CloseGame", {core::g_strGameLocation, core::g_strTerminalNum,
+                                                             core::g_strLogId, core::g_strInkrolling,
+                                                             core::g_strMTSServer}));
+            } catch (const platform::ComError &error) {
+                // The server's host is down: the call never reached it, as when the server cannot be
+                // created at all, so nothing was closed and the program logs out.
+                if (error.number() == kHostUnavailable || error.number() == kCannotCreate)
+                    pastVcr = false;
+                throw;
+            }
             if (result != "0") {
                 platform::MsgBox(closeGameMessage(result, nowText()));
                 setFormEnabled(true);
@@ -274,7 +285,7 @@ void frmBallDraw::cmdCloseGame_Click()
         }
     }
     setBusyPointer(false);
-    if ((closeFailed || !vcrOk) && !core::programEnding())
+    if ((closeFailed || !vcrOk || !pastVcr) && !core::programEnding())
         LogoutAndEnd();
 }
 

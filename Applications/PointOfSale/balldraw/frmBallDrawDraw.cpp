@@ -8,7 +8,7 @@
 
 #include <engine/clsMain.h>
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/Timing.h>
@@ -255,7 +255,17 @@ void frmBallDraw::Ball_Draw(int, int position, int removedBall)
             ++m_s.m_intQueueHead;
             m_s.m_intLastRecorded = ConsoleState::kNoneRecorded;
             --m_s.m_intBallCount;
-            const int found = vb::CInt(row.field("intBallFound"));
+            // The engine's state does not keep where the ball stood (it stores 0 there): an edit's
+            // emptied place is the draw's hole, any other removal the label that showed the ball.
+            int found = 0;
+            if (m_s.m_fEditing) {
+                found = engine.GetBallPosition(core::g_strGameLocation) - 1;
+            } else {
+                const QString shown = QString::number(ballIndex + 1);
+                for (int i = 0; i < 20; ++i)
+                    if (lblBall[i]->text() == shown)
+                        found = i;
+            }
             if (found >= 0 && found < 20)
                 lblBall[found]->setText("0");
             platform::processEvents();
@@ -358,7 +368,7 @@ void frmBallDraw::EditBallDraw()
         m_s.m_intEditedBall = 0;
         engine::clsMain engine;
         engine.Edit(location(), core::g_strAuthLogId, vb::Trim(core::g_strTerminalNum), core::g_strMTSServer,
-                    std::to_string(writerValues().gameRange > 0 ? writerValues().gameRange : m_s.m_intGameRange),
+                    std::to_string(core::g_intGameRange > 0 ? core::g_intGameRange : m_s.m_intGameRange),
                     core::g_strInkrolling);
         core::g_strAuthLogId.clear();
         core::g_intAuthSecurityLevel = 0;

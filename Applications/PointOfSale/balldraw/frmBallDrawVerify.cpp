@@ -12,7 +12,7 @@
 #include <engine/clsSocket.h>
 #include <writer/frmTopTenWinners.h>
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/Timing.h>
@@ -37,8 +37,7 @@ std::string location() { return vb::Trim(core::g_strGameLocation); }
 
 int gameRange()
 {
-    const int range = writerValues().gameRange;
-    return range > 0 ? range : consoleState().m_intGameRange;
+    return core::g_intGameRange > 0 ? core::g_intGameRange : consoleState().m_intGameRange;
 }
 
 void showTrapped(const std::exception &error)
@@ -54,16 +53,15 @@ void showTrapped(const std::exception &error)
 platform::Recordset frmBallDraw::drawRandomGame(bool onLoad)
 {
     engine::clsMain engine;
-    const WriterValues values = writerValues();
+    const std::int16_t ballsPerGame = core::g_intBallsDrawnPerGame;
+    const auto numberOfBalls = static_cast<std::int16_t>(core::g_intNumberOfBalls);
     platform::processEvents();
     if (onLoad)
-        engine.AutoDrawOnLoad(values.ballsDrawnPerGame, core::g_strGameLocation, values.numberOfBalls,
-                              core::g_intRngSequenceStart);
+        engine.AutoDrawOnLoad(ballsPerGame, core::g_strGameLocation, numberOfBalls, core::g_intRngSequenceStart);
     else
-        engine.AutoDraw(values.ballsDrawnPerGame, core::g_strGameLocation, values.numberOfBalls,
-                        core::g_intRngSequenceStart);
+        engine.AutoDraw(ballsPerGame, core::g_strGameLocation, numberOfBalls, core::g_intRngSequenceStart);
     platform::processEvents();
-    core::g_intRngSequenceStart += values.ballsDrawnPerGame;
+    core::g_intRngSequenceStart += ballsPerGame;
     platform::Recordset row = engine.GetParam(location());
     m_s.m_fEditing = vb::CInt(row.field("fedit")) != 0;
     for (int i = 0; i < 80; ++i) {
@@ -135,7 +133,6 @@ void frmBallDraw::CheckMemoryUsage()
 void frmBallDraw::verifyGame(const VerificationRoad &road, const platform::Recordset &engineState,
                              std::string &result, bool &vcrFailed)
 {
-    const WriterValues values = writerValues();
     auto server = platform::CreateObject("prjDrumlink.clsDrumlink", core::g_strMTSServer);
     const bool manual = &road == &kRoadManual;
     if (road.disablesBallsFirst)
@@ -177,11 +174,11 @@ void frmBallDraw::verifyGame(const VerificationRoad &road, const platform::Recor
         m_devices->SendLastGameToBoard();
     }
     BigWinNotification(GetLastVerifiedGame());
-    if (!road.topTenAtEnd && vb::Trim(values.topTenWinnersDisplay) == "Y")
+    if (!road.topTenAtEnd && vb::Trim(core::g_strTopTenWinnersDisplay) == "Y")
         ShowTopTenWinners();
     mnuDisplayLastGame->setEnabled(true);
     if (!manual)
-        lblBallCount->setText(QString::number(values.ballsDrawnPerGame));
+        lblBallCount->setText(QString::number(core::g_intBallsDrawnPerGame));
     if (road.clearsAuthorisation) {
         core::g_strAuthLogId.clear();
         core::g_intAuthSecurityLevel = 0;
@@ -196,7 +193,7 @@ void frmBallDraw::verifyGame(const VerificationRoad &road, const platform::Recor
         // Without the game's number a writer would print the ball-draw ticket of game 0.
         if (game <= 0)
             return;
-        const std::string text = "VG;" + values.whereDrawTicketPrinted + ";" + std::to_string(game) + ";!";
+        const std::string text = "VG;" + core::g_strWhereDrawTicketPrinted + ";" + std::to_string(game) + ";!";
         if (core::g_strStandalone == "Y") {
             if (writerLink().receive)
                 writerLink().receive(text);
@@ -222,7 +219,7 @@ void frmBallDraw::verifyGame(const VerificationRoad &road, const platform::Recor
     lblGameStatus->setText("Accepting Tickets");
     if (road.topTenAtEnd) {
         setBusyPointer(false);
-        if (vb::Trim(values.topTenWinnersDisplay) == "Y")
+        if (vb::Trim(core::g_strTopTenWinnersDisplay) == "Y")
             ShowTopTenWinners();
         m_devices->SendLastGameToBoard();
     }
@@ -232,8 +229,8 @@ void frmBallDraw::BigWinNotification(std::int64_t game)
 {
     try {
         platform::Recordset rs = bigWins(core::g_strGameLocation, game);
-        const WriterValues values = writerValues();
-        const BigWinThresholds thresholds{values.minWinGMApproval, values.minWinGMVideo, values.minWinOfficialNotify};
+        const BigWinThresholds thresholds{core::g_dblMinWinGMApproval, core::g_dblMinWinGMVideo,
+                                          core::g_dblMinWinOfficialNotify};
         if (rs.RecordCount() > 0) {
             for (rs.MoveFirst(); !rs.eof(); rs.MoveNext())
                 if (const auto notice = bigWinNotice(vb::CDbl(rs.field("WinAmount")), thresholds))

@@ -23,6 +23,7 @@
 #include <reports/frmReports.h>
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -52,8 +53,8 @@ int main(int argc, char **argv)
 
     gamemanager::registerGameManagerForms();
 
-    // The ball-draw console of a master station: board messages go through this machine's relay
-    // program, and it reads the location's configuration the writer station loaded.
+    // The ball-draw console of a master station: its board messages go through this machine's relay
+    // program.
     spokewire::useSpokewireProgram(core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
                                                       DRAWHALL_RELAY_PROGRAM));
     balldraw::registerRemoteShell();
@@ -61,23 +62,11 @@ int main(int argc, char **argv)
     // Its blower, keno board, blower panel, ball frequency and automation screens.
     balldraw::registerBallDrawDevices();
     balldraw::WriterLink link;
-    link.values = [&writer] {
-        balldraw::WriterValues values;
-        if (const writer::WriterConfiguration *config = writer.configuration()) {
-            values.gameRange = config->game.gameRange;
-            values.minGameTimeOpen = config->game.minGameTimeOpen;
-            values.ballsDrawnPerGame = config->game.ballsDrawnPerGame;
-            values.numberOfBalls = config->game.numberOfBalls;
-            values.minWinGMApproval = config->game.minWinGMApproval;
-            values.minWinGMVideo = config->game.minWinGMVideo;
-            values.minWinOfficialNotify = config->game.minWinOfficialNotify;
-            values.whereDrawTicketPrinted = config->game.whereDrawTicketPrinted;
-            values.vexaBoard = config->terminal.vexaBoardText;
-            values.topTenWinnersDisplay = config->terminal.topTenWinnersDisplay;
-        }
-        return values;
+    link.showWriter = [&writer] {
+        writer.Show();
+        writer.txtReplayTicket->clear();
+        writer.txtReplayTicket->setFocus();
     };
-    link.showWriter = [&writer] { writer.Show(); };
     link.exit = [&writer] { writer.cmdExit_Click(); };
     link.topTenWinners = [&writer] { return writer.topTenWinners; };
     balldraw::setWriterLink(link);

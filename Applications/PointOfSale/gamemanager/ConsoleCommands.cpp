@@ -3,7 +3,7 @@
 #include <administration/clsConfigOptions.h>
 #include <clock/Clock.h>
 #include <component/CreateObject.h>
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/Query.h>

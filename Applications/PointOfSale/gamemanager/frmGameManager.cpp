@@ -4,7 +4,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>

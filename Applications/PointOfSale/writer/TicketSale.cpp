@@ -104,7 +104,9 @@ SoldTicket readSoldTicket(const std::string &result, const std::string &terminal
         throw platform::ComError(13, "frmWriter", "Type mismatch");
     SoldTicket ticket;
     ticket.amount = vb::Val(fields[0]);
-    ticket.serialNumber = terminalNum + fields[1];
+    // The serial a scanner and the keypad read is the terminal, one blank and the sequence, whether
+    // the server wrote the sequence with its sign blank or without.
+    ticket.serialNumber = terminalNum + " " + vb::Trim(fields[1]);
     ticket.saleDate = fields[2];
     ticket.saleTime = fields[3];
     ticket.absoluteGame = vb::CLng(vb::Val(fields[4]));

@@ -3,7 +3,9 @@
 #include <composition/WagerTablesLoader.h>
 #include <core/ADOUtility.h>
 #include <core/Globals.h>
+#include <core/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>
+#include <core/WriterGlobals.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
@@ -90,21 +92,24 @@ bool WriterConfiguration::PopulateTerminalConfiguration()
             return false;
         }
         terminal.vexaBoard = trimmed(station.field("vexaBoard")) == "Y";
-        terminal.vexaBoardText = asStored(station.field("vexaBoard"));
-        terminal.defaultWagerType = trimmed(station.field("DefaultKenoType"));
-        terminal.topTenWinnersDisplay = trimmed(station.field("TopTenWinnersDisplay"));
+        core::g_strVexaBoard = asStored(station.field("vexaBoard"));
+        core::g_strDefaultWagerType = trimmed(station.field("DefaultKenoType"));
+        core::g_strTopTenWinnersDisplay = trimmed(station.field("TopTenWinnersDisplay"));
+        core::g_strStationWagerType = core::g_strDefaultWagerType;
         terminal.allowWriterDrawerReports = trimmed(station.field("AllowWriterDrawerReports"));
 
         const auto wagerType = m_data.OpenClientRecordSet(
             "Select BaseUOM, description from keno_wager_type where GameLocation = ? and WagerType = ?",
-            {location, terminal.defaultWagerType});
+            {location, core::g_strDefaultWagerType});
         if (wagerType.eof()) {
             m_message("PopulateTerminalConfiguration:  Could not find the baseUOM for where wager type is equal to " +
-                      terminal.defaultWagerType + ".");
+                      core::g_strDefaultWagerType + ".");
             return false;
         }
-        terminal.defaultBaseUOM = valueOf(wagerType.field("BaseUOM"));
-        terminal.defaultWagerDesc = trimmed(wagerType.field("description"));
+        core::g_dblDefaultBaseUOM = valueOf(wagerType.field("BaseUOM"));
+        core::g_dblStationBaseUOM = core::g_dblDefaultBaseUOM;
+        core::g_strDefaultWagerDesc = trimmed(wagerType.field("description"));
+        core::g_strStationWagerDesc = core::g_strDefaultWagerDesc;
     } catch (const platform::ComError &error) {
         trap(error.number(), error.description());
     }
@@ -122,28 +127,28 @@ void WriterConfiguration::PopulateGameConfiguration()
             return;
         }
         auto &g = game;
-        g.offSiteArchive = asStored(rs.field("OffSiteArchive"));
-        g.ballsDrawnPerGame = wholeValueOf(rs.field("BallsDrawnPerGame"));
-        g.maxNumsInGroup = wholeValueOf(rs.field("MaxNumsInGroup"));
-        g.numberOfBalls = wholeValueOf(rs.field("NumberOfBalls"));
+        core::g_strOffSiteArchive = asStored(rs.field("OffSiteArchive"));
+        core::g_intBallsDrawnPerGame = wholeValueOf(rs.field("BallsDrawnPerGame"));
+        core::g_intMaxNumsInGroup = wholeValueOf(rs.field("MaxNumsInGroup"));
+        core::g_intNumberOfBalls = wholeValueOf(rs.field("NumberOfBalls"));
         g.maxWager = wholeValueOf(rs.field("MaxWager"));
         g.minWaysFifty = valueOf(rs.field("MinWaysFifty"));
         g.minWaysQuarter = valueOf(rs.field("MinWaysQuarter"));
         g.minWaysDime = valueOf(rs.field("MinWaysDime"));
-        g.maxGamesOnTicket = wholeValueOf(rs.field("MaxGamesOnTicket"));
+        core::g_intMaxGamesOnTicket = wholeValueOf(rs.field("MaxGamesOnTicket"));
         g.numOfVoidsGenerated = wholeValueOf(rs.field("NumOfVoidsGenerated"));
         g.numOfPaidsGenerated = wholeValueOf(rs.field("NumOfPaidsGenerated"));
         g.casinoName = trimmed(rs.field("CasinoName"));
-        g.minWinGMApproval = valueOf(rs.field("MinWinGMApproval"));
-        g.minWinOfficialNotify = valueOf(rs.field("MinWinOfficialNotify"));
-        g.minWinGMVideo = valueOf(rs.field("MinWinGMVideo"));
-        g.latePayAuthRequired = trimmed(rs.field("LatePayAuthRequired"));
+        core::g_dblMinWinGMApproval = valueOf(rs.field("MinWinGMApproval"));
+        core::g_dblMinWinOfficialNotify = valueOf(rs.field("MinWinOfficialNotify"));
+        core::g_dblMinWinGMVideo = valueOf(rs.field("MinWinGMVideo"));
+        core::g_strLatePayAuthRequired = trimmed(rs.field("LatePayAuthRequired"));
         g.gameFinishTime = shortTime(rs.field("GameFinishTime"));
-        g.gameRange = vb::CInt(notNull(rs.field("GameRange")));
-        g.minGameTimeOpen = vb::CInt(notNull(rs.field("MinGameTimeOpen")));
-        g.inkrolling = asStored(rs.field("Inkrolling"));
-        g.maxWinSatelite = vb::CDbl(notNull(rs.field("MaxWinSatelite")));
-        g.whereDrawTicketPrinted = trimmed(rs.field("WhereDrawTicketPrinted"));
+        core::g_intGameRange = vb::CInt(notNull(rs.field("GameRange")));
+        core::g_intMinGameTimeOpen = vb::CInt(notNull(rs.field("MinGameTimeOpen")));
+        core::g_strInkrolling = asStored(rs.field("Inkrolling"));
+        core::g_dblMaxWinSatelite = vb::CDbl(notNull(rs.field("MaxWinSatelite")));
+        core::g_strWhereDrawTicketPrinted = trimmed(rs.field("WhereDrawTicketPrinted"));
     } catch (const platform::ComError &error) {
         trap(error.number(), error.description());
     }
@@ -156,7 +161,7 @@ void WriterConfiguration::LoadOldestCloseDate()
             "select min(t_stamp_date) from keno_trans_log where GameLocation = ? and trans_type = 'CG'",
             {vb::Trim(core::g_strGameLocation)});
         const auto &oldest = rs.eof() ? platform::Variant() : rs.field(0);
-        oldestCloseDate = oldest.isNull() ? todayIso() : vb::Trim(vb::CStr(oldest)).substr(0, 10);
+        core::g_dtOldestCloseDate = oldest.isNull() ? todayIso() : vb::Trim(vb::CStr(oldest)).substr(0, 10);
     } catch (const platform::ComError &error) {
         trap(error.number(), error.description());
     }

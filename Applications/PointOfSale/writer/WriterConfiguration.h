@@ -12,42 +12,25 @@ class ADOUtility;
 
 namespace writer {
 
-// What the writer station reads from its own keno_terminal_config row and its default wager type.
+// What only the writer station keeps of its own keno_terminal_config row; the rest of the row and
+// the default wager type go into the program-wide values of core/WriterGlobals.h.
 struct TerminalConfiguration {
-    bool vexaBoard = false;          // the trimmed text is "Y": board messages go to the keno board
-    std::string vexaBoardText;       // the column as stored (the ball-draw console reads this one)
-    std::string defaultWagerType;    // trimmed DefaultKenoType
-    std::string topTenWinnersDisplay;
+    bool vexaBoard = false;               // the trimmed text is "Y": board messages go to the keno board
     std::string allowWriterDrawerReports; // "1" allows the writer's drawer report
-    double defaultBaseUOM = 0;       // price per way of the default wager type
-    std::string defaultWagerDesc;
 };
 
-// The location's keno_game_config row, in the order the load reads it: a failure keeps the
-// columns before it and leaves the others at their previous values.
+// What only the writer station keeps of the location's keno_game_config row. The load reads the
+// row's columns in a fixed order, into these fields and the program-wide values alike: a failure
+// keeps the columns before it and leaves the others at their previous values.
 struct GameConfiguration {
-    std::string offSiteArchive;
-    std::int16_t ballsDrawnPerGame = 0;
-    std::int16_t maxNumsInGroup = 0;
-    std::int16_t numberOfBalls = 0;
     std::int16_t maxWager = 0;        // legal cost of a ticket per game, whole units of money
     double minWaysFifty = 0;
     double minWaysQuarter = 0;
     double minWaysDime = 0;
-    std::int16_t maxGamesOnTicket = 0;
     std::int16_t numOfVoidsGenerated = 0;
     std::int16_t numOfPaidsGenerated = 0;
     std::string casinoName;
-    double minWinGMApproval = 0;
-    double minWinOfficialNotify = 0;
-    double minWinGMVideo = 0;
-    std::string latePayAuthRequired;
     std::string gameFinishTime;       // HH:MM
-    std::int16_t gameRange = 0;
-    std::int16_t minGameTimeOpen = 0; // seconds
-    std::string inkrolling;
-    double maxWinSatelite = 0;
-    std::string whereDrawTicketPrinted;
 };
 
 // The writer station's start-up reads: the station, the location, the oldest close date and the
@@ -63,7 +46,7 @@ public:
     // the program must end without a log-out row.
     bool PopulateTerminalConfiguration();
     void PopulateGameConfiguration();
-    // The earliest game close of the location still in the log (ISO date), else today.
+    // core::g_dtOldestCloseDate: the earliest game close of the location still in the log, else today.
     void LoadOldestCloseDate();
     void PopulateWagerTables();
 
@@ -72,7 +55,6 @@ public:
 
     TerminalConfiguration terminal;
     GameConfiguration game;
-    std::string oldestCloseDate;
     composition::WagerTables wagerTables;
 
     long m_lngErrNum = 0;       // the last trapped failure

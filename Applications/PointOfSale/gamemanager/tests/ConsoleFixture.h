@@ -11,7 +11,7 @@
 #include <frmGameManager.h>
 
 #include <component/ComponentRegistry.h>
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/KeypadGlobals.h>
@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         StationFixture::SetUp();
-        core::resetConsoleGlobals();
+        core::resetWriterGlobals();
         core::resetKeypadGlobals();
         core::clearFormsForTests();
         FakePrint::lines().clear();
@@ -117,7 +117,7 @@ protected:
         core::clearFormsForTests();
         platform::unregisterClass("Inkroll.clsPrint");
         platform::unregisterClass("Purgewell.clsPurgewell");
-        core::resetConsoleGlobals();
+        core::resetWriterGlobals();
         core::resetKeypadGlobals();
         StationFixture::TearDown();
     }

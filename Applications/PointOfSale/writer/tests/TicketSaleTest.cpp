@@ -93,6 +93,8 @@ TEST(TicketSale, AWrittenTicketGivesItsSerialAndAMalformedOneIsRefusedWhole)
     EXPECT_EQ(ticket.saleDate, "2026-12-12");
     EXPECT_EQ(ticket.saleTime, "10:00:00");
     EXPECT_EQ(ticket.absoluteGame, 4711);
+    // The ticket server writes the sequence without its sign blank; the serial keeps its blank.
+    EXPECT_EQ(writer::readSoldTicket("5.00|17|2026-12-12|10:00:00|4711", "3").serialNumber, "3 17");
 
     struct Case {
         const char *result;

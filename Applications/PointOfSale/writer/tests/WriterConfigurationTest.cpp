@@ -2,7 +2,9 @@
 
 #include <core/ADOUtility.h>
 #include <core/Globals.h>
+#include <core/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>
+#include <core/WriterGlobals.h>
 
 #include <testsupport/TestDatabase.h>
 
@@ -22,6 +24,8 @@ protected:
     void SetUp() override
     {
         core::resetGlobals();
+        core::resetKeypadGlobals();
+        core::resetWriterGlobals();
         core::g_strGameLocation = "MAIN";
         core::g_strTerminalNum = "3";
         core::g_strIPAddress = "10.0.0.3";
@@ -38,7 +42,12 @@ protected:
                 " MaxWinSatelite, WhereDrawTicketPrinted) VALUES ('MAIN', 'N', 20, 10, 80, 12.5, 50, 100, 200,"
                 " 20, 2, 3, ' Lucky Star ', 1500, 1200, 5000, 'Y', '23:30:00', 999, 300, 'N', 25000, 1)");
     }
-    void TearDown() override { core::resetGlobals(); }
+    void TearDown() override
+    {
+        core::resetGlobals();
+        core::resetKeypadGlobals();
+        core::resetWriterGlobals();
+    }
 
     writer::WriterConfiguration load()
     {
@@ -60,24 +69,30 @@ TEST_F(WriterConfigurationTest, LoadsTheStationTheLocationAndTheWagerTables)
     EXPECT_TRUE(messages.empty()) << messages.front();
 
     EXPECT_TRUE(config.terminal.vexaBoard);
-    EXPECT_EQ(config.terminal.vexaBoardText, "Y ");
-    EXPECT_EQ(config.terminal.defaultWagerType, "ST");
+    EXPECT_EQ(core::g_strVexaBoard, "Y ");
+    EXPECT_EQ(core::g_strDefaultWagerType, "ST");
+    EXPECT_EQ(core::g_strStationWagerType, "ST");
     EXPECT_EQ(config.terminal.allowWriterDrawerReports, "1");
-    EXPECT_DOUBLE_EQ(config.terminal.defaultBaseUOM, 1.5);
-    EXPECT_EQ(config.terminal.defaultWagerDesc, "STRAIGHT");
+    EXPECT_DOUBLE_EQ(core::g_dblDefaultBaseUOM, 1.5);
+    EXPECT_DOUBLE_EQ(core::g_dblStationBaseUOM, 1.5);
+    EXPECT_EQ(core::g_strDefaultWagerDesc, "STRAIGHT");
+    EXPECT_EQ(core::g_strStationWagerDesc, "STRAIGHT");
 
     const auto &g = config.game;
-    EXPECT_EQ(g.ballsDrawnPerGame, 20);
-    EXPECT_EQ(g.maxNumsInGroup, 10);
+    EXPECT_EQ(core::g_intBallsDrawnPerGame, 20);
+    EXPECT_EQ(core::g_intMaxNumsInGroup, 10);
+    EXPECT_EQ(core::g_intMaxGamesOnTicket, 20);
     EXPECT_EQ(g.maxWager, 12); // a half rounds to the even neighbour
     EXPECT_DOUBLE_EQ(g.minWaysDime, 200);
     EXPECT_EQ(g.numOfPaidsGenerated, 3);
     EXPECT_EQ(g.casinoName, "Lucky Star");
+    EXPECT_DOUBLE_EQ(core::g_dblMinWinGMVideo, 5000);
     EXPECT_EQ(g.gameFinishTime, "23:30");
-    EXPECT_EQ(g.gameRange, 999);
-    EXPECT_EQ(g.minGameTimeOpen, 300);
-    EXPECT_DOUBLE_EQ(g.maxWinSatelite, 25000);
-    EXPECT_EQ(g.whereDrawTicketPrinted, "1");
+    EXPECT_EQ(core::g_intGameRange, 999);
+    EXPECT_EQ(core::g_intMinGameTimeOpen, 300);
+    EXPECT_EQ(core::g_strInkrolling, "N");
+    EXPECT_DOUBLE_EQ(core::g_dblMaxWinSatelite, 25000);
+    EXPECT_EQ(core::g_strWhereDrawTicketPrinted, "1");
 
     ASSERT_EQ(config.wagerTables.types.size(), 1u);
     EXPECT_EQ(config.FindWagerTypeEntry("STX"), "STRAIGHT");
@@ -133,15 +148,16 @@ TEST_F(WriterConfigurationTest, ABadColumnStopsTheLoadThere)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.assignment);
         messages.clear();
+        core::resetWriterGlobals();
         db.exec("UPDATE keno_game_config SET MaxWager = 12.5, GameRange = 999");
         db.exec(std::string("UPDATE keno_game_config SET ") + c.assignment);
         auto config = load();
         config.PopulateGameConfiguration();
         EXPECT_EQ(messages.empty() ? "" : messages.front(), c.message);
         EXPECT_EQ(config.game.maxWager, c.maxWager);
-        EXPECT_EQ(config.game.latePayAuthRequired, c.latePayAuthRequired);
-        EXPECT_EQ(config.game.ballsDrawnPerGame, 20);
-        EXPECT_EQ(config.game.minGameTimeOpen, c.message[0] ? 0 : 300);
+        EXPECT_EQ(core::g_strLatePayAuthRequired, c.latePayAuthRequired);
+        EXPECT_EQ(core::g_intBallsDrawnPerGame, 20);
+        EXPECT_EQ(core::g_intMinGameTimeOpen, c.message[0] ? 0 : 300);
         EXPECT_EQ(config.m_lngErrNum != 0, c.message[0] != 0);
     }
 }
@@ -163,13 +179,13 @@ TEST_F(WriterConfigurationTest, TheOldestCloseDateIsTheLocationsEarliestGameClos
     platform::setNowSourceForTests([] { return platform::Clock::from_time_t(1'800'000'000); }); // 2027-01-15
     auto config = load();
     config.LoadOldestCloseDate();
-    EXPECT_EQ(config.oldestCloseDate.substr(0, 7), "2027-01");
+    EXPECT_EQ(core::g_dtOldestCloseDate.substr(0, 7), "2027-01");
 
     db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, T_stamp_date) VALUES"
             " ('MAIN', 'CG', '2026-12-11'), ('MAIN', 'CG', '2026-12-10'), ('MAIN', 'WT', '2026-12-01'),"
             " ('EAST', 'CG', '2026-11-30')");
     config.LoadOldestCloseDate();
-    EXPECT_EQ(config.oldestCloseDate, "2026-12-10");
+    EXPECT_EQ(core::g_dtOldestCloseDate, "2026-12-10");
     EXPECT_TRUE(messages.empty());
     platform::setNowSourceForTests({});
 }

@@ -3,6 +3,7 @@
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/SYSGetComputerName.h>
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>
@@ -28,6 +29,7 @@ protected:
     {
         core::resetGlobals();
         core::resetKeypadGlobals();
+        core::resetWriterGlobals();
         core::setEndProgramHandlerForTests([this] { ++endRequests; });
         core::g_strGameLocation = "MAIN";
         core::g_strTerminalNum = "3";
@@ -50,6 +52,7 @@ protected:
         core::setEndProgramHandlerForTests({});
         core::resetGlobals();
         core::resetKeypadGlobals();
+        core::resetWriterGlobals();
     }
 
     testsupport::TestDatabase db;

@@ -1,0 +1,263 @@
+#include "ConsoleFixture.h"
+
+#include <writer/frmTopTenWinners.h>
+
+#include <QAction>
+
+namespace consoletest {
+namespace {
+
+using balldraw::frmBallDraw;
+
+std::vector<int> firstBalls(int count)
+{
+    std::vector<int> balls;
+    for (int ball = 1; ball <= count; ++ball)
+        balls.push_back(ball);
+    return balls;
+}
+
+// --- the board clear
+
+struct ClearCase {
+    const char *name;
+    long lastVerified;
+    long open;
+    int fEdit;
+    const char *announced; // the GM message of the reconnection
+    const char *status;
+};
+
+class BoardClear : public ConsoleTest, public testing::WithParamInterface<ClearCase> {};
+
+TEST_P(BoardClear, AnnouncesTheGameAfterTheLastVerified)
+{
+    const ClearCase &c = GetParam();
+    verifiedAndOpen(c.lastVerified, c.open);
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET fEdit = ?", {c.fEdit});
+    frmBallDraw &console = load();
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    EXPECT_TRUE(boardRead(c.announced));
+    EXPECT_EQ(console.lblGameStatus->text().toStdString(), c.status);
+    EXPECT_EQ(labels(console), std::vector<std::string>(20, "0"));
+    EXPECT_TRUE(console.tmrClearBoard->isActive());
+    EXPECT_TRUE(console.Timer1->isActive());
+    // CL again 10 s and 20 s later, then the resends stop.
+    for (int tick = 0; tick < 3; ++tick)
+        console.tmrClearBoard_Timer();
+    EXPECT_FALSE(console.tmrClearBoard->isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, BoardClear,
+    testing::Values(ClearCase{"MidRange", 1234, 1235, 0, "GM;235;~;~!", "Clearing Board"},
+                    ClearCase{"LastOfTheRange", 1999, 2001, 0, "GM;1;~;~!", "Clearing Board"},
+                    // Flags are stored -1: an edit in progress keeps the status it has.
+                    ClearCase{"EditInProgress", 1234, 1235, -1, "GM;235;~;~!", "Game Status"}),
+    [](const testing::TestParamInfo<ClearCase> &info) { return std::string(info.param.name); });
+
+// --- the clock at 00:00
+
+struct EndCase {
+    const char *name;
+    int autoStart;
+    bool shown;
+    bool closes;
+};
+
+class ClockEnd : public ConsoleTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(ClockEnd, ClosesOnlyAutomaticGamesOfAConsoleInFront)
+{
+    const EndCase &c = GetParam();
+    m_db.exec("UPDATE keno_game_config SET AutoStart = ?, MinGameTimeOpen = 5, AutoBoardClear = 1", {c.autoStart});
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    ASSERT_FALSE(console.cmdClear->isEnabled());
+    core::g_fBallDrawShown = c.shown;
+    m_now += std::chrono::seconds(3);
+    console.Timer1_Timer();
+    EXPECT_EQ(console.lblTime->text().toStdString(), c.autoStart > 5 ? "0" + std::to_string((c.autoStart - 3) / 60) + ":" +
+                                                                           std::to_string((c.autoStart - 3) % 60)
+                                                                     : "00:02");
+    m_now += std::chrono::seconds(c.autoStart > 5 ? c.autoStart : 5);
+    console.Timer1_Timer();
+    EXPECT_TRUE(boardRead("TM;00:00;~;~!"));
+    EXPECT_TRUE(boardRead("GS;2;~;~!"));
+    const auto &calls = devices(console).calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "next"), calls.end());
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'CG' AND absGameNumber = 1002"),
+              c.closes ? 1 : 0);
+    EXPECT_EQ(console.cmdCloseGame->isEnabled(), !c.closes);
+    EXPECT_EQ(console.lblGameStatus->text().toStdString(), c.closes ? "Game in Progress" : "Clearing Board");
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ClockEnd,
+                         testing::Values(EndCase{"AutomaticInFront", 30, true, true},
+                                         EndCase{"AutomaticBehindTheWriter", 30, false, false},
+                                         EndCase{"ByTheOperator", 0, true, false}),
+                         [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+// --- closing
+
+TEST_F(ConsoleTest, AClosingRefusedByTheServerLogsOut)
+{
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    // The game after the open one exists already.
+    m_db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, BallDrawString, "
+              "GameStatus) VALUES (3, 1003, 5, 'A1', '', 'C')");
+    console.cmdCloseGame_Click();
+    EXPECT_EQ(m_script.texts(), std::vector<std::string>{"There is already a game open for the next game number."});
+    EXPECT_EQ(rows("CG", 1002), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 1);
+    EXPECT_EQ(m_ended, 1);
+}
+
+TEST_F(ConsoleTest, AServerThatCannotBeReachedLogsOutBeforeAnythingChanges)
+{
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    core::g_strMTSServer = "127.0.0.1:1";
+    console.cmdCloseGame_Click();
+    ASSERT_EQ(m_script.texts().size(), 1u);
+    EXPECT_EQ(m_script.boxes().front().title, "cmdCloseGame");
+    EXPECT_EQ(m_script.texts().front(), " 462 The remote server machine does not exist or is unavailable");
+    EXPECT_EQ(rows("CG", 1002), 0);
+    EXPECT_EQ(count("SELECT absGameNumber FROM keno_ball_draw WHERE GameStatus = 'O'"), 1002);
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 1);
+    EXPECT_EQ(m_ended, 1);
+}
+
+// --- announcing a verified game
+
+TEST_F(ConsoleTest, AnnouncesBigWinsAndTheTopTen)
+{
+    writer::frmTopTenWinners topTen;
+    balldraw::writerLink().topTenWinners = [&topTen] { return &topTen; };
+    core::g_strTopTenWinnersDisplay = "Y";
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    console.lblTime->setText("00:00");
+    console.cmdCloseGame_Click();
+    for (double amount : {1199.0, 1200.0, 30000.0})
+        m_db.exec("INSERT INTO keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, GameLocation) "
+                  "VALUES (1002, 8, 1, ?, 'A1')",
+                  {amount});
+    m_db.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, GameLocation, ValueThisGame, ValueOfTicket, "
+              "LastGameCalculated) VALUES (NULL, 1, 'A1', 9000, 9000, 1002)");
+    for (int ticket = 1; ticket <= 12; ++ticket)
+        m_db.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, GameLocation, ValueThisGame, ValueOfTicket, "
+                  "LastGameCalculated) VALUES (8, ?, 'A1', ?, ?, 1002)",
+                  {ticket, ticket * 10, ticket * 100});
+    click(console, firstBalls(20));
+    EXPECT_EQ(m_script.texts(),
+              (std::vector<std::string>{"Winner greater than 1200 .  Paperwork must be completed.",
+                                        "Winner greater than 25000 .  Video must be observed and paperwork completed."}));
+    EXPECT_EQ(topTen.lblTicketNum[0]->text(), " 8 12");
+    EXPECT_EQ(topTen.lblLastGame[0]->text(), "120");
+    EXPECT_EQ(topTen.lbTotalWinnings[0]->text(), "1200");
+    EXPECT_EQ(topTen.lblTicketNum[9]->text(), " 8 3"); // ten rows; the row without a terminal is skipped
+    EXPECT_TRUE(topTen.isVisible());
+}
+
+// --- the memory check
+
+TEST_F(ConsoleTest, TheMemoryCheckEndsAStationAboveItsLimit)
+{
+    struct Shell {
+        static std::vector<std::string> &commands()
+        {
+            static std::vector<std::string> recorded;
+            return recorded;
+        }
+        std::string Execute(std::string line)
+        {
+            commands().push_back(line);
+            return "";
+        }
+    };
+    Shell::commands().clear();
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    core::g_intMemoryCheckPercentage = 80;
+    core::g_strArchivePath = "/var/lib/keno/archive/";
+    int load = 81;
+    balldraw::setMemoryLoadSourceForTests([&load] { return load; });
+
+    console.CheckMemoryUsage(); // no command runner on this station: nothing happens
+    EXPECT_TRUE(m_script.texts().empty());
+
+    platform::registerClass<Shell>("RemoteShell.Execute", platform::TransactionAttribute::NotSupported)
+        .member("Execute", &Shell::Execute);
+    load = 80;
+    console.CheckMemoryUsage();
+    EXPECT_TRUE(m_script.texts().empty());
+    EXPECT_EQ(m_writerExit, 0);
+
+    load = 81;
+    console.CheckMemoryUsage();
+    EXPECT_EQ(m_script.texts(),
+              std::vector<std::string>{"The system is configured to utilize up to  80 percent of the memory.  The "
+                                       "configuration of the memory usage can be set in the ini file.  The software "
+                                       "will now shutdown.  Please contact a system administrator.  You will be able "
+                                       "to restart the software immediately."});
+    EXPECT_EQ(Shell::commands(), std::vector<std::string>{"/var/lib/keno/archive/resetsql.bat"});
+    EXPECT_EQ(m_writerShown, 1);
+    EXPECT_EQ(m_writerExit, 1);
+    EXPECT_FALSE(core::g_fBallDrawShown);
+}
+
+// --- the blower station's start-up
+
+TEST_F(ConsoleTest, ABlowerStationResumesThroughItsBlower)
+{
+    m_db.exec("UPDATE keno_game_config SET AutoGame = 1");
+    core::g_strRng = "1";
+    closedGame(1001, "5,12,", 2);
+    openGame(1002);
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 1001, intBallCount = 2, strBallDrawString = '5,12,'");
+    m_db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) VALUES ('A1', 'CG', 1001, 1)");
+    m_db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) VALUES ('A1', 'VG', 999, 999)");
+    frmBallDraw &console = load();
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    EXPECT_EQ(core::g_strRng, "2"); // the blower wins over random numbers
+    EXPECT_EQ(devices(console).calls, (std::vector<std::string>{"open", "open blower", "start blower", "last"}));
+    EXPECT_EQ(drawnButtons(console), 0);
+    EXPECT_EQ(enabledButtons(console), 80);
+    EXPECT_EQ(text("SELECT VCRShouldBeOn FROM keno_vcr"), "Y");
+    EXPECT_FALSE(console.mnuEditLastBallDraw->isEnabled());
+}
+
+// --- a restart in the middle of an edit
+
+// The engine reloads a resumed manual draw without the edit's emptied place, so the replacement
+// completes the draw at its end; nothing is lost or doubled and the game is verified once.
+TEST_F(ConsoleTest, ARestartInsideAnEditCompletesTheEditedDraw)
+{
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw *console = &load();
+    console->lblTime->setText("00:00");
+    console->cmdCloseGame_Click();
+    click(*console, firstBalls(20));
+    ASSERT_EQ(rows("VG", 1002), 1);
+    console->mnuEditLastBallDraw_Click();
+    click(*console, {7});
+    ASSERT_EQ(gameDraw(1002), "1,2,3,4,5,6,0,8,9,10,11,12,13,14,15,16,17,18,19,20");
+
+    console->Command2_Click(); // the console starts again; the edit's hole waits
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    console = balldraw::ballDrawConsole();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(core::g_fBallDrawRestart, 0);
+    EXPECT_TRUE(balldraw::consoleState().m_fConsoleLoaded);
+    EXPECT_EQ(labels(*console)[18], "20");
+    EXPECT_EQ(drawnButtons(*console), 19);
+    click(*console, {52});
+    EXPECT_EQ(gameDraw(1002), "1,2,3,4,5,6,8,9,10,11,12,13,14,15,16,17,18,19,20,52");
+    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(m_ended, 0);
+}
+
+} // namespace
+} // namespace consoletest

@@ -1,0 +1,245 @@
+#include "ConsoleFixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+
+namespace consoletest {
+namespace {
+
+using balldraw::frmBallDraw;
+
+// --- start-up by the state of the location's games
+
+TEST_F(ConsoleTest, StartsOnTheOpenGameWhenThePreviousIsVerified)
+{
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    EXPECT_TRUE(balldraw::consoleState().m_fConsoleLoaded);
+    EXPECT_EQ(stateNumber("intGameNumber"), 1002);
+    EXPECT_EQ(stateNumber("intBallCount"), 0);
+    EXPECT_EQ(console.lblGame->text(), "2");
+    EXPECT_EQ(console.lblGameStatus->text(), "Clearing Board");
+    EXPECT_FALSE(console.cmdCloseGame->isEnabled());
+    EXPECT_EQ(text("SELECT VCRShouldBeOn FROM keno_vcr"), "N"); // nothing to resume: no VCR flag
+    EXPECT_EQ(devices(console).calls, std::vector<std::string>{"open"});
+    EXPECT_TRUE(core::g_fBallDrawShown);
+    EXPECT_TRUE(boardRead("GM;2;~;~!")); // the displayed number after the last verified game
+}
+
+TEST_F(ConsoleTest, WithoutAnOpenGameOpensTheNext)
+{
+    verifiedAndOpen(1001, 1002);
+    m_db.exec("DELETE FROM keno_ball_draw WHERE absGameNumber = 1002");
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 1001");
+    frmBallDraw &console = load();
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    EXPECT_EQ(count("SELECT absGameNumber FROM keno_ball_draw WHERE GameStatus = 'O'"), 1002);
+    EXPECT_EQ(stateNumber("intGameNumber"), 1002);
+    EXPECT_TRUE(console.cmdClear->isEnabled() == false);
+}
+
+TEST_F(ConsoleTest, ResumesAnUnverifiedManualDrawWithItsBalls)
+{
+    // Game 1001 closed with three balls and not verified; 1002 open.
+    closedGame(1001, "5,12,80,", 3);
+    openGame(1002);
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 1001, intBallCount = 3, strBallDrawString = '5,12,80,'");
+    m_db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) VALUES ('A1', 'CG', 1001, 1)");
+    m_db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) VALUES ('A1', 'VG', 999, 999)");
+    frmBallDraw &console = load();
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    const auto shown = labels(console);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4), (std::vector<std::string>{"5", "12", "80", "0"}));
+    EXPECT_TRUE(console.isDrawn(4) && console.isDrawn(11) && console.isDrawn(79));
+    EXPECT_EQ(drawnButtons(console), 3);
+    EXPECT_EQ(enabledButtons(console), 80);
+    const auto &s = balldraw::consoleState();
+    EXPECT_EQ(s.m_intBallCount, 3);
+    EXPECT_EQ(s.m_intQueueHead, 3);
+    EXPECT_EQ(s.m_intQueueTail, 3);
+    EXPECT_TRUE(s.m_fVerifyLogonRequired);
+    EXPECT_EQ(stateNumber("intGameNumber"), 1001);
+    EXPECT_EQ(text("SELECT VCRShouldBeOn FROM keno_vcr"), "Y");
+    EXPECT_FALSE(console.Timer1->isActive());
+    EXPECT_TRUE(boardRead("GM;1;~;~!")); // the last closed game's displayed number
+
+    // The operator draws the rest: seventeen more balls complete the game.
+    std::vector<int> rest;
+    for (int ball = 20; rest.size() < 17; ++ball)
+        rest.push_back(ball);
+    click(console, rest);
+    EXPECT_EQ(m_logOns, 1);
+    EXPECT_EQ(rows("VG", 1001), 1);
+    EXPECT_EQ(gameDraw(1001).substr(0, 9), "5,12,80,2");
+}
+
+enum class Arrangement { TwoOpenGames, NoConfiguration };
+struct Refusal {
+    const char *name;
+    Arrangement arrangement;
+    std::string message;
+    bool unloaded;
+};
+
+class StartUpRefusal : public ConsoleTest, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(StartUpRefusal, ShowsItsMessageAndLeavesTheConsoleNotLoaded)
+{
+    verifiedAndOpen(1001, 1002);
+    switch (GetParam().arrangement) {
+    case Arrangement::TwoOpenGames:
+        openGame(1003);
+        break;
+    case Arrangement::NoConfiguration:
+        m_db.exec("DELETE FROM keno_game_config");
+        break;
+    }
+    core::ShowForm("frmBallDraw");
+    ASSERT_FALSE(m_script.texts().empty());
+    EXPECT_EQ(m_script.texts().front(), GetParam().message);
+    EXPECT_EQ(balldraw::ballDrawConsole() == nullptr, GetParam().unloaded);
+    EXPECT_FALSE(balldraw::consoleState().m_fConsoleLoaded);
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM keno_ball_draw WHERE GameStatus = 'O'"),
+              GetParam().arrangement == Arrangement::TwoOpenGames ? 2 : GetParam().arrangement == Arrangement::NoConfiguration);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, StartUpRefusal,
+    testing::Values(
+        Refusal{"TwoOpenGames", Arrangement::TwoOpenGames,
+                "There is more than one game open for this location.  Contact your Game Manager. ", true},
+        Refusal{"NoConfiguration", Arrangement::NoConfiguration,
+                "pubPopulateGameConfig must return one and only one row.  Check game configuration for this "
+                "location.",
+                false}),
+    [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+// --- a manual game from the close to the verification
+
+class ManualGame : public ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        verifiedAndOpen(1001, 1002);
+        m_console = &load();
+        ASSERT_TRUE(m_script.texts().empty());
+        m_console->lblTime->setText("00:00");
+        m_console->cmdCloseGame_Click();
+        ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    }
+    frmBallDraw *m_console = nullptr;
+};
+
+TEST_F(ManualGame, TheCloseTellsTheBoardsAndWaitsForTheOperator)
+{
+    EXPECT_EQ(m_console->lblGameStatus->text(), "Game in Progress");
+    EXPECT_EQ(enabledButtons(*m_console), 80);
+    EXPECT_FALSE(m_console->cmdCloseGame->isEnabled());
+    EXPECT_FALSE(m_console->Timer1->isActive());
+    EXPECT_EQ(text("SELECT VCRShouldBeOn FROM keno_vcr"), "Y");
+    EXPECT_EQ(count("SELECT count(*) FROM keno_ball_draw WHERE GameStatus = 'O'"), 1);
+    EXPECT_EQ(count("SELECT absGameNumber FROM keno_ball_draw WHERE GameStatus = 'O'"), 1003);
+    EXPECT_TRUE(boardRead("GS;2;~;~!"));
+    EXPECT_TRUE(boardRead("GC;2;3;~!"));
+    EXPECT_EQ(devices(*m_console).calls.back(), "closed");
+}
+
+TEST_F(ManualGame, TwentyBallsWithRemovalsAreVerifiedUnderTheLogOn)
+{
+    click(*m_console, {12, 5, 40, 77});
+    EXPECT_EQ(labels(*m_console)[3], "77");
+    click(*m_console, {5}); // taken out again: the later labels move forward
+    const auto shown = labels(*m_console);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4), (std::vector<std::string>{"12", "40", "77", "0"}));
+    EXPECT_FALSE(m_console->isDrawn(4));
+    EXPECT_EQ(m_console->lblBallCount->text(), " 3");
+    std::vector<int> more;
+    for (int ball = 50; more.size() < 17; ++ball)
+        more.push_back(ball);
+    click(*m_console, more);
+
+    EXPECT_EQ(m_logOns, 1);
+    EXPECT_EQ(m_purposes, std::vector<int>{2});
+    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(testsupport::FakeCalculation::calls().size(), 1u);
+    EXPECT_EQ(drawnButtons(*m_console), 20);
+    EXPECT_EQ(enabledButtons(*m_console), 0);
+    EXPECT_EQ(m_console->lblGameStatus->text(), "Accepting Tickets");
+    EXPECT_TRUE(m_console->cmdClear->isEnabled());
+    EXPECT_TRUE(m_console->Timer1->isActive());
+    EXPECT_TRUE(m_console->mnuEditLastBallDraw->isEnabled());
+    EXPECT_FALSE(core::g_fAuthorized);
+    EXPECT_EQ(core::g_strAuthLogId, "");
+    EXPECT_EQ(text("SELECT VCRShouldBeOn FROM keno_vcr"), "N");
+    EXPECT_TRUE(boardRead("VG;5;1002;!"));
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+}
+
+TEST_F(ManualGame, ARefusedLogOnLeavesTheDrawCompleteAndUnverified)
+{
+    m_grant = false;
+    std::vector<int> balls;
+    for (int ball = 1; ball <= 20; ++ball)
+        balls.push_back(ball);
+    click(*m_console, balls);
+    EXPECT_EQ(m_logOns, 1);
+    EXPECT_EQ(rows("VG", 1002), 0);
+    EXPECT_EQ(drawnButtons(*m_console), 20);
+    EXPECT_EQ(enabledButtons(*m_console), 0);
+    EXPECT_TRUE(balldraw::consoleState().m_fReset);
+    EXPECT_EQ(stateText("fReset"), "-1");
+    EXPECT_EQ(devices(*m_console).calls.back(), "last");
+}
+
+TEST_F(ManualGame, WithoutTheVcrRecordingNoBallIsDrawn)
+{
+    m_db.exec("UPDATE keno_vcr SET VCRIsOn = 'N'");
+    click(*m_console, {7});
+    EXPECT_EQ(m_script.texts(),
+              std::vector<std::string>{"The VCR is not recording.  You cannot draw another ball, until the VCR is recording."});
+    EXPECT_EQ(drawnButtons(*m_console), 0);
+    EXPECT_EQ(enabledButtons(*m_console), 80);
+    EXPECT_EQ(stateNumber("intBallCount"), 0);
+    EXPECT_EQ(m_ended, 0);
+}
+
+// --- the edit of the last draw
+
+TEST_F(ManualGame, AnEditReplacesABallAndVerifiesAgain)
+{
+    std::vector<int> balls;
+    for (int ball = 1; ball <= 20; ++ball)
+        balls.push_back(ball);
+    click(*m_console, balls);
+    ASSERT_EQ(rows("VG", 1002), 1);
+    m_console->mnuEditLastBallDraw_Click();
+    EXPECT_EQ(m_purposes.back(), 1);
+    EXPECT_TRUE(balldraw::consoleState().m_fEditing);
+    EXPECT_EQ(m_console->lblGameStatus->text(), "Editing Game");
+    EXPECT_EQ(enabledButtons(*m_console), 20);
+    EXPECT_EQ(rows("EG", 1002), 1);
+
+    click(*m_console, {7}); // out, its place kept
+    EXPECT_EQ(labels(*m_console)[6], "0");
+    click(*m_console, {8}); // a second drawn ball before the first is replaced
+    EXPECT_EQ(m_script.texts().back(), balldraw::kReplaceEditedBall);
+    m_script.answer(platform::vbNo); // no other ball to edit
+    click(*m_console, {52}); // the replacement takes ball 7's place
+    EXPECT_EQ(labels(*m_console)[6], "52");
+    EXPECT_TRUE(m_console->isDrawn(51));
+    EXPECT_FALSE(m_console->isDrawn(6));
+    EXPECT_EQ(gameDraw(1002), "1,2,3,4,5,6,52,8,9,10,11,12,13,14,15,16,17,18,19,20");
+    EXPECT_EQ(rows("VG", 1002), 1); // the new verification row; the first became EV
+    EXPECT_EQ(rows("EV", 1002), 1);
+    EXPECT_FALSE(balldraw::consoleState().m_fEditing);
+
+    m_console->mnuEditLastBallDraw_Click();
+    EXPECT_EQ(m_script.texts().back(), "A game can only be edited one time.");
+}
+
+} // namespace
+} // namespace consoletest

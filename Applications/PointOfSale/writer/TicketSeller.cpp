@@ -1,0 +1,157 @@
+#include "TicketSeller.h"
+
+#include <core/ADOUtility.h>
+#include <core/CryptAll.h>
+#include <core/Globals.h>
+#include <core/KeypadGlobals.h>
+#include <core/WriterGlobals.h>
+
+#include <clock/Clock.h>
+#include <component/ComError.h>
+#include <component/CreateObject.h>
+#include <vb/Conversions.h>
+
+#include <ctime>
+
+namespace writer {
+namespace {
+
+std::string localNow(const char *format)
+{
+    const std::time_t t = platform::Clock::to_time_t(platform::now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+} // namespace
+
+bool isSpecialTicket(const std::string &specialType)
+{
+    return specialType == "B" || specialType == "T" || specialType == "L" || specialType == "R" ||
+           specialType == "E" || specialType == "G";
+}
+
+bool rollsUpGroups(const std::string &specialType)
+{
+    return specialType.empty() || specialType == "P" || specialType == "G" || specialType == "N";
+}
+
+TicketSeller::TicketSeller(core::ADOUtility &data, const GameConfiguration &game,
+                           composition::TicketComposition &ticket, MessageFn message)
+    : m_data(data)
+    , m_game(game)
+    , m_ticket(ticket)
+    , m_message(std::move(message))
+{
+}
+
+SaleRoad TicketSeller::refuse(const std::string &message)
+{
+    m_message(message);
+    return SaleRoad::Refused;
+}
+
+bool TicketSeller::specialTicketHasPayTable()
+{
+    const auto &row = m_ticket.gca().front();
+    const auto rs = m_data.OpenClientRecordSet(
+        "Select * from keno_pay_table where gamelocation = ? and wagertype = ?", {core::g_strGameLocation, row.wagerType});
+    if (!rs.eof())
+        return true;
+    refuse("There is no pay table for " + row.rowName + ".");
+    return false;
+}
+
+SaleOutcome TicketSeller::sell(const std::string &quickPick)
+{
+    auto &t = m_ticket;
+    try {
+        if (t.ticketType == "P" || t.ticketType == "D")
+            t.numOfGames = 2;
+        core::g_intNumOfGames = t.numOfGames;
+
+        if (const auto refusal =
+                endOfDayRefusal(core::g_dtOldestCloseDate, localNow("%Y-%m-%d"), localNow("%H:%M"), m_game.gameFinishTime))
+            return refuse(*refusal);
+        if (isSpecialTicket(t.specialType) && !t.gca().empty() && !specialTicketHasPayTable())
+            return SaleRoad::Refused;
+
+        if (!t.openGroup().empty() && t.groupState() == 0) {
+            for (const auto &text : t.cmdGroup_Click())
+                m_message(text);
+        } else if (t.groupState() == 0) {
+            return refuse("Must select numbers before printing.");
+        }
+
+        const double amount = ticketAmount(t.GetTotalWagerAmount(), t.ticketType, t.numOfGames);
+        if (const auto refusal = wagerLimitRefusal(amount, t.numOfGames, m_game.maxWager)) {
+            m_message(*refusal);
+            t.DisplayGCA();
+            return SaleRoad::Redisplayed;
+        }
+        // Numbers marked after a group was closed make one more group; the amount above is without it.
+        if (!t.openGroup().empty())
+            for (const auto &text : t.cmdGroup_Click())
+                m_message(text);
+
+        const std::string status = t.RollUpGCAArray();
+        if (status == "-1") {
+            return refuse(std::string("Mixing a straight wager type with a parlay wager type ") + "is not allowed. " +
+                           " The ticket must be either a straight ticket or " + "a parlay ticket.");
+        }
+        if (!status.empty()) {
+            return refuse(std::string("When a parlayed wager is played, the minimum ") + "number of games is 2.  " +
+                           status + " is a parlayed wager.");
+        }
+        if (rollsUpGroups(t.specialType)) {
+            t.RollUpOGArray();
+            t.RollUpEGArray();
+        }
+
+        const std::string result = writeTicket(quickPick);
+        if (const auto message = saleCodeMessage(result, core::g_strGameLocation, m_game.maxWager)) {
+            m_message(*message);
+            t.ClearTheScreen();
+            return SaleRoad::ServerCode;
+        }
+        // Read before anything is counted: a malformed answer changes nothing on the station.
+        return SaleOutcome(readSoldTicket(result, core::g_strTerminalNum));
+    } catch (const platform::ComError &error) {
+        m_lngErrNum = error.number();
+        m_strErrText = "cmdPrint_Click: " + error.description();
+        if (m_lngErrNum != 0)
+            m_message(vb::Str(m_lngErrNum) + " " + m_strErrText);
+        return SaleRoad::Trapped;
+    }
+}
+
+std::string TicketSeller::writeTicket(const std::string &quickPick)
+{
+    const auto &t = m_ticket;
+    // Region wagers send what the last roll-up left (nothing since the screen was cleared): the
+    // server fills in the region's numbers from its wager type.
+    const bool region = !rollsUpGroups(t.specialType);
+    core::CryptAll crypt;
+    const std::string &key = core::g_strGameLocation;
+    const std::string gca = crypt.Encrypt(t.GCArrayString(), key);
+    const std::string og = crypt.Encrypt(region ? std::string() : t.OGArrayString(), key);
+    const std::string eg = crypt.Encrypt(region ? std::string() : t.EGArrayString(), key);
+    const int egColumns = region ? 0 : t.rolledEGArrayColCount();
+    // The server takes the count as a 16-bit integer: a larger ticket is refused before any call.
+    if (egColumns > 32767)
+        throw platform::ComError(6, "frmWriter", "Overflow");
+
+    auto server = platform::CreateObject("Quillmark.clsTicketCreate", core::g_strMTSServer);
+    const platform::Variant answer = server->call(
+        "write_ticket",
+        {t.numOfGames, gca, t.largestGrouping(), og, core::g_intMaxNumsInGroup, eg, egColumns, core::g_strTerminalNum,
+         core::g_strInkrolling, core::g_strGameLocation, core::g_strLogId, core::g_intGameRange, t.ticketType,
+         core::g_strCustomerID, t.specialType, t.progressive, core::g_strMTSServer, quickPick});
+    server.reset();
+    return crypt.Decrypt(answer.text(), key);
+}
+
+} // namespace writer
