@@ -6,7 +6,7 @@
 #include "frmBallDraw.h"
 #include "frmBallFrequency.h"
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>

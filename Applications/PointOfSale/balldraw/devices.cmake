@@ -30,11 +30,12 @@ target_sources(balldraw_ui PRIVATE
 target_link_libraries(balldraw_ui PUBLIC administration reports PRIVATE process)
 
 add_executable(balldraw_devices_ui_tests
+    tests/BlowerConsoleTest.cpp
     tests/StationDevicesTest.cpp
     tests/frmAutomateGameTest.cpp
     tests/frmBallBlowerTest.cpp
     tests/frmBallFrequencyTest.cpp
 )
-target_link_libraries(balldraw_devices_ui_tests PRIVATE balldraw_ui testsupport testsupport_qtmain)
+target_link_libraries(balldraw_devices_ui_tests PRIVATE balldraw_ui drumlink inkroll spokewire testsupport testsupport_qtmain)
 gtest_discover_tests(balldraw_devices_ui_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -2,10 +2,9 @@
 
 #include "AutomationSettings.h"
 #include "StationDevices.h"
-#include "WriterLink.h"
 
 #include <administration/clsConfigOptions.h>
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
@@ -184,7 +183,7 @@ void frmAutomateGame::cmdModify_Click()
         entry.autoStartGame = chkAutoStartGame->isChecked();
         entry.startGameSeconds = txtAutoStartGame->text().toStdString();
         entry.autoBlower = chkAutoBlower->isChecked();
-        entry.minGameTimeOpen = writerValues().minGameTimeOpen;
+        entry.minGameTimeOpen = core::g_intMinGameTimeOpen;
 
         const auto checked = validateAutomation(entry);
         if (const auto *refusal = std::get_if<AutomationRefusal>(&checked)) {

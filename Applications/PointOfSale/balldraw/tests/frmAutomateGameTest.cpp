@@ -1,9 +1,9 @@
 #include <balldraw/frmAutomateGame.h>
 
 #include <administration/tests/PrintRecorder.h>
-#include <balldraw/WriterLink.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
+#include <core/WriterGlobals.h>
 
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>
@@ -35,13 +35,7 @@ protected:
         core::g_intAutoStart = 300;
         core::g_intAutoBoardClear = 60;
         PrintRecorder::install();
-        balldraw::WriterLink link;
-        link.values = [] {
-            balldraw::WriterValues values;
-            values.minGameTimeOpen = 300;
-            return values;
-        };
-        balldraw::setWriterLink(link);
+        core::g_intMinGameTimeOpen = 300;
         std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\r\nBallBlowerPort=3\r\n";
         db.exec("INSERT INTO keno_game_config (GameLocation, AutoStart, AutoClose, AutoBoardClear, AutoGame, "
                 "MinGameTimeOpen, ShutdownGame) VALUES ('A1', 300, 0, 60, 2, 300, 'N')");
@@ -54,7 +48,7 @@ protected:
     {
         delete form;
         PrintRecorder::uninstall();
-        balldraw::setWriterLink({});
+        core::resetWriterGlobals();
         core::resetGlobals();
     }
 
