@@ -1,0 +1,2 @@
+add_executable(bench_ballfrequency bench_ballfrequency.cpp)
+target_link_libraries(bench_ballfrequency PRIVATE balldraw testsupport benchmark::benchmark)
