@@ -109,6 +109,7 @@ frmAutomateGame::frmAutomateGame(QWidget *parent)
     for (QPushButton *b : {cmdModify, cmdGameManager, cmdWriterStation, cmdExit})
         buttons->addWidget(b);
     grid->addLayout(buttons, 6, 0, 1, 4);
+    grid->setRowStretch(7, 1);
 
     connect(cmdModify, &QPushButton::clicked, this, &frmAutomateGame::cmdModify_Click);
     connect(cmdGameManager, &QPushButton::clicked, this, &frmAutomateGame::cmdGameManager_Click);

@@ -32,7 +32,7 @@ QPushButton *button(const char *caption, const char *name, QWidget *parent)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(name);
-    b->setMinimumSize(300, 90);
+    b->setMinimumSize(380, 90);
     return b;
 }
 
