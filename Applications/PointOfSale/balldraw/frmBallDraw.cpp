@@ -96,9 +96,10 @@ void frmBallDraw::buildControls()
     lblTime->setStyleSheet("font-size: 28pt; font-weight: bold;");
 
     auto *drawRow = new QHBoxLayout;
+    drawRow->setSpacing(4);
     for (int i = 0; i < 20; ++i) {
         lblBall[i] = new QLabel("", central);
-        lblBall[i]->setFixedSize(40, 40);
+        lblBall[i]->setFixedSize(36, 36);
         lblBall[i]->setAlignment(Qt::AlignCenter);
         lblBall[i]->setStyleSheet("border: 1px solid gray; font-size: 14pt;");
         drawRow->addWidget(lblBall[i]);

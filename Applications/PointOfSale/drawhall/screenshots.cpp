@@ -3,6 +3,9 @@
 
 #include <writer/frmWriter.h>
 
+#include <balldraw/frmBallDraw.h>
+#include <balldraw/frmVideoDisplay.h>
+
 #include <core/Globals.h>
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <iostream>
 
@@ -41,6 +45,51 @@ bool save(QWidget &form, const QString &folder)
     std::cout << file.toStdString() << "\n";
     form.hide();
     return true;
+}
+
+bool saveAs(QWidget &form, const QString &folder, const QString &name)
+{
+    const QString objectName = form.objectName();
+    form.setObjectName(name);
+    const bool saved = save(form, folder);
+    form.setObjectName(objectName);
+    return saved;
+}
+
+// The ball-draw console in three moments of a game: its clock counting, a draw under way, an edit
+// of the last draw. Only the screen is set: no game is closed or drawn here.
+bool saveBallDrawConsole(const QString &folder)
+{
+    balldraw::frmBallDraw console;
+    console.resize(1024, 768);
+    console.lblGame->setText("17");
+    console.lblTime->setText("03:42");
+    console.lblGameStatus->setText("Accepting Tickets");
+    console.lblBallCount->setText("0");
+    for (QLabel *label : console.lblBall)
+        label->setText("0");
+    for (QPushButton *ball : console.cmdBall)
+        ball->setEnabled(false);
+    bool saved = saveAs(console, folder, "frmBallDraw-counting");
+
+    const int drawn[] = {12, 5, 40, 77, 3, 61, 18};
+    console.lblTime->setText("00:00");
+    console.lblGameStatus->setText("Game in Progress");
+    console.lblBallCount->setText(" 7");
+    for (std::size_t i = 0; i < std::size(drawn); ++i) {
+        console.lblBall[i]->setText(QString::number(drawn[i]));
+        console.cmdBall[drawn[i] - 1]->setStyleSheet("background-color: rgb(255, 0, 0); font-size: 18pt;");
+    }
+    for (QPushButton *ball : console.cmdBall)
+        ball->setEnabled(true);
+    saved = saveAs(console, folder, "frmBallDraw-drawing") && saved;
+
+    console.lblGameStatus->setText("Editing Game");
+    console.lblBall[1]->setText("0");
+    console.cmdBall[4]->setStyleSheet("font-size: 18pt;");
+    saved = saveAs(console, folder, "frmBallDraw-editing") && saved;
+    console.Form_Unload();
+    return saved;
 }
 
 } // namespace
@@ -87,6 +136,11 @@ int main(int argc, char **argv)
     writer.topTenWinners->lbTotalWinnings[0]->setText("$120.00");
     for (QWidget *window : std::initializer_list<QWidget *>{writer.lastTenTickets, writer.writerMessage, writer.topTenWinners})
         saved = save(*window, folder) && saved;
+
+    saved = saveBallDrawConsole(folder) && saved;
+    balldraw::frmVideoDisplay video;
+    video.resize(1024, 768);
+    saved = save(video, folder) && saved;
 
     reports::frmReports reportsScreen;
     saved = save(reportsScreen, folder) && saved;

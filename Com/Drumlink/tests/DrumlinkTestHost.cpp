@@ -7,6 +7,7 @@
 #include <Spokewire/Spokewire.h>
 
 #include <component/ComponentHost.h>
+#include <component/CreateObject.h>
 
 #include <testsupport/FakeCalculation.h>
 
@@ -23,6 +24,11 @@ int main()
     platform::ComponentHostOptions options;
     const char *key = std::getenv("KENO_TEST_SITE_KEY");
     options.siteKey = key ? key : "";
+    // The servers' own calls to the site's servers (a caller naming this host) carry the key too,
+    // as kenohost's do.
+    platform::ComponentSettings client;
+    client.siteKey = options.siteKey;
+    platform::setComponentSettings(client);
     platform::ComponentHost host(options);
     std::printf("serving on port %d\n", host.start());
     std::fflush(stdout);

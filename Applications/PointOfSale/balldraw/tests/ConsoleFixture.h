@@ -123,11 +123,7 @@ protected:
         m_now = platform::Clock::from_time_t(std::mktime(&noon));
         platform::setNowSourceForTests([this] { return m_now; });
 
-        core::g_strGameLocation = "A1";
-        core::g_strTerminalNum = "5";
-        core::g_strLogId = "7";
-        core::g_strTerminalType = "M";
-        core::g_intNumOfMonitors = 1;
+        setStationGlobals();
         core::g_strRng = "2";
         core::g_strInkrolling = "N";
         core::g_fBallDrawShown = false;
@@ -160,6 +156,16 @@ protected:
         core::resetWriterGlobals();
         core::resetKeypadGlobals();
         DrumlinkTest::TearDown();
+    }
+
+    // The station's identity as its start-up leaves it (also after a test's program end).
+    static void setStationGlobals()
+    {
+        core::g_strGameLocation = "A1";
+        core::g_strTerminalNum = "5";
+        core::g_strLogId = "7";
+        core::g_strTerminalType = "M";
+        core::g_intNumOfMonitors = 1;
     }
 
     // Game `previous` drawn and verified, `open` open for sale, the engine state naming the open game.

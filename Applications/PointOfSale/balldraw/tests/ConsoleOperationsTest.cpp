@@ -261,3 +261,63 @@ TEST_F(ConsoleTest, ARestartInsideAnEditCompletesTheEditedDraw)
 
 } // namespace
 } // namespace consoletest
+
+namespace consoletest {
+namespace {
+
+// --- the last ball, the boards and the game queries
+
+TEST_F(ConsoleTest, AVerificationRepeatsTheLastBallSixTimes)
+{
+    verifiedAndOpen(1001, 1002);
+    balldraw::frmBallDraw &console = load();
+    console.lblTime->setText("00:00");
+    console.cmdCloseGame_Click();
+    click(console, firstBalls(20));
+    const auto resends = [&] {
+        const auto &calls = devices(console).calls;
+        return std::count(calls.begin(), calls.end(), "resend");
+    };
+    EXPECT_TRUE(console.tmrLastBall->isActive());
+    EXPECT_EQ(resends(), 1);
+    for (int tick = 0; tick < 5; ++tick)
+        console.tmrLastBall_Timer();
+    EXPECT_FALSE(console.tmrLastBall->isActive());
+    EXPECT_EQ(resends(), 2); // with the first LB and the sixth
+    EXPECT_EQ(balldraw::consoleState().m_intLastBallResends, 0);
+    EXPECT_TRUE(boardRead("LB;~;20;" + gameDraw(1002) + "!"));
+}
+
+TEST_F(ConsoleTest, MenuAndServiceButtons)
+{
+    verifiedAndOpen(1001, 1002);
+    balldraw::frmBallDraw &console = load();
+    console.mnuDisplayLastGame_Click();
+    EXPECT_TRUE(boardRead("LB;~;20;~!"));
+    console.cmdConnect_Click();
+    EXPECT_EQ(console.lblGameStatus->text(), "Connected");
+    EXPECT_TRUE(console.cmdClear->isEnabled());
+    EXPECT_TRUE(console.Timer1->isActive());
+    console.Command1_Click(); // the board's port is not open: closing it is skipped, opening it fails
+    ASSERT_EQ(m_script.texts().size(), 1u);
+    EXPECT_EQ(m_script.texts().front().substr(0, 6), " 8002 ");
+    console.cmdAuto_Click();
+    EXPECT_EQ(m_script.texts().size(), 1u);
+}
+
+TEST_F(ConsoleTest, GameQueriesAnswerZeroWithTheirMessage)
+{
+    verifiedAndOpen(1001, 1002);
+    balldraw::frmBallDraw &console = load();
+    EXPECT_EQ(console.GetLastVerifiedGame(), 1001);
+    EXPECT_EQ(console.GetLastClosedGame(), 1001);
+    EXPECT_EQ(console.GetGameBallDrawString(1001), "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20");
+    m_db.exec("DELETE FROM keno_trans_log");
+    EXPECT_EQ(console.GetLastVerifiedGame(), 0);
+    EXPECT_EQ(console.GetGameBallDrawString(5), "");
+    EXPECT_EQ(m_script.texts(), (std::vector<std::string>{" 94 Invalid use of Null",
+                                                          "Query for Last Game Ball String failed.  Call an administrator."}));
+}
+
+} // namespace
+} // namespace consoletest
