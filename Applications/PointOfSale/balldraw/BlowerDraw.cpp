@@ -209,10 +209,13 @@ void BlowerDraw::endDraw(bool byWatchdog)
         core::g_intNoReadPosition = static_cast<std::int16_t>(position);
         const std::string prompt = "Please enter the ball number for position " + vb::Str(position) + ".";
         // The draw cannot finish with a position empty: a keypad put away unanswered comes back.
-        while (!m_positionRecorded[static_cast<std::size_t>(position)] && !m_host.ending()) {
+        bool asked = true;
+        while (asked && !m_positionRecorded[static_cast<std::size_t>(position)] && !m_host.ending()) {
             core::g_dblCalcMode = kNoReadKeypadMode;
-            m_host.askForBall(position, prompt);
+            asked = m_host.askForBall(position, prompt);
         }
+        if (!asked)
+            break;
     }
     if (!m_host.ending())
         m_host.drawFinished();

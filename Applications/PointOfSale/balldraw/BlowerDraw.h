@@ -24,8 +24,9 @@ public:
     virtual void closeBlowerPort() = 0;
     // The console's recording of one ball, as a button press records it (ball 1 to 80).
     virtual void recordBall(int ball) = 0;
-    // The keypad, modal, asking for the ball of an unreadable position with this prompt.
-    virtual void askForBall(int position, const std::string &prompt) = 0;
+    // The keypad, modal, asking for the ball of an unreadable position with this prompt; false when
+    // the program has no keypad to ask with (the draw then asks for no further ball).
+    virtual bool askForBall(int position, const std::string &prompt) = 0;
     // A position the blower could not read: the draw's verification needs its log-on, and the clock
     // announces the unreadable ball.
     virtual void noteUnreadable() = 0;

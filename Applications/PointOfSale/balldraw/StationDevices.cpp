@@ -313,9 +313,15 @@ void StationDevices::recordBall(int ball)
     m_frames.SendLastGameToBoard();
 }
 
-void StationDevices::askForBall(int, const std::string &prompt)
+bool StationDevices::askForBall(int, const std::string &prompt)
 {
+    if (!core::frmCalculator::hasDefaultInstance()) {
+        // No keypad in this program: the operator finishes the draw on the ball buttons instead.
+        m_console.EnableAll();
+        return false;
+    }
     core::frmCalculator::Ask(core::g_dblCalcMode, prompt);
+    return true;
 }
 
 void StationDevices::noteUnreadable()

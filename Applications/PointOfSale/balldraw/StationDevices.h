@@ -47,7 +47,7 @@ private:
     void writeToBlower(const std::string &bytes) override;
     void closeBlowerPort() override;
     void recordBall(int ball) override;
-    void askForBall(int position, const std::string &prompt) override;
+    bool askForBall(int position, const std::string &prompt) override;
     void noteUnreadable() override;
     bool ending() const override;
     void drawFinished() override;

@@ -56,6 +56,8 @@ public slots:
     void cmdBlowerOff_Click();
     void cmdClose_Click();
     void cmdDraw20_Click() {}
+    // Escape or the window's close button closes the panel as Close does, so the port is let go.
+    void reject() override { cmdClose_Click(); }
 
 private:
     void send(const std::string &frame, const char *name);

@@ -35,7 +35,7 @@ public:
     void writeToBlower(const std::string &bytes) override { port.write(QByteArray::fromStdString(bytes)); }
     void closeBlowerPort() override { port.setPortOpen(false); }
     void recordBall(int ball) override { recorded.push_back(ball); }
-    void askForBall(int position, const std::string &prompt) override
+    bool askForBall(int position, const std::string &prompt) override
     {
         prompts.push_back(prompt);
         EXPECT_EQ(core::g_dblCalcMode, 38);
@@ -44,12 +44,13 @@ public:
             ++unanswered;
             if (unanswered > 3)
                 programEnded = true; // a test that forgot an answer must not hang
-            return;
+            return true;
         }
         const int ball = typed.front();
         typed.pop_front();
         draw->ballTyped(position, ball);
         recorded.push_back(ball);
+        return true;
     }
     void noteUnreadable() override { verifyLogon = true; }
     bool ending() const override { return programEnded; }

@@ -98,6 +98,8 @@ TEST_F(frmBallBlowerTest, MissingBlowerStillOpensThePanel)
     frmBallBlower &panel = frmBallBlower::instance();
     EXPECT_EQ(panel.lblDisplay->text().toStdString(), "cPowerUpAcknowledgment");
     EXPECT_TRUE(ui.boxes().empty());
+    panel.reject(); // the window's close button unloads it like Close
+    EXPECT_EQ(frmBallBlower::loaded(), nullptr);
 }
 
 TEST_F(frmBallBlowerTest, PollingDrawSkipsTheAcknowledgementAfterAnUnreadableBall)
