@@ -159,7 +159,8 @@ void StationDevices::openPort(bool withSettings)
     platform::SerialPort &port = m_console.MSComm1();
     try {
         try {
-            if (withSettings) {
+            // A console loaded since the last draw holds no device yet: the reopen takes the setting.
+            if (withSettings || port.device().empty()) {
                 port.setCommPort(blowerPortSetting());
                 port.setSettings("9600,N,8,1");
             }

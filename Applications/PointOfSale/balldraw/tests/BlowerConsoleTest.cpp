@@ -109,6 +109,8 @@ TEST_F(BlowerGame, CleanDrawIsRecordedInPositionOrderAndVerifiedWithoutALogOn)
     frmBallDraw &console = closeForTheBlower();
     ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
     EXPECT_EQ(fromConsole(6), command('f') + command('b'));
+    // This station has no keno board (its port stays closed): the frame still reaches the stations.
+    EXPECT_TRUE(boardRead("KB;27,11,0,0,0,0,0,0,0,0,0,0,0,0,91,0,255,0,31;~;~!"));
 
     const auto balls = plainDraw();
     for (int k = 1; k <= 19; ++k) {
