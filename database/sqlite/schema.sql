@@ -585,8 +585,7 @@ CREATE TABLE keno_Marquee (
 CREATE INDEX keno_Marquee_location ON keno_Marquee (Location, MarqueeID);
 
 -- Master data kept by the administrator. A location name is unique within its game location, so
--- a second creation of one is refused rather than doubled. The unsettled-ticket test of a pay-table
--- change reads keno_child by location, wager type and spots.
+-- a second creation of one is refused rather than doubled.
 CREATE TABLE keno_terminal_location (
     LocationName TEXT,
     LocationAddress TEXT,
@@ -614,4 +613,3 @@ CREATE TABLE keno_customer (
     GameLocation TEXT
 );
 CREATE INDEX keno_customer_location ON keno_customer (GameLocation, custid);
-CREATE INDEX keno_child_wager ON keno_child (GameLocation, WagerType, NumOfNums);

@@ -20,7 +20,9 @@
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
 #include <gamemanager/GameManagerForms.h>
+#include <administration/AdministrationForms.h>
 #include <reports/frmReports.h>
+#include <masterdata/MasterDataForms.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,6 +54,8 @@ int main(int argc, char **argv)
     });
 
     gamemanager::registerGameManagerForms();
+    administration::registerAdministrationForms();
+    masterdata::registerMasterDataForms();
 
     // The ball-draw console of a master station: its board messages go through this machine's relay
     // program.

@@ -14,15 +14,23 @@
 #include <reports/ReportCatalog.h>
 #include <reports/ReportEngine.h>
 #include <gamemanager/frmGameManager.h>
+#include <administration/frmConfigOptions.h>
+#include <administration/frmTerminal.h>
+#include <administration/frmWriterModifications.h>
 #include <reports/frmReports.h>
 #include <balldraw/BallFrequency.h>
 #include <balldraw/frmAutomateGame.h>
 #include <balldraw/frmBallBlower.h>
 #include <balldraw/frmBallFrequency.h>
+#include <masterdata/frmCustomer.h>
+#include <masterdata/frmLocation.h>
+#include <masterdata/frmPayTableGrid.h>
+#include <masterdata/frmWagerType.h>
 
 #include <component/ComError.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,6 +186,43 @@ int main(int argc, char **argv)
             balldraw::BallFrequency::writeTable(sample, 100);
         } catch (const platform::ComError &error) {
             std::cerr << "drawhall_screenshots: ball frequency: " << error.description() << "\n";
+        }
+    }
+
+    // The administration screens at the station's size.
+    {
+        platform::ScriptedUi notices; // a site without station places says so in a box
+        administration::frmTerminal terminal;
+        administration::frmWriterModifications accounts;
+        administration::frmConfigOptions options;
+        terminal.Form_Load();
+        accounts.Form_Load();
+        options.Form_Load();
+        for (QWidget *screen : std::initializer_list<QWidget *>{&terminal, &accounts, &options}) {
+            screen->setWindowState(Qt::WindowNoState);
+            screen->resize(1024, 768);
+            saved = save(*screen, folder) && saved;
+        }
+    }
+
+    // The master-data screens at the station's size, with the demo wager type's 3-spot table.
+    {
+        platform::ScriptedUi notices; // an empty register would say "No records found"
+        masterdata::frmPayTableGrid payTables;
+        masterdata::frmWagerType wagerTypes;
+        masterdata::frmLocation locations;
+        masterdata::frmCustomer customers;
+        payTables.Form_Load();
+        payTables.cboNumOfSpots->setEditText("3");
+        payTables.cmdFind_Click();
+        wagerTypes.Form_Load();
+        locations.Form_Load();
+        customers.Form_Load();
+        for (masterdata::AdminScreen *screen : std::initializer_list<masterdata::AdminScreen *>{
+                 &payTables, &wagerTypes, &locations, &customers}) {
+            screen->setWindowState(Qt::WindowNoState);
+            screen->resize(1024, 768);
+            saved = save(*screen, folder) && saved;
         }
     }
 

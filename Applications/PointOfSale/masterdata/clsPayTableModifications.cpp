@@ -58,12 +58,14 @@ std::int16_t clsPayTableModifications::save(const Row &row, bool update)
         // A ticket not yet settled is paid from this table: its rows must not move under it.
         if (!spotsPlayed)
             return -1;
+        // From the unsettled tickets to their ways: a day's settled ways, which this test runs past
+        // for every row, are never read. (CROSS JOIN keeps that order on SQLite.)
         const platform::Recordset unsettled = ado.OpenClientRecordSet(
-            "SELECT count(*) FROM keno_child c JOIN keno_parent p ON p.GameLocation = c.GameLocation "
-            "AND p.TerminalNum = c.TerminalNum AND p.SeqNumber = c.SeqNumber "
-            "WHERE c.NumOfNums = ? AND c.WagerType = ? AND c.GameLocation = ? AND p.status IS NULL",
-            {int(*spotsPlayed), row.wagerType, row.gameLocation});
-        if (vb::CDbl(unsettled.field(0)) > 0)
+            "SELECT 1 FROM keno_parent p CROSS JOIN keno_child c WHERE p.GameLocation = ? AND p.status IS NULL "
+            "AND c.GameLocation = p.GameLocation AND c.TerminalNum = p.TerminalNum AND c.SeqNumber = p.SeqNumber "
+            "AND c.NumOfNums = ? AND c.WagerType = ? LIMIT 1",
+            {row.gameLocation, int(*spotsPlayed), row.wagerType});
+        if (unsettled.RecordCount() > 0)
             return -4;
     }
 

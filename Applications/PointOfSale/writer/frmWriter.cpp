@@ -12,6 +12,7 @@
 #include <core/frmCalculator.h>
 #include <printing/TicketLayouts.h>
 
+#include <core/ConsoleGlobals.h>
 #include <core/Globals.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>

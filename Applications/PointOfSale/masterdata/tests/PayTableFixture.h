@@ -81,6 +81,19 @@ protected:
         return text;
     }
 
+    // The rows of a table as "caught:payout:progressive", by catch.
+    std::string payouts(const std::string &code, int spots)
+    {
+        std::string text;
+        const auto rows = db.query("SELECT NumOfSpotsPosted, PayoutPerUOM, Progressive FROM keno_pay_table WHERE "
+                                   "WagerType = ? AND NumofSpotsPlayed = ? AND GameLocation = 'MAIN' "
+                                   "ORDER BY NumOfSpotsPosted",
+                                   {code, spots});
+        for (const auto &row : rows.rows())
+            text += (text.empty() ? "" : " ") + vb::CStr(row[0]) + ":" + vb::CStr(row[1]) + ":" + vb::CStr(row[2]);
+        return text;
+    }
+
     // The audit rows as "code notes terminal logid location".
     std::vector<std::string> auditRows()
     {
