@@ -1,5 +1,7 @@
 #include "WriterLink.h"
 
+#include <engine/EngineSettings.h>
+
 #include <utility>
 
 namespace balldraw {
@@ -13,6 +15,14 @@ WriterLink &writerLink()
 void setWriterLink(WriterLink link)
 {
     writerLink() = std::move(link);
+}
+
+void handToWriter(const std::string &text)
+{
+    if (writerLink().receive)
+        writerLink().receive(text);
+    else if (engine::stationSettings().localLink)
+        engine::stationSettings().localLink(text);
 }
 
 } // namespace balldraw

@@ -20,6 +20,9 @@ struct WriterLink {
 };
 
 void setWriterLink(WriterLink link);
+// A board message for the writer station of this machine (a standalone station's display link):
+// through the link's receive, else the engine's local link; dropped when neither is set.
+void handToWriter(const std::string &text);
 WriterLink &writerLink();
 
 } // namespace balldraw

@@ -116,8 +116,7 @@ void frmBallDraw::Timer2_Timer()
     const std::string text = "TM;" + vb::Trim(lblTime->text().toStdString()) + ";~;~!";
     guarded([&] {
         if (core::g_strStandalone == "Y") {
-            if (writerLink().receive)
-                writerLink().receive(text);
+            handToWriter(text);
         } else {
             sendBoard(text);
         }

@@ -195,8 +195,7 @@ void frmBallDraw::verifyGame(const VerificationRoad &road, const platform::Recor
             return;
         const std::string text = "VG;" + core::g_strWhereDrawTicketPrinted + ";" + std::to_string(game) + ";!";
         if (core::g_strStandalone == "Y") {
-            if (writerLink().receive)
-                writerLink().receive(text);
+            handToWriter(text);
         } else {
             sendBoard(text);
         }

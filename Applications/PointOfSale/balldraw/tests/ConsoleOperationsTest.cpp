@@ -305,6 +305,25 @@ TEST_F(ConsoleTest, MenuAndServiceButtons)
     EXPECT_EQ(m_script.texts().size(), 1u);
 }
 
+TEST_F(ConsoleTest, AStandaloneStationHandsTheClockToItsWriter)
+{
+    std::vector<std::string> handed;
+    balldraw::writerLink().receive = [&handed](const std::string &text) { handed.push_back(text); };
+    verifiedAndOpen(1001, 1002);
+    balldraw::frmBallDraw &console = load();
+    console.lblTime->setText("04:07");
+    core::g_strStandalone = "Y";
+    console.Timer2_Timer();
+    EXPECT_EQ(handed, std::vector<std::string>{"TM;04:07;~;~!"});
+    core::g_strStandalone = "N";
+    console.Timer2_Timer();
+    EXPECT_TRUE(boardRead("TM;04:07;~;~!"));
+    EXPECT_EQ(handed.size(), 1u);
+    balldraw::consoleState().m_fClearByProgram = true; // silent while the program clears the board
+    console.Timer2_Timer();
+    EXPECT_EQ(handed.size(), 1u);
+}
+
 TEST_F(ConsoleTest, GameQueriesAnswerZeroWithTheirMessage)
 {
     verifiedAndOpen(1001, 1002);
