@@ -1,7 +1,8 @@
 #include "frmConfigOptions.h"
 
 #include "clsConfigOptions.h"
-#include "PendingGlobals_p.h"
+#include <core/Globals.h>
+#include <core/WriterGlobals.h>
 
 #include <component/ComError.h>
 #include <core/ConsoleGlobals.h>

@@ -2,7 +2,8 @@
 
 #include "clsTerminalConfig.h"
 
-#include "PendingGlobals_p.h"
+#include <core/Globals.h>
+#include <core/WriterGlobals.h>
 
 #include <core/ConsoleGlobals.h>
 #include <core/ConsoleSession.h>

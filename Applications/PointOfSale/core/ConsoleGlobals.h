@@ -1,14 +1,17 @@
 #pragma once
 
-// The consoles' program-wide values now live with the writer's (WriterGlobals.h); this header
-// keeps the screens that include it by this name working.
 #include <core/WriterGlobals.h>
 
 namespace core {
 
+// The values the consoles and administration screens set live in WriterGlobals.h with the rest of
+// what the writer station loads; this puts back the ones those screens change.
 inline void resetConsoleGlobals()
 {
-    resetWriterGlobals();
+    g_strInkrolling = "N";
+    g_fBallDrawShown = false;
+    g_strHandPayOrVoid.clear();
+    g_intBallsDrawnPerGame = 0;
 }
 
 } // namespace core

@@ -12,7 +12,6 @@
 #include <core/frmCalculator.h>
 #include <printing/TicketLayouts.h>
 
-#include <core/ConsoleGlobals.h>
 #include <core/Globals.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-#include "../PendingGlobals_p.h"
+#include <core/Globals.h>
+#include <core/WriterGlobals.h>
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <memory>
 
 // The ball-draw source the console last loaded; the screens read it as the program holds it.
-#include "../PendingGlobals_p.h"
+#include <core/Globals.h>
+#include <core/WriterGlobals.h>
 
 namespace {
 
