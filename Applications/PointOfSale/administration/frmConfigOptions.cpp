@@ -5,7 +5,7 @@
 #include <core/WriterGlobals.h>
 
 #include <component/ComError.h>
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/StrictNumber.h>

@@ -5,7 +5,7 @@
 #include <core/Globals.h>
 #include <core/WriterGlobals.h>
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/Query.h>

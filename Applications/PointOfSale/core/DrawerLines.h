@@ -22,3 +22,11 @@ struct DrawerLine {
 std::vector<DrawerLine> drawerLines(const std::map<std::string, std::int64_t> &centsByCode);
 
 } // namespace core
+
+namespace core {
+
+// The lines the writer station hands the drawer report dialog, which it opens by name
+// ("frmDrawerReport"); the day of an archived report and the writer question are in WriterGlobals.h.
+inline std::vector<DrawerLine> g_drawerReportLines;
+
+} // namespace core

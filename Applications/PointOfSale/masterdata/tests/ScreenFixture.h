@@ -5,7 +5,7 @@
 
 #include "PayTableFixture.h"
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <ui/MsgBox.h>
@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         PayTableFixture::SetUp();
-        core::resetConsoleGlobals();
+        core::resetWriterGlobals();
         core::resetKeypadGlobals();
         core::g_strGameLocation = "MAIN";
         core::g_strTerminalNum = "3";
@@ -37,7 +37,7 @@ protected:
     void TearDown() override
     {
         delete m_screen.data();
-        core::resetConsoleGlobals();
+        core::resetWriterGlobals();
         core::resetKeypadGlobals();
         PayTableFixture::TearDown();
     }
