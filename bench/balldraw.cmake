@@ -1,2 +1,4 @@
+add_executable(bench_ballfrequency bench_ballfrequency.cpp)
+target_link_libraries(bench_ballfrequency PRIVATE balldraw testsupport benchmark::benchmark)
 add_executable(bench_balldraw bench_balldraw.cpp)
 target_link_libraries(bench_balldraw PRIVATE balldraw engine testsupport clock benchmark::benchmark)

@@ -180,10 +180,10 @@ CREATE TABLE keno_ball_draw_hist (
 CREATE INDEX keno_ball_draw_hist_game ON keno_ball_draw_hist (GameLocation, absGameNumber);
 
 -- The counts of the last ball-frequency run, for its report: balls 1 to 80, and row 81 the number
--- of games asked for. No location: each run replaces the rows.
+-- of games asked for as typed (a fraction stays). No location: each run replaces the rows.
 CREATE TABLE keno_ball_frequency (
     ball_number integer,
-    ball_count integer
+    ball_count double precision
 );
 
 -- The engine state of a location, one row each, rewritten whole by every store.

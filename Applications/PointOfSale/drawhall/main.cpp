@@ -6,6 +6,7 @@
 #include <writer/frmWriter.h>
 
 #include <balldraw/StationCommands.h>
+#include <balldraw/StationDevices.h>
 #include <balldraw/WriterLink.h>
 #include <balldraw/frmBallDraw.h>
 #include <Spokewire/Spokewire.h>
@@ -68,6 +69,8 @@ int main(int argc, char **argv)
                                                       DRAWHALL_RELAY_PROGRAM));
     balldraw::registerRemoteShell();
     balldraw::registerBallDrawForms();
+    // Its blower, keno board, blower panel, ball frequency and automation screens.
+    balldraw::registerBallDrawDevices();
     balldraw::WriterLink link;
     link.showWriter = [&writer] {
         writer.Show();

@@ -29,6 +29,10 @@
 #include <administration/frmTerminal.h>
 #include <administration/frmWriterModifications.h>
 #include <reports/frmReports.h>
+#include <balldraw/BallFrequency.h>
+#include <balldraw/frmAutomateGame.h>
+#include <balldraw/frmBallBlower.h>
+#include <balldraw/frmBallFrequency.h>
 #include <masterdata/frmCustomer.h>
 #include <masterdata/frmLocation.h>
 #include <masterdata/frmPayTableGrid.h>
@@ -211,6 +215,35 @@ int main(int argc, char **argv)
     console.setWindowState(Qt::WindowNoState);
     console.resize(1024, 768);
     saved = save(console, folder) && saved;
+
+    // The ball-draw console's side screens: the blower panel after a command, the ball frequency
+    // with a count typed, and the automation settings of the site's location.
+    {
+        balldraw::frmBallBlower panel;
+        panel.lblDisplay->setText("cStart_Blower_Motor");
+        saved = save(panel, folder) && saved;
+        balldraw::frmBallFrequency frequency;
+        frequency.txtNumOfGames->setText("100");
+        saved = save(frequency, folder) && saved;
+        balldraw::frmAutomateGame automation;
+        {
+            platform::ScriptedUi notices; // a site without a configuration row says so
+            automation.Form_Load();
+        }
+        automation.setWindowState(Qt::WindowNoState);
+        automation.resize(1024, 768);
+        saved = save(automation, folder) && saved;
+        // Sample counts for the ball-frequency report below: game by game, balls in steps of 7.
+        balldraw::BallCounts sample;
+        for (int game = 0; game < 100; ++game, ++sample.games)
+            for (int k = 0; k < 20; ++k)
+                ++sample.counts[static_cast<std::size_t>((game * 7 + k * 3) % 80)];
+        try {
+            balldraw::BallFrequency::writeTable(sample, 100);
+        } catch (const platform::ComError &error) {
+            std::cerr << "drawhall_screenshots: ball frequency: " << error.description() << "\n";
+        }
+    }
 
     // The console's dialogs, loaded on the sample site (a box a load would show is answered).
     {

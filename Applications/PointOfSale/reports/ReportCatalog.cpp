@@ -654,17 +654,17 @@ ReportTable transactionTypes(core::ADOUtility &, const ReportParameters &)
 ReportTable ballFrequency(core::ADOUtility &ado, const ReportParameters &)
 {
     std::vector<std::pair<int, long long>> counts;
-    long long games = 0;
+    double games = 0; // as typed: "2.5" games stays 2.5
     const Recordset rows = read(ado, "SELECT ball_number, ball_count FROM keno_ball_frequency ORDER BY ball_number", {});
     for (const auto &row : rows.rows()) {
         const int ball = static_cast<int>(vb::CDbl(row[0]));
         const long long count = row[1].isNull() ? 0 : static_cast<long long>(vb::CDbl(row[1]));
         if (ball == 81)
-            games = count;
+            games = row[1].isNull() ? 0 : vb::CDbl(row[1]);
         else if (ball >= 1 && ball <= 80)
             counts.emplace_back(ball, count);
     }
-    ReportTable table{"Ball Frequency", "Last " + std::to_string(games) + " games",
+    ReportTable table{"Ball Frequency", "Last " + vb::CStr(games) + " games",
                       {{"Ball", Align::Right}, {"Times Drawn", Align::Right}, {"By Count: Ball", Align::Right},
                        {"Times Drawn", Align::Right}},
                       {}, {}};

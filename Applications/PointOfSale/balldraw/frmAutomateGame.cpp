@@ -1,0 +1,240 @@
+#include "frmAutomateGame.h"
+
+#include "AutomationSettings.h"
+#include "StationDevices.h"
+
+#include <administration/clsConfigOptions.h>
+#include <core/WriterGlobals.h>
+#include <core/ConsoleSession.h>
+#include <core/FormRegistry.h>
+#include <core/Globals.h>
+#include <core/frmMainMenu.h>
+
+#include <component/ComError.h>
+#include <ui/MsgBox.h>
+#include <vb/Conversions.h>
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+namespace balldraw {
+
+namespace {
+
+QPointer<frmAutomateGame> &formSlot()
+{
+    static QPointer<frmAutomateGame> slot;
+    return slot;
+}
+
+QLabel *help(const char *text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+std::string fieldText(const platform::Recordset &rows, const char *column)
+{
+    const platform::Variant value = rows.field(column);
+    return value.isNull() ? std::string() : vb::Trim(vb::CStr(value));
+}
+
+bool nonZero(const std::string &text)
+{
+    return vb::Val(text) != 0;
+}
+
+} // namespace
+
+frmAutomateGame::frmAutomateGame(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName("frmAutomateGame");
+    setWindowTitle("Automate Game");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet("QWidget { font-size: 16pt; } QLabel#lblTitle { font-size: 26pt; font-weight: bold; } "
+                  "QLineEdit { min-height: 56px; max-width: 160px; } QPushButton { min-height: 80px; } "
+                  "QCheckBox::indicator { width: 40px; height: 40px; }");
+    auto *grid = new QGridLayout(this);
+    lblTitle = new QLabel("Automate Game", this);
+    lblTitle->setObjectName("lblTitle");
+    lblTitle->setAlignment(Qt::AlignCenter);
+    grid->addWidget(lblTitle, 0, 0, 1, 4);
+
+    auto row = [&](int r, QCheckBox *&check, const char *caption, QLineEdit **text, QLabel **seconds, QLabel *&message,
+                   const char *helpText) {
+        check = new QCheckBox(caption, this);
+        grid->addWidget(check, r, 0);
+        if (text) {
+            *text = new QLineEdit(this);
+            *seconds = new QLabel("Seconds", this);
+            grid->addWidget(*text, r, 1);
+            grid->addWidget(*seconds, r, 2);
+        }
+        message = help(helpText, this);
+        grid->addWidget(message, r, 3);
+    };
+    row(1, chkAutoStartGame, "Auto Start Game", &txtAutoStartGame, &lblAutoStartGame, lblAutoStartGameMessage,
+        "Auto Start Game:  This is the number of seconds that should elapse, before the game is started "
+        "automatically.  If the seconds are set to zero the box is unchecked.");
+    row(2, chkAutoCloseBoard, "Auto Close Board", &txtAutoCloseBoard, &lblAutoCloseBoard, lblAutoCloseBoardMessage,
+        "Auto Close Board:  This is the number of seconds that should elapse, before the close sign is posted.  "
+        "If the seconds are set to zero the box is unchecked.");
+    row(3, chkAutoBoardClear, "Auto Clear Board", &txtAutoBoardClear, &lblAutoBoardClear, lblAutoClearBoardMessager,
+        "Auto Clear Board:  This is the number of seconds that should elapse, before the board is cleared.  If "
+        "the seconds are set to zero the box is unchecked.");
+    row(4, chkAutoBlower, "Automatic Blower", nullptr, nullptr, lblAutoBlowerMessage,
+        "Automatic Blower:  This indicates whether the game has an automatic blower.");
+    for (QWidget *w : std::initializer_list<QWidget *>{chkAutoCloseBoard, txtAutoCloseBoard, lblAutoCloseBoard,
+                                                       lblAutoCloseBoardMessage})
+        w->setVisible(false);
+    grid->setColumnStretch(3, 1);
+
+    Line1 = new QFrame(this);
+    Line1->setFrameShape(QFrame::HLine);
+    grid->addWidget(Line1, 5, 0, 1, 4);
+    cmdModify = new QPushButton("Modify", this);
+    cmdGameManager = new QPushButton("Game Manager", this);
+    cmdWriterStation = new QPushButton("Writer Station", this);
+    cmdExit = new QPushButton("Exit", this);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {cmdModify, cmdGameManager, cmdWriterStation, cmdExit})
+        buttons->addWidget(b);
+    grid->addLayout(buttons, 6, 0, 1, 4);
+    grid->setRowStretch(7, 1);
+
+    connect(cmdModify, &QPushButton::clicked, this, &frmAutomateGame::cmdModify_Click);
+    connect(cmdGameManager, &QPushButton::clicked, this, &frmAutomateGame::cmdGameManager_Click);
+    connect(cmdWriterStation, &QPushButton::clicked, this, &frmAutomateGame::cmdWriterStation_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmAutomateGame::cmdExit_Click);
+}
+
+void frmAutomateGame::Show()
+{
+    QPointer<frmAutomateGame> &slot = formSlot();
+    if (!slot) {
+        slot = new frmAutomateGame;
+        slot->Form_Load();
+    }
+    slot->show();
+    slot->raise();
+}
+
+frmAutomateGame *frmAutomateGame::loaded()
+{
+    return formSlot().data();
+}
+
+void frmAutomateGame::Form_Load()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (core::g_intNumOfMonitors == 2 && screens.size() > 1) {
+        setGeometry(screens[1]->geometry());
+    } else {
+        setWindowState(Qt::WindowMaximized);
+    }
+    LoadAutomationSettings();
+}
+
+void frmAutomateGame::LoadAutomationSettings()
+{
+    try {
+        const platform::Recordset rows =
+            administration::clsConfigOptions().find_ConfigOptions(core::g_strGameLocation);
+        if (rows.RecordCount() == 0) {
+            platform::MsgBox("No records found");
+            return;
+        }
+        txtAutoBoardClear->setText(QString::fromStdString(fieldText(rows, "AutoBoardClear")));
+        txtAutoCloseBoard->setText(QString::fromStdString(fieldText(rows, "AutoClose")));
+        txtAutoStartGame->setText(QString::fromStdString(fieldText(rows, "AutoStart")));
+        chkAutoBoardClear->setChecked(nonZero(txtAutoBoardClear->text().toStdString()));
+        chkAutoCloseBoard->setChecked(nonZero(txtAutoCloseBoard->text().toStdString()));
+        chkAutoStartGame->setChecked(nonZero(txtAutoStartGame->text().toStdString()));
+        chkAutoBlower->setChecked(vb::Val(fieldText(rows, "autogame")) != 2);
+    } catch (const platform::ComError &error) {
+        core::showFailure(error.number(), error.description());
+    }
+}
+
+void frmAutomateGame::ClearSettingFields()
+{
+    txtAutoBoardClear->clear();
+    txtAutoCloseBoard->clear();
+    txtAutoStartGame->clear();
+}
+
+void frmAutomateGame::cmdModify_Click()
+{
+    try {
+        AutomationEntry entry;
+        entry.autoBoardClear = chkAutoBoardClear->isChecked();
+        entry.boardClearSeconds = txtAutoBoardClear->text().toStdString();
+        entry.autoCloseBoard = chkAutoCloseBoard->isChecked();
+        entry.closeBoardSeconds = txtAutoCloseBoard->text().toStdString();
+        entry.closeBoardShown = txtAutoCloseBoard->isVisibleTo(this);
+        entry.autoStartGame = chkAutoStartGame->isChecked();
+        entry.startGameSeconds = txtAutoStartGame->text().toStdString();
+        entry.autoBlower = chkAutoBlower->isChecked();
+        entry.minGameTimeOpen = core::g_intMinGameTimeOpen;
+
+        const auto checked = validateAutomation(entry);
+        if (const auto *refusal = std::get_if<AutomationRefusal>(&checked)) {
+            platform::MsgBox(refusal->message);
+            QLineEdit *box = refusal->field == AutomationField::BoardClear   ? txtAutoBoardClear
+                             : refusal->field == AutomationField::CloseBoard ? txtAutoCloseBoard
+                                                                              : txtAutoStartGame;
+            box->setFocus();
+            return;
+        }
+        const auto &values = std::get<AutomationValues>(checked);
+        if (entry.autoBlower)
+            platform::MsgBox("Is the Automated Ball Blower plugged into comm port "
+                             + vb::Trim(blowerPortText()) + "?");
+
+        const std::int16_t result = administration::clsConfigOptions().update_ConfigOptions_Game_Manager(
+            values.boardClear, values.closeBoard, values.startGame, values.autoGame, vb::Trim(core::g_strGameLocation),
+            core::g_strTerminalNum, core::actingManagerId(), core::g_strInkrolling, core::g_strMTSServer);
+        // The console runs on these settings: they change only with what the database now holds.
+        if (automationSaved(result)) {
+            core::g_intAutoStart = values.startGameSeconds;
+            core::g_intAutoClose = values.closeBoardSeconds;
+            core::g_intAutoBoardClear = values.boardClearSeconds;
+            core::g_strAutoGame = values.autoGame;
+            if (core::g_strAutoGame == "1")
+                core::g_strRng = "2";
+        }
+        platform::MsgBox(automationSaveMessage(result));
+        LoadAutomationSettings();
+    } catch (const platform::ComError &error) {
+        core::showFailure(error.number(), error.description());
+    }
+}
+
+void frmAutomateGame::cmdGameManager_Click()
+{
+    core::ShowForm("frmGameManager");
+    close();
+}
+
+void frmAutomateGame::cmdWriterStation_Click()
+{
+    core::ShowWriterStation();
+    close();
+}
+
+void frmAutomateGame::cmdExit_Click()
+{
+    if (core::LogOutAndEnd())
+        close();
+}
+
+} // namespace balldraw

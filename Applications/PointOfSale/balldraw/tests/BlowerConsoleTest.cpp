@@ -1,0 +1,210 @@
+// A blower draw through the console: the close starts it, the blower on a pseudo-terminal answers
+// byte for byte, the console records each ball, asks the keypad for what the blower could not read,
+// and the game is verified.
+
+#include "BlowerTestSupport.h"
+#include "ConsoleFixture.h"
+
+#include <balldraw/BlowerLogs.h>
+#include <balldraw/StationDevices.h>
+#include <core/KenoHome.h>
+#include <core/frmCalculator.h>
+#include <core/modINIRdWr.h>
+#include <gamemanager/tests/FakeKeypadActions.h>
+
+#include <testsupport/PseudoTerminal.h>
+
+#include <QLineEdit>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace blowertest;
+using balldraw::frmBallDraw;
+
+// The keypad's Enter hands a typed blower ball to the console, as the program's keypad does.
+struct KeypadToConsole : FakeKeypadActions {
+    void frmBallDraw_AkvBallDraw(std::int16_t &index, std::int16_t &position) override
+    {
+        balldraw::keypadAkvBallDraw(index, position);
+    }
+};
+
+class BlowerGame : public consoletest::ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        balldraw::registerBallDrawDevices();
+        core::frmCalculator::setDefaultInstance(&m_keypad);
+        const std::string ini = (m_db.homeFolder() / "BallBoard.ini").string();
+        core::WriteIniValue(ini, "General", "BallBlowerPort", m_blower.device());
+        core::WriteIniValue(ini, "General", "BallBlowerReplyTimeoutSecs", "30");
+        m_db.exec("UPDATE keno_game_config SET AutoGame = 1");
+        // Log-ons are granted; the keypad types the next ball of the script.
+        m_script.onModal([this](QDialog &dialog) {
+            if (&dialog == &m_keypad) {
+                m_prompts.push_back(m_keypad.lblMessage->text().toStdString());
+                if (m_typed.empty())
+                    return int(QDialog::Rejected);
+                m_keypad.txtInput->setText(QString::number(m_typed.front()));
+                m_typed.pop_front();
+                m_keypad.cmdEnter_Click();
+                return int(QDialog::Accepted);
+            }
+            ++m_logOns;
+            m_purposes.push_back(core::g_intLogonPurpose);
+            core::g_fAuthorized = true;
+            core::g_strAuthLogId = "9";
+            return int(QDialog::Accepted);
+        });
+    }
+    void TearDown() override
+    {
+        balldraw::unloadBallDrawConsole();
+        core::frmCalculator::setDefaultInstance(nullptr);
+        ConsoleTest::TearDown();
+    }
+
+    // Closes the open game 1002 (the previous one verified): the blower draw starts.
+    frmBallDraw &closeForTheBlower()
+    {
+        verifiedAndOpen(1001, 1002);
+        frmBallDraw &console = load();
+        console.lblTime->setText("00:00");
+        console.cmdCloseGame_Click();
+        return console;
+    }
+
+    // What the console sent, once at least count bytes came (the console answers in its events).
+    std::string fromConsole(std::size_t count)
+    {
+        waitFor([&] {
+            m_sent += m_blower.take(0, std::chrono::milliseconds(0));
+            return m_sent.size() >= count;
+        }, 5000);
+        std::string out;
+        out.swap(m_sent);
+        return out;
+    }
+
+    std::string drawOf(long game)
+    {
+        return text("SELECT BallDrawString FROM keno_ball_draw WHERE absGameNumber = " + std::to_string(game));
+    }
+
+    testsupport::PseudoTerminal m_blower;
+    KeypadToConsole m_actions;
+    core::frmCalculator m_keypad{m_actions};
+    std::deque<int> m_typed;
+    std::vector<std::string> m_prompts;
+    std::string m_sent;
+};
+
+TEST_F(BlowerGame, CleanDrawIsRecordedInPositionOrderAndVerifiedWithoutALogOn)
+{
+    frmBallDraw &console = closeForTheBlower();
+    ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    EXPECT_EQ(fromConsole(6), command('f') + command('b'));
+    // This station has no keno board (its port stays closed): the frame still reaches the stations.
+    EXPECT_TRUE(boardRead("KB;27,11,0,0,0,0,0,0,0,0,0,0,0,0,91,0,255,0,31;~;~!"));
+
+    const auto balls = plainDraw();
+    for (int k = 1; k <= 19; ++k) {
+        m_blower.send(reply(k, balls));
+        EXPECT_EQ(fromConsole(3), ack(k)) << "position " << k;
+        EXPECT_EQ(drawnButtons(console), k - 1) << "each ball is recorded one reply later";
+    }
+    m_blower.send(reply(20, balls));
+    EXPECT_EQ(fromConsole(6), ack(20) + command('R'));
+    waitFor([&] { return rows("VG", 1002) == 1; });
+
+    EXPECT_EQ(drawOf(1002), "3,6,9,12,15,18,21,24,27,30,33,36,39,42,45,48,51,54,57,60");
+    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(m_logOns, 0) << "a clean blower draw authorises itself";
+    EXPECT_TRUE(m_prompts.empty());
+    EXPECT_FALSE(console.MSComm1().portOpen());
+    EXPECT_TRUE(console.Timer1->isActive());
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+}
+
+TEST_F(BlowerGame, UnreadableBallIsTypedAtItsPositionAndTheVerificationAsksForTheLogOn)
+{
+    frmBallDraw &console = closeForTheBlower();
+    fromConsole(6);
+    auto balls = plainDraw();
+    balls[7] = 99;
+    m_typed = {3, 70}; // 3 is position 1's ball: refused, and the position asked for again
+    for (int k = 1; k <= 20; ++k) {
+        m_blower.send(reply(k, balls));
+        fromConsole(k == 20 ? 6 : 3);
+    }
+    waitFor([&] { return rows("VG", 1002) == 1; });
+
+    EXPECT_EQ(m_prompts, std::vector<std::string>(2, "Please enter the ball number for position  7."));
+    EXPECT_EQ(m_script.texts(),
+              std::vector<std::string>{"Number 3 was already selected.  Please enter the correct ball for position 7."});
+    EXPECT_EQ(drawOf(1002), "3,6,9,12,15,18,70,24,27,30,33,36,39,42,45,48,51,54,57,60");
+    EXPECT_EQ(m_purposes, std::vector<int>{2});
+    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(drawnButtons(console), 20);
+    EXPECT_TRUE(core::g_fNoReadPending);
+}
+
+TEST_F(BlowerGame, SilentBlowerEndsTheDrawThroughTheKeypad)
+{
+    core::WriteIniValue((m_db.homeFolder() / "BallBoard.ini").string(), "General", "BallBlowerReplyTimeoutSecs", "1");
+    frmBallDraw &console = closeForTheBlower();
+    fromConsole(6);
+    const auto balls = plainDraw();
+    for (int k = 1; k <= 18; ++k) {
+        m_blower.send(reply(k, balls));
+        fromConsole(3);
+    }
+    m_typed = {79, 80};
+    EXPECT_EQ(fromConsole(3), command('R'));
+    waitFor([&] { return rows("VG", 1002) == 1; });
+    EXPECT_EQ(m_script.texts().front(),
+              "The ball blower has not answered for 1 seconds.  Enter the remaining balls on the keypad.");
+    EXPECT_EQ(m_prompts.size(), 2u);
+    EXPECT_EQ(drawOf(1002), "3,6,9,12,15,18,21,24,27,30,33,36,39,42,45,48,51,54,79,80");
+    EXPECT_EQ(m_purposes, std::vector<int>{2});
+    EXPECT_FALSE(console.MSComm1().portOpen());
+}
+
+TEST_F(BlowerGame, MenuStartIsRefusedForTheGameOnSale)
+{
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    console.mnuStartBallBlower_Click();
+    EXPECT_EQ(m_script.texts(), std::vector<std::string>{balldraw::kBlowerDrawRefused});
+    EXPECT_EQ(m_purposes, std::vector<int>{4});
+    EXPECT_EQ(m_blower.take(0, std::chrono::milliseconds(50)), "");
+    EXPECT_EQ(drawOf(1002), "");
+}
+
+TEST_F(BlowerGame, VcrThatNeverRecordsIsLoggedAndEndsTheProgram)
+{
+    m_db.exec("UPDATE keno_game_config SET AutoGame = 2");
+    closedGame(1001, "", 0);
+    openGame(1002);
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 1001, intBallCount = 0, strBallDrawString = ''");
+    m_db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) VALUES ('A1', 'VG', 999, 999)");
+    frmBallDraw &console = load();
+    m_script.clear();
+    m_db.exec("UPDATE keno_vcr SET VCRIsOn = 'N'");
+    console.mnuStartBallBlower_Click();
+
+    EXPECT_EQ(m_script.texts(), std::vector<std::string>{"VCR failed to turn on after 20 attempts.  System is going down."});
+    std::ifstream in(balldraw::vcrLogFile(), std::ios::binary);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_EQ(log.str(), "VCR Failed at 12/12/2026 12:00:00 PM\r\n");
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_EQ(fromConsole(3), command('f')) << "the port was opened; the draw command never went";
+}
+
+} // namespace

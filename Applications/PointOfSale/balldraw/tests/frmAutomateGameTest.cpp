@@ -1,0 +1,173 @@
+#include <balldraw/frmAutomateGame.h>
+
+#include <administration/tests/PrintRecorder.h>
+#include <core/FormRegistry.h>
+#include <core/Globals.h>
+#include <core/WriterGlobals.h>
+
+#include <testsupport/TestDatabase.h>
+#include <ui/MsgBox.h>
+#include <vb/Conversions.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using balldraw::frmAutomateGame;
+
+class frmAutomateGameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core::resetGlobals();
+        core::setEndProgramHandlerForTests([this] { ended = true; });
+        core::g_strGameLocation = "A1";
+        core::g_strTerminalNum = "5";
+        core::g_strLogId = "41";
+        core::g_strRng = "1";
+        core::g_strAutoGame = "2";
+        core::g_intAutoStart = 300;
+        core::g_intAutoBoardClear = 60;
+        PrintRecorder::install();
+        core::g_intMinGameTimeOpen = 300;
+        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\r\nBallBlowerPort=3\r\n";
+        db.exec("INSERT INTO keno_game_config (GameLocation, AutoStart, AutoClose, AutoBoardClear, AutoGame, "
+                "MinGameTimeOpen, ShutdownGame) VALUES ('A1', 300, 0, 60, 2, 300, 'N')");
+        db.exec("INSERT INTO keno_terminal_config (TerminalNum, IPAddress, TerminalType, Active, GameLocation, rng) "
+                "VALUES (5, '127.0.0.2', 'M', 'A', 'A1', '1')");
+        form = new frmAutomateGame;
+        form->Form_Load();
+    }
+    void TearDown() override
+    {
+        delete form;
+        PrintRecorder::uninstall();
+        core::resetWriterGlobals();
+        core::resetGlobals();
+    }
+
+    std::string column(const char *name)
+    {
+        return vb::CStr(db.scalar(std::string("SELECT ") + name + " FROM keno_game_config WHERE GameLocation = 'A1'"));
+    }
+    void enter(bool clear, const char *clearSeconds, bool start, const char *startSeconds, bool blower)
+    {
+        form->chkAutoBoardClear->setChecked(clear);
+        form->txtAutoBoardClear->setText(clearSeconds);
+        form->chkAutoStartGame->setChecked(start);
+        form->txtAutoStartGame->setText(startSeconds);
+        form->chkAutoBlower->setChecked(blower);
+    }
+
+    testsupport::TestDatabase db;
+    platform::ScriptedUi ui;
+    frmAutomateGame *form = nullptr;
+    bool ended = false;
+};
+
+TEST_F(frmAutomateGameTest, LoadShowsTheLocationsSettings)
+{
+    EXPECT_EQ(form->txtAutoStartGame->text().toStdString(), "300");
+    EXPECT_EQ(form->txtAutoBoardClear->text().toStdString(), "60");
+    EXPECT_TRUE(form->chkAutoStartGame->isChecked());
+    EXPECT_TRUE(form->chkAutoBoardClear->isChecked());
+    EXPECT_FALSE(form->chkAutoCloseBoard->isChecked());
+    EXPECT_FALSE(form->chkAutoBlower->isChecked());
+    EXPECT_FALSE(form->txtAutoCloseBoard->isVisibleTo(form));
+
+    db.exec("DELETE FROM keno_game_config");
+    frmAutomateGame other;
+    other.Form_Load();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"No records found"});
+}
+
+TEST_F(frmAutomateGameTest, RefusedSecondsSaveNothingAndChangeNoSetting)
+{
+    const struct { const char *clear; const char *start; std::string message; } cases[] = {
+        {"301", "300", "The Auto Clear time cannot be set to a value greater than the  minimum time between games.  "
+                       "The minimum seconds between games is 300."},
+        {"30", "abc", "The seconds related to Automatic Starting of the Game must be numeric and must greater than "
+                      "or equal to zero."},
+        {"30", "40000", "The seconds related to Automatic Starting of the Game must be numeric and must greater than "
+                        "or equal to zero."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        ui.clear();
+        enter(true, c.clear, true, c.start, true);
+        form->cmdModify->click();
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(column("AutoBoardClear"), "60");
+        EXPECT_EQ(core::g_strAutoGame, "2");
+        EXPECT_EQ(core::g_strRng, "1");
+    }
+}
+
+TEST_F(frmAutomateGameTest, SaveStoresTheSettingsAndTheConsoleTakesThem)
+{
+    core::g_intAutoClose = 45;
+    db.exec("UPDATE keno_game_config SET AutoClose = 45");
+    enter(true, "120", true, "1e3", true);
+    form->cmdModify->click();
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Is the Automated Ball Blower plugged into comm port 3?",
+                                                    "Configuration Options have been updated."}));
+    EXPECT_EQ(column("AutoBoardClear") + "/" + column("AutoClose") + "/" + column("AutoStart") + "/" + column("AutoGame"),
+              "120/0/1000/1");
+    EXPECT_EQ(core::g_intAutoBoardClear, 120);
+    EXPECT_EQ(core::g_intAutoClose, 0);
+    EXPECT_EQ(core::g_intAutoStart, 1000);
+    EXPECT_EQ(core::g_strAutoGame, "1");
+    EXPECT_EQ(core::g_strRng, "2");
+    EXPECT_EQ(PrintRecorder::lines().size(), 1u);
+    EXPECT_EQ(form->txtAutoStartGame->text().toStdString(), "1000") << "reloaded from the database";
+
+    ui.clear();
+    enter(false, "abc", true, "0", false); // unchecked: not looked at, saved as 0
+    form->cmdModify->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"The Auto Start time cannot be set to a value less than the  "
+                                                   "minimum time between games.  The minimum seconds between games is 300."});
+}
+
+TEST_F(frmAutomateGameTest, FailedSaveLeavesTheConsoleSettingsAsTheyWere)
+{
+    db.exec("DELETE FROM keno_game_config");
+    enter(true, "120", true, "600", true);
+    form->cmdModify->click();
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Is the Automated Ball Blower plugged into comm port 3?",
+                                                    "No records for game found in database.", "No records found"}));
+    EXPECT_EQ(core::g_intAutoStart, 300);
+    EXPECT_EQ(core::g_intAutoBoardClear, 60);
+    EXPECT_EQ(core::g_strAutoGame, "2");
+    EXPECT_EQ(core::g_strRng, "1");
+}
+
+TEST_F(frmAutomateGameTest, ExitLogsOutOrSaysWhyNot)
+{
+    form->cmdExit->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"There is no record in the keno_shift table."});
+    EXPECT_FALSE(ended);
+    db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('A1', 2)");
+    form->cmdExit->click();
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(frmAutomateGameTest, NavigationShowsTheOtherScreen)
+{
+    bool managerShown = false, writerShown = false;
+    core::registerForm("frmGameManager", [&] { managerShown = true; });
+    core::setWriterStationHandler([&] { writerShown = true; });
+    form->cmdGameManager->click();
+    form->cmdWriterStation->click();
+    EXPECT_TRUE(managerShown);
+    EXPECT_TRUE(writerShown);
+    core::clearFormsForTests();
+    core::setWriterStationHandler({});
+}
+
+} // namespace
