@@ -21,6 +21,7 @@
 #include <core/frmMainMenu.h>
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
+#include <gamemanager/CashKeypadActions.h>
 #include <gamemanager/GameManagerForms.h>
 #include <administration/AdministrationForms.h>
 #include <reports/frmReports.h>
@@ -30,6 +31,21 @@
 #include <QLineEdit>
 
 #include <memory>
+
+namespace {
+
+// The program's one keypad: the cash dialogs' modes reach the loaded dialog, a ball typed for the
+// blower reaches the ball-draw console, and every other mode acts on the writer station.
+class ProgramKeypadActions : public gamemanager::CashKeypadActions {
+public:
+    using CashKeypadActions::CashKeypadActions;
+    void frmBallDraw_AkvBallDraw(std::int16_t &ball, std::int16_t &position) override
+    {
+        balldraw::keypadAkvBallDraw(ball, position);
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -45,8 +61,8 @@ int main(int argc, char **argv)
 
     writer::frmWriter writer;
     core::setWriterStationHandler([&writer] { writer.Show(); });
-    // The program's one keypad acts on the writer station.
-    writer::WriterKeypadActions keypadActions(writer);
+    writer::WriterKeypadActions writerActions(writer);
+    ProgramKeypadActions keypadActions(writerActions);
     core::frmCalculator keypad(keypadActions);
     core::frmCalculator::setDefaultInstance(&keypad);
 
