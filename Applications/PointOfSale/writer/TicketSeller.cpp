@@ -1,5 +1,7 @@
 #include "TicketSeller.h"
 
+#include "StationTime.h"
+
 #include <core/ADOUtility.h>
 #include <core/CryptAll.h>
 #include <core/Globals.h>
@@ -14,19 +16,6 @@
 #include <ctime>
 
 namespace writer {
-namespace {
-
-std::string localNow(const char *format)
-{
-    const std::time_t t = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, format, &local);
-    return text;
-}
-
-} // namespace
 
 bool isSpecialTicket(const std::string &specialType)
 {
@@ -74,7 +63,7 @@ SaleOutcome TicketSeller::sell(const std::string &quickPick)
         core::g_intNumOfGames = t.numOfGames;
 
         if (const auto refusal =
-                endOfDayRefusal(core::g_dtOldestCloseDate, localNow("%Y-%m-%d"), localNow("%H:%M"), m_game.gameFinishTime))
+                endOfDayRefusal(core::g_dtOldestCloseDate, stationLocalTime("%Y-%m-%d"), stationLocalTime("%H:%M"), m_game.gameFinishTime))
             return refuse(*refusal);
         if (isSpecialTicket(t.specialType) && !t.gca().empty() && !specialTicketHasPayTable())
             return SaleRoad::Refused;
