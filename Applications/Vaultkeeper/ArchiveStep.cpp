@@ -6,10 +6,9 @@
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
 #include <clock/Clock.h>
+#include <process/Process.h>
 #include <vb/Conversions.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -21,7 +20,6 @@
 #include <fstream>
 #include <regex>
 
-extern char **environ;
 
 namespace vaultkeeper {
 
@@ -238,27 +236,9 @@ std::filesystem::path checkedScript(const std::filesystem::path &transferFolder,
 
 void startScript(const std::filesystem::path &script, const std::vector<std::string> &arguments)
 {
-    std::vector<std::string> words{script.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (auto &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    // The script runs on alone after the step ends: a session of its own, and nothing of ours
-    // open in it (a scheduler waiting on our output would otherwise wait for the script too).
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    for (int fd : {0, 1, 2})
-        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    const int result = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&files);
-    if (result != 0)
+    // The script runs on alone after the step ends, with nothing of ours open in it (a scheduler
+    // waiting on our output would otherwise wait for the script too).
+    if (platform::startDetached(script.string(), arguments, platform::Channels::Discarded).empty())
         throw StepError(kFileNotFound, "File not found");
 }
 

@@ -2,6 +2,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
+#include <process/Process.h>
 #include <vb/Conversions.h>
 
 #include <cctype>
@@ -11,13 +12,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace purgewell::detail {
 
@@ -129,24 +125,8 @@ void checkRunnable(const std::string &path, const std::string &source)
 
 void startDetached(const std::string &path, const std::vector<std::string> &arguments, const std::string &source)
 {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(path.c_str()));
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    // Its own process group, so a signal meant for the host does not reach the script.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0)
+    if (platform::startDetached(path, arguments).empty())
         throw platform::ComError(53, source, "File not found: " + path);
-    // Nobody waits for the script, but a long-running host must not collect its zombies.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
 }
 
 const char *const kParentColumns =

@@ -275,4 +275,20 @@ std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::st
     return std::make_shared<RemoteObject>(progId, serverName, port);
 }
 
+std::shared_ptr<ComObject> CreateObjectChecked(const std::string &progId, const std::string &serverName)
+{
+    auto object = CreateObject(progId, serverName);
+    if (!dynamic_cast<RemoteObject *>(object.get()))
+        return object;
+    // No member has an empty name: a host that serves the class answers 438 without running
+    // anything; one that does not answers 429 and one that is down cannot answer at all (462).
+    try {
+        object->call("", {});
+    } catch (const ComError &error) {
+        if (error.number() != 438)
+            throw;
+    }
+    return object;
+}
+
 } // namespace platform

@@ -59,6 +59,12 @@ void setSiteServers(std::function<std::vector<std::string>()> list);
 // setSiteServers), 70 when it refuses the site key.
 std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName = "");
 
+// CreateObject for a caller that must not start work its object cannot finish: an object on
+// another host is asked at once, in one round trip, whether that host serves its ProgID, so a host
+// that is down raises 462 (and one that does not serve the class 429) here, before the caller has
+// written anything the object was meant to record. In this process CreateObject already knows.
+std::shared_ptr<ComObject> CreateObjectChecked(const std::string &progId, const std::string &serverName = "");
+
 // Whether a server name means this machine.
 bool isThisMachine(const std::string &serverName);
 

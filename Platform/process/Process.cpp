@@ -1,14 +1,17 @@
 #include <process/Process.h>
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
+#include <cctype>
 #include <cerrno>
-#include <poll.h>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace platform {
 
@@ -59,26 +62,71 @@ bool ProcessHandle::signal(int signalNumber) const
 std::vector<std::string> splitCommandLine(const std::string &commandLine)
 {
     std::vector<std::string> words;
-    for (const QString &word : QProcess::splitCommand(QString::fromStdString(commandLine)))
-        words.push_back(word.toStdString());
+    std::string word;
+    bool inQuotes = false;
+    int quotes = 0; // double quotes in a row just read
+    for (const char c : commandLine) {
+        if (c == '"') {
+            // A third quote in a row is a quote of the word; one alone opens or closes a group.
+            if (++quotes == 3) {
+                quotes = 0;
+                word += c;
+            }
+            continue;
+        }
+        if (quotes == 1)
+            inQuotes = !inQuotes;
+        quotes = 0;
+        if (!inQuotes && std::isspace(static_cast<unsigned char>(c))) {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
     return words;
 }
 
-ProcessHandle startDetached(const std::string &program, const std::vector<std::string> &arguments)
+ProcessHandle startDetached(const std::string &program, const std::vector<std::string> &arguments,
+                            Channels channels)
 {
     if (program.empty())
         return {};
-    QStringList list;
-    for (const auto &argument : arguments)
-        list << QString::fromStdString(argument);
-    qint64 pid = 0;
-    if (!QProcess::startDetached(QString::fromStdString(program), list, QString(), &pid) || pid <= 0)
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (auto &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    // A session of its own: a signal or hang-up meant for the caller's terminal or group does not
+    // reach it, and it runs on when the caller ends.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (channels == Channels::Discarded)
+        for (const int fd : {0, 1, 2})
+            posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = 0;
+    // The C library reports a program that cannot be run (missing, not executable, a folder) here.
+    const int error = program.find('/') == std::string::npos
+                          ? ::posix_spawnp(&pid, argv[0], &files, &attributes, argv.data(), environ)
+                          : ::posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0 || pid <= 0)
         return {};
-    // Taken at once, before the system can have handed the id to another process (ids are given out
-    // in turn). A program that has already ended and been collected keeps its id here but runs no more.
+    // Taken before anyone collects the child, so the id cannot yet belong to another process.
     ProcessHandle handle = ProcessHandle::open(pid);
     if (handle.empty())
         handle.m_pid = pid;
+    // Nobody waits for it, but a long-running caller must not gather its zombies.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     return handle;
 }
 

@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// What a started program's standard input, output and error are: the caller's, or /dev/null (for
+// a program that must hold nothing of a caller that a scheduler or pipe waits on).
+enum class Channels { Inherited, Discarded };
+
 // A handle on one started process. It names that process and no other: once it has ended, the
 // handle says so and signals nothing, even after the system gave its id to a new process. Copies
 // share the handle.
@@ -27,7 +31,7 @@ public:
     bool signal(int signalNumber) const;
 
 private:
-    friend ProcessHandle startDetached(const std::string &, const std::vector<std::string> &);
+    friend ProcessHandle startDetached(const std::string &, const std::vector<std::string> &, Channels);
 
     std::shared_ptr<const int> m_fd;
     long long m_pid = 0;
@@ -38,10 +42,12 @@ private:
 // (no shell: no variables, wildcards, pipes or redirections).
 std::vector<std::string> splitCommandLine(const std::string &commandLine);
 
-// Starts the program with these arguments, detached: the caller never waits for it, and it keeps
-// running when the caller ends. A program named without a "/" is looked up on the search path.
-// Empty when it could not be started (no such program, not executable, an empty name).
-ProcessHandle startDetached(const std::string &program, const std::vector<std::string> &arguments);
+// Starts the program with these arguments, detached: in a session of its own, the caller never
+// waits for it, and it keeps running when the caller ends. A program named without a "/" is looked
+// up on the search path. Empty when it could not be started (no such program, not executable, an
+// empty name).
+ProcessHandle startDetached(const std::string &program, const std::vector<std::string> &arguments,
+                            Channels channels = Channels::Inherited);
 
 // startDetached of a whole command line: its first word is the program.
 ProcessHandle startCommandLine(const std::string &commandLine);

@@ -450,6 +450,33 @@ TEST_F(ComponentHostTest, AnUnreachableHostGives462)
     }
 }
 
+TEST_F(ComponentHostTest, ACheckedCreationAsksTheHostOnceAndRunsNothing)
+{
+    const int before = g_calls.load();
+    auto served = platform::CreateObjectChecked("Test.Hosted", server());
+    EXPECT_EQ(g_calls.load(), before);
+    EXPECT_EQ(served->call("Echo", {7}), Variant(7));
+
+    const struct {
+        std::string progId;
+        std::string server;
+        long number;
+    } refused[] = {
+        {"Test.Absent", server(), 429},
+        {"Test.Hosted", "127.0.0.1:" + std::to_string(closedPort()), 462},
+        {"Test.Absent", "", 429},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.progId + " on " + c.server);
+        try {
+            platform::CreateObjectChecked(c.progId, c.server);
+            ADD_FAILURE() << "the creation must raise";
+        } catch (const ComError &e) {
+            EXPECT_EQ(e.number(), c.number);
+        }
+    }
+}
+
 TEST_F(ComponentHostTest, AHostWithoutASiteKeyDoesNotStart)
 {
     EXPECT_THROW(ComponentHost(platform::ComponentHostOptions{}), std::invalid_argument);
