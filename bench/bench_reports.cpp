@@ -7,6 +7,8 @@
 
 #include <testsupport/TestDatabase.h>
 
+#include "BenchSites.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -17,19 +19,8 @@
 
 namespace {
 
-bool available(benchmark::State &state, testsupport::Engine kind)
-{
-    if (kind == testsupport::Engine::PostgreSQL && !(std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"))) {
-        state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
-        return false;
-    }
-    return true;
-}
-
-std::string numbered(int count)
-{
-    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) + ") ";
-}
+using benchsite::available;
+using benchsite::numbered;
 
 // One site per engine, filled once for every benchmark of that engine.
 testsupport::TestDatabase &site(testsupport::Engine engine)

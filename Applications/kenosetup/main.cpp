@@ -19,6 +19,7 @@
 #include <core/PasswordHash.h>
 #include <core/SYSGetComputerName.h>
 #include <core/StationAddress.h>
+#include <masterdata/ExpectedReturn.h>
 
 #include <sodium.h>
 
@@ -447,6 +448,10 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
             "'N', 'N', 'N', 100, 'N', 3, 'N', 30, 0, 0, 0, 0, 'Y', 'N', 1)",
             {location, location, terminal});
     db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES (?, 1)", {location});
+    // The first station's TerminalLocation names it: the terminal screen lists its location from here.
+    db.exec("INSERT INTO keno_terminal_location (LocationName, LocationAddress, City, State, ZipCode, Phone, "
+            "ContactName, GameLocation) VALUES (?, '', '', '', '', '', '', ?)",
+            {location, location});
     db.exec("INSERT INTO keno_vcr (GameLocation, VCRShouldBeOn, VCRIsOn) VALUES (?, 'N', 'N')", {location});
 
     Secrets secrets;
@@ -540,14 +545,16 @@ Secrets loadSite(SiteDatabase &db, const fs::path &schema, const Options &option
 
 // An embedded site is where a newcomer tries the system: it gets one straight wager type, the
 // station's default, with pay tables for 1 to 10 spots, so a ticket can be sold at once. A site of
-// several machines gets none: its managers set up their own games.
+// several machines gets none: its managers set up their own games. Its code is not one of the
+// pre-programmed board regions (SB, ST, SR, ...): the ticket server and the pay calculation play a
+// ticket of such a code as the region's 40 numbers, not as the spots marked.
 void seedDemoSales(SiteDatabase &db, const std::string &location)
 {
     db.exec("INSERT INTO keno_wager_type (WagerType, Description, Active, TicketType, SpecialType, Progressive, "
             "ProgressiveFlag, ProgressiveAmount, BaseUOM, DDConsolation, GameLocation) "
-            "VALUES ('ST', 'STRAIGHT', 'A', 'S', 'N', 0, 'N', 0, 1.00, 0, ?)",
+            "VALUES ('SK', 'STRAIGHT', 'A', 'S', 'N', 0, 'N', 0, 1.00, 0, ?)",
             {location});
-    db.exec("UPDATE keno_terminal_config SET DefaultKenoType = 'ST' WHERE GameLocation = ?", {location});
+    db.exec("UPDATE keno_terminal_config SET DefaultKenoType = 'SK' WHERE GameLocation = ?", {location});
     // Pay per unit for each catch of each spot count; every catch from 0 to the spots has a row.
     const std::vector<std::vector<std::pair<int, int>>> pays = {
         {{1, 3}},
@@ -567,10 +574,12 @@ void seedDemoSales(SiteDatabase &db, const std::string &location)
             for (const auto &[catchCount, pay] : pays[std::size_t(spots - 1)])
                 if (catchCount == caught)
                     payout = pay;
+            // Worked out as the pay-table editor does, so the day-end roll-up totals a true return.
+            const double expectedReturn = masterdata::CalcExpectedReturn(payout, 1.00, caught, spots, 20, 80);
             db.exec("INSERT INTO keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, "
                     "PayoutPerUOM, PayoutPerUOMSecondary, RolloverValue, LastBallBonus, Progressive, "
-                    "ExpectedReturn, GameLocation) VALUES ('ST', ?, ?, 1.00, ?, 0, 0, 0, 'N', 0, ?)",
-                    {spots, caught, payout, location});
+                    "ExpectedReturn, GameLocation) VALUES ('SK', ?, ?, 1.00, ?, 0, 0, 0, '0', ?, ?)",
+                    {spots, caught, payout, expectedReturn, location});
         }
     }
 }

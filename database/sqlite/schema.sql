@@ -255,7 +255,7 @@ CREATE TABLE keno_pay_table (
     ExpectedReturn REAL,
     GameLocation TEXT
 );
-CREATE INDEX keno_pay_table_key ON keno_pay_table (GameLocation, WagerType, NumofSpotsPlayed, NumOfSpotsPosted);
+CREATE UNIQUE INDEX keno_pay_table_key ON keno_pay_table (GameLocation, WagerType, NumofSpotsPlayed, NumOfSpotsPosted);
 
 -- Sold tickets. SeqNumber is unique over all locations, so it alone can be the row key.
 -- authorized must never be null: -1 asks for a manager's approval, 299 and up is the approver's level.
@@ -585,3 +585,33 @@ CREATE INDEX keno_Marquee_location ON keno_Marquee (Location, MarqueeID);
 CREATE INDEX keno_trans_log_drawer_writer ON keno_trans_log (GameLocation, logid, Trans_Type, amount);
 CREATE INDEX keno_trans_log_drawer_terminal ON keno_trans_log (GameLocation, TerminalNum, Trans_Type, amount);
 CREATE INDEX keno_archived_trans_drawer ON keno_archived_trans (GameLocation, logid, trans_date_of_record, Trans_Type, amount);
+
+-- Master data kept by the administrator. A location name is unique within its game location, so
+-- a second creation of one is refused rather than doubled.
+CREATE TABLE keno_terminal_location (
+    LocationName TEXT,
+    LocationAddress TEXT,
+    City TEXT,
+    State TEXT,
+    ZipCode TEXT,
+    Phone TEXT,
+    ContactName TEXT,
+    GameLocation TEXT
+);
+CREATE UNIQUE INDEX keno_terminal_location_key ON keno_terminal_location (GameLocation, LocationName);
+
+CREATE TABLE keno_customer (
+    custid INTEGER PRIMARY KEY AUTOINCREMENT,
+    FirstName TEXT,
+    LastName TEXT,
+    MiddleInit TEXT,
+    Jr TEXT,
+    Address TEXT,
+    City TEXT,
+    State TEXT,
+    ZipCode TEXT,
+    EmailAddress TEXT,
+    Birthday TEXT,
+    GameLocation TEXT
+);
+CREATE INDEX keno_customer_location ON keno_customer (GameLocation, custid);

@@ -54,7 +54,7 @@ void NumberGrid::render()
         const QColor text = colour == kVbBlue ? Qt::white : Qt::black;
         auto *button = cmdNums[std::size_t(i)];
         button->setText(QString::fromStdString(m_ticket.caption(number)));
-        button->setStyleSheet(QString("QPushButton { background-color: %1; color: %2; font-size: 20pt; font-weight: bold;"
+        button->setStyleSheet(QString("QPushButton { background-color: %1; color: %2; font-size: 15pt; font-weight: bold;"
                                       " border: 1px solid #333; border-radius: 4px; }"
                                       " QPushButton:disabled { color: #555; }")
                                   .arg(background.name(), text.name()));

@@ -84,6 +84,8 @@ NumberState TicketComposition::state(int number) const
 {
     if (std::find(m_openGroup.begin(), m_openGroup.end(), number) != m_openGroup.end())
         return NumberState::Open;
+    if (std::find(m_regionNumbers.begin(), m_regionNumbers.end(), number) != m_regionNumbers.end())
+        return NumberState::Closed;
     // The card's free centre square is never shown on the grid.
     if (m_cardOnGrid && m_groups.size() > 2 && m_groups[2].size() > 2 && m_groups[2][2] == number)
         return NumberState::Unmarked;
@@ -98,6 +100,8 @@ std::string TicketComposition::groupLabelOf(int number) const
 {
     if (state(number) != NumberState::Closed)
         return {};
+    if (std::find(m_regionNumbers.begin(), m_regionNumbers.end(), number) != m_regionNumbers.end())
+        return m_regionLetter;
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         if (std::find(m_groups[g].begin(), m_groups[g].end(), number) != m_groups[g].end())
             return GetGroupAssignment(int(g));
@@ -110,6 +114,9 @@ std::string TicketComposition::caption(int number) const
     std::string text = std::to_string(number);
     if (state(number) != NumberState::Closed)
         return text;
+    // A region's numbers keep their own width: "7 T", "40 T".
+    if (std::find(m_regionNumbers.begin(), m_regionNumbers.end(), number) != m_regionNumbers.end())
+        return text + " " + m_regionLetter;
     // The number always takes two places, so the label starts at the fourth character.
     text.resize(2, ' ');
     return text + " " + groupLabelOf(number);
@@ -242,6 +249,8 @@ void TicketComposition::clearTicketState()
     m_currentTicketText = vb::CStr(m_station.baseUOM);
     m_current = m_station;
     m_largestGroupSize = 0;
+    m_regionNumbers.clear();
+    m_regionLetter.clear();
     quickPickCount = 0;
     quickPickTotal = 0;
     wagerTypeButtonEnabled = true;
@@ -534,6 +543,32 @@ void TicketComposition::chooseDefaultWagerType(const std::string &caption)
 }
 
 // ---------------------------------------------------------------- strings
+
+Messages TicketComposition::setRegionWager(const std::string &wagerType, const std::string &rowName,
+                                           double pricePerWay, const std::string &regionSpecialType,
+                                           const std::string &regionTicketType, const std::vector<int> &numbers)
+{
+    if (m_groupState != 0)
+        return {"You must select clear screen before selecting a pre-programmed wager."};
+    wagerTypeButtonEnabled = false;
+    GcaRow &row = m_gca.front();
+    row.wagerType = wagerType;
+    row.pricePerWay = pricePerWay;
+    row.ways = 1;
+    row.rowName = rowName;
+    specialType = regionSpecialType;
+    if (!regionTicketType.empty())
+        ticketType = regionTicketType;
+    m_largestGrouping = 1;
+    m_groupState = 1;
+    m_currentTicketText = vb::CStr(pricePerWay);
+    m_egArrayColCount = 0;
+    m_rolledEGArrayColCount = 0;
+    m_regionNumbers = numbers;
+    m_regionLetter = regionSpecialType;
+    notifyNumbers();
+    return {};
+}
 
 std::string TicketComposition::RollUpGCAArray()
 {

@@ -71,6 +71,14 @@ public:
     std::vector<std::string> defaultWagerTypeCaptions() const;      // frmWagerInfoDefaults' buttons
     void chooseDefaultWagerType(const std::string &caption);
 
+    // --- pre-programmed region wagers
+    // The region as the ticket's one way on row 0 (price per way, one way, no combinations): its
+    // numbers show closed under its letter, and the ticket takes the region's special type (and
+    // ticket type, when one is given). Refused once a group was closed.
+    Messages setRegionWager(const std::string &wagerType, const std::string &rowName, double pricePerWay,
+                            const std::string &regionSpecialType, const std::string &regionTicketType,
+                            const std::vector<int> &numbers);
+
     // --- the strings a sale or save sends, and a recall brings back
     std::string RollUpGCAArray(); // "", "-1" (mixed ticket types) or a parlayed code on a one-game ticket
     void RollUpOGArray();
@@ -149,6 +157,8 @@ private:
     int m_largestGroupSize = 0;
     int m_groupState = 0;
     bool m_cardOnGrid = false;
+    std::vector<int> m_regionNumbers; // a region wager's numbers, shown under its letter
+    std::string m_regionLetter;
     double m_waysTotal = 0;
     GroupsControlLayout m_layout;
     std::string m_currentTicketText;

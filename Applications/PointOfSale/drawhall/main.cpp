@@ -16,6 +16,7 @@
 #include <runtime/RuntimeFolder.h>
 #include <gamemanager/GameManagerForms.h>
 #include <reports/frmReports.h>
+#include <masterdata/MasterDataForms.h>
 
 #include <QApplication>
 
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     });
 
     gamemanager::registerGameManagerForms();
+    masterdata::registerMasterDataForms();
 
     core::frmMainMenu logon;
     core::setLogOnForm(&logon);

@@ -3,6 +3,10 @@
 
 #include <writer/frmWriter.h>
 
+#include <composition/NumberGrid.h>
+
+#include <QPushButton>
+
 #include <core/Globals.h>
 #include <core/frmChangePassword.h>
 #include <core/frmMainMenu.h>
@@ -12,12 +16,17 @@
 #include <reports/ReportEngine.h>
 #include <gamemanager/frmGameManager.h>
 #include <reports/frmReports.h>
+#include <masterdata/frmCustomer.h>
+#include <masterdata/frmLocation.h>
+#include <masterdata/frmPayTableGrid.h>
+#include <masterdata/frmWagerType.h>
 
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/CryptAll.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +117,18 @@ int main(int argc, char **argv)
         saved = save(writer, folder) && saved;
         writer.setObjectName("frmWriter");
     }
+    if (writer.ticket()) {
+        // A way ticket on the grid: one closed group of five and two numbers still open.
+        platform::ScriptedUi composing;
+        for (const int number : {3, 17, 25, 44, 61})
+            writer.numberGrid()->cmdNums[std::size_t(number - 1)]->click();
+        writer.cmdGroup->click();
+        for (const int number : {8, 9})
+            writer.numberGrid()->cmdNums[std::size_t(number - 1)]->click();
+        writer.setObjectName("frmWriter-ticket");
+        saved = save(writer, folder) && saved;
+        writer.setObjectName("frmWriter");
+    }
     writer.lastTenTickets->lblTicketNum[0]->setText("17");
     writer.lastTenTickets->lblTransType[0]->setText("WT");
     writer.writerMessage->lblMessage->setText("Game 1 closed.");
@@ -126,6 +147,27 @@ int main(int argc, char **argv)
     console.setWindowState(Qt::WindowNoState);
     console.resize(1024, 768);
     saved = save(console, folder) && saved;
+
+    // The master-data screens at the station's size, with the demo wager type's 3-spot table.
+    {
+        platform::ScriptedUi notices; // an empty register would say "No records found"
+        masterdata::frmPayTableGrid payTables;
+        masterdata::frmWagerType wagerTypes;
+        masterdata::frmLocation locations;
+        masterdata::frmCustomer customers;
+        payTables.Form_Load();
+        payTables.cboNumOfSpots->setEditText("3");
+        payTables.cmdFind_Click();
+        wagerTypes.Form_Load();
+        locations.Form_Load();
+        customers.Form_Load();
+        for (masterdata::AdminScreen *screen : std::initializer_list<masterdata::AdminScreen *>{
+                 &payTables, &wagerTypes, &locations, &customers}) {
+            screen->setWindowState(Qt::WindowNoState);
+            screen->resize(1024, 768);
+            saved = save(*screen, folder) && saved;
+        }
+    }
 
     // Every report of the site as a PDF in reports/ of the output folder (the script turns the
     // first pages into pictures).

@@ -17,6 +17,11 @@
 
 namespace writer {
 
+std::optional<std::string> endOfDayRefusalNow(const std::string &gameFinishTime)
+{
+    return endOfDayRefusal(core::g_dtOldestCloseDate, stationLocalTime("%Y-%m-%d"), stationLocalTime("%H:%M"), gameFinishTime);
+}
+
 bool isSpecialTicket(const std::string &specialType)
 {
     return specialType == "B" || specialType == "T" || specialType == "L" || specialType == "R" ||
@@ -62,8 +67,7 @@ SaleOutcome TicketSeller::sell(const std::string &quickPick)
             t.numOfGames = 2;
         core::g_intNumOfGames = t.numOfGames;
 
-        if (const auto refusal =
-                endOfDayRefusal(core::g_dtOldestCloseDate, stationLocalTime("%Y-%m-%d"), stationLocalTime("%H:%M"), m_game.gameFinishTime))
+        if (const auto refusal = endOfDayRefusalNow(m_game.gameFinishTime))
             return refuse(*refusal);
         if (isSpecialTicket(t.specialType) && !t.gca().empty() && !specialTicketHasPayTable())
             return SaleRoad::Refused;
@@ -114,6 +118,36 @@ SaleOutcome TicketSeller::sell(const std::string &quickPick)
         if (m_lngErrNum != 0)
             m_message(vb::Str(m_lngErrNum) + " " + m_strErrText);
         return SaleRoad::Trapped;
+    }
+}
+
+std::optional<std::string> TicketSeller::save()
+{
+    auto &t = m_ticket;
+    try {
+        if (!t.openGroup().empty() && t.groupState() == 0) {
+            for (const auto &text : t.cmdGroup_Click())
+                m_message(text);
+        } else if (t.groupState() == 0) {
+            refuse("Must select numbers before printing.");
+            return std::nullopt;
+        }
+        // A save keeps mixed or one-game parlay rows: they are refused when the ticket is sold.
+        t.RollUpGCAArray();
+        t.RollUpOGArray();
+        core::CryptAll crypt;
+        const std::string &key = core::g_strGameLocation;
+        auto server = platform::CreateObject("Quillmark.clsTicketCreate", core::g_strMTSServer);
+        const platform::Variant answer = server->call(
+            "save_ticket", {t.numOfGames, crypt.Encrypt(t.GCArrayString(), key), t.largestGrouping(),
+                            crypt.Encrypt(t.OGArrayString(), key), core::g_intMaxNumsInGroup, core::g_strInkrolling,
+                            core::g_strGameLocation, core::g_strTerminalNum, core::g_strLogId, t.ticketType});
+        return answer.text();
+    } catch (const platform::ComError &error) {
+        m_lngErrNum = error.number();
+        m_strErrText = error.description();
+        m_message(vb::Str(m_lngErrNum) + " " + m_strErrText);
+        return std::nullopt;
     }
 }
 

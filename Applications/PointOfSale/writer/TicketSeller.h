@@ -6,6 +6,7 @@
 #include <composition/TicketComposition.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace core {
@@ -42,6 +43,9 @@ public:
 
     // quickPick is the mark sent with the sale ("Y" once the ticket was quick picked).
     SaleOutcome sell(const std::string &quickPick);
+    // Save Ticket: the server's answer (a saved number or a code), or none when the station refused
+    // or the call failed (its message was shown). The ticket's own texts stay plain.
+    std::optional<std::string> save();
 
     long m_lngErrNum = 0; // the last trapped failure
     std::string m_strErrText;
@@ -56,6 +60,9 @@ private:
     composition::TicketComposition &m_ticket;
     MessageFn m_message;
 };
+
+// The end-of-day refusal at this moment of the station's clock.
+std::optional<std::string> endOfDayRefusalNow(const std::string &gameFinishTime);
 
 // The region wagers and the ZIGBO card: their tickets need the wager type's pay table on the
 // station, and the region wagers send no groups of their own.

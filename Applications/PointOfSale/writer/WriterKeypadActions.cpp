@@ -3,7 +3,9 @@
 #include "frmWriter.h"
 
 #include <composition/frmGCA.h>
+#include <composition/frmQuickPick.h>
 #include <ui/MsgBox.h>
+#include <vb/Conversions.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -68,9 +70,9 @@ void WriterKeypadActions::frmWriter_GMAuthorizeTicket(const std::string &strTick
     m_writer.GMAuthorizeTicket(strTicket);
 }
 
-void WriterKeypadActions::frmWriter_WriteAdjustment(double, const platform::Variant &)
+void WriterKeypadActions::frmWriter_WriteAdjustment(double dblAmount, const platform::Variant &vCode)
 {
-    notOnThisStation("writer's coupon");
+    m_writer.WriteAdjustment(dblAmount, vb::CStr(vCode));
 }
 
 void WriterKeypadActions::frmWriter_setCaption(core::WriterCaption control, const std::string &caption)
@@ -150,7 +152,10 @@ void WriterKeypadActions::frmGCA_setPriceCaption(int index, const std::string &c
 
 void WriterKeypadActions::frmQuickPick_Show()
 {
-    notOnThisStation("quick pick count");
+    if (auto *dialog = m_writer.quickPickDialog()) {
+        dialog->show();
+        dialog->raise();
+    }
 }
 
 void WriterKeypadActions::frmCoupon_WriteAdjustment(double, const platform::Variant &)

@@ -1,7 +1,9 @@
 #include "frmWriter.h"
 #include "BoardMessagePort.h"
 #include "KenoBoardOutput.h"
+#include "RegionWagers.h"
 #include "TicketSeller.h"
+#include "WriterAccount.h"
 
 #include <composition/NumberGrid.h>
 #include <composition/VbColors.h>
@@ -35,6 +37,7 @@
 #include <core/modINIRdWr.h>
 #include <process/Process.h>
 #include <component/ComError.h>
+#include <component/CreateObject.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -45,6 +48,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QMenu>
 
 #include <syslog.h>
 #include <QGridLayout>
@@ -57,7 +61,7 @@ frmWriter::frmWriter(QWidget *parent)
 {
     setObjectName("frmWriter");
     setWindowTitle("Keno Writer Station");
-    setStyleSheet("QWidget { font-size: 22pt; } QMenuBar, QMenu { font-size: 20pt; }");
+    setStyleSheet("QWidget { font-size: 16pt; } QMenuBar, QMenu { font-size: 18pt; }");
 
     QMenu *hardware = menuBar()->addMenu("&Hardware");
     mnuHardwareCalibrateScreen = hardware->addAction("&CalibrateScreen");
@@ -80,6 +84,7 @@ frmWriter::frmWriter(QWidget *parent)
     connect(mnuOpenProduction, &QAction::triggered, this, &frmWriter::mnuOpenProduction_Click);
     connect(mnuAdministrationChangePassword, &QAction::triggered, this,
             &frmWriter::mnuAdministrationChangePassword_Click);
+    buildSaleMenus();
     tmrBallDraw = new QTimer(this);
     tmrBallDraw->setInterval(1000);
     connect(tmrBallDraw, &QTimer::timeout, this, &frmWriter::tmrBallDraw_Timer);
@@ -101,6 +106,7 @@ frmWriter::frmWriter(QWidget *parent)
     cmdBallBoard = button("Display Board");
     connect(cmdBallBoard, &QPushButton::clicked, this, &frmWriter::cmdBallBoard_Click);
     cmdSpecialPrice = button("Special Price");
+    connect(cmdSpecialPrice, &QPushButton::clicked, this, &frmWriter::cmdSpecialPrice_Click);
     cmdSpecialDescription = button("Special");
     cmdLastTenTickets = button("Last Ten");
     connect(cmdLastTenTickets, &QPushButton::clicked, this, &frmWriter::cmdLastTenTickets_Click);
@@ -139,6 +145,8 @@ frmWriter::frmWriter(QWidget *parent)
     right->addLayout(exitRow);
 
     auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(4);
     layout->addLayout(left, 1);
     layout->addLayout(right);
     setCentralWidget(central);
@@ -202,6 +210,7 @@ void frmWriter::Form_Load()
     m_config->LoadOldestCloseDate();
     startBoardMessages();
     ClearTheScreen();
+    EnableSpecialTicketMenus();
     core::g_intQuickPickGroups = 1;
 
     const bool twoMonitors = core::g_intNumOfMonitors == 2;
@@ -209,8 +218,8 @@ void frmWriter::Form_Load()
     cmdBallBoard->setVisible(twoMonitors);
     cmdBallBoard->setEnabled(twoMonitors);
 
-    lblStation->setText(QString::fromStdString("Location " + core::g_strGameLocation + "\nTerminal " +
-                                               core::g_strTerminalNum + "\nWriter " + core::g_strLogId));
+    lblStation->setText(QString::fromStdString("Location " + core::g_strGameLocation + "   Terminal " +
+                                               core::g_strTerminalNum + "   Writer " + core::g_strLogId));
     if (core::g_fBallDrawRestart)
         return;
     const QDateTime now = QDateTime::fromSecsSinceEpoch(platform::Clock::to_time_t(platform::now()));
@@ -220,10 +229,39 @@ void frmWriter::Form_Load()
 
 void frmWriter::ResetTotals()
 {
+    for (QLineEdit *box : {txtCashIn, txtPaid, txtVoid, txtVend, txtTotal})
+        box->setText("0");
+    cmdClearTotal->setStyleSheet(QString("QPushButton { background-color: %1; color: black; }")
+                                     .arg(composition::vbColor(composition::kVbYellow).name()));
     m_intVendCount = m_intPaidCount = m_intVoidCount = 0;
     lblVend->setText(QString::fromStdString("Vend: Count = " + vb::Str(m_intVendCount)));
     lblPaid->setText(QString::fromStdString("Paid: Count = " + vb::Str(m_intPaidCount)));
     lblVoid->setText(QString::fromStdString("Void: Count = " + vb::Str(m_intVoidCount)));
+    lblPaidMessage->clear();
+    lblTotal_Click();
+    try {
+        const auto language = printing::languageOf(core::g_strPrinterParameter);
+        const printing::StationSetup station = stationSetup();
+        printPaidReceipts(
+            m_PaidReceipts, m_config->game.numOfPaidsGenerated,
+            [&](const PaidReceipt &r) {
+                composition::showMessages(printing::printPaidReceipt(
+                    language, station, r.ticket,
+                    {r.TicketInfo, r.PaidDate, r.PaidTime, r.NumberOfGames, r.GameNumber, r.Amount, r.LatePay},
+                    m_intPrinterPaidDelay));
+            },
+            [] {
+                core::WaitSecs(1);
+                QCoreApplication::processEvents();
+            });
+    } catch (const platform::ComError &error) {
+        // The receipts not printed in full stay queued for the next cash-out.
+        m_lngErrNum = error.number();
+        m_strErrText = error.description();
+        platform::MsgBox(vb::Str(m_lngErrNum) + " " + m_strErrText);
+        return;
+    }
+    ShowCustomerWelcome();
 }
 
 void frmWriter::cmdLastTenTickets_Click()
@@ -424,6 +462,9 @@ QWidget *frmWriter::buildSalePanel(QWidget *parent)
     cmdClearTotal = new QPushButton("Clear Total", this);
     cmdClearTotal->setObjectName("cmdClearTotal");
     cmdClearTotal->setMinimumSize(110, 64);
+    connect(cmdClearTotal, &QPushButton::clicked, this, &frmWriter::cmdClearTotal_Click);
+    txtCashIn = field("txtCashIn");
+    txtCashIn->hide();
 
     m_gridArea = new QVBoxLayout;
     m_groupsArea = new QVBoxLayout;
@@ -433,6 +474,28 @@ QWidget *frmWriter::buildSalePanel(QWidget *parent)
     heading->addWidget(lblClock);
     heading->addStretch(1);
     heading->addWidget(lblCurrentTicketText);
+    cmdQuickPick = button("Quik Pik", "cmdQuickPick");
+    cmdQuickPickWay = button("Quik Pik       Way", "cmdQuickPickWay");
+    cmdQuickPickWay->setText("Quik Pik\nWay"); // the caption's run of blanks wraps it on the old screen
+    cmdAmount = button("Amount", "cmdAmount");
+    cmdWagerType = button("Wager Type", "cmdWagerType");
+    cmdSaveTicket = button("Save Ticket", "cmdSaveTicket");
+    cmdCashOut = button("Cash Out", "cmdCashOut");
+    cmdCustomerAcct = button("Cust Acct Number", "cmdCustomerAcct");
+    cmdRepeatTickets = button("Simulator", "cmdRepeatTickets");
+    for (QPushButton *hidden : {cmdSaveTicket, cmdCashOut, cmdCustomerAcct, cmdRepeatTickets})
+        hidden->hide();
+    connect(cmdQuickPick, &QPushButton::clicked, this, &frmWriter::cmdQuickPick_Click);
+    connect(cmdQuickPickWay, &QPushButton::clicked, this, &frmWriter::cmdQuickPickWay_Click);
+    connect(cmdAmount, &QPushButton::clicked, this, &frmWriter::cmdAmount_Click);
+    connect(cmdWagerType, &QPushButton::clicked, this, &frmWriter::cmdWagerType_Click);
+    connect(cmdSaveTicket, &QPushButton::clicked, this, &frmWriter::cmdSaveTicket_Click);
+    connect(cmdCashOut, &QPushButton::clicked, this, &frmWriter::cmdCashOut_Click);
+    connect(cmdCustomerAcct, &QPushButton::clicked, this, &frmWriter::cmdCustomerAcct_Click);
+    connect(cmdRepeatTickets, &QPushButton::clicked, this, &frmWriter::cmdRepeatTickets_Click);
+    auto *pickRow = new QHBoxLayout;
+    for (QPushButton *b : {cmdQuickPick, cmdQuickPickWay, cmdAmount, cmdWagerType})
+        pickRow->addWidget(b);
     auto *ticketRow = new QHBoxLayout;
     for (QPushButton *b : {cmdGroup, cmdAllWays, cmdClearScreen, cmdPrint})
         ticketRow->addWidget(b);
@@ -440,6 +503,7 @@ QWidget *frmWriter::buildSalePanel(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(heading);
     layout->addLayout(m_gridArea, 1);
+    layout->addLayout(pickRow);
     layout->addLayout(ticketRow);
     return panel;
 }
@@ -481,7 +545,7 @@ void frmWriter::loadComposition()
     m_groupsArea->addWidget(m_gca);
     m_grid = new composition::NumberGrid(*m_ticket, centralWidget());
     for (QPushButton *number : m_grid->cmdNums)
-        number->setMinimumSize(44, 48);
+        number->setMinimumSize(40, 48);
     m_gridArea->addWidget(m_grid);
 }
 
@@ -496,6 +560,10 @@ void frmWriter::screenCleared()
 {
     core::g_fWriterBusy = 0;
     m_ticket->quickPick.clear();
+    // A region wager's price and name go with it.
+    cmdSpecialPrice->hide();
+    cmdSpecialDescription->hide();
+    cmdWagerType->setEnabled(m_ticket->wagerTypeButtonEnabled);
     groupsDisplayed();
 }
 
@@ -575,6 +643,8 @@ void frmWriter::countSale(double amount)
     cmdClearTotal->setStyleSheet(QString("QPushButton { background-color: %1; color: white; }")
                                      .arg(composition::vbColor(composition::kVbBlue).name()));
     lblVend->setText(QString::fromStdString("Vend: Count = " + vb::Str(m_intVendCount)));
+    lblTotal_Click();
+    DisplayCustomerTotal("");
 }
 
 printing::StationSetup frmWriter::stationSetup() const
@@ -721,6 +791,281 @@ void frmWriter::printBallDraw(const std::string &gameNumber)
     const auto outcome = printing::printBallDraw(printing::languageOf(core::g_strPrinterParameter), stationSetup(), context,
                                                  gameNumber, "Y", m_intPrinterPaidDelay);
     composition::showMessages(outcome.messages);
+}
+
+// ---- pre-programmed, saved and quick tickets; the account
+
+void frmWriter::buildSaleMenus()
+{
+    QMenu *preProg = menuBar()->addMenu("&PreProg");
+    const auto &regions = regionWagers();
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        mnuPreProgRegion[i] = preProg->addAction(regions[i].caption);
+        mnuPreProgRegion[i]->setVisible(regions[i].visible);
+        connect(mnuPreProgRegion[i], &QAction::triggered, this, [this, i] { mnuPreProgRegion_Click(int(i)); });
+    }
+    mnuPreProg1908Vertical = preProg->addAction("190/8&Vertical");
+    mnuPreProg1908Boxed = preProg->addAction("190/8&Boxed");
+    mnuPreProgBingo = preProg->addAction(" &Bingo");
+    mnuPreProgSaveTicket = preProg->addAction("SaveTicket");
+    mnuPreProgRecallSaveTicket = preProg->addAction("RecallSavedTicket");
+    // The two 190/8 wagers are saved tickets 1 and 2 of the site.
+    connect(mnuPreProg1908Vertical, &QAction::triggered, this, [this] { RecallOfPreProgrammedTicket("1"); });
+    connect(mnuPreProg1908Boxed, &QAction::triggered, this, [this] { RecallOfPreProgrammedTicket("2"); });
+    connect(mnuPreProgBingo, &QAction::triggered, this, &frmWriter::mnuPreProgBingo_Click);
+    connect(mnuPreProgSaveTicket, &QAction::triggered, this, &frmWriter::cmdSaveTicket_Click);
+    connect(mnuPreProgRecallSaveTicket, &QAction::triggered, this, &frmWriter::cmdRecallSavedTicket_Click);
+
+    QMenu *administration = nullptr;
+    for (QAction *entry : menuBar()->actions())
+        if (entry->menu() && entry->text() == "&Administration")
+            administration = entry->menu();
+    mnuAdministrationCoupon = administration->addAction("&Coupon");
+    mnuAdministrationFill = administration->addAction("Fill");
+    mnuAdministrationFill->setVisible(false);
+    mnuAdministrationWagerType = administration->addAction("Wager Type");
+    mnuAdministrationWagerType->setVisible(false);
+    connect(mnuAdministrationCoupon, &QAction::triggered, this, &frmWriter::mnuAdministrationCoupon_Click);
+    connect(mnuAdministrationFill, &QAction::triggered, this, &frmWriter::mnuAdministrationFill_Click);
+    connect(mnuAdministrationWagerType, &QAction::triggered, this, &frmWriter::mnuAdministrationWagerType_Click);
+
+    QMenu *customer = menuBar()->addMenu("&Customer");
+    customer->menuAction()->setVisible(false);
+    mnuCustomerNumber = customer->addAction("&CustNum");
+    connect(mnuCustomerNumber, &QAction::triggered, this, &frmWriter::cmdCustomerAcct_Click);
+}
+
+void frmWriter::EnableSpecialTicketMenus()
+{
+    // Only the region wagers of the location's active wager types can be chosen; nothing here
+    // enables an entry again.
+    const std::pair<const char *, QAction *> entries[] = {
+        {"SE", mnuPreProgRegion[4]}, {"SB", mnuPreProgRegion[0]}, {"ST", mnuPreProgRegion[1]},
+        {"BI", mnuPreProgBingo},     {"SL", mnuPreProgRegion[2]}, {"SR", mnuPreProgRegion[3]},
+    };
+    for (const auto &[code, entry] : entries)
+        if (!IsSpecialWagerTypeActive(code))
+            entry->setEnabled(false);
+}
+
+bool frmWriter::IsSpecialWagerTypeActive(const std::string &code)
+{
+    try {
+        auto server = platform::CreateObject("Quillmark.clsTicketCreate", core::g_strMTSServer);
+        const long r = vb::CInt(server->call("IsWagerTypeActive", {core::g_strGameLocation, code}));
+        if (r == 0)
+            return true;
+        if (r == -1)
+            platform::MsgBox("Wager type " + code + " is defined more than once in the database.");
+        else if (r == -2)
+            platform::MsgBox("Wager type " + code + " is not defined in the database.");
+    } catch (const platform::ComError &error) {
+        m_config->m_lngErrNum = error.number();
+        m_config->m_strErrText = error.description();
+        platform::MsgBox(vb::Str(error.number()) + " " + error.description());
+    }
+    return false;
+}
+
+bool frmWriter::askKeypad(int mode, const std::string &prompt)
+{
+    if (!core::frmCalculator::hasDefaultInstance()) {
+        platform::MsgBox("The keypad is not available on this station.");
+        return false;
+    }
+    core::frmCalculator::Ask(mode, prompt);
+    return true;
+}
+
+void frmWriter::mnuPreProgRegion_Click(int index)
+{
+    if (!m_ticket)
+        return;
+    const RegionWager &region = regionWagers()[std::size_t(index)];
+    const auto refusal = m_ticket->setRegionWager(region.wagerType, region.rowName, 5, region.specialType,
+                                                  region.ticketType, regionNumbers(region.specialType));
+    composition::showMessages(refusal);
+    if (!refusal.empty())
+        return;
+    const auto &row = m_ticket->gca().front();
+    lblCurrentTicketText->setText(QString::fromStdString(m_ticket->currentTicketText()));
+    cmdSpecialPrice->setText(QString::fromStdString(vb::Str(row.pricePerWay)));
+    cmdSpecialDescription->setText(QString::fromStdString(row.rowName));
+    cmdSpecialPrice->setVisible(true);
+    cmdSpecialDescription->setVisible(true);
+    cmdWagerType->setEnabled(false);
+}
+
+void frmWriter::mnuPreProgBingo_Click()
+{
+    if (!m_ticket)
+        return;
+    m_ticket->cardType = "B";
+    m_ticket->specialType = "G";
+    m_ticket->quickPick = "Y";
+    cmdWagerType->setEnabled(false);
+    m_ticket->Generate_Bingo_Quick_Pick();
+}
+
+void frmWriter::cmdSaveTicket_Click()
+{
+    if (!m_ticket)
+        return;
+    TicketSeller seller(m_data, m_config->game, *m_ticket, [](const std::string &text) { platform::MsgBox(text); });
+    const auto result = seller.save();
+    m_lngErrNum = seller.m_lngErrNum;
+    m_strErrText = seller.m_strErrText;
+    if (!result)
+        return;
+    platform::MsgBox(saveTicketMessage(*result));
+    if (!isSaveTicketCode(*result))
+        ClearTheScreen();
+}
+
+void frmWriter::cmdQuickPick_Click()
+{
+    if (!m_ticket)
+        return;
+    m_ticket->quickPick = "Y";
+    platform::ShowModal(*m_quickPick);
+}
+
+void frmWriter::cmdQuickPickWay_Click()
+{
+    if (!m_ticket)
+        return;
+    if (!m_ticket->openGroup().empty() || m_ticket->groupState() != 0) {
+        platform::MsgBox("You must clear the screen to utilize the Quick Pick Way ticket functionality.");
+        return;
+    }
+    m_ticket->quickPick = "Y";
+    askKeypad(core::kModeQuickPickGroups, "Enter Number of Groups");
+}
+
+void frmWriter::cmdSpecialPrice_Click()
+{
+    askKeypad(core::kModeSpecialPrice, "Enter Amount");
+}
+
+void frmWriter::cmdRepeatTickets_Click()
+{
+    // A load loop kept for the engineers: it recalls one ticket and sells it again, 5000 times.
+    for (int round = 0; round < 5000; ++round) {
+        RecallOfTicket("1026 2000000014", "");
+        QCoreApplication::processEvents();
+        cmdPrint_Click();
+        QCoreApplication::processEvents();
+    }
+}
+
+void frmWriter::cmdCashOut_Click()
+{
+    core::g_strCustomerID.clear();
+    ResetTotals();
+}
+
+void frmWriter::cmdClearTotal_Click()
+{
+    core::g_fWriterBusy = 1;
+    cmdClearTotal->setEnabled(false);
+    ResetTotals();
+    ClearTheScreen();
+    cmdClearTotal->setEnabled(true);
+    txtReplayTicket->setFocus();
+    txtReplayTicket->clear();
+}
+
+void frmWriter::cmdCustomerAcct_Click()
+{
+    if (const auto refusal = endOfDayRefusalNow(m_config->game.gameFinishTime)) {
+        platform::MsgBox(*refusal);
+        return;
+    }
+    askKeypad(core::kModeCustomerId, "Enter Customer ID");
+}
+
+void frmWriter::cmdAmount_Click()
+{
+    if (const auto refusal = endOfDayRefusalNow(m_config->game.gameFinishTime)) {
+        platform::MsgBox(*refusal);
+        return;
+    }
+    core::g_intGroupState = m_ticket ? m_ticket->groupState() : 0;
+    askKeypad(core::kModeAmountForRows, "Enter Dollar Amount");
+}
+
+void frmWriter::cmdWagerType_Click()
+{
+    m_wagerInfoDefaults->Form_Load();
+    m_wagerInfoDefaults->show();
+    m_wagerInfoDefaults->raise();
+}
+
+void frmWriter::mnuAdministrationWagerType_Click()
+{
+    if (m_ticket && (!m_ticket->openGroup().empty() || m_ticket->groupState() != 0)) {
+        platform::MsgBox("You must hit clear screen to change the default wager type.");
+        return;
+    }
+    cmdWagerType_Click();
+}
+
+void frmWriter::mnuAdministrationCoupon_Click()
+{
+    askKeypad(core::kModeWriterCoupon, "Enter Amount of Coupon");
+}
+
+void frmWriter::mnuAdministrationFill_Click()
+{
+    askKeypad(core::kModeFillIn, "Enter Amount of Fill");
+}
+
+void frmWriter::WriteAdjustment(double dblAmount, const std::string &vCode)
+{
+    try {
+        auto server = platform::CreateObject("Quillmark.clsTicketCreate", core::g_strMTSServer);
+        // A coupon takes money out of the writer's drawer.
+        const double amount = vCode == "CO" ? -dblAmount : dblAmount;
+        const std::string result = server
+                                       ->call("WriteAdjustment", {amount, vCode, core::g_strTerminalNum, core::g_strLogId,
+                                                                  core::g_strInkrolling, core::g_strGameLocation,
+                                                                  core::g_strLogId})
+                                       .text();
+        server.reset();
+        if (const auto message = adjustmentCodeMessage(result)) {
+            platform::MsgBox(*message);
+            ClearTheScreen();
+        } else if (vCode == "CO") {
+            platform::MsgBox("Coupon for writer " + core::g_strLogId + " for " + vb::FormatCurrency(amount) +
+                             " was successful.");
+        }
+    } catch (const platform::ComError &error) {
+        m_lngErrNum = error.number();
+        m_strErrText = error.description();
+        platform::MsgBox(vb::Str(m_lngErrNum) + " " + m_strErrText);
+    }
+    txtReplayTicket->setFocus();
+    txtReplayTicket->clear();
+}
+
+void frmWriter::showOnPole(const std::string &line, const std::string &procedure)
+{
+    m_strPoleDisplayLine = line;
+    try {
+        PoleDisplay(core::ReadIniValue(core::iniFile().string(), "General", "CustomerDisplayPort", "1")).show(line);
+    } catch (const platform::ComError &error) {
+        platform::MsgBox(vb::Str(error.number()) + " " + procedure + error.description());
+    }
+}
+
+void frmWriter::DisplayCustomerTotal(const std::string &message)
+{
+    showOnPole(totalLine(vb::Val(txtTotal->text().toStdString()), message), "DisplayCustomerTotal: ");
+}
+
+void frmWriter::ShowCustomerWelcome()
+{
+    showOnPole(welcomeLine(m_config->game.casinoName), "");
 }
 
 } // namespace writer

@@ -18,7 +18,9 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <optional>
 #include <vector>
 
@@ -96,6 +98,27 @@ public:
     QPushButton *cmdAllWays;
     QPushButton *cmdClearScreen;
     QPushButton *cmdClearTotal;
+    QPushButton *cmdQuickPick;
+    QPushButton *cmdQuickPickWay;
+    QPushButton *cmdAmount;
+    QPushButton *cmdWagerType;
+    QPushButton *cmdSaveTicket;    // hidden: the menu saves
+    QPushButton *cmdCashOut;       // hidden: Clear Total resets the account
+    QPushButton *cmdCustomerAcct;  // hidden
+    QPushButton *cmdRepeatTickets; // hidden: the Simulator
+    QLineEdit *txtCashIn;          // hidden: nothing adds to it
+    // The pre-programmed wagers, in the order of regionWagers(); the parlay ones are never shown.
+    std::array<QAction *, 7> mnuPreProgRegion{};
+    QAction *mnuPreProg1908Vertical;
+    QAction *mnuPreProg1908Boxed;
+    QAction *mnuPreProgBingo;
+    QAction *mnuPreProgSaveTicket;
+    QAction *mnuPreProgRecallSaveTicket;
+    QAction *mnuAdministrationCoupon;
+    QAction *mnuAdministrationFill;      // hidden
+    QAction *mnuAdministrationWagerType; // hidden
+    QAction *mnuCustomerNumber;          // hidden with its menu
+    std::string m_strPoleDisplayLine; // the last line the pole display was given
     QLabel *lblClock;             // the game clock the board messages set
     QLabel *lblCurrentTicketText; // the ticket's price
     QLineEdit *txtVend;           // sales since the last cash-out
@@ -106,6 +129,7 @@ public:
     composition::TicketComposition *ticket() const { return m_ticket.get(); }
     composition::NumberGrid *numberGrid() const { return m_grid; }
     composition::frmGCA *groupsControl() const { return m_gca; }
+    composition::frmQuickPick *quickPickDialog() const { return m_quickPick; }
     bool m_fRecallMode = false; // the sale ends in the recall scanner field
     long m_lngErrNum = 0;       // the sale's last trapped failure
     std::string m_strErrText;
@@ -187,6 +211,26 @@ public slots:
     // by the code of its first message.
     void dsSocket2_Receive(const std::string &text);
     void txtDDE_Change();
+    // --- pre-programmed, saved and quick tickets; the account
+    void mnuPreProgRegion_Click(int index);
+    void mnuPreProgBingo_Click();
+    void cmdSaveTicket_Click();
+    void cmdQuickPick_Click();
+    void cmdQuickPickWay_Click();
+    void cmdSpecialPrice_Click();
+    void cmdRepeatTickets_Click();
+    void cmdCashOut_Click();
+    void cmdClearTotal_Click();
+    void cmdCustomerAcct_Click();
+    void cmdAmount_Click();
+    void cmdWagerType_Click();
+    void mnuAdministrationWagerType_Click();
+    void mnuAdministrationCoupon_Click();
+    void mnuAdministrationFill_Click();
+    // The writer's own coupon ("CO") or another adjustment through the ticket server.
+    void WriteAdjustment(double dblAmount, const std::string &vCode);
+    void DisplayCustomerTotal(const std::string &message);
+    void ShowCustomerWelcome();
     // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
     void cmdPay_Click();
     void cmdVoid_Click();
@@ -228,6 +272,12 @@ private:
     QWidget *buildSalePanel(QWidget *parent);
 
     void startBoardMessages();
+    void buildSaleMenus();
+    void EnableSpecialTicketMenus();
+    bool IsSpecialWagerTypeActive(const std::string &code);
+    // Shows the keypad in a mode; false (and says so) when the station has none.
+    bool askKeypad(int mode, const std::string &prompt);
+    void showOnPole(const std::string &line, const std::string &procedure);
     void printBallDraw(const std::string &gameNumber);
     // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
     class SettlementView;

@@ -5,7 +5,7 @@
 
 #include "DrawerReport.h"
 #include "PrinterMaintenance.h"
-#include "StationTime.h"
+#include "TicketSeller.h"
 #include "TicketSale.h"
 
 #include <composition/NumberGrid.h>
@@ -124,8 +124,8 @@ public:
     void lblTotal_Click() override { w.lblTotal_Click(); }
     void DisplayCustomerTotal(const std::string &message) override
     {
-        const double total = vb::Val(text(w.txtTotal));
-        w.m_strPoleDisplay = message + " " + (total < 0 ? "Total Wins: " : "Total Owed: ") + vb::Str(std::fabs(total));
+        w.DisplayCustomerTotal(message);
+        w.m_strPoleDisplay = w.m_strPoleDisplayLine;
     }
     void markTotalToClear() override
     {
@@ -321,24 +321,9 @@ void frmWriter::GMAuthorizeTicket(const std::string &pstrTicketInfo)
 
 // ---- buttons and menus that ask the keypad for a serial
 
-namespace {
-
-void askKeypad(int mode, const char *prompt)
-{
-    if (!core::frmCalculator::hasDefaultInstance()) {
-        platform::MsgBox("The keypad is not available on this station.");
-        return;
-    }
-    core::frmCalculator::Ask(mode, prompt);
-}
-
-} // namespace
-
 bool frmWriter::endOfDayRefuses()
 {
-    const std::string now = stationLocalTime("%H:%M");
-    const std::string today = stationLocalTime("%Y-%m-%d");
-    const auto refusal = endOfDayRefusal(core::g_dtOldestCloseDate, today, now, m_config ? m_config->game.gameFinishTime : "");
+    const auto refusal = endOfDayRefusalNow(m_config ? m_config->game.gameFinishTime : "");
     if (refusal)
         platform::MsgBox(*refusal);
     return refusal.has_value();
@@ -423,8 +408,10 @@ void frmWriter::mnuPrevGamesInfoBallDraw_Click()
     const auto prefill = m_settlement->previousBallDrawPrefill();
     if (!prefill)
         return;
-    if (!core::frmCalculator::hasDefaultInstance())
-        return askKeypad(core::kModeBallDraw, "Enter Game Number");
+    if (!core::frmCalculator::hasDefaultInstance()) {
+        askKeypad(core::kModeBallDraw, "Enter Game Number");
+        return;
+    }
     core::g_dblCalcMode = core::kModeBallDraw;
     core::frmCalculator &keypad = core::frmCalculator::defaultInstance();
     keypad.txtInput->setText(qs(*prefill));

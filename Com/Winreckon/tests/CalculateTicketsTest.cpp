@@ -179,7 +179,8 @@ const FailureCase kFailures[] = {
      },
      -10},
     {"TwoPayTableRows",
-     [](CalculationFailureTest &t) { t.sql(
+     // A site's table refuses a doubled row now; one from before its unique key may still hold one.
+     [](CalculationFailureTest &t) { t.sql("drop index keno_pay_table_key"); t.sql(
              "insert into keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, PayoutPerUOM, "
              "GameLocation) values ('W3', 3, 3, 1, 5, 'A1')");
      },

@@ -65,7 +65,12 @@ Schema parse(const std::string &dialect, const std::string &script = "schema.sql
         SCOPED_TRACE(statement);
         std::istringstream words(statement);
         std::string create, kind, name;
-        words >> create >> kind >> name;
+        words >> create >> kind;
+        // A unique index is compared as one: both engines must refuse the same doubled rows.
+        const bool unique = lower(kind) == "unique";
+        if (unique)
+            words >> kind;
+        words >> name;
         EXPECT_EQ(lower(create), "create");
         if (lower(kind) == "table") {
             EXPECT_FALSE(schema.tables.contains(lower(name)));
@@ -86,7 +91,7 @@ Schema parse(const std::string &dialect, const std::string &script = "schema.sql
             std::string rest;
             std::getline(words, rest);
             rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
-            schema.indexes.insert(lower(name + " on " + rest));
+            schema.indexes.insert(lower((unique ? "unique " : "") + name + " on " + rest));
         } else {
             ADD_FAILURE() << "unexpected statement";
         }

@@ -147,10 +147,10 @@ TEST_F(Kenosetup, GivesAnEmbeddedSiteADemoWagerTypeAndItsPayTables)
 
     const platform::Recordset type = query("SELECT * FROM keno_wager_type WHERE GameLocation = 'EAST'");
     ASSERT_EQ(type.RecordCount(), 1);
-    EXPECT_EQ(type.field("WagerType").text(), "ST");
+    EXPECT_EQ(type.field("WagerType").text(), "SK");
     EXPECT_EQ(type.field("Active").text(), "A");
-    EXPECT_EQ(query("SELECT DefaultKenoType FROM keno_terminal_config").field(0).text(), "ST");
-    EXPECT_EQ(query("SELECT * FROM keno_pay_table WHERE GameLocation = 'EAST' AND WagerType = 'ST'").RecordCount(),
+    EXPECT_EQ(query("SELECT DefaultKenoType FROM keno_terminal_config").field(0).text(), "SK");
+    EXPECT_EQ(query("SELECT * FROM keno_pay_table WHERE GameLocation = 'EAST' AND WagerType = 'SK'").RecordCount(),
               65); // 2 + 3 + ... + 11 catches
     struct Pay {
         int spots, caught, payout;
@@ -162,6 +162,21 @@ TEST_F(Kenosetup, GivesAnEmbeddedSiteADemoWagerTypeAndItsPayTables)
         ASSERT_EQ(row.RecordCount(), 1) << pay.spots << "/" << pay.caught;
         EXPECT_EQ(vb::CDbl(row.field(0)), pay.payout) << pay.spots << "/" << pay.caught;
     }
+    // Every table carries its expected returns: what the day-end roll-up totals comes back as the
+    // share of the stakes the game returns, 67 % to 75 % on the demo set.
+    EXPECT_DOUBLE_EQ(vb::CDbl(query("SELECT ExpectedReturn FROM keno_pay_table WHERE NumofSpotsPlayed = 1 "
+                                    "AND NumOfSpotsPosted = 0").field(0)),
+                     -0.75);
+    const platform::Recordset returns = query("SELECT NumofSpotsPlayed, sum(ExpectedReturn) + 1 FROM keno_pay_table "
+                                              "GROUP BY NumofSpotsPlayed ORDER BY NumofSpotsPlayed");
+    ASSERT_EQ(returns.RecordCount(), 10);
+    for (const auto &row : returns.rows()) {
+        EXPECT_GT(vb::CDbl(row[1]), 0.665) << vb::CStr(row[0]);
+        EXPECT_LT(vb::CDbl(row[1]), 0.755) << vb::CStr(row[0]);
+    }
+    // The first station's location is in the location register.
+    EXPECT_EQ(query("SELECT LocationName FROM keno_terminal_location WHERE GameLocation = 'EAST'").field(0).text(),
+              "EAST");
 }
 
 TEST_F(Kenosetup, LeavesAnExistingSiteAsItIs)

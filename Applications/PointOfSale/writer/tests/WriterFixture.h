@@ -43,6 +43,27 @@ struct ScriptedTicketServer {
     };
     static inline std::vector<Call> calls;
     static inline std::string answer; // plain; enciphered on the way out
+    static inline int wagerTypeActive = 0;   // what IsWagerTypeActive answers
+    static inline std::string saveAnswer;    // save_ticket's plain answer
+    static inline std::string saved;         // the deciphered GCA string of the last save
+    static inline std::string adjustmentAnswer = "0";
+    static inline platform::VariantList adjustment; // the last WriteAdjustment's arguments
+
+    std::int16_t IsWagerTypeActive(const std::string &, const std::string &) { return std::int16_t(wagerTypeActive); }
+    std::string save_ticket(std::int16_t, const std::string &gca, std::int16_t, const std::string &, std::int16_t,
+                            const std::string &, const std::string &location, const std::string &, const std::string &,
+                            const std::string &)
+    {
+        saved = core::CryptAll().Decrypt(gca, location);
+        return saveAnswer;
+    }
+    std::string WriteAdjustment(double value, const std::string &code, const std::string &terminal,
+                                const std::string &logId, const std::string &inkrolling, const std::string &location,
+                                const std::string &manager)
+    {
+        adjustment = {value, code, terminal, logId, inkrolling, location, manager};
+        return adjustmentAnswer;
+    }
 
     std::string write_ticket(std::int16_t games, const std::string &gca, std::int16_t, const std::string &,
                              std::int16_t, const std::string &, std::int16_t egColumns, const std::string &,
@@ -60,7 +81,10 @@ struct ScriptedTicketServer {
 inline void registerScriptedServer()
 {
     platform::registerClass<ScriptedTicketServer>("Quillmark.clsTicketCreate", platform::TransactionAttribute::NotSupported)
-        .member("write_ticket", &ScriptedTicketServer::write_ticket, platform::optionalArguments(6));
+        .member("write_ticket", &ScriptedTicketServer::write_ticket, platform::optionalArguments(6))
+        .member("IsWagerTypeActive", &ScriptedTicketServer::IsWagerTypeActive)
+        .member("save_ticket", &ScriptedTicketServer::save_ticket, platform::optionalArguments(1))
+        .member("WriteAdjustment", &ScriptedTicketServer::WriteAdjustment);
 }
 
 // Station 3 of "MAIN", writer 12, selling "RG" (1.00 a way, pay tables for 1 to 3 spots) into the
@@ -82,7 +106,7 @@ protected:
         // one of the site's servers.
         const int port = testsupport::freeTcpPort();
         hostName = "127.0.0.1:" + std::to_string(port);
-        std::ofstream(home / "BallBoard.ini") << "[General]\nBoardMessagePort=0\nLinkCipherKey=7\n[Components]\nAddress=127.0.0.1\nPort=" << port
+        std::ofstream(home / "BallBoard.ini") << "[General]\nBoardMessagePort=0\nLinkCipherKey=7\nCustomerDisplayPort=/dev/no-pole-display\n[Components]\nAddress=127.0.0.1\nPort=" << port
                                               << "\nSiteKey=" << kSiteKey << "\nSiteServers=" << hostName << "\n";
         platform::ComponentSettings settings;
         settings.siteKey = kSiteKey;
@@ -116,6 +140,11 @@ protected:
         registerScriptedServer();
         ScriptedTicketServer::calls.clear();
         ScriptedTicketServer::answer.clear();
+        ScriptedTicketServer::wagerTypeActive = 0;
+        ScriptedTicketServer::saveAnswer.clear();
+        ScriptedTicketServer::saved.clear();
+        ScriptedTicketServer::adjustmentAnswer = "0";
+        ScriptedTicketServer::adjustment.clear();
     }
     void TearDown() override
     {

@@ -1,3 +1,5 @@
+#include "WriterFixture.h"
+
 #include <writer/frmWriter.h>
 
 #include <core/FormRegistry.h>
@@ -31,8 +33,10 @@ protected:
         core::resetKeypadGlobals();
         core::resetWriterGlobals();
         core::setEndProgramHandlerForTests([this] { ++endRequests; });
+        // The load asks the ticket server which region wagers are active.
+        writertest::registerScriptedServer();
         // Board messages on a port of the system's choosing: tests run side by side.
-        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\nBoardMessagePort=0\n";
+        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\nBoardMessagePort=0\nCustomerDisplayPort=/dev/no-pole-display\n";
         core::g_strGameLocation = "MAIN";
         core::g_strTerminalNum = "3";
         core::g_strLogId = "12";
@@ -51,6 +55,7 @@ protected:
     }
     void TearDown() override
     {
+        platform::unregisterClass("Quillmark.clsTicketCreate");
         core::setEndProgramHandlerForTests({});
         core::resetGlobals();
         core::resetKeypadGlobals();

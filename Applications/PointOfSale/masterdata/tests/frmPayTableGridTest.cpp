@@ -1,0 +1,187 @@
+#include "ScreenFixture.h"
+
+#include <masterdata/frmPayTableGrid.h>
+
+#include <core/ConsoleSession.h>
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+namespace {
+
+using masterdata::frmPayTableGrid;
+
+constexpr const char *kNoProgressiveOnCreate =
+    "Pay Table Creation Failed!!You attempted to make a progressive wager for a wager type that does not allow "
+    "progressive wagers.  It is recommended that the pay table for this wager be deleted.  You should attempt to "
+    "recreate the wager without the progressive aspect or modify the wager type to allow progressive wagers.";
+
+class PayTableEditor : public ScreenFixture {
+protected:
+    frmPayTableGrid &editor(const std::string &code, int spots)
+    {
+        auto &screen = open<frmPayTableGrid>();
+        choose(screen, code, spots);
+        return screen;
+    }
+    void choose(frmPayTableGrid &screen, const std::string &code, int spots)
+    {
+        pick(screen.cboWagerType, code + " ");
+        screen.cboNumOfSpots->setCurrentIndex(spots - 1);
+        screen.cboNumOfSpots_Click();
+    }
+    // A cell typed into the grid, as the grid hands it back.
+    static void type(frmPayTableGrid &screen, int row, int column, const char *text)
+    {
+        QAbstractItemModel *model = screen.TDBGrid1->model();
+        ASSERT_TRUE(model->setData(model->index(row, column), text, Qt::EditRole));
+    }
+    static std::string shown(frmPayTableGrid &screen, int row, int column)
+    {
+        QAbstractItemModel *model = screen.TDBGrid1->model();
+        return model->data(model->index(row, column), Qt::DisplayRole).toString().toStdString();
+    }
+};
+
+TEST_F(PayTableEditor, ListsTheActiveWagerTypesOfTheStationsLocation)
+{
+    db.exec("UPDATE keno_wager_type SET Active = 'I' WHERE WagerType = 'NG'");
+    auto &screen = open<frmPayTableGrid>();
+    EXPECT_EQ(entries(screen.cboWagerType),
+              (std::vector<std::string>{"DB D", "DB D", "NU D", "PA D", "PR D", "ST D"}));
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(PayTableEditor, CreateSavesTheRowsUpToTheSpotCountAndResets)
+{
+    auto &screen = editor("ST", 3);
+    EXPECT_EQ(shown(screen, 3, 0), "3");
+    EXPECT_EQ(shown(screen, 3, 2), "$0.00");
+    EXPECT_EQ(shown(screen, 4, 0), "");
+    type(screen, 3, 1, "42");
+    type(screen, 4, 0, "4");   // past the spot count: never read
+    type(screen, 4, 1, "x");
+    screen.cmdCreate->click();
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(payouts("ST", 3), "0:0:0 1:0:0 2:0:0 3:42:0");
+    EXPECT_EQ(auditRows().size(), 4u);
+    EXPECT_EQ(RecordingPrint::lines().size(), 4u);
+    EXPECT_EQ(screen.cboNumOfSpots->currentText(), "");
+    EXPECT_EQ(shown(screen, 0, 0), "");
+
+    // An emptied catch ends the table there, without a message.
+    choose(screen, "ST", 4);
+    type(screen, 2, 0, "");
+    screen.cmdCreate->click();
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(payouts("ST", 4), "0:0:0 1:0:0");
+}
+
+TEST_F(PayTableEditor, RefusalsStopTheWalkWithTheirMessages)
+{
+    auto &screen = editor("ST", 2);
+    type(screen, 1, 2, "$5");
+    screen.cmdCreate->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"The Secondary Payout must be numeric."});
+    EXPECT_EQ(screen.focusWidget(), screen.TDBGrid1);
+    EXPECT_EQ(payouts("ST", 2), "0:0:0");   // rows before the refusal stay written
+
+    // A share on a type without the progressive: refused before the first row.
+    choose(screen, "ST", 3);
+    screen.chkProgressive->setChecked(true);
+    screen.cmdCreate->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{kNoProgressiveOnCreate});
+    EXPECT_EQ(payouts("ST", 3), "");
+
+    // The wrong mode is checked first; Delete checks its mode after the choices.
+    screen.optChange->setChecked(true);
+    screen.cmdCreate->click();
+    screen.cboWagerType->setEditText("");
+    screen.cmdDelete->click();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"New radio button not set.", "Please select a Wager Type."}));
+    EXPECT_EQ(screen.focusWidget(), screen.cboWagerType);
+}
+
+TEST_F(PayTableEditor, FindThenModifyChangesTheLoadedTable)
+{
+    {
+        auto &screen = editor("PR", 2);
+        screen.chkProgressive->setChecked(true);
+        type(screen, 2, 1, "12");
+        screen.cmdCreate->click();
+        ASSERT_TRUE(texts().empty());
+        ASSERT_EQ(payouts("PR", 2), "0:0:0 1:0:0 2:12:100");
+    }
+    // Under the manager of the console session.
+    core::beginConsoleSession("77", 400);
+    auto &screen = open<frmPayTableGrid>();
+    pick(screen.cboWagerType, "PR ");
+    screen.cboNumOfSpots->setEditText("2");
+    screen.cmdFind->click();
+    EXPECT_TRUE(screen.chkProgressive->isChecked());
+    EXPECT_EQ(shown(screen, 2, 1), "12");
+    type(screen, 2, 1, "15");
+    screen.optChange->setChecked(true);
+    screen.cmdModify->click();
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(payouts("PR", 2), "0:0:0 1:0:0 2:15:100");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'UP' AND logid = 77").integer(), 3);
+    core::endConsoleSession();
+
+    // A Find of a table without the share unticks the box; one of no table leaves the grid.
+    db.exec("UPDATE keno_pay_table SET Progressive = '0'");
+    pick(screen.cboWagerType, "PR ");
+    screen.cboNumOfSpots->setEditText("2");
+    screen.chkProgressive->setChecked(true);
+    screen.cmdFind->click();
+    EXPECT_FALSE(screen.chkProgressive->isChecked());
+    pick(screen.cboWagerType, "PR ");
+    screen.cboNumOfSpots->setEditText("9");
+    screen.cmdFind->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"No records found"});
+    EXPECT_EQ(shown(screen, 2, 1), "15");
+    EXPECT_EQ(screen.focusWidget(), screen.cboWagerType);
+}
+
+TEST_F(PayTableEditor, ModifyOfATableInPlayIsRefused)
+{
+    {
+        auto &screen = editor("ST", 1);
+        screen.cmdCreate->click();
+    }
+    addTicket("MAIN", "ST", 1, {});
+    auto &screen = editor("ST", 1);
+    screen.optChange->setChecked(true);
+    screen.cmdModify->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"There is an active ticket against this pay table.  Cannot make a "
+                                                "change to a to a table with an active ticket."});
+}
+
+TEST_F(PayTableEditor, DeleteAsksFirst)
+{
+    {
+        auto &screen = editor("ST", 1);
+        screen.cmdCreate->click();
+        ASSERT_EQ(payouts("ST", 1), "0:0:0 1:0:0");
+    }
+    auto &screen = editor("ST", 1);
+    screen.optDelete->setChecked(true);
+    script.answer(platform::vbNo);
+    screen.cmdDelete->click();
+    EXPECT_EQ(payouts("ST", 1), "0:0:0 1:0:0");
+    script.answer(platform::vbYes);
+    screen.cmdDelete->click();
+    EXPECT_EQ(payouts("ST", 1), "");
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "You are about to delete the entire Pay Table Wager Type: ST Spots Selected: 1.  Do you "
+                           "want to delete this Pay Table?",
+                           "You are about to delete the entire Pay Table Wager Type: ST Spots Selected: 1.  Do you "
+                           "want to delete this Pay Table?",
+                           "Wager Type: ST Spots Selected: 1  has been deleted"}));
+    EXPECT_EQ(script.boxes().size(), 0u);
+}
+
+} // namespace

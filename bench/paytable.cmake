@@ -1,0 +1,2 @@
+add_executable(bench_paytable bench_paytable.cpp)
+target_link_libraries(bench_paytable PRIVATE masterdata testsupport benchmark::benchmark)
