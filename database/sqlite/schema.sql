@@ -141,6 +141,10 @@ CREATE TABLE keno_terminal_config (
 CREATE INDEX keno_terminal_config_address ON keno_terminal_config (IPAddress);
 CREATE INDEX keno_terminal_config_host ON keno_terminal_config (HostName);
 CREATE INDEX keno_terminal_config_location ON keno_terminal_config (GameLocation, TerminalType);
+-- One master station per location, retired ones included: two stations adding a master at once
+-- leave one.
+CREATE UNIQUE INDEX keno_terminal_config_one_master ON keno_terminal_config (GameLocation)
+    WHERE TerminalType = 'M';
 
 -- The current shift of a location, one row each.
 CREATE TABLE keno_shift (

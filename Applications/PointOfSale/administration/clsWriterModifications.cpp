@@ -1,13 +1,15 @@
 #include "clsWriterModifications.h"
 
+#include "StoreSupport_p.h"
+
 #include <core/ADOUtility.h>
+#include <core/AuditRow.h>
 #include <core/KenoCodes.h>
 #include <core/PasswordHash.h>
 
 #include <component/ComError.h>
 #include <vb/Conversions.h>
 
-#include <charconv>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -16,28 +18,26 @@ namespace administration {
 
 namespace {
 
-// A log id is the account's whole number; anything else names no account.
-std::optional<std::int64_t> logIdOf(const std::string &text)
+// The account screen never reaches an administrator: accounts of this level and above come into
+// the table by other means and stay out of its reach.
+constexpr long long kAdministratorLevel = 400;
+
+platform::Variant boundId(const std::optional<long long> &id)
 {
-    const std::string trimmed = vb::Trim(text);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-    if (trimmed.empty() || error != std::errc() || end != trimmed.data() + trimmed.size())
-        return std::nullopt;
-    return value;
+    return id ? platform::Variant(*id) : platform::Variant();
 }
 
 template <typename Work> auto withSource(const char *member, Work &&work)
 {
-    try {
-        return work();
-    } catch (const platform::ComError &error) {
-        throw platform::ComError(error.number(), std::string("clsWriterModifications.") + member,
-                                 error.description());
-    } catch (const std::exception &error) {
-        // A hash that cannot be made (memory) is an error of this member like any other.
-        throw platform::ComError(5, std::string("clsWriterModifications.") + member, error.what());
-    }
+    long number = 0;
+    std::string description;
+    return detail::trapped("clsWriterModifications", member, number, description, std::forward<Work>(work));
+}
+
+// A level the screen may give: a whole number below the administrators'.
+bool assignableLevel(const std::optional<long long> &level)
+{
+    return level && *level < kAdministratorLevel;
 }
 
 } // namespace
@@ -49,11 +49,11 @@ platform::Recordset clsWriterModifications::validate_writer(const std::string &p
     return withSource("validate_writer", [&] {
         // The hash is salted, so the password cannot be part of the WHERE clause: read the
         // candidates by log id and keep those whose hash verifies.
-        const auto logId = logIdOf(pstrLogId);
+        const auto logId = detail::wholeNumber(pstrLogId);
         core::ADOUtility ado(core::Deliverable::drawhall);
         platform::Recordset candidates = ado.OpenClientRecordSet(
             "select * from keno_writer where LogId = ? and Active = ? and GameLocation = ?",
-            {logId ? platform::Variant(static_cast<long long>(*logId)) : platform::Variant(),
+            {boundId(logId),
              std::string(core::kActive), pstrGameLocation});
         const int passwordColumn = candidates.columnIndex("password");
         std::vector<std::vector<platform::Variant>> matching;
@@ -70,7 +70,7 @@ std::int16_t clsWriterModifications::update_password(const std::string &pstrLogI
                                                      const std::string &pstrGameLocation)
 {
     return withSource("update_password", [&]() -> std::int16_t {
-        const auto logId = logIdOf(pstrLogId);
+        const auto logId = detail::wholeNumber(pstrLogId);
         core::ADOUtility ado(core::Deliverable::drawhall);
         const bool failed = ado.ExecuteSQL("update keno_writer set password = ? where LogId = ? and GameLocation = ?",
                                            {core::hashPassword(pstrPassword),
@@ -78,6 +78,114 @@ std::int16_t clsWriterModifications::update_password(const std::string &pstrLogI
                                                   : platform::Variant(),
                                             pstrGameLocation});
         return failed ? -1 : 0;
+    });
+}
+
+platform::Recordset clsWriterModifications::find_writer(const std::string &pstrLogId)
+{
+    return withSource("find_writer", [&] {
+        const auto logId = detail::wholeNumber(pstrLogId);
+        if (!logId)
+            throw platform::ComError(13, "clsWriterModifications", "Type mismatch: the log id must be a whole number.");
+        core::ADOUtility ado(core::Deliverable::drawhall);
+        return ado.OpenClientRecordSet("select * from keno_writer where LogId = ?", {*logId});
+    });
+}
+
+std::int32_t clsWriterModifications::create_Writer(const std::string &pstrPassword, const std::string &pstrFirstName,
+                                                   const std::string &pstrMiddleInit, const std::string &pstrLastName,
+                                                   const std::string &pstrSecurityLevel,
+                                                   const std::string &pstrUserName, const std::string &pstrInkrolling,
+                                                   const std::string &pstrGameLocation,
+                                                   const std::string &pstrTerminalNum,
+                                                   const std::string &pstrOperatorLogId,
+                                                   const std::string &pstrActive, const std::string &pstrMTSServer)
+{
+    return withSource("create_Writer", [&]() -> std::int32_t {
+        const auto printer = detail::logPrinter(pstrMTSServer);
+        const auto level = detail::wholeNumber(pstrSecurityLevel);
+        if (!assignableLevel(level))
+            return -1;
+        // The hash goes in with the row: the account can log on from the moment it exists.
+        core::ADOUtility ado(core::Deliverable::drawhall);
+        const auto logId = ado.InsertReturningKey(
+            "insert into keno_writer (password, FirstName, MiddleInit, LastName, SecurityLevel, username, "
+            "GameLocation, Active) values (?, ?, ?, ?, ?, ?, ?, ?)",
+            {core::hashPassword(pstrPassword), pstrFirstName, pstrMiddleInit, pstrLastName, *level, pstrUserName,
+             pstrGameLocation, pstrActive},
+            "LogId");
+        if (!logId)
+            return -1;
+        core::AuditRow row{"NW", pstrTerminalNum, pstrOperatorLogId, pstrGameLocation, pstrUserName, "", ""};
+        if (!core::writeAuditRow(ado, row))
+            return -2;
+        core::printAuditRow(*printer, row, pstrInkrolling);
+        return static_cast<std::int32_t>(*logId);
+    });
+}
+
+std::int32_t clsWriterModifications::Update_writer(const std::string &pstrLogId, const std::string &pstrPassword,
+                                                   const std::string &pstrFirstName, const std::string &pstrMiddleInit,
+                                                   const std::string &pstrLastName,
+                                                   const std::string &pstrSecurityLevel,
+                                                   const std::string &pstrUserName, const std::string &pstrInkrolling,
+                                                   const std::string &pstrGameLocation,
+                                                   const std::string &pstrTerminalNum,
+                                                   const std::string &pstrOperatorLogId,
+                                                   const std::string &pstrActive, const std::string &pstrMTSServer)
+{
+    return withSource("Update_writer", [&]() -> std::int32_t {
+        const auto printer = detail::logPrinter(pstrMTSServer);
+        const auto logId = detail::wholeNumber(pstrLogId);
+        const auto level = detail::wholeNumber(pstrSecurityLevel);
+        if (!logId || !assignableLevel(level))
+            return -1;
+        std::string statement = "update keno_writer set ";
+        platform::VariantList values;
+        if (!pstrPassword.empty()) {
+            statement += "password = ?, ";
+            values.emplace_back(core::hashPassword(pstrPassword));
+        }
+        statement += "FirstName = ?, MiddleInit = ?, LastName = ?, SecurityLevel = ?, Active = ?, UserName = ? "
+                     "where LogId = ? and GameLocation = ? and SecurityLevel < ?";
+        for (platform::Variant value : platform::VariantList{pstrFirstName, pstrMiddleInit, pstrLastName, *level,
+                                                             pstrActive, pstrUserName, *logId, pstrGameLocation,
+                                                             kAdministratorLevel})
+            values.push_back(std::move(value));
+        core::ADOUtility ado(core::Deliverable::drawhall);
+        long changed = 0;
+        // No row changed: no such account here, or one the screen may not touch. Either way the
+        // edit was not saved and must not be reported as saved.
+        if (ado.ExecuteSQL(statement, values, nullptr, changed) || changed == 0)
+            return -1;
+        core::AuditRow row{"UW", pstrTerminalNum, pstrOperatorLogId, pstrGameLocation, pstrUserName, "", ""};
+        if (!core::writeAuditRow(ado, row))
+            return -2;
+        core::printAuditRow(*printer, row, pstrInkrolling);
+        return static_cast<std::int32_t>(*logId);
+    });
+}
+
+std::int16_t clsWriterModifications::delete_writer(const std::string &pstrLogId, const std::string &pstrGameLocation,
+                                                   const std::string &pstrTerminalNum,
+                                                   const std::string &pstrOperatorLogId)
+{
+    return withSource("delete_writer", [&]() -> std::int16_t {
+        const auto logId = detail::wholeNumber(pstrLogId);
+        if (!logId)
+            return -1;
+        core::ADOUtility ado(core::Deliverable::drawhall);
+        long removed = 0;
+        if (ado.ExecuteSQL("delete from keno_writer where LogId = ? and GameLocation = ? and SecurityLevel < ?",
+                           {*logId, pstrGameLocation, kAdministratorLevel}, nullptr, removed))
+            return -1;
+        // An account that is there but was not removed is out of reach (an administrator, another
+        // location); one that is not there at all was removed already.
+        if (removed == 0 &&
+            ado.OpenClientRecordSet("select LogId from keno_writer where LogId = ?", {*logId}).RecordCount() > 0)
+            return -1;
+        core::AuditRow row{"DW", pstrTerminalNum, pstrOperatorLogId, pstrGameLocation, pstrLogId, "", ""};
+        return core::writeAuditRow(ado, row) ? 0 : -2;
     });
 }
 

@@ -7,9 +7,18 @@
 
 namespace administration {
 
-// The accounts of keno_writer as the log-on pad and the password change use them. Passwords are
-// numeric codes kept only as argon2id hashes, so both members take the code as typed and nothing
-// here ever turns a stored value back into a password.
+// The accounts of keno_writer: the log-on pad, the password change and the account screen use them.
+// Passwords are numeric codes kept only as argon2id hashes, so the members take the code as typed
+// and nothing here ever turns a stored value back into a password.
+//
+// The account screen keeps writers and game managers of its own location: create_Writer,
+// Update_writer and delete_writer refuse with -1, writing nothing, a level of 400 or more, a stored
+// account of level 400 or more or of another location, and a log id or level that is not a whole
+// number. Their audit rows (NW, UW, DW) go to keno_trans_log as separate statements after the
+// change; NW and UW are printed through the log printing server, which they create on
+// pstrMTSServer before anything is written. Results are 32-bit so that log ids past 32767 come back
+// whole. Failures other than the coded results raise ComError with the source
+// "clsWriterModifications.<member>".
 class clsWriterModifications {
 public:
     // Every column of the active accounts of the location with that log id (blanks around it are
@@ -24,6 +33,34 @@ public:
     // "clsWriterModifications.update_password".
     std::int16_t update_password(const std::string &pstrLogId, const std::string &pstrPassword,
                                  const std::string &pstrGameLocation);
+
+    // Every column of the account with that log id, whatever its location, level or state: the
+    // caller decides what it may show. A log id that is not a whole number raises.
+    platform::Recordset find_writer(const std::string &pstrLogId);
+
+    // Adds an account with the hash of pstrPassword (the digits as typed). The new log id; -1 not
+    // created; -2 created but the audit row failed (nothing printed).
+    std::int32_t create_Writer(const std::string &pstrPassword, const std::string &pstrFirstName,
+                               const std::string &pstrMiddleInit, const std::string &pstrLastName,
+                               const std::string &pstrSecurityLevel, const std::string &pstrUserName,
+                               const std::string &pstrInkrolling, const std::string &pstrGameLocation,
+                               const std::string &pstrTerminalNum, const std::string &pstrOperatorLogId,
+                               const std::string &pstrActive, const std::string &pstrMTSServer);
+
+    // Rewrites the account of the location. An empty pstrPassword keeps the stored hash; digits
+    // replace it. The log id; -1 refused or no such account; -2 changed but the audit row failed.
+    std::int32_t Update_writer(const std::string &pstrLogId, const std::string &pstrPassword,
+                               const std::string &pstrFirstName, const std::string &pstrMiddleInit,
+                               const std::string &pstrLastName, const std::string &pstrSecurityLevel,
+                               const std::string &pstrUserName, const std::string &pstrInkrolling,
+                               const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
+                               const std::string &pstrOperatorLogId, const std::string &pstrActive,
+                               const std::string &pstrMTSServer);
+
+    // Removes the account of the location. 0 done (also when no account has that id); -1 refused;
+    // -2 removed but the audit row failed. Nothing is printed.
+    std::int16_t delete_writer(const std::string &pstrLogId, const std::string &pstrGameLocation,
+                               const std::string &pstrTerminalNum, const std::string &pstrOperatorLogId);
 };
 
 } // namespace administration

@@ -15,6 +15,7 @@
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
 #include <gamemanager/GameManagerForms.h>
+#include <administration/AdministrationForms.h>
 #include <reports/frmReports.h>
 #include <masterdata/MasterDataForms.h>
 
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
     });
 
     gamemanager::registerGameManagerForms();
+    administration::registerAdministrationForms();
     masterdata::registerMasterDataForms();
 
     core::frmMainMenu logon;

@@ -15,6 +15,9 @@
 #include <reports/ReportCatalog.h>
 #include <reports/ReportEngine.h>
 #include <gamemanager/frmGameManager.h>
+#include <administration/frmConfigOptions.h>
+#include <administration/frmTerminal.h>
+#include <administration/frmWriterModifications.h>
 #include <reports/frmReports.h>
 #include <masterdata/frmCustomer.h>
 #include <masterdata/frmLocation.h>
@@ -147,6 +150,22 @@ int main(int argc, char **argv)
     console.setWindowState(Qt::WindowNoState);
     console.resize(1024, 768);
     saved = save(console, folder) && saved;
+
+    // The administration screens at the station's size.
+    {
+        platform::ScriptedUi notices; // a site without station places says so in a box
+        administration::frmTerminal terminal;
+        administration::frmWriterModifications accounts;
+        administration::frmConfigOptions options;
+        terminal.Form_Load();
+        accounts.Form_Load();
+        options.Form_Load();
+        for (QWidget *screen : std::initializer_list<QWidget *>{&terminal, &accounts, &options}) {
+            screen->setWindowState(Qt::WindowNoState);
+            screen->resize(1024, 768);
+            saved = save(*screen, folder) && saved;
+        }
+    }
 
     // The master-data screens at the station's size, with the demo wager type's 3-spot table.
     {
