@@ -4,7 +4,7 @@
 
 #include "PendingGlobals_p.h"
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/Query.h>

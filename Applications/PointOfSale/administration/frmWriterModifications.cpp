@@ -2,7 +2,7 @@
 
 #include "clsWriterModifications.h"
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/Query.h>

@@ -5,7 +5,7 @@
 
 #include "PrintRecorder.h"
 
-#include <core/ConsoleGlobals.h>
+#include <core/WriterGlobals.h>
 #include <core/Globals.h>
 #include <core/PasswordHash.h>
 #include <testsupport/TestDatabase.h>
@@ -26,7 +26,7 @@ protected:
     {
         core::setPasswordCostForTests(core::minimumPasswordCost());
         core::resetGlobals();
-        core::resetConsoleGlobals();
+        core::resetWriterGlobals();
         core::setEndProgramHandlerForTests([] {});
         PrintRecorder::install();
         core::g_strGameLocation = "MAIN";
@@ -47,7 +47,7 @@ protected:
     {
         PrintRecorder::uninstall();
         core::setEndProgramHandlerForTests({});
-        core::resetConsoleGlobals();
+        core::resetWriterGlobals();
         core::resetGlobals();
         core::setPasswordCostForTests(std::nullopt);
     }
