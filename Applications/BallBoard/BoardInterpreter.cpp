@@ -79,7 +79,33 @@ std::int16_t checkedStep(std::int16_t count, int by)
     return vb::CInt(static_cast<double>(count + by));
 }
 
+// Whether every message of the text leaves the drawn balls, the count and the state alone, so that
+// it may run while a ball is on show: the clock, the game number, the keno-board frame, the no-read
+// window's close.
+bool leavesTheBallsAlone(const std::string &text)
+{
+    const auto parts = split(text, '!');
+    for (std::size_t i = 0; i < parts.size() && i < 2; ++i) {
+        const std::string code = parts[i].substr(0, parts[i].find(';'));
+        if (code != "TM" && code != "GM" && code != "SM" && code != "KB" && code != "RN" && !(i == 1 && code.empty()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+// Marks a ball handler under way for as long as it runs, however it ends.
+class BallOnShow {
+public:
+    explicit BallOnShow(BoardInterpreter &board) : m_board(board) { ++m_board.m_ballsOnShow; }
+    ~BallOnShow() { --m_board.m_ballsOnShow; }
+    BallOnShow(const BallOnShow &) = delete;
+    BallOnShow &operator=(const BallOnShow &) = delete;
+
+private:
+    BoardInterpreter &m_board;
+};
 
 PictureTables PictureTables::fromThemeList(const std::string &list)
 {
@@ -119,10 +145,28 @@ void BoardInterpreter::receive(const std::string &received, Road road)
         }
     }
     m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "RECEIVE", text, nowText());
+    if (m_ballsOnShow > 0 && !leavesTheBallsAlone(text)) {
+        m_waiting.emplace_back(text, road);
+        return;
+    }
     try {
         interpretText(text, road);
     } catch (const std::exception &) {
         // A failing message ends its text silently; the board stays as far as it got.
+    }
+    runWaitingTexts();
+}
+
+void BoardInterpreter::runWaitingTexts()
+{
+    // Only once no ball is on show: a waiting text may be a ball itself, behind which the next wait.
+    while (m_ballsOnShow == 0 && !m_waiting.empty()) {
+        const auto [text, road] = m_waiting.front();
+        m_waiting.pop_front();
+        try {
+            interpretText(text, road);
+        } catch (const std::exception &) {
+        }
     }
 }
 
@@ -318,6 +362,7 @@ std::string BoardInterpreter::stripPicture(const std::string &ball) const
 
 void BoardInterpreter::ballDrawn(const std::vector<std::string> &fields)
 {
+    const BallOnShow onShow(*this);
     closedStep();
     std::int16_t a = 0;
     std::vector<std::string> list;
@@ -340,6 +385,7 @@ void BoardInterpreter::ballDrawn(const std::vector<std::string> &fields)
 
 void BoardInterpreter::noRead(const std::vector<std::string> &fields)
 {
+    const BallOnShow onShow(*this);
     closedStep();
     const std::int16_t a = value(fields, 1);
     const std::int16_t p = value(fields, 2);
@@ -354,6 +400,7 @@ void BoardInterpreter::noRead(const std::vector<std::string> &fields)
 
 void BoardInterpreter::lastBalls(const std::vector<std::string> &fields)
 {
+    const BallOnShow onShow(*this);
     field(fields, 2);
     const auto list = split(m_dataAccess.getFinalBallDraw(), ',');
     for (int i = 0; i < static_cast<int>(list.size()); ++i) {

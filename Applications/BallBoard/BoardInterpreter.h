@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,11 @@ enum class Road { Socket, LocalLink };
 // Takes in board texts and runs their messages on the screen. A text is logged once, cut into at
 // most two messages, and each message's code runs its handler. Any failure ends the text silently;
 // what was done stays done. Handlers let events run (pauses, the round window), so a text that
-// arrives meanwhile is interpreted inside the unfinished one, on the same state.
+// arrives meanwhile is interpreted inside the unfinished one, on the same state: the clock keeps
+// moving while a ball opens. A text that changes the drawn balls (a ball, a close, a clear) waits
+// instead until the ball on show is done, and such texts then run in the order they came: run
+// inside it, a second ball would take the first one's place in the count and one of them would
+// never be marked.
 class BoardInterpreter {
 public:
     static constexpr std::size_t kLongestText = 32767;
@@ -66,6 +71,8 @@ public:
 
 private:
     void interpretText(const std::string &text, Road road);
+    void runWaitingTexts();
+    friend class BallOnShow;
     void interpretMessage(std::string_view message, Road road);
 
     void clearBoard();
@@ -90,6 +97,8 @@ private:
     const PictureTables &m_pictures;
     BoardScreen &m_screen;
     clsDataAccess &m_dataAccess;
+    int m_ballsOnShow = 0; // ball handlers under way, nested or not
+    std::deque<std::pair<std::string, Road>> m_waiting;
 };
 
 } // namespace ballboard

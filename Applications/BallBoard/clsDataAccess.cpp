@@ -79,9 +79,12 @@ std::optional<platform::Recordset> clsDataAccess::getActiveOptions()
 std::optional<platform::Recordset> clsDataAccess::getMarquee(const std::string &pstrLocation)
 {
     // Inactive lines stay off the board, whoever they belong to: the editor keeps the flag on every line.
+    // The system lines come first, each set in the editor's line order, so the board types them in
+    // the same order on every database.
     return guarded(std::optional<platform::Recordset>{}, {}, [&] {
         return std::optional(database().OpenClientRecordSet(
-            "SELECT * FROM keno_Marquee WHERE Active = 'TRUE' AND (Location = 'SYSTEM' OR Location = ?)",
+            "SELECT * FROM keno_Marquee WHERE Active = 'TRUE' AND (Location = 'SYSTEM' OR Location = ?) "
+            "ORDER BY CASE WHEN Location = 'SYSTEM' THEN 0 ELSE 1 END, MarqueeID",
             {pstrLocation}));
     });
 }

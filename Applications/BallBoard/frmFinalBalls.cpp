@@ -1,20 +1,147 @@
 #include "frmFinalBalls.h"
 
+#include "BoardPictures.h"
+#include "clsDataAccess.h"
+
+#include <vb/Conversions.h>
+
+#include <strings.h>
+
 namespace ballboard {
 
-frmFinalBalls::frmFinalBalls(QWidget *parent) : QWidget(parent, Qt::Window), lblClock(new QLabel(this))
+namespace {
+
+QLabel *bandLabel(QWidget *parent, const char *caption, QRect where, double points, bool bold)
+{
+    auto *label = new QLabel(QString::fromLatin1(caption), parent);
+    label->setGeometry(where);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+// A Boolean held as text: "True"/"False" in any case, or a number (not 0 is true). Anything else
+// has no value, and the font keeps what it had.
+std::optional<bool> textBoolean(const platform::Variant &value)
+{
+    const std::string text = vb::Trim(vb::CStr(value));
+    if (strcasecmp(text.c_str(), "True") == 0)
+        return true;
+    if (strcasecmp(text.c_str(), "False") == 0)
+        return false;
+    if (vb::IsNumeric(text))
+        return vb::Val(text) != 0;
+    return std::nullopt;
+}
+
+} // namespace
+
+frmFinalBalls::frmFinalBalls(const QLabel *mainGame, QWidget *parent)
+    : QWidget(parent, Qt::Window), lblGame(bandLabel(this, "Game 1234", twips(0, 4080, 2175, 495), 18, true)),
+      lblClosed(bandLabel(this, "Official Results", twips(0, 4560, 2235, 480), 13.5, true)),
+      lblScroll(bandLabel(this, "", twips(2280, 4080, 7125, 1005), 27.75, true)), picClock(new QWidget(this)),
+      lblClock(bandLabel(picClock, "00:00", twips(0, 0, 2535, 435), 18, false)),
+      lblNxtGm(bandLabel(this, "Until Next Game", twips(9480, 4560, 2535, 435), 13.5, true)), Timer1(new QTimer(this)),
+      m_mainGame(mainGame)
 {
     setWindowTitle(QStringLiteral("BALL_BOARD"));
-    resize(1024, 768);
-    // Two rows of ten balls, the clock below them.
-    for (int i = 0; i < kBoxes; ++i) {
-        Picture1[static_cast<std::size_t>(i)] = new QLabel(this);
-        Picture1[static_cast<std::size_t>(i)]->setGeometry(12 + (i % 10) * 100, 40 + (i / 10) * 110, 96, 96);
-        Picture1[static_cast<std::size_t>(i)]->setScaledContents(true);
+    resize(twips(0, 0, 12000, 9105).size());
+    // Five balls a row, two rows above the band and two below it.
+    const int tops[] = {0, 2040, 5040, 7080};
+    for (int k = 0; k < kBoxes; ++k) {
+        auto *box = new QLabel(this);
+        box->setGeometry(twips(2400 * (k % 5), tops[k / 5], 2400, k == 0 ? 2025 : 2028));
+        box->setScaledContents(true);
+        Picture1[static_cast<std::size_t>(k)] = box;
     }
-    lblClock->setGeometry(312, 300, 400, 80);
-    lblClock->setAlignment(Qt::AlignCenter);
-    lblClock->setFont(QFont(QStringLiteral("Arial"), 36, QFont::Bold));
+    lblScroll->setFont(QFont(QStringLiteral("Arial"), 28, QFont::Bold));
+    QPalette black = lblScroll->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    lblScroll->setPalette(black);
+    picClock->setGeometry(twips(9480, 4080, 2535, 442));
+    paintBackground(lblClock, Qt::yellow);
+    Timer1->setInterval(Marquee::kStepMs);
+    connect(Timer1, &QTimer::timeout, this, &frmFinalBalls::Timer1_Timer);
+}
+
+void frmFinalBalls::Form_Load(clsDataAccess &access, const std::string &marqueeLocation)
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    applyTheme(access);
+    std::vector<std::string> values;
+    if (const auto rows = access.getMarquee(marqueeLocation)) {
+        const int column = rows->columnIndex("Value");
+        for (const auto &row : rows->rows())
+            values.push_back(column < 0 ? std::string() : vb::CStr(row[static_cast<std::size_t>(column)]));
+    }
+    marquee.setRows(values);
+    DoMessages();
+}
+
+void frmFinalBalls::applyTheme(clsDataAccess &access)
+{
+    const auto theme = access.getActiveOptions();
+    if (!theme || theme->RecordCount() == 0)
+        return;
+    const auto &row = theme->rows()[0];
+    const auto value = [&](const char *name) -> platform::Variant {
+        const int at = theme->columnIndex(name);
+        return at < 0 ? platform::Variant() : row[static_cast<std::size_t>(at)];
+    };
+    // Each value that cannot be read leaves its part of the design; the others still apply.
+    try {
+        const QColor colour = themeColour(vb::CLng(value("ScrollBk")));
+        for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(lblScroll),
+                                static_cast<QWidget *>(lblGame), static_cast<QWidget *>(lblClosed),
+                                static_cast<QWidget *>(lblClock), static_cast<QWidget *>(lblNxtGm)})
+            paintBackground(widget, colour);
+    } catch (const std::exception &) {
+    }
+    QFont font = lblScroll->font();
+    if (const auto bold = textBoolean(value("ScrollFontBold")))
+        font.setBold(*bold);
+    if (const auto italic = textBoolean(value("ScrollFontItalic")))
+        font.setItalic(*italic);
+    if (const std::string name = vb::Trim(vb::CStr(value("ScrollFont"))); !name.empty())
+        font.setFamily(QString::fromStdString(name));
+    try {
+        if (const double size = vb::CDbl(value("ScrollFontSize")); size > 0)
+            font.setPointSizeF(size);
+    } catch (const std::exception &) {
+    }
+    lblScroll->setFont(font);
+}
+
+void frmFinalBalls::DoMessages()
+{
+    if (m_mainGame)
+        lblGame->setText(m_mainGame->text());
+    marquee.startNextLine();
+    // Without lines nothing is typed: the timer would only wake the board for nothing.
+    if (marquee.hasLines())
+        Timer1->start();
+    showMarquee();
+}
+
+void frmFinalBalls::Timer1_Timer()
+{
+    if (marquee.step() && m_mainGame)
+        lblGame->setText(m_mainGame->text());
+    showMarquee();
+}
+
+void frmFinalBalls::showMarquee()
+{
+    const Qt::Alignment across = marquee.alignment() == Marquee::Alignment::Left    ? Qt::AlignLeft
+                                 : marquee.alignment() == Marquee::Alignment::Right ? Qt::AlignRight
+                                                                                    : Qt::AlignHCenter;
+    lblScroll->setAlignment(across | Qt::AlignVCenter);
+    lblScroll->setText(QString::fromStdString(marquee.text()));
 }
 
 } // namespace ballboard

@@ -1,23 +1,53 @@
 #pragma once
 
+#include "Marquee.h"
+
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
 
 namespace ballboard {
 
-// The post-game screen: the last game's twenty balls in draw order, and the clock.
+class clsDataAccess;
+
+// The post-game screen: the last game's twenty balls in draw order, the game number over
+// "Official Results", the site's marquee typed out across the middle, and the clock over "Until
+// Next Game".
 class frmFinalBalls : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kBoxes = 20;
 
-    explicit frmFinalBalls(QWidget *parent = nullptr);
+    // mainGame is the main window's game label, copied at each marquee line.
+    explicit frmFinalBalls(const QLabel *mainGame = nullptr, QWidget *parent = nullptr);
+
+    // Applies the active theme and reads the marquee lines of 'SYSTEM' and the location, once;
+    // what cannot be read leaves the design as it is (the data access has shown its box).
+    void Form_Load(clsDataAccess &access, const std::string &marqueeLocation);
+    bool isLoaded() const { return m_loaded; }
+
+    void DoMessages();
+    void Timer1_Timer();
 
     std::array<QLabel *, kBoxes> Picture1{};
+    QLabel *lblGame;
+    QLabel *lblClosed;
+    QLabel *lblScroll;
+    QWidget *picClock;
     QLabel *lblClock;
+    QLabel *lblNxtGm;
+    QTimer *Timer1;
+    Marquee marquee;
+
+private:
+    void applyTheme(clsDataAccess &access);
+    void showMarquee();
+
+    const QLabel *m_mainGame;
+    bool m_loaded = false;
 };
 
 } // namespace ballboard

@@ -30,11 +30,6 @@ namespace {
 
 constexpr int kTwips = frmKenoMain::kTwipsPerPixel;
 
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / kTwips, top / kTwips, width / kTwips, height / kTwips);
-}
-
 std::unique_ptr<QLockFile> takeInstanceLock()
 {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -45,21 +40,6 @@ std::unique_ptr<QLockFile> takeInstanceLock()
     if (!lock->tryLock(0))
         return nullptr;
     return lock;
-}
-
-// A colour number as the themes store it: red in the lowest byte, then green, then blue.
-QColor themeColour(long value)
-{
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
-}
-
-void paintBackground(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 QLabel *bandLabel(QWidget *parent, const char *caption, QRect where)
@@ -77,7 +57,8 @@ frmKenoMain::frmKenoMain(QWidget *parent)
       lblGame(bandLabel(this, "Game 123", twips(0, 3840, 3615, 915))),
       lblClosed(bandLabel(this, "CLOSED", twips(3600, 3840, 3255, 915))),
       lblClock(bandLabel(this, "00:00", twips(6840, 3840, 5025, 915))), Picture1(new QLabel(this)),
-      tmrAnimationTimer(new QTimer(this))
+      tmrAnimationTimer(new QTimer(this)), tmrPostGameScreenStart(new QTimer(this)),
+      tmrPostGameScreenShow(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("BALL_BOARD"));
     resize(12015 / kTwips, 8700 / kTwips);
@@ -97,7 +78,9 @@ frmKenoMain::frmKenoMain(QWidget *parent)
     tmrAnimationTimer->setInterval(25);
     connect(tmrAnimationTimer, &QTimer::timeout, this, &frmKenoMain::tmrAnimationTimer_Timer);
     showBall = std::make_unique<frmShowBall>(Picture1);
-    finalBalls = std::make_unique<frmFinalBalls>();
+    connect(tmrPostGameScreenStart, &QTimer::timeout, this, &frmKenoMain::tmrPostGameScreenStart_Timer);
+    connect(tmrPostGameScreenShow, &QTimer::timeout, this, &frmKenoMain::tmrPostGameScreenShow_Timer);
+    finalBalls = std::make_unique<frmFinalBalls>(lblGame);
     noRead = std::make_unique<frmNoRead>();
     options = std::make_unique<frmOptions>();
 }
@@ -155,6 +138,8 @@ bool frmKenoMain::Form_Load()
     oDataAccess = std::make_unique<clsDataAccess>(settings);
     interpreter = std::make_unique<BoardInterpreter>(settings, pictures, *this, *oDataAccess);
     showBall->Form_Load("");
+    showBall->show();
+    showBall->hide();
 
     intAnimationFrame = 0;
     interpreter->state = BoardState{};
@@ -277,7 +262,7 @@ void frmKenoMain::ShowBoardState()
         lblGame->setText(game);
         lblClosed->hide();
         lblClosed->setText(QStringLiteral("Open"));
-        finalBalls->hide();
+        finalBallsForm().hide();
     }
     if (s.fClosed) {
         lblClosed->setText(QStringLiteral("Closed"));
@@ -323,8 +308,59 @@ void frmKenoMain::LoadFinalBallPictures()
         const auto picture = loadPicture(settings.strFinalPath + vb::Trim(balls[i]) + ".gif");
         if (!picture)
             return;
-        finalBalls->Picture1[i]->setPixmap(*picture);
+        finalBallsForm().Picture1[i]->setPixmap(*picture);
     }
+}
+
+void frmKenoMain::StartScreenMate()
+{
+    const std::string program = settings.strScreenMatePath + kScreenMateProgram;
+    const platform::ProcessHandle started = platform::startDetached(program, {});
+    if (started.empty()) {
+        showBox(vb::Str(53LL) + " File not found: " + program);
+        return;
+    }
+    m_screenMate = started;
+}
+
+void frmKenoMain::StopScreenMate()
+{
+    // Without a screen-mate there is nothing to stop, and an id of 0 would name the board's own
+    // process group to the killer.
+    if (m_screenMate.empty())
+        return;
+    const std::string killer = settings.strScreenMatePath + kKillerProgram;
+    if (platform::startDetached(killer, {std::to_string(m_screenMate.pid())}).empty())
+        showBox(vb::Str(53LL) + " File not found: " + killer);
+}
+
+namespace {
+
+// A timer that has no interval is never armed: it would fire on every pass of the event loop.
+void arm(QTimer *timer)
+{
+    if (timer->interval() > 0)
+        timer->start();
+}
+
+} // namespace
+
+void frmKenoMain::tmrPostGameScreenStart_Timer()
+{
+    LoadFinalBallPictures();
+    // Shown as a modal screen: this handler goes on once something (the Open state) hides it.
+    frmFinalBalls &screen = finalBallsForm();
+    screen.show();
+    while (screen.isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    arm(tmrPostGameScreenShow);
+    tmrPostGameScreenStart->stop();
+}
+
+void frmKenoMain::tmrPostGameScreenShow_Timer()
+{
+    finalBallsForm().hide();
+    tmrPostGameScreenShow->stop();
 }
 
 void frmKenoMain::ShowLeftPosition() { platform::MsgBox(std::to_string(x() * kTwips)); }
@@ -344,7 +380,7 @@ bool frmKenoMain::setStripPicture(int slot, const std::string &file)
     const auto picture = loadPicture(file);
     if (!picture)
         return false;
-    finalBalls->Picture1[static_cast<std::size_t>(slot)]->setPixmap(*picture);
+    finalBallsForm().Picture1[static_cast<std::size_t>(slot)]->setPixmap(*picture);
     return true;
 }
 
@@ -357,7 +393,7 @@ void frmKenoMain::setClockAlignment(ClockAlignment alignment)
 
 void frmKenoMain::setFinalClockCaption(const std::string &caption)
 {
-    finalBalls->lblClock->setText(QString::fromStdString(caption));
+    finalBallsForm().lblClock->setText(QString::fromStdString(caption));
 }
 
 void frmKenoMain::showNoRead(const std::string &ballNumber, const std::string &ordinal)
@@ -368,8 +404,17 @@ void frmKenoMain::showNoRead(const std::string &ballNumber, const std::string &o
 }
 
 void frmKenoMain::hideNoRead() { noRead->hide(); }
-void frmKenoMain::showFinalBalls() { finalBalls->show(); }
-void frmKenoMain::hideFinalBalls() { finalBalls->hide(); }
+void frmKenoMain::showFinalBalls() { finalBallsForm().show(); }
+void frmKenoMain::hideFinalBalls() { finalBallsForm().hide(); }
+
+frmFinalBalls &frmKenoMain::finalBallsForm()
+{
+    if (!finalBalls->isLoaded()) {
+        clsDataAccess access(settings);
+        finalBalls->Form_Load(access, settings.strTerminalLocation);
+    }
+    return *finalBalls;
+}
 
 bool frmKenoMain::loadFinalBallPictures()
 {

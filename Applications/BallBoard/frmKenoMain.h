@@ -7,6 +7,8 @@
 #include "VexaSender.h"
 #include "clsDataAccess.h"
 
+#include <process/Process.h>
+
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -45,6 +47,22 @@ public:
     void ShowLeftPosition();
     void ShowTopPosition();
 
+    // The screen-mate, an outside animation program in ScreenMatePath, and its stop through the
+    // killer beside it, given the screen-mate's process id. Nothing in the board calls them.
+    static constexpr const char *kScreenMateProgram = "dinosm";
+    static constexpr const char *kKillerProgram = "kill";
+    void StartScreenMate();
+    void StopScreenMate();
+    platform::ProcessHandle screenMate() const { return m_screenMate; }
+
+    // The post-game screen on timers (below): nothing arms them and they have no interval of
+    // their own; a timer without an interval never fires.
+    void tmrPostGameScreenStart_Timer();
+    void tmrPostGameScreenShow_Timer();
+
+    // The post-game screen, loaded (theme and marquee read) the first time it is used.
+    frmFinalBalls &finalBallsForm();
+
     // BoardScreen.
     bool setNumberPicture(int number, const std::string &file) override;
     bool setStripPicture(int slot, const std::string &file) override;
@@ -71,6 +89,8 @@ public:
     QLabel *lblClock;
     QLabel *Picture1; // the animation viewport
     QTimer *tmrAnimationTimer;
+    QTimer *tmrPostGameScreenStart;
+    QTimer *tmrPostGameScreenShow;
 
     std::unique_ptr<frmShowBall> showBall;
     std::unique_ptr<frmFinalBalls> finalBalls;
@@ -96,6 +116,7 @@ private:
     void applyTheme(clsDataAccess &access);
 
     std::unique_ptr<QLockFile> m_instanceLock;
+    platform::ProcessHandle m_screenMate;
     std::vector<std::vector<QPixmap>> m_strips; // Picture2 to Picture8: frames of each strip
     int intAnimationFrame = 0;
     int intAnimationStrip = 0;

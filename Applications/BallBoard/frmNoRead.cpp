@@ -1,5 +1,7 @@
 #include "frmNoRead.h"
 
+#include "BoardPictures.h"
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,13 +10,6 @@
 namespace ballboard {
 
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel);
-}
 
 QLabel *label(QWidget *parent, const char *text, QRect where, Qt::Alignment alignment = Qt::AlignLeft)
 {

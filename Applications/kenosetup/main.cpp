@@ -487,6 +487,12 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
     db.exec("INSERT INTO KENO_CTRL (Name, Value, Date) VALUES ('PASSWORD', ?, '')",
             {core::hashPassword(secrets.shellPassword)});
 
+    // The marquee editor only updates the five system lines, never inserts them: every site starts
+    // with them, empty and off until a manager writes them.
+    for (int line = 1; line <= 5; ++line)
+        db.exec("INSERT INTO keno_Marquee (MarqueeID, Value, Active, Location) VALUES (?, '', 'FALSE', 'SYSTEM')",
+                {line});
+
     const std::pair<const char *, const char *> terminalTypes[] = {
         {"M", "Master"}, {"V", "Display"}, {"W", "Writer"}, {"S", "Satellite"}};
     for (const auto &[type, description] : terminalTypes)

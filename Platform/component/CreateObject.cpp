@@ -187,6 +187,10 @@ public:
         const std::string body = wire::encodeCall({progId(), member, args});
         const ComponentSettings settings = componentSettings();
         auto client = pool().take(m_host, m_port, settings);
+        // Every call sets its own: a pooled connection may have served an object with another.
+        const auto timeout = callTimeout().value_or(settings.callTimeout);
+        client->set_read_timeout(timeout);
+        client->set_write_timeout(timeout);
         const httplib::Headers headers{{"X-Keno-Key", settings.siteKey}};
         auto answer = client->Post("/invoke", headers, body, "application/json");
         if (!answer)

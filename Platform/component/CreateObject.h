@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,18 @@ public:
     virtual Variant call(const std::string &member, const VariantList &args = {}) = 0;
     const std::string &progId() const { return m_progId; }
 
+    // How long each call of this object may take on another machine, instead of the program's
+    // callTimeout: an object whose calls run long by design (a day end) waits for them. No effect
+    // on an object in this process.
+    void setCallTimeout(std::chrono::milliseconds timeout) { m_callTimeout = timeout; }
+    std::optional<std::chrono::milliseconds> callTimeout() const { return m_callTimeout; }
+
 protected:
     explicit ComObject(std::string progId) : m_progId(std::move(progId)) {}
 
 private:
     std::string m_progId;
+    std::optional<std::chrono::milliseconds> m_callTimeout;
 };
 
 // How this program reaches the component hosts of the site; set once at start from the program's

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -26,8 +27,9 @@ protected:
             boxes.push_back(title.empty() ? text : title + ": " + text);
         });
         platform::setTickSourceForTests([this] { return m_tick; });
+        // A pause of 0 ms still moves the clock, as a real one does: a wait measured on it ends.
         platform::setSleeperForTests([this](std::int64_t ms) {
-            m_tick += ms;
+            m_tick += std::max<std::int64_t>(ms, 1);
             pauses.push_back(ms);
         });
         writeIni("");

@@ -424,4 +424,25 @@ TEST_F(BoardInterpreterTest, AClockArrivingWhileABallOpensShowsAtOnce)
     EXPECT_EQ(loggedTexts(), 2);
 }
 
+TEST_F(BoardInterpreterTest, BallsArrivingWhileABallOpensWaitAndAreEachMarked)
+{
+    // Two more balls and a clock tick come in while the first ball is on show, as after a relay's
+    // reconnection: the tick shows at once, the balls one after the other, each counted and marked.
+    screen.duringBall = [this] {
+        screen.duringBall = nullptr;
+        send("BD;22;2;21,22!");
+        send("TM;00:42;~;~!");
+        send("BD;23;3;21,22,23!");
+        EXPECT_EQ(screen.clock, "00:42");
+        EXPECT_EQ(board.state.g_intBallsDrawn, 0);
+    };
+    send("BD;21;1;21!");
+    EXPECT_EQ(screen.shownBalls, (std::vector<std::string>{"splash/21.gif", "splash/22.gif", "splash/23.gif"}));
+    EXPECT_EQ(board.state.g_intBallsDrawn, 3);
+    for (int n : {21, 22, 23})
+        EXPECT_EQ(screen.numbers.at(n), "S/" + std::to_string(n) + ".gif");
+    EXPECT_EQ(screen.strip, (std::map<int, std::string>{{0, "final/21.gif"}, {1, "final/22.gif"}, {2, "final/23.gif"}}));
+    EXPECT_EQ(loggedTexts(), 4);
+}
+
 } // namespace

@@ -1,4 +1,4 @@
-#include "BoardFixture.h"
+#include "BoardFormFixture.h"
 
 #include <BallBoard/frmFinalBalls.h>
 #include <BallBoard/frmKenoMain.h>
@@ -16,75 +16,14 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
 using ballboard::frmKenoMain;
 using ballboard::frmShowBall;
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-// Pictures as a theme holds them: PNG data under ".gif" names, each a distinct colour per folder.
-void writePictures(const std::filesystem::path &folder, QColor colour)
-{
-    std::filesystem::create_directories(folder);
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    for (int n = 1; n <= 80; ++n)
-        image.save(QString::fromStdString((folder / (std::to_string(n) + ".gif")).string()), "PNG");
-}
-
-class frmKenoMainTest : public BoardFixture {
-protected:
-    void SetUp() override
-    {
-        BoardFixture::SetUp();
-        // The single-copy lock and the local link live in the runtime folder: one of its own per test.
-        if (const char *saved = std::getenv("XDG_RUNTIME_DIR"))
-            m_savedRuntime = saved;
-        setenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit().constData(), 1);
-        const std::filesystem::path root = m_pictures.path().toStdString();
-        writePictures(root / "Primary", Qt::white);
-        writePictures(root / "Secondary", Qt::red);
-        writePictures(root / "X", Qt::gray);
-        writePictures(root / "Last", Qt::blue);
-        writePictures(root / "Splash", Qt::yellow);
-        writePictures(root / "Final", Qt::green);
-        port = testsupport::freeTcpPort();
-        std::string folders = "[File Location]\n";
-        for (const char *key : {"Primary", "Secondary", "X", "Last", "Splash", "Final"})
-            folders += std::string(key) + "Path=" + (root / key).string() + "/\n";
-        writeIni("BoardMessagePort=" + std::to_string(port) + "\n" + folders);
-        addStation(kAddress, "MAIN");
-        db.exec("INSERT INTO keno_game_config (GameLocation, BallsDrawnPerGame, BallDrawDelaySecs) VALUES ('MAIN', 20, 0)");
-        platform::setEventPump([] { QCoreApplication::processEvents(); });
-    }
-    void TearDown() override
-    {
-        platform::setEventPump({});
-        if (m_savedRuntime.empty())
-            unsetenv("XDG_RUNTIME_DIR");
-        else
-            setenv("XDG_RUNTIME_DIR", m_savedRuntime.c_str(), 1);
-        BoardFixture::TearDown();
-    }
-    static QRgb colourOf(const QLabel *label) { return label->pixmap().toImage().pixel(0, 0); }
-
-    platform::ScriptedUi script;
-    int port = 0;
-
-private:
-    QTemporaryDir m_pictures;
-    QTemporaryDir m_runtime;
-    std::string m_savedRuntime;
-};
+class frmKenoMainTest : public BoardFormFixture {};
 
 TEST(frmShowBall, TheCircleOpensInTwentyNineSteps)
 {
@@ -120,6 +59,7 @@ TEST_F(frmKenoMainTest, StartUpShowsTheOpenBoardWithThePrimaryPictures)
     EXPECT_EQ(colourOf(form.imgNumber[80]), QColor(Qt::white).rgb());
     EXPECT_EQ(form.lblGame->text(), "Game ");
     EXPECT_TRUE(form.lblClosed->isHidden());
+    EXPECT_FALSE(form.showBall->isVisible());
     EXPECT_EQ(form.settings.g_strGameLocation, "MAIN");
     EXPECT_TRUE(script.texts().empty()) << script.texts().front();
 
@@ -170,6 +110,107 @@ TEST_F(frmKenoMainTest, TheBoardFollowsTextsFromTheRelayAndShutsDownInOrder)
     QTcpSocket late;
     late.connectToHost("127.0.0.1", static_cast<quint16>(port));
     EXPECT_FALSE(late.waitForConnected(500));
+}
+
+TEST_F(frmKenoMainTest, ThePostGameScreenTakesTheThemeAndTypesItsLocationsLines)
+{
+    db.exec("INSERT INTO Ball_BoardProperties (ScrollBk, ScrollFont, ScrollFontSize, ScrollFontBold, "
+            "ScrollFontItalic, Active) VALUES (255, 'DejaVu Serif', 20, 'False', 'True', 'ACTIVE')");
+    db.exec("INSERT INTO Ball_BoardProperties (ScrollBk, Active) VALUES (65280, 'NO')");
+    const struct { int id; const char *value, *active, *location; } rows[] = {
+        {2, "B", "TRUE", "SYSTEM"}, {1, "A", "TRUE", "SYSTEM"}, {3, "off", "FALSE", "SYSTEM"},
+        {1, "C", "TRUE", "HOLE"},   {1, "elsewhere", "TRUE", "BAR"}};
+    for (const auto &r : rows)
+        db.exec("INSERT INTO keno_Marquee (MarqueeID, Value, Active, Location) VALUES (?, ?, ?, ?)",
+                {r.id, r.value, r.active, r.location});
+    frmKenoMain form;
+    ASSERT_TRUE(form.Form_Load());
+    ballboard::frmFinalBalls &screen = *form.finalBalls;
+    ASSERT_TRUE(screen.isLoaded());
+    EXPECT_EQ(screen.marquee.strMarqueeLines, (std::vector<std::u32string>{U"", U"01A   ", U"02B   ", U"03C   "}));
+    for (const QWidget *widget : {static_cast<const QWidget *>(&screen), static_cast<const QWidget *>(screen.lblScroll),
+                                  static_cast<const QWidget *>(screen.lblNxtGm), static_cast<const QWidget *>(screen.lblClock)})
+        EXPECT_EQ(widget->palette().color(QPalette::Window), QColor(Qt::red));
+    const QFont font = screen.lblScroll->font();
+    EXPECT_EQ(font.family(), "DejaVu Serif");
+    EXPECT_EQ(font.pointSizeF(), 20);
+    EXPECT_FALSE(font.bold());
+    EXPECT_TRUE(font.italic());
+    EXPECT_EQ(screen.Timer1->interval(), 150);
+    EXPECT_TRUE(screen.Timer1->isActive());
+
+    // The game number is taken when a line starts, not on every step.
+    screen.Timer1->stop();
+    form.lblGame->setText("Game 18");
+    for (int step = 1; step < 7; ++step)
+        screen.Timer1_Timer();
+    EXPECT_EQ(screen.lblScroll->text(), " A   ");
+    EXPECT_EQ(screen.lblScroll->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_EQ(screen.lblGame->text(), "Game ");
+    screen.Timer1_Timer();
+    EXPECT_EQ(screen.lblGame->text(), "Game 18");
+    EXPECT_EQ(screen.lblScroll->text(), " ");
+    EXPECT_TRUE(script.texts().empty());
+}
+
+TEST_F(frmKenoMainTest, TheScreenMateIsStoppedByItsOwnIdOnly)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/";
+    const auto writeProgram = [&](const char *name, const std::string &body) {
+        const std::string file = path + name;
+        std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    };
+    // The screen-mate records nothing and ends at once; the killer records its argument.
+    writeProgram("dinosm", "exit 0");
+    writeProgram("kill", "echo \"$@\" >> " + path + "killed");
+    std::ofstream(core::iniFile(), std::ios::app) << "ScreenMatePath=" << path << "\n";
+    frmKenoMain form;
+    ASSERT_TRUE(form.Form_Load());
+    ASSERT_EQ(form.settings.strScreenMatePath, path);
+
+    form.StopScreenMate(); // none started: the killer is not asked, so no id of 0 reaches it
+    form.StartScreenMate();
+    const long long first = form.screenMate().pid();
+    form.StartScreenMate();
+    const long long second = form.screenMate().pid();
+    EXPECT_GT(first, 0);
+    EXPECT_NE(second, first);
+    form.StopScreenMate();
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(path + "killed"); }));
+    std::string killed;
+    ASSERT_TRUE(waitFor([&] {
+        std::getline(std::ifstream(path + "killed"), killed);
+        return !killed.empty();
+    }));
+    EXPECT_EQ(killed, std::to_string(second));
+    EXPECT_TRUE(boxes.empty());
+
+    std::filesystem::remove(path + "dinosm");
+    form.StartScreenMate();
+    EXPECT_EQ(form.screenMate().pid(), second);
+    EXPECT_EQ(boxes, (std::vector<std::string>{" 53 File not found: " + path + "dinosm"}));
+}
+
+TEST_F(frmKenoMainTest, ThePostGameTimersShowTheScreenUntilItIsHidden)
+{
+    frmKenoMain form;
+    ASSERT_TRUE(form.Form_Load());
+    EXPECT_FALSE(form.tmrPostGameScreenStart->isActive());
+    EXPECT_FALSE(form.tmrPostGameScreenShow->isActive());
+    form.tmrPostGameScreenShow->setInterval(20);
+    form.tmrPostGameScreenStart->start(10);
+    bool shownWhileWaiting = false;
+    QTimer::singleShot(100, &form, [&] {
+        shownWhileWaiting = form.finalBalls->isVisible();
+        form.hideFinalBalls();
+    });
+    ASSERT_TRUE(waitFor([&] { return shownWhileWaiting; }));
+    EXPECT_FALSE(form.tmrPostGameScreenStart->isActive());
+    form.showFinalBalls();
+    ASSERT_TRUE(waitFor([&] { return !form.finalBalls->isVisible(); }));
+    EXPECT_FALSE(form.tmrPostGameScreenShow->isActive());
 }
 
 } // namespace

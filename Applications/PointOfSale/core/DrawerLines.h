@@ -25,8 +25,8 @@ std::vector<DrawerLine> drawerLines(const std::map<std::string, std::int64_t> &c
 
 namespace core {
 
-// What the writer station hands the drawer report dialog, which it opens by name
-// ("frmDrawerReport").
+// The lines the writer station hands the drawer report dialog, which it opens by name
+// ("frmDrawerReport"); the day of an archived report and the writer question are in WriterGlobals.h.
 inline std::vector<DrawerLine> g_drawerReportLines;
 
 } // namespace core

@@ -14,7 +14,15 @@
 #include <ui/MsgBox.h>
 #include <reports/ReportCatalog.h>
 #include <reports/ReportEngine.h>
+#include <core/DrawerLines.h>
+#include <gamemanager/frmChecks.h>
+#include <gamemanager/frmCoupon.h>
+#include <gamemanager/frmDrawerReport.h>
+#include <gamemanager/frmDrawerReportDate.h>
+#include <gamemanager/frmFill.h>
 #include <gamemanager/frmGameManager.h>
+#include <gamemanager/frmHandPayOrVoid.h>
+#include <gamemanager/frmMarquis.h>
 #include <administration/frmConfigOptions.h>
 #include <administration/frmTerminal.h>
 #include <administration/frmWriterModifications.h>
@@ -150,6 +158,30 @@ int main(int argc, char **argv)
     console.setWindowState(Qt::WindowNoState);
     console.resize(1024, 768);
     saved = save(console, folder) && saved;
+
+    // The console's dialogs, loaded on the sample site (a box a load would show is answered).
+    {
+        platform::ScriptedUi notices;
+        gamemanager::frmCoupon coupon;
+        gamemanager::frmChecks checks;
+        gamemanager::frmFill fill;
+        gamemanager::frmHandPayOrVoid handPay;
+        gamemanager::frmMarquis marquee;
+        gamemanager::frmDrawerReportDate drawerDate;
+        for (gamemanager::CashDialog *dialog : std::initializer_list<gamemanager::CashDialog *>{&coupon, &checks, &fill})
+            dialog->Form_Load();
+        handPay.Form_Load();
+        marquee.Form_Load();
+        drawerDate.Form_Load();
+        gamemanager::frmDrawerReport drawer;
+        drawer.Fill(core::drawerLines({{"CT", 125000}, {"PT", -43000}, {"VT", -2000}, {"CO", -1500}, {"FI", 20000}}));
+        for (QWidget *dialog : std::initializer_list<QWidget *>{&coupon, &checks, &fill, &handPay, &marquee, &drawerDate}) {
+            dialog->setWindowState(Qt::WindowNoState);
+            dialog->resize(1024, 768);
+            saved = save(*dialog, folder) && saved;
+        }
+        saved = save(drawer, folder) && saved;
+    }
 
     // The administration screens at the station's size.
     {

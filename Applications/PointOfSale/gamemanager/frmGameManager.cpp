@@ -1,6 +1,7 @@
 #include "frmGameManager.h"
 
 #include "ConsoleCommands.h"
+#include "SiteDayEndReports.h"
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
@@ -26,6 +27,7 @@ namespace gamemanager {
 namespace {
 
 QPointer<frmGameManager> g_console;
+DayEndReports *g_dayEndReports = nullptr;
 
 // Twips of the two-monitor placement, at 15 twips to a pixel.
 constexpr int kTwoMonitorWidth = 12085 / 15;
@@ -37,8 +39,39 @@ struct Hourglass {
 
 } // namespace
 
+// The day-end operations' questions and messages as the console's boxes, with its hourglass.
+class frmGameManager::Dialogs : public DayEndDialogs {
+public:
+    bool askYesNo(const std::string &text, const std::string &title) override
+    {
+        return platform::MsgBox(text, platform::vbYesNo, title) == platform::vbYes;
+    }
+    void show(const std::string &text) override { platform::MsgBox(text); }
+    void busy(bool on) override
+    {
+        if (on && !m_on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (!on && m_on)
+            QApplication::restoreOverrideCursor();
+        m_on = on;
+    }
+    ~Dialogs() override { busy(false); }
+
+private:
+    bool m_on = false;
+};
+
+void frmGameManager::setDayEndReports(DayEndReports *reports)
+{
+    g_dayEndReports = reports;
+}
+
 frmGameManager::frmGameManager(QWidget *parent)
     : QMainWindow(parent)
+    , m_dayEndDialogs(std::make_unique<Dialogs>())
+    , m_siteReports(std::make_unique<SiteDayEndReports>())
+    , m_dayEnd(std::make_unique<DayEndOperations>(*m_dayEndDialogs,
+                                                 g_dayEndReports ? *g_dayEndReports : *m_siteReports))
 {
     setObjectName("frmGameManager");
     setWindowTitle("Game Manager");
@@ -93,6 +126,11 @@ frmGameManager::frmGameManager(QWidget *parent)
     mnuReportsAllDrawerReports = reports->addAction("&AllDrawerReports");
     mnuReportsDrawerReports = reports->addAction("&DrawerReports");
     mnuReportsTicketDetails = reports->addAction("&TicketDetails");
+    reports->addSeparator();
+    mnuReportsEndOfShift = reports->addAction("EndOf&Shift");
+    mnuReportsEndOfDay = reports->addAction("EndOf&Day");
+    mnuReportsStartOfDay = reports->addAction("StartDay");
+    mnuReportsReprintEndOfDay = reports->addAction("Reprint End Of Day");
 
     connect(cmdWagerTypes, &QPushButton::clicked, this, &frmGameManager::cmdWagerTypes_Click);
     connect(cmdFill, &QPushButton::clicked, this, &frmGameManager::cmdFill_Click);
@@ -117,6 +155,10 @@ frmGameManager::frmGameManager(QWidget *parent)
     connect(cmdInitialBallDraw, &QPushButton::clicked, this, &frmGameManager::cmdInitialBallDraw_Click);
     connect(Command1, &QPushButton::clicked, this, &frmGameManager::Command1_Click);
     connect(mnuWriterAdd, &QAction::triggered, this, &frmGameManager::mnuWriterAdd_Click);
+    connect(mnuReportsEndOfShift, &QAction::triggered, this, &frmGameManager::mnuReportsEndOfShift_Click);
+    connect(mnuReportsEndOfDay, &QAction::triggered, this, &frmGameManager::mnuReportsEndOfDay_Click);
+    connect(mnuReportsStartOfDay, &QAction::triggered, this, &frmGameManager::mnuReportsStartOfDay_Click);
+    connect(mnuReportsReprintEndOfDay, &QAction::triggered, this, &frmGameManager::mnuReportsReprintEndOfDay_Click);
 }
 
 void frmGameManager::Show()
@@ -348,6 +390,30 @@ void frmGameManager::cmdInitialBallDraw_Click()
 void frmGameManager::Command1_Click()
 {
     Trapped([] { ConsoleCommands().MonthlySummary(); });
+}
+
+void frmGameManager::mnuReportsEndOfShift_Click()
+{
+    m_dayEnd->EndOfShift();
+}
+
+void frmGameManager::mnuReportsEndOfDay_Click()
+{
+    // The day is over on this station: the program ends, as after its Exit.
+    if (m_dayEnd->EndOfDay()) {
+        core::EndProgram();
+        Unload();
+    }
+}
+
+void frmGameManager::mnuReportsStartOfDay_Click()
+{
+    m_dayEnd->StartOfDay();
+}
+
+void frmGameManager::mnuReportsReprintEndOfDay_Click()
+{
+    m_dayEnd->ReprintEndOfDay();
 }
 
 void frmGameManager::Trapped(const std::function<void()> &work)

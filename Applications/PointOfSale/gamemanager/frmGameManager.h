@@ -1,9 +1,12 @@
 #pragma once
 
+#include "DayEndOperations.h"
+
 #include <QMainWindow>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -37,6 +40,11 @@ public:
 
     QAction *mnuWriterAdd, *mnuWriterPassword, *mnuWriterEdit, *mnuWriterDelete;
     QAction *mnuReportsAllDrawerReports, *mnuReportsDrawerReports, *mnuReportsTicketDetails;
+    QAction *mnuReportsEndOfShift, *mnuReportsEndOfDay, *mnuReportsStartOfDay, *mnuReportsReprintEndOfDay;
+
+    // The report printing of the day-end operations; nullptr: the site's reports on the log
+    // printer with their PDF copies. Tests record the steps instead.
+    static void setDayEndReports(DayEndReports *reports);
 
 public slots:
     void Form_Load();
@@ -63,6 +71,10 @@ public slots:
     void cmdInitialBallDraw_Click();
     void Command1_Click();
     void mnuWriterAdd_Click();
+    void mnuReportsEndOfShift_Click();
+    void mnuReportsEndOfDay_Click();
+    void mnuReportsStartOfDay_Click();
+    void mnuReportsReprintEndOfDay_Click();
 
 private:
     // The instance goes at once: the next Show loads a new one.
@@ -78,6 +90,11 @@ private:
 
     long lngErrNumber = 0;
     std::string strErrDescription;
+
+    class Dialogs;
+    std::unique_ptr<DayEndDialogs> m_dayEndDialogs;
+    std::unique_ptr<DayEndReports> m_siteReports;
+    std::unique_ptr<DayEndOperations> m_dayEnd; // keeps the last End of Day's date of record
 };
 
 } // namespace gamemanager

@@ -74,6 +74,39 @@ TEST_F(frmMainTest, AHungOrEndedProgramBringsTheLauncherBackAtTheNextCheck)
     EXPECT_TRUE(launcher.Timer1->isActive());
 }
 
+TEST_F(frmMainTest, ADisplayStationStartsTheBoardAndWatchesItsScreen)
+{
+    addStation("V");
+    writeIni("BoardMessagePort=" + std::to_string(testsupport::freeTcpPort()) + "\n");
+    addDesktop("DisplayExe", std::string(BALL_BOARD_PROGRAM));
+    frmMain launcher;
+    // The board reads its settings and the database before it serves its endpoint: time for that.
+    launcher.watched().setSearchTimings(20, 30000);
+    launcher.watched().setProbeDeadlineMs(2000);
+    launcher.Form_Load();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!launcher.watched().watching() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(launcher.watched().watching())
+        << "board " << launcher.watched().processId() << " running: "
+        << platform::ProcessHandle::open(launcher.watched().processId()).isRunning() << ", endpoint: "
+        << platform::livenessEndpointListening(launcher.watched().processId());
+    const long long board = launcher.watched().watchedId();
+    own(board);
+    EXPECT_EQ(board, launcher.watched().processId());
+
+    launcher.Timer1_Timer();
+    EXPECT_FALSE(launcher.isVisible());
+    // A board whose screen stops answering brings the launcher back.
+    const platform::ProcessHandle handle = platform::ProcessHandle::open(board);
+    ASSERT_TRUE(handle.signal(SIGSTOP));
+    launcher.Timer1_Timer();
+    EXPECT_TRUE(launcher.isVisible());
+    handle.signal(SIGCONT);
+}
+
 TEST_F(frmMainTest, TheCheckRunsOnTheTimer)
 {
     addStation("W");

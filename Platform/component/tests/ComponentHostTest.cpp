@@ -85,6 +85,11 @@ public:
         g_holdChanged.wait(lock, [] { return !g_hold; });
         return ++g_calls;
     }
+    long Sleep(long ms)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return ++g_calls;
+    }
     std::string Write(bool abort)
     {
         ++g_calls;
@@ -156,7 +161,8 @@ protected:
             .member("Titled", &Hosted::Titled, platform::optionalArguments(1))
             .member("Fail", &Hosted::Fail)
             .member("Write", &Hosted::Write)
-            .member("Hold", &Hosted::Hold);
+            .member("Hold", &Hosted::Hold)
+            .member("Sleep", &Hosted::Sleep);
         startHost();
         setKey(kSiteKey);
         g_journal.clear();
@@ -282,6 +288,26 @@ TEST_F(ComponentHostTest, AnswersARemoteCallAsTheInProcessCallWould)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.member);
         EXPECT_EQ(remote->call(c.member, c.args), local->call(c.member, c.args));
+    }
+}
+
+// A call that runs longer than the program's call timeout fails with 462; an object given a longer
+// timeout of its own waits for it, and the connection it leaves does not carry that to the next.
+TEST_F(ComponentHostTest, AnObjectsOwnCallTimeoutOutlastsTheProgramsOne)
+{
+    platform::ComponentSettings settings = platform::componentSettings();
+    settings.siteKey = kSiteKey;
+    settings.callTimeout = std::chrono::milliseconds(300);
+    platform::setComponentSettings(settings);
+    auto patient = CreateObject("Test.Hosted", server());
+    patient->setCallTimeout(std::chrono::seconds(5));
+    EXPECT_GT(patient->call("Sleep", {600L}).integer(), 0);
+    auto ordinary = CreateObject("Test.Hosted", server());
+    try {
+        ordinary->call("Sleep", {600L});
+        ADD_FAILURE() << "the call outlasted the program's timeout";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), 462);
     }
 }
 

@@ -86,13 +86,16 @@ TEST_F(Kenosetup, SetsUpASiteThatItsAdministratorCanLogOnTo)
     // and the lookup and control rows are read the same way.
     for (const char *table : {"keno_game_config", "keno_shift", "keno_vcr", "KENO_BDRAWPARAM2",
                               "keno_terminal_config", "Keno_Desktop_Config", "KENO_CTRL", "keno_type",
-                              "keno_terminal_type", "keno_progressive_percentages"}) {
+                              "keno_terminal_type", "keno_progressive_percentages", "keno_Marquee"}) {
         SCOPED_TRACE(table);
         const platform::Recordset rows = query(std::string("SELECT * FROM ") + table);
         ASSERT_GE(rows.RecordCount(), 1);
         for (std::size_t field = 0; field < rows.columns().size(); ++field)
             EXPECT_FALSE(rows.field(field).isNull()) << rows.columns()[field];
     }
+    EXPECT_EQ(query("SELECT * FROM keno_Marquee WHERE Location = 'SYSTEM' AND Active = 'FALSE' AND MarqueeID "
+                    "BETWEEN 1 AND 5").RecordCount(),
+              5);
     // The hours it seeds are open every second of the day, read as whole minutes as sales read them.
     const platform::Recordset hours = query("SELECT GameStartTime, GameFinishTime FROM keno_game_config");
     const auto secondOfMinute = [](const std::string &time) {

@@ -7,9 +7,15 @@
 #include "FakeKeypadActions.h"
 #include "StationFixture.h"
 
+#include <CashKeypadActions.h>
 #include <GameManagerForms.h>
+#include <frmChecks.h>
+#include <frmCoupon.h>
+#include <frmFill.h>
 #include <frmGameManager.h>
+#include <frmHandPayOrVoid.h>
 
+#include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
@@ -24,6 +30,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 
 struct FakePrint {
@@ -41,18 +55,52 @@ struct FakePrint {
     }
 };
 
+// The day-end server: records each call with its arguments and answers what the test scripted for
+// the member ("0" when nothing); an answer "raise" raises an error instead.
 struct FakePurgewell {
     static std::vector<std::string> &calls()
     {
         static std::vector<std::string> recorded;
         return recorded;
     }
+    static std::map<std::string, std::string> &answers()
+    {
+        static std::map<std::string, std::string> scripted;
+        return scripted;
+    }
+    static std::string answer(const std::string &member, const std::string &arguments)
+    {
+        calls().push_back(member + " " + arguments);
+        const auto found = answers().find(member);
+        const std::string result = found == answers().end() ? "0" : found->second;
+        if (result == "raise")
+            throw platform::ComError(-2147467259, "clsPurgewell." + member, "Appears the network is down.");
+        return result;
+    }
     std::string MonthlySummary(std::string terminal, std::string logId, std::string server, std::string flag,
                                std::string location)
     {
-        calls().push_back("MonthlySummary " + terminal + "|" + logId + "|" + server + "|" + flag + "|" + location);
-        return "0";
+        return answer("MonthlySummary", terminal + "|" + logId + "|" + server + "|" + flag + "|" + location);
     }
+    std::string EndOfDay(std::string terminal, std::string logId, std::string server, std::string flag,
+                         std::string location)
+    {
+        return answer("EndOfDay", terminal + "|" + logId + "|" + server + "|" + flag + "|" + location);
+    }
+    std::string EndOfShift(std::string terminal, std::string logId, std::string server, std::string flag,
+                           std::string location)
+    {
+        return answer("EndOfShift", terminal + "|" + logId + "|" + server + "|" + flag + "|" + location);
+    }
+    std::string CleanTrans(std::string terminal, std::string logId, std::string server, std::string location)
+    {
+        return answer("CleanTrans", terminal + "|" + logId + "|" + server + "|" + location);
+    }
+    std::string StartDay(std::string terminal, std::string logId, std::string server, std::string location)
+    {
+        return answer("StartDay", terminal + "|" + logId + "|" + server + "|" + location);
+    }
+    std::string V2_CleanTickets(std::string location) { return answer("V2_CleanTickets", location); }
 };
 
 class ConsoleFixture : public StationFixture {
@@ -62,15 +110,31 @@ protected:
     void SetUp() override
     {
         StationFixture::SetUp();
+        // A spool folder with the ticket printer's queue, no CUPS, and the station's clock at
+        // 03/14/2026 09:05:00.
+        ::setenv("KENO_SPOOL_DIR", spool().c_str(), 1);
+        ::setenv("CUPS_SERVER", (spool() / "no-cups.sock").c_str(), 1);
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        std::filesystem::create_directory(spool() / "TicketPrinter");
+        using namespace std::chrono;
+        platform::setNowSourceForTests(
+            [] { return platform::TimePoint(sys_days(year(2026) / 3 / 14) + hours(9) + minutes(5)); });
         core::resetWriterGlobals();
         core::resetKeypadGlobals();
         core::clearFormsForTests();
         FakePrint::lines().clear();
         FakePurgewell::calls().clear();
+        FakePurgewell::answers().clear();
         platform::registerClass<FakePrint>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
             .member("PrintTrans", &FakePrint::PrintTrans, platform::optionalArguments(6));
         platform::registerClass<FakePurgewell>("Purgewell.clsPurgewell", platform::TransactionAttribute::RequiresNew)
-            .member("MonthlySummary", &FakePurgewell::MonthlySummary);
+            .member("MonthlySummary", &FakePurgewell::MonthlySummary)
+            .member("EndOfDay", &FakePurgewell::EndOfDay)
+            .member("EndOfShift", &FakePurgewell::EndOfShift)
+            .member("CleanTrans", &FakePurgewell::CleanTrans)
+            .member("StartDay", &FakePurgewell::StartDay)
+            .member("V2_CleanTickets", &FakePurgewell::V2_CleanTickets);
 
         sitetest::addShift(db, 2);
         db.exec("INSERT INTO keno_game_config (GameLocation, ShutdownGame) VALUES ('MAIN', 'N')");
@@ -85,14 +149,16 @@ protected:
         core::g_strLogId = std::to_string(writer);
         core::g_intSecurityLevel = 300;
 
+        gamemanager::registerGameManagerForms();
+        // The screens the console opens are recorded; a test that wants one of the game manager's
+        // own dialogs registers the game manager's forms again.
         for (const char *name : {"frmWagerType", "frmFill", "frmAutomateGame", "frmCoupon", "frmMarquis", "frmReports",
                                  "frmBallDraw", "frmChecks", "frmWriterModifications", "frmTerminal",
                                  "frmPayTableGrid", "frmConfigOptions", "frmBallBlower", "frmHandPayOrVoid"})
             core::registerForm(name, [this, name] { shown.emplace_back(name); });
-        gamemanager::registerGameManagerForms();
 
         core::setLogOnForm(&logon);
-        keypad = std::make_unique<core::frmCalculator>(actions);
+        keypad = std::make_unique<core::frmCalculator>(cashActions);
         core::frmCalculator::setDefaultInstance(keypad.get());
         script.onModal([this](QDialog &dialog) {
             if (&dialog == &logon) {
@@ -102,6 +168,10 @@ protected:
                 logon.cmdEnter_Click();
             } else if (&dialog == keypad.get()) {
                 keypadPrompts.push_back(keypad->lblMessage->text().toStdString());
+                if (onKeypad)
+                    onKeypad(*keypad);
+            } else if (onDialog) {
+                return onDialog(dialog);
             }
             return 1;
         });
@@ -110,6 +180,10 @@ protected:
     void TearDown() override
     {
         delete gamemanager::frmGameManager::loaded();
+        delete gamemanager::frmCoupon::loaded();
+        delete gamemanager::frmChecks::loaded();
+        delete gamemanager::frmFill::loaded();
+        delete gamemanager::frmHandPayOrVoid::loaded();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::endConsoleSession();
         core::setLogOnForm(nullptr);
@@ -119,6 +193,8 @@ protected:
         platform::unregisterClass("Purgewell.clsPurgewell");
         core::resetWriterGlobals();
         core::resetKeypadGlobals();
+        platform::setNowSourceForTests({});
+        ::unsetenv("KENO_SPOOL_DIR");
         StationFixture::TearDown();
     }
 
@@ -135,14 +211,44 @@ protected:
         logOnPassword = password;
     }
 
+    // The ticket printer's jobs, in order.
+    std::vector<std::string> printed() const
+    {
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::exists(spool() / "TicketPrinter"))
+            for (const auto &entry : std::filesystem::directory_iterator(spool() / "TicketPrinter"))
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> jobs;
+        for (const auto &file : files) {
+            std::ifstream in(file, std::ios::binary);
+            jobs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return jobs;
+    }
+    std::filesystem::path spool() const { return m_spool.path().toStdString(); }
+    void removeTicketPrinter() { std::filesystem::remove_all(spool() / "TicketPrinter"); }
+    static std::string golden(const std::string &name)
+    {
+        std::ifstream in(std::filesystem::path(GAMEMANAGER_GOLDEN_DIR) / name, std::ios::binary);
+        EXPECT_TRUE(in) << name;
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Modal dialogs other than the log-on form and the keypad; the keypad's Enter is the test's.
+    std::function<int(QDialog &)> onDialog;
+    std::function<void(core::frmCalculator &)> onKeypad;
+
     long writer = 0, manager = 0, senior = 0;
     std::vector<std::string> shown;
     std::vector<std::string> keypadPrompts;
     int logOns = 0;
     core::frmMainMenu logon;
     FakeKeypadActions actions;
+    gamemanager::CashKeypadActions cashActions{actions};
     std::unique_ptr<core::frmCalculator> keypad;
 
 private:
+    QTemporaryDir m_spool;
     std::string logOnId, logOnPassword;
 };

@@ -1,0 +1,164 @@
+// Renders the display board's screens to PNG files, on the site in $KENO_HOME:
+//   board_screenshots OUTPUT_FOLDER
+// The site's display folders get generated ball pictures first (a new site has none), and the
+// database a theme and three marquee lines, so that the screens look as a dressed board does.
+
+#include "BoardSettings.h"
+#include "frmFinalBalls.h"
+#include "frmKenoMain.h"
+#include "frmNoRead.h"
+#include "frmShowBall.h"
+
+#include <core/ADOUtility.h>
+#include <ui/MsgBox.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <iostream>
+
+namespace {
+
+using ballboard::frmKenoMain;
+
+QString g_folder;
+bool g_saved = true;
+
+void save(const QPixmap &picture, const char *name)
+{
+    const QString file = QDir(g_folder).filePath(QString::fromLatin1(name) + ".png");
+    if (!picture.save(file)) {
+        std::cerr << "board_screenshots: cannot write " << file.toStdString() << "\n";
+        g_saved = false;
+        return;
+    }
+    std::cout << file.toStdString() << "\n";
+}
+
+void save(QWidget &form, const char *name)
+{
+    form.show();
+    QApplication::processEvents();
+    save(form.grab(), name);
+}
+
+// A ball: a coloured disc with its number.
+void writeBall(const QString &file, int number, QColor fill, QColor ink, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(fill);
+    painter.setPen(QPen(Qt::black, size / 30.0));
+    painter.drawEllipse(QRectF(size * 0.05, size * 0.05, size * 0.9, size * 0.9));
+    painter.setPen(ink);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(size * 2 / 5);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString::number(number));
+    painter.end();
+    QDir().mkpath(QFileInfo(file).path());
+    image.save(file, "PNG"); // under the theme's ".gif" name: the board loads by content
+}
+
+void writePictures()
+{
+    const struct { const char *folder; QColor fill, ink; int size; } sets[] = {
+        {"Primary", QColor(30, 40, 110), Qt::white, 64},  {"Secondary", QColor(250, 210, 40), Qt::black, 64},
+        {"x", QColor(120, 120, 120), Qt::black, 64},      {"Last", QColor(220, 40, 40), Qt::white, 64},
+        {"Final", QColor(250, 210, 40), Qt::black, 128}, {"Splash", QColor(255, 255, 255), Qt::red, 400}};
+    for (const auto &set : sets) {
+        const QString folder = QString::fromStdString(ballboard::defaultDisplayFolder(set.folder));
+        for (int n = 1; n <= 80; ++n)
+            writeBall(folder + QString::number(n) + ".gif", n, set.fill, set.ink, set.size);
+    }
+}
+
+void dressTheSite()
+{
+    core::ADOUtility database(core::Deliverable::BALL_BOARD);
+    database.ExecuteSQL("INSERT INTO Ball_BoardProperties (ScrollBk, ScrollFont, ScrollFontSize, ScrollFontBold, "
+                        "ScrollFontItalic, Active, PGroupID, SGroupID) VALUES (5255200, 'DejaVu Sans', 26, 'True', "
+                        "'False', 'ACTIVE', '', '')");
+    const char *lines[] = {"Welcome to keno", "Good luck!", "Winners are paid at any writer station"};
+    for (int i = 0; i < 3; ++i)
+        database.ExecuteSQL("UPDATE keno_Marquee SET Value = ?, Active = 'TRUE' WHERE Location = 'SYSTEM' AND MarqueeID = ?",
+                            {lines[i], i + 1});
+}
+
+// The round window at one step of its opening, as the screen shows it through the clipping circle.
+QPixmap roundWindow(ballboard::frmShowBall &window, int step)
+{
+    const QPixmap full = window.grab();
+    QPixmap clipped(full.size());
+    clipped.fill(Qt::black);
+    QPainter painter(&clipped);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(ballboard::frmShowBall::ellipseBox(step)));
+    painter.setClipPath(circle);
+    painter.drawPixmap(0, 0, full);
+    return clipped;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("BALL_BOARD");
+    if (argc != 2) {
+        std::cerr << "usage: board_screenshots OUTPUT_FOLDER\n";
+        return 2;
+    }
+    g_folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(g_folder);
+    platform::ScriptedUi boxes;
+    writePictures();
+    dressTheSite();
+
+    frmKenoMain board;
+    if (!board.Form_Load())
+        return 1;
+    ballboard::BoardInterpreter &interpreter = *board.interpreter;
+    const auto say = [&](const char *text) { interpreter.receive(text, ballboard::Road::LocalLink); };
+    say("GM;1234;~;~!TM;03:25;~;~!");
+    save(board, "board-open");
+
+    say("GS;2;~;~!");
+    const int drawn[] = {7, 12, 23, 31, 38, 44, 52, 59, 66, 71, 77};
+    for (int number : drawn)
+        board.setNumberPicture(number, board.pictures.strSecondaryPictures[static_cast<std::size_t>(number)]);
+    board.setNumberPicture(80, board.pictures.strLastPictures[80]);
+    board.setClockCaption("Balls Drawn: 12");
+    save(board, "board-closed");
+
+    say("GS;3;~;~!");
+    save(board, "board-editing");
+    say("GS;4;~;~!");
+    save(board, "board-results");
+
+    ballboard::frmShowBall &ball = *board.showBall;
+    ball.Picture1->setPixmap(QPixmap(QString::fromStdString(board.settings.strSplashPath + "44.gif")));
+    save(roundWindow(ball, 16), "round-ball-half");
+    save(roundWindow(ball, ballboard::frmShowBall::kLastStep), "round-ball-full");
+
+    board.showNoRead("44", ballboard::ordinalWord(2));
+    save(*board.noRead, "no-read");
+    board.hideNoRead();
+    save(*board.options, "options");
+
+    const int draw[] = {7, 12, 23, 31, 38, 44, 52, 59, 66, 71, 77, 80, 3, 15, 27, 33, 48, 61, 69, 74};
+    for (int slot = 0; slot < 20; ++slot)
+        board.setStripPicture(slot, board.settings.strFinalPath + std::to_string(draw[slot]) + ".gif");
+    ballboard::frmFinalBalls &results = board.finalBallsForm();
+    results.Timer1->stop();
+    results.DoMessages();
+    for (int step = 0; step < 12; ++step)
+        results.Timer1_Timer();
+    save(results, "post-game");
+    return g_saved ? 0 : 1;
+}

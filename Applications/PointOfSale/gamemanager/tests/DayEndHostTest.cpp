@@ -1,0 +1,253 @@
+// End of Day through the real component host with the real day-end server: a call that outlasts the
+// station's ordinary call timeout completes, and the host killed under the cleaning of the log
+// leaves the console up, with one error and nothing reported done, ready to run the day end again.
+#include "ConsoleFixture.h"
+
+#include <DayEndOperations.h>
+
+#include <component/CreateObject.h>
+#include <core/Connection.h>
+#include <core/OdbcConnection.h>
+#include <core/WriterGlobals.h>
+
+#include <QAction>
+
+#include <chrono>
+#include <csignal>
+#include <regex>
+#include <thread>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using gamemanager::frmGameManager;
+using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+constexpr const char *kSiteKey = "day-end-host-key";
+
+// kenohost serving the test's site; the site folders and BallBoard.ini are the fixture's.
+class HostProcess {
+public:
+    HostProcess()
+    {
+        int pipeEnds[2];
+        EXPECT_EQ(::pipe(pipeEnds), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(pipeEnds[1], STDERR_FILENO);
+            ::close(pipeEnds[0]);
+            ::execl(KENOHOST_PATH, "kenohost", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        m_stderr = pipeEnds[0];
+        const std::regex serving("serving components on 127\\.0\\.0\\.1 port ([0-9]+)");
+        std::string output;
+        std::smatch match;
+        while (!std::regex_search(output, match, serving)) {
+            pollfd readable{m_stderr, POLLIN, 0};
+            char buffer[256];
+            if (::poll(&readable, 1, 10000) <= 0)
+                break;
+            const ssize_t n = ::read(m_stderr, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+        EXPECT_FALSE(match.empty()) << output;
+        if (!match.empty())
+            m_server = "127.0.0.1:" + match[1].str();
+    }
+    ~HostProcess() { kill(); }
+    HostProcess(const HostProcess &) = delete;
+    HostProcess &operator=(const HostProcess &) = delete;
+
+    const std::string &server() const { return m_server; }
+    void kill()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        if (m_stderr >= 0) {
+            ::close(m_stderr);
+            m_stderr = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stderr = -1;
+    std::string m_server;
+};
+
+// Holds the write lock on a table for as long as it lives (from another connection, as another
+// station's long write would), so a day-end step that writes there waits.
+class TableLock {
+public:
+    TableLock(testsupport::TestDatabase &db, const std::string &table)
+    {
+        m_connection.Open();
+        m_connection.odbc().setAutocommit(false);
+        if (db.isPostgreSQL())
+            m_connection.odbc().execute("LOCK TABLE " + table + " IN EXCLUSIVE MODE");
+        else
+            m_connection.odbc().execute("UPDATE " + table + " SET GameLocation = GameLocation");
+    }
+    ~TableLock()
+    {
+        m_connection.odbc().endTransaction(false);
+        m_connection.Close();
+    }
+
+private:
+    core::Connection m_connection;
+};
+
+class RecordedReports : public gamemanager::DayEndReports {
+public:
+    Lines steps;
+    std::function<void()> afterEndOfDayReports;
+    void PrintShiftReports(const Context &) override { steps.push_back("shift"); }
+    void PrintEndOfDayReports(const Context &) override
+    {
+        steps.push_back("end of day");
+        if (afterEndOfDayReports)
+            afterEndOfDayReports();
+    }
+    void PrintMonthlySummary(const Context &) override { steps.push_back("monthly"); }
+    void PrintUnclaimedWins(const Context &) override { steps.push_back("unclaimed"); }
+};
+
+class DayEndHost : public ConsoleFixture {
+protected:
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        const auto home = db.homeFolder();
+        for (const char *folder : {"translog", "debug", "bat", "archive"})
+            std::filesystem::create_directories(home / folder);
+        for (const char *script : {"bat/ConvertToPDF.bat", "archive/archive.bat"}) {
+            std::ofstream(home / script) << "#!/bin/sh\nexit 0\n";
+            std::filesystem::permissions(home / script, std::filesystem::perms::owner_all);
+        }
+        writeIni("[General]\nStationAddress=" + std::string(kAddress) + "\n[Components]\nAddress=127.0.0.1\nPort=0\n"
+                 "SiteKey=" + kSiteKey + "\n");
+        db.exec("UPDATE keno_game_config SET LatePayLimit = 30, OffSiteArchive = 'N', TransLogNum = 41, "
+                "DaysBeforeArchive = 7, GamesNotArchived = 100, Inkrolling = 'N'");
+        for (const auto &[type, time, game] : {std::tuple{"VG", "09:00:00", 880}, {"CG", "23:59:58", 881},
+                                               {"VG", "23:59:59", 881}})
+            db.exec("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, t_stamp_time, "
+                    "shift, logid, absGameNumber) VALUES (2, '2026-03-13', ?, 'MAIN', ?, 2, 5, ?)",
+                    {std::string(type), std::string(time), game});
+        frmGameManager::setDayEndReports(&reports);
+        core::g_strEnvironment = "D"; // no log-out in between: the cleaning is the step the host dies in
+        core::g_dtOldestCloseDate = "2026-03-13";
+        // The station's ordinary call timeout, far below what a day-end step may take.
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        settings.callTimeout = 500ms;
+        platform::setComponentSettings(settings);
+        core::beginConsoleSession(std::to_string(manager), 100);
+    }
+    void TearDown() override
+    {
+        platform::setComponentSettings({});
+        frmGameManager::setDayEndReports(nullptr);
+        ConsoleFixture::TearDown();
+    }
+
+    // The boxes other than the two questions.
+    Lines messages() const
+    {
+        Lines text;
+        for (const auto &box : script.boxes())
+            if (box.title != "Log Printing?" && box.title != "Clean Transaction Log?")
+                text.push_back(box.text);
+        return text;
+    }
+    long logRows() { return static_cast<long>(db.scalar("SELECT count(*) FROM keno_trans_log").integer()); }
+
+    RecordedReports reports;
+};
+
+const std::string kCleaned = "Transaction Log Successfully Cleaned.  The archiving processes are now running in the "
+                             "background.  Please do not answer this prompt for at least 15 minutes.";
+
+TEST_F(DayEndHost, ADayEndCallOutlastsTheOrdinaryTimeout)
+{
+    HostProcess host;
+    core::g_strMTSServer = host.server();
+    std::optional<TableLock> lock(std::in_place, db, "keno_game_config");
+    std::thread release([&lock] {
+        std::this_thread::sleep_for(1500ms);
+        lock.reset();
+    });
+    script.answer(platform::vbNo);  // no log printing
+    script.answer(platform::vbNo);  // the log is not cleaned: the program ends after the reports
+    const auto started = std::chrono::steady_clock::now();
+    console().mnuReportsEndOfDay->trigger();
+    release.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1400ms);
+    EXPECT_EQ(messages(), Lines{});
+    EXPECT_EQ(reports.steps, Lines{"end of day"});
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(db.scalar("SELECT ShutdownGame FROM keno_game_config").text(), "Y");
+}
+
+TEST_F(DayEndHost, TheHostKilledWhileTheLogIsCleanedLeavesTheConsoleReadyToRunAgain)
+{
+    std::optional<HostProcess> host(std::in_place);
+    core::g_strMTSServer = host->server();
+    std::optional<TableLock> lock;
+    std::thread killer;
+    // Once the reports are out the cleaning comes next: the log is held, and the host killed while
+    // its CleanTrans waits for it.
+    reports.afterEndOfDayReports = [&] {
+        lock.emplace(db, "keno_trans_log");
+        killer = std::thread([&] {
+            std::this_thread::sleep_for(800ms);
+            host->kill();
+            lock.reset();
+        });
+    };
+    const long rowsBefore = logRows();
+    script.answer(platform::vbNo);  // no log printer at this site
+    script.answer(platform::vbYes); // clean the log
+    frmGameManager &form = console();
+    form.mnuReportsEndOfDay->trigger();
+    ASSERT_TRUE(killer.joinable()) << testing::PrintToString(script.texts());
+    killer.join();
+    reports.afterEndOfDayReports = nullptr;
+
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind(" 462 ", 0), 0u) << messages()[0];
+    EXPECT_EQ(reports.steps, Lines{"end of day"});
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(frmGameManager::loaded(), &form);
+    EXPECT_EQ(core::g_dtOldestCloseDate, "2026-03-13");
+    // The killed cleaning is undone: the log holds its day and the end-of-day's own row.
+    EXPECT_GE(logRows(), rowsBefore);
+    EXPECT_GT(db.scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'CG'").integer(), 0);
+
+    // From the same console, against the restarted host.
+    host.emplace();
+    core::g_strMTSServer = host->server();
+    script.clear();
+    reports.steps.clear();
+    script.answer(platform::vbNo);
+    script.answer(platform::vbYes);
+    form.mnuReportsEndOfDay->trigger();
+    EXPECT_EQ(messages(), Lines{kCleaned});
+    EXPECT_EQ(reports.steps, (Lines{"end of day", "monthly", "unclaimed"}));
+    EXPECT_EQ(ends, 1);
+    // Nothing of the killed run was archived twice.
+    EXPECT_LE(db.scalar("SELECT count(*) FROM keno_archived_trans WHERE Trans_Type = 'CG'").integer(), 1);
+}
+
+} // namespace

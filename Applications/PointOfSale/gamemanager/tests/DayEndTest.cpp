@@ -1,0 +1,265 @@
+#include "ConsoleFixture.h"
+
+#include <DayEndOperations.h>
+
+#include <core/WriterGlobals.h>
+
+#include <QAction>
+
+namespace {
+
+using gamemanager::frmGameManager;
+using Lines = std::vector<std::string>;
+
+// The report steps as the day-end operations ask for them.
+class RecordedReports : public gamemanager::DayEndReports {
+public:
+    Lines steps;
+    void PrintShiftReports(const Context &c) override { record("shift", c); }
+    void PrintEndOfDayReports(const Context &c) override { record("end of day", c); }
+    void PrintMonthlySummary(const Context &c) override { record("monthly", c); }
+    void PrintUnclaimedWins(const Context &c) override { record("unclaimed", c); }
+
+private:
+    void record(const std::string &step, const Context &c)
+    {
+        steps.push_back(step + " " + c.inkrolling + " " + c.dateOfRecord + " " + std::to_string(c.transLogNum));
+    }
+};
+
+class DayEnd : public ConsoleFixture {
+protected:
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        frmGameManager::setDayEndReports(&reports);
+        db.exec("UPDATE keno_game_config SET TransLogNum = 4");
+        // Two closed games: the older one is the date of record.
+        for (const char *day : {"2026-03-13", "2026-03-12"})
+            db.exec("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, t_stamp_time) "
+                    "VALUES (1, ?, 'CG', 'MAIN', '23:00:00')",
+                    {std::string(day)});
+        core::g_strEnvironment = "P";
+        core::g_strDevReportsServer = "devrep";
+        core::g_strOffSiteArchive = "N";
+        core::g_dtOldestCloseDate = "2026-03-12";
+        core::beginConsoleSession(std::to_string(manager), 100);
+    }
+    void TearDown() override
+    {
+        frmGameManager::setDayEndReports(nullptr);
+        ConsoleFixture::TearDown();
+    }
+
+    std::string boss() const { return std::to_string(manager); }
+    long logOuts() { return db.scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'LO'").integer(); }
+
+    RecordedReports reports;
+};
+
+const std::string kLogPrinting = "Do you need the reports sent to the Log Printer?  If this is  a standalone station, "
+                                 "you may not need reports sent to the Log Printer.";
+const std::string kClean = "End of Day Reporting Completed Successfully.  Did your report print correctly.  If so, "
+                           "you should empty the transaction log.  Do you want to empty the transaction log.  If the  "
+                           "transaction log is emptied the Monthly Summary report will be generated.";
+const std::string kCleaned = "Transaction Log Successfully Cleaned.  The archiving processes are now running in the "
+                             "background.  Please do not answer this prompt for at least 15 minutes.";
+
+struct EndOfDayCase {
+    const char *name;
+    const char *environment;
+    const char *offSiteArchive;
+    std::map<std::string, std::string> answers; // the day-end server's, by member
+    std::vector<platform::MsgBoxResult> replies; // to Log Printing? and Clean Transaction Log?
+    Lines calls;                                 // members called, in order
+    Lines messages;                              // boxes other than the two questions
+    Lines steps;                                 // report steps
+    bool loggedOut;
+    bool ends;
+};
+
+void PrintTo(const EndOfDayCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EndOfDayRun : public DayEnd, public ::testing::WithParamInterface<EndOfDayCase> {};
+
+TEST_P(EndOfDayRun, CallsPrintsAndEndsAsTheAnswersSay)
+{
+    const EndOfDayCase &c = GetParam();
+    core::g_strEnvironment = c.environment;
+    core::g_strOffSiteArchive = c.offSiteArchive;
+    FakePurgewell::answers() = c.answers;
+    for (const auto reply : c.replies)
+        script.answer(reply);
+    console().mnuReportsEndOfDay->trigger();
+
+    Lines members;
+    for (const std::string &call : FakePurgewell::calls())
+        members.push_back(call.substr(0, call.find(' ')));
+    EXPECT_EQ(members, c.calls);
+    Lines messages;
+    for (const auto &box : script.boxes())
+        if (box.text != kLogPrinting && box.text != kClean)
+            messages.push_back(box.text);
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(reports.steps, c.steps);
+    EXPECT_EQ(logOuts(), c.loggedOut ? 1 : 0);
+    EXPECT_EQ(ends, c.ends ? 1 : 0);
+    EXPECT_EQ(frmGameManager::loaded() == nullptr, c.ends);
+    EXPECT_EQ(core::g_dtOldestCloseDate, c.steps.size() == 3 ? "2026-03-14" : "2026-03-12");
+}
+
+const platform::MsgBoxResult Yes = platform::vbYes, No = platform::vbNo;
+const std::string kPrinted = "end of day Y 20260312 4";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EndOfDayRun,
+    ::testing::Values(
+        EndOfDayCase{"CleanedInProduction", "P", "N", {}, {Yes, Yes}, {"EndOfDay", "CleanTrans"}, {kCleaned},
+                     {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, true, true},
+        EndOfDayCase{"CleanedWithTheTicketArchive", "P", "Y", {}, {No, Yes}, {"EndOfDay", "V2_CleanTickets", "CleanTrans"},
+                     {kCleaned}, {"end of day N 20260312 4", "monthly N 20260312 4", "unclaimed N 20260312 4"}, true, true},
+        EndOfDayCase{"CleanedInDevelopmentWithoutArchiveOrLogOut", "D", "Y", {}, {Yes, Yes}, {"EndOfDay", "CleanTrans"},
+                     {kCleaned}, {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, false, true},
+        EndOfDayCase{"NotCleanedEndsTheProgram", "P", "N", {}, {Yes, No}, {"EndOfDay"}, {}, {kPrinted}, false, true},
+        EndOfDayCase{"RollUpFailed", "P", "N", {{"EndOfDay", "-1"}}, {Yes}, {"EndOfDay"},
+                     {"BuildKeno_RolledUp_dailywagers failed."}, {}, false, false},
+        EndOfDayCase{"ShutdownFailed", "P", "N", {{"EndOfDay", "-3"}}, {Yes}, {"EndOfDay"},
+                     {"Game Shutdown Failed.  Cannot run end of day."}, {}, false, false},
+        EndOfDayCase{"UnlistedEndOfDayAnswer", "P", "N", {{"EndOfDay", "-9"}}, {Yes}, {"EndOfDay"}, {}, {}, false, false},
+        EndOfDayCase{"EndOfDayRaised", "P", "N", {{"EndOfDay", "raise"}}, {Yes}, {"EndOfDay"},
+                     {"-2147467259 Appears the network is down."}, {}, false, false},
+        EndOfDayCase{"TicketArchiveFailed", "P", "Y", {{"V2_CleanTickets", "-5"}}, {Yes, Yes},
+                     {"EndOfDay", "V2_CleanTickets"},
+                     {"Insert into keno_parent_archive failed.   Please write this message down and call the system "
+                      "administrator  in the morning."},
+                     {kPrinted}, false, false},
+        EndOfDayCase{"TicketArchiveWorkTableNotEmptied", "P", "Y", {{"V2_CleanTickets", "-17"}}, {Yes, Yes},
+                     {"EndOfDay", "V2_CleanTickets"},
+                     {"Delete of keno_ways_played_temp records failed.   Please write this message down and call the "
+                      "system administrator  in the morning."},
+                     {kPrinted}, false, false},
+        EndOfDayCase{"CleaningFailed", "P", "N", {{"CleanTrans", "-12"}}, {Yes, Yes}, {"EndOfDay", "CleanTrans"},
+                     {"Transaction counts not equal between trans log and archived trans log."}, {kPrinted}, true, false},
+        EndOfDayCase{"CleaningRaised", "P", "N", {{"CleanTrans", "raise"}}, {Yes, Yes}, {"EndOfDay", "CleanTrans"},
+                     {"-2147467259 Appears the network is down."}, {kPrinted}, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DayEnd, EndOfDayPassesTheActingManagerAndTheReportServers)
+{
+    script.answer(platform::vbYes);
+    script.answer(platform::vbYes);
+    console().mnuReportsEndOfDay->trigger();
+    EXPECT_EQ(FakePurgewell::calls(), (Lines{"EndOfDay 3|" + boss() + "|rep|Y|MAIN", "CleanTrans 3|" + boss() + "|rep|MAIN"}));
+    // The log-out is the one of the user who started the program.
+    EXPECT_EQ(db.scalar("SELECT logid FROM keno_trans_log WHERE Trans_Type = 'LO'").integer(), writer);
+
+    FakePurgewell::calls().clear();
+    core::g_strEnvironment = "D";
+    script.answer(platform::vbNo);
+    script.answer(platform::vbYes);
+    console().mnuReportsEndOfDay->trigger();
+    EXPECT_EQ(FakePurgewell::calls(),
+              (Lines{"EndOfDay 3|" + boss() + "|devrep|N|MAIN", "CleanTrans 3|" + boss() + "|devrep|MAIN"}));
+}
+
+TEST_F(DayEnd, EndOfDayRefusesWithoutAClosedGameAndOffTheMasterStation)
+{
+    core::g_strTerminalType = "W";
+    script.answer(platform::vbYes);
+    console().mnuReportsEndOfDay->trigger();
+    EXPECT_EQ(script.texts(), (Lines{kLogPrinting, "End of Day reports can only be run from a master station."}));
+
+    script.clear();
+    db.exec("DELETE FROM keno_trans_log");
+    console().mnuReportsEndOfDay->trigger();
+    EXPECT_EQ(script.texts(), Lines{"There is not a closed game in the database.  End of Day reporting cannot be "
+                                    "executed without a closed game. "});
+    EXPECT_TRUE(FakePurgewell::calls().empty());
+    EXPECT_EQ(ends, 0);
+}
+
+struct OperationCase {
+    const char *name;
+    bool shift; // else Start of Day
+    const char *terminalType;
+    const char *answer;
+    std::vector<platform::MsgBoxResult> replies;
+    Lines boxes;
+    Lines steps;
+    const char *oldestClose;
+};
+
+void PrintTo(const OperationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ShiftAndStart : public DayEnd, public ::testing::WithParamInterface<OperationCase> {};
+
+TEST_P(ShiftAndStart, ShowTheAnswersMessageAndKeepTheConsole)
+{
+    const OperationCase &c = GetParam();
+    core::g_strTerminalType = c.terminalType;
+    FakePurgewell::answers()[c.shift ? "EndOfShift" : "StartDay"] = c.answer;
+    for (const auto reply : c.replies)
+        script.answer(reply);
+    frmGameManager &form = console();
+    (c.shift ? form.mnuReportsEndOfShift : form.mnuReportsStartOfDay)->trigger();
+    EXPECT_EQ(script.texts(), c.boxes);
+    EXPECT_EQ(reports.steps, c.steps);
+    EXPECT_EQ(core::g_dtOldestCloseDate, c.oldestClose);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(frmGameManager::loaded(), &form);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ShiftAndStart,
+    ::testing::Values(
+        OperationCase{"ShiftPrinted", true, "M", "0", {Yes}, {kLogPrinting, "End of Shift Reporting Completed Successfully."},
+                      {"shift Y  0"}, "2026-03-12"},
+        OperationCase{"ShiftWithoutLogPrinting", true, "M", "0", {No},
+                      {kLogPrinting, "End of Shift Reporting Completed Successfully."}, {"shift N  0"}, "2026-03-12"},
+        OperationCase{"ShiftDoubled", true, "M", "-2", {Yes}, {kLogPrinting, "More than one shift record in database"}, {},
+                      "2026-03-12"},
+        OperationCase{"ShiftOffTheMaster", true, "W", "0", {Yes},
+                      {kLogPrinting, "End of Shift reports can only be run from a master station."}, {}, "2026-03-12"},
+        OperationCase{"DayStarted", false, "M", "0", {}, {"Start of Day Successful."}, {}, "2026-03-14"},
+        OperationCase{"StartTruncationFailed", false, "M", "-7", {}, {"Truncation of table keno_trans_log failed."}, {},
+                      "2026-03-12"},
+        OperationCase{"StartBeforeEndOfDay", false, "M", "-11", {}, {"An End of Day Report should be executed."}, {},
+                      "2026-03-12"},
+        OperationCase{"StartUnlisted", false, "M", "-99", {}, {}, {}, "2026-03-12"},
+        OperationCase{"StartOffTheMaster", false, "W", "0", {},
+                      {"Start of Day reports can only be run from a master station."}, {}, "2026-03-12"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DayEnd, ReprintPrintsOnTheLogPrinterWithTheLastEndOfDaysNames)
+{
+    frmGameManager &form = console();
+    form.mnuReportsReprintEndOfDay->trigger();
+    FakePurgewell::answers()["EndOfDay"] = "-2"; // the date of record is kept all the same
+    script.answer(platform::vbNo);
+    form.mnuReportsEndOfDay->trigger();
+    form.mnuReportsReprintEndOfDay->trigger();
+    EXPECT_EQ(reports.steps, (Lines{"end of day Y  0", "end of day Y 20260312 4"}));
+    EXPECT_TRUE(FakePurgewell::calls().size() == 1);
+}
+
+TEST_F(DayEnd, DayEndCallsWaitForTheirOwnSetting)
+{
+    const struct {
+        const char *ini;
+        long minutes;
+    } cases[] = {{"", 30}, {"[Components]\nDayEndCallMinutes=45\n", 45}, {"[Components]\nDayEndCallMinutes=x\n", 30},
+                 {"[Components]\nDayEndCallMinutes=0\n", 30}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ini);
+        writeIni(std::string("[General]\nStationAddress=") + kAddress + "\n" + c.ini);
+        EXPECT_EQ(gamemanager::dayEndCallTimeout(), std::chrono::minutes(c.minutes));
+    }
+}
+
+} // namespace
