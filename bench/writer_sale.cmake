@@ -1,2 +1,2 @@
 add_executable(bench_writer_sale bench_writer_sale.cpp)
-target_link_libraries(bench_writer_sale PRIVATE writer core_ui composition testsupport benchmark::benchmark)
+target_link_libraries(bench_writer_sale PRIVATE writer composition core_ui testsupport benchmark::benchmark)
