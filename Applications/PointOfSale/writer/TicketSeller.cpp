@@ -1,5 +1,7 @@
 #include "TicketSeller.h"
 
+#include "StationTime.h"
+
 #include <core/ADOUtility.h>
 #include <core/CryptAll.h>
 #include <core/Globals.h>
@@ -14,23 +16,10 @@
 #include <ctime>
 
 namespace writer {
-namespace {
-
-std::string localNow(const char *format)
-{
-    const std::time_t t = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, format, &local);
-    return text;
-}
-
-} // namespace
 
 std::optional<std::string> endOfDayRefusalNow(const std::string &gameFinishTime)
 {
-    return endOfDayRefusal(core::g_dtOldestCloseDate, localNow("%Y-%m-%d"), localNow("%H:%M"), gameFinishTime);
+    return endOfDayRefusal(core::g_dtOldestCloseDate, stationLocalTime("%Y-%m-%d"), stationLocalTime("%H:%M"), gameFinishTime);
 }
 
 bool isSpecialTicket(const std::string &specialType)

@@ -34,6 +34,38 @@ void loadTicketTexts(composition::TicketComposition &composition, const std::str
     composition.setGCArrayString(gca);
 }
 
+void setSpecialType(composition::TicketComposition &composition, const std::string &specialType)
+{
+    core::g_strSpecialType = specialType;
+    composition.specialType = specialType;
+}
+
+// A recalled or replayed ticket takes the place of the one on the screen: its games, type, groups
+// and rows.
+void takeTicket(composition::TicketComposition &composition, int games, const std::string &ticketType,
+                const std::string &og, const std::string &gca)
+{
+    composition.ClearTheScreen();
+    composition.refresh_OGArray();
+    composition.refresh_CGArray();
+    core::g_intNumOfGames = games;
+    composition.numOfGames = games;
+    composition.ticketType = ticketType;
+    core::g_strTicketType = ticketType;
+    loadTicketTexts(composition, og, gca);
+}
+
+printing::TicketImage imageOf(const composition::TicketComposition &composition)
+{
+    printing::TicketImage image;
+    image.gca = composition.gca();
+    image.ticketType = composition.ticketType;
+    image.numOfGames = composition.numOfGames;
+    image.specialType = composition.specialType;
+    image.ogArray = composition.OGArrayString();
+    return image;
+}
+
 } // namespace
 
 TicketSettlement::TicketSettlement(SettlementScreen &screen, const GameConfiguration &game)
@@ -124,8 +156,7 @@ void TicketSettlement::PaidTicket(const std::string &pstrTicketInfo, bool pfKeep
             m_screen.markTotalToClear();
 
             loadTicketTexts(composition, paid.ogArray, paid.gcArray);
-            core::g_strSpecialType = paid.specialType;
-            composition.specialType = paid.specialType;
+            setSpecialType(composition, paid.specialType);
             show(composition.populateOGArrayInfo());
             show(composition.populateGCAInfo());
             m_screen.queuePaidReceipt({pstrTicketInfo, paid.paidDate, paid.paidTime, paid.numberOfGames,
@@ -207,8 +238,7 @@ void TicketSettlement::VoidTicket(const std::string &pstrTicketInfo)
             m_screen.markTotalToClear();
 
             loadTicketTexts(composition, voided.ogArray, voided.gcArray);
-            core::g_strSpecialType = voided.specialType;
-            composition.specialType = voided.specialType;
+            setSpecialType(composition, voided.specialType);
             show(composition.populateOGArrayInfo());
             show(composition.populateGCAInfo());
             const printing::ReceiptTicket ticket{voided.specialType, voided.ogArray, composition.gca()};
@@ -266,18 +296,9 @@ void TicketSettlement::RecallOfTicket(const std::string &pstrTicketInfo, const s
         } else {
             const RecalledTicketAnswer recalled = readRecalledTicket(result);
             composition::TicketComposition &composition = m_screen.composition();
-            composition.ClearTheScreen();
-            composition.refresh_OGArray();
-            composition.refresh_CGArray();
-
-            core::g_intNumOfGames = recalled.numOfGames;
-            composition.numOfGames = recalled.numOfGames;
-            composition.ticketType = recalled.ticketType;
-            core::g_strTicketType = recalled.ticketType;
+            takeTicket(composition, recalled.numOfGames, recalled.ticketType, recalled.ogArray, recalled.gcArray);
             core::g_strCustomerID = recalled.customerId;
-            loadTicketTexts(composition, recalled.ogArray, recalled.gcArray);
-            core::g_strSpecialType = recalled.specialType;
-            composition.specialType = recalled.specialType;
+            setSpecialType(composition, recalled.specialType);
             core::g_strWinnerFlag = recalled.archiveFlag;
             m_screen.setGamesCaption("  Games  " + vb::Str(core::g_intNumOfGames));
 
@@ -293,12 +314,7 @@ void TicketSettlement::RecallOfTicket(const std::string &pstrTicketInfo, const s
                     composition.DisplayGCA();
                     composition.LoadRecalledTicket();
                 } else {
-                    printing::TicketImage image;
-                    image.gca = composition.gca();
-                    image.ticketType = recalled.ticketType;
-                    image.numOfGames = recalled.numOfGames;
-                    image.specialType = recalled.specialType;
-                    image.ogArray = recalled.ogArray;
+                    const printing::TicketImage image = imageOf(composition);
                     const printing::CopyArgs args{pstrTicketInfo, copyDate, copyTime, core::g_intNumOfGames,
                                                   recalled.firstGame};
                     printing::Messages messages;
@@ -336,14 +352,7 @@ void TicketSettlement::RecallOfPreProgrammedTicket(const std::string &pstrTicket
         }
         const SavedTicketAnswer saved = readSavedTicket(result);
         composition::TicketComposition &composition = m_screen.composition();
-        composition.ClearTheScreen();
-        composition.refresh_OGArray();
-        composition.refresh_CGArray();
-        core::g_intNumOfGames = saved.numOfGames;
-        composition.numOfGames = saved.numOfGames;
-        composition.ticketType = saved.ticketType;
-        core::g_strTicketType = saved.ticketType;
-        loadTicketTexts(composition, saved.ogArray, saved.gcArray);
+        takeTicket(composition, saved.numOfGames, saved.ticketType, saved.ogArray, saved.gcArray);
         show(composition.populateOGArrayInfo());
         composition.ExplodeGroups();
         composition.UnrollGCAArray(saved.largestGrouping, saved.gcArray);
@@ -387,28 +396,16 @@ void TicketSettlement::ReplayOfTicket(const std::string &pstrTicketInfo)
 
             composition::TicketComposition &composition = m_screen.composition();
             core::g_strLastTicketNumber = replayed.serialNumber;
-            core::g_intNumOfGames = replayed.numOfGames;
-            composition.numOfGames = replayed.numOfGames;
-            loadTicketTexts(composition, replayed.ogArray, replayed.gcArray);
-            composition.ticketType = replayed.ticketType;
-            core::g_strTicketType = replayed.ticketType;
-            core::g_strSpecialType = replayed.specialType;
-            composition.specialType = replayed.specialType;
+            takeTicket(composition, replayed.numOfGames, replayed.ticketType, replayed.ogArray, replayed.gcArray);
+            setSpecialType(composition, replayed.specialType);
             core::g_strWinnerFlag = replayed.archiveFlag;
 
             show(composition.populateGCAInfo());
-            printing::TicketImage image;
-            image.gca = composition.gca();
-            image.ticketType = replayed.ticketType;
-            image.numOfGames = replayed.numOfGames;
-            image.specialType = replayed.specialType;
-            image.ogArray = replayed.ogArray;
-            if (replayed.specialType == "G" || replayed.specialType == "P") {
-                composition.refresh_OGArray();
+            if (replayed.specialType == "G" || replayed.specialType == "P")
                 show(composition.populateOGArrayInfo());
-                if (replayed.specialType == "G")
-                    image.card = composition.groups();
-            }
+            printing::TicketImage image = imageOf(composition);
+            if (replayed.specialType == "G")
+                image.card = composition.groups();
             printReplayedTicket(image, {replayed.serialNumber, replayed.replayDate, replayed.replayTime,
                                         replayed.numOfGames, replayed.firstGame, "Y", pstrTicketInfo});
             composition.ClearTheScreen();

@@ -5,6 +5,7 @@
 
 #include "DrawerReport.h"
 #include "PrinterMaintenance.h"
+#include "TicketSeller.h"
 #include "TicketSale.h"
 
 #include <composition/NumberGrid.h>
@@ -83,16 +84,6 @@ private:
     QObject *m_recallField;
     QObject *m_replayField;
 };
-
-std::string localNow(const char *format)
-{
-    const std::time_t t = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, format, &local);
-    return text;
-}
 
 QMenu *menuTitled(QMenuBar *bar, const QString &title)
 {
@@ -269,17 +260,7 @@ void frmWriter::loadSettlement()
 {
     m_settlementView = std::make_unique<SettlementView>(*this);
     m_settlement = std::make_unique<TicketSettlement>(*m_settlementView, m_config->game);
-    printing::StationSetup &station = m_settlement->station;
-    station.printer.speed = core::g_strPrinterSpeed.empty() ? station.printer.speed : vb::Trim(core::g_strPrinterSpeed);
-    if (core::g_intPrinterHeat > 0)
-        station.printer.heat = core::g_intPrinterHeat;
-    if (!core::g_strSideBarCode.empty())
-        station.printer.sideBarCode = core::g_strSideBarCode;
-    station.casinoName = m_config->game.casinoName;
-    station.numberOfBalls = m_ticket->config().numberOfBalls;
-    station.gameRange = core::g_intGameRange;
-    station.maxNumsInGroup = m_ticket->config().maxNumsInGroup;
-    station.terminalNum = core::g_strTerminalNum;
+    m_settlement->station = stationSetup();
     m_settlement->printerPaidDelayMs = static_cast<int>(
         vb::Val(core::ReadIniValue(core::iniFile().string(), "General", "PrinterPaidDelay", "0")));
     m_settlement->refreshBallDraw();
@@ -342,9 +323,7 @@ void frmWriter::GMAuthorizeTicket(const std::string &pstrTicketInfo)
 
 bool frmWriter::endOfDayRefuses()
 {
-    const std::string now = localNow("%H:%M");
-    const std::string today = localNow("%Y-%m-%d");
-    const auto refusal = endOfDayRefusal(core::g_dtOldestCloseDate, today, now, m_config ? m_config->game.gameFinishTime : "");
+    const auto refusal = endOfDayRefusalNow(m_config ? m_config->game.gameFinishTime : "");
     if (refusal)
         platform::MsgBox(*refusal);
     return refusal.has_value();

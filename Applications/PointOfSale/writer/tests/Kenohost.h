@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -47,7 +52,28 @@ public:
     Kenohost(const Kenohost &) = delete;
     Kenohost &operator=(const Kenohost &) = delete;
 
-    void freeze() { ::kill(m_pid, SIGSTOP); }
+    // Stops the host and waits until every thread of it has stopped: a call sent afterwards
+    // reaches it and is never answered.
+    void freeze()
+    {
+        ::kill(m_pid, SIGSTOP);
+        const std::filesystem::path tasks = "/proc/" + std::to_string(m_pid) + "/task";
+        for (int attempt = 0; attempt < 2000; ++attempt) {
+            bool allStopped = true;
+            std::error_code ec;
+            for (const auto &task : std::filesystem::directory_iterator(tasks, ec)) {
+                std::ifstream in(task.path() / "stat");
+                std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                const auto close = stat.rfind(')');
+                if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T')
+                    allStopped = false;
+            }
+            if (allStopped && !ec)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ADD_FAILURE() << "kenohost did not stop";
+    }
     void kill()
     {
         if (m_pid > 0) {
