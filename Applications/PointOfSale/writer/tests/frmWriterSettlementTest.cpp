@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <fstream>
+
 namespace {
 
 // The writer station of terminal 12 at A1 on the ticket server in this process, with its keypad.
@@ -48,6 +50,10 @@ protected:
                   "CasinoName = 'Lucky Star', MinWinGMVideo = 5000, MinGameTimeOpen = 300, "
                   "WhereDrawTicketPrinted = 2");
         std::filesystem::create_directories(m_home / "spool" / "TicketPrinter");
+        // No board-message port and no pole display: tests run side by side, and the station's
+        // defaults name a shared port and the machine's first serial device.
+        std::ofstream(m_home / "BallBoard.ini") << "[General]\nBoardMessagePort=0\n"
+                                                   "CustomerDisplayPort=/dev/no-pole-display\n";
         writer.Form_Load();
         ui.clear();
         core::frmCalculator::setDefaultInstance(&keypad);
