@@ -1,4 +1,5 @@
 #include "TicketRecall.h"
+#include "TicketSale.h"
 
 #include "SettlementFields.h"
 #include "SettlementMessages.h"
@@ -140,7 +141,7 @@ ReplayedTicketAnswer readReplayedTicket(const std::string &result, const std::st
     ReplayedTicketAnswer ticket;
     ticket.price = numericField(fields[0]);
     numericField(fields[1]);
-    ticket.serialNumber = terminalNum + fields[1];
+    ticket.serialNumber = ticketSerial(terminalNum, fields[1]);
     ticket.replayDate = fields[2];
     ticket.replayTime = fields[3];
     ticket.firstGame = vb::CLng(numericField(fields[4]));

@@ -104,13 +104,20 @@ SoldTicket readSoldTicket(const std::string &result, const std::string &terminal
         throw platform::ComError(13, "frmWriter", "Type mismatch");
     SoldTicket ticket;
     ticket.amount = vb::Val(fields[0]);
-    // The serial a scanner and the keypad read is the terminal, one blank and the sequence, whether
-    // the server wrote the sequence with its sign blank or without.
-    ticket.serialNumber = terminalNum + " " + vb::Trim(fields[1]);
+    // Whether the server wrote the sequence with its sign blank or without.
+    ticket.serialNumber = ticketSerial(terminalNum, fields[1]);
     ticket.saleDate = fields[2];
     ticket.saleTime = fields[3];
     ticket.absoluteGame = vb::CLng(vb::Val(fields[4]));
     return ticket;
+}
+
+std::string ticketSerial(const std::string &terminalNum, const std::string &sequence)
+{
+    std::string terminal = vb::Trim(terminalNum);
+    if (terminal.size() < 4)
+        terminal.insert(0, 4 - terminal.size(), '0');
+    return terminal + " " + vb::Trim(sequence);
 }
 
 } // namespace writer

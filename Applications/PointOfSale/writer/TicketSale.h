@@ -42,4 +42,10 @@ struct SoldTicket {
 // anything is counted, so a malformed answer changes nothing on the station.
 SoldTicket readSoldTicket(const std::string &result, const std::string &terminalNum);
 
+// The serial printed on a ticket and typed or scanned to settle it: the terminal number in four
+// digits, one blank, the sequence number. The keypad and the ticket server read the terminal from
+// the first four characters, so terminal 3 must be written "0003": the station keeps its number
+// trimmed ("3"), and a serial built from that as it stands could never be paid or voided.
+std::string ticketSerial(const std::string &terminalNum, const std::string &sequence);
+
 } // namespace writer

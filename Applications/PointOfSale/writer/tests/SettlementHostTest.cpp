@@ -22,15 +22,16 @@ protected:
     }
 
     // A ticket of two numbers for `games` games, sold through the host while game 10 is open; its
-    // serial as the keypad takes it, the terminal in four digits.
+    // serial as printed.
     std::string sold(int games = 1)
     {
         core::g_intNumOfGames = games;
         touch(writer, {4, 9});
         writer.cmdPrint->click();
         EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
-        const std::string &written = core::g_strLastTicketNumber;
-        return "0003" + written.substr(written.find(' '));
+        // Settled as printed: the serial must be one the keypad takes as it stands.
+        EXPECT_EQ(core::g_strLastTicketNumber.substr(0, 5), "0003 ");
+        return core::g_strLastTicketNumber;
     }
     // Game 10 closes with the ticket's way winning `won`; game 11 opens.
     void settleAndOpenNext(const std::string &serial, double won)

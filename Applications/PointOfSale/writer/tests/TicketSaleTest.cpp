@@ -1,3 +1,4 @@
+#include <writer/TicketRecall.h>
 #include <writer/TicketSale.h>
 
 #include <component/ComError.h>
@@ -89,12 +90,12 @@ TEST(TicketSale, AWrittenTicketGivesItsSerialAndAMalformedOneIsRefusedWhole)
 {
     const auto ticket = writer::readSoldTicket(" 5| 17|2026-12-12|10:00:00|4711", "3");
     EXPECT_DOUBLE_EQ(ticket.amount, 5);
-    EXPECT_EQ(ticket.serialNumber, "3 17");
+    EXPECT_EQ(ticket.serialNumber, "0003 17"); // the four-digit terminal the keypad reads
     EXPECT_EQ(ticket.saleDate, "2026-12-12");
     EXPECT_EQ(ticket.saleTime, "10:00:00");
     EXPECT_EQ(ticket.absoluteGame, 4711);
     // The ticket server writes the sequence without its sign blank; the serial keeps its blank.
-    EXPECT_EQ(writer::readSoldTicket("5.00|17|2026-12-12|10:00:00|4711", "3").serialNumber, "3 17");
+    EXPECT_EQ(writer::readSoldTicket("5.00|17|2026-12-12|10:00:00|4711", "3").serialNumber, "0003 17");
 
     struct Case {
         const char *result;
@@ -113,3 +114,22 @@ TEST(TicketSale, AWrittenTicketGivesItsSerialAndAMalformedOneIsRefusedWhole)
 }
 
 } // namespace
+
+TEST(TicketSale, TheSerialCarriesTheTerminalInTheFourDigitsTheKeypadReads)
+{
+    const struct {
+        const char *terminal;
+        const char *sequence;
+        const char *serial;
+    } cases[] = {
+        {"3", "17", "0003 17"},
+        {"0012", " 45", "0012 45"},
+        {" 7 ", " 5", "0007 5"},
+        {"1026", "2000000014", "1026 2000000014"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.serial);
+        EXPECT_EQ(writer::ticketSerial(c.terminal, c.sequence), c.serial);
+    }
+    EXPECT_EQ(writer::readReplayedTicket(" 2| 45|12/12/2026|12:00:00|11|1|gca|og|S||N", "12").serialNumber, "0012 45");
+}

@@ -133,10 +133,10 @@ TEST_F(WriterSaleTest, ASoldTicketThatDoesNotPrintIsOfferedAgainWithoutASecondSa
     EXPECT_EQ(sent.gca, "0;1;RG;?1;1;RG;?"); // no 1-spot way, one 2-spot way at 1
     EXPECT_EQ(sent.quickPick, "");
     const auto offers = std::count_if(ui.boxes().begin(), ui.boxes().end(), [](const platform::RecordedMsgBox &box) {
-        return box.text == "Ticket 3 17 was sold but did not print.  Print it again?";
+        return box.text == "Ticket 0003 17 was sold but did not print.  Print it again?";
     });
     EXPECT_EQ(offers, 2);
-    EXPECT_EQ(core::g_strLastTicketNumber, "3 17");
+    EXPECT_EQ(core::g_strLastTicketNumber, "0003 17");
     EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  1");
     EXPECT_EQ(writer.txtVend->text(), " 2");
     EXPECT_TRUE(writer.ticket()->groups().empty());
@@ -157,7 +157,7 @@ TEST_F(WriterSaleTest, ASaleThroughKenohostIsWrittenCountedAndPrinted)
 
     EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
     EXPECT_EQ(soldTickets(), 1);
-    EXPECT_EQ(core::g_strLastTicketNumber, "3 " + std::to_string(db.scalar("SELECT max(SeqNumber) FROM keno_parent").integer()));
+    EXPECT_EQ(core::g_strLastTicketNumber, "0003 " + std::to_string(db.scalar("SELECT max(SeqNumber) FROM keno_parent").integer()));
     EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  1");
     EXPECT_EQ(writer.txtTotal->text(), " 1");
     EXPECT_EQ(printedTickets(), 1u);
