@@ -451,14 +451,19 @@ QWidget *frmWriter::buildSalePanel(QWidget *parent)
         box->setText("0");
         box->setFocusPolicy(Qt::NoFocus);
     }
-    // The scanner types into these; they stay out of sight.
+    // The link's texts arrive here; the field stays out of sight.
     txtDDE = field("txtDDE");
     txtDDE->hide();
     connect(txtDDE, &QLineEdit::textChanged, this, &frmWriter::txtDDE_Change);
     txtRecallTicket = field("txtRecallTicket");
     txtReplayTicket = field("txtReplayTicket");
-    txtRecallTicket->hide();
-    txtReplayTicket->hide();
+    // The scanner types into whichever of these has the focus, and a hidden field can never take
+    // it: they stay shown, one pixel in the corner, without a frame.
+    for (QLineEdit *scanner : {txtRecallTicket, txtReplayTicket}) {
+        scanner->setFrame(false);
+        scanner->setFixedSize(1, 1);
+        scanner->move(0, 0);
+    }
     cmdClearTotal = new QPushButton("Clear Total", this);
     cmdClearTotal->setObjectName("cmdClearTotal");
     cmdClearTotal->setMinimumSize(110, 64);

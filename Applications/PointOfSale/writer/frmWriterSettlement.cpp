@@ -268,12 +268,16 @@ void frmWriter::loadSettlement()
     txtVoid->setText("0");
     lblPaidMessage->clear();
     lblTotal_Click();
-    if (!findChild<ScannerKeys *>())
-        txtRecallTicket->installEventFilter(new ScannerKeys(
+    // Found by name: the filter class has no meta-object of its own, so a findChild by its type
+    // would take any child object for it.
+    if (!findChild<QObject *>("scannerKeys", Qt::FindDirectChildrenOnly)) {
+        auto *keys = new ScannerKeys(
             this, [this](int &key) { txtRecallTicket_KeyPress(key); },
-            [this](int &key) { txtReplayTicket_KeyPress(key); }, txtRecallTicket, txtReplayTicket));
-    if (auto *keys = findChild<ScannerKeys *>())
+            [this](int &key) { txtReplayTicket_KeyPress(key); }, txtRecallTicket, txtReplayTicket);
+        keys->setObjectName("scannerKeys");
+        txtRecallTicket->installEventFilter(keys);
         txtReplayTicket->installEventFilter(keys);
+    }
 }
 
 void frmWriter::lblTotal_Click()

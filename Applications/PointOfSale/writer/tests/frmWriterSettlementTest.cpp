@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
+#include <QApplication>
 
 #include <fstream>
 
@@ -177,6 +179,29 @@ TEST_F(WriterSettlementTest, TheReplayScannerField)
     int other = '7';
     writer.txtReplayTicket_KeyPress(other);
     EXPECT_EQ(other, '7');
+}
+
+// A bar-code scanner types into the field that has the focus: after Clear Total that is the replay
+// field, so the scanned serial and its "-" reach it as keystrokes.
+TEST_F(WriterSettlementTest, TheScannerTypesIntoTheFocusedReplayField)
+{
+    const std::string serial = soldTicket(1);
+    settle(serial, 25);
+    openGame(11);
+    writer.show();
+    writer.activateWindow();
+    for (int i = 0; i < 200 && !writer.isActiveWindow(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(writer.isActiveWindow());
+    writer.cmdClearTotal->click();
+    ASSERT_EQ(QApplication::focusWidget(), writer.txtReplayTicket);
+    for (const char c : serial + "-") {
+        const int key = c == '-' ? Qt::Key_Minus : c == ' ' ? Qt::Key_Space : Qt::Key_0 + (c - '0');
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c)));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    EXPECT_EQ(text(writer.txtReplayTicket), "");
+    EXPECT_EQ(text(writer.lblPaid), "Paid: Count =  1");
 }
 
 TEST_F(WriterSettlementTest, TheDrawerReportAsksAndHandsItsLinesToTheDialog)
