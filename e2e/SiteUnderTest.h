@@ -1,0 +1,141 @@
+#pragma once
+
+// A site as an installer leaves it: kenosetup run on a fresh temporary folder, its settings moved
+// to a free component port and away from the machine's serial devices, then kenohost serving it.
+// The test process is a station of the site: it reads the same settings file and data source.
+#include <writer/tests/Kenohost.h>
+
+#include <core/modINIRdWr.h>
+
+#include <component/CreateObject.h>
+#include <component/LocalServer.h>
+#include <testsupport/TestDatabase.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+class SiteUnderTest {
+public:
+    SiteUnderTest()
+    {
+        std::string folder = (fs::temp_directory_path() / "keno-site-XXXXXX").string();
+        if (!::mkdtemp(folder.data()))
+            throw std::runtime_error("no temporary folder for the site");
+        m_home = folder;
+        remember("KENO_HOME");
+        remember("KENO_DSN_DIR");
+        remember("KENO_SPOOL_DIR");
+        remember("CUPS_SERVER");
+        remember("XDG_RUNTIME_DIR");
+        // The relay and the host's local sockets live in a runtime folder of this site alone, so
+        // no other run on the machine reaches them.
+        fs::create_directories(m_home / "runtime");
+        fs::permissions(m_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", (m_home / "runtime").c_str(), 1);
+        const fs::path site = m_home / "site";
+        setupOutput = run(std::string(KENOSETUP_PATH) + " --home '" + site.string() + "' 2>&1", setupStatus);
+        m_site = site;
+        ::setenv("KENO_HOME", site.c_str(), 1);
+        ::unsetenv("KENO_DSN_DIR");
+        // Tickets go to a spool folder and nothing reaches a real printer, pole display or board.
+        fs::create_directories(site / "spool" / "TicketPrinter");
+        ::setenv("KENO_SPOOL_DIR", (site / "spool").c_str(), 1);
+        ::setenv("CUPS_SERVER", (site / "no-cups.sock").c_str(), 1);
+        const std::string ini = (site / "BallBoard.ini").string();
+        port = testsupport::freeTcpPort();
+        hostName = "127.0.0.1:" + std::to_string(port);
+        if (fs::exists(ini)) {
+            core::WriteIniValue(ini, "Components", "Port", std::to_string(port));
+            core::WriteIniValue(ini, "Components", "SiteServers", hostName);
+            core::WriteIniValue(ini, "General", "CustomerDisplayPort", "/dev/no-pole-display");
+            core::WriteIniValue(ini, "General", "BoardMessagePort", "0");
+            platform::ComponentSettings settings;
+            settings.port = port;
+            settings.siteKey = core::ReadIniValue(ini, "Components", "SiteKey", "");
+            platform::setComponentSettings(settings);
+        }
+    }
+    ~SiteUnderTest()
+    {
+        host.reset();
+        stopRelay();
+        platform::setComponentSettings({});
+        for (const auto &[name, value] : m_saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        std::error_code ignored;
+        fs::remove_all(m_home, ignored);
+    }
+    SiteUnderTest(const SiteUnderTest &) = delete;
+    SiteUnderTest &operator=(const SiteUnderTest &) = delete;
+
+    // Starts kenohost as scripts/run does, on this site's settings; false when it did not serve.
+    bool startHost()
+    {
+        host = std::make_unique<writertest::Kenohost>();
+        return host->serving;
+    }
+
+    const fs::path &folder() const { return m_site; }
+    fs::path ticketQueue() const { return m_site / "spool" / "TicketPrinter"; }
+
+    int setupStatus = -1;
+    std::string setupOutput;
+    int port = 0;
+    std::string hostName; // where kenohost serves the site
+    std::unique_ptr<writertest::Kenohost> host;
+
+private:
+    // The relay program is started on demand by the first station that sends a board message and
+    // outlives it; it leaves its process id beside its socket.
+    static void stopRelay()
+    {
+        std::ifstream pidFile(platform::localServerSocketPath("SpokewireHost.Spokewire") + ".pid");
+        pid_t relay = 0;
+        if (!(pidFile >> relay) || relay <= 0)
+            return;
+        if (::kill(relay, SIGTERM) != 0)
+            return;
+        for (int attempt = 0; attempt < 500 && ::kill(relay, 0) == 0; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (::kill(relay, 0) == 0)
+            ::kill(relay, SIGKILL);
+    }
+    void remember(const char *name)
+    {
+        const char *value = std::getenv(name);
+        m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    static std::string run(const std::string &command, int &status)
+    {
+        std::string output;
+        FILE *pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return output;
+        std::array<char, 512> buffer{};
+        while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+            output.append(buffer.data(), n);
+        status = ::pclose(pipe);
+        return output;
+    }
+
+    fs::path m_home;
+    fs::path m_site;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+} // namespace e2e
