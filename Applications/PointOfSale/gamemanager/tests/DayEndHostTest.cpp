@@ -9,17 +9,12 @@
 #include <core/Connection.h>
 #include <core/OdbcConnection.h>
 #include <core/WriterGlobals.h>
+#include <writer/tests/Kenohost.h>
 
 #include <QAction>
 
 #include <chrono>
-#include <csignal>
-#include <regex>
 #include <thread>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,60 +25,9 @@ using namespace std::chrono_literals;
 constexpr const char *kSiteKey = "day-end-host-key";
 
 // kenohost serving the test's site; the site folders and BallBoard.ini are the fixture's.
-class HostProcess {
+class HostProcess : public writertest::Kenohost {
 public:
-    HostProcess()
-    {
-        int pipeEnds[2];
-        EXPECT_EQ(::pipe(pipeEnds), 0);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(pipeEnds[1], STDERR_FILENO);
-            ::close(pipeEnds[0]);
-            ::execl(KENOHOST_PATH, "kenohost", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        m_stderr = pipeEnds[0];
-        const std::regex serving("serving components on 127\\.0\\.0\\.1 port ([0-9]+)");
-        std::string output;
-        std::smatch match;
-        while (!std::regex_search(output, match, serving)) {
-            pollfd readable{m_stderr, POLLIN, 0};
-            char buffer[256];
-            if (::poll(&readable, 1, 10000) <= 0)
-                break;
-            const ssize_t n = ::read(m_stderr, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-        EXPECT_FALSE(match.empty()) << output;
-        if (!match.empty())
-            m_server = "127.0.0.1:" + match[1].str();
-    }
-    ~HostProcess() { kill(); }
-    HostProcess(const HostProcess &) = delete;
-    HostProcess &operator=(const HostProcess &) = delete;
-
-    const std::string &server() const { return m_server; }
-    void kill()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-        if (m_stderr >= 0) {
-            ::close(m_stderr);
-            m_stderr = -1;
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_stderr = -1;
-    std::string m_server;
+    HostProcess() { EXPECT_TRUE(serving); }
 };
 
 // Holds the write lock on a table for as long as it lives (from another connection, as another

@@ -47,6 +47,8 @@ public:
             output.append(buffer, static_cast<std::size_t>(n));
         }
         serving = match.size() > 1;
+        if (serving)
+            m_server = "127.0.0.1:" + match[1].str();
     }
     ~Kenohost() { kill(); }
     Kenohost(const Kenohost &) = delete;
@@ -87,10 +89,13 @@ public:
     }
 
     bool serving = false; // it said so before the test went on
+    // "127.0.0.1:port" as it said it serves, for a caller that names the host by its port.
+    const std::string &server() const { return m_server; }
 
 private:
     pid_t m_pid = -1;
     int m_stderr = -1;
+    std::string m_server;
 };
 
 } // namespace writertest
