@@ -97,6 +97,9 @@ protected:
 TEST_F(SiteDayTest, ATicketSoldInAnOpenGameIsRecordedAndTheGameIsDrawn)
 {
     ASSERT_NO_THROW(logOnWriter());
+    // Both kinds of site play the demo games: one unit a way, pay tables for 1 to 10 spots.
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_pay_table WHERE WagerType = 'SK'").integer(), 65);
+    EXPECT_EQ(scalar("SELECT DefaultKenoType FROM keno_terminal_config").text(), "SK");
     ASSERT_NO_THROW(startConsoleSocket());
     engine::clsMain engine;
     std::int32_t game = 0;
