@@ -53,6 +53,8 @@
 namespace {
 
 constexpr const char *kLocation = "MAIN"; // kenosetup's default location
+// The console's notice after a game with a win over the location's limit for watching the video.
+constexpr const char *kBigWinNotice = "Winner greater than 1500 .  Video must be observed and paperwork completed.";
 
 // What a writer saw of one sale and of one settlement.
 struct Sale {
@@ -250,6 +252,14 @@ protected:
             throw std::runtime_error("the ball-draw console is not loaded");
         return *shown;
     }
+    // The wins the pay calculation left on a ticket ("terminal sequence"), in dollars.
+    double winsOf(const std::string &serial)
+    {
+        const auto blank = serial.find(' ');
+        return vb::CDbl(scalar("SELECT COALESCE(SUM(ValueOfTicket), 0) FROM keno_child WHERE TerminalNum = ? AND "
+                               "SeqNumber = ?",
+                               {std::stol(serial.substr(0, blank)), std::stol(serial.substr(blank + 1))}));
+    }
     std::int64_t openGame()
     {
         return scalar("SELECT absGameNumber FROM keno_ball_draw WHERE GameStatus = 'O'").integer();
@@ -319,7 +329,7 @@ protected:
         Answer payWithApproval(const std::string &serial) override
         {
             Answer refused = pay(serial);
-            if (refused.message.find("Ticket is a winner.") == std::string::npos)
+            if (refused.paidMessage.rfind("Ticket is a winner.", 0) != 0)
                 return refused;
             m_day.ui.clear();
             if (!core::Authorize(3))
@@ -369,9 +379,11 @@ protected:
     std::deque<std::string> m_keypadEntries;
 };
 
-// The first slice of the day: the writer logs on, a game opens, a ticket is sold through the writer
-// form and the ticket server in kenohost, the game closes and is drawn, and the sale is in the
-// database with the game it was sold for.
+// The day: games open on the console's clock and close when their time is up; the console draws
+// them with the operating system's generator, one by hand entry, and the pay calculation in
+// kenohost verifies each. Straight, way and multi-game tickets are sold at the writer; a ticket is
+// voided, the hand-entered draw is edited and recalculated, and the winners are paid: one at once,
+// one needing a manager's approval, one late, after later games have run.
 TEST_F(SiteDayTest, ADayOfGamesDrawnByTheConsoleAndSettledAtTheWriter)
 {
     // Both kinds of site play the demo games: one unit a way, pay tables for 1 to 10 spots.
@@ -388,16 +400,121 @@ TEST_F(SiteDayTest, ADayOfGamesDrawnByTheConsoleAndSettledAtTheWriter)
     ASSERT_NE(balldraw::ballDrawConsole(), nullptr);
     FormStation formStation(*this);
     WriterStation &station = formStation;
+    std::vector<std::string> sold;
+    const auto sell = [&](const std::vector<int> &numbers, int games = 1, const std::vector<int> &groups = {}) {
+        const Sale sale = station.sell(numbers, games, groups);
+        EXPECT_TRUE(sale.sold) << sale.message;
+        if (sale.sold)
+            sold.push_back(sale.serial);
+        return sale.serial;
+    };
 
+    // Game 1: a straight ticket, a way ticket (two groups of two: two 2-spot ways and a 4-spot way),
+    // a ticket for three games, and a ticket voided before its game closes.
     const std::int64_t first = openGame();
     ASSERT_GT(first, 0);
-    const Sale straight = station.sell({4, 9, 33});
-    ASSERT_TRUE(straight.sold) << straight.message;
+    sell({4, 9, 33});
+    sell({41, 42, 43, 44}, 1, {0, 0, 1, 1});
+    const std::string multiGame = sell({10, 20}, 3);
+    const std::string voided = sell({80});
+    const Answer voiding = station.voidTicket(voided);
+    EXPECT_TRUE(voiding.message.empty()) << voiding.message;
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'VT'").integer(), 1);
+    sold.erase(std::find(sold.begin(), sold.end(), voided));
     runOutTheClock();
     EXPECT_TRUE(ui.texts().empty()) << shown(ui);
-    EXPECT_EQ(ballsOf(drawOf(first)).size(), 20u) << drawOf(first);
-    EXPECT_EQ(rows("VG", first), 1);
-    EXPECT_EQ(openGame(), first + 1);
+
+    // Game 2: drawn as game 1 was.
+    ASSERT_EQ(openGame(), first + 1);
+    sell({5, 15, 25, 35});
+    runOutTheClock();
+    EXPECT_TRUE(ui.texts().empty()) << shown(ui);
+
+    // Game 3, drawn by hand: its winners are known before the draw.
+    const std::int64_t handGame = openGame();
+    ASSERT_EQ(handGame, first + 2);
+    const std::string bigWin = sell({1, 2, 3, 4, 5, 6});     // 6 of 6: $1,600, over the approval limit
+    const std::string paidAtOnce = sell({7, 8, 9});          // 3 of 3: $42
+    const std::string paidLate = sell({11, 12});             // 2 of 2: $12
+    const std::string editedOut = sell({13});                // wins until the edit takes 13 out
+    const std::string editedIn = sell({50});                 // wins once the edit puts 50 in
+    // Three ways are played at fifty cents a way (the location's least ways for that price is 2):
+    // 6 + 6 + 60.
+    const std::string ways = sell({1, 2, 3, 4}, 1, {0, 0, 1, 1});
+    const std::vector<int> handDraw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 21, 22, 23, 24, 25, 26, 27, 28};
+    core::g_strRng = "2"; // the station's draw is the operator's for this game
+    runOutTheClock();
+    EXPECT_TRUE(ui.texts().empty()) << shown(ui);
+    // The VCR program records the draw from here on.
+    ASSERT_EQ(core::ADOUtility().ExecuteSQL("UPDATE keno_vcr SET VCRIsOn = 'Y' WHERE GameLocation = ?",
+                                            {std::string(kLocation)}),
+              0);
+    const int authorisationsBefore = m_authorisations;
+    for (const int ball : handDraw)
+        console().cmdBall[std::size_t(ball - 1)]->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{kBigWinNotice});
+    ui.clear();
+    EXPECT_EQ(m_authorisations, authorisationsBefore + 1); // the operator's draw is verified under a log-on
+    EXPECT_EQ(ballsOf(drawOf(handGame)), handDraw);
+    EXPECT_EQ(rows("VG", handGame), 1);
+    EXPECT_DOUBLE_EQ(winsOf(editedOut), 3);
+    EXPECT_DOUBLE_EQ(winsOf(editedIn), 0);
+
+    // The draw is edited: ball 13 was misread, 50 was drawn. The recalculation moves the win.
+    ui.answer(platform::vbNo); // no further ball to edit
+    console().mnuEditLastBallDraw->trigger();
+    console().cmdBall[12]->click();
+    console().cmdBall[49]->click();
+    ASSERT_FALSE(ui.texts().empty());
+    EXPECT_EQ(ui.texts().front(), "You are currently editing a ball draw.  Do you need to edit another ball?");
+    EXPECT_EQ(ui.texts().back(), kBigWinNotice);
+    ui.clear();
+    std::vector<int> editedDraw = handDraw;
+    std::replace(editedDraw.begin(), editedDraw.end(), 13, 50);
+    EXPECT_EQ(ballsOf(drawOf(handGame)), editedDraw);
+    EXPECT_EQ(rows("EG", handGame), 1);
+    EXPECT_DOUBLE_EQ(winsOf(editedOut), 0);
+    EXPECT_DOUBLE_EQ(winsOf(editedIn), 3);
+    core::g_strRng = "1";
+
+    // Paid at once, after the manager's approval, or told it did not win.
+    EXPECT_EQ(station.pay(paidAtOnce).paidMessage, "Ticket wins = $-42");
+    EXPECT_EQ(station.pay(editedIn).paidMessage, "Ticket wins = $-3");
+    EXPECT_EQ(station.pay(ways).paidMessage, "Ticket wins = $-72");
+    const Answer refused = station.pay(editedOut);
+    EXPECT_EQ(refused.paidMessage.rfind("Ticket wins", 0), std::string::npos) << refused.paidMessage;
+    const Answer approved = station.payWithApproval(bigWin);
+    EXPECT_EQ(approved.paidMessage, "Ticket wins = $-1600") << approved.message;
+
+    // Games 4 and 5, then the late payment of game 3's last winner.
+    for (int game = 4; game <= 5; ++game) {
+        SCOPED_TRACE(game);
+        ASSERT_EQ(openGame(), first + game - 1);
+        ui.clear();
+        runOutTheClock();
+        EXPECT_TRUE(ui.texts().empty()) << shown(ui);
+    }
+    EXPECT_EQ(station.pay(paidLate).paidMessage, "Ticket wins = $-12");
+
+    // The tickets of the random games are paid for what the pay calculation found, if anything.
+    for (const std::string &serial : {sold[0], sold[1], multiGame, sold[3]}) {
+        SCOPED_TRACE(serial);
+        const double wins = winsOf(serial);
+        const Answer answer = station.pay(serial);
+        if (wins > 0)
+            EXPECT_EQ(answer.paidMessage, "Ticket wins = $-" + vb::Trim(vb::Str(wins))) << answer.message;
+        else
+            EXPECT_EQ(answer.paidMessage.rfind("Ticket wins", 0), std::string::npos) << answer.paidMessage;
+    }
+
+    // Every game of the day drawn once with 20 different balls and verified once.
+    for (std::int64_t game = first; game < first + 5; ++game) {
+        SCOPED_TRACE(game);
+        const auto balls = ballsOf(drawOf(game));
+        EXPECT_EQ(balls.size(), 20u);
+        EXPECT_EQ(std::set<int>(balls.begin(), balls.end()).size(), 20u);
+        EXPECT_EQ(rows("VG", game), 1);
+    }
     EXPECT_EQ(m_programEnds, 0);
 }
 
