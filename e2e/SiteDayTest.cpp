@@ -48,6 +48,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -290,6 +291,8 @@ protected:
         Sale sell(const std::vector<int> &numbers, int games, const std::vector<int> &groups) override
         {
             m_day.ui.clear();
+            // A new ticket starts on a clear screen: a failed sale leaves its ticket on it.
+            m_day.writer.cmdClearScreen->click();
             if (games != 1) {
                 m_day.typeOnKeypad(std::to_string(games));
                 core::frmCalculator::Ask(core::kModeNumberOfGames, "Enter Number of Games");
@@ -364,6 +367,10 @@ protected:
         SiteDayTest &m_day;
     };
 
+    // The day at the site; with killHostMidDay, kenohost is killed while a writer waits for a sale
+    // and started again.
+    void runTheDay(bool killHostMidDay);
+
     std::unique_ptr<e2e::SiteUnderTest> site;
     platform::ScriptedUi ui;
     std::atomic<std::int64_t> m_tick{1'000'000};
@@ -379,12 +386,7 @@ protected:
     std::deque<std::string> m_keypadEntries;
 };
 
-// The day: games open on the console's clock and close when their time is up; the console draws
-// them with the operating system's generator, one by hand entry, and the pay calculation in
-// kenohost verifies each. Straight, way and multi-game tickets are sold at the writer; a ticket is
-// voided, the hand-entered draw is edited and recalculated, and the winners are paid: one at once,
-// one needing a manager's approval, one late, after later games have run.
-TEST_F(SiteDayTest, ADayOfGamesDrawnByTheConsoleAndSettledAtTheWriter)
+void SiteDayTest::runTheDay(bool killHostMidDay)
 {
     // Both kinds of site play the demo games: one unit a way, pay tables for 1 to 10 spots.
     EXPECT_EQ(scalar("SELECT count(*) FROM keno_pay_table WHERE WagerType = 'SK'").integer(), 65);
@@ -401,6 +403,7 @@ TEST_F(SiteDayTest, ADayOfGamesDrawnByTheConsoleAndSettledAtTheWriter)
     FormStation formStation(*this);
     WriterStation &station = formStation;
     std::vector<std::string> sold;
+    int failedSales = 0;
     const auto sell = [&](const std::vector<int> &numbers, int games = 1, const std::vector<int> &groups = {}) {
         const Sale sale = station.sell(numbers, games, groups);
         EXPECT_TRUE(sale.sold) << sale.message;
@@ -427,6 +430,22 @@ TEST_F(SiteDayTest, ADayOfGamesDrawnByTheConsoleAndSettledAtTheWriter)
     // Game 2: drawn as game 1 was.
     ASSERT_EQ(openGame(), first + 1);
     sell({5, 15, 25, 35});
+    if (killHostMidDay) {
+        // The host stops answering while it has a sale in hand, and is killed: the writer is told
+        // the sale failed. Started again, it serves the rest of the day.
+        site->host->freeze();
+        std::thread killer([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            site->host->kill();
+        });
+        const Sale failed = station.sell({6, 16, 26, 36});
+        killer.join();
+        EXPECT_FALSE(failed.sold);
+        EXPECT_EQ(failed.message.rfind(" 462 cmdPrint_Click: ", 0), 0u) << failed.message;
+        ++failedSales;
+        ASSERT_TRUE(site->startHost());
+        sell({6, 16, 26, 36});
+    }
     runOutTheClock();
     EXPECT_TRUE(ui.texts().empty()) << shown(ui);
 
@@ -515,7 +534,35 @@ TEST_F(SiteDayTest, ADayOfGamesDrawnByTheConsoleAndSettledAtTheWriter)
         EXPECT_EQ(std::set<int>(balls.begin(), balls.end()).size(), 20u);
         EXPECT_EQ(rows("VG", game), 1);
     }
+    // What the writers saw is what the site kept: every ticket seen sold is there, and a sale seen
+    // failed left nothing behind (the voided ticket stays, marked void).
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent").integer(), long(sold.size()) + 1);
+    for (const std::string &serial : sold) {
+        const auto blank = serial.find(' ');
+        EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent WHERE TerminalNum = ? AND SeqNumber = ?",
+                         {std::stol(serial.substr(0, blank)), std::stol(serial.substr(blank + 1))})
+                      .integer(),
+                  1)
+            << serial;
+    }
+    EXPECT_EQ(failedSales, killHostMidDay ? 1 : 0);
     EXPECT_EQ(m_programEnds, 0);
+}
+
+// The day: games open on the console's clock and close when their time is up; the console draws
+// them with the operating system's generator, one by hand entry, and the pay calculation in
+// kenohost verifies each. Straight, way and multi-game tickets are sold at the writer; a ticket is
+// voided, the hand-entered draw is edited and recalculated, and the winners are paid: one at once,
+// one needing a manager's approval, one late, after later games have run.
+TEST_F(SiteDayTest, ADayOfGamesDrawnByTheConsoleAndSettledAtTheWriter)
+{
+    runTheDay(false);
+}
+
+// The same day with kenohost killed once in the middle of it, as a power cut or a crash would.
+TEST_F(SiteDayTest, TheDayHoldsWhenKenohostIsKilledMidDay)
+{
+    runTheDay(true);
 }
 
 } // namespace
