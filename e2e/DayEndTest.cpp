@@ -126,9 +126,7 @@ protected:
     // the ball-draw server (the pay calculation in kenohost), which opens the next game.
     void closeDrawAndVerify()
     {
-        // The engine refuses a second close within the second of the last one.
-        while (std::time(nullptr) <= m_lastClose)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waitForTheNextSecond();
         ASSERT_TRUE(engine.CloseGame(kLocation, core::g_strTerminalNum, core::g_strLogId, "N", site->hostName));
         for (int index = 0; index < 20; ++index)
             engine.DrawBall(std::int16_t(index), kLocation, core::g_strLogId, core::g_strTerminalNum, 0, "N",
@@ -139,8 +137,24 @@ protected:
                                             site->hostName, std::int16_t(999), false, std::string("N")})
                       .text(),
                   "0");
-        m_lastClose = std::time(nullptr);
+        m_lastStamp = std::time(nullptr);
         engine.Clear(kLocation, false);
+    }
+
+    // The engine and the day end stamp their rows to the second, and take rows of one second for
+    // one event: the engine refuses a second close within the second of the last, and the day end
+    // a verified game stamped in the second of the last close-out's. Days and games at a site lie
+    // minutes apart; here the next step waits for the next second.
+    void waitForTheNextSecond() const
+    {
+        while (std::time(nullptr) <= m_lastStamp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string endTheDay()
+    {
+        const std::string result = e2e::endTheDay(site->hostName, site->folder());
+        m_lastStamp = std::time(nullptr);
+        return result;
     }
 
     // Wagering on again after a day end switched it off, as the manager does at the start of a day.
@@ -153,15 +167,18 @@ protected:
                   0);
     }
 
-    // The archived days the site step announced to the archive server's log database.
-    static long long announcedDays()
+    // The site step's announcement of the archived day to the archive server's log database: how
+    // many archived tickets it counted at the location, one value per announced day.
+    static std::vector<long long> announcedArchivedTickets()
     {
         core::ADOUtility ado;
         ado.DSN("FILEDSN=ARCHIVE.DSN");
         platform::Recordset rows = ado.OpenClientRecordSet(
-            "SELECT count(*) FROM keno_archive_logging WHERE gamelocation = ? AND loc_keno_archived_trans > 0",
-            {std::string(kLocation)});
-        return rows.field(std::size_t(0)).integer();
+            "SELECT loc_keno_parent_archive FROM keno_archive_logging WHERE gamelocation = ?", {std::string(kLocation)});
+        std::vector<long long> counts;
+        for (; !rows.eof(); rows.MoveNext())
+            counts.push_back(rows.field(std::size_t(0)).integer());
+        return counts;
     }
 
     static long long sequenceOf(const std::string &serial)
@@ -169,48 +186,149 @@ protected:
         return std::stoll(serial.substr(serial.find(' ') + 1));
     }
 
+    // The tickets of the two days, by sequence number.
+    struct TwoDays {
+        long long winner = 0; // paid on the first day
+        long long loser = 0;  // won nothing
+        long long voided = 0; // voided before its game
+        long long open = 0;   // the second day's, not yet settled
+    };
+    // Two days: a winner, a loser and a voided ticket on the first, a ticket still to settle on the
+    // second. Each day ends through the day-end server and the archive step; the second day end
+    // moves the first day's settled tickets to the archive. With balanced set, the balances are
+    // checked after every step.
+    TwoDays runTwoDays(bool balanced)
+    {
+        const auto expectBalanced = [&](const char *when) {
+            if (balanced) {
+                EXPECT_EQ(joined(e2e::checkBalances()), "") << when;
+            }
+        };
+        TwoDays day;
+        EXPECT_GT(openGame(), 0);
+        const std::string winner = sell({1, 2, 3});
+        day.winner = sequenceOf(winner);
+        day.loser = sequenceOf(sell({41, 42, 43}));
+        const std::string voided = sell({61, 62, 63});
+        day.voided = sequenceOf(voided);
+        writer->VoidTicket(voided);
+        EXPECT_TRUE(ui.texts().empty()) << joined(ui.texts());
+        closeDrawAndVerify();
+        writer->PaidTicket(winner, false);
+        EXPECT_TRUE(ui.texts().empty()) << joined(ui.texts());
+        expectBalanced("before the first day end");
+
+        EXPECT_EQ(endTheDay(), "");
+        expectBalanced("after the first day end");
+
+        enableWagering();
+        day.open = sequenceOf(sell({70, 71}));
+        closeDrawAndVerify();
+        EXPECT_EQ(endTheDay(), "");
+        expectBalanced("after the second day end");
+        return day;
+    }
+
     std::unique_ptr<e2e::SiteUnderTest> site;
     platform::ScriptedUi ui;
     std::atomic<std::int64_t> m_tick{1'000'000};
     engine::clsMain engine;
     std::unique_ptr<writer::frmWriter> writer;
-    std::time_t m_lastClose = 0;
+    std::time_t m_lastStamp = 0;
 };
 
-// Two days: a winner, a loser and a voided ticket on the first, a ticket still to settle on the
-// second. Each day ends through the day-end server and the archive step; the second day end moves
-// the first day's settled tickets to the archive. The balances hold throughout.
 TEST_F(DayEndTest, TwoDaysEndedThroughTheServersBalance)
 {
-    ASSERT_GT(openGame(), 0);
-    const std::string winner = sell({1, 2, 3});
-    const std::string loser = sell({41, 42, 43});
-    const std::string voided = sell({61, 62, 63});
-    writer->VoidTicket(voided);
-    EXPECT_TRUE(ui.texts().empty()) << joined(ui.texts());
-    closeDrawAndVerify();
-    writer->PaidTicket(winner, false);
-    EXPECT_TRUE(ui.texts().empty()) << joined(ui.texts());
-
-    const long long winnerSeq = sequenceOf(winner);
-    EXPECT_EQ(scalar("SELECT status FROM keno_parent WHERE SeqNumber = ?", {winnerSeq}).text(), "P");
-    EXPECT_EQ(scalar("SELECT status FROM keno_parent WHERE SeqNumber = ?", {sequenceOf(voided)}).text(), "V");
-    EXPECT_EQ(scalar("SELECT status FROM keno_parent WHERE SeqNumber = ?", {sequenceOf(loser)}).text(), "F");
-    EXPECT_GT(scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'PT'").integer(), 0);
-    EXPECT_EQ(joined(e2e::checkBalances()), "");
-
-    ASSERT_EQ(e2e::endTheDay(site->hostName, site->folder()), "");
-    EXPECT_EQ(scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type <> 'VG'").integer(), 0);
-    EXPECT_EQ(announcedDays(), 1);
-    EXPECT_EQ(joined(e2e::checkBalances()), "");
-
-    enableWagering();
-    const std::string second = sell({70, 71});
-    closeDrawAndVerify();
-    ASSERT_EQ(e2e::endTheDay(site->hostName, site->folder()), "");
+    const TwoDays day = runTwoDays(true);
+    const auto status = [](long long seq) {
+        return scalar("SELECT status FROM keno_parent_archive WHERE SeqNumber = ?", {seq}).text();
+    };
+    EXPECT_EQ(status(day.winner), "P");
+    EXPECT_EQ(status(day.voided), "V");
+    EXPECT_EQ(status(day.loser), "F");
     EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent_archive").integer(), 3);
-    EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent WHERE SeqNumber = ?", {sequenceOf(second)}).integer(), 1);
-    EXPECT_EQ(joined(e2e::checkBalances()), "");
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent WHERE SeqNumber = ?", {day.open}).integer(), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_archived_trans WHERE Trans_Type = 'PT' AND SeqNumber = ?",
+                     {day.winner}).integer(), 1);
+    // Only the last verified game stays in the log, for the next day to start from.
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type <> 'VG'").integer(), 0);
+    // Both days were closed out on one calendar day: one announced day, counted after the second.
+    EXPECT_EQ(announcedArchivedTickets(), std::vector<long long>{3});
+}
+
+// Each rule, broken on purpose after two balanced days, is named in a line of its own; put right
+// again, the balances hold again.
+TEST_F(DayEndTest, ADatabaseMadeWrongIsCaughtRuleByRule)
+{
+    const TwoDays day = runTwoDays(false);
+    ASSERT_EQ(joined(e2e::checkBalances()), "");
+    const long long logId = std::stoll(core::g_strLogId);
+    const std::string date = scalar("SELECT max(trans_date_of_record) FROM keno_archived_trans").text();
+    const std::string winner = std::to_string(day.winner);
+    const std::string loser = std::to_string(day.loser);
+    const std::string voided = std::to_string(day.voided);
+    const std::string open = std::to_string(day.open);
+    const std::string terminal = core::g_strTerminalNum;
+    // A row the site never wrote, marked so it can be taken out again.
+    const auto extraRow = [&](const std::string &code, const std::string &seq, const std::string &amount) {
+        return "INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount, logid, "
+               "trans_date_of_record, notes) VALUES (" + terminal + ", " + seq + ", '" + code + "', 'MAIN', " + amount +
+               ", " + std::to_string(logId) + ", '" + date + "', 'made wrong')";
+    };
+    const std::string takeOut = "DELETE FROM keno_archived_trans WHERE notes = 'made wrong'";
+    const struct Case {
+        const char *rule;
+        std::string wrong;
+        std::string right;
+        std::string caught; // the start of the line that names it
+    } cases[] = {
+        {"a sale row of another amount",
+         "UPDATE keno_archived_trans SET amount = amount + 1 WHERE Trans_Type = 'CT' AND SeqNumber = " + loser,
+         "UPDATE keno_archived_trans SET amount = amount - 1 WHERE Trans_Type = 'CT' AND SeqNumber = " + loser,
+         "ticket " + terminal + "-" + loser + " was sold for "},
+        {"handle = sales - voids",
+         "UPDATE keno_child SET Price = Price + 1 WHERE SeqNumber = " + open,
+         "UPDATE keno_child SET Price = Price - 1 WHERE SeqNumber = " + open, "handle "},
+        {"a void row of a ticket not voided",
+         "UPDATE keno_parent_archive SET status = 'F' WHERE SeqNumber = " + voided,
+         "UPDATE keno_parent_archive SET status = 'V' WHERE SeqNumber = " + voided,
+         "ticket " + terminal + "-" + voided + " has a void row but its status is 'F'"},
+        {"payouts = wins of the settled tickets",
+         "UPDATE keno_child_archive SET ValueOfTicket = ValueOfTicket + 5 WHERE SeqNumber = " + winner,
+         "UPDATE keno_child_archive SET ValueOfTicket = ValueOfTicket - 5 WHERE SeqNumber = " + winner, "payouts "},
+        {"an archived drawer report short of a row",
+         "UPDATE keno_archived_trans SET logid = NULL WHERE Trans_Type = 'CT' AND SeqNumber = " + loser,
+         "UPDATE keno_archived_trans SET logid = " + std::to_string(logId) + " WHERE Trans_Type = 'CT' AND SeqNumber = " +
+             loser,
+         "the archived drawer reports of " + date + " hold cash "},
+        {"a live drawer report that cannot add its rows",
+         "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (" + terminal +
+             ", 'CO', 'MAIN', " + std::to_string(logId) + ")",
+         "DELETE FROM keno_trans_log WHERE Trans_Type = 'CO'",
+         "the drawer report of writer " + std::to_string(logId) + " today fails: 94 "},
+        {"a money row without its line in the transaction file", extraRow("FI", "NULL", "20"), takeOut,
+         "the transaction files hold 0 FI line(s) of 20.00, the database 1 row(s)"},
+        {"a ticket paid twice", extraRow("PT", winner, "-1"), takeOut,
+         "ticket " + terminal + "-" + winner + " was paid 2 times"},
+        {"a voided ticket paid", extraRow("PT", voided, "-1"), takeOut,
+         "ticket " + terminal + "-" + voided + " was both paid and voided"},
+        {"a ticket voided twice", extraRow("VT", voided, "-1"), takeOut,
+         "ticket " + terminal + "-" + voided + " was voided 2 times"},
+        {"a ticket both live and archived",
+         "INSERT INTO keno_parent_archive SELECT * FROM keno_parent WHERE SeqNumber = " + open,
+         "DELETE FROM keno_parent_archive WHERE SeqNumber = " + open,
+         "ticket " + terminal + "-" + open + " stands in keno_parent and keno_parent_archive"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rule);
+        exec(c.wrong);
+        const std::vector<std::string> lines = e2e::checkBalances();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string &line) { return line.rfind(c.caught, 0) == 0; }))
+            << "no line starting \"" << c.caught << "\" in:\n" << joined(lines);
+        exec(c.right);
+        EXPECT_EQ(joined(e2e::checkBalances()), "");
+    }
 }
 
 } // namespace

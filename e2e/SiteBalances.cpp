@@ -217,8 +217,8 @@ private:
             }
             if (found->second.front()->cents != ticket.cost())
                 fail(ticketName(key) + " was sold for " + money(found->second.front()->cents) + ", its ways cost " +
-                     money(ticket.cost()) + " (" + money(ticket.pricePerGame) + " a game, " +
-                     std::to_string(ticket.games) + " games)");
+                     money(ticket.cost()) + " (" + money(ticket.pricePerGame) + " a game, games: " +
+                     std::to_string(ticket.games) + ")");
         }
         for (const auto &[key, rows] : sales)
             if (!m_tickets.count(key))
@@ -480,7 +480,8 @@ private:
     }
 
     // One line per money row, of its code and amount: each transaction stands under its heading
-    // ("Term TCode ..."), its code the second word, its amount the word in currency.
+    // ("Term TCode ..."), its code the second word, its amount the word in currency. Amounts are
+    // compared without their sign: a hand pay's line shows what was paid, its row carries it negated.
     void checkTransactionFiles()
     {
         std::map<std::pair<std::string, Cents>, int> printed;
@@ -508,13 +509,13 @@ private:
                 for (std::string word; words >> word;)
                     if (const auto amount = printedAmount(word))
                         cents = *amount;
-                ++printed[{code, cents}];
+                ++printed[{code, cents < 0 ? -cents : cents}];
             }
         }
         std::map<std::pair<std::string, Cents>, int> recorded;
         for (const Row &row : m_rows)
             if (isMoneyCode(row.code))
-                ++recorded[{row.code, row.cents}];
+                ++recorded[{row.code, row.cents < 0 ? -row.cents : row.cents}];
         std::set<std::pair<std::string, Cents>> kinds;
         for (const auto &[kind, n] : printed)
             kinds.insert(kind);
