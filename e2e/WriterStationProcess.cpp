@@ -158,11 +158,22 @@ StationAnswer WriterStationProcess::pay(const std::string &serial)
     return {reply.ok, reply.messages, reply.detail};
 }
 
-StationAnswer WriterStationProcess::payWithApproval(const std::string &serial, const std::string &manager,
-                                                    const std::string &password)
+StationAnswer WriterStationProcess::approve(const std::string &serial, const std::string &manager,
+                                            const std::string &password)
 {
     const Reply reply = ask("approve " + manager + " " + password + " " + serial);
     return {reply.ok, reply.messages, reply.detail};
+}
+
+StationAnswer WriterStationProcess::payWithApproval(const std::string &serial, const std::string &manager,
+                                                    const std::string &password)
+{
+    const StationAnswer approval = approve(serial, manager, password);
+    if (!approval.done)
+        return approval;
+    StationAnswer paid = pay(serial);
+    paid.message = approval.message + (approval.message.empty() || paid.message.empty() ? "" : "\n") + paid.message;
+    return paid;
 }
 
 StationAnswer WriterStationProcess::voidTicket(const std::string &serial)

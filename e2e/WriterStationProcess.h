@@ -48,8 +48,12 @@ public:
     StationSale sell(const std::vector<int> &numbers, long amountCents, int games = 1,
                      const std::vector<int> &groups = {}, const std::vector<int> &ways = {});
     StationAnswer pay(const std::string &serial);
-    // The manager logs on at this station for the game manager's console and approves the win,
-    // then the writer pays the ticket.
+    // A win over the approval limit is paid once a manager approved it, after a first payment asked
+    // for the approval. The approval is given through the game manager's console, which the writer
+    // form opens only for a user of level 300 or more: this station's user must be a manager. The
+    // manager logs on for the console and again for Authorize Win, and types the serial on the keypad.
+    StationAnswer approve(const std::string &serial, const std::string &manager, const std::string &password);
+    // approve, then pay; the messages of both.
     StationAnswer payWithApproval(const std::string &serial, const std::string &manager, const std::string &password);
     StationAnswer voidTicket(const std::string &serial);
     StationAnswer drawerReport();

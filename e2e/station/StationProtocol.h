@@ -6,7 +6,8 @@
 //   logon <log id> <password>                       the first line; the answer says whether it opened
 //   sell <numbers> <amount cents> <games> <groups> <ways>
 //   pay <serial>                                    the serial as printed, e.g. "0003 17"
-//   approve <manager id> <password> <serial>        the manager's approval, then the payment
+//   approve <manager id> <password> <serial>        a manager's approval of a win, given through the
+//                                                   game manager's console of this station
 //   void <serial>
 //   drawer
 //   quit

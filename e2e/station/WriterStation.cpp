@@ -102,7 +102,7 @@ Answer WriterStation::perform(const std::string &request)
             line >> manager >> password;
             std::string serial;
             std::getline(line >> std::ws, serial);
-            return approveAndPay(manager, password, serial);
+            return approve(manager, password, serial);
         }
         if (command == "void")
             return voidTicket(rest);
@@ -185,10 +185,11 @@ Answer WriterStation::pay(const std::string &serial)
     return answer(m_writer.m_intPaidCount == paidBefore + 1, {}, paidLabel());
 }
 
-Answer WriterStation::approveAndPay(const std::string &manager, const std::string &password,
-                                    const std::string &serial)
+Answer WriterStation::approve(const std::string &manager, const std::string &password, const std::string &serial)
 {
-    // The manager opens the game manager's console from the writer's menu...
+    // The console opens from the writer's menu only for a station whose user is a manager.
+    if (!m_writer.mnuAdministrationGameManager->isEnabled())
+        return answer(false, {}, "the game manager's console is not offered to this station's user");
     m_logOns = {{manager, password}};
     m_writer.mnuAdministrationGameManager->trigger();
     gamemanager::frmGameManager *console = gamemanager::frmGameManager::loaded();
@@ -196,28 +197,18 @@ Answer WriterStation::approveAndPay(const std::string &manager, const std::strin
         m_logOns.clear();
         return answer(false, {}, "the game manager's console did not open");
     }
-    // ...approves the win with a log-on of his own and the ticket's serial on the keypad...
+    // Authorize Win asks for the manager's log-on again, then the ticket's serial on the keypad.
+    const bool offered = console->cmdAuthorizeBigWins->isEnabled();
     m_logOns = {{manager, password}};
     m_keypadEntries = {serial};
-    const bool offered = console->cmdAuthorizeBigWins->isEnabled();
     console->cmdAuthorizeBigWins->click();
     m_logOns.clear();
     m_keypadEntries.clear();
-    // ...and hands the station back to the writer, who pays the ticket.
+    // The console hands the station back to its writer.
     console->cmdWriterStation->click();
-    if (!offered)
-        return answer(false, {}, "the console offers no approval");
-    std::vector<std::string> shown = m_ui.texts();
-    std::vector<std::string> unexpected = m_unexpectedForms;
-    m_ui.clear();
-    m_unexpectedForms.clear();
-    Answer paid = pay(serial);
-    shown.insert(shown.end(), m_ui.texts().begin(), m_ui.texts().end());
-    unexpected.insert(unexpected.end(), m_unexpectedForms.begin(), m_unexpectedForms.end());
-    for (const std::string &form : unexpected)
-        shown.push_back("(unexpected form: " + form + ")");
-    paid.messages = joinLines(shown);
-    return paid;
+    const std::vector<std::string> shown = m_ui.texts();
+    const bool approved = offered && std::find(shown.begin(), shown.end(), "Authorization Successful") != shown.end();
+    return answer(approved, {}, offered ? std::string() : "the console offers no approval");
 }
 
 Answer WriterStation::voidTicket(const std::string &serial)

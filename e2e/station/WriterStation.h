@@ -42,7 +42,7 @@ private:
     Answer sell(const std::vector<int> &numbers, long amountCents, int games, const std::vector<int> &groups,
                 const std::vector<int> &ways);
     Answer pay(const std::string &serial);
-    Answer approveAndPay(const std::string &manager, const std::string &password, const std::string &serial);
+    Answer approve(const std::string &manager, const std::string &password, const std::string &serial);
     Answer voidTicket(const std::string &serial);
     Answer drawerReport();
     Answer quit();
