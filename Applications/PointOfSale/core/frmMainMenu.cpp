@@ -128,8 +128,10 @@ frmMainMenu::frmMainMenu(QWidget *parent)
     txtPassword->installEventFilter(this);
     setTabOrder(txtId, txtPassword);
 
+    // The pad shows its digits from the start: a form made for an authorisation (the writer's Game
+    // Manager menu makes its own) is never given the start-up that numbers them again.
     for (int i = 0; i < 10; ++i) {
-        cmdNumPad[i] = touchButton(QString(), this);
+        cmdNumPad[i] = touchButton(QString::number(i), this);
         connect(cmdNumPad[i], &QPushButton::clicked, this, [this, i] { cmdNumPad_Click(i); });
     }
     cmdEnter = touchButton("Enter", this);

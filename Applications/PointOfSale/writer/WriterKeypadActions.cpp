@@ -4,6 +4,7 @@
 
 #include <composition/frmGCA.h>
 #include <composition/frmQuickPick.h>
+#include <core/KeypadGlobals.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
@@ -24,8 +25,12 @@ void notOnThisStation(const char *what)
 
 void WriterKeypadActions::frmWriter_DisplayGCA()
 {
-    if (auto *ticket = m_writer.ticket())
+    if (auto *ticket = m_writer.ticket()) {
+        // The keypad's Games entry writes the program's copy; the ticket takes it before it is shown,
+        // or the display would put the ticket's old number back into the program's copy.
+        ticket->numOfGames = core::g_intNumOfGames;
         ticket->DisplayGCA();
+    }
 }
 
 void WriterKeypadActions::frmWriter_cmdGroup_Click()

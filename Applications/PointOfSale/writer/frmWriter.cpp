@@ -101,8 +101,8 @@ frmWriter::frmWriter(QWidget *parent)
     cmdBallDraw = button("Ball Draw");
     connect(cmdBallDraw, &QPushButton::clicked, this, &frmWriter::cmdBallDraw_Click);
     cmdGames = button("  Games   1");
-    // It shows the games of the next ticket; choosing them comes with the keypad.
-    cmdGames->setEnabled(false);
+    // It shows the games of the next ticket and asks the keypad for another number of them.
+    connect(cmdGames, &QPushButton::clicked, this, &frmWriter::cmdGames_Click);
     cmdBallBoard = button("Display Board");
     connect(cmdBallBoard, &QPushButton::clicked, this, &frmWriter::cmdBallBoard_Click);
     cmdSpecialPrice = button("Special Price");
@@ -997,6 +997,15 @@ void frmWriter::cmdAmount_Click()
     }
     core::g_intGroupState = m_ticket ? m_ticket->groupState() : 0;
     askKeypad(core::kModeAmountForRows, "Enter Dollar Amount");
+}
+
+void frmWriter::cmdGames_Click()
+{
+    // The groups control gives the keypad its place while the number is typed; the keypad's entry
+    // shows it again with the ticket's new value.
+    if (m_gca)
+        m_gca->hide();
+    askKeypad(core::kModeNumberOfGames, "Enter Number of Games");
 }
 
 void frmWriter::cmdWagerType_Click()

@@ -223,6 +223,7 @@ public slots:
     void cmdClearTotal_Click();
     void cmdCustomerAcct_Click();
     void cmdAmount_Click();
+    void cmdGames_Click();
     void cmdWagerType_Click();
     void mnuAdministrationWagerType_Click();
     void mnuAdministrationCoupon_Click();

@@ -1,0 +1,20 @@
+#pragma once
+
+// The rows a second station of a site and its people need, made as the site's administrator makes
+// them: through the terminal and account stores of the administration screens, on the site named
+// by KENO_HOME (its audit rows are printed through the server its settings name).
+#include <string>
+
+namespace e2e {
+
+// A writer station at the location, with an address of its own (the station finds its row by it,
+// see WriterStationProcess). The store numbers stations: the answer is the new terminal's number.
+int addTerminal(const std::string &location = "MAIN");
+
+// An account of the location; its password is stored as the store hashes it. Writers are level
+// 200, game managers 300 (the store makes no administrators). The answer is the log id the log-on
+// pad takes.
+std::string addPerson(const std::string &user, const std::string &password, int securityLevel,
+                      const std::string &location = "MAIN");
+
+} // namespace e2e

@@ -1,0 +1,200 @@
+// Writer stations as the site runs them: each its own program on its own terminal, logged on
+// through the log-on form, selling, paying and voiding through its writer form while the other
+// does the same, against the ticket server in kenohost.
+#include "SiteStations.h"
+#include "SiteUnderTest.h"
+#include "WriterStationProcess.h"
+
+#include <core/ADOUtility.h>
+#include <core/Globals.h>
+#include <core/KeypadGlobals.h>
+#include <core/WriterGlobals.h>
+#include <engine/clsMain.h>
+#include <engine/clsSocket.h>
+
+#include <Spokewire/Spokewire.h>
+
+#include <clock/Clock.h>
+#include <component/CreateObject.h>
+#include <vb/Conversions.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char *kLocation = "MAIN"; // kenosetup's default location
+
+class WriterStationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core::resetGlobals();
+        core::resetKeypadGlobals();
+        core::resetWriterGlobals();
+        core::setEndProgramHandlerForTests([] {});
+        // The engine's pauses between balls are for people watching a board; none watch here.
+        platform::setTickSourceForTests([this] { return m_tick.load(); });
+        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        site = std::make_unique<e2e::SiteUnderTest>();
+        ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
+        ASSERT_TRUE(site->startHost());
+        // The master station runs the game: its terminal, the site's administrator, the host.
+        core::g_strGameLocation = kLocation;
+        core::g_strTerminalNum =
+            std::to_string(scalar("SELECT TerminalNum FROM keno_terminal_config WHERE TerminalType = 'M'").integer());
+        core::g_strLogId = std::to_string(scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
+        core::g_strMTSServer = site->hostName;
+        spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
+        engine::g_oSocket = std::make_shared<engine::clsSocket>();
+        engine::g_oSocket->ConnectSockets(0, kLocation);
+    }
+    void TearDown() override
+    {
+        engine::g_oSocket.reset();
+        spokewire::closePool();
+        site.reset();
+        platform::setSleeperForTests({});
+        platform::setTickSourceForTests({});
+        core::setEndProgramHandlerForTests({});
+        core::resetGlobals();
+        core::resetKeypadGlobals();
+        core::resetWriterGlobals();
+    }
+
+    platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
+    {
+        core::ADOUtility ado;
+        platform::Recordset rows = ado.OpenClientRecordSet(sql, params);
+        return rows.eof() ? platform::Variant() : rows.field(std::size_t(0));
+    }
+    // A ticket's keno_parent column by its printed serial ("0003 17").
+    platform::Variant ticketColumn(const std::string &serial, const std::string &column)
+    {
+        const std::size_t blank = serial.find(' ');
+        return scalar("SELECT " + column + " FROM keno_parent WHERE TerminalNum = ? AND SeqNumber = ?",
+                      {std::stoll(serial.substr(0, blank)), std::stoll(serial.substr(blank + 1))});
+    }
+
+    std::int32_t openGame()
+    {
+        return engine.pubInsertBallDrawString(std::int16_t(std::stoi(core::g_strTerminalNum)), kLocation);
+    }
+    // Closes the open game, draws these twenty balls as hand entry does and has the pay
+    // calculation in kenohost settle the game's tickets.
+    void drawAndVerify(const std::vector<int> &balls)
+    {
+        ASSERT_TRUE(engine.CloseGame(kLocation, core::g_strTerminalNum, core::g_strLogId, "N", site->hostName));
+        for (const int ball : balls)
+            ASSERT_NO_THROW(engine.DrawBall(std::int16_t(ball - 1), kLocation, core::g_strLogId, core::g_strTerminalNum,
+                                            0, "N", site->hostName));
+        // Verified as the ball-draw console has it done: by the ball-draw server in kenohost, whose
+        // pay calculation settles the game's tickets in the same transaction.
+        const auto server = platform::CreateObject("prjDrumlink.clsDrumlink", site->hostName);
+        const platform::Variant result =
+            server->call("VerifyGame", {std::string(kLocation), core::g_strTerminalNum, core::g_strLogId,
+                                        site->hostName, 999, false, std::string("N")});
+        ASSERT_EQ(vb::Trim(vb::CStr(result)), "0");
+    }
+
+    std::unique_ptr<e2e::SiteUnderTest> site;
+    engine::clsMain engine;
+    std::atomic<std::int64_t> m_tick{1'000'000};
+};
+
+// A writer and a game manager log on to stations of their own and sell at the same moment, a
+// straight, a way and a multi-game ticket; the game is drawn and settled; the writer pays winners,
+// a win over the approval limit is refused her and paid at the manager's station once the manager
+// approved it there, and a ticket is voided. The database shows each, with the terminal and person
+// that did it, and the drawer report shows the writer's day.
+TEST_F(WriterStationTest, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTerminals)
+{
+    const int annTerminal = e2e::addTerminal();
+    const int megTerminal = e2e::addTerminal();
+    const std::string ann = e2e::addPerson("ann", "1357", 200);
+    const std::string meg = e2e::addPerson("meg", "9753", 300);
+    const std::int32_t game = openGame();
+    ASSERT_GT(game, 0);
+
+    auto annStarted = std::async(std::launch::async, [&] {
+        return std::make_unique<e2e::WriterStationProcess>(annTerminal, ann, "1357");
+    });
+    auto megStarted = std::async(std::launch::async, [&] {
+        return std::make_unique<e2e::WriterStationProcess>(megTerminal, meg, "9753");
+    });
+    const auto annStation = annStarted.get();
+    const auto megStation = megStarted.get();
+    ASSERT_TRUE(annStation->loggedOn()) << annStation->logOnMessage();
+    ASSERT_TRUE(megStation->loggedOn()) << megStation->logOnMessage();
+
+    // Ann: a 5-spot at $2 that will catch all five (1600, over the approval limit of 1500) and a
+    // 2-spot at $1 that will catch both (12). Meg at the same time: three groups of two played as
+    // 4-spot ways only at $1 a way, and a 3-spot for three games.
+    auto annSales = std::async(std::launch::async, [&] {
+        return std::vector<e2e::StationSale>{annStation->sell({3, 4, 5, 6, 7}, 200), annStation->sell({10, 11}, 100)};
+    });
+    auto megSales = std::async(std::launch::async, [&] {
+        return std::vector<e2e::StationSale>{
+            megStation->sell({21, 22, 23, 24, 60, 61}, 100, 1, {1, 1, 2, 2, 3, 3}, {4}),
+            megStation->sell({40, 41, 42}, 100, 3)};
+    });
+    const std::vector<e2e::StationSale> annSold = annSales.get();
+    const std::vector<e2e::StationSale> megSold = megSales.get();
+    for (const auto &sale : annSold) {
+        ASSERT_TRUE(sale.sold) << sale.message;
+        EXPECT_EQ(std::stoi(sale.serial.substr(0, 4)), annTerminal);
+        EXPECT_EQ(ticketColumn(sale.serial, "LogId").integer(), std::stoll(ann));
+    }
+    for (const auto &sale : megSold) {
+        ASSERT_TRUE(sale.sold) << sale.message;
+        EXPECT_EQ(std::stoi(sale.serial.substr(0, 4)), megTerminal);
+        EXPECT_EQ(ticketColumn(sale.serial, "LogId").integer(), std::stoll(meg));
+    }
+    const std::string bigWinner = annSold[0].serial, smallWinner = annSold[1].serial;
+    const std::string wayTicket = megSold[0].serial, multiGame = megSold[1].serial;
+    EXPECT_EQ(ticketColumn(bigWinner, "absGameNumber").integer(), game);
+    EXPECT_EQ(ticketColumn(multiGame, "NumberOfGames").integer(), 3);
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_child WHERE TerminalNum = ? AND SeqNumber = ?",
+                     {std::stoll(wayTicket.substr(0, 4)), std::stoll(wayTicket.substr(5))})
+                  .integer(),
+              3); // the three 4-spot ways of three groups of two
+
+    drawAndVerify({3, 4, 5, 6, 7, 10, 11, 21, 22, 23, 24, 40, 41, 42, 50, 51, 52, 53, 54, 55});
+    // The verification opened the next game: the void below is of a ticket sold for it.
+    EXPECT_GT(scalar("SELECT max(absGameNumber) FROM keno_ball_draw WHERE GameStatus = 'O'").integer(), game);
+
+    const e2e::StationAnswer small = annStation->pay(smallWinner);
+    EXPECT_TRUE(small.done) << small.message << " / " << small.detail;
+    const e2e::StationAnswer ways = annStation->pay(wayTicket);
+    EXPECT_TRUE(ways.done) << ways.message << " / " << ways.detail;
+    // The big win is refused the writer and approval asked for; the manager approves and pays it.
+    const e2e::StationAnswer refused = annStation->pay(bigWinner);
+    EXPECT_FALSE(refused.done) << refused.detail;
+    EXPECT_EQ(ticketColumn(bigWinner, "authorized").integer(), -1);
+    const e2e::StationAnswer approved = megStation->payWithApproval(bigWinner, meg, "9753");
+    EXPECT_TRUE(approved.done) << approved.message << " / " << approved.detail;
+    EXPECT_EQ(ticketColumn(bigWinner, "authorized").integer(), 300);
+
+    const e2e::StationSale toVoid = annStation->sell({1, 2}, 100);
+    ASSERT_TRUE(toVoid.sold) << toVoid.message;
+    const e2e::StationAnswer voided = annStation->voidTicket(toVoid.serial);
+    EXPECT_TRUE(voided.done) << voided.message << " / " << voided.detail;
+
+    for (const std::string &paid : {smallWinner, wayTicket, bigWinner})
+        EXPECT_EQ(ticketColumn(paid, "status").text(), "P") << paid;
+    EXPECT_EQ(ticketColumn(toVoid.serial, "status").text(), "V");
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'GA' AND LogId = ?", {std::stoll(meg)})
+                  .integer(),
+              1);
+
+    const e2e::StationAnswer drawer = annStation->drawerReport();
+    ASSERT_TRUE(drawer.done) << drawer.message;
+    EXPECT_NE(drawer.detail.find("Write"), std::string::npos) << drawer.detail;
+    EXPECT_NE(drawer.detail.find("Void"), std::string::npos) << drawer.detail;
+}
+
+} // namespace
