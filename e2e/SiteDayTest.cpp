@@ -1,7 +1,9 @@
 // A day at a site made by kenosetup and served by kenohost, driven through the stations' own code:
-// the master station's ball-draw console runs the games on its clock and draws them, the writer
-// form sells and settles tickets, the pay calculation in kenohost verifies each game, and the
-// database shows the day.
+// the master station's ball-draw console (in this process) runs the games on its clock and draws
+// them, the pay calculation in kenohost verifies each, two writer stations of their own and the
+// master station's writer form sell and settle tickets, a display board of its own shows the
+// balls, and the day ends through the day-end server and the archive step. The database alone
+// must then balance.
 #include "DayEnd.h"
 #include "DisplayBoardProcess.h"
 #include "SiteBalances.h"
@@ -42,12 +44,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <atomic>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <regex>
@@ -81,7 +84,7 @@ class WriterStation {
 public:
     virtual ~WriterStation() = default;
     // groups: empty for a straight ticket, else the group of each number (a way ticket); each way
-    // is played at the wager type's one unit.
+    // is played at the price the writer form offers it.
     virtual Sale sell(const std::vector<int> &numbers, int games = 1, const std::vector<int> &groups = {}) = 0;
     virtual Answer pay(const std::string &serial) = 0;
     virtual Answer voidTicket(const std::string &serial) = 0;
@@ -113,24 +116,6 @@ std::vector<int> ballsOf(const std::string &draw)
             balls.push_back(std::stoi(part));
     return balls;
 }
-
-// The master station's devices that are not part of this site: no blower, no outside keno board.
-struct NoDevices : balldraw::ConsoleDevices {
-    void SendClosedGameNumberToBoard() override {}
-    void SendNextGameNumberToBoard() override {}
-    void SendOpenGameNumberToBoard() override {}
-    void SendLastGameToBoard() override {}
-    void ResendLastGameToBoard() override {}
-    void StartBlowerDraw() override {}
-    void OpenBlowerPort() override {}
-    void ReopenBlowerPort() override {}
-    void DumpWheel() override {}
-    void MSComm1_OnComm() override {}
-    void mnuStartBallBlower_Click() override {}
-    void BlowerPanelOff() override {}
-    void BlowerPanelClose() override {}
-    void AkvBallDraw(int, int) override {}
-};
 
 // A writer station of its own: the station program on a terminal of its own, its user logged on
 // through the log-on form.
@@ -254,7 +239,8 @@ protected:
         core::frmCalculator::setDefaultInstance(&m_keypad);
         spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
         balldraw::registerBallDrawForms();
-        balldraw::setConsoleDevicesFactory([](balldraw::ConsoleHost &) { return std::make_unique<NoDevices>(); });
+        // No blower and no outside keno board at this site: the console's stand-in devices.
+        balldraw::setConsoleDevicesFactory({});
         balldraw::WriterLink link;
         link.showWriter = [this] { writer.Show(); };
         balldraw::setWriterLink(link);
@@ -330,13 +316,30 @@ protected:
                         .integer());
     }
 
-    // The game's time runs out on the console's clock: its next tick closes the game, which the
-    // console then draws (random-number stations) and has verified.
+    // The console's timers run on the test's clock: they never fire by themselves (an hour apart),
+    // and runOutTheClock ticks each that is running when its time on the test clock comes.
+    void takeOverTheConsoleTimers()
+    {
+        for (QTimer *timer : {console().Timer1, console().Timer2, console().tmrClearBoard, console().tmrLastBall})
+            timer->setInterval(std::chrono::hours(1));
+    }
+    // A game's countdown on the console's clock, five seconds a step: the clock's ticks (the board
+    // clear 30 seconds in, its page changes), the clear's resends every ten seconds and the last
+    // ball's every five. At its end the clock closes the game, which the console then draws
+    // (random-number stations) and has verified.
     void runOutTheClock()
     {
         waitForTheNextSecond();
-        m_now += std::chrono::seconds(301);
-        console().Timer1_Timer();
+        const platform::TimePoint start = m_now;
+        for (int second = 5; second <= 305; second += 5) {
+            m_now = start + std::chrono::seconds(second);
+            if (console().tmrLastBall->isActive())
+                console().tmrLastBall_Timer();
+            if (second % 10 == 0 && console().tmrClearBoard->isActive())
+                console().tmrClearBoard_Timer();
+            if (console().Timer1->isActive())
+                console().Timer1_Timer();
+        }
         m_lastStamp = std::time(nullptr);
     }
     // kenohost stamps the rows of a close, a verification and a day end to the second of its own
@@ -453,6 +456,7 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
     writer.cmdBallDraw->click();
     ASSERT_TRUE(ui.texts().empty()) << shown(ui);
     ASSERT_NE(balldraw::ballDrawConsole(), nullptr);
+    takeOverTheConsoleTimers();
 
     // Two writer stations of their own: a writer's, and a game manager's who approves big wins.
     // The master station's writer form sells too.
