@@ -329,6 +329,7 @@ protected:
     // (random-number stations) and has verified.
     void runOutTheClock()
     {
+        boardCatchesUp();
         waitForTheNextSecond();
         const platform::TimePoint start = m_now;
         for (int second = 5; second <= 305; second += 5) {
@@ -341,7 +342,12 @@ protected:
                 console().Timer1_Timer();
         }
         m_lastStamp = std::time(nullptr);
+        if (core::g_strRng == "1")
+            m_ballsForTheBoard += 20;
     }
+    // The board shows each ball at its own pace and under the game number it has last been told:
+    // before the console tells it another, it has shown every ball sent so far.
+    void boardCatchesUp() { board->ballsShown(m_ballsForTheBoard); }
     // kenohost stamps the rows of a close, a verification and a day end to the second of its own
     // clock, and takes rows of one second for one event (a second close within the second of the
     // last is refused). Games at a site lie minutes apart; here the next step waits for the next
@@ -431,6 +437,7 @@ protected:
     std::string m_adminPassword;
     int m_programEnds = 0;
     std::time_t m_lastStamp = 0;
+    std::size_t m_ballsForTheBoard = 0; // every ball the board was sent so far, each time it was sent
     int m_authorisations = 0;
     core::frmMainMenu m_logOn;
     writer::frmWriter writer;
@@ -539,6 +546,7 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
     const int authorisationsBefore = m_authorisations;
     for (const int ball : handDraw)
         console().cmdBall[std::size_t(ball - 1)]->click();
+    m_ballsForTheBoard += handDraw.size();
     EXPECT_EQ(ui.texts(), std::vector<std::string>{kBigWinNotice});
     ui.clear();
     EXPECT_EQ(m_authorisations, authorisationsBefore + 1); // the operator's draw is verified under a log-on
@@ -548,10 +556,12 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
     EXPECT_DOUBLE_EQ(winsOf(editedIn), 0);
 
     // The draw is edited: ball 13 was misread, 50 was drawn. The recalculation moves the win.
+    boardCatchesUp();
     ui.answer(platform::vbNo); // no further ball to edit
     console().mnuEditLastBallDraw->trigger();
     console().cmdBall[12]->click();
     console().cmdBall[49]->click();
+    m_ballsForTheBoard += handDraw.size() + 1; // the draw shown again, then the new ball
     ASSERT_FALSE(ui.texts().empty());
     EXPECT_EQ(ui.texts().front(), "You are currently editing a ball draw.  Do you need to edit another ball?");
     EXPECT_EQ(ui.texts().back(), kBigWinNotice);
@@ -609,7 +619,7 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
         EXPECT_EQ(rows("VG", game), 1);
         drawn[int(game % (range + 1))] = balls;
     }
-    std::map<int, std::vector<int>> shownOnBoard = board->ballsShown(5 * 20);
+    std::map<int, std::vector<int>> shownOnBoard = board->ballsShown(m_ballsForTheBoard);
     // The edit shows the edited game's draw again, its new ball in place of the one taken out: the
     // board showed the draw as entered, then the new ball.
     const int handShown = int(handGame % (range + 1));
