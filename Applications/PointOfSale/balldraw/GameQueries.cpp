@@ -39,6 +39,18 @@ GameAnswer lastGameWith(const std::string &transType, const std::string &locatio
     }
 }
 
+bool gameExists(std::int64_t absGameNumber, const std::string &location)
+{
+    try {
+        core::Query query;
+        platform::Recordset rs = query.QryGenericSQL(
+            "select count(*) from keno_ball_draw where absgamenumber = ? and gamelocation = ?", {absGameNumber, location});
+        return rs.RecordCount() != 1 || vb::CLng(rs.field(std::size_t{0})) > 0;
+    } catch (const platform::ComError &) {
+        return true;
+    }
+}
+
 DrawAnswer GetGameBallDrawString(std::int64_t absGameNumber, const std::string &location)
 {
     try {

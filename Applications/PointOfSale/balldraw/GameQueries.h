@@ -25,6 +25,10 @@ inline GameAnswer GetLastVerifiedGame(const std::string &location) { return last
 inline GameAnswer GetLastOpenedGame(const std::string &location) { return lastGameWith("OG", location); }
 inline GameAnswer GetLastClosedGame(const std::string &location) { return lastGameWith("CG", location); }
 
+// Whether the location has a row for the game (closed or open); true when it cannot be read, so a
+// failing database takes the start-up's usual road.
+bool gameExists(std::int64_t absGameNumber, const std::string &location);
+
 // The stored draw of a game.
 DrawAnswer GetGameBallDrawString(std::int64_t absGameNumber, const std::string &location);
 

@@ -339,9 +339,9 @@ void frmBallDraw::Form_Load()
 
             const std::int64_t r = a % (m_s.m_intGameRange + 1);
             const std::int64_t previous = r == 1 ? a - 2 : a - 1;
-            // A location that has never closed a game (a new site's first start) has no draw to
-            // complete: taken as unverified, its missing game would be drawn into the open one.
-            m_s.m_fLastGameVerified = GetLastClosedGameQuietly() == 0
+            // A game before the open one that was never played (a new site's first start) has no
+            // draw to complete: taken as unverified, its missing draw would go into the open game.
+            m_s.m_fLastGameVerified = !gameExists(previous, location())
                 || engine.CheckGameVerification(core::g_strGameLocation, static_cast<std::int32_t>(previous));
             platform::processEvents();
 
