@@ -17,6 +17,7 @@
 #include <core/ADOUtility.h>
 #include <core/CryptAll.h>
 #include <testsupport/TestDatabase.h>
+#include <vb/Conversions.h>
 
 #include <benchmark/benchmark.h>
 
@@ -82,8 +83,8 @@ double barePass(testsupport::TestDatabase &db)
     const platform::Recordset table = db.query("select WagerType, NumofSpotsPlayed, NumOfSpotsPosted, "
                                                "PayoutPerUOM / BaseUOM from keno_pay_table where GameLocation = 'A1'");
     for (const auto &row : table.rows())
-        units[{row[0].text(), static_cast<long>(row[1].integer()), static_cast<long>(row[2].integer())}] =
-            row[3].isNull() ? 0.0 : std::stod(row[3].text());
+        units[{vb::CStr(row[0]), static_cast<long>(vb::CLng(row[1])), static_cast<long>(vb::CLng(row[2]))}] =
+            row[3].isNull() ? 0.0 : vb::CDbl(row[3]);
     std::vector<int> draw(20);
     std::iota(draw.begin(), draw.end(), 1);
     const barepass::Counter counter(draw, [&units](long spots, long caught, double price, const char *wagerType) {
