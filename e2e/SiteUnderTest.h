@@ -3,7 +3,7 @@
 // A site as an installer leaves it: kenosetup run on a fresh temporary folder, its settings moved
 // to a free component port and away from the machine's serial devices, then kenohost serving it.
 // The test process is a station of the site: it reads the same settings file and data source.
-#include <writer/tests/Kenohost.h>
+#include <testsupport/Kenohost.h>
 
 #include <core/modINIRdWr.h>
 
@@ -14,12 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace e2e {
 
@@ -86,7 +90,7 @@ public:
     // Starts kenohost as scripts/run does, on this site's settings; false when it did not serve.
     bool startHost()
     {
-        host = std::make_unique<writertest::Kenohost>();
+        host = std::make_unique<testsupport::Kenohost>();
         return host->serving;
     }
 
@@ -97,7 +101,7 @@ public:
     std::string setupOutput;
     int port = 0;
     std::string hostName; // where kenohost serves the site
-    std::unique_ptr<writertest::Kenohost> host;
+    std::unique_ptr<testsupport::Kenohost> host;
 
 private:
     // The relay program is started on demand by the first station that sends a board message and
