@@ -22,6 +22,7 @@
 #include <component/CreateObject.h>
 #include <component/LocalServer.h>
 #include <core/CryptAll.h>
+#include <testsupport/ServerProcess.h>
 #include <testsupport/TestDatabase.h>
 
 #include <benchmark/benchmark.h>
@@ -42,15 +43,9 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <regex>
 
-extern char **environ;
+#include <signal.h>
 
 namespace {
 
@@ -62,18 +57,6 @@ const std::string kSiteKey = "bench-site-key";
 double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
-}
-
-bool accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // An environment variable set for the day and put back after it.
@@ -104,21 +87,14 @@ private:
 // relay it started for the board messages.
 class HostProcess {
 public:
-    explicit HostProcess(int port)
+    HostProcess() : m_host(KENOHOST_PATH)
     {
-        char *argv[] = {const_cast<char *>(KENOHOST_PATH), nullptr};
-        if (posix_spawn(&m_pid, KENOHOST_PATH, nullptr, nullptr, argv, environ) != 0)
-            throw std::runtime_error("kenohost could not be started");
-        for (int i = 0; i < 200 && !accepts(port); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!accepts(port))
-            throw std::runtime_error("kenohost does not answer on port " + std::to_string(port));
+        if (m_host.waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)")).empty())
+            throw std::runtime_error("kenohost did not serve: " + m_host.output());
     }
     ~HostProcess()
     {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
+        m_host.terminate();
         stopRelay();
     }
     HostProcess(const HostProcess &) = delete;
@@ -138,7 +114,7 @@ private:
             ::kill(relay, SIGKILL);
     }
 
-    pid_t m_pid = 0;
+    testsupport::ServerProcess m_host;
 };
 
 struct Sale {
@@ -341,7 +317,7 @@ void BM_DayOf20Games(benchmark::State &state, testsupport::Engine engineKind)
         double daySeconds = 0;
         std::string firstFailure;
         {
-            auto host = std::make_unique<HostProcess>(port);
+            auto host = std::make_unique<HostProcess>();
             spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
             engine::g_oSocket = std::make_shared<engine::clsSocket>();
             engine::g_oSocket->ConnectSockets(0, playingsite::kLocation);
