@@ -1,10 +1,12 @@
-// The pay calculation of a 100,000-ticket game (Winreckon.clsWinreckon.CalculateTickets) against a
-// bare pass over the same rows: every way the calculation reads, read in one query, and each one's
-// value written by one bound update, in one transaction (rolled back, so the calculation then sees
-// the same game). On SQLite in this process; on PostgreSQL through the component host on 127.0.0.1
+// The pay calculation of a 100,000-ticket game (Winreckon.clsWinreckon.CalculateTickets) against the
+// bare pass of BarePass.h over the same rows: every way the calculation reads, read in one query, and
+// each winning way's win written by one prepared update, in one transaction (rolled back, so the
+// calculation then sees the same game). On SQLite in this process; on PostgreSQL through the component host on 127.0.0.1
 // while eight stations sell for the open game, and on SQLite the same way to show how long a sale
 // waits for the calculation's lock. Each figure reports the calculation's time, the bare pass's
 // time and their ratio, the peak memory of the process during the calculation and the longest sale.
+#include "BarePass.h"
+
 #include <Servers.h>
 #include <Winreckon/tests/BigGame.h>
 
@@ -15,18 +17,23 @@
 #include <core/ADOUtility.h>
 #include <core/CryptAll.h>
 #include <testsupport/TestDatabase.h>
+#include <vb/Conversions.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -68,27 +75,25 @@ std::unique_ptr<testsupport::TestDatabase> bigSite(testsupport::Engine engine)
     return db;
 }
 
-// Reads what the calculation reads and writes every way once, then rolls it all back.
-double barePass()
+// The bare pass of BarePass.h over the game's ways: game 10 was drawn 1..20, and each way is paid
+// as a straight way from its wager type's table (a parlay pays only its full catch there too).
+double barePass(testsupport::TestDatabase &db)
 {
-    const auto start = Clock::now();
-    platform::runInContext(platform::TransactionAttribute::RequiresNew, [] {
-        core::ADOUtility ado(core::Deliverable::Winreckon);
-        const platform::Recordset rows = ado.OpenClientRecordSet(
-            "select a.TerminalNum, a.SeqNumber, a.absGameNumber, a.NumberOfGames, a.TicketType, a.SpecialType, "
-            "a.Progressive, b.NumbersPlayed, b.NumOfNums, b.Price, b.ValueOfTicket, b.RolloverValue, b.WagerType "
-            "from keno_parent a, keno_child b where a.GameLocation = ? and a.TerminalNum = b.TerminalNum "
-            "and a.GameLocation = b.GameLocation and a.SeqNumber = b.SeqNumber and a.Status is null "
-            "and a.absGameNumber <= ? order by a.TerminalNum, a.SeqNumber",
-            {"A1", 10});
-        for (const auto &row : rows.rows())
-            ado.ExecuteSQL("update keno_child set ValueThisGame = ? where GameLocation = ? and TerminalNum = ? "
-                           "and SeqNumber = ? and NumbersPlayed = ?",
-                           {1.0, "A1", row[0], row[1], row[7]});
-        platform::ObjectContext::current()->SetAbort();
-        return platform::Variant();
+    std::map<std::tuple<std::string, long, long>, double> units;
+    const platform::Recordset table = db.query("select WagerType, NumofSpotsPlayed, NumOfSpotsPosted, "
+                                               "PayoutPerUOM / BaseUOM from keno_pay_table where GameLocation = 'A1'");
+    for (const auto &row : table.rows())
+        units[{vb::CStr(row[0]), static_cast<long>(vb::CLng(row[1])), static_cast<long>(vb::CLng(row[2]))}] =
+            row[3].isNull() ? 0.0 : vb::CDbl(row[3]);
+    std::vector<int> draw(20);
+    std::iota(draw.begin(), draw.end(), 1);
+    const barepass::Counter counter(draw, [&units](long spots, long caught, double price, const char *wagerType) {
+        const auto found = units.find({wagerType, spots, caught});
+        return found == units.end() ? 0L : std::lround(found->second * price * 100);
     });
-    return secondsSince(start);
+    const std::string read = barepass::readWays("A1", 10, "is null");
+    barepass::run(db, read, counter); // both sides then find the rows in the database's cache
+    return barepass::run(db, read, counter).seconds;
 }
 
 platform::VariantList saleArguments()
@@ -172,7 +177,7 @@ void BM_CalculateGame100kTicketsSQLite(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto db = bigSite(testsupport::Engine::SQLite);
-        const double bare = barePass();
+        const double bare = barePass(*db);
         resetPeakMemory();
         state.ResumeTiming();
         const auto start = Clock::now();
@@ -208,7 +213,7 @@ void throughHostWhileSelling(benchmark::State &state, testsupport::Engine engine
     for (auto _ : state) {
         state.PauseTiming();
         auto db = bigSite(engine);
-        const double bare = barePass();
+        const double bare = barePass(*db);
         resetPeakMemory();
         Stations stations(server);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

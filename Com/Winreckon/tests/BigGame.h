@@ -4,7 +4,8 @@
 // A1 (range 999) whose game 10 was drawn 1..20 and game 11 is open. Of every ten tickets five are
 // one-way straight tickets, one a three-way ticket, one a straight ticket in the middle of its
 // three games, one the first game of a two-game parlay, one a lottery ticket and one a progressive
-// ticket; each has its sale row. Station 12 and writer 5 can sell for game 11 (wager type BI).
+// ticket; each has its sale row. Station 12 and writer 5 can sell for game 11 (wager type BI, tickets
+// of up to 25 games and groups of up to 15 numbers).
 
 #include <testsupport/TestDatabase.h>
 
@@ -16,8 +17,8 @@ inline void seedBigGame(testsupport::TestDatabase &db, long tickets)
 {
     db.exec("insert into keno_game_config (GameLocation, GameRange, TransLogNum, Inkrolling, BallsDrawnPerGame, "
             "MinWinGMApproval, MinWinGMVideo, MinWinOfficialNotify, MaxAggregateWinAmount, MinAmountInAggregateCalc, "
-            "AutoGame, ShutdownGame, GameStartTime, GameFinishTime, MaxWager) "
-            "values ('A1', 999, 3, 'N', 20, 100, 2000, 5000, 100000000, 0, 0, 'N', '00:00', '23:59', 100)");
+            "AutoGame, ShutdownGame, GameStartTime, GameFinishTime, MaxWager, MaxGamesOnTicket, MaxNumsInGroup) "
+            "values ('A1', 999, 3, 'N', 20, 100, 2000, 5000, 100000000, 0, 0, 'N', '00:00', '23:59', 100, 25, 15)");
     db.exec("insert into keno_shift (GameLocation, Shift) values ('A1', 1)");
     db.exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType, rng) values "
             "(5, 'A1', 'A', 'M', '1'), (12, 'A1', 'A', 'W', '0')");

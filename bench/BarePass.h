@@ -1,0 +1,203 @@
+#pragma once
+
+// The bare pass over a game's open tickets that the verification figures are set beside: one query,
+// through the database's own client library (sqlite3, libpq), that reads every way the pay
+// calculation reads, the catch of each counted in plain code, and one prepared UPDATE that writes
+// the win of each winning way, all in one transaction that is then rolled back, so the calculation
+// afterwards finds the same game. It is the least any verification has to do with the database.
+#include "PlayingSite.h"
+
+#include <testsupport/TestDatabase.h>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace barepass {
+
+// What a way of `spots` numbers, `caught` of them drawn, wins at `price` a unit, in cents.
+using Pay = std::function<long(long spots, long caught, double price, const char *wagerType)>;
+
+struct Result {
+    double seconds = 0;
+    long ways = 0;
+    long wins = 0;
+};
+
+// The calculation's own query (its columns, joins and order): every way of the location's tickets
+// up to `game` whose status is `status` ("is null", "= 'G'").
+inline std::string readWays(const std::string &location, long game, const std::string &status)
+{
+    return "select a.TerminalNum, a.SeqNumber, a.absGameNumber, a.NumberOfGames, a.TicketType, a.SpecialType, "
+           "a.Progressive, b.NumbersPlayed, b.NumOfNums, b.Price, b.ValueOfTicket, b.RolloverValue, b.WagerType "
+           "from keno_parent a, keno_child b where a.GameLocation = '" + location + "' and a.TerminalNum = b.TerminalNum "
+           "and a.GameLocation = b.GameLocation and a.SeqNumber = b.SeqNumber and a.Status " + status +
+           " and a.absGameNumber <= " + std::to_string(game) + " order by a.TerminalNum, a.SeqNumber";
+}
+
+class Counter {
+public:
+    Counter(const std::vector<int> &draw, Pay pay) : m_pay(std::move(pay))
+    {
+        for (const int ball : draw)
+            if (ball >= 1 && ball <= 80)
+                m_drawn[static_cast<std::size_t>(ball)] = true;
+    }
+    // The win of a way ("3|5|12|33|") in cents.
+    long winCents(const char *numbersPlayed, double price, const char *wagerType) const
+    {
+        char *next = nullptr;
+        const long spots = std::strtol(numbersPlayed, &next, 10);
+        long caught = 0;
+        for (long i = 0; i < spots && *next == '|'; ++i) {
+            const long number = std::strtol(next + 1, &next, 10);
+            caught += number >= 1 && number <= 80 && m_drawn[static_cast<std::size_t>(number)];
+        }
+        return m_pay(spots, caught, price, wagerType);
+    }
+
+private:
+    std::array<bool, 81> m_drawn{};
+    Pay m_pay;
+};
+
+inline double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline std::string centsText(long cents)
+{
+    const std::string fraction = std::to_string(100 + cents % 100).substr(1);
+    return std::to_string(cents / 100) + "." + fraction;
+}
+
+inline void sqliteCheck(int result, sqlite3 *db, int expected = SQLITE_OK)
+{
+    if (result != expected)
+        throw std::runtime_error(std::string("sqlite3: ") + sqlite3_errmsg(db));
+}
+
+inline Result runSQLite(const std::string &file, const std::string &read, const Counter &counter)
+{
+    sqlite3 *db = nullptr;
+    const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closing(db, sqlite3_close);
+    sqliteCheck(opened, db);
+    sqlite3_busy_timeout(db, 10000);
+    Result pass;
+    const auto start = std::chrono::steady_clock::now();
+    sqliteCheck(sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt *ways = nullptr;
+    sqlite3_stmt *write = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db, read.c_str(), -1, &ways, nullptr), db);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finishRead(ways, sqlite3_finalize);
+    sqliteCheck(sqlite3_prepare_v2(db,
+                                   "update keno_child set ValueOfTicket = ValueOfTicket + ?1, ValueThisGame = ?1 "
+                                   "where GameLocation = ?2 and TerminalNum = ?3 and SeqNumber = ?4 and NumbersPlayed = ?5",
+                                   -1, &write, nullptr),
+                db);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finishWrite(write, sqlite3_finalize);
+    int step = 0;
+    while ((step = sqlite3_step(ways)) == SQLITE_ROW) {
+        ++pass.ways;
+        const auto *numbers = reinterpret_cast<const char *>(sqlite3_column_text(ways, 7));
+        const auto *wagerType = reinterpret_cast<const char *>(sqlite3_column_text(ways, 12));
+        const long cents = counter.winCents(numbers ? numbers : "", sqlite3_column_double(ways, 9),
+                                            wagerType ? wagerType : "");
+        if (cents == 0)
+            continue;
+        ++pass.wins;
+        sqlite3_bind_double(write, 1, static_cast<double>(cents) / 100);
+        sqlite3_bind_text(write, 2, playingsite::kLocation.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(write, 3, sqlite3_column_int64(ways, 0));
+        sqlite3_bind_int64(write, 4, sqlite3_column_int64(ways, 1));
+        sqlite3_bind_text(write, 5, numbers, -1, SQLITE_TRANSIENT);
+        sqliteCheck(sqlite3_step(write), db, SQLITE_DONE);
+        sqlite3_reset(write);
+    }
+    sqliteCheck(step, db, SQLITE_DONE);
+    pass.seconds = secondsSince(start);
+    sqliteCheck(sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr), db);
+    return pass;
+}
+
+inline void pgCheck(PGresult *result, PGconn *db, ExecStatusType expected)
+{
+    if (PQresultStatus(result) == expected)
+        return;
+    const std::string error = PQerrorMessage(db);
+    PQclear(result);
+    throw std::runtime_error("libpq: " + error);
+}
+
+inline void pgCommand(PGconn *db, const char *sql)
+{
+    PGresult *result = PQexec(db, sql);
+    pgCheck(result, db, PGRES_COMMAND_OK);
+    PQclear(result);
+}
+
+inline Result runPostgreSQL(const std::string &conninfo, const std::string &read, const Counter &counter)
+{
+    PGconn *db = PQconnectdb(conninfo.c_str());
+    std::unique_ptr<PGconn, void (*)(PGconn *)> closing(db, PQfinish);
+    if (PQstatus(db) != CONNECTION_OK)
+        throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(db));
+    Result pass;
+    const auto start = std::chrono::steady_clock::now();
+    pgCommand(db, "begin");
+    PGresult *prepared = PQprepare(db, "win",
+                                   "update keno_child set ValueOfTicket = ValueOfTicket + $1, ValueThisGame = $1 "
+                                   "where GameLocation = $2 and TerminalNum = $3 and SeqNumber = $4 and NumbersPlayed = $5",
+                                   5, nullptr);
+    pgCheck(prepared, db, PGRES_COMMAND_OK);
+    PQclear(prepared);
+    PGresult *ways = PQexec(db, read.c_str());
+    pgCheck(ways, db, PGRES_TUPLES_OK);
+    std::unique_ptr<PGresult, void (*)(PGresult *)> clearing(ways, PQclear);
+    pass.ways = PQntuples(ways);
+    for (int row = 0; row < pass.ways; ++row) {
+        const char *numbers = PQgetvalue(ways, row, 7);
+        const long cents = counter.winCents(numbers, std::atof(PQgetvalue(ways, row, 9)), PQgetvalue(ways, row, 12));
+        if (cents == 0)
+            continue;
+        ++pass.wins;
+        const std::string win = centsText(cents);
+        const char *values[] = {win.c_str(), playingsite::kLocation.c_str(), PQgetvalue(ways, row, 0),
+                                PQgetvalue(ways, row, 1), numbers};
+        PGresult *written = PQexecPrepared(db, "win", 5, values, nullptr, nullptr, 0);
+        pgCheck(written, db, PGRES_COMMAND_OK);
+        PQclear(written);
+    }
+    pass.seconds = secondsSince(start);
+    pgCommand(db, "rollback");
+    return pass;
+}
+
+// The bare pass over the database `db` names.
+inline Result run(const testsupport::TestDatabase &db, const std::string &read, const Counter &counter)
+{
+    const auto source = playingsite::dataSourceSettings(db.dataSourceText());
+    const auto setting = [&](const char *key) {
+        const auto found = source.find(key);
+        return found == source.end() ? std::string() : found->second;
+    };
+    if (!db.isPostgreSQL())
+        return runSQLite(setting("database"), read, counter);
+    std::string conninfo = "host=" + setting("servername") + " port=" + setting("port") + " user=" +
+                           setting("username") + " dbname=" + setting("database");
+    if (!setting("password").empty())
+        conninfo += " password=" + setting("password");
+    return runPostgreSQL(conninfo, read, counter);
+}
+
+} // namespace barepass
