@@ -1,14 +1,29 @@
 // A day at a site made by kenosetup and served by kenohost, driven through the stations' own code:
-// the writer form sells, the game engine opens, closes and draws, and the database shows the day.
+// the master station's ball-draw console runs the games on its clock and draws them, the writer
+// form sells and settles tickets, the pay calculation in kenohost verifies each game, and the
+// database shows the day.
 #include "SiteUnderTest.h"
 
+#include <balldraw/ConsoleDevices.h>
+#include <balldraw/ConsoleState.h>
+#include <balldraw/WriterLink.h>
+#include <balldraw/frmAutomateGame.h>
+#include <balldraw/frmBallDraw.h>
+#include <writer/WriterKeypadActions.h>
 #include <writer/frmWriter.h>
 
 #include <composition/NumberGrid.h>
 #include <core/ADOUtility.h>
+#include <core/ConsoleSession.h>
+#include <core/FormRegistry.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
+#include <core/KeypadRules.h>
+#include <core/StartUp.h>
 #include <core/WriterGlobals.h>
+#include <core/frmCalculator.h>
+#include <core/frmMainMenu.h>
+#include <engine/EngineSettings.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 
@@ -17,18 +32,94 @@
 #include <clock/Clock.h>
 #include <ui/MsgBox.h>
 
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr const char *kLocation = "MAIN"; // kenosetup's default location
+// The console's notice after a game with a win over the location's limit for watching the video.
+constexpr const char *kBigWinNotice = "Winner greater than 1500 .  Video must be observed and paperwork completed.";
+
+// What a writer saw of one sale and of one settlement.
+struct Sale {
+    bool sold = false;
+    std::string serial;
+    std::string message; // the boxes shown, one a line
+};
+struct Answer {
+    std::string paidMessage; // the writer's paid line ("Ticket wins = $-42", "Ticket has been voided." ...)
+    std::string message;     // the boxes shown, one a line
+};
+
+// A writer station as the day uses it: what a writer does at the station's screen. The day is
+// written against this alone, so the stations may be this process's writer form or station
+// programs of their own.
+class WriterStation {
+public:
+    virtual ~WriterStation() = default;
+    // groups: empty for a straight ticket, else the group of each number (a way ticket); each way
+    // is played at the wager type's one unit.
+    virtual Sale sell(const std::vector<int> &numbers, int games = 1, const std::vector<int> &groups = {}) = 0;
+    virtual Answer pay(const std::string &serial) = 0;
+    // The payment refused for want of a manager's approval, the manager's approval through the
+    // log-on form and the keypad, and the payment again.
+    virtual Answer payWithApproval(const std::string &serial) = 0;
+    virtual Answer voidTicket(const std::string &serial) = 0;
+};
+
+// The boxes shown by the scripted screen, one a line.
+std::string shown(const platform::ScriptedUi &ui)
+{
+    std::string text;
+    for (const std::string &line : ui.texts())
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+std::vector<int> ballsOf(const std::string &draw)
+{
+    std::vector<int> balls;
+    std::stringstream in(draw);
+    for (std::string part; std::getline(in, part, ',');)
+        if (!part.empty())
+            balls.push_back(std::stoi(part));
+    return balls;
+}
+
+// The master station's devices that are not part of this site: no blower, no outside keno board.
+struct NoDevices : balldraw::ConsoleDevices {
+    void SendClosedGameNumberToBoard() override {}
+    void SendNextGameNumberToBoard() override {}
+    void SendOpenGameNumberToBoard() override {}
+    void SendLastGameToBoard() override {}
+    void ResendLastGameToBoard() override {}
+    void StartBlowerDraw() override {}
+    void OpenBlowerPort() override {}
+    void ReopenBlowerPort() override {}
+    void DumpWheel() override {}
+    void MSComm1_OnComm() override {}
+    void mnuStartBallBlower_Click() override {}
+    void BlowerPanelOff() override {}
+    void BlowerPanelClose() override {}
+    void AkvBallDraw(int, int) override {}
+};
 
 class SiteDayTest : public ::testing::Test {
 protected:
@@ -37,20 +128,45 @@ protected:
         core::resetGlobals();
         core::resetKeypadGlobals();
         core::resetWriterGlobals();
-        core::setEndProgramHandlerForTests([] {});
-        // The pause between balls is for the people watching a board: none watch this one.
-        // Its waits pass on a clock of their own instead.
+        balldraw::consoleState() = balldraw::ConsoleState{};
+        engine::stationSettings() = engine::StationSettings{};
+        core::clearFormsForTests();
+        core::setEndProgramHandlerForTests([this] { ++m_programEnds; });
+        // The pause between balls is for the people watching a board: none watch this one. Its
+        // waits, and the game clock, pass on clocks of the test's own.
         platform::setTickSourceForTests([this] { return m_tick.load(); });
         platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        std::tm noon{};
+        noon.tm_year = 126;
+        noon.tm_mon = 11;
+        noon.tm_mday = 12;
+        noon.tm_hour = 12;
+        noon.tm_isdst = -1;
+        m_now = platform::Clock::from_time_t(std::mktime(&noon));
+        platform::setNowSourceForTests([this] { return m_now; });
         site = std::make_unique<e2e::SiteUnderTest>();
         ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
+        const std::regex administrator("log id ([0-9]+), password ([0-9]+)");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(site->setupOutput, match, administrator)) << site->setupOutput;
+        m_adminId = match[1].str();
+        m_adminPassword = match[2].str();
         ASSERT_TRUE(site->startHost());
+        ui.onModal([this](QDialog &dialog) { return answerModal(dialog); });
     }
     void TearDown() override
     {
+        balldraw::unloadBallDrawConsole();
+        balldraw::setConsoleDevicesFactory({});
+        balldraw::setWriterLink({});
+        core::frmCalculator::setDefaultInstance(nullptr);
+        core::setLogOnForm(nullptr);
+        core::clearFormsForTests();
+        engine::setEngineUi({});
         engine::g_oSocket.reset();
         spokewire::closePool();
         site.reset();
+        platform::setNowSourceForTests({});
         platform::setSleeperForTests({});
         platform::setTickSourceForTests({});
         core::setEndProgramHandlerForTests({});
@@ -66,64 +182,387 @@ protected:
         return rows.eof() ? platform::Variant() : rows.field(std::size_t(0));
     }
 
-    // The station kenosetup made this machine, with its first administrator logged on to it as
-    // the writer: what the log-on leaves behind for the writer form.
-    void logOnWriter()
+    // The master station as drawhall starts it on this machine: its row, settings and desktop
+    // configuration read at start-up, the site's administrator logged on. Its server calls go to
+    // the site's kenohost.
+    void startMasterStation()
     {
-        core::g_strGameLocation = kLocation;
-        core::g_strTerminalNum = std::to_string(scalar("SELECT TerminalNum FROM keno_terminal_config").integer());
-        core::g_strLogId = std::to_string(scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
-        core::g_strPrinterParameter = "E";
-        core::g_fUseHostName = true;
-        core::g_fBallDrawRestart = 1; // no date and time notice
+        core::startup::LoadDesktopConfig();
+        long rows = 0;
+        core::startup::readStationRow(rows);
+        ASSERT_EQ(rows, 1);
+        core::startup::readIniSettings();
         core::g_strMTSServer = site->hostName;
-    }
-    // The board messages of the game engine go out as the ball-draw console sends them.
-    void startConsoleSocket()
-    {
+        core::g_strLogId = m_adminId;
+        core::g_intSecurityLevel = 400;
+        core::g_fBallDrawRestart = 0;
+        core::setLogOnForm(&m_logOn);
+        core::frmCalculator::setDefaultInstance(&m_keypad);
         spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
-        engine::g_oSocket = std::make_shared<engine::clsSocket>();
-        engine::g_oSocket->ConnectSockets(0, kLocation);
+        balldraw::registerBallDrawForms();
+        balldraw::setConsoleDevicesFactory([](balldraw::ConsoleHost &) { return std::make_unique<NoDevices>(); });
+        balldraw::WriterLink link;
+        link.showWriter = [this] { writer.Show(); };
+        balldraw::setWriterLink(link);
+        writer.Form_Load();
     }
+
+    // The location's automation as a game manager sets it: a game starts by itself once its time
+    // is up, and the board clears 30 seconds into each countdown.
+    void automateTheGames()
+    {
+        balldraw::frmAutomateGame automation;
+        automation.Form_Load();
+        automation.chkAutoStartGame->setChecked(true);
+        automation.txtAutoStartGame->setText("300");
+        automation.chkAutoBoardClear->setChecked(true);
+        automation.txtAutoBoardClear->setText("30");
+        automation.chkAutoBlower->setChecked(false);
+        automation.cmdModify->click();
+    }
+
+    // The modal screens of the day: the keypad takes the entries waiting for it; the log-on form
+    // takes the site administrator's id and password.
+    int answerModal(QDialog &dialog)
+    {
+        if (&dialog == &m_keypad) {
+            m_keypad.show();
+            while (!m_keypadEntries.empty()) {
+                m_keypad.txtInput->setText(QString::fromStdString(m_keypadEntries.front()));
+                m_keypadEntries.pop_front();
+                m_keypad.cmdEnter_Click();
+            }
+            m_keypad.hide();
+            return 0;
+        }
+        if (&dialog == &m_logOn) {
+            ++m_authorisations;
+            m_logOn.txtId->setText(QString::fromStdString(m_adminId));
+            m_logOn.txtPassword->setText(QString::fromStdString(m_adminPassword));
+            m_logOn.cmdEnter_Click();
+            return 0;
+        }
+        return 0;
+    }
+    void typeOnKeypad(const std::string &entry) { m_keypadEntries.push_back(entry); }
+
+    balldraw::frmBallDraw &console()
+    {
+        balldraw::frmBallDraw *shown = balldraw::ballDrawConsole();
+        if (!shown)
+            throw std::runtime_error("the ball-draw console is not loaded");
+        return *shown;
+    }
+    // The wins the pay calculation left on a ticket ("terminal sequence"), in dollars.
+    double winsOf(const std::string &serial)
+    {
+        const auto blank = serial.find(' ');
+        return vb::CDbl(scalar("SELECT COALESCE(SUM(ValueOfTicket), 0) FROM keno_child WHERE TerminalNum = ? AND "
+                               "SeqNumber = ?",
+                               {std::stol(serial.substr(0, blank)), std::stol(serial.substr(blank + 1))}));
+    }
+    std::int64_t openGame()
+    {
+        return scalar("SELECT absGameNumber FROM keno_ball_draw WHERE GameStatus = 'O'").integer();
+    }
+    std::string drawOf(std::int64_t game)
+    {
+        return scalar("SELECT BallDrawString FROM keno_ball_draw WHERE absGameNumber = ?", {long(game)}).text();
+    }
+    long rows(const char *code, std::int64_t game)
+    {
+        return long(scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = ? AND absGameNumber = ?",
+                           {std::string(code), long(game)})
+                        .integer());
+    }
+
+    // The game's time runs out on the console's clock: its next tick closes the game, which the
+    // console then draws (random-number stations) and has verified.
+    void runOutTheClock()
+    {
+        m_now += std::chrono::seconds(301);
+        console().Timer1_Timer();
+    }
+
+    // The in-process station: this process's writer form, its buttons and its keypad.
+    class FormStation : public WriterStation {
+    public:
+        explicit FormStation(SiteDayTest &day) : m_day(day) {}
+        Sale sell(const std::vector<int> &numbers, int games, const std::vector<int> &groups) override
+        {
+            m_day.ui.clear();
+            // A new ticket starts on a clear screen: a failed sale leaves its ticket on it.
+            m_day.writer.cmdClearScreen->click();
+            if (games != 1) {
+                m_day.typeOnKeypad(std::to_string(games));
+                core::frmCalculator::Ask(core::kModeNumberOfGames, "Enter Number of Games");
+            }
+            const std::string before = core::g_strLastTicketNumber;
+            if (groups.empty()) {
+                click(numbers);
+            } else {
+                for (const int group : std::set<int>(groups.begin(), groups.end())) {
+                    std::vector<int> members;
+                    for (std::size_t i = 0; i < numbers.size(); ++i)
+                        if (groups[i] == group)
+                            members.push_back(numbers[i]);
+                    click(members);
+                    m_day.writer.cmdGroup->click();
+                }
+            }
+            m_day.writer.cmdPrint->click();
+            Sale sale;
+            sale.message = shown(m_day.ui);
+            sale.sold = sale.message.empty() && core::g_strLastTicketNumber != before;
+            if (sale.sold)
+                sale.serial = core::g_strLastTicketNumber;
+            if (games != 1) {
+                m_day.typeOnKeypad("1");
+                core::frmCalculator::Ask(core::kModeNumberOfGames, "Enter Number of Games");
+            }
+            return sale;
+        }
+        Answer pay(const std::string &serial) override
+        {
+            m_day.ui.clear();
+            m_day.typeOnKeypad(serial);
+            m_day.writer.cmdPay->click();
+            return answer();
+        }
+        Answer payWithApproval(const std::string &serial) override
+        {
+            Answer refused = pay(serial);
+            if (refused.paidMessage.rfind("Ticket is a winner.", 0) != 0)
+                return refused;
+            m_day.ui.clear();
+            if (!core::Authorize(3))
+                return answer();
+            m_day.typeOnKeypad(serial);
+            core::frmCalculator::Ask(core::kModeAuthorize, "Enter Serial Number of Ticket to be Authorized");
+            core::g_fAuthorized = false;
+            core::g_intLogonPurpose = 0;
+            const std::string approval = shown(m_day.ui);
+            Answer paid = pay(serial);
+            paid.message = approval + (paid.message.empty() ? "" : "\n" + paid.message);
+            return paid;
+        }
+        Answer voidTicket(const std::string &serial) override
+        {
+            m_day.ui.clear();
+            m_day.typeOnKeypad(serial);
+            m_day.writer.cmdVoid->click();
+            return answer();
+        }
+
+    private:
+        void click(const std::vector<int> &numbers)
+        {
+            for (const int number : numbers)
+                m_day.writer.numberGrid()->cmdNums[std::size_t(number - 1)]->click();
+        }
+        Answer answer()
+        {
+            return {m_day.writer.lblPaidMessage->text().toStdString(), shown(m_day.ui)};
+        }
+        SiteDayTest &m_day;
+    };
+
+    // The day at the site; with killHostMidDay, kenohost is killed while a writer waits for a sale
+    // and started again.
+    void runTheDay(bool killHostMidDay);
 
     std::unique_ptr<e2e::SiteUnderTest> site;
     platform::ScriptedUi ui;
     std::atomic<std::int64_t> m_tick{1'000'000};
+    platform::TimePoint m_now;
+    std::string m_adminId;
+    std::string m_adminPassword;
+    int m_programEnds = 0;
+    int m_authorisations = 0;
+    core::frmMainMenu m_logOn;
+    writer::frmWriter writer;
+    writer::WriterKeypadActions m_keypadActions{writer};
+    core::frmCalculator m_keypad{m_keypadActions};
+    std::deque<std::string> m_keypadEntries;
 };
 
-// The first slice of the day: the writer logs on, a game opens, a ticket is sold through the writer
-// form and the ticket server in kenohost, the game closes and is drawn, and the sale is in the
-// database with the game it was sold for.
-TEST_F(SiteDayTest, ATicketSoldInAnOpenGameIsRecordedAndTheGameIsDrawn)
+void SiteDayTest::runTheDay(bool killHostMidDay)
 {
-    ASSERT_NO_THROW(logOnWriter());
-    ASSERT_NO_THROW(startConsoleSocket());
-    engine::clsMain engine;
-    std::int32_t game = 0;
-    ASSERT_NO_THROW(game = engine.pubInsertBallDrawString(std::int16_t(std::stoi(core::g_strTerminalNum)), kLocation));
-    ASSERT_GT(game, 0);
-    EXPECT_EQ(engine.GetGameNumber(kLocation), game);
-
-    writer::frmWriter writer;
-    ASSERT_NO_THROW(writer.Form_Load());
+    // Both kinds of site play the demo games: one unit a way, pay tables for 1 to 10 spots.
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_pay_table WHERE WagerType = 'SK'").integer(), 65);
+    ASSERT_NO_FATAL_FAILURE(startMasterStation());
+    // The start-up's one notice: the writer is asked to confirm the station's date and time.
+    ASSERT_EQ(ui.texts().size(), 1u) << shown(ui);
+    EXPECT_EQ(ui.texts()[0].rfind("System Date and Time is", 0), 0u) << shown(ui);
     ui.clear();
-    for (const int number : {4, 9, 33})
-        writer.numberGrid()->cmdNums[std::size_t(number - 1)]->click();
-    ASSERT_NO_THROW(writer.cmdPrint->click());
-    ASSERT_TRUE(ui.texts().empty()) << ui.texts().front();
-    EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent").integer(), 1);
+    automateTheGames();
+    ui.clear();
+    writer.cmdBallDraw->click();
+    ASSERT_TRUE(ui.texts().empty()) << shown(ui);
+    ASSERT_NE(balldraw::ballDrawConsole(), nullptr);
+    FormStation formStation(*this);
+    WriterStation &station = formStation;
+    std::vector<std::string> sold;
+    int failedSales = 0;
+    const auto sell = [&](const std::vector<int> &numbers, int games = 1, const std::vector<int> &groups = {}) {
+        const Sale sale = station.sell(numbers, games, groups);
+        EXPECT_TRUE(sale.sold) << sale.message;
+        if (sale.sold)
+            sold.push_back(sale.serial);
+        return sale.serial;
+    };
 
-    bool closed = false;
-    ASSERT_NO_THROW(closed = engine.CloseGame(kLocation, core::g_strTerminalNum, core::g_strLogId, "N", site->hostName));
-    ASSERT_TRUE(closed);
-    // Twenty balls entered one by one, as the console's hand entry does.
-    for (int ball = 1; ball <= 20; ++ball) {
-        ASSERT_NO_THROW(engine.DrawBall(std::int16_t(ball * 4 - 1), kLocation, core::g_strLogId,
-                                                core::g_strTerminalNum, 0, "N", site->hostName));
+    // Game 1: a straight ticket, a way ticket (two groups of two: two 2-spot ways and a 4-spot way),
+    // a ticket for three games, and a ticket voided before its game closes.
+    const std::int64_t first = openGame();
+    ASSERT_GT(first, 0);
+    sell({4, 9, 33});
+    sell({41, 42, 43, 44}, 1, {0, 0, 1, 1});
+    const std::string multiGame = sell({10, 20}, 3);
+    const std::string voided = sell({80});
+    const Answer voiding = station.voidTicket(voided);
+    EXPECT_TRUE(voiding.message.empty()) << voiding.message;
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'VT'").integer(), 1);
+    sold.erase(std::find(sold.begin(), sold.end(), voided));
+    runOutTheClock();
+    EXPECT_TRUE(ui.texts().empty()) << shown(ui);
+
+    // Game 2: drawn as game 1 was.
+    ASSERT_EQ(openGame(), first + 1);
+    sell({5, 15, 25, 35});
+    if (killHostMidDay) {
+        // The host stops answering while it has a sale in hand, and is killed: the writer is told
+        // the sale failed. Started again, it serves the rest of the day.
+        site->host->freeze();
+        std::thread killer([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            site->host->kill();
+        });
+        const Sale failed = station.sell({6, 16, 26, 36});
+        killer.join();
+        EXPECT_FALSE(failed.sold);
+        EXPECT_EQ(failed.message.rfind(" 462 cmdPrint_Click: ", 0), 0u) << failed.message;
+        ++failedSales;
+        ASSERT_TRUE(site->startHost());
+        sell({6, 16, 26, 36});
     }
-    const std::string draw = engine.getBallDrawString(game, kLocation);
-    EXPECT_EQ(std::count(draw.begin(), draw.end(), ',') + 1, 20) << draw;
-    EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent WHERE absGameNumber = ?", {long(game)}).integer(), 1);
+    runOutTheClock();
+    EXPECT_TRUE(ui.texts().empty()) << shown(ui);
+
+    // Game 3, drawn by hand: its winners are known before the draw.
+    const std::int64_t handGame = openGame();
+    ASSERT_EQ(handGame, first + 2);
+    const std::string bigWin = sell({1, 2, 3, 4, 5, 6});     // 6 of 6: $1,600, over the approval limit
+    const std::string paidAtOnce = sell({7, 8, 9});          // 3 of 3: $42
+    const std::string paidLate = sell({11, 12});             // 2 of 2: $12
+    const std::string editedOut = sell({13});                // wins until the edit takes 13 out
+    const std::string editedIn = sell({50});                 // wins once the edit puts 50 in
+    // Three ways are played at fifty cents a way (the location's least ways for that price is 2):
+    // 6 + 6 + 60.
+    const std::string ways = sell({1, 2, 3, 4}, 1, {0, 0, 1, 1});
+    const std::vector<int> handDraw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 21, 22, 23, 24, 25, 26, 27, 28};
+    core::g_strRng = "2"; // the station's draw is the operator's for this game
+    runOutTheClock();
+    EXPECT_TRUE(ui.texts().empty()) << shown(ui);
+    // The VCR program records the draw from here on.
+    ASSERT_EQ(core::ADOUtility().ExecuteSQL("UPDATE keno_vcr SET VCRIsOn = 'Y' WHERE GameLocation = ?",
+                                            {std::string(kLocation)}),
+              0);
+    const int authorisationsBefore = m_authorisations;
+    for (const int ball : handDraw)
+        console().cmdBall[std::size_t(ball - 1)]->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{kBigWinNotice});
+    ui.clear();
+    EXPECT_EQ(m_authorisations, authorisationsBefore + 1); // the operator's draw is verified under a log-on
+    EXPECT_EQ(ballsOf(drawOf(handGame)), handDraw);
+    EXPECT_EQ(rows("VG", handGame), 1);
+    EXPECT_DOUBLE_EQ(winsOf(editedOut), 3);
+    EXPECT_DOUBLE_EQ(winsOf(editedIn), 0);
+
+    // The draw is edited: ball 13 was misread, 50 was drawn. The recalculation moves the win.
+    ui.answer(platform::vbNo); // no further ball to edit
+    console().mnuEditLastBallDraw->trigger();
+    console().cmdBall[12]->click();
+    console().cmdBall[49]->click();
+    ASSERT_FALSE(ui.texts().empty());
+    EXPECT_EQ(ui.texts().front(), "You are currently editing a ball draw.  Do you need to edit another ball?");
+    EXPECT_EQ(ui.texts().back(), kBigWinNotice);
+    ui.clear();
+    std::vector<int> editedDraw = handDraw;
+    std::replace(editedDraw.begin(), editedDraw.end(), 13, 50);
+    EXPECT_EQ(ballsOf(drawOf(handGame)), editedDraw);
+    EXPECT_EQ(rows("EG", handGame), 1);
+    EXPECT_DOUBLE_EQ(winsOf(editedOut), 0);
+    EXPECT_DOUBLE_EQ(winsOf(editedIn), 3);
+    core::g_strRng = "1";
+
+    // Paid at once, after the manager's approval, or told it did not win.
+    EXPECT_EQ(station.pay(paidAtOnce).paidMessage, "Ticket wins = $-42");
+    EXPECT_EQ(station.pay(editedIn).paidMessage, "Ticket wins = $-3");
+    EXPECT_EQ(station.pay(ways).paidMessage, "Ticket wins = $-72");
+    const Answer refused = station.pay(editedOut);
+    EXPECT_EQ(refused.paidMessage.rfind("Ticket wins", 0), std::string::npos) << refused.paidMessage;
+    const Answer approved = station.payWithApproval(bigWin);
+    EXPECT_EQ(approved.paidMessage, "Ticket wins = $-1600") << approved.message;
+
+    // Games 4 and 5, then the late payment of game 3's last winner.
+    for (int game = 4; game <= 5; ++game) {
+        SCOPED_TRACE(game);
+        ASSERT_EQ(openGame(), first + game - 1);
+        ui.clear();
+        runOutTheClock();
+        EXPECT_TRUE(ui.texts().empty()) << shown(ui);
+    }
+    EXPECT_EQ(station.pay(paidLate).paidMessage, "Ticket wins = $-12");
+
+    // The tickets of the random games are paid for what the pay calculation found, if anything.
+    for (const std::string &serial : {sold[0], sold[1], multiGame, sold[3]}) {
+        SCOPED_TRACE(serial);
+        const double wins = winsOf(serial);
+        const Answer answer = station.pay(serial);
+        if (wins > 0)
+            EXPECT_EQ(answer.paidMessage, "Ticket wins = $-" + vb::Trim(vb::Str(wins))) << answer.message;
+        else
+            EXPECT_EQ(answer.paidMessage.rfind("Ticket wins", 0), std::string::npos) << answer.paidMessage;
+    }
+
+    // Every game of the day drawn once with 20 different balls and verified once.
+    for (std::int64_t game = first; game < first + 5; ++game) {
+        SCOPED_TRACE(game);
+        const auto balls = ballsOf(drawOf(game));
+        EXPECT_EQ(balls.size(), 20u);
+        EXPECT_EQ(std::set<int>(balls.begin(), balls.end()).size(), 20u);
+        EXPECT_EQ(rows("VG", game), 1);
+    }
+    // What the writers saw is what the site kept: every ticket seen sold is there, and a sale seen
+    // failed left nothing behind (the voided ticket stays, marked void).
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent").integer(), long(sold.size()) + 1);
+    for (const std::string &serial : sold) {
+        const auto blank = serial.find(' ');
+        EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent WHERE TerminalNum = ? AND SeqNumber = ?",
+                         {std::stol(serial.substr(0, blank)), std::stol(serial.substr(blank + 1))})
+                      .integer(),
+                  1)
+            << serial;
+    }
+    EXPECT_EQ(failedSales, killHostMidDay ? 1 : 0);
+    EXPECT_EQ(m_programEnds, 0);
+}
+
+// The day: games open on the console's clock and close when their time is up; the console draws
+// them with the operating system's generator, one by hand entry, and the pay calculation in
+// kenohost verifies each. Straight, way and multi-game tickets are sold at the writer; a ticket is
+// voided, the hand-entered draw is edited and recalculated, and the winners are paid: one at once,
+// one needing a manager's approval, one late, after later games have run.
+TEST_F(SiteDayTest, ADayOfGamesDrawnByTheConsoleAndSettledAtTheWriter)
+{
+    runTheDay(false);
+}
+
+// The same day with kenohost killed once in the middle of it, as a power cut or a crash would.
+TEST_F(SiteDayTest, TheDayHoldsWhenKenohostIsKilledMidDay)
+{
+    runTheDay(true);
 }
 
 } // namespace

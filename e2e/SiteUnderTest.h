@@ -1,11 +1,19 @@
 #pragma once
 
-// A site as an installer leaves it: kenosetup run on a fresh temporary folder, its settings moved
-// to a free component port and away from the machine's serial devices, then kenohost serving it.
-// The test process is a station of the site: it reads the same settings file and data source.
+// A site as an installer leaves it: kenosetup run on a fresh temporary folder (over an empty
+// database of the test cluster when the tests run on PostgreSQL), its settings moved to a free
+// component port and away from the machine's serial devices, then kenohost serving it. The test
+// process is a station of the site: it reads the same settings file and data source.
 #include <writer/tests/Kenohost.h>
 
+#include <administration/clsTerminalConfig.h>
+#include <masterdata/clsPayTableModifications.h>
+#include <masterdata/clsWagerType.h>
+
+#include <core/ADOUtility.h>
+#include <core/OdbcConnection.h>
 #include <core/modINIRdWr.h>
+#include <vb/Conversions.h>
 
 #include <component/CreateObject.h>
 #include <component/LocalServer.h>
@@ -44,7 +52,14 @@ public:
         fs::permissions(m_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         ::setenv("XDG_RUNTIME_DIR", (m_home / "runtime").c_str(), 1);
         const fs::path site = m_home / "site";
-        setupOutput = run(std::string(KENOSETUP_PATH) + " --home '" + site.string() + "' 2>&1", setupStatus);
+        std::string arguments = " --home '" + site.string() + "'";
+        if (testsupport::TestDatabase::postgreSQLConfigured()) {
+            // A site of several machines: kenosetup is handed an empty database of the cluster.
+            m_cluster.emplace(testsupport::Engine::PostgreSQL);
+            m_cluster->addDatabase("SITE.DSN", false, {});
+            arguments += " --dsn '" + (m_cluster->dsnFolder() / "SITE.DSN").string() + "'";
+        }
+        setupOutput = run(std::string(KENOSETUP_PATH) + arguments + " 2>&1", setupStatus);
         m_site = site;
         ::setenv("KENO_HOME", site.c_str(), 1);
         ::unsetenv("KENO_DSN_DIR");
@@ -84,11 +99,18 @@ public:
     SiteUnderTest &operator=(const SiteUnderTest &) = delete;
 
     // Starts kenohost as scripts/run does, on this site's settings; false when it did not serve.
+    // The first start on a PostgreSQL site also gives it the games an embedded site starts with.
     bool startHost()
     {
         host = std::make_unique<writertest::Kenohost>();
+        if (host->serving && m_cluster && !m_demoGamesAdded) {
+            addDemoGames();
+            m_demoGamesAdded = true;
+        }
         return host->serving;
     }
+
+    bool onPostgreSQL() const { return m_cluster.has_value(); }
 
     const fs::path &folder() const { return m_site; }
     fs::path ticketQueue() const { return m_site / "spool" / "TicketPrinter"; }
@@ -100,6 +122,78 @@ public:
     std::unique_ptr<writertest::Kenohost> host;
 
 private:
+    // kenosetup seeds its demo wager type and pay tables only into an embedded site (a site of
+    // several machines sets up its own games). Here they are read from an embedded site kenosetup
+    // makes beside this one and entered through the master-data stores, as an administrator
+    // would, so both kinds of site play the same games. Throws what went wrong.
+    void addDemoGames()
+    {
+        const fs::path demo = m_home / "demo";
+        int status = -1;
+        const std::string output = run(std::string(KENOSETUP_PATH) + " --home '" + demo.string() + "' 2>&1", status);
+        if (status != 0)
+            throw std::runtime_error("no embedded site to copy the demo games from: " + output);
+        core::OdbcConnection source(core::resolveDataSource("FILEDSN=" + (demo / "dsn" / "KENO.DSN").string()));
+        const auto text = [](const platform::Recordset &rows, const char *column) {
+            return vb::Trim(vb::CStr(rows.field(column)));
+        };
+
+        const platform::Recordset station = core::ADOUtility().OpenClientRecordSet(
+            "SELECT TerminalNum, GameLocation FROM keno_terminal_config");
+        const std::string terminal = text(station, "TerminalNum");
+        const std::string location = text(station, "GameLocation");
+        const std::string logId = std::to_string(
+            core::ADOUtility().OpenClientRecordSet("SELECT LogId FROM keno_writer WHERE UserName = 'admin'")
+                .field(std::size_t(0))
+                .integer());
+
+        std::string wagerType;
+        masterdata::clsWagerType wagerTypes([](const std::string &) {});
+        for (platform::Recordset rows = source.query("SELECT * FROM keno_wager_type WHERE GameLocation = ?", {location});
+             !rows.eof(); rows.MoveNext()) {
+            wagerType = text(rows, "WagerType");
+            if (wagerTypes.create_WagerType({wagerType, text(rows, "Description"), text(rows, "Active"),
+                                             text(rows, "Progressive"), text(rows, "TicketType"),
+                                             text(rows, "SpecialType"), text(rows, "ProgressiveFlag"),
+                                             text(rows, "BaseUOM"), text(rows, "DDConsolation"), location}))
+                throw std::runtime_error("the wager type " + wagerType + " was refused");
+        }
+        masterdata::clsPayTableModifications payTables;
+        for (platform::Recordset rows = source.query(
+                 "SELECT * FROM keno_pay_table WHERE GameLocation = ? ORDER BY WagerType, NumofSpotsPlayed, "
+                 "NumOfSpotsPosted",
+                 {location});
+             !rows.eof(); rows.MoveNext()) {
+            const std::int16_t result = payTables.create_PayTable(
+                text(rows, "WagerType"), text(rows, "NumofSpotsPlayed"), text(rows, "NumOfSpotsPosted"),
+                text(rows, "PayoutPerUOM"), text(rows, "PayoutPerUOMSecondary"), text(rows, "RolloverValue"),
+                text(rows, "LastBallBonus"), text(rows, "Progressive"), "N", location, terminal, logId, 20, 80,
+                hostName);
+            if (result != 0)
+                throw std::runtime_error("a pay table row was refused: " + std::to_string(result));
+        }
+
+        // The station sells the demo wager type unless told otherwise, as on an embedded site.
+        administration::clsTerminalConfig terminals;
+        const platform::Recordset row = terminals.find_terminal(terminal, location);
+        const auto field = [&](const char *column) { return text(row, column); };
+        const std::int32_t updated = terminals.Update_terminal(
+            field("IPAddress"), field("Gateway"), field("SubNetMask"), field("KenoType"), field("TerminalType"),
+            field("ParentIPAddress"), field("NumOfSecondsBetweenBalls"),
+            text(source.query("SELECT DefaultKenoType FROM keno_terminal_config"), "DefaultKenoType"),
+            field("TerminalLocation"), field("Active"), field("AllowWriterDrawerReports"), field("rng"),
+            field("rngWhere"), terminal, "N", location, field("prodmtsserver"), field("devmtsserver"),
+            field("prodreportsserver"), field("devreportsserver"), field("postgamescreenflag"),
+            field("postgamescreenstart"), field("postgamescreenshowtime"), field("numberofanimations"),
+            field("HostName"), field("NumOfMonitors"), field("EnableScreen"), field("PrinterSpeed"),
+            field("PrinterHeat"), field("SideBarCode"), field("standalone"), field("PrinterParameter"),
+            field("vexaBoard"), logId, terminal, hostName, field("vcr"), field("TopTenWinnersDisplay"));
+        if (std::to_string(updated) != terminal)
+            throw std::runtime_error("the station's default wager type was refused: " + std::to_string(updated));
+        std::error_code ignored;
+        fs::remove_all(demo, ignored);
+    }
+
     // The relay program is started on demand by the first station that sends a board message and
     // outlives it; it leaves its process id beside its socket.
     static void stopRelay()
@@ -135,6 +229,8 @@ private:
 
     fs::path m_home;
     fs::path m_site;
+    std::optional<testsupport::TestDatabase> m_cluster; // the site's database on PostgreSQL runs
+    bool m_demoGamesAdded = false;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 

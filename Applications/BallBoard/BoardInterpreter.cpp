@@ -318,19 +318,30 @@ void BoardInterpreter::closedStep()
     }
 }
 
-void BoardInterpreter::roundWindowStep()
+void BoardInterpreter::roundWindowStep(const std::string &ball)
 {
     if (m_settings.intAnimeCount != 0) {
         m_screen.animateBall(state.g_strBallPicture);
         state.g_intBallsDrawn = checkedStep(state.g_intBallsDrawn, 1);
+        logShownBall(ball);
     } else {
         state.fBallShown = m_screen.displayBall(state.g_strBallPicture);
-        if (state.fBallShown)
+        if (state.fBallShown) {
             state.g_intBallsDrawn = checkedStep(state.g_intBallsDrawn, 1);
+            logShownBall(ball);
+        }
     }
     state.fBallShown = false;
     m_screen.hideBall();
     m_screen.setClockCaption("Balls Drawn: " + std::to_string(state.g_intBallsDrawn));
+}
+
+void BoardInterpreter::logShownBall(const std::string &ball)
+{
+    m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "SHOWN",
+                                 "Game " + state.strGameNumber + " ball " + std::to_string(state.g_intBallsDrawn) +
+                                     ": " + vb::Trim(ball),
+                                 nowText());
 }
 
 void BoardInterpreter::setNumber(int number, const std::array<std::string, 81> &table)
@@ -373,9 +384,9 @@ void BoardInterpreter::ballDrawn(const std::vector<std::string> &fields)
     field(fields, 2);
     // Outside an edit the ball comes from the list by this board's own count, so a lost message
     // is caught up on instead of shown twice.
-    state.g_strBallPicture =
-        splashPicture(state.fEditing ? std::to_string(a) : entry(list, state.g_intBallsDrawn));
-    roundWindowStep();
+    const std::string ball = state.fEditing ? std::to_string(a) : entry(list, state.g_intBallsDrawn);
+    state.g_strBallPicture = splashPicture(ball);
+    roundWindowStep(ball);
     m_screen.setClockAlignment(ClockAlignment::Left);
     const int b = vb::CInt(vb::Val(entry(list, state.g_intBallsDrawn - 1)));
     setNumber(b, m_pictures.strSecondaryPictures);
@@ -390,7 +401,7 @@ void BoardInterpreter::noRead(const std::vector<std::string> &fields)
     const std::int16_t a = value(fields, 1);
     const std::int16_t p = value(fields, 2);
     state.g_strBallPicture = splashPicture(std::to_string(a));
-    roundWindowStep();
+    roundWindowStep(std::to_string(a));
     setNumber(a, m_pictures.strSecondaryPictures);
     setStrip(a);
     core::PauseMs(250);
@@ -414,6 +425,7 @@ void BoardInterpreter::lastBalls(const std::vector<std::string> &fields)
             core::PauseMs(500);
             if (state.fBallShown) {
                 state.g_intBallsDrawn = static_cast<std::int16_t>(i + 1);
+                logShownBall(list[static_cast<std::size_t>(i)]);
                 setStrip(n);
                 core::PauseMs(500);
             }

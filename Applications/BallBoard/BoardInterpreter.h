@@ -87,7 +87,13 @@ private:
     void postGame(std::int16_t value);
 
     void closedStep();
-    void roundWindowStep();
+    // Opens the round window on the ball's picture and counts the ball once it showed.
+    void roundWindowStep(const std::string &ball);
+    // The board's own record of each ball it showed, beside the texts it received: a row of
+    // KENO_SENT_DATA with the action "SHOWN" and the data "Game <game> ball <count>: <ball>", the
+    // game as the board shows it and the count as it stood once the ball was shown. It says what
+    // the players saw, whatever the texts said.
+    void logShownBall(const std::string &ball);
     void setNumber(int number, const std::array<std::string, 81> &table);
     void setStrip(int ball);
     std::string splashPicture(const std::string &ball) const;

@@ -43,7 +43,11 @@ BoardLink::~BoardLink() = default;
 
 bool BoardLink::listen(quint16 port, const QString &address)
 {
-    return m_listener->listen(address.isEmpty() ? QHostAddress::Any : QHostAddress(address), port);
+    if (address.isEmpty())
+        return m_listener->listen(QHostAddress::Any, port);
+    // A mistyped address listens nowhere, rather than on every address.
+    const QHostAddress given(address);
+    return !given.isNull() && m_listener->listen(given, port);
 }
 
 quint16 BoardLink::port() const { return m_listener->serverPort(); }

@@ -23,8 +23,8 @@ public:
     std::optional<platform::Recordset> getMarquee(const std::string &pstrLocation);
     // Whether the DEPLOY row is armed ("TRUE") and its moment is still to come; False on failure.
     bool getDeployValue();
-    // Logs one received text. A failed insert goes to the system log and still answers True: the
-    // text is interpreted all the same.
+    // Logs one row of the board's log: a received text ("RECEIVE") or a ball it showed ("SHOWN").
+    // A failed insert goes to the system log and still answers True: the board goes on all the same.
     bool logReceivedData(const std::string &pstrTerminalLocation, const std::string &pstrAction,
                          const std::string &pstrData, const std::string &pstrActionTime);
     // This station's keno_terminal_config row (empty when it has none); none on failure.

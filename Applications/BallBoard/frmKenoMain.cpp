@@ -131,9 +131,14 @@ bool frmKenoMain::Form_Load()
         postGameScreen = column >= 0 && vb::Trim(vb::CStr(row->rows()[0][static_cast<std::size_t>(column)])) == "Y";
     }
 
-    const std::string port = core::ReadIniValue(core::iniFile().string(), "General", "BoardMessagePort", "2700");
-    if (!link->listen(static_cast<quint16>(vb::Val(port))))
-        logLine("board link: cannot listen on port " + port + ", texts come by the local link only");
+    // Every address of the PC unless the settings name one: a PC that holds another receiver of
+    // the site's board messages (a writer station) gives each its own address to listen on.
+    const std::string ini = core::iniFile().string();
+    const std::string port = core::ReadIniValue(ini, "General", "BoardMessagePort", "2700");
+    const std::string address = vb::Trim(core::ReadIniValue(ini, "General", "BoardMessageAddress", ""));
+    if (!link->listen(static_cast<quint16>(vb::Val(port)), QString::fromStdString(address)))
+        logLine("board link: cannot listen on " + (address.empty() ? std::string("port ") : address + " port ") +
+                port + ", texts come by the local link only");
 
     oDataAccess = std::make_unique<clsDataAccess>(settings);
     interpreter = std::make_unique<BoardInterpreter>(settings, pictures, *this, *oDataAccess);

@@ -8,6 +8,7 @@
 #include <core/CryptAll.h>
 #include <vb/Conversions.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -102,7 +103,21 @@ protected:
         return std::string(s.fOpen ? "O" : "-") + (s.fClosed ? "C" : "-") + (s.fEditing ? "E" : "-") +
                (s.fResults ? "R" : "-");
     }
-    long loggedTexts() { return vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA")); }
+    long loggedTexts() { return vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'RECEIVE'")); }
+    // The board's record of the balls it showed, in the order of their count.
+    std::vector<std::string> shownLog()
+    {
+        std::vector<std::string> data;
+        const auto rs = db.query("SELECT TerminalLocation, Data FROM KENO_SENT_DATA WHERE Action = 'SHOWN'");
+        for (const auto &row : rs.rows()) {
+            EXPECT_EQ(vb::CStr(row[0]), "HOLE");
+            data.push_back(vb::CStr(row[1]));
+        }
+        std::sort(data.begin(), data.end(), [](const std::string &a, const std::string &b) {
+            return std::stoi(a.substr(a.find(" ball ") + 6)) < std::stoi(b.substr(b.find(" ball ") + 6));
+        });
+        return data;
+    }
     void storeLastDraw(const std::string &draw)
     {
         db.exec("INSERT INTO keno_bDrawParam2 (gamelocation, intGameNumber) VALUES ('MAIN', 8)");
@@ -317,6 +332,44 @@ TEST_F(BoardInterpreterTest, BallFailuresEndTheTextSilently)
         EXPECT_EQ(board.state.g_intBallsDrawn, before + (c.counted && before == 0 ? 1 : 0));
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BoardInterpreterTest, EachBallShownIsLoggedWithItsGameAndCount)
+{
+    // What the players saw, not what the texts said: a ball the window did not show is not in it,
+    // and a ball replayed from the last draw is.
+    const struct {
+        const char *what;
+        std::function<void()> arrange;
+        std::vector<std::string> texts;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"balls by the board's own count", [] {}, {"GM;7;~;~!", "BD;35;1;35!", "BD;12;2;35,12!"},
+         {"Game 7 ball 1: 35", "Game 7 ball 2: 12"}},
+        {"a lost ball caught up on", [] {}, {"GM;7;~;~!", "BD;12;2;35,12!", "BD;12;2;35,12!"},
+         {"Game 7 ball 1: 35", "Game 7 ball 2: 12"}},
+        {"a no-read in the order shown", [] {}, {"GM;7;~;~!", "BD;35;1;35!", "NR;44;1;44,35!"},
+         {"Game 7 ball 1: 35", "Game 7 ball 2: 44"}},
+        {"the window did not show it", [this] { screen.ballWindowWorks = false; }, {"GM;7;~;~!", "BD;35;1;35!"}, {}},
+        {"animated", [this] { settings.intAnimeCount = 2; }, {"GM;8;~;~!", "BD;35;1;35!"}, {"Game 8 ball 1: 35"}},
+        {"without a game number yet", [] {}, {"BD;35;1;35!"}, {"Game  ball 1: 35"}},
+        {"replayed from the last draw", [this] { storeLastDraw(draw(1, 20)); board.state.g_intBallsDrawn = 18; },
+         {"GM;7;~;~!", "LB;~;~;~!"}, {"Game 7 ball 19: 19", "Game 7 ball 20: 20"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec("DELETE FROM KENO_SENT_DATA");
+        db.exec("DELETE FROM keno_ball_draw");
+        db.exec("DELETE FROM keno_bDrawParam2");
+        board.state = {};
+        screen = RecordingScreen();
+        settings.intAnimeCount = 0;
+        c.arrange();
+        for (const auto &text : c.texts)
+            send(text);
+        EXPECT_EQ(shownLog(), c.shown);
+        EXPECT_EQ(loggedTexts(), static_cast<long>(c.texts.size()));
+    }
 }
 
 TEST_F(BoardInterpreterTest, NoReadOrdinals)

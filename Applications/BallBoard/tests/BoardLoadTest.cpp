@@ -45,11 +45,11 @@ protected:
     {
         return QByteArray::fromStdString(core::CryptAll("CryptAll").Encrypt(text, "47") + "\n");
     }
-    long loggedTexts() { return vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA")); }
+    long loggedTexts() { return vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'RECEIVE'")); }
     std::vector<std::string> loggedData()
     {
         std::vector<std::string> data;
-        for (auto rows = db.query("SELECT Data FROM KENO_SENT_DATA"); !rows.eof(); rows.MoveNext())
+        for (auto rows = db.query("SELECT Data FROM KENO_SENT_DATA WHERE Action = 'RECEIVE'"); !rows.eof(); rows.MoveNext())
             data.push_back(vb::CStr(rows.field("Data")));
         std::sort(data.begin(), data.end());
         return data;

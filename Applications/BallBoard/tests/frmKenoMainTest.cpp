@@ -6,6 +6,8 @@
 #include <BallBoard/frmShowBall.h>
 
 #include <core/CryptAll.h>
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
@@ -100,7 +102,8 @@ TEST_F(frmKenoMainTest, TheBoardFollowsTextsFromTheRelayAndShutsDownInOrder)
     EXPECT_EQ(colourOf(form.imgNumber[35]), QColor(Qt::red).rgb());
     EXPECT_EQ(colourOf(form.finalBalls->Picture1[1]), QColor(Qt::green).rgb());
     EXPECT_EQ(form.noRead->lblMessage4->text(), "Second");
-    EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA")), 4);
+    EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'RECEIVE'")), 4);
+    EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'SHOWN'")), 2);
 
     form.finalBalls->show();
     form.Form_Unload();
@@ -110,6 +113,33 @@ TEST_F(frmKenoMainTest, TheBoardFollowsTextsFromTheRelayAndShutsDownInOrder)
     QTcpSocket late;
     late.connectToHost("127.0.0.1", static_cast<quint16>(port));
     EXPECT_FALSE(late.waitForConnected(500));
+}
+
+TEST_F(frmKenoMainTest, TheListenerTakesTheAddressItsSettingsName)
+{
+    // A named address is the only one listened on, so another receiver of the site's board
+    // messages on this PC can listen on the same port at an address of its own; a mistyped one
+    // listens nowhere rather than everywhere.
+    const struct { const char *setting; const char *reached; const char *passedOver; } cases[] = {
+        {"127.0.0.2", "127.0.0.2", "127.0.0.1"},
+        {" 127.0.0.3 ", "127.0.0.3", "127.0.0.1"},
+        {"", "127.0.0.1", nullptr},
+        {"127.0.0.300", nullptr, "127.0.0.1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        core::WriteIniValue(core::iniFile().string(), "General", "BoardMessageAddress", c.setting);
+        frmKenoMain form;
+        ASSERT_TRUE(form.Form_Load());
+        for (const char *address : {c.reached, c.passedOver}) {
+            if (!address)
+                continue;
+            QTcpSocket relay;
+            relay.connectToHost(QString::fromLatin1(address), static_cast<quint16>(port));
+            EXPECT_EQ(relay.waitForConnected(2000), address == c.reached) << address;
+        }
+        form.Form_Unload();
+    }
 }
 
 TEST_F(frmKenoMainTest, ThePostGameScreenTakesTheThemeAndTypesItsLocationsLines)

@@ -32,7 +32,7 @@ GameAnswer lastGameWith(const std::string &transType, const std::string &locatio
         // No row of that kind yet: the maximum is empty, which the console reports as the
         // conversion error it is.
         if (value.isNull())
-            return {0, errorText(94, "Invalid use of Null")};
+            return {0, errorText(94, "Invalid use of Null"), true};
         return {static_cast<std::int64_t>(vb::CDbl(value)), {}};
     } catch (const platform::ComError &error) {
         return {0, errorText(error.number(), error.description())};

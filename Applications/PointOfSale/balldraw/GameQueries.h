@@ -12,6 +12,7 @@ namespace balldraw {
 struct GameAnswer {
     std::int64_t game = 0;
     std::string failure; // empty when the answer is good
+    bool none = false;   // the location has no row of that kind yet (a new site): failure says so too
 };
 struct DrawAnswer {
     std::string draw;

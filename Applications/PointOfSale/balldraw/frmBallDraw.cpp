@@ -339,8 +339,10 @@ void frmBallDraw::Form_Load()
 
             const std::int64_t r = a % (m_s.m_intGameRange + 1);
             const std::int64_t previous = r == 1 ? a - 2 : a - 1;
-            m_s.m_fLastGameVerified = engine.CheckGameVerification(core::g_strGameLocation,
-                                                                    static_cast<std::int32_t>(previous));
+            // A location that has never closed a game (a new site's first start) has no draw to
+            // complete: taken as unverified, its missing game would be drawn into the open one.
+            m_s.m_fLastGameVerified = GetLastClosedGameQuietly() == 0
+                || engine.CheckGameVerification(core::g_strGameLocation, static_cast<std::int32_t>(previous));
             platform::processEvents();
 
             const bool verified = m_s.m_fLastGameVerified;
@@ -524,6 +526,22 @@ std::int64_t frmBallDraw::GetLastVerifiedGame()
 {
     const GameAnswer answer = balldraw::GetLastVerifiedGame(core::g_strGameLocation);
     if (!answer.failure.empty())
+        platform::MsgBox(answer.failure);
+    return answer.game;
+}
+
+std::int64_t frmBallDraw::GetLastVerifiedGameQuietly()
+{
+    const GameAnswer answer = balldraw::GetLastVerifiedGame(core::g_strGameLocation);
+    if (!answer.failure.empty() && !answer.none)
+        platform::MsgBox(answer.failure);
+    return answer.game;
+}
+
+std::int64_t frmBallDraw::GetLastClosedGameQuietly()
+{
+    const GameAnswer answer = balldraw::GetLastClosedGame(core::g_strGameLocation);
+    if (!answer.failure.empty() && !answer.none)
         platform::MsgBox(answer.failure);
     return answer.game;
 }

@@ -95,6 +95,9 @@ public:
     std::int64_t GetLastVerifiedGame();
     std::int64_t GetLastOpenedGame();
     std::int64_t GetLastClosedGame();
+    // As above, but a location without such a game yet (a new site) answers 0 without a message.
+    std::int64_t GetLastVerifiedGameQuietly();
+    std::int64_t GetLastClosedGameQuietly();
     std::string GetGameBallDrawString(std::int64_t absGameNumber);
     void ShowVerificationFailure(const std::string &code);
 

@@ -313,10 +313,11 @@ void frmBallDraw::cmdClear_Click()
         core::WaitSecs(1);
 
         const int range = gameRange();
-        std::int64_t next = displayedGame(GetLastVerifiedGame(), range);
+        // A new site's first clear has no verified or closed game before it: game 0 is announced.
+        std::int64_t next = displayedGame(GetLastVerifiedGameQuietly(), range);
         next = next == range ? 1 : next + 1;
         const std::int64_t announced =
-            m_s.m_fFirstClearAfterLoad ? displayedGame(GetLastClosedGame(), range) : next;
+            m_s.m_fFirstClearAfterLoad ? displayedGame(GetLastClosedGameQuietly(), range) : next;
         engine::g_oSocket->ConnectSockets(static_cast<std::int32_t>(announced), core::g_strGameLocation);
         core::WaitSecs(1);
         if (!m_s.m_fFirstClearAfterLoad) {

@@ -56,10 +56,13 @@ platform::Recordset frmBallDraw::drawRandomGame(bool onLoad)
     const std::int16_t ballsPerGame = core::g_intBallsDrawnPerGame;
     const auto numberOfBalls = static_cast<std::int16_t>(core::g_intNumberOfBalls);
     platform::processEvents();
+    // Each ball's log printer is the station's server's: this program serves none of its own.
     if (onLoad)
-        engine.AutoDrawOnLoad(ballsPerGame, core::g_strGameLocation, numberOfBalls, core::g_intRngSequenceStart);
+        engine.AutoDrawOnLoad(ballsPerGame, core::g_strGameLocation, numberOfBalls, core::g_intRngSequenceStart,
+                              core::g_strMTSServer);
     else
-        engine.AutoDraw(ballsPerGame, core::g_strGameLocation, numberOfBalls, core::g_intRngSequenceStart);
+        engine.AutoDraw(ballsPerGame, core::g_strGameLocation, numberOfBalls, core::g_intRngSequenceStart,
+                        core::g_strMTSServer);
     platform::processEvents();
     core::g_intRngSequenceStart += ballsPerGame;
     platform::Recordset row = engine.GetParam(location());

@@ -74,10 +74,14 @@ public:
     std::int16_t GetBallPosition(const std::string &pstrGameLocation);
     // Raise the error of a ball that could not be recorded; the balls before it stay drawn. The
     // sequence position is 64-bit: an unattended station passes 32,767 within days.
+    // pstrMTSServer: where each ball's log printer is (the station's server; empty: this process,
+    // which on a station serves no log printer, so every ball would fail).
     void AutoDraw(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
-                  std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot);
+                  std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot,
+                  const std::string &pstrMTSServer = "");
     void AutoDrawOnLoad(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
-                        std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot);
+                        std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot,
+                        const std::string &pstrMTSServer = "");
 
     // Edit of the last verified draw, and the undo of its pay calculation ("0" or -31 to -37).
     std::string ReCalculateTickets(const std::string &pstrGameLocation, const std::string &pstrTerminalNumber,
@@ -161,7 +165,7 @@ private:
                     const std::string &terminal, std::int16_t position, const std::string &inkrolling,
                     const std::string &server, std::int16_t removedBall);
     void drawRandomBalls(std::int16_t n, const std::string &location, std::int16_t numberOfBalls,
-                         std::int64_t sinceReboot, bool onLoad);
+                         std::int64_t sinceReboot, bool onLoad, const std::string &server);
 
     // Board messages, sent once the work they tell of has committed.
     void send(const std::string &message);

@@ -373,7 +373,7 @@ void clsMain::SendLastGameToBoard(const std::string &location, int ballsPerGame,
 }
 
 void clsMain::drawRandomBalls(std::int16_t n, const std::string &location, std::int16_t numberOfBalls,
-                              std::int64_t sinceReboot, bool onLoad)
+                              std::int64_t sinceReboot, bool onLoad, const std::string &server)
 {
     PrivGetParam(location);
     std::set<int> drawn;
@@ -406,7 +406,7 @@ void clsMain::drawRandomBalls(std::int16_t n, const std::string &location, std::
         }
         drawn.insert(value);
         const std::int16_t before = vb::CInt(GetParam(location).field("intBallCount"));
-        DrawBall(static_cast<std::int16_t>(value - 1), location, "", "", 0, "", "", 0, false);
+        DrawBall(static_cast<std::int16_t>(value - 1), location, "", "", 0, "", server, 0, false);
         const std::int16_t after = vb::CInt(GetParam(location).field("intBallCount"));
         if (after != before + 1)
             throw platform::ComError(kBallNotRecorded, "clsMain",
@@ -432,20 +432,24 @@ void clsMain::drawRandomBalls(std::int16_t n, const std::string &location, std::
 }
 
 void clsMain::AutoDraw(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
-                       std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot)
+                       std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot,
+                       const std::string &pstrMTSServer)
 {
     try {
-        drawRandomBalls(pintBallsDrawnPerGame, pstrGameLocation, pintNumberOfBalls, pintBallsSinceReboot, false);
+        drawRandomBalls(pintBallsDrawnPerGame, pstrGameLocation, pintNumberOfBalls, pintBallsSinceReboot, false,
+                        pstrMTSServer);
     } catch (...) {
         raiseFrom("AutoDraw");
     }
 }
 
 void clsMain::AutoDrawOnLoad(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
-                             std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot)
+                             std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot,
+                             const std::string &pstrMTSServer)
 {
     try {
-        drawRandomBalls(pintBallsDrawnPerGame, pstrGameLocation, pintNumberOfBalls, pintBallsSinceReboot, true);
+        drawRandomBalls(pintBallsDrawnPerGame, pstrGameLocation, pintNumberOfBalls, pintBallsSinceReboot, true,
+                        pstrMTSServer);
     } catch (...) {
         raiseFrom("AutoDrawOnLoad");
     }

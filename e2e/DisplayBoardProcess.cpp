@@ -1,0 +1,307 @@
+#include "DisplayBoardProcess.h"
+
+#include <administration/clsTerminalConfig.h>
+#include <core/ADOUtility.h>
+#include <core/DataSource.h>
+#include <core/modINIRdWr.h>
+
+#include <process/Process.h>
+#include <testsupport/TestDatabase.h>
+#include <vb/Conversions.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char *kOutputFile = "board-output.txt";
+
+platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
+{
+    core::ADOUtility ado;
+    platform::Recordset rows = ado.OpenClientRecordSet(sql, params);
+    return rows.eof() ? platform::Variant() : rows.field(std::size_t(0));
+}
+
+// A theme as a display station holds it, in the folders the board reads by default: a picture
+// per number for each of the board's uses, PNG data under ".gif" names, a colour per folder.
+void writeTheme(const fs::path &display)
+{
+    const struct { const char *folder; Qt::GlobalColor colour; } uses[] = {
+        {"Primary", Qt::white}, {"Secondary", Qt::red}, {"x", Qt::gray},
+        {"Last", Qt::blue},     {"Splash", Qt::yellow}, {"Final", Qt::green},
+    };
+    for (const auto &use : uses) {
+        const fs::path folder = display / use.folder;
+        fs::create_directories(folder);
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(QColor(use.colour));
+        for (int number = 1; number <= 80; ++number) {
+            const fs::path file = folder / (std::to_string(number) + ".gif");
+            if (!picture.save(QString::fromStdString(file.string()), "PNG"))
+                throw std::runtime_error("cannot write the board's picture " + file.string());
+        }
+    }
+}
+
+// The environment of this process with the given variables set to the given values.
+std::vector<std::string> environmentWith(const std::map<std::string, std::string> &set)
+{
+    std::vector<std::string> result;
+    for (char **entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!set.contains(text.substr(0, text.find('='))))
+            result.push_back(text);
+    }
+    for (const auto &[name, value] : set)
+        result.push_back(name + "=" + value);
+    return result;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &texts)
+{
+    std::vector<char *> list;
+    for (auto &text : texts)
+        list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+// Whether something on this machine listens on the IPv4 address and port, as the kernel lists it.
+bool listensOn(const std::string &address, int port)
+{
+    in_addr binary{};
+    if (inet_pton(AF_INET, address.c_str(), &binary) != 1)
+        return false;
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "%08X:%04X", binary.s_addr, static_cast<unsigned>(port));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (local == wanted && state == "0A") // 0A: listening
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::string &hostName,
+                                         const std::string &location, const std::string &address)
+    : m_address(address), m_terminalLocation("BOARD " + address)
+{
+    std::string folder = (fs::temp_directory_path() / "keno-board-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        m_problem = "no temporary folder for the board's station";
+        return;
+    }
+    m_folder = folder;
+    try {
+        // The site's board-message port, where the relay sends: never the machine's real one.
+        const std::string siteIni = (siteFolder / "BallBoard.ini").string();
+        m_port = static_cast<int>(vb::Val(core::ReadIniValue(siteIni, "General", "BoardMessagePort", "0")));
+        if (m_port <= 0) {
+            m_port = testsupport::freeTcpPort();
+            core::WriteIniValue(siteIni, "General", "BoardMessagePort", std::to_string(m_port));
+        }
+
+        // The station's row, as an administrator adds a display at the location from the master.
+        const std::string master = std::to_string(
+            scalar("SELECT TerminalNum FROM keno_terminal_config WHERE GameLocation = ? AND TerminalType = 'M'",
+                   {location})
+                .integer());
+        const std::string masterAddress = vb::CStr(
+            scalar("SELECT IPAddress FROM keno_terminal_config WHERE TerminalNum = ?", {std::stol(master)}));
+        const std::string administrator =
+            std::to_string(scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
+        m_terminal = administration::clsTerminalConfig().create_terminal(
+            address, "", "", "", "V", masterAddress, "", "", m_terminalLocation, "A", "N", "0", "", "N", location,
+            hostName, "", "", "", "N", "", "", "0", "", "1", "Y", "", "", "", "N", "E", "N", administrator, master,
+            hostName, "N", "N");
+        if (m_terminal <= 0) {
+            m_problem = "the terminal store did not add the board's station: " + std::to_string(m_terminal);
+            return;
+        }
+
+        // The station's own settings: the site's (link key, component host), its address, the
+        // port it listens on there, and the name its log rows go under.
+        const fs::path ini = m_folder / "BallBoard.ini";
+        fs::copy_file(siteIni, ini);
+        const auto set = [&](const char *section, const char *key, const std::string &value) {
+            core::WriteIniValue(ini.string(), section, key, value);
+        };
+        set("General", "StationAddress", address);
+        set("General", "BoardMessagePort", std::to_string(m_port));
+        set("General", "BoardMessageAddress", address);
+        set("General", "VexaPort", "/dev/no-vexa-board");
+        set("Marquee", "TerminalLocation", m_terminalLocation);
+        set("Marquee", "TerminalNum", std::to_string(m_terminal));
+        writeTheme(m_folder / "display");
+
+        const std::string program = vb::CStr(scalar("SELECT Value FROM Keno_Desktop_Config WHERE Name = 'DisplayExe'"));
+        if (program.empty()) {
+            m_problem = "the site names no display program (Keno_Desktop_Config DisplayExe)";
+            return;
+        }
+        if (start(program))
+            waitUntilListening();
+    } catch (const std::exception &error) {
+        m_problem = std::string("the board's station was not set up: ") + error.what();
+    }
+}
+
+DisplayBoardProcess::~DisplayBoardProcess()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        pid_t ended = 0;
+        for (int attempt = 0; attempt < 500 && (ended = ::waitpid(m_pid, &status, WNOHANG)) == 0; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    if (!m_folder.empty()) {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+}
+
+bool DisplayBoardProcess::start(const std::string &commandLine)
+{
+    std::vector<std::string> arguments = platform::splitCommandLine(commandLine);
+    if (arguments.empty()) {
+        m_problem = "the site's display program is an empty command line";
+        return false;
+    }
+    const fs::path runtime = m_folder / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> environment = environmentWith({
+        {"KENO_HOME", m_folder.string()},
+        {"KENO_DSN_DIR", fs::absolute(core::dataSourceFolder()).string()},
+        {"XDG_RUNTIME_DIR", runtime.string()},
+        {"QT_QPA_PLATFORM", "offscreen"},
+    });
+    std::vector<char *> argv = pointers(arguments);
+    std::vector<char *> envp = pointers(environment);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = (m_folder / kOutputFile).string();
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const int failed = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        m_pid = -1;
+        m_problem = "the board program " + arguments[0] + " did not start";
+        return false;
+    }
+    return true;
+}
+
+bool DisplayBoardProcess::waitUntilListening()
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        if (!running()) {
+            m_problem = "the board ended as it started";
+            return false;
+        }
+        if (listensOn(m_address, m_port))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    m_problem = "the board does not listen on " + m_address + " port " + std::to_string(m_port);
+    return false;
+}
+
+bool DisplayBoardProcess::running() const
+{
+    if (m_pid <= 0)
+        return false;
+    siginfo_t info{};
+    // Looks without collecting it: the destructor still waits for it.
+    return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+std::string DisplayBoardProcess::output() const
+{
+    std::ifstream file(m_folder / kOutputFile);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::map<int, std::vector<int>> DisplayBoardProcess::ballsShown(std::size_t expectedBalls)
+{
+    static const std::regex row("Game ([0-9]*) ball ([0-9]+): ([0-9]+)");
+    std::map<int, std::multimap<int, int>> byCount; // game: count, ball
+    std::size_t shown = 0;
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    auto quietSince = Clock::now();
+    while (true) {
+        byCount.clear();
+        core::ADOUtility ado;
+        platform::Recordset rows = ado.OpenClientRecordSet(
+            "SELECT Data FROM KENO_SENT_DATA WHERE Action = 'SHOWN' AND TerminalLocation = ?", {m_terminalLocation});
+        for (; !rows.eof(); rows.MoveNext()) {
+            const std::string data = vb::CStr(rows.field(std::size_t(0)));
+            std::smatch match;
+            if (!std::regex_match(data, match, row))
+                throw std::runtime_error("the board logged a shown ball as \"" + data + "\"");
+            const int game = match[1].length() ? std::stoi(match[1].str()) : 0;
+            byCount[game].emplace(std::stoi(match[2].str()), std::stoi(match[3].str()));
+        }
+        const std::size_t now = static_cast<std::size_t>(rows.RecordCount());
+        if (now != shown) {
+            shown = now;
+            quietSince = Clock::now();
+        }
+        const bool caughtUp = expectedBalls > 0 ? shown >= expectedBalls
+                                                : Clock::now() - quietSince >= std::chrono::seconds(2);
+        if (caughtUp || Clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::map<int, std::vector<int>> games;
+    for (const auto &[game, balls] : byCount)
+        for (const auto &[count, ball] : balls)
+            games[game].push_back(ball);
+    return games;
+}
+
+} // namespace e2e

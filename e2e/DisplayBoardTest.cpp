@@ -1,0 +1,152 @@
+// The display board of a site made by kenosetup and served by kenohost: the board program runs as
+// a station of its own, the game engine runs the games as the ball-draw console does, its board
+// messages go through the relay program, and the board's own log says which balls it showed.
+#include "DisplayBoardProcess.h"
+#include "SiteUnderTest.h"
+
+#include <core/ADOUtility.h>
+#include <core/Globals.h>
+#include <engine/GameRules.h>
+#include <engine/clsMain.h>
+#include <engine/clsSocket.h>
+
+#include <Spokewire/Spokewire.h>
+
+#include <component/CreateObject.h>
+#include <vb/Conversions.h>
+
+#include <clock/Clock.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char *kLocation = "MAIN"; // kenosetup's default location
+
+class DisplayBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core::resetGlobals();
+        // The engine's waits are for the people at the console: they pass on a clock of the test's.
+        // The board keeps its own pace, on the real clock of its own process.
+        platform::setTickSourceForTests([this] { return m_tick.load(); });
+        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        site = std::make_unique<e2e::SiteUnderTest>();
+        ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
+        ASSERT_TRUE(site->startHost());
+        board = std::make_unique<e2e::DisplayBoardProcess>(site->folder(), site->hostName);
+        ASSERT_TRUE(board->running()) << board->problem() << "\n" << board->output();
+
+        core::ADOUtility ado;
+        auto master = ado.OpenClientRecordSet(
+            "SELECT TerminalNum FROM keno_terminal_config WHERE GameLocation = ? AND TerminalType = 'M'", {kLocation});
+        m_terminal = std::to_string(master.field(std::size_t(0)).integer());
+        m_logId = std::to_string(
+            ado.OpenClientRecordSet("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").field(std::size_t(0)).integer());
+        m_range = ado.OpenClientRecordSet("SELECT GameRange FROM keno_game_config WHERE GameLocation = ?", {kLocation})
+                      .field(std::size_t(0))
+                      .integer();
+        // The master station's board messages go out through the relay program, as the console's do.
+        spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
+        engine::g_oSocket = std::make_shared<engine::clsSocket>();
+        m_engine.emplace();
+    }
+    void TearDown() override
+    {
+        m_engine.reset();
+        engine::g_oSocket.reset();
+        spokewire::closePool();
+        board.reset();
+        site.reset();
+        platform::setSleeperForTests({});
+        platform::setTickSourceForTests({});
+        core::resetGlobals();
+    }
+
+    // The console's board clear at the start of a game: the boards are connected afresh and told
+    // the game's number, then cleared.
+    void clearBoardsFor(long game)
+    {
+        engine::g_oSocket->Disconnect();
+        engine::g_oSocket->ConnectSockets(static_cast<std::int32_t>(engine::displayedNumber(game, m_range)), kLocation);
+        m_engine->Clear(kLocation, false);
+    }
+    // Closes the open game and draws its balls one by one, as the console's hand entry does; the
+    // draw as the engine stored it.
+    std::vector<int> closeAndDraw(long game, const std::vector<int> &balls)
+    {
+        EXPECT_TRUE(m_engine->CloseGame(kLocation, m_terminal, m_logId, "N", site->hostName));
+        for (const int ball : balls)
+            m_engine->DrawBall(static_cast<std::int16_t>(ball - 1), kLocation, m_logId, m_terminal, 0, "N", site->hostName);
+        std::vector<int> stored;
+        std::istringstream draw(m_engine->getBallDrawString(static_cast<std::int32_t>(game), kLocation));
+        for (std::string ball; std::getline(draw, ball, ',');)
+            stored.push_back(std::stoi(ball));
+        return stored;
+    }
+    // The console has the ball-draw server in kenohost verify the game (the pay calculation
+    // there settles its tickets), which moves the site on to the next game.
+    std::string verify()
+    {
+        auto server = platform::CreateObject("prjDrumlink.clsDrumlink", site->hostName);
+        return vb::CStr(server->call("VerifyGame", {std::string(kLocation), m_terminal, m_logId, site->hostName,
+                                                    static_cast<int>(m_range), false, std::string("N")}));
+    }
+    // Twenty different balls in an order that is no sorting of them.
+    std::vector<int> twentyBalls()
+    {
+        std::vector<int> numbers(80);
+        std::iota(numbers.begin(), numbers.end(), 1);
+        std::shuffle(numbers.begin(), numbers.end(), m_random);
+        numbers.resize(20);
+        if (std::is_sorted(numbers.begin(), numbers.end()))
+            std::swap(numbers.front(), numbers.back());
+        return numbers;
+    }
+
+    std::unique_ptr<e2e::SiteUnderTest> site;
+    std::unique_ptr<e2e::DisplayBoardProcess> board;
+    std::optional<engine::clsMain> m_engine;
+    std::string m_terminal, m_logId;
+    long m_range = 0;
+    std::atomic<std::int64_t> m_tick{1'000'000};
+    std::mt19937 m_random{std::random_device{}()};
+};
+
+TEST_F(DisplayBoardTest, TheBoardShowsEachGamesTwentyBallsInTheOrderTheyWereDrawn)
+{
+    const long first = m_engine->pubInsertBallDrawString(static_cast<std::int16_t>(std::stoi(m_terminal)), kLocation);
+    ASSERT_GT(first, 0);
+    clearBoardsFor(first);
+    const std::vector<int> firstBalls = twentyBalls();
+    ASSERT_EQ(closeAndDraw(first, firstBalls), firstBalls);
+    const long firstShown = engine::displayedNumber(first, m_range);
+    // The console's pauses between balls give the board the time to show each; here the balls
+    // come at once, and the board is waited for before the console connects the boards afresh.
+    std::map<int, std::vector<int>> shown = board->ballsShown(20);
+    ASSERT_EQ(shown, (std::map<int, std::vector<int>>{{firstShown, firstBalls}})) << board->output();
+    ASSERT_EQ(verify(), "0");
+
+    // Closing the first game opened the next; the clear between them starts the board's count afresh.
+    const long second = m_engine->GetGameNumber(kLocation);
+    ASSERT_GT(second, first);
+    clearBoardsFor(second);
+    const std::vector<int> secondBalls = twentyBalls();
+    ASSERT_EQ(closeAndDraw(second, secondBalls), secondBalls);
+    shown = board->ballsShown(40);
+    EXPECT_EQ(shown, (std::map<int, std::vector<int>>{{firstShown, firstBalls},
+                                                      {engine::displayedNumber(second, m_range), secondBalls}}))
+        << board->output();
+}
+
+} // namespace
