@@ -1,8 +1,15 @@
 // A day at a site made by kenosetup and served by kenohost, driven through the stations' own code:
-// the master station's ball-draw console runs the games on its clock and draws them, the writer
-// form sells and settles tickets, the pay calculation in kenohost verifies each game, and the
-// database shows the day.
+// the master station's ball-draw console (in this process) runs the games on its clock and draws
+// them, the pay calculation in kenohost verifies each, two writer stations of their own and the
+// master station's writer form sell and settle tickets, a display board of its own shows the
+// balls, and the day ends through the day-end server and the archive step. The database alone
+// must then balance.
+#include "DayEnd.h"
+#include "DisplayBoardProcess.h"
+#include "SiteBalances.h"
+#include "SiteStations.h"
 #include "SiteUnderTest.h"
+#include "WriterStationProcess.h"
 
 #include <balldraw/ConsoleDevices.h>
 #include <balldraw/ConsoleState.h>
@@ -37,11 +44,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <regex>
@@ -75,12 +84,9 @@ class WriterStation {
 public:
     virtual ~WriterStation() = default;
     // groups: empty for a straight ticket, else the group of each number (a way ticket); each way
-    // is played at the wager type's one unit.
+    // is played at the price the writer form offers it.
     virtual Sale sell(const std::vector<int> &numbers, int games = 1, const std::vector<int> &groups = {}) = 0;
     virtual Answer pay(const std::string &serial) = 0;
-    // The payment refused for want of a manager's approval, the manager's approval through the
-    // log-on form and the keypad, and the payment again.
-    virtual Answer payWithApproval(const std::string &serial) = 0;
     virtual Answer voidTicket(const std::string &serial) = 0;
 };
 
@@ -90,6 +96,14 @@ std::string shown(const platform::ScriptedUi &ui)
     std::string text;
     for (const std::string &line : ui.texts())
         text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+std::string joined(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\n";
     return text;
 }
 
@@ -103,22 +117,37 @@ std::vector<int> ballsOf(const std::string &draw)
     return balls;
 }
 
-// The master station's devices that are not part of this site: no blower, no outside keno board.
-struct NoDevices : balldraw::ConsoleDevices {
-    void SendClosedGameNumberToBoard() override {}
-    void SendNextGameNumberToBoard() override {}
-    void SendOpenGameNumberToBoard() override {}
-    void SendLastGameToBoard() override {}
-    void ResendLastGameToBoard() override {}
-    void StartBlowerDraw() override {}
-    void OpenBlowerPort() override {}
-    void ReopenBlowerPort() override {}
-    void DumpWheel() override {}
-    void MSComm1_OnComm() override {}
-    void mnuStartBallBlower_Click() override {}
-    void BlowerPanelOff() override {}
-    void BlowerPanelClose() override {}
-    void AkvBallDraw(int, int) override {}
+// A writer station of its own: the station program on a terminal of its own, its user logged on
+// through the log-on form.
+class ProcessStation : public WriterStation {
+public:
+    ProcessStation(int terminal, std::string user, std::string password)
+        : m_process(terminal, user, password), m_user(std::move(user)), m_password(std::move(password))
+    {
+    }
+    bool loggedOn() const { return m_process.loggedOn(); }
+    const std::string &logOnMessage() const { return m_process.logOnMessage(); }
+
+    // Each way at the price the writer form offers it: a dollar, fifty cents once a ticket plays
+    // two ways or more (the location's least ways for that price).
+    Sale sell(const std::vector<int> &numbers, int games, const std::vector<int> &groups) override
+    {
+        const e2e::StationSale sale = m_process.sell(numbers, groups.empty() ? 100 : 50, games, groups);
+        return {sale.sold, sale.serial, sale.message};
+    }
+    Answer pay(const std::string &serial) override { return answer(m_process.pay(serial)); }
+    Answer voidTicket(const std::string &serial) override { return answer(m_process.voidTicket(serial)); }
+    // The station's user is a manager: approves the win at the game manager's console, then pays it.
+    Answer payWithApproval(const std::string &serial)
+    {
+        return answer(m_process.payWithApproval(serial, m_user, m_password));
+    }
+
+private:
+    static Answer answer(const e2e::StationAnswer &station) { return {station.detail, station.message}; }
+    e2e::WriterStationProcess m_process;
+    std::string m_user;
+    std::string m_password;
 };
 
 class SiteDayTest : public ::testing::Test {
@@ -132,10 +161,14 @@ protected:
         engine::stationSettings() = engine::StationSettings{};
         core::clearFormsForTests();
         core::setEndProgramHandlerForTests([this] { ++m_programEnds; });
-        // The pause between balls is for the people watching a board: none watch this one. Its
-        // waits, and the game clock, pass on clocks of the test's own.
+        // The console's waits and the game clock pass on clocks of the test's own. The waits pass
+        // ten times faster than they say: the pause between balls is there for the board to show
+        // each ball, and a tenth of it is what the board takes.
         platform::setTickSourceForTests([this] { return m_tick.load(); });
-        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        platform::setSleeperForTests([this](std::int64_t ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10));
+            m_tick += std::max<std::int64_t>(ms, 1);
+        });
         std::tm noon{};
         noon.tm_year = 126;
         noon.tm_mon = 11;
@@ -152,6 +185,11 @@ protected:
         m_adminId = match[1].str();
         m_adminPassword = match[2].str();
         ASSERT_TRUE(site->startHost());
+        // The site archives off site, so its day end takes the archive step too.
+        ASSERT_EQ(e2e::archiveOffSite(site->folder()), "");
+        // The display board listens before the first board message starts the relay.
+        board = std::make_unique<e2e::DisplayBoardProcess>(site->folder(), site->hostName);
+        ASSERT_TRUE(board->running()) << board->problem() << "\n" << board->output();
         ui.onModal([this](QDialog &dialog) { return answerModal(dialog); });
     }
     void TearDown() override
@@ -165,6 +203,7 @@ protected:
         engine::setEngineUi({});
         engine::g_oSocket.reset();
         spokewire::closePool();
+        board.reset();
         site.reset();
         platform::setNowSourceForTests({});
         platform::setSleeperForTests({});
@@ -200,7 +239,8 @@ protected:
         core::frmCalculator::setDefaultInstance(&m_keypad);
         spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
         balldraw::registerBallDrawForms();
-        balldraw::setConsoleDevicesFactory([](balldraw::ConsoleHost &) { return std::make_unique<NoDevices>(); });
+        // No blower and no outside keno board at this site: the console's stand-in devices.
+        balldraw::setConsoleDevicesFactory({});
         balldraw::WriterLink link;
         link.showWriter = [this] { writer.Show(); };
         balldraw::setWriterLink(link);
@@ -276,12 +316,40 @@ protected:
                         .integer());
     }
 
-    // The game's time runs out on the console's clock: its next tick closes the game, which the
-    // console then draws (random-number stations) and has verified.
+    // The console's timers run on the test's clock: they never fire by themselves (an hour apart),
+    // and runOutTheClock ticks each that is running when its time on the test clock comes.
+    void takeOverTheConsoleTimers()
+    {
+        for (QTimer *timer : {console().Timer1, console().Timer2, console().tmrClearBoard, console().tmrLastBall})
+            timer->setInterval(std::chrono::hours(1));
+    }
+    // A game's countdown on the console's clock, five seconds a step: the clock's ticks (the board
+    // clear 30 seconds in, its page changes), the clear's resends every ten seconds and the last
+    // ball's every five. At its end the clock closes the game, which the console then draws
+    // (random-number stations) and has verified.
     void runOutTheClock()
     {
-        m_now += std::chrono::seconds(301);
-        console().Timer1_Timer();
+        waitForTheNextSecond();
+        const platform::TimePoint start = m_now;
+        for (int second = 5; second <= 305; second += 5) {
+            m_now = start + std::chrono::seconds(second);
+            if (console().tmrLastBall->isActive())
+                console().tmrLastBall_Timer();
+            if (second % 10 == 0 && console().tmrClearBoard->isActive())
+                console().tmrClearBoard_Timer();
+            if (console().Timer1->isActive())
+                console().Timer1_Timer();
+        }
+        m_lastStamp = std::time(nullptr);
+    }
+    // kenohost stamps the rows of a close, a verification and a day end to the second of its own
+    // clock, and takes rows of one second for one event (a second close within the second of the
+    // last is refused). Games at a site lie minutes apart; here the next step waits for the next
+    // second.
+    void waitForTheNextSecond() const
+    {
+        while (std::time(nullptr) <= m_lastStamp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
     // The in-process station: this process's writer form, its buttons and its keypad.
@@ -329,23 +397,6 @@ protected:
             m_day.writer.cmdPay->click();
             return answer();
         }
-        Answer payWithApproval(const std::string &serial) override
-        {
-            Answer refused = pay(serial);
-            if (refused.paidMessage.rfind("Ticket is a winner.", 0) != 0)
-                return refused;
-            m_day.ui.clear();
-            if (!core::Authorize(3))
-                return answer();
-            m_day.typeOnKeypad(serial);
-            core::frmCalculator::Ask(core::kModeAuthorize, "Enter Serial Number of Ticket to be Authorized");
-            core::g_fAuthorized = false;
-            core::g_intLogonPurpose = 0;
-            const std::string approval = shown(m_day.ui);
-            Answer paid = pay(serial);
-            paid.message = approval + (paid.message.empty() ? "" : "\n" + paid.message);
-            return paid;
-        }
         Answer voidTicket(const std::string &serial) override
         {
             m_day.ui.clear();
@@ -372,12 +423,14 @@ protected:
     void runTheDay(bool killHostMidDay);
 
     std::unique_ptr<e2e::SiteUnderTest> site;
+    std::unique_ptr<e2e::DisplayBoardProcess> board;
     platform::ScriptedUi ui;
     std::atomic<std::int64_t> m_tick{1'000'000};
     platform::TimePoint m_now;
     std::string m_adminId;
     std::string m_adminPassword;
     int m_programEnds = 0;
+    std::time_t m_lastStamp = 0;
     int m_authorisations = 0;
     core::frmMainMenu m_logOn;
     writer::frmWriter writer;
@@ -391,20 +444,36 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
     // Both kinds of site play the demo games: one unit a way, pay tables for 1 to 10 spots.
     EXPECT_EQ(scalar("SELECT count(*) FROM keno_pay_table WHERE WagerType = 'SK'").integer(), 65);
     ASSERT_NO_FATAL_FAILURE(startMasterStation());
-    // The start-up's one notice: the writer is asked to confirm the station's date and time.
-    ASSERT_EQ(ui.texts().size(), 1u) << shown(ui);
-    EXPECT_EQ(ui.texts()[0].rfind("System Date and Time is", 0), 0u) << shown(ui);
+    // The start-up's notices: the writer form cannot listen for board messages, as the display
+    // board of this machine holds their port, and the writer is asked to confirm the station's
+    // date and time.
+    ASSERT_EQ(ui.texts().size(), 2u) << shown(ui);
+    EXPECT_EQ(ui.texts()[0].rfind("The writer station cannot receive board messages on TCP port", 0), 0u) << shown(ui);
+    EXPECT_EQ(ui.texts()[1].rfind("System Date and Time is", 0), 0u) << shown(ui);
     ui.clear();
     automateTheGames();
     ui.clear();
     writer.cmdBallDraw->click();
     ASSERT_TRUE(ui.texts().empty()) << shown(ui);
     ASSERT_NE(balldraw::ballDrawConsole(), nullptr);
-    FormStation formStation(*this);
-    WriterStation &station = formStation;
+    takeOverTheConsoleTimers();
+
+    // Two writer stations of their own: a writer's, and a game manager's who approves big wins.
+    // The master station's writer form sells too.
+    const int annTerminal = e2e::addTerminal();
+    const int megTerminal = e2e::addTerminal();
+    const std::string annId = e2e::addPerson("ann", "1357", 200);
+    const std::string megId = e2e::addPerson("meg", "9753", 300);
+    ProcessStation ann(annTerminal, annId, "1357");
+    ProcessStation meg(megTerminal, megId, "9753");
+    ASSERT_TRUE(ann.loggedOn()) << ann.logOnMessage();
+    ASSERT_TRUE(meg.loggedOn()) << meg.logOnMessage();
+    FormStation master(*this);
+
     std::vector<std::string> sold;
     int failedSales = 0;
-    const auto sell = [&](const std::vector<int> &numbers, int games = 1, const std::vector<int> &groups = {}) {
+    const auto sell = [&](WriterStation &station, const std::vector<int> &numbers, int games = 1,
+                          const std::vector<int> &groups = {}) {
         const Sale sale = station.sell(numbers, games, groups);
         EXPECT_TRUE(sale.sold) << sale.message;
         if (sale.sold)
@@ -416,11 +485,11 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
     // a ticket for three games, and a ticket voided before its game closes.
     const std::int64_t first = openGame();
     ASSERT_GT(first, 0);
-    sell({4, 9, 33});
-    sell({41, 42, 43, 44}, 1, {0, 0, 1, 1});
-    const std::string multiGame = sell({10, 20}, 3);
-    const std::string voided = sell({80});
-    const Answer voiding = station.voidTicket(voided);
+    const std::string straight = sell(ann, {4, 9, 33});
+    const std::string wayTicket = sell(meg, {41, 42, 43, 44}, 1, {1, 1, 2, 2});
+    const std::string multiGame = sell(ann, {10, 20}, 3);
+    const std::string voided = sell(master, {80});
+    const Answer voiding = master.voidTicket(voided);
     EXPECT_TRUE(voiding.message.empty()) << voiding.message;
     EXPECT_EQ(scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'VT'").integer(), 1);
     sold.erase(std::find(sold.begin(), sold.end(), voided));
@@ -429,7 +498,7 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
 
     // Game 2: drawn as game 1 was.
     ASSERT_EQ(openGame(), first + 1);
-    sell({5, 15, 25, 35});
+    const std::string fourSpot = sell(meg, {5, 15, 25, 35});
     if (killHostMidDay) {
         // The host stops answering while it has a sale in hand, and is killed: the writer is told
         // the sale failed. Started again, it serves the rest of the day.
@@ -438,13 +507,13 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             site->host->kill();
         });
-        const Sale failed = station.sell({6, 16, 26, 36});
+        const Sale failed = ann.sell({6, 16, 26, 36}, 1, {});
         killer.join();
-        EXPECT_FALSE(failed.sold);
-        EXPECT_EQ(failed.message.rfind(" 462 cmdPrint_Click: ", 0), 0u) << failed.message;
+        EXPECT_FALSE(failed.sold) << failed.serial;
+        EXPECT_NE(failed.message.find(" 462 "), std::string::npos) << failed.message;
         ++failedSales;
         ASSERT_TRUE(site->startHost());
-        sell({6, 16, 26, 36});
+        sell(ann, {6, 16, 26, 36});
     }
     runOutTheClock();
     EXPECT_TRUE(ui.texts().empty()) << shown(ui);
@@ -452,14 +521,13 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
     // Game 3, drawn by hand: its winners are known before the draw.
     const std::int64_t handGame = openGame();
     ASSERT_EQ(handGame, first + 2);
-    const std::string bigWin = sell({1, 2, 3, 4, 5, 6});     // 6 of 6: $1,600, over the approval limit
-    const std::string paidAtOnce = sell({7, 8, 9});          // 3 of 3: $42
-    const std::string paidLate = sell({11, 12});             // 2 of 2: $12
-    const std::string editedOut = sell({13});                // wins until the edit takes 13 out
-    const std::string editedIn = sell({50});                 // wins once the edit puts 50 in
-    // Three ways are played at fifty cents a way (the location's least ways for that price is 2):
-    // 6 + 6 + 60.
-    const std::string ways = sell({1, 2, 3, 4}, 1, {0, 0, 1, 1});
+    const std::string bigWin = sell(ann, {1, 2, 3, 4, 5, 6}); // 6 of 6: $1,600, over the approval limit
+    const std::string paidAtOnce = sell(ann, {7, 8, 9});      // 3 of 3: $42
+    const std::string paidLate = sell(master, {11, 12});      // 2 of 2: $12
+    const std::string editedOut = sell(meg, {13});            // wins until the edit takes 13 out
+    const std::string editedIn = sell(meg, {50});             // wins once the edit puts 50 in
+    // Three ways at fifty cents a way: 6 + 6 + 60.
+    const std::string ways = sell(meg, {1, 2, 3, 4}, 1, {1, 1, 2, 2});
     const std::vector<int> handDraw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 21, 22, 23, 24, 25, 26, 27, 28};
     core::g_strRng = "2"; // the station's draw is the operator's for this game
     runOutTheClock();
@@ -496,13 +564,16 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
     EXPECT_DOUBLE_EQ(winsOf(editedIn), 3);
     core::g_strRng = "1";
 
-    // Paid at once, after the manager's approval, or told it did not win.
-    EXPECT_EQ(station.pay(paidAtOnce).paidMessage, "Ticket wins = $-42");
-    EXPECT_EQ(station.pay(editedIn).paidMessage, "Ticket wins = $-3");
-    EXPECT_EQ(station.pay(ways).paidMessage, "Ticket wins = $-72");
-    const Answer refused = station.pay(editedOut);
-    EXPECT_EQ(refused.paidMessage.rfind("Ticket wins", 0), std::string::npos) << refused.paidMessage;
-    const Answer approved = station.payWithApproval(bigWin);
+    // Paid at once, or told it did not win; the big win is refused the writer and paid at the
+    // manager's station once she approved it there.
+    EXPECT_EQ(ann.pay(paidAtOnce).paidMessage, "Ticket wins = $-42");
+    EXPECT_EQ(ann.pay(editedIn).paidMessage, "Ticket wins = $-3");
+    EXPECT_EQ(meg.pay(ways).paidMessage, "Ticket wins = $-72");
+    const Answer lost = meg.pay(editedOut);
+    EXPECT_EQ(lost.paidMessage.rfind("Ticket wins", 0), std::string::npos) << lost.paidMessage;
+    const Answer refused = ann.pay(bigWin);
+    EXPECT_EQ(refused.paidMessage, "Ticket is a winner.  Ticket Value = 1600") << refused.message;
+    const Answer approved = meg.payWithApproval(bigWin);
     EXPECT_EQ(approved.paidMessage, "Ticket wins = $-1600") << approved.message;
 
     // Games 4 and 5, then the late payment of game 3's last winner.
@@ -513,27 +584,47 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
         runOutTheClock();
         EXPECT_TRUE(ui.texts().empty()) << shown(ui);
     }
-    EXPECT_EQ(station.pay(paidLate).paidMessage, "Ticket wins = $-12");
+    EXPECT_EQ(master.pay(paidLate).paidMessage, "Ticket wins = $-12");
 
     // The tickets of the random games are paid for what the pay calculation found, if anything.
-    for (const std::string &serial : {sold[0], sold[1], multiGame, sold[3]}) {
+    for (const std::string &serial : {straight, wayTicket, multiGame, fourSpot}) {
         SCOPED_TRACE(serial);
         const double wins = winsOf(serial);
-        const Answer answer = station.pay(serial);
+        const Answer answer = ann.pay(serial);
         if (wins > 0)
             EXPECT_EQ(answer.paidMessage, "Ticket wins = $-" + vb::Trim(vb::Str(wins))) << answer.message;
         else
             EXPECT_EQ(answer.paidMessage.rfind("Ticket wins", 0), std::string::npos) << answer.paidMessage;
     }
 
-    // Every game of the day drawn once with 20 different balls and verified once.
+    // Every game of the day drawn once with 20 different balls, verified once, and shown on the
+    // board ball by ball in the order drawn (the edited game as the edit left it).
+    const std::int64_t range = scalar("SELECT GameRange FROM keno_game_config").integer();
+    std::map<int, std::vector<int>> drawn;
     for (std::int64_t game = first; game < first + 5; ++game) {
         SCOPED_TRACE(game);
         const auto balls = ballsOf(drawOf(game));
         EXPECT_EQ(balls.size(), 20u);
         EXPECT_EQ(std::set<int>(balls.begin(), balls.end()).size(), 20u);
         EXPECT_EQ(rows("VG", game), 1);
+        drawn[int(game % (range + 1))] = balls;
     }
+    std::map<int, std::vector<int>> shownOnBoard = board->ballsShown(5 * 20);
+    // The edit shows the edited game's draw again, its new ball in place of the one taken out: the
+    // board showed the draw as entered, then the new ball.
+    const int handShown = int(handGame % (range + 1));
+    std::vector<int> firstShown;
+    for (const int ball : shownOnBoard[handShown])
+        if (std::find(firstShown.begin(), firstShown.end(), ball) == firstShown.end())
+            firstShown.push_back(ball);
+    std::vector<int> handThenEdit = handDraw;
+    handThenEdit.push_back(50);
+    EXPECT_EQ(firstShown, handThenEdit) << board->output();
+    shownOnBoard.erase(handShown);
+    drawn.erase(handShown);
+    shownOnBoard.erase(0); // nothing is shown before the first game's number
+    EXPECT_EQ(shownOnBoard, drawn) << board->output();
+
     // What the writers saw is what the site kept: every ticket seen sold is there, and a sale seen
     // failed left nothing behind (the voided ticket stays, marked void).
     EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent").integer(), long(sold.size()) + 1);
@@ -546,6 +637,12 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
             << serial;
     }
     EXPECT_EQ(failedSales, killHostMidDay ? 1 : 0);
+    EXPECT_EQ(joined(e2e::checkBalances()), "") << "before the day end";
+
+    // The day ends through the day-end server and the archive step, and still balances.
+    waitForTheNextSecond();
+    EXPECT_EQ(e2e::endTheDay(site->hostName, site->folder()), "");
+    EXPECT_EQ(joined(e2e::checkBalances()), "") << "after the day end";
     EXPECT_EQ(m_programEnds, 0);
 }
 

@@ -40,6 +40,28 @@ TEST_F(ConsoleTest, WithoutAnOpenGameOpensTheNext)
     EXPECT_TRUE(console.cmdClear->isEnabled() == false);
 }
 
+// A new site's first start: no game was ever closed, so there is nothing to complete or verify.
+// Its first game opens and stays undrawn, and no query's empty answer is shown as a failure.
+TEST_F(ConsoleTest, ANewSitesFirstStartOpensItsFirstGameAndDrawsNothing)
+{
+    for (const char *rng : {"1", "2"}) {
+        SCOPED_TRACE(rng);
+        balldraw::unloadBallDrawConsole();
+        m_db.exec("DELETE FROM keno_ball_draw");
+        m_db.exec("DELETE FROM keno_trans_log");
+        m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 1, intBallCount = 0, strBallDrawString = ''");
+        m_script.clear();
+        core::g_strRng = rng;
+        load();
+        EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+        EXPECT_EQ(count("SELECT count(*) FROM keno_ball_draw"), 1);
+        const long open = count("SELECT absGameNumber FROM keno_ball_draw WHERE GameStatus = 'O'");
+        EXPECT_GT(open, 0);
+        EXPECT_EQ(gameDraw(open), "");
+        EXPECT_EQ(m_ended, 0);
+    }
+}
+
 TEST_F(ConsoleTest, ResumesAnUnverifiedManualDrawWithItsBalls)
 {
     // Game 1001 closed with three balls and not verified; 1002 open.

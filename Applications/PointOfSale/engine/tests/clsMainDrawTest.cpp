@@ -124,5 +124,30 @@ TEST_F(EngineTest, AutoDrawSendsAKenoBoardFrameAfterEachBall)
     EXPECT_EQ(texts[1], "KB;18,27,11,1,0,0,0,0,0,0,0,0,0,0,91,6,0,255,31;~;~!");
 }
 
+// A station's random draw has each ball's log printer made where the station's server is: the
+// station program serves none in its own process. Named, the draw needs none here; unnamed, the
+// first ball finds none and the draw stops.
+TEST_F(EngineTest, AutoDrawMakesItsLogPrinterAtTheStationsServer)
+{
+    platform::unregisterClass("Inkroll.clsPrint");
+    const struct {
+        const char *server;
+        long game;
+        int balls;
+    } cases[] = {{"127.0.0.1:1", 12, 20}, {"", 13, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server);
+        closedGame(c.game, "", 0);
+        clsMain engine;
+        engine::setRandomSourceForTests([] { return std::make_unique<ScriptedRand>(std::vector<int>{}); });
+        if (c.balls > 0)
+            EXPECT_NO_THROW(engine.AutoDraw(20, "A1", 80, 1, c.server));
+        else
+            EXPECT_THROW(engine.AutoDraw(20, "A1", 80, 1, c.server), platform::ComError);
+        engine::setRandomSourceForTests({});
+        EXPECT_EQ(stateNumber("intBallCount"), c.balls);
+    }
+}
+
 } // namespace
 } // namespace enginetest
