@@ -149,7 +149,8 @@ StationSale WriterStationProcess::sell(const std::vector<int> &numbers, long amo
 {
     const Reply reply = ask("sell " + listOf(numbers) + " " + std::to_string(amountCents) + " " +
                             std::to_string(games) + " " + listOf(groups) + " " + listOf(ways));
-    return {reply.ok, reply.value, reply.messages};
+    // A sale refused before the form showed anything says why in the detail.
+    return {reply.ok, reply.value, reply.messages.empty() ? reply.detail : reply.messages};
 }
 
 StationAnswer WriterStationProcess::pay(const std::string &serial)

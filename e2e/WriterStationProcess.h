@@ -18,7 +18,7 @@ namespace e2e {
 struct StationSale {
     bool sold = false;
     std::string serial;  // as printed, e.g. "0003 17"
-    std::string message; // the boxes the station showed, one per line
+    std::string message; // the boxes the station showed, one per line; else why nothing was sold
 };
 
 struct StationAnswer {

@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char *kLocation = "MAIN"; // kenosetup's default location
 
-class WriterStationTest : public ::testing::Test {
+class WriterStationProcesses : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -111,7 +111,7 @@ protected:
 // a win over the approval limit is refused her and paid at the manager's station once the manager
 // approved it there, and a ticket is voided. The database shows each, with the terminal and person
 // that did it, and the drawer report shows the writer's day.
-TEST_F(WriterStationTest, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTerminals)
+TEST_F(WriterStationProcesses, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTerminals)
 {
     const int annTerminal = e2e::addTerminal();
     const int megTerminal = e2e::addTerminal();
@@ -195,6 +195,25 @@ TEST_F(WriterStationTest, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTermina
     ASSERT_TRUE(drawer.done) << drawer.message;
     EXPECT_NE(drawer.detail.find("Write"), std::string::npos) << drawer.detail;
     EXPECT_NE(drawer.detail.find("Void"), std::string::npos) << drawer.detail;
+}
+
+// A log-on the form refuses leaves a station that sells nothing, and says why; a station killed
+// mid-day is gone at once.
+TEST_F(WriterStationProcesses, ARefusedLogOnIsReportedAndAKilledStationIsGone)
+{
+    const int terminal = e2e::addTerminal();
+    const std::string ann = e2e::addPerson("ann", "1357", 200);
+    ASSERT_GT(openGame(), 0);
+    e2e::WriterStationProcess station(terminal, ann, "7531");
+    EXPECT_FALSE(station.loggedOn());
+    EXPECT_EQ(station.logOnMessage(), "Invalid id and password.");
+    const e2e::StationSale sale = station.sell({1, 2}, 100);
+    EXPECT_FALSE(sale.sold);
+    EXPECT_EQ(sale.message, "the station is not logged on");
+    EXPECT_TRUE(station.running());
+    station.kill();
+    EXPECT_FALSE(station.running());
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_parent").integer(), 0);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <core/SYSGetComputerName.h>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
@@ -373,6 +375,18 @@ TEST_F(LogOn, ThePadTypesIntoTheFocusedBox)
     EXPECT_EQ(form.txtPassword->echoMode(), QLineEdit::Password);
     form.show();
     EXPECT_EQ(form.txtPassword->displayText(), "*");   // masked with "*", whatever the style's own mark
+}
+
+// The writer's Game Manager menu makes a log-on form of its own and never runs its start-up: the
+// manager taps a box and its pad types digits all the same.
+TEST_F(LogOn, APadOfAFormThatWasNeverLoadedTypesDigits)
+{
+    frmMainMenu authorisation;
+    QFocusEvent tap(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(authorisation.txtId, &tap);
+    for (const int digit : {4, 0, 7})
+        authorisation.cmdNumPad[std::size_t(digit)]->click();
+    EXPECT_EQ(authorisation.txtId->text(), "407");
 }
 
 TEST_F(LogOn, ExitLogsOutAndEndsOnlyWhenTheRowIsWritten)

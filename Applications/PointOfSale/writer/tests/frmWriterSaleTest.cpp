@@ -2,6 +2,9 @@
 // lands in the ticket printer's queue, against a scripted ticket server and the real one in kenohost.
 #include "WriterFixture.h"
 
+#include <writer/WriterKeypadActions.h>
+
+#include <core/frmCalculator.h>
 #include <testsupport/Kenohost.h>
 
 #include <QLabel>
@@ -138,6 +141,36 @@ TEST_F(WriterSaleTest, ASoldTicketThatDoesNotPrintIsOfferedAgainWithoutASecondSa
     EXPECT_EQ(writer.txtVend->text(), " 2");
     EXPECT_TRUE(writer.ticket()->groups().empty());
     EXPECT_EQ(core::g_fWriterBusy, 0);
+}
+
+// The Games button asks the keypad for the number of games, and the ticket sold is for that many:
+// the entry reaches the ticket, and showing the ticket does not put its old number back.
+TEST_F(WriterSaleTest, TheGamesButtonSellsATicketForTheGamesTyped)
+{
+    ScriptedTicketServer::answer = "6| 17|03/14/2026|12:00:00|10";
+    writer::frmWriter writer;
+    writer::WriterKeypadActions actions{writer};
+    core::frmCalculator keypad{actions};
+    core::frmCalculator::setDefaultInstance(&keypad);
+    load(writer);
+    touch(writer, {4, 9});
+    std::string prompt;
+    ui.onModal([&](QDialog &) {
+        prompt = keypad.lblMessage->text().toStdString();
+        keypad.cmdNumPad[3]->click();
+        keypad.cmdEnter->click();
+        return 0;
+    });
+    writer.cmdGames->click();
+    EXPECT_EQ(prompt, "Enter Number of Games");
+    EXPECT_EQ(writer.cmdGames->text(), "  Games   3");
+    writer.cmdPrint->click();
+    core::frmCalculator::setDefaultInstance(nullptr);
+
+    EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+    ASSERT_EQ(ScriptedTicketServer::calls.size(), 1u);
+    EXPECT_EQ(ScriptedTicketServer::calls[0].games, 3);
+    EXPECT_EQ(writer.cmdGames->text(), "  Games   1"); // the next ticket starts at one game again
 }
 
 // The whole road: the ticket server in kenohost writes the ticket, the station counts it, prints it
