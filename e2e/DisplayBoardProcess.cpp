@@ -135,12 +135,16 @@ DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::
         }
 
         // The station's row, as an administrator adds a display at the location from the master.
+        // The master station's own receiver (a writer form of the test) listens at the master's
+        // row address, where the relay sends to it, and leaves the board's address to the board.
         const std::string master = std::to_string(
             scalar("SELECT TerminalNum FROM keno_terminal_config WHERE GameLocation = ? AND TerminalType = 'M'",
                    {location})
                 .integer());
         const std::string masterAddress = vb::CStr(
             scalar("SELECT IPAddress FROM keno_terminal_config WHERE TerminalNum = ?", {std::stol(master)}));
+        if (vb::Trim(core::ReadIniValue(siteIni, "General", "BoardMessageAddress", "")).empty() && !masterAddress.empty())
+            core::WriteIniValue(siteIni, "General", "BoardMessageAddress", masterAddress);
         const std::string administrator =
             std::to_string(scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
         m_terminal = administration::clsTerminalConfig().create_terminal(
