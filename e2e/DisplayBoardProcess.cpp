@@ -273,7 +273,17 @@ std::string DisplayBoardProcess::output() const
 {
     std::ifstream file(m_folder / kOutputFile);
     std::stringstream text;
-    text << file.rdbuf();
+    text << file.rdbuf() << "\nthe board's log:\n";
+    try {
+        core::ADOUtility ado;
+        for (platform::Recordset rows = ado.OpenClientRecordSet(
+                 "SELECT ActionTime, Action, Data FROM KENO_SENT_DATA WHERE TerminalLocation = ?", {m_terminalLocation});
+             !rows.eof(); rows.MoveNext())
+            text << vb::CStr(rows.field(std::size_t(0))) << " " << vb::CStr(rows.field(std::size_t(1))) << " "
+                 << vb::CStr(rows.field(std::size_t(2))) << "\n";
+    } catch (const std::exception &error) {
+        text << "not read: " << error.what() << "\n";
+    }
     return text.str();
 }
 

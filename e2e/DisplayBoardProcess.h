@@ -43,7 +43,8 @@ public:
 
     bool running() const;
     const std::string &problem() const { return m_problem; }
-    // What the board wrote on its standard output and error, for a failure's message.
+    // What the board wrote on its standard output and error, and its log rows (what it received
+    // and showed), for a failure's message.
     std::string output() const;
     int terminal() const { return m_terminal; }
     int port() const { return m_port; }

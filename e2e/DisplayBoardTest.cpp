@@ -131,8 +131,8 @@ TEST_F(DisplayBoardTest, TheBoardShowsEachGamesTwentyBallsInTheOrderTheyWereDraw
     const std::vector<int> firstBalls = twentyBalls();
     ASSERT_EQ(closeAndDraw(first, firstBalls), firstBalls);
     const long firstShown = engine::displayedNumber(first, m_range);
-    // The console's pauses between balls give the board the time to show each; here the balls
-    // come at once, and the board is waited for before the console connects the boards afresh.
+    // The balls come at once, not at the console's pace: the board is still showing the last
+    // ball of a game when the next game's clear and balls come, and takes them in their order.
     std::map<int, std::vector<int>> shown = board->ballsShown(20);
     ASSERT_EQ(shown, (std::map<int, std::vector<int>>{{firstShown, firstBalls}})) << board->output();
     ASSERT_EQ(verify(), "0");
