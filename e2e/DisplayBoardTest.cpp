@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -41,6 +42,17 @@ protected:
         // The board keeps its own pace, on the real clock of its own process.
         platform::setTickSourceForTests([this] { return m_tick.load(); });
         platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        // The site's games run until 23:59: the station's clock stands at noon of today and runs on
+        // at the real pace, so that two closes are seconds apart whenever the test runs.
+        const std::time_t real = std::time(nullptr);
+        std::tm noon{};
+        localtime_r(&real, &noon);
+        noon.tm_hour = 12;
+        noon.tm_min = 0;
+        noon.tm_sec = 0;
+        noon.tm_isdst = -1;
+        const auto shift = platform::Clock::from_time_t(std::mktime(&noon)) - platform::Clock::from_time_t(real);
+        platform::setNowSourceForTests([shift] { return platform::Clock::now() + shift; });
         site = std::make_unique<e2e::SiteUnderTest>();
         ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
         ASSERT_TRUE(site->startHost());
@@ -70,6 +82,7 @@ protected:
         site.reset();
         platform::setSleeperForTests({});
         platform::setTickSourceForTests({});
+        platform::setNowSourceForTests({});
         core::resetGlobals();
     }
 
