@@ -13,11 +13,11 @@
 #include <QImage>
 #include <QString>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -26,7 +26,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,12 +135,16 @@ DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::
         }
 
         // The station's row, as an administrator adds a display at the location from the master.
+        // The master station's own receiver (a writer form of the test) listens at the master's
+        // row address, where the relay sends to it, and leaves the board's address to the board.
         const std::string master = std::to_string(
             scalar("SELECT TerminalNum FROM keno_terminal_config WHERE GameLocation = ? AND TerminalType = 'M'",
                    {location})
                 .integer());
         const std::string masterAddress = vb::CStr(
             scalar("SELECT IPAddress FROM keno_terminal_config WHERE TerminalNum = ?", {std::stol(master)}));
+        if (vb::Trim(core::ReadIniValue(siteIni, "General", "BoardMessageAddress", "")).empty() && !masterAddress.empty())
+            core::WriteIniValue(siteIni, "General", "BoardMessageAddress", masterAddress);
         const std::string administrator =
             std::to_string(scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
         m_terminal = administration::clsTerminalConfig().create_terminal(
@@ -217,16 +221,23 @@ bool DisplayBoardProcess::start(const std::string &commandLine)
     std::vector<char *> argv = pointers(arguments);
     std::vector<char *> envp = pointers(environment);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string output = (m_folder / kOutputFile).string();
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const int failed = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        m_pid = -1;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        // Only calls that are safe between fork and exec. The board goes with the test that
+        // started it, also when the test dies.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || in < 0)
+            ::_exit(126);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (m_pid < 0) {
         m_problem = "the board program " + arguments[0] + " did not start";
         return false;
     }
@@ -262,7 +273,17 @@ std::string DisplayBoardProcess::output() const
 {
     std::ifstream file(m_folder / kOutputFile);
     std::stringstream text;
-    text << file.rdbuf();
+    text << file.rdbuf() << "\nthe board's log:\n";
+    try {
+        core::ADOUtility ado;
+        for (platform::Recordset rows = ado.OpenClientRecordSet(
+                 "SELECT ActionTime, Action, Data FROM KENO_SENT_DATA WHERE TerminalLocation = ?", {m_terminalLocation});
+             !rows.eof(); rows.MoveNext())
+            text << vb::CStr(rows.field(std::size_t(0))) << " " << vb::CStr(rows.field(std::size_t(1))) << " "
+                 << vb::CStr(rows.field(std::size_t(2))) << "\n";
+    } catch (const std::exception &error) {
+        text << "not read: " << error.what() << "\n";
+    }
     return text.str();
 }
 

@@ -7,10 +7,13 @@
 // theme of pictures, its own runtime folder (so it holds no local link to a writer of the test),
 // and the site's data source. It receives what the relay sends to the site's board-message port.
 //
-// Several receivers of the site's board messages on one machine (this board, a writer station)
-// each need an address of their own on that one port: the board listens on its station address
-// only (BoardMessageAddress). The relay reads the port when it starts: make the board before the
-// first board message of the test starts the relay.
+// Several receivers of the site's board messages on one machine (this board, a writer form) each
+// need an address of their own on the site's one port (BoardMessageAddress): the board listens on
+// its station address only, and the site's settings (the master station's) get the master row's
+// address unless they name one. A writer station process that copies the site's settings needs
+// an address of its own (the relay reaches it only at a local address its row names) or port 0.
+// The relay reads the port when it starts: make the board before the first board message of the
+// test starts the relay, and before the writers of the test start listening.
 //
 // What it showed is learnt from the board itself: each ball its round window showed is a "SHOWN"
 // row of its log (KENO_SENT_DATA), under its own terminal location, with the game as the board
@@ -28,7 +31,7 @@ namespace e2e {
 class DisplayBoardProcess {
 public:
     // siteFolder: the site (its BallBoard.ini names the board-message port, the link key and the
-    // component host; a port of 0 is replaced by a free one); hostName: where kenohost serves the
+    // component host; a port of 0 or none is replaced by a free one); hostName: where kenohost serves the
     // site (the terminal store prints its audit row there); address: this station's own address,
     // a loopback address other than 127.0.0.1. Waits until the board listens; running() says
     // whether it does, problem() why not.
@@ -40,7 +43,8 @@ public:
 
     bool running() const;
     const std::string &problem() const { return m_problem; }
-    // What the board wrote on its standard output and error, for a failure's message.
+    // What the board wrote on its standard output and error, and its log rows (what it received
+    // and showed), for a failure's message.
     std::string output() const;
     int terminal() const { return m_terminal; }
     int port() const { return m_port; }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -41,6 +42,17 @@ protected:
         // The board keeps its own pace, on the real clock of its own process.
         platform::setTickSourceForTests([this] { return m_tick.load(); });
         platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        // The site's games run until 23:59: the station's clock stands at noon of today and runs on
+        // at the real pace, so that two closes are seconds apart whenever the test runs.
+        const std::time_t real = std::time(nullptr);
+        std::tm noon{};
+        localtime_r(&real, &noon);
+        noon.tm_hour = 12;
+        noon.tm_min = 0;
+        noon.tm_sec = 0;
+        noon.tm_isdst = -1;
+        const auto shift = platform::Clock::from_time_t(std::mktime(&noon)) - platform::Clock::from_time_t(real);
+        platform::setNowSourceForTests([shift] { return platform::Clock::now() + shift; });
         site = std::make_unique<e2e::SiteUnderTest>();
         ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
         ASSERT_TRUE(site->startHost());
@@ -70,6 +82,7 @@ protected:
         site.reset();
         platform::setSleeperForTests({});
         platform::setTickSourceForTests({});
+        platform::setNowSourceForTests({});
         core::resetGlobals();
     }
 
@@ -131,8 +144,8 @@ TEST_F(DisplayBoardTest, TheBoardShowsEachGamesTwentyBallsInTheOrderTheyWereDraw
     const std::vector<int> firstBalls = twentyBalls();
     ASSERT_EQ(closeAndDraw(first, firstBalls), firstBalls);
     const long firstShown = engine::displayedNumber(first, m_range);
-    // The console's pauses between balls give the board the time to show each; here the balls
-    // come at once, and the board is waited for before the console connects the boards afresh.
+    // The balls come at once, not at the console's pace: the board is still showing the last
+    // ball of a game when the next game's clear and balls come, and takes them in their order.
     std::map<int, std::vector<int>> shown = board->ballsShown(20);
     ASSERT_EQ(shown, (std::map<int, std::vector<int>>{{firstShown, firstBalls}})) << board->output();
     ASSERT_EQ(verify(), "0");

@@ -145,7 +145,10 @@ void BoardInterpreter::receive(const std::string &received, Road road)
         }
     }
     m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "RECEIVE", text, nowText());
-    if (m_ballsOnShow > 0 && !leavesTheBallsAlone(text)) {
+    // Behind texts still waiting, too: one that came while a waiting text lets events run (a game
+    // state) would otherwise overtake them, and a ball ahead of its game's clear is counted against
+    // the game before and lost.
+    if ((m_ballsOnShow > 0 || !m_waiting.empty()) && !leavesTheBallsAlone(text)) {
         m_waiting.emplace_back(text, road);
         return;
     }

@@ -55,7 +55,7 @@ enum class Road { Socket, LocalLink };
 // moving while a ball opens. A text that changes the drawn balls (a ball, a close, a clear) waits
 // instead until the ball on show is done, and such texts then run in the order they came: run
 // inside it, a second ball would take the first one's place in the count and one of them would
-// never be marked.
+// never be marked. While texts wait, a new one of that kind waits behind them.
 class BoardInterpreter {
 public:
     static constexpr std::size_t kLongestText = 32767;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -58,7 +59,11 @@ public:
     void hideBall() override {}
     void animateBall(const std::string &picture) override { shownBalls.push_back("animated " + picture); }
     void sendKeyboardFrame(const std::string &frame) override { frames.push_back(frame); }
-    void letEventsRun() override {}
+    void letEventsRun() override
+    {
+        if (duringEvents)
+            std::exchange(duringEvents, nullptr)();
+    }
 
     std::map<int, std::string> numbers;
     std::map<int, std::string> strip;
@@ -72,6 +77,7 @@ public:
     std::vector<std::string> frames;
     bool ballWindowWorks = true;
     std::function<void()> duringBall;
+    std::function<void()> duringEvents; // once, at the next letEventsRun
 };
 
 std::string themeList()
@@ -332,6 +338,24 @@ TEST_F(BoardInterpreterTest, BallFailuresEndTheTextSilently)
         EXPECT_EQ(board.state.g_intBallsDrawn, before + (c.counted && before == 0 ? 1 : 0));
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BoardInterpreterTest, ANextGamesTextsComingDuringTheLastBallKeepTheirOrder)
+{
+    // The next game's clear and first ball come while the last ball of a game is on show; its
+    // second ball comes while the waiting close lets events run. It waits behind the clear and the
+    // first ball instead of being counted against the finished game: every ball of it is shown.
+    screen.duringBall = [this] {
+        screen.duringBall = nullptr;
+        for (const char *text : {"GS;1;~;~!", "CL;~;~;~!", "GS;2;~;~!", "BD;12;1;12!"})
+            send(text);
+        screen.duringEvents = [this] { send("BD;40;2;12,40!"); };
+    };
+    send("BD;35;1;35!");
+    EXPECT_EQ(screen.shownBalls, (std::vector<std::string>{"splash/35.gif", "splash/12.gif", "splash/40.gif"}));
+    EXPECT_EQ(board.state.g_intBallsDrawn, 2);
+    EXPECT_EQ(screen.numbers.at(40), "S/40.gif");
+    EXPECT_EQ(flags(), "-C--");
 }
 
 TEST_F(BoardInterpreterTest, EachBallShownIsLoggedWithItsGameAndCount)

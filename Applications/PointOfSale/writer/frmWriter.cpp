@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -707,9 +708,16 @@ void frmWriter::startBoardMessages()
             return spokewire::isSiteSender(address, senders);
         }, this);
         connect(m_boardPort, &BoardMessagePort::textArrived, this, &frmWriter::dsSocket2_Receive);
-        const std::string port = core::ReadIniValue(core::iniFile().string(), "General", "BoardMessagePort", "2700");
-        if (!m_boardPort->listen(static_cast<quint16>(vb::Val(port)))) {
-            const std::string why = m_boardPort->errorString().toStdString();
+        // Every address of the PC unless the settings name one: a PC that holds another receiver
+        // of the site's board messages (a display board) gives each its own address to listen on.
+        const std::string ini = core::iniFile().string();
+        const std::string port = core::ReadIniValue(ini, "General", "BoardMessagePort", "2700");
+        const std::string address = vb::Trim(core::ReadIniValue(ini, "General", "BoardMessageAddress", ""));
+        const QHostAddress where = address.empty() ? QHostAddress(QHostAddress::Any)
+                                                   : QHostAddress(QString::fromStdString(address));
+        if (where.isNull() || !m_boardPort->listen(static_cast<quint16>(vb::Val(port)), where)) {
+            const std::string why = where.isNull() ? "BoardMessageAddress " + address + " is no address"
+                                                   : m_boardPort->errorString().toStdString();
             syslog(LOG_ERR, "writer board messages: cannot listen on TCP port %s: %s", port.c_str(), why.c_str());
             platform::MsgBox("The writer station cannot receive board messages on TCP port " + port + " (" + why +
                              ").  The game clock and the game messages will not show.");

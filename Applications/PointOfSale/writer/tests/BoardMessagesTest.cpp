@@ -8,7 +8,9 @@
 #include <writer/frmWriterMessage.h>
 
 #include <core/CryptAll.h>
+#include <core/KenoHome.h>
 #include <core/LocalLink.h>
+#include <core/modINIRdWr.h>
 #include <testsupport/PseudoTerminal.h>
 
 #include <QCoreApplication>
@@ -145,6 +147,39 @@ TEST_F(BoardMessagesTest, RelayedTextsAreHandledWholeAndInOrderFromTheNewestRela
     newer.flush();
     ASSERT_TRUE(within([&] { return clocks.size() == 4; }));
     EXPECT_EQ(clocks.back(), "02:00");
+}
+
+// A named address is the only one listened on, so that a display board on the same PC can take
+// the site's port at an address of its own; a mistyped one listens nowhere and says so.
+TEST_F(BoardMessagesTest, TheListenerTakesTheAddressItsSettingsName)
+{
+    const struct { const char *setting; const char *reached; const char *passedOver; } cases[] = {
+        {"127.0.0.2", "127.0.0.2", "127.0.0.1"},
+        {" 127.0.0.3 ", "127.0.0.3", "127.0.0.1"},
+        {"", "127.0.0.1", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        core::WriteIniValue(core::iniFile().string(), "General", "BoardMessageAddress", c.setting);
+        writer::frmWriter writer;
+        writer.Form_Load();
+        EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+        for (const char *address : {c.reached, c.passedOver}) {
+            if (!address)
+                continue;
+            QTcpSocket relay;
+            relay.connectToHost(QString::fromLatin1(address), writer.boardMessagePort()->port());
+            EXPECT_EQ(relay.waitForConnected(2000), address == c.reached) << address;
+        }
+    }
+
+    core::WriteIniValue(core::iniFile().string(), "General", "BoardMessageAddress", "127.0.0.300");
+    writer::frmWriter mistyped;
+    mistyped.Form_Load();
+    EXPECT_EQ(mistyped.boardMessagePort()->port(), 0);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"The writer station cannot receive board messages on TCP port 0 "
+                                                   "(BoardMessageAddress 127.0.0.300 is no address).  The game clock "
+                                                   "and the game messages will not show."});
 }
 
 // A verification prints the ball draw twice on the terminal it names, a second apart, and nothing
