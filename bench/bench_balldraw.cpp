@@ -6,6 +6,8 @@
 
 #include <testsupport/TestDatabase.h>
 
+#include "BenchSites.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,14 +15,7 @@
 
 namespace {
 
-bool available(benchmark::State &state, testsupport::Engine kind)
-{
-    if (kind == testsupport::Engine::PostgreSQL && !(std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"))) {
-        state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
-        return false;
-    }
-    return true;
-}
+using benchsite::available;
 
 // A busy day's log: a million rows over four locations, one verification per 100 rows.
 struct Site {

@@ -5,6 +5,8 @@
 
 #include <testsupport/TestDatabase.h>
 
+#include "BenchSites.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,19 +14,8 @@
 
 namespace {
 
-bool available(benchmark::State &state, testsupport::Engine kind)
-{
-    if (kind == testsupport::Engine::PostgreSQL && !(std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"))) {
-        state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
-        return false;
-    }
-    return true;
-}
-
-std::string numbered(int count)
-{
-    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) + ") ";
-}
+using benchsite::available;
+using benchsite::numbered;
 
 // A full draw of 20 balls starting at a ball that moves with the game.
 std::string drawExpression()

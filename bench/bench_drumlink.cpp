@@ -14,6 +14,8 @@
 
 #include <testsupport/TestDatabase.h>
 
+#include "BenchSites.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -25,16 +27,9 @@
 
 namespace {
 
-std::atomic<std::int64_t> g_tick{0};
+using benchsite::available;
 
-bool available(benchmark::State &state, testsupport::Engine kind)
-{
-    if (kind == testsupport::Engine::PostgreSQL && !testsupport::TestDatabase::postgreSQLConfigured()) {
-        state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
-        return false;
-    }
-    return true;
-}
+std::atomic<std::int64_t> g_tick{0};
 
 // A location with game 40 open, its tickets open, served by the host as kenohost serves it.
 struct Site {

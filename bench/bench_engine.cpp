@@ -13,6 +13,8 @@
 
 #include <testsupport/TestDatabase.h>
 
+#include "BenchSites.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -21,6 +23,8 @@
 #include <memory>
 
 namespace {
+
+using benchsite::available;
 
 struct NullPrint {
     std::string PrintTrans(std::string, std::string, std::string, std::string, std::string, std::string, std::string,
@@ -33,15 +37,6 @@ struct NullPrint {
 std::atomic<std::int64_t> g_tick{0};
 
 // PostgreSQL figures need a server named in the environment (scripts/bench starts one).
-bool available(benchmark::State &state, testsupport::Engine kind)
-{
-    if (kind == testsupport::Engine::PostgreSQL && !(std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"))) {
-        state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
-        return false;
-    }
-    return true;
-}
-
 // A location drawing game 12, waits skipped, messages going to a relay with no receivers.
 struct Site {
     testsupport::TestDatabase db;

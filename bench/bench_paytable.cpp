@@ -7,6 +7,8 @@
 #include <core/ADOUtility.h>
 #include <testsupport/TestDatabase.h>
 
+#include "BenchSites.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +16,8 @@
 #include <string>
 
 namespace {
+
+using benchsite::available;
 
 constexpr int kWays = 1000000;
 constexpr int kSpots = 20;
@@ -24,15 +28,6 @@ struct QuietPrint {
         return "";
     }
 };
-
-bool available(benchmark::State &state, testsupport::Engine kind)
-{
-    if (kind == testsupport::Engine::PostgreSQL && !(std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"))) {
-        state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
-        return false;
-    }
-    return true;
-}
 
 void exec(core::ADOUtility &ado, const std::string &sql)
 {

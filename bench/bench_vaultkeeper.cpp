@@ -6,6 +6,8 @@
 #include <core/ADOUtility.h>
 #include <testsupport/TestDatabase.h>
 
+#include "BenchSites.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,18 +17,11 @@
 
 namespace {
 
+using benchsite::available;
+
 constexpr int kDayTickets = 200000;
 constexpr int kHistoryDays = 365;
 constexpr int kHistoryTicketsPerDay = 2000;
-
-bool available(benchmark::State &state, testsupport::Engine kind)
-{
-    if (kind == testsupport::Engine::PostgreSQL && !(std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"))) {
-        state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
-        return false;
-    }
-    return true;
-}
 
 // Rows first..last of a numbered table, through a recursive count both engines run.
 std::string numbered(int first, int last)

@@ -7,6 +7,8 @@
 #include <core/ADOUtility.h>
 #include <testsupport/TestDatabase.h>
 
+#include "BenchSites.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,19 +16,8 @@
 
 namespace {
 
-bool available(benchmark::State &state, testsupport::Engine kind)
-{
-    if (kind == testsupport::Engine::PostgreSQL && !(std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"))) {
-        state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
-        return false;
-    }
-    return true;
-}
-
-std::string numbered(int count)
-{
-    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) + ") ";
-}
+using benchsite::available;
+using benchsite::numbered;
 
 // A tenth of the rows pay, one in a hundred voids, a few replay or take a coupon; the rest sell.
 constexpr const char *kCodes = "CASE WHEN i % 100 < 10 THEN 'PT' WHEN i % 100 = 10 THEN 'VT' WHEN i % 100 < 14 THEN 'RT' "

@@ -4,7 +4,7 @@
 // database of the test cluster when the tests run on PostgreSQL), its settings moved to a free
 // component port and away from the machine's serial devices, then kenohost serving it. The test
 // process is a station of the site: it reads the same settings file and data source.
-#include <writer/tests/Kenohost.h>
+#include <testsupport/Kenohost.h>
 
 #include <administration/clsTerminalConfig.h>
 #include <masterdata/clsPayTableModifications.h>
@@ -22,12 +22,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace e2e {
 
@@ -102,7 +106,7 @@ public:
     // The first start on a PostgreSQL site also gives it the games an embedded site starts with.
     bool startHost()
     {
-        host = std::make_unique<writertest::Kenohost>();
+        host = std::make_unique<testsupport::Kenohost>();
         if (host->serving && m_cluster && !m_demoGamesAdded) {
             addDemoGames();
             m_demoGamesAdded = true;
@@ -119,7 +123,7 @@ public:
     std::string setupOutput;
     int port = 0;
     std::string hostName; // where kenohost serves the site
-    std::unique_ptr<writertest::Kenohost> host;
+    std::unique_ptr<testsupport::Kenohost> host;
 
 private:
     // kenosetup seeds its demo wager type and pay tables only into an embedded site (a site of

@@ -1,66 +1,20 @@
 // The component host killed in the middle of a close and of a verification: after a restart each is
 // there whole or not at all, and the game goes on from where the database says it stands.
 #include "DrumlinkFixture.h"
+#include "TestHostProcess.h"
 
 #include <chrono>
-#include <csignal>
 #include <thread>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace drumlinktest {
 namespace {
 
 constexpr const char *kSiteKey = "drumlink-process-key";
 
-// The test host with its stdout on a pipe; killed when it goes.
-class HostProcess {
+// The test host, with a calculation that holds when given a marker file; killed when it goes.
+class HostProcess : public TestHostProcess {
 public:
-    explicit HostProcess(const std::string &calculationHold = "")
-    {
-        int pipeEnds[2];
-        EXPECT_EQ(::pipe(pipeEnds), 0);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(pipeEnds[1], STDOUT_FILENO);
-            ::close(pipeEnds[0]);
-            ::setenv("KENO_TEST_SITE_KEY", kSiteKey, 1);
-            if (!calculationHold.empty())
-                ::setenv("KENO_TEST_CALCULATION_HOLD", calculationHold.c_str(), 1);
-            ::execl(DRUMLINK_TEST_HOST, "drumlink_testhost", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        std::string line;
-        char c = 0;
-        while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(pipeEnds[0]);
-        const auto at = line.rfind(' ');
-        m_server = "127.0.0.1:" + (at == std::string::npos ? std::string("0") : line.substr(at + 1));
-        platform::ComponentSettings client;
-        client.siteKey = kSiteKey;
-        platform::setComponentSettings(client);
-    }
-    ~HostProcess() { kill(); }
-
-    void kill()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    platform::Variant call(const std::string &member, const platform::VariantList &args)
-    {
-        return platform::CreateObject("prjDrumlink.clsDrumlink", m_server)->call(member, args);
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_server;
+    explicit HostProcess(const std::string &calculationHold = "") : TestHostProcess(kSiteKey, calculationHold) {}
 };
 
 class DrumlinkProcessTest : public DrumlinkTest {

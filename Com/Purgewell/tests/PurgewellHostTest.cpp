@@ -4,84 +4,44 @@
 
 #include <Quillmark/clsTicketCreate.h>
 
+#include <testsupport/Kenohost.h>
+
 #include <atomic>
-#include <csignal>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <set>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char *kSiteKey = "purgewell-host-key";
 
-// kenohost serving the test's site (KENO_HOME and the data source are the fixture's).
-class HostProcess {
+// kenohost serving the test's site (KENO_HOME and the data source are the fixture's), with a key
+// of its own that this process calls it with while it lives.
+class HostProcess : public testsupport::Kenohost {
 public:
-    explicit HostProcess(const std::filesystem::path &home)
+    explicit HostProcess(const std::filesystem::path &home) : Kenohost(withIni(home))
     {
-        std::ofstream(home / "BallBoard.ini", std::ios::trunc)
-            << "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" << kSiteKey << "\n";
-        int pipeEnds[2];
-        EXPECT_EQ(::pipe(pipeEnds), 0);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(pipeEnds[1], STDERR_FILENO);
-            ::close(pipeEnds[0]);
-            ::execl(KENOHOST_PATH, "kenohost", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        m_stderr = pipeEnds[0];
-        const std::regex serving("serving components on 127\\.0\\.0\\.1 port ([0-9]+)");
-        std::string output;
-        std::smatch match;
-        while (!std::regex_search(output, match, serving)) {
-            pollfd readable{m_stderr, POLLIN, 0};
-            char buffer[256];
-            if (::poll(&readable, 1, 10000) <= 0)
-                break;
-            const ssize_t n = ::read(m_stderr, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-        EXPECT_FALSE(match.empty()) << output;
-        if (!match.empty())
-            m_server = "127.0.0.1:" + match[1].str();
+        EXPECT_TRUE(serving) << output();
         platform::ComponentSettings settings;
         settings.siteKey = kSiteKey;
         platform::setComponentSettings(settings);
     }
-    ~HostProcess()
-    {
-        kill(SIGKILL); // its calls have all been answered; a clean stop would wait out idle connections
-        ::close(m_stderr);
-        platform::setComponentSettings({});
-    }
-    void kill(int signal)
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, signal);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    const std::string &server() const { return m_server; }
+    // Its calls have all been answered when it goes: killed, as a clean stop would wait out idle
+    // connections.
+    ~HostProcess() { platform::setComponentSettings({}); }
     std::shared_ptr<platform::ComObject> purgewell() const
     {
-        return platform::CreateObject("Purgewell.clsPurgewell", m_server);
+        return platform::CreateObject("Purgewell.clsPurgewell", server());
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_stderr = -1;
-    std::string m_server;
+    // Its settings are written before it starts, as it reads them only then.
+    static std::string withIni(const std::filesystem::path &home)
+    {
+        std::ofstream(home / "BallBoard.ini", std::ios::trunc)
+            << "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" << kSiteKey << "\n";
+        return program();
+    }
 };
 
 } // namespace
@@ -222,7 +182,7 @@ TEST_F(PurgewellTest, HostKilledDuringTheArchivesLosesAndDoublesNothing)
                 }
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 400)(random)));
-            host.kill(SIGKILL);
+            host.kill();
             call.join();
         }
         const bool closeOut = std::string(method) == "CleanTrans";

@@ -5,104 +5,40 @@
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
+#include <testsupport/Kenohost.h>
 #include <testsupport/TestDatabase.h>
 #include <vb/Conversions.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char *kSiteKey = "killed-host-key";
 
-// The kenohost program serving this test's site, its stderr on a pipe.
-class Host {
-public:
-    Host()
-    {
-        int pipeEnds[2];
-        EXPECT_EQ(::pipe(pipeEnds), 0);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(pipeEnds[1], STDERR_FILENO);
-            ::close(pipeEnds[0]);
-            ::execl(KENOHOST_PATH, "kenohost", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        m_stderr = pipeEnds[0];
-        std::string output;
-        const std::regex serving("serving components on 127\\.0\\.0\\.1 port ([0-9]+)");
-        std::smatch match;
-        while (!std::regex_search(output, match, serving)) {
-            pollfd readable{m_stderr, POLLIN, 0};
-            char buffer[512];
-            if (::poll(&readable, 1, 10000) <= 0)
-                break;
-            const ssize_t n = ::read(m_stderr, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (match.size() > 1)
-            m_server = "127.0.0.1:" + match[1].str();
-        m_output = output;
+// Whether a thread of the host waits to open a pipe that nobody reads.
+bool waitsOnAPipe(const testsupport::Kenohost &host)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(host.pid()) + "/task";
+    std::error_code ec;
+    for (const auto &task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "wchan");
+        std::string wchan;
+        in >> wchan;
+        if (wchan.find("wait_for_partner") != std::string::npos || wchan.find("fifo_open") != std::string::npos)
+            return true;
     }
-    ~Host() { kill(); }
-    Host(const Host &) = delete;
-    Host &operator=(const Host &) = delete;
-
-    const std::string &server() const { return m_server; }
-    const std::string &output() const { return m_output; } // what it said while starting
-    pid_t pid() const { return m_pid; }
-    void kill()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-        if (m_stderr >= 0)
-            ::close(m_stderr);
-        m_stderr = -1;
-    }
-
-    // Whether a thread of the host waits to open a pipe that nobody reads.
-    bool waitsOnAPipe() const
-    {
-        const std::filesystem::path tasks = "/proc/" + std::to_string(m_pid) + "/task";
-        std::error_code ec;
-        for (const auto &task : std::filesystem::directory_iterator(tasks, ec)) {
-            std::ifstream in(task.path() / "wchan");
-            std::string wchan;
-            in >> wchan;
-            if (wchan.find("wait_for_partner") != std::string::npos || wchan.find("fifo_open") != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_stderr = -1;
-    std::string m_server;
-    std::string m_output;
-};
+    return false;
+}
 
 void writeIni(const std::filesystem::path &home, const std::string &general)
 {
@@ -133,7 +69,7 @@ TEST(KilledHost, ACalculationCutShortLeavesNothingAndCanBeRepeated)
     settings.siteKey = kSiteKey;
     platform::setComponentSettings(settings);
     {
-        Host host;
+        testsupport::Kenohost host;
         ASSERT_FALSE(host.server().empty()) << host.output();
         auto call = std::async(std::launch::async, [&] {
             try {
@@ -145,9 +81,9 @@ TEST(KilledHost, ACalculationCutShortLeavesNothingAndCanBeRepeated)
             }
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!host.waitsOnAPipe() && std::chrono::steady_clock::now() < deadline)
+        while (!waitsOnAPipe(host) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(host.waitsOnAPipe()) << "the calculation never reached its last ticket";
+        ASSERT_TRUE(waitsOnAPipe(host)) << "the calculation never reached its last ticket";
         host.kill();
         EXPECT_NE(call.get(), 0L); // the caller learns that the call did not complete
     }
@@ -157,7 +93,7 @@ TEST(KilledHost, ACalculationCutShortLeavesNothingAndCanBeRepeated)
     db.exec("delete from keno_child where SeqNumber = 999999");
     db.exec("delete from keno_parent where SeqNumber = 999999");
     writeIni(home, "");
-    Host restarted;
+    testsupport::Kenohost restarted;
     ASSERT_FALSE(restarted.server().empty()) << restarted.output();
     EXPECT_EQ(platform::CreateObject("Winreckon.clsWinreckon", restarted.server())
                   ->call("CalculateTickets", {"A1", "5", "7", "", 999, "N"}),

@@ -4,22 +4,19 @@
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
+#include <testsupport/ServerProcess.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using platform::ComError;
 using platform::Variant;
@@ -32,46 +29,21 @@ long rowsOf(testsupport::TestDatabase &database, const std::string &tag)
         database.scalar("select count(*) from KENO_SENT_DATA where TerminalLocation = ?", {tag}).integer());
 }
 
-// The test host program, with its stdout on a pipe for the port it prints.
-class TestHostProcess {
-public:
-    explicit TestHostProcess(const std::string &key)
-    {
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::execl(COMPONENT_TEST_HOST, "component_test_host", key.c_str(), static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c;
-        pollfd readable{out[0], POLLIN, 0};
-        while (::poll(&readable, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(out[0]);
-        if (line.rfind("port ", 0) == 0)
-            m_port = std::stoi(line.substr(5));
-    }
-    ~TestHostProcess() { kill(); }
+// The port the test host program says it serves on, 0 when it said none.
+int portOf(testsupport::ServerProcess &host)
+{
+    const std::string port = host.waitForLine(std::regex("^port ([0-9]+)"));
+    return port.empty() ? 0 : std::stoi(port);
+}
 
-    int port() const { return m_port; }
-    void kill()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_port = 0;
-};
+// The test host program serves with the key it is given and says its port on stdout.
+testsupport::ServerProcess::Options withKey(const std::string &key)
+{
+    testsupport::ServerProcess::Options options;
+    options.arguments = {key};
+    options.output = testsupport::ServerProcess::Output::Stdout;
+    return options;
+}
 
 } // namespace
 
@@ -108,12 +80,13 @@ TEST(ComponentDatabase, AHostKilledDuringABurstLeavesNoCallHalfWritten)
 {
     testsupport::TestDatabase database; // the host inherits its KENO_HOME and data-source folder
     const std::string key = "crash-test-key";
-    TestHostProcess host(key);
-    ASSERT_NE(host.port(), 0);
+    testsupport::ServerProcess host(COMPONENT_TEST_HOST, withKey(key));
+    const int port = portOf(host);
+    ASSERT_NE(port, 0);
     platform::ComponentSettings settings;
     settings.siteKey = key;
     platform::setComponentSettings(settings);
-    const std::string server = "127.0.0.1:" + std::to_string(host.port());
+    const std::string server = "127.0.0.1:" + std::to_string(port);
 
     std::atomic<int> answered{0};
     std::atomic<bool> hostGone{false};

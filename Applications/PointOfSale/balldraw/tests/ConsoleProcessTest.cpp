@@ -2,13 +2,11 @@
 // closed and verified through it, and the host killed in the middle of a verification.
 #include "ConsoleFixture.h"
 
+#include <Drumlink/tests/TestHostProcess.h>
+
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <thread>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace consoletest {
 namespace {
@@ -17,48 +15,10 @@ using balldraw::frmBallDraw;
 
 constexpr const char *kSiteKey = "console-process-key";
 
-// The test host, its address read from its first line; killed when it goes.
-class HostProcess {
+// The test host, with a calculation that holds when given a marker file; killed when it goes.
+class HostProcess : public drumlinktest::TestHostProcess {
 public:
-    explicit HostProcess(const std::string &calculationHold = "")
-    {
-        int pipeEnds[2];
-        EXPECT_EQ(::pipe(pipeEnds), 0);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(pipeEnds[1], STDOUT_FILENO);
-            ::close(pipeEnds[0]);
-            ::setenv("KENO_TEST_SITE_KEY", kSiteKey, 1);
-            if (!calculationHold.empty())
-                ::setenv("KENO_TEST_CALCULATION_HOLD", calculationHold.c_str(), 1);
-            ::execl(DRUMLINK_TEST_HOST, "drumlink_testhost", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        std::string line;
-        char c = 0;
-        while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(pipeEnds[0]);
-        const auto at = line.rfind(' ');
-        address = "127.0.0.1:" + (at == std::string::npos ? std::string("0") : line.substr(at + 1));
-        platform::ComponentSettings client;
-        client.siteKey = kSiteKey;
-        platform::setComponentSettings(client);
-    }
-    ~HostProcess() { kill(); }
-    void kill()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    std::string address;
-
-private:
-    pid_t m_pid = -1;
+    explicit HostProcess(const std::string &calculationHold = "") : TestHostProcess(kSiteKey, calculationHold) {}
 };
 
 class ConsoleProcessTest : public ConsoleTest {
@@ -73,7 +33,7 @@ protected:
 TEST_F(ConsoleProcessTest, AManualGameClosedAndVerifiedThroughTheHost)
 {
     HostProcess host;
-    core::g_strMTSServer = host.address;
+    core::g_strMTSServer = host.server();
     verifiedAndOpen(1001, 1002);
     frmBallDraw &console = load();
     console.lblTime->setText("00:00");
@@ -98,7 +58,7 @@ TEST_F(ConsoleProcessTest, AHostKilledDuringAVerificationIsVerifiedAtTheNextStar
     const std::filesystem::path marker = m_db.homeFolder() / "calculating";
     {
         HostProcess host(marker.string());
-        core::g_strMTSServer = host.address;
+        core::g_strMTSServer = host.server();
         core::ShowForm("frmBallDraw");
         ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
         frmBallDraw &console = load();
@@ -126,7 +86,7 @@ TEST_F(ConsoleProcessTest, AHostKilledDuringAVerificationIsVerifiedAtTheNextStar
     core::g_strRng = "1";
 
     HostProcess again;
-    core::g_strMTSServer = again.address;
+    core::g_strMTSServer = again.server();
     const std::string draw = gameDraw(1002);
     core::ShowForm("frmBallDraw");
     EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();

@@ -9,7 +9,7 @@
 #include <core/Connection.h>
 #include <core/OdbcConnection.h>
 #include <core/WriterGlobals.h>
-#include <writer/tests/Kenohost.h>
+#include <testsupport/Kenohost.h>
 
 #include <QAction>
 
@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 constexpr const char *kSiteKey = "day-end-host-key";
 
 // kenohost serving the test's site; the site folders and BallBoard.ini are the fixture's.
-class HostProcess : public writertest::Kenohost {
+class HostProcess : public testsupport::Kenohost {
 public:
     HostProcess() { EXPECT_TRUE(serving); }
 };

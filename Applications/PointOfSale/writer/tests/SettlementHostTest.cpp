@@ -1,14 +1,16 @@
 // Payments, voids and replays against the real ticket server in kenohost: two stations paying one
 // ticket at once, and a host that dies while a station waits for its answer.
-#include "Kenohost.h"
 #include "RecordingScreen.h"
 #include "WriterFixture.h"
+
+#include <testsupport/Kenohost.h>
 
 #include <thread>
 
 namespace {
 
 using namespace writertest;
+using testsupport::Kenohost;
 
 class SettlementHostTest : public WriterFixture {
 protected:

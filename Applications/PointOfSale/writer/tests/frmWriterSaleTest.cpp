@@ -1,24 +1,21 @@
 // The Print button: the station's refusals, the ticket server's codes and failures, and a sale that
 // lands in the ticket printer's queue, against a scripted ticket server and the real one in kenohost.
-#include "Kenohost.h"
 #include "WriterFixture.h"
+
+#include <testsupport/Kenohost.h>
 
 #include <QLabel>
 #include <QLineEdit>
 
-#include <csignal>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace writertest;
+using testsupport::Kenohost;
 
 using WriterSaleTest = WriterFixture;
 
