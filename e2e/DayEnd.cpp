@@ -9,9 +9,11 @@
 #include <component/CreateObject.h>
 #include <vb/Conversions.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -331,4 +331,21 @@ TEST_F(DayEndTest, ADatabaseMadeWrongIsCaughtRuleByRule)
     }
 }
 
+// A day end that cannot finish says where it stopped: before anything is done when the day has
+// no closed game, and after the close-out when the archive step fails.
+TEST_F(DayEndTest, ADayEndThatCannotFinishSaysWhere)
+{
+    EXPECT_EQ(endTheDay(), "no closed game in the day at MAIN: the day end needs one");
+    EXPECT_EQ(scalar("SELECT ShutdownGame FROM keno_game_config").text(), "N");
+
+    EXPECT_GT(openGame(), 0);
+    sell({5, 6, 7});
+    closeDrawAndVerify();
+    std::filesystem::remove(site->folder() / "dsn" / "ARCHIVE.DSN"); // the archive server is out of reach
+    const std::string result = endTheDay();
+    EXPECT_EQ(result.rfind("Vaultkeeper loc ended with 1: local_archive: ", 0), 0u) << result;
+    EXPECT_EQ(scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type <> 'VG'").integer(), 0);
+    EXPECT_EQ(joined(e2e::checkBalances()), "");
+}
+
 } // namespace
