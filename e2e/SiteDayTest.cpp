@@ -451,12 +451,10 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
     // Both kinds of site play the demo games: one unit a way, pay tables for 1 to 10 spots.
     EXPECT_EQ(scalar("SELECT count(*) FROM keno_pay_table WHERE WagerType = 'SK'").integer(), 65);
     ASSERT_NO_FATAL_FAILURE(startMasterStation());
-    // The start-up's notices: the writer form cannot listen for board messages, as the display
-    // board of this machine holds their port, and the writer is asked to confirm the station's
-    // date and time.
-    ASSERT_EQ(ui.texts().size(), 2u) << shown(ui);
-    EXPECT_EQ(ui.texts()[0].rfind("The writer station cannot receive board messages on TCP port", 0), 0u) << shown(ui);
-    EXPECT_EQ(ui.texts()[1].rfind("System Date and Time is", 0), 0u) << shown(ui);
+    // The start-up's one notice: the writer is asked to confirm the station's date and time. The
+    // writer form listens for board messages at its own address, beside the display board.
+    ASSERT_EQ(ui.texts().size(), 1u) << shown(ui);
+    EXPECT_EQ(ui.texts()[0].rfind("System Date and Time is", 0), 0u) << shown(ui);
     ui.clear();
     automateTheGames();
     ui.clear();
