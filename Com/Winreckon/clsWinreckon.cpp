@@ -308,16 +308,20 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
     std::int64_t afterSequence = -1;
     long waysPerSlice = kWaysPerSlice;
     for (;;) {
+        // Each slice walks the tickets' (GameLocation, TerminalNum, SeqNumber) index from where the
+        // last one stopped, so the slices together read the open tickets once. The unary plus
+        // keeps SQLite from carrying the key's range over to keno_child through the join, which
+        // would search a range of ways for every ticket instead of its own.
         platform::Recordset slice = m_ado.OpenClientRecordSet(
             "select a.TerminalNum, a.SeqNumber, a.absGameNumber, a.NumberOfGames, a.TicketType, a.SpecialType, "
             "a.Progressive, b.NumbersPlayed, b.NumOfNums, b.Price, b.ValueOfTicket, b.RolloverValue, b.WagerType "
             "from keno_parent a, keno_child b "
-            "where a.GameLocation = ? and a.TerminalNum = b.TerminalNum and a.GameLocation = b.GameLocation "
-            "and a.SeqNumber = b.SeqNumber and a.Status is null and a.absGameNumber <= ? "
-            "and (a.TerminalNum > ? or (a.TerminalNum = ? and a.SeqNumber > ?)) "
+            "where a.GameLocation = ? and b.TerminalNum = +a.TerminalNum and b.GameLocation = a.GameLocation "
+            "and b.SeqNumber = a.SeqNumber and a.Status is null and a.absGameNumber <= ? "
+            "and (a.TerminalNum, a.SeqNumber) > (?, ?) "
             "order by a.TerminalNum, a.SeqNumber limit " + std::to_string(waysPerSlice),
             {vb::Trim(calc.location), static_cast<long>(calc.gameToVerify), static_cast<long long>(afterTerminal),
-             static_cast<long long>(afterTerminal), static_cast<long long>(afterSequence)});
+             static_cast<long long>(afterSequence)});
         const auto &rows = slice.rows();
         if (rows.empty())
             return;

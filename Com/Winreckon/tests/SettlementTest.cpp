@@ -196,6 +196,27 @@ TEST_F(WinreckonTest, AWayTicketOfMoreWaysThanOneReadHoldsIsSettledWhole)
     EXPECT_EQ(number("select amount from keno_trans_log where trans_type = 'GP'"), 120);
 }
 
+TEST_F(WinreckonTest, TicketsOfSeveralReadsAcrossStationsAreEachSettledOnce)
+{
+    // 24,000 one-way tickets: station 5 sold the higher sequence numbers, station 6 the lower ones,
+    // so the reads go on from station 5 into station 6 and one of them stops inside station 6.
+    const std::string series = "with recursive s(n) as (select 1 union all select n + 1 from s where n < 12000) ";
+    for (const auto &[terminal, first] : {std::pair{5, 30000}, std::pair{6, 0}}) {
+        const platform::VariantList params{static_cast<long>(terminal), static_cast<long>(first)};
+        m_db.exec("insert into keno_parent (TerminalNum, SeqNumber, GameLocation, GameNumber, absGameNumber, "
+                  "NumberOfGames, TicketType) " + series + "select ?, ? + n, 'A1', 10, 10, 1, 'S' from s",
+                  params);
+        m_db.exec("insert into keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, "
+                  "GameLocation) " + series + "select ?, ? + n, '3|1|2|30|', 3, 0.01, 'W3', 'A1' from s",
+                  params);
+    }
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    EXPECT_EQ(number("select count(*) from keno_parent where status = 'F' and LastGameCalculated = 10"), 24000);
+    // Each way caught 2 of 3 once: 0.01, never twice.
+    EXPECT_EQ(number("select count(*) from keno_child where LastGameCalculated = 10 and ValueOfTicket = 0.01"), 24000);
+    EXPECT_EQ(number("select amount from keno_trans_log where trans_type = 'GP'"), 240);
+}
+
 TEST_F(WinreckonTest, TwoLocationsWithTheSameWagerTypesAreCalculatedApart)
 {
     // B1 has its own W3 (paying differently), its own progressive PR and tickets of its own.
