@@ -5,6 +5,7 @@
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
+#include <core/TouchPad.h>
 #include <gamemanager/GameManagerForms.h>
 #include <gamemanager/frmDrawerReport.h>
 #include <gamemanager/frmGameManager.h>
@@ -293,16 +294,16 @@ void WriterStation::typeOnLogOn(core::frmMainMenu &form, const Credentials &who)
     const auto type = [&form](const std::string &text) {
         for (const char c : text) {
             if (c >= '0' && c <= '9')
-                form.cmdNumPad[std::size_t(c - '0')]->click();
+                form.touchPad->cmdNumPad[std::size_t(c - '0')]->click();
             else if (c == ' ')
-                form.cmdSpace->click();
+                form.touchPad->cmdSpace->click();
         }
     };
     tap(form.txtId);
-    form.cmdClear->click();
+    form.touchPad->cmdClear->click();
     type(who.id);
     tap(form.txtPassword);
-    form.cmdClear->click();
+    form.touchPad->cmdClear->click();
     type(who.password);
     form.cmdEnter->click();
 }

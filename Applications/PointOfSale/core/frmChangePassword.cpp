@@ -13,7 +13,6 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,20 +51,13 @@ frmChangePassword::frmChangePassword(QWidget *parent)
     setTabOrder(txtOldPassword, txtNewPassword);
     setTabOrder(txtNewPassword, txtConfirm);
 
-    for (int i = 0; i < 10; ++i) {
-        cmdNumPad[i] = touchButton(QString(), this);
-        connect(cmdNumPad[i], &QPushButton::clicked, this, [this, i] { cmdNumPad_Click(i); });
-    }
+    touchPad = new TouchPad({[this] { return flaggedBox(); }, [this](QLineEdit *box) { focusBox(box); },
+                             {txtOldPassword, txtNewPassword, txtConfirm}},
+                            this);
     cmdEnter = touchButton("Enter", this);
-    cmdClear = touchButton("Clear", this);
-    cmdTab = touchButton("Tab", this);
-    cmdBackSpace = touchButton("Back Space", this);
-    cmdSpace = touchButton("Space", this);
+    cmdEnter->setMinimumHeight(140);
+    touchPad->insertSideKey(0, cmdEnter);
     connect(cmdEnter, &QPushButton::clicked, this, &frmChangePassword::cmdEnter_Click);
-    connect(cmdClear, &QPushButton::clicked, this, &frmChangePassword::cmdClear_Click);
-    connect(cmdTab, &QPushButton::clicked, this, &frmChangePassword::cmdTab_Click);
-    connect(cmdBackSpace, &QPushButton::clicked, this, &frmChangePassword::cmdBackSpace_Click);
-    connect(cmdSpace, &QPushButton::clicked, this, &frmChangePassword::cmdSpace_Click);
 
     auto *boxes = new QGridLayout;
     boxes->addWidget(lblOldPassword, 0, 0);
@@ -75,26 +67,10 @@ frmChangePassword::frmChangePassword(QWidget *parent)
     boxes->addWidget(lblConfirm, 2, 0);
     boxes->addWidget(txtConfirm, 2, 1);
 
-    auto *pad = new QGridLayout;
-    for (int digit = 1; digit <= 9; ++digit)
-        pad->addWidget(cmdNumPad[digit], 2 - (digit - 1) / 3, (digit - 1) % 3);
-    pad->addWidget(cmdSpace, 3, 0);
-    pad->addWidget(cmdNumPad[0], 3, 1);
-    pad->addWidget(cmdBackSpace, 3, 2);
-
-    auto *keys = new QVBoxLayout;
-    for (QPushButton *key : {cmdEnter, cmdTab, cmdClear})
-        keys->addWidget(key);
-    cmdEnter->setMinimumHeight(140);
-
-    auto *padAndKeys = new QHBoxLayout;
-    padAndKeys->addLayout(pad, 3);
-    padAndKeys->addLayout(keys, 1);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage);
     layout->addLayout(boxes);
-    layout->addLayout(padAndKeys);
+    layout->addWidget(touchPad);
     resize(800, 760);
 
     Form_Load();
@@ -115,8 +91,7 @@ bool frmChangePassword::eventFilter(QObject *watched, QEvent *event)
 
 void frmChangePassword::Form_Load()
 {
-    for (int i = 0; i < 10; ++i)
-        cmdNumPad[i]->setText(QString::number(i));
+    touchPad->numberKeys();
     for (QLineEdit *box : {txtOldPassword, txtNewPassword, txtConfirm})
         box->clear();
     focusBox(txtOldPassword);
@@ -226,48 +201,6 @@ void frmChangePassword::focusBox(QLineEdit *box)
 {
     box->setFocus();
     setFlags(box);
-}
-
-void frmChangePassword::cmdNumPad_Click(int Index)
-{
-    if (QLineEdit *box = flaggedBox()) {
-        appendToBox(box, cmdNumPad.at(static_cast<std::size_t>(Index))->text().trimmed());
-        focusBox(box);
-    }
-}
-
-void frmChangePassword::cmdSpace_Click()
-{
-    if (QLineEdit *box = flaggedBox()) {
-        appendToBox(box, " ");
-        focusBox(box);
-    }
-}
-
-void frmChangePassword::cmdBackSpace_Click()
-{
-    if (QLineEdit *box = flaggedBox()) {
-        backSpaceBox(box);
-        focusBox(box);
-    }
-}
-
-void frmChangePassword::cmdClear_Click()
-{
-    if (QLineEdit *box = flaggedBox()) {
-        box->clear();
-        focusBox(box);
-    }
-}
-
-void frmChangePassword::cmdTab_Click()
-{
-    if (m_oldFocus == 1)
-        focusBox(txtNewPassword);
-    else if (m_newFocus == 1)
-        focusBox(txtConfirm);
-    else if (m_confirmFocus == 1)
-        focusBox(txtOldPassword);
 }
 
 void frmChangePassword::txtOldPassword_GotFocus() { setFlags(txtOldPassword); }

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-#include <array>
 #include <cstdint>
 
 class QLabel;
@@ -10,6 +9,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace core {
+
+class TouchPad;
 
 // The password change of the user who started the application: the old password, the new one and
 // the new one again on a touch pad. The writer station shows it modally; it closes after a change.
@@ -21,12 +22,8 @@ public:
     QLineEdit *txtOldPassword;
     QLineEdit *txtNewPassword;
     QLineEdit *txtConfirm;
-    std::array<QPushButton *, 10> cmdNumPad;
+    TouchPad *touchPad; // digits, Space, Back Space, Tab, Clear
     QPushButton *cmdEnter;
-    QPushButton *cmdClear;
-    QPushButton *cmdTab;
-    QPushButton *cmdBackSpace;
-    QPushButton *cmdSpace;
     QLabel *lblOldPassword;
     QLabel *lblNewPassword;
     QLabel *lblConfirm;
@@ -39,11 +36,6 @@ public:
 public slots:
     void Form_Load();
     void cmdEnter_Click();
-    void cmdNumPad_Click(int Index);
-    void cmdSpace_Click();
-    void cmdBackSpace_Click();
-    void cmdClear_Click();
-    void cmdTab_Click();
     void txtOldPassword_GotFocus();
     void txtNewPassword_GotFocus();
     void txtConfirm_GotFocus();

@@ -15,7 +15,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -128,25 +127,17 @@ frmMainMenu::frmMainMenu(QWidget *parent)
     txtPassword->installEventFilter(this);
     setTabOrder(txtId, txtPassword);
 
-    // The pad shows its digits from the start: a form made for an authorisation (the writer's Game
-    // Manager menu makes its own) is never given the start-up that numbers them again.
-    for (int i = 0; i < 10; ++i) {
-        cmdNumPad[i] = touchButton(QString::number(i), this);
-        connect(cmdNumPad[i], &QPushButton::clicked, this, [this, i] { cmdNumPad_Click(i); });
-    }
+    touchPad = new TouchPad({[this] { return flaggedBox(); }, [this](QLineEdit *box) { focusBox(box); },
+                             {txtId, txtPassword}},
+                            this);
     cmdEnter = touchButton("Enter", this);
-    cmdClear = touchButton("Clear", this);
-    cmdTab = touchButton("Tab", this);
-    cmdBackSpace = touchButton("Back Space", this);
-    cmdSpace = touchButton("Space", this);
     cmdExit = touchButton("Exit", this);
+    cmdEnter->setMinimumHeight(140);
+    touchPad->insertSideKey(0, cmdEnter);
+    touchPad->insertSideKey(-1, cmdExit);
     connect(cmdEnter, &QPushButton::clicked, this, &frmMainMenu::cmdEnter_Click);
-    connect(cmdClear, &QPushButton::clicked, this, &frmMainMenu::cmdClear_Click);
-    connect(cmdTab, &QPushButton::clicked, this, &frmMainMenu::cmdTab_Click);
-    connect(cmdBackSpace, &QPushButton::clicked, this, &frmMainMenu::cmdBackSpace_Click);
-    connect(cmdSpace, &QPushButton::clicked, this, &frmMainMenu::cmdSpace_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmMainMenu::cmdExit_Click);
-    connect(txtId, &QLineEdit::returnPressed, this, &frmMainMenu::cmdTab_Click);
+    connect(txtId, &QLineEdit::returnPressed, touchPad, &TouchPad::cmdTab_Click);
     connect(txtPassword, &QLineEdit::returnPressed, this, &frmMainMenu::cmdEnter_Click);
 
     auto *boxes = new QGridLayout;
@@ -155,27 +146,10 @@ frmMainMenu::frmMainMenu(QWidget *parent)
     boxes->addWidget(Label2, 1, 0);
     boxes->addWidget(txtPassword, 1, 1);
 
-    // A telephone pad: 7 8 9 on top, 0 under the 2.
-    auto *pad = new QGridLayout;
-    for (int digit = 1; digit <= 9; ++digit)
-        pad->addWidget(cmdNumPad[digit], 2 - (digit - 1) / 3, (digit - 1) % 3);
-    pad->addWidget(cmdNumPad[0], 3, 1);
-    pad->addWidget(cmdSpace, 3, 0);
-    pad->addWidget(cmdBackSpace, 3, 2);
-
-    auto *keys = new QVBoxLayout;
-    for (QPushButton *key : {cmdEnter, cmdTab, cmdClear, cmdExit})
-        keys->addWidget(key);
-    cmdEnter->setMinimumHeight(140);
-
-    auto *padAndKeys = new QHBoxLayout;
-    padAndKeys->addLayout(pad, 3);
-    padAndKeys->addLayout(keys, 1);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage);
     layout->addLayout(boxes);
-    layout->addLayout(padAndKeys);
+    layout->addWidget(touchPad);
     resize(800, 700);
 }
 
@@ -207,8 +181,7 @@ void frmMainMenu::Form_Load()
     try {
         g_fBallDrawRestart = 0;
         startup::LoadDesktopConfig();
-        for (int i = 0; i < 10; ++i)
-            cmdNumPad[i]->setText(QString::number(i));
+        touchPad->numberKeys();
         g_strEnvironment = std::string(1, 'P'); // production
         startup::readStationRow(rowsCounted);
     } catch (const platform::ComError &error) {
@@ -386,46 +359,6 @@ void frmMainMenu::focusBox(QLineEdit *box)
         txtId_GotFocus();
     else
         txtPassword_GotFocus();
-}
-
-void frmMainMenu::cmdNumPad_Click(int Index)
-{
-    if (QLineEdit *box = flaggedBox()) {
-        appendToBox(box, cmdNumPad.at(static_cast<std::size_t>(Index))->text().trimmed());
-        focusBox(box);
-    }
-}
-
-void frmMainMenu::cmdSpace_Click()
-{
-    if (QLineEdit *box = flaggedBox()) {
-        appendToBox(box, " ");
-        focusBox(box);
-    }
-}
-
-void frmMainMenu::cmdBackSpace_Click()
-{
-    if (QLineEdit *box = flaggedBox()) {
-        backSpaceBox(box);
-        focusBox(box);
-    }
-}
-
-void frmMainMenu::cmdClear_Click()
-{
-    if (QLineEdit *box = flaggedBox()) {
-        box->clear();
-        focusBox(box);
-    }
-}
-
-void frmMainMenu::cmdTab_Click()
-{
-    if (m_passwordFocus == 1)
-        focusBox(txtId);
-    else if (m_idFocus == 1)
-        focusBox(txtPassword);
 }
 
 void frmMainMenu::txtId_GotFocus()

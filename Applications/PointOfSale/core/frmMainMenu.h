@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +12,8 @@ class QLockFile;
 class QPushButton;
 
 namespace core {
+
+class TouchPad;
 
 // The log-on form: at program start the writer's log-on that opens the writer station, and
 // afterwards, hidden but kept, the authorisation dialog every form shows modally for an operation
@@ -27,12 +28,8 @@ public:
 
     QLineEdit *txtId;
     QLineEdit *txtPassword;
-    std::array<QPushButton *, 10> cmdNumPad;
+    TouchPad *touchPad; // digits, Space, Back Space, Tab, Clear
     QPushButton *cmdEnter;
-    QPushButton *cmdClear;
-    QPushButton *cmdTab;
-    QPushButton *cmdBackSpace;
-    QPushButton *cmdSpace;
     QPushButton *cmdExit;
     QLabel *lblID;
     QLabel *Label2;
@@ -47,11 +44,6 @@ public slots:
     void Form_Load();
     void cmdEnter_Click();
     void cmdExit_Click();
-    void cmdNumPad_Click(int Index);
-    void cmdSpace_Click();
-    void cmdBackSpace_Click();
-    void cmdClear_Click();
-    void cmdTab_Click();
     void txtId_GotFocus();
     void txtPassword_GotFocus();
 

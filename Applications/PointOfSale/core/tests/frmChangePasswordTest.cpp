@@ -3,6 +3,7 @@
 #include "StationFixture.h"
 
 #include <administration/clsWriterModifications.h>
+#include <core/TouchPad.h>
 
 #include <QLineEdit>
 
@@ -125,16 +126,16 @@ TEST_F(ChangePassword, AnAccountPresentTwiceIsRefusedAndNothingIsStored)
 
 TEST_F(ChangePassword, ThePadTypesIntoTheFocusedMaskedBox)
 {
-    form.cmdNumPad_Click(1);
-    form.cmdTab_Click();
-    form.cmdNumPad_Click(2);
-    form.cmdSpace_Click();
-    form.cmdTab_Click();
-    form.cmdNumPad_Click(3);
-    form.cmdBackSpace_Click();
-    form.cmdNumPad_Click(4);
-    form.cmdTab_Click();
-    form.cmdClear_Click();
+    form.touchPad->cmdNumPad_Click(1);
+    form.touchPad->cmdTab_Click();
+    form.touchPad->cmdNumPad_Click(2);
+    form.touchPad->cmdSpace_Click();
+    form.touchPad->cmdTab_Click();
+    form.touchPad->cmdNumPad_Click(3);
+    form.touchPad->cmdBackSpace_Click();
+    form.touchPad->cmdNumPad_Click(4);
+    form.touchPad->cmdTab_Click();
+    form.touchPad->cmdClear_Click();
     EXPECT_EQ(form.txtOldPassword->text(), "");
     EXPECT_EQ(form.txtNewPassword->text(), "2 ");
     EXPECT_EQ(form.txtConfirm->text(), "4");

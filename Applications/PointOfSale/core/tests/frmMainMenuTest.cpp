@@ -3,6 +3,7 @@
 #include "StationFixture.h"
 
 #include <core/SYSGetComputerName.h>
+#include <core/TouchPad.h>
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -80,7 +81,7 @@ TEST_F(StartUp, ReadsTheRowTrimmedWithDefaultsForColumnsWithoutValue)
     EXPECT_EQ(core::g_strSideBarCode, "N");
     EXPECT_EQ(core::g_strEnvironment, "P");
     EXPECT_EQ(core::g_strDisplayExe, "BALL_BOARD");   // empty desktop settings
-    EXPECT_EQ(form.cmdNumPad[7]->text(), "7");
+    EXPECT_EQ(form.touchPad->cmdNumPad[7]->text(), "7");
 }
 
 TEST_F(StartUp, ColumnValuesAndTheirConversions)
@@ -359,17 +360,17 @@ TEST_F(LogOn, AFailedAuthorisationKeepsTheDialogOpen)
 
 TEST_F(LogOn, ThePadTypesIntoTheFocusedBox)
 {
-    form.cmdNumPad_Click(1);
-    form.cmdNumPad_Click(2);
-    form.cmdSpace_Click();
-    form.cmdBackSpace_Click();
-    form.cmdTab_Click();
-    form.cmdNumPad_Click(9);
-    form.cmdNumPad_Click(0);
-    form.cmdClear_Click();
-    form.cmdNumPad_Click(5);
-    form.cmdTab_Click();
-    form.cmdNumPad_Click(3);
+    form.touchPad->cmdNumPad_Click(1);
+    form.touchPad->cmdNumPad_Click(2);
+    form.touchPad->cmdSpace_Click();
+    form.touchPad->cmdBackSpace_Click();
+    form.touchPad->cmdTab_Click();
+    form.touchPad->cmdNumPad_Click(9);
+    form.touchPad->cmdNumPad_Click(0);
+    form.touchPad->cmdClear_Click();
+    form.touchPad->cmdNumPad_Click(5);
+    form.touchPad->cmdTab_Click();
+    form.touchPad->cmdNumPad_Click(3);
     EXPECT_EQ(form.txtId->text(), "123");
     EXPECT_EQ(form.txtPassword->text(), "5");
     EXPECT_EQ(form.txtPassword->echoMode(), QLineEdit::Password);
@@ -385,7 +386,7 @@ TEST_F(LogOn, APadOfAFormThatWasNeverLoadedTypesDigits)
     QFocusEvent tap(QEvent::FocusIn, Qt::MouseFocusReason);
     QCoreApplication::sendEvent(authorisation.txtId, &tap);
     for (const int digit : {4, 0, 7})
-        authorisation.cmdNumPad[std::size_t(digit)]->click();
+        authorisation.touchPad->cmdNumPad[std::size_t(digit)]->click();
     EXPECT_EQ(authorisation.txtId->text(), "407");
 }
 
