@@ -231,7 +231,8 @@ protected:
         core::startup::readStationRow(rows);
         ASSERT_EQ(rows, 1);
         core::startup::readIniSettings();
-        core::g_strMTSServer = site->hostName;
+        // The row names the site's kenohost: a master station reaches its servers from start-up on.
+        ASSERT_EQ(core::g_strMTSServer, site->hostName);
         core::g_strLogId = m_adminId;
         core::g_intSecurityLevel = 400;
         core::g_fBallDrawRestart = 0;

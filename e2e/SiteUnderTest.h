@@ -83,6 +83,12 @@ public:
             settings.port = port;
             settings.siteKey = core::ReadIniValue(ini, "Components", "SiteKey", "");
             platform::setComponentSettings(settings);
+            // kenosetup points the master station at the host on the settings' usual port; this
+            // site's host serves on the free one.
+            if (setupStatus == 0
+                && core::ADOUtility().ExecuteSQL("UPDATE keno_terminal_config SET ProdMTSServer = ?, DevMTSServer = ?",
+                                                 {hostName, hostName}))
+                throw std::runtime_error("the master station's server could not be set");
         }
     }
     ~SiteUnderTest()

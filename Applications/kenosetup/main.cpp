@@ -419,6 +419,9 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
     const std::string &location = options.location;
     const std::string hostName = core::GetMachineName();
     const std::string address = core::stationAddress();
+    // The station programs serve no server classes themselves: the master station reaches the
+    // kenohost of this machine, on the port the settings file is given below.
+    const std::string masterServer = "127.0.0.1:" + std::to_string(kComponentPort);
 
     const std::int64_t terminal = db.insert(
         "INSERT INTO keno_terminal_config (IPAddress, Gateway, SubNetMask, KenoType, TerminalType, "
@@ -427,10 +430,10 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
         "prodreportsserver, devreportsserver, postgamescreenflag, postgamescreenstart, "
         "postgamescreenshowtime, numberofanimations, PrinterParameter, vexaBoard, vcr, "
         "TopTenWinnersDisplay, HostName, NumOfMonitors, EnableScreen, PrinterSpeed, PrinterHeat, "
-        "SideBarCode, standalone) VALUES (?, '', '', '1', ?, '', 3, '', ?, ?, '1', ?, '1', ?, '', '', '', "
+        "SideBarCode, standalone) VALUES (?, '', '', '1', ?, '', 3, '', ?, ?, '1', ?, '1', ?, ?, ?, '', "
         "'', 'N', 0, 0, 0, 'E', 'N', 'N', 'N', ?, 1, 'FALSE', 'G', 10, 'N', 'N')",
         {address, std::string(core::kTerminalMaster), location, std::string(core::kActive),
-         std::string(core::kRngOn), location, hostName},
+         std::string(core::kRngOn), location, masterServer, masterServer, hostName},
         "TerminalNum");
 
     // Equal start and finish hours keep the games open around the clock. The hours are read as

@@ -10,6 +10,7 @@
 #include <core/KenoCodes.h>
 #include <core/OdbcConnection.h>
 #include <core/frmMainMenu.h>
+#include <core/modINIRdWr.h>
 
 #include <testsupport/TestDatabase.h>
 #include <component/ComError.h>
@@ -214,6 +215,10 @@ TEST_P(KenosetupSite, ItsAdministratorLogsOnWithThePrintedPassword)
         << run.output;
     EXPECT_TRUE(std::regex_search(run.output, std::regex("Admin Shell password: [0-9]{8}\n"))) << run.output;
     logOn(printed[1].str(), printed[2].str());
+    // A station program serves no server classes itself: the master station's row names the
+    // component host of this machine, on the port its settings give the host.
+    EXPECT_EQ(core::g_strMTSServer,
+              "127.0.0.1:" + core::ReadIniValue((m_home / "BallBoard.ini").string(), "Components", "Port", ""));
     if (database) {
         EXPECT_EQ(database->count("SELECT count(*) FROM keno_writer"), 1);
         EXPECT_EQ(database->count("SELECT count(*) FROM keno_game_config WHERE GameLocation = 'EAST'"), 1);
