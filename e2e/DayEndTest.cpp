@@ -80,9 +80,7 @@ protected:
 
     static platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
     {
-        core::ADOUtility ado;
-        platform::Recordset rows = ado.OpenClientRecordSet(sql, params);
-        return rows.eof() ? platform::Variant() : rows.field(std::size_t(0));
+        return e2e::scalar(sql, params);
     }
     static void exec(const std::string &sql, const platform::VariantList &params = {})
     {

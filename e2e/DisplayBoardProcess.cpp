@@ -1,4 +1,5 @@
 #include "DisplayBoardProcess.h"
+#include "SiteUnderTest.h"
 
 #include <administration/clsTerminalConfig.h>
 #include <core/ADOUtility.h>
@@ -41,12 +42,7 @@ namespace {
 
 constexpr const char *kOutputFile = "board-output.txt";
 
-platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
-{
-    core::ADOUtility ado;
-    platform::Recordset rows = ado.OpenClientRecordSet(sql, params);
-    return rows.eof() ? platform::Variant() : rows.field(std::size_t(0));
-}
+using e2e::scalar;
 
 // A theme as a display station holds it, in the folders the board reads by default: a picture
 // per number for each of the board's uses, PNG data under ".gif" names, a colour per folder.

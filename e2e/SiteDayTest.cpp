@@ -214,11 +214,9 @@ protected:
         core::resetWriterGlobals();
     }
 
-    platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
+    static platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
     {
-        core::ADOUtility ado;
-        platform::Recordset rows = ado.OpenClientRecordSet(sql, params);
-        return rows.eof() ? platform::Variant() : rows.field(std::size_t(0));
+        return e2e::scalar(sql, params);
     }
 
     // The master station as drawhall starts it on this machine: its row, settings and desktop

@@ -37,6 +37,14 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
+// The first value of the first row a query answers on the site's database; empty when no row.
+inline platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
+{
+    core::ADOUtility ado;
+    platform::Recordset rows = ado.OpenClientRecordSet(sql, params);
+    return rows.eof() ? platform::Variant() : rows.field(std::size_t(0));
+}
+
 class SiteUnderTest {
 public:
     SiteUnderTest()

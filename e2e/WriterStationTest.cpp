@@ -66,11 +66,9 @@ protected:
         core::resetWriterGlobals();
     }
 
-    platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
+    static platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
     {
-        core::ADOUtility ado;
-        platform::Recordset rows = ado.OpenClientRecordSet(sql, params);
-        return rows.eof() ? platform::Variant() : rows.field(std::size_t(0));
+        return e2e::scalar(sql, params);
     }
     // A ticket's keno_parent column by its printed serial ("0003 17").
     platform::Variant ticketColumn(const std::string &serial, const std::string &column)
