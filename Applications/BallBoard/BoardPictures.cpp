@@ -1,5 +1,6 @@
 #include "BoardPictures.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QWidget>
 
@@ -7,9 +8,26 @@
 
 namespace ballboard {
 
-std::optional<QPixmap> loadPicture(const std::string &path)
+namespace {
+
+// Pixmaps belong to the GUI application: the cache is emptied while the application ends, not
+// after it, by the end of the process.
+std::map<std::string, QPixmap> &pictureCache()
 {
     static std::map<std::string, QPixmap> cache;
+    static const bool emptiedAtTheEnd = [] {
+        qAddPostRoutine([] { pictureCache().clear(); });
+        return true;
+    }();
+    (void)emptiedAtTheEnd;
+    return cache;
+}
+
+} // namespace
+
+std::optional<QPixmap> loadPicture(const std::string &path)
+{
+    std::map<std::string, QPixmap> &cache = pictureCache();
     if (const auto found = cache.find(path); found != cache.end())
         return found->second;
     QImageReader reader(QString::fromStdString(path));

@@ -6,6 +6,7 @@
 #include "frmKenoMain.h"
 
 #include <clock/Clock.h>
+#include <core/ConnectionPool.h>
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
 #include <ui/MsgBox.h>
@@ -15,6 +16,7 @@
 int main(int argc, char **argv)
 {
     platform::prepareRuntimeFolder();
+    const core::PooledConnectionsScope connections;
     QApplication app(argc, argv);
     QApplication::setApplicationName("BALL_BOARD");
     platform::setEventPump([] { QCoreApplication::processEvents(); });

@@ -4,6 +4,7 @@
 #include "frmMain.h"
 
 #include <clock/Clock.h>
+#include <core/ConnectionPool.h>
 #include <runtime/RuntimeFolder.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 int main(int argc, char **argv)
 {
     platform::prepareRuntimeFolder(); // the watchdog and what it watches meet there
+    const core::PooledConnectionsScope connections;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pulsewatch");
     // The launcher hides while the station runs; closing the Admin Shell must not end it.

@@ -4,6 +4,7 @@
 #include "frmVCR.h"
 
 #include <clock/Clock.h>
+#include <core/ConnectionPool.h>
 #include <runtime/RuntimeFolder.h>
 #include <liveness/Liveness.h>
 
@@ -12,6 +13,7 @@
 int main(int argc, char **argv)
 {
     platform::prepareRuntimeFolder(); // the watchdog and what it watches meet there
+    const core::PooledConnectionsScope connections;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tapedeck");
     platform::setEventPump([] { QCoreApplication::processEvents(); });

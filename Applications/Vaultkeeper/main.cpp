@@ -2,6 +2,7 @@
 
 #include "Vaultkeeper.h"
 
+#include <core/ConnectionPool.h>
 #include <runtime/RuntimeFolder.h>
 
 #include <syslog.h>
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
 {
     platform::prepareRuntimeFolder();
     openlog("Vaultkeeper", LOG_PID, LOG_USER);
+    const core::PooledConnectionsScope connections;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return static_cast<int>(vaultkeeper::Main(arguments));
 }

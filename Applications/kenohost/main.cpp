@@ -7,6 +7,7 @@
 
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
+#include <core/ConnectionPool.h>
 #include <core/KenoHome.h>
 #include <core/SiteServers.h>
 #include <core/modINIRdWr.h>
@@ -60,6 +61,8 @@ int main()
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     openlog("kenohost", LOG_PID, LOG_DAEMON);
+    // Declared before the host, so the connections its workers pooled close after it stopped.
+    const core::PooledConnectionsScope connections;
 
     try {
         const kenohost::HostSettings settings = kenohost::readHostSettings(core::iniFile());

@@ -154,14 +154,19 @@ void startProgram(const Program &program)
 
 class LocalServerObject : public ComObject {
 public:
-    LocalServerObject(std::string progId, int fd) : ComObject(std::move(progId)), m_fd(fd) {}
+    // releaseWait: how long the release waits for the server, fixed when the object is made. The
+    // release may run as late as the end of the program, when no setting may be read any more.
+    LocalServerObject(std::string progId, int fd, std::chrono::milliseconds releaseWait)
+        : ComObject(std::move(progId)), m_fd(fd), m_releaseWait(releaseWait)
+    {
+    }
     // The object is released there before the caller goes on: the server closes the connection
     // only once the release has run, so what a release does (a relay's DisconnectAll on the sockets
     // all its objects share) cannot land on what the caller does next.
     ~LocalServerObject() override
     {
         ::shutdown(m_fd, SHUT_WR);
-        const auto deadline = std::chrono::steady_clock::now() + componentSettings().callTimeout;
+        const auto deadline = std::chrono::steady_clock::now() + m_releaseWait;
         char discard[256];
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
@@ -198,6 +203,7 @@ public:
 
 private:
     int m_fd;
+    std::chrono::milliseconds m_releaseWait;
     std::mutex m_callMutex;
     std::string m_buffer;
 };
@@ -249,7 +255,7 @@ std::shared_ptr<ComObject> createLocalServerObject(const std::string &progId)
         if (fd < 0)
             throw unavailable(progId);
     }
-    auto object = std::make_shared<LocalServerObject>(progId, fd);
+    auto object = std::make_shared<LocalServerObject>(progId, fd, componentSettings().callTimeout);
     wire::decodeAnswer(object->create(), progId); // raises the server's refusal
     return object;
 }
@@ -300,7 +306,7 @@ struct LocalServer::Impl {
         ucred peer{};
         socklen_t size = sizeof peer;
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
-            ::close(fd);
+            forget(fd);
             return;
         }
         std::string buffer;
@@ -346,6 +352,13 @@ struct LocalServer::Impl {
             std::lock_guard lock(callMutex);
             instance.reset(); // the caller let the object go
         }
+        forget(fd);
+    }
+
+    // Off the list of open connections before it is closed: the server's end shuts down every
+    // listed descriptor, and a closed one's number may by then name another file of the process.
+    void forget(int fd)
+    {
         {
             std::lock_guard lock(threadsMutex);
             std::erase(connections, fd);

@@ -19,6 +19,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -82,6 +84,33 @@ TEST_F(frmKenoMainTest, KeysDigitsAreDiscardedAndLowerCaseCCloses)
         EXPECT_EQ(key, c.after);
         EXPECT_EQ(form.isVisible(), !c.closes);
     }
+}
+
+// The board's road out is the "c" key. Made, started, fed a ball and closed again and again in one
+// process: each close must end the board whole (its listener, its lock on the machine, its
+// windows, its data access), or the next start finds the board still running, or the sanitizer
+// build reports the leak or the stale access at the latest when the process ends.
+TEST_F(frmKenoMainTest, TheCKeyEndsTheBoardWholeEveryTime)
+{
+    core::CryptAll cipher("CryptAll");
+    for (int run = 1; run <= 50; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        auto form = std::make_unique<frmKenoMain>();
+        ASSERT_TRUE(form->Form_Load());
+        form->show();
+        QTcpSocket relay;
+        relay.connectToHost("127.0.0.1", static_cast<quint16>(port));
+        ASSERT_TRUE(relay.waitForConnected(2000));
+        relay.write(QByteArray::fromStdString(cipher.Encrypt("GM;" + std::to_string(run) + ";~;~!", "47") + "\n"));
+        relay.flush();
+        ASSERT_TRUE(waitFor([&] { return form->lblGame->text() == QString("Game %1").arg(run); }));
+        int key = 'c';
+        form->Form_KeyPress(key);
+        ASSERT_FALSE(form->isVisible());
+        form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(script.texts().empty()) << script.texts().front();
 }
 
 TEST_F(frmKenoMainTest, TheBoardFollowsTextsFromTheRelayAndShutsDownInOrder)

@@ -14,8 +14,20 @@ namespace {
 constexpr auto kCheckAfterIdle = std::chrono::seconds(10);
 constexpr std::size_t kMaxIdlePerSource = 16;
 
-std::mutex g_mutex;
-std::map<std::string, std::vector<std::unique_ptr<OdbcConnection>>> g_idle;
+using IdleConnections = std::map<std::string, std::vector<std::unique_ptr<OdbcConnection>>>;
+
+// Made once and never destroyed: closing a connection calls into the ODBC driver, and a destructor
+// run at the end of the process could run after the driver's own. A program closes its pooled
+// connections before main returns (closePooledConnections); one it left is dropped with the process.
+struct Pool {
+    std::mutex mutex;
+    IdleConnections idle;
+};
+Pool &pool()
+{
+    static Pool *const instance = new Pool;
+    return *instance;
+}
 
 } // namespace
 
@@ -24,9 +36,9 @@ std::unique_ptr<OdbcConnection> ConnectionPool::acquire(const DataSource &source
     for (;;) {
         std::unique_ptr<OdbcConnection> connection;
         {
-            std::lock_guard lock(g_mutex);
-            auto it = g_idle.find(source.key);
-            if (it == g_idle.end() || it->second.empty())
+            std::lock_guard lock(pool().mutex);
+            auto it = pool().idle.find(source.key);
+            if (it == pool().idle.end() || it->second.empty())
                 break;
             connection = std::move(it->second.back());
             it->second.pop_back();
@@ -41,8 +53,8 @@ void ConnectionPool::release(std::unique_ptr<OdbcConnection> connection)
 {
     if (!connection)
         return;
-    std::lock_guard lock(g_mutex);
-    auto &idle = g_idle[connection->key()];
+    std::lock_guard lock(pool().mutex);
+    auto &idle = pool().idle[connection->key()];
     if (connection->broken()) {
         // A lost link usually means the server went away: its idle siblings are dead as well.
         idle.clear();
@@ -54,10 +66,10 @@ void ConnectionPool::release(std::unique_ptr<OdbcConnection> connection)
 
 void ConnectionPool::closeAll()
 {
-    std::map<std::string, std::vector<std::unique_ptr<OdbcConnection>>> closing;
+    IdleConnections closing;
     {
-        std::lock_guard lock(g_mutex);
-        closing.swap(g_idle);
+        std::lock_guard lock(pool().mutex);
+        closing.swap(pool().idle);
     }
 }
 

@@ -23,4 +23,14 @@ public:
 // Closes every pooled connection of this process.
 void closePooledConnections();
 
+// Closes the pooled connections when it goes. A program's main holds one from its start, so that
+// they close, whichever way main returns, before the process ends.
+class PooledConnectionsScope {
+public:
+    PooledConnectionsScope() = default;
+    ~PooledConnectionsScope() { closePooledConnections(); }
+    PooledConnectionsScope(const PooledConnectionsScope &) = delete;
+    PooledConnectionsScope &operator=(const PooledConnectionsScope &) = delete;
+};
+
 } // namespace core

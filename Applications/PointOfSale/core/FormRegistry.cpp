@@ -34,9 +34,14 @@ bool isFormRegistered(const std::string &name)
     return found != forms().end() && found->second;
 }
 
-void clearFormsForTests()
+void clearForms()
 {
     forms().clear();
+}
+
+void clearFormsForTests()
+{
+    clearForms();
 }
 
 } // namespace core

@@ -12,7 +12,8 @@ void registerForm(const std::string &name, std::function<void()> show);
 // Shows the form without waiting; false when no form of that name is registered.
 bool ShowForm(const std::string &name);
 bool isFormRegistered(const std::string &name);
-// Every registration gone (tests start from none).
+// Every registration gone: the program's end, whose forms go after it (tests start from none too).
+void clearForms();
 void clearFormsForTests();
 
 } // namespace core

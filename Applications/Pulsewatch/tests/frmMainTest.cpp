@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 using pulsewatch::frmMain;
@@ -287,6 +289,35 @@ TEST_F(frmMainTest, TheVpnStepEndsNothingWhenItsProgramDidNotStartOrHasEnded)
         script.answer(platform::vbNo);
         launcher.cmdVPN_Click();
         EXPECT_FALSE(wasStarted("kill", std::chrono::milliseconds(200)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The launcher's road out is its window's close. Made, loaded, watching its program and closed
+// again and again in one process: every close must end the form whole (its timer, its watch of the
+// program, its database reads), or the sanitizer build reports the leak or the stale access at
+// the latest when the process ends.
+TEST_F(frmMainTest, ClosingTheLauncherEndsItWholeEveryTime)
+{
+    addStation("M");
+    addDesktop("DrawhallExe", watchedProgram("drawhall"));
+    for (int run = 1; run <= 50; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        auto launcher = std::make_unique<frmMain>();
+        load(*launcher);
+        launcher->show();
+        ASSERT_TRUE(watchingAProgram(*launcher));
+        const platform::ProcessHandle watched = platform::ProcessHandle::open(launcher->watched().watchedId());
+        ASSERT_TRUE(launcher->close());
+        launcher.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The program it watched is the station's, which outlives the launcher; the next run starts
+        // its own.
+        watched.signal(SIGKILL);
+        ASSERT_TRUE(eventually([&] { return !watched.isRunning(); }));
     }
 }
 

@@ -1,16 +1,21 @@
 // Runs the kenohost program itself: it serves with the key from BallBoard.ini, logs refusals
-// without the key, and ends cleanly on SIGTERM.
+// without the key, and ends cleanly and promptly on SIGTERM, connections open or not.
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <testsupport/Kenohost.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -67,7 +72,18 @@ TEST(Kenohost, ServesWithTheSiteKeyAndEndsCleanlyOnSigterm)
     EXPECT_EQ(callWithKey(server, "wrong-key-12"), 70);
     EXPECT_FALSE(host.waitForLine(std::regex("refused a call from 127\\.0\\.0\\.1: 401")).empty());
 
+    // A station that keeps its connection open does not hold the host's end: it ends within two
+    // seconds (and, in a sanitizer build, without a report at its exit).
+    const int idle = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(host.terminate(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    ::close(idle);
     const std::string output = host.output();
     EXPECT_EQ(output.find("ini-key-77"), std::string::npos) << output;
     EXPECT_EQ(output.find("wrong-key-12"), std::string::npos) << output;

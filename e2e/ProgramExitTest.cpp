@@ -1,0 +1,67 @@
+// The station program left along each road a person takes, as a process that exits for real: its
+// windows, the forms its subsystems keep and the program-wide objects end before main returns, and
+// in a sanitizer build every run must end without a report (a use after free at the process's end
+// once the ball-draw console had been opened, say). Each road is walked many times, since a fault
+// of the end's order need not show on every run.
+#include "SiteUnderTest.h"
+
+#include <testsupport/ServerProcess.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+constexpr int kRunsPerRoad = 50;
+
+class ProgramExit : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        site = std::make_unique<e2e::SiteUnderTest>();
+        ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
+        const std::regex administrator("log id ([0-9]+), password ([0-9]+)");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(site->setupOutput, match, administrator)) << site->setupOutput;
+        adminId = match[1].str();
+        adminPassword = match[2].str();
+        ASSERT_TRUE(site->startHost());
+    }
+    void TearDown() override { site.reset(); }
+
+    std::unique_ptr<e2e::SiteUnderTest> site;
+    std::string adminId;
+    std::string adminPassword;
+};
+
+TEST_P(ProgramExit, EndsCleanlyEveryTime)
+{
+    // A sanitizer's report, or a heap check of the C library, names itself on standard error.
+    const std::regex report("Sanitizer|runtime error:|malloc|double free|corrupted");
+    for (int run = 1; run <= kRunsPerRoad; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, {{GetParam(), adminId, adminPassword}, {}, {}});
+        const int code = station.waitForExit();
+        const std::string said = station.output();
+        ASSERT_EQ(code, 0) << said;
+        ASSERT_FALSE(std::regex_search(said, report)) << said;
+    }
+}
+
+// writer: the writer station's Exit; gamemanager: Exit of the game manager's console; balldraw-*:
+// the ball-draw console opened and left for the writer station, then Exit from the writer or from
+// the console; reports: the reports screen opened from the console, then its Exit.
+INSTANTIATE_TEST_SUITE_P(Roads, ProgramExit,
+                         ::testing::Values("writer", "gamemanager", "balldraw-writer", "balldraw-gamemanager",
+                                           "reports"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             std::string name;
+                             for (const char *c = info.param; *c; ++c)
+                                 if (*c != '-')
+                                     name += *c;
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,200 @@
+// e2e_exit_roads: the station program drawhall, made as its main makes it, walked along one road a
+// person takes to leave it, and then ended as drawhall ends: the event loop is left, the station
+// ends, main returns and the process exits. The road is the first argument; the station logs on
+// with the log id and password that follow. It runs on the site KENO_HOME names, on the screen Qt
+// is given (offscreen in the tests), and answers every message box with its default button.
+//
+//   e2e_exit_roads ROAD LOGID PASSWORD
+//
+// Exit code 0: the road was walked and the program ended through it; 3: a step of the road could
+// not be taken (the reason on standard error); 2: usage.
+#include <drawhall/StationProgram.h>
+
+#include <balldraw/frmBallDraw.h>
+#include <core/Globals.h>
+#include <core/TouchPad.h>
+#include <core/frmMainMenu.h>
+#include <gamemanager/frmGameManager.h>
+#include <reports/frmReports.h>
+#include <writer/frmWriter.h>
+
+#include <clock/Clock.h>
+#include <runtime/RuntimeFolder.h>
+#include <ui/MsgBox.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct RoadBlocked : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void typeOnLogOn(core::frmMainMenu &form, const std::string &id, const std::string &password)
+{
+    const auto tap = [](QLineEdit *box) {
+        // A finger on the box: the form learns which box its pad types into from the focus it gets.
+        QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(box, &focus);
+    };
+    const auto type = [&form](const std::string &text) {
+        for (const char c : text)
+            if (c >= '0' && c <= '9')
+                form.touchPad->cmdNumPad[std::size_t(c - '0')]->click();
+    };
+    tap(form.txtId);
+    form.touchPad->cmdClear->click();
+    type(id);
+    tap(form.txtPassword);
+    form.touchPad->cmdClear->click();
+    type(password);
+    form.cmdEnter->click();
+}
+
+class Walker {
+public:
+    Walker(drawhall::StationProgram &station, platform::ScriptedUi &ui, std::string id, std::string password)
+        : m_station(station), m_ui(ui), m_id(std::move(id)), m_password(std::move(password))
+    {
+        // A form that asks for a log-on (the game manager's console) gets the same person's.
+        m_ui.onModal([this](QDialog &dialog) {
+            if (auto *logOn = dynamic_cast<core::frmMainMenu *>(&dialog)) {
+                typeOnLogOn(*logOn, m_id, m_password);
+                return int(QDialog::Accepted);
+            }
+            std::fprintf(stderr, "e2e_exit_roads: a form nobody was there for: %s\n",
+                         dialog.objectName().toStdString().c_str());
+            return int(QDialog::Rejected);
+        });
+    }
+
+    void logOn()
+    {
+        typeOnLogOn(m_station.logOn(), m_id, m_password);
+        if (core::programEnding() || core::g_strLogId != m_id || !m_station.writer().isVisible())
+            throw RoadBlocked("the log-on did not open the writer station" + boxes());
+    }
+    void writerExit() { press(m_station.writer().cmdExit, "the writer station's Exit"); }
+    gamemanager::frmGameManager &gameManager()
+    {
+        m_station.writer().mnuAdministrationGameManager->trigger();
+        gamemanager::frmGameManager *console = gamemanager::frmGameManager::loaded();
+        if (!console || !console->isVisible())
+            throw RoadBlocked("the game manager's console did not open" + boxes());
+        return *console;
+    }
+    void ballDrawThenWriter()
+    {
+        press(m_station.writer().cmdBallDraw, "the writer station's Ball Draw");
+        balldraw::frmBallDraw *console = balldraw::ballDrawConsole();
+        if (!console || !console->isVisible())
+            throw RoadBlocked("the ball-draw console did not open" + boxes());
+        press(console->cmdWriter, "the ball-draw console's Writer Station");
+        if (!m_station.writer().isVisible())
+            throw RoadBlocked("the writer station did not come back" + boxes());
+    }
+    reports::frmReports &reportsScreen(gamemanager::frmGameManager &console)
+    {
+        press(console.cmdReports, "the console's Reports");
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *screen = qobject_cast<reports::frmReports *>(window); screen && screen->isVisible())
+                return *screen;
+        throw RoadBlocked("the reports screen did not open" + boxes());
+    }
+    void press(QPushButton *button, const char *what)
+    {
+        if (!button->isEnabled())
+            throw RoadBlocked(std::string(what) + " is not offered" + boxes());
+        button->click();
+    }
+
+private:
+    std::string boxes() const
+    {
+        std::string shown;
+        for (const std::string &text : m_ui.texts())
+            shown += " [" + text + "]";
+        return shown;
+    }
+
+    drawhall::StationProgram &m_station;
+    platform::ScriptedUi &m_ui;
+    std::string m_id;
+    std::string m_password;
+};
+
+using Road = std::function<void(Walker &)>;
+
+const std::map<std::string, Road> &roads()
+{
+    static const std::map<std::string, Road> all = {
+        {"writer", [](Walker &w) { w.writerExit(); }},
+        {"gamemanager", [](Walker &w) { w.press(w.gameManager().cmdExit, "the console's Exit"); }},
+        {"balldraw-writer",
+         [](Walker &w) {
+             w.ballDrawThenWriter();
+             w.writerExit();
+         }},
+        {"balldraw-gamemanager",
+         [](Walker &w) {
+             w.ballDrawThenWriter();
+             w.press(w.gameManager().cmdExit, "the console's Exit");
+         }},
+        {"reports",
+         [](Walker &w) {
+             reports::frmReports &screen = w.reportsScreen(w.gameManager());
+             w.press(screen.cmdExit, "the reports screen's Exit");
+         }},
+    };
+    return all;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4 || !roads().count(argv[1])) {
+        std::fprintf(stderr, "usage: e2e_exit_roads writer|gamemanager|balldraw-writer|balldraw-gamemanager|reports "
+                             "LOGID PASSWORD\n");
+        return 2;
+    }
+    const Road &road = roads().at(argv[1]);
+    platform::prepareRuntimeFolder();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("drawhall");
+    platform::setEventPump([] { QCoreApplication::processEvents(); });
+    // Made before the station, so a box its end shows is answered too.
+    platform::ScriptedUi ui;
+    drawhall::StationProgram station;
+    if (!station.start()) {
+        std::fprintf(stderr, "e2e_exit_roads: the station ended at its start-up\n");
+        return 3;
+    }
+    Walker walker(station, ui, argv[2], argv[3]);
+    int blocked = 0;
+    QTimer::singleShot(0, [&] {
+        try {
+            walker.logOn();
+            road(walker);
+            if (!core::programEnding())
+                throw RoadBlocked("the road did not end the program");
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "e2e_exit_roads: %s\n", error.what());
+            blocked = 3;
+            QCoreApplication::exit(blocked);
+        }
+    });
+    const int code = app.exec();
+    return blocked ? blocked : code;
+}
