@@ -29,6 +29,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -36,6 +39,10 @@
 #include <string>
 
 namespace {
+
+// The engine's pauses between board messages are for people watching a board; none watch here, so
+// a pause moves the station's clock of ticks on instead of taking time.
+std::atomic<std::int64_t> g_tick{1'000'000};
 
 struct RoadBlocked : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -174,6 +181,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
     platform::setEventPump([] { QCoreApplication::processEvents(); });
+    platform::setTickSourceForTests([] { return g_tick.load(); });
+    platform::setSleeperForTests([](std::int64_t ms) { g_tick += std::max<std::int64_t>(ms, 1); });
     // Made before the station, so a box its end shows is answered too.
     platform::ScriptedUi ui;
     drawhall::StationProgram station;
