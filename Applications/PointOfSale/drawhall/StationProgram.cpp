@@ -111,7 +111,9 @@ StationProgram::~StationProgram()
     const std::vector<const QWidget *> ours = {m_writer.get(), m_keypad.get(), m_reportsScreen.get(), m_logOn.get()};
     std::vector<QPointer<QWidget>> kept;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->parentWidget() && std::find(ours.begin(), ours.end(), window) == ours.end())
+        // Qt's own parentless windows (a tool tip) are Qt's to end.
+        const bool qts = window->metaObject()->className()[0] == 'Q';
+        if (!window->parentWidget() && !qts && std::find(ours.begin(), ours.end(), window) == ours.end())
             kept.emplace_back(window);
     }
     for (const QPointer<QWidget> &window : kept)
