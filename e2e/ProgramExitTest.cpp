@@ -42,7 +42,10 @@ TEST_P(ProgramExit, EndsCleanlyEveryTime)
     const std::regex report("Sanitizer|runtime error:|malloc|double free|corrupted");
     for (int run = 1; run <= kRunsPerRoad; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, {{GetParam(), adminId, adminPassword}, {}, {}});
+        testsupport::ServerProcess::Options options;
+        options.arguments = {GetParam(), adminId, adminPassword};
+        options.output = testsupport::ServerProcess::Output::Stderr;
+        testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
         const int code = station.waitForExit();
         const std::string said = station.output();
         ASSERT_EQ(code, 0) << said;
