@@ -9,6 +9,7 @@
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
 #include <ui/MsgBox.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     platform::prepareRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName("BALL_BOARD");
+    platform::useScreenFonts();
     platform::setEventPump([] { QCoreApplication::processEvents(); });
     ballboard::setBoxHandler([](const std::string &text, const std::string &title) { platform::MsgBox(text, platform::vbOKOnly, title); });
     platform::LivenessEndpoint liveness;

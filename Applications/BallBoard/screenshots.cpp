@@ -11,6 +11,7 @@
 
 #include <core/ADOUtility.h>
 #include <ui/MsgBox.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 #include <QDir>
@@ -110,6 +111,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("BALL_BOARD");
+    platform::useScreenFonts();
     if (argc != 2) {
         std::cerr << "usage: board_screenshots OUTPUT_FOLDER\n";
         return 2;

@@ -5,6 +5,7 @@
 
 #include <clock/Clock.h>
 #include <runtime/RuntimeFolder.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     platform::prepareRuntimeFolder(); // the watchdog and what it watches meet there
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pulsewatch");
+    platform::useScreenFonts();
     // The launcher hides while the station runs; closing the Admin Shell must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::setEventPump([] { QCoreApplication::processEvents(); });

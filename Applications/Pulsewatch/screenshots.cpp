@@ -7,6 +7,7 @@
 
 #include <Tapedeck/frmVCR.h>
 #include <ui/MsgBox.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pulsewatch");
+    platform::useScreenFonts();
     if (argc != 2) {
         std::cerr << "usage: utilities_screenshots OUTPUT_FOLDER\n";
         return 2;

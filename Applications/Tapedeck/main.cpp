@@ -6,6 +6,7 @@
 #include <clock/Clock.h>
 #include <runtime/RuntimeFolder.h>
 #include <liveness/Liveness.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     platform::prepareRuntimeFolder(); // the watchdog and what it watches meet there
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tapedeck");
+    platform::useScreenFonts();
     platform::setEventPump([] { QCoreApplication::processEvents(); });
     platform::LivenessEndpoint liveness;
     liveness.listen();

@@ -26,6 +26,7 @@
 #include <administration/AdministrationForms.h>
 #include <reports/frmReports.h>
 #include <masterdata/MasterDataForms.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
     platform::prepareRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
+    platform::useScreenFonts();
     platform::setEventPump([] { QCoreApplication::processEvents(); });
     // A g_strMTSServer naming another machine reaches that machine's component host.
     platform::setComponentSettings(writer::stationComponentSettings(core::iniFile()));

@@ -41,6 +41,7 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/CryptAll.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -139,6 +140,7 @@ int main(int argc, char **argv)
     platform::prepareRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
+    platform::useScreenFonts();
     if (argc != 2) {
         std::cerr << "usage: drawhall_screenshots OUTPUT_FOLDER\n";
         return 2;
