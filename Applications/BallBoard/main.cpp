@@ -27,6 +27,6 @@ int main(int argc, char **argv)
     ballboard::frmKenoMain form;
     if (!form.Form_Load())
         return 0;
-    form.show();
+    form.showFullScreen(); // the board is laid out for the screen it fills
     return app.exec();
 }

@@ -1,5 +1,7 @@
 // Renders each form of drawhall to a PNG file, with sample input, on the site in $KENO_HOME:
-//   drawhall_screenshots OUTPUT_FOLDER
+//   drawhall_screenshots [--check] OUTPUT_FOLDER
+// Each form is also read as a reader would: a caption cut by its control or the window, or two
+// captions over each other, is printed as a line; --check makes any such line a failure.
 
 #include <writer/frmWriter.h>
 
@@ -41,6 +43,7 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/CryptAll.h>
+#include <testsupport/ScreenText.h>
 #include <ui/ScreenFonts.h>
 
 #include <QApplication>
@@ -74,10 +77,16 @@ struct SampleTicketServer {
     }
 };
 
+int g_faults = 0;
+
 bool save(QWidget &form, const QString &folder)
 {
     form.show();
     QApplication::processEvents();
+    for (const std::string &fault : testsupport::screenTextFaults(form, form.objectName())) {
+        std::cout << "unreadable: " << fault << "\n";
+        ++g_faults;
+    }
     const QString file = QDir(folder).filePath(form.objectName() + ".png");
     if (!form.grab().save(file)) {
         std::cerr << "drawhall_screenshots: cannot write " << file.toStdString() << "\n";
@@ -141,11 +150,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
     platform::useScreenFonts();
-    if (argc != 2) {
-        std::cerr << "usage: drawhall_screenshots OUTPUT_FOLDER\n";
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::cerr << "usage: drawhall_screenshots [--check] OUTPUT_FOLDER\n";
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[argc - 1]);
     QDir().mkpath(folder);
 
     // The real start-up on the site, so the log-on form shows what a station shows.
@@ -324,5 +334,5 @@ int main(int argc, char **argv)
             saved = false;
         }
     }
-    return saved ? 0 : 1;
+    return saved && !(check && g_faults > 0) ? 0 : 1;
 }
