@@ -126,6 +126,7 @@ void drawBoard(frmKenoMain &board, QSize screen)
     ballboard::BoardInterpreter &interpreter = *board.interpreter;
     const auto say = [&](const char *text) { interpreter.receive(text, ballboard::Road::LocalLink); };
     say("GM;1234;~;~!TM;03:25;~;~!");
+    board.ShowBoardState(); // the game number shows from the next redraw on
     save(board, "board-open");
 
     say("GS;2;~;~!");

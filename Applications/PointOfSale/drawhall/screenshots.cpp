@@ -112,7 +112,7 @@ bool saveBallDrawConsole(const QString &folder)
 {
     balldraw::frmBallDraw console;
     console.resize(1024, 768);
-    console.lblGame->setText("17");
+    console.lblGame->setText("1234"); // the longest texts the console shows: a four-digit game
     console.lblTime->setText("03:42");
     console.lblGameStatus->setText("Accepting Tickets");
     console.lblBallCount->setText("0");
@@ -125,7 +125,7 @@ bool saveBallDrawConsole(const QString &folder)
     const int drawn[] = {12, 5, 40, 77, 3, 61, 18};
     console.lblTime->setText("00:00");
     console.lblGameStatus->setText("Game in Progress");
-    console.lblBallCount->setText(" 7");
+    console.lblBallCount->setText("20");
     for (std::size_t i = 0; i < std::size(drawn); ++i) {
         console.lblBall[i]->setText(QString::number(drawn[i]));
         console.cmdBall[drawn[i] - 1]->setStyleSheet("background-color: rgb(255, 0, 0); font-size: 18pt;");
@@ -207,9 +207,9 @@ int main(int argc, char **argv)
     writer.lastTenTickets->lblTicketNum[0]->setText("17");
     writer.lastTenTickets->lblTransType[0]->setText("WT");
     writer.writerMessage->lblMessage->setText("Game 1 closed.");
-    writer.topTenWinners->lblTicketNum[0]->setText("3 17");
-    writer.topTenWinners->lblLastGame[0]->setText("$120.00");
-    writer.topTenWinners->lbTotalWinnings[0]->setText("$120.00");
+    writer.topTenWinners->lblTicketNum[0]->setText("1234 17"); // a four-digit game, a five-digit amount
+    writer.topTenWinners->lblLastGame[0]->setText("$12,345.00");
+    writer.topTenWinners->lbTotalWinnings[0]->setText("$12,345.00");
     for (QWidget *window : std::initializer_list<QWidget *>{writer.lastTenTickets, writer.writerMessage, writer.topTenWinners})
         saved = save(*window, folder) && saved;
 
@@ -272,7 +272,7 @@ int main(int argc, char **argv)
         marquee.Form_Load();
         drawerDate.Form_Load();
         gamemanager::frmDrawerReport drawer;
-        drawer.Fill(core::drawerLines({{"CT", 125000}, {"PT", -43000}, {"VT", -2000}, {"CO", -1500}, {"FI", 20000}}));
+        drawer.Fill(core::drawerLines({{"CT", 1234567}, {"PT", -43000}, {"VT", -2000}, {"CO", -1500}, {"FI", 20000}}));
         for (QWidget *dialog : std::initializer_list<QWidget *>{&coupon, &checks, &fill, &handPay, &marquee, &drawerDate}) {
             dialog->setWindowState(Qt::WindowNoState);
             dialog->resize(1024, 768);
