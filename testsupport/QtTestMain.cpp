@@ -1,5 +1,6 @@
 // The main of the Qt form tests: one offscreen application for every test of the binary.
 #include <runtime/RuntimeFolder.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
+    platform::useScreenFonts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -11,16 +11,19 @@ namespace ballboard {
 
 namespace {
 
-QLabel *bandLabel(QWidget *parent, const char *caption, QRect where, double points, bool bold)
+QLabel *bandLabel(QWidget *parent, const char *caption)
 {
     auto *label = new QLabel(QString::fromLatin1(caption), parent);
-    label->setGeometry(where);
     label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QFont sansSerif(double points, bool bold)
+{
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(points);
     font.setBold(bold);
-    label->setFont(font);
-    return label;
+    return font;
 }
 
 // A Boolean held as text: "True"/"False" in any case, or a number (not 0 is true). Anything else
@@ -40,28 +43,38 @@ std::optional<bool> textBoolean(const platform::Variant &value)
 } // namespace
 
 frmFinalBalls::frmFinalBalls(const QLabel *mainGame, QWidget *parent)
-    : QWidget(parent, Qt::Window), lblGame(bandLabel(this, "Game 1234", twips(0, 4080, 2175, 495), 18, true)),
-      lblClosed(bandLabel(this, "Official Results", twips(0, 4560, 2235, 480), 13.5, true)),
-      lblScroll(bandLabel(this, "", twips(2280, 4080, 7125, 1005), 27.75, true)), picClock(new QWidget(this)),
-      lblClock(bandLabel(picClock, "00:00", twips(0, 0, 2535, 435), 18, false)),
-      lblNxtGm(bandLabel(this, "Until Next Game", twips(9480, 4560, 2535, 435), 13.5, true)), Timer1(new QTimer(this)),
-      m_mainGame(mainGame)
+    : QWidget(parent, Qt::Window), lblGame(bandLabel(this, "Game 1234")), lblClosed(bandLabel(this, "Official Results")),
+      lblScroll(bandLabel(this, "")), picClock(new QWidget(this)), lblClock(bandLabel(picClock, "00:00")),
+      lblNxtGm(bandLabel(this, "Until Next Game")), Timer1(new QTimer(this)), m_mainGame(mainGame),
+      m_layout(this, twips(0, 0, 12000, 9105).size())
 {
     setWindowTitle(QStringLiteral("BALL_BOARD"));
-    resize(twips(0, 0, 12000, 9105).size());
+    // Like the main window, it covers the board's screen.
+    setWindowState(Qt::WindowFullScreen);
     // Five balls a row, two rows above the band and two below it.
     const int tops[] = {0, 2040, 5040, 7080};
     for (int k = 0; k < kBoxes; ++k) {
         auto *box = new QLabel(this);
-        box->setGeometry(twips(2400 * (k % 5), tops[k / 5], 2400, k == 0 ? 2025 : 2028));
+        m_layout.place(box, twips(2400 * (k % 5), tops[k / 5], 2400, k == 0 ? 2025 : 2028));
         box->setScaledContents(true);
         Picture1[static_cast<std::size_t>(k)] = box;
     }
-    lblScroll->setFont(QFont(QStringLiteral("Arial"), 28, QFont::Bold));
+    m_layout.place(lblGame, twips(0, 4080, 2175, 495));
+    m_layout.setFont(lblGame, sansSerif(18, true));
+    m_layout.place(lblClosed, twips(0, 4560, 2235, 480));
+    m_layout.setFont(lblClosed, sansSerif(13.5, true));
+    m_layout.place(lblScroll, twips(2280, 4080, 7125, 1005));
+    m_layout.setFont(lblScroll, QFont(QStringLiteral("Arial"), 28, QFont::Bold));
+    m_layout.place(picClock, twips(9480, 4080, 2535, 442));
+    m_layout.place(lblClock, twips(0, 0, 2535, 435));
+    m_layout.setFont(lblClock, sansSerif(18, false));
+    m_layout.place(lblNxtGm, twips(9480, 4560, 2535, 435));
+    m_layout.setFont(lblNxtGm, sansSerif(13.5, true));
+    resize(twips(0, 0, 12000, 9105).size());
+    m_layout.apply(size());
     QPalette black = lblScroll->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     lblScroll->setPalette(black);
-    picClock->setGeometry(twips(9480, 4080, 2535, 442));
     paintBackground(lblClock, Qt::yellow);
     Timer1->setInterval(Marquee::kStepMs);
     connect(Timer1, &QTimer::timeout, this, &frmFinalBalls::Timer1_Timer);
@@ -102,7 +115,7 @@ void frmFinalBalls::applyTheme(clsDataAccess &access)
             paintBackground(widget, colour);
     } catch (const std::exception &) {
     }
-    QFont font = lblScroll->font();
+    QFont font = m_layout.font(lblScroll);
     if (const auto bold = textBoolean(value("ScrollFontBold")))
         font.setBold(*bold);
     if (const auto italic = textBoolean(value("ScrollFontItalic")))
@@ -114,7 +127,13 @@ void frmFinalBalls::applyTheme(clsDataAccess &access)
             font.setPointSizeF(size);
     } catch (const std::exception &) {
     }
-    lblScroll->setFont(font);
+    m_layout.setFont(lblScroll, font);
+}
+
+void frmFinalBalls::resizeEvent(QResizeEvent *event)
+{
+    m_layout.apply(size());
+    QWidget::resizeEvent(event);
 }
 
 void frmFinalBalls::DoMessages()

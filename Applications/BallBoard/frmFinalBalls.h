@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardPictures.h"
 #include "Marquee.h"
 
 #include <QLabel>
@@ -42,12 +43,16 @@ public:
     QTimer *Timer1;
     Marquee marquee;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void applyTheme(clsDataAccess &access);
     void showMarquee();
 
     const QLabel *m_mainGame;
     bool m_loaded = false;
+    ScaledLayout m_layout;
 };
 
 } // namespace ballboard

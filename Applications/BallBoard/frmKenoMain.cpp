@@ -42,37 +42,60 @@ std::unique_ptr<QLockFile> takeInstanceLock()
     return lock;
 }
 
-QLabel *bandLabel(QWidget *parent, const char *caption, QRect where)
+QLabel *bandLabel(QWidget *parent, const char *caption)
 {
-    auto *label = new QLabel(QString::fromLatin1(caption), parent);
-    label->setGeometry(where);
-    label->setFont(QFont(QStringLiteral("Arial"), 36, QFont::Bold));
-    return label;
+    return new QLabel(QString::fromLatin1(caption), parent);
+}
+
+// The board is designed for an 800 x 600 screen. The middle band holds, at 36 points, a four-digit
+// game, "Editing Game" and "Balls Drawn: 20": more than one line of 800 pixels takes. So the game
+// and its state stand one above the other on the left and the clock beside them, as on the
+// post-game screen, and the two number panels give the band the height of two lines: each keeps
+// its designed proportions, a little smaller, centred across the screen.
+constexpr int kBoardWidth = 800;
+constexpr int kBoardHeight = 600;
+constexpr int kBandHeight = 112;
+constexpr int kPanelHeight = (kBoardHeight - kBandHeight) / 2;
+constexpr double kPanelScale = double(kPanelHeight) / (3900 / kTwips);
+constexpr int kPanelWidth = static_cast<int>(12015 / kTwips * kPanelScale + 0.5);
+constexpr int kPanelLeft = (kBoardWidth - kPanelWidth) / 2;
+constexpr int kBandColumn = (kBoardWidth - 2 * kPanelLeft) / 2;
+
+// A rect of the designed panel, in twips, at the panel's scale.
+QRect panelTwips(int left, int top, int width, int height)
+{
+    const auto px = [](int t) { return static_cast<int>(t / double(kTwips) * kPanelScale + 0.5); };
+    return QRect(QPoint(px(left), px(top)), QPoint(px(left + width) - 1, px(top + height) - 1));
 }
 
 } // namespace
 
 frmKenoMain::frmKenoMain(QWidget *parent)
     : QWidget(parent), picTop(new QWidget(this)), picBottom(new QWidget(this)),
-      lblGame(bandLabel(this, "Game 123", twips(0, 3840, 3615, 915))),
-      lblClosed(bandLabel(this, "CLOSED", twips(3600, 3840, 3255, 915))),
-      lblClock(bandLabel(this, "00:00", twips(6840, 3840, 5025, 915))), Picture1(new QLabel(this)),
-      tmrAnimationTimer(new QTimer(this)), tmrPostGameScreenStart(new QTimer(this)),
-      tmrPostGameScreenShow(new QTimer(this))
+      lblGame(bandLabel(this, "Game 123")), lblClosed(bandLabel(this, "CLOSED")), lblClock(bandLabel(this, "00:00")),
+      Picture1(new QLabel(this)), tmrAnimationTimer(new QTimer(this)), tmrPostGameScreenStart(new QTimer(this)),
+      tmrPostGameScreenShow(new QTimer(this)), m_layout(this, QSize(kBoardWidth, kBoardHeight))
 {
     setWindowTitle(QStringLiteral("BALL_BOARD"));
-    resize(12015 / kTwips, 8700 / kTwips);
-    picTop->setGeometry(twips(0, 0, 12015, 3900));
-    picBottom->setGeometry(twips(0, 4800, 12015, 3900));
+    m_layout.place(picTop, QRect(kPanelLeft, 0, kPanelWidth, kPanelHeight));
+    m_layout.place(picBottom, QRect(kPanelLeft, kBoardHeight - kPanelHeight, kPanelWidth, kPanelHeight));
     for (int n = 1; n <= 80; ++n) {
         const int column = (n - 1) % 10;
         const int row = ((n - 1) % 40) / 10;
         auto *cell = new QLabel(n <= 40 ? picTop : picBottom);
-        cell->setGeometry(twips(1200 * column, 960 * row, 1215, 975));
+        m_layout.place(cell, panelTwips(1200 * column, 960 * row, 1215, 975));
         cell->setScaledContents(true);
         imgNumber[static_cast<std::size_t>(n)] = cell;
     }
-    Picture1->setGeometry(twips(3960, 120, 4265, 3525));
+    const int band = kPanelHeight;
+    m_layout.place(lblGame, QRect(kPanelLeft, band, kBandColumn, kBandHeight / 2));
+    m_layout.place(lblClosed, QRect(kPanelLeft, band + kBandHeight / 2, kBandColumn, kBandHeight / 2));
+    m_layout.place(lblClock, QRect(kPanelLeft + kBandColumn, band, kBandColumn, kBandHeight));
+    for (QLabel *label : {lblGame, lblClosed, lblClock})
+        m_layout.setFont(label, QFont(QStringLiteral("Arial"), 36, QFont::Bold));
+    m_layout.place(Picture1, panelTwips(3960, 120, 4265, 3525).translated(kPanelLeft, 0));
+    resize(kBoardWidth, kBoardHeight);
+    m_layout.apply(size());
     Picture1->setScaledContents(true);
     Picture1->hide();
     tmrAnimationTimer->setInterval(25);
@@ -229,6 +252,12 @@ void frmKenoMain::keyPressEvent(QKeyEvent *event)
     Form_KeyPress(key);
 }
 
+void frmKenoMain::resizeEvent(QResizeEvent *event)
+{
+    m_layout.apply(size());
+    QWidget::resizeEvent(event);
+}
+
 void frmKenoMain::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
@@ -259,9 +288,7 @@ void frmKenoMain::ShowBoardState()
     const auto countLabel = [this] {
         lblClock->setText(QStringLiteral("Balls Drawn: 0"));
         lblClock->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        QFont font = lblClock->font();
-        font.setPointSize(33);
-        lblClock->setFont(font);
+        m_layout.setPointSize(lblClock, 33);
     };
     if (s.fOpen) {
         lblGame->setText(game);
@@ -287,9 +314,7 @@ void frmKenoMain::ShowBoardState()
         lblClosed->show();
         lblClock->setText(QStringLiteral("00:00"));
         lblClock->setAlignment(Qt::AlignCenter);
-        QFont font = lblClock->font();
-        font.setPointSize(33);
-        lblClock->setFont(font);
+        m_layout.setPointSize(lblClock, 33);
     }
 }
 
@@ -415,6 +440,7 @@ void frmKenoMain::hideFinalBalls() { finalBallsForm().hide(); }
 frmFinalBalls &frmKenoMain::finalBallsForm()
 {
     if (!finalBalls->isLoaded()) {
+        finalBalls->move(pos()); // it covers the board's own screen, not another monitor
         clsDataAccess access(settings);
         finalBalls->Form_Load(access, settings.strTerminalLocation);
     }

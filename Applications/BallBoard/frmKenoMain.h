@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardInterpreter.h"
+#include "BoardPictures.h"
 #include "BoardLink.h"
 #include "BoardScreen.h"
 #include "BoardSettings.h"
@@ -110,6 +111,7 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void loadAnimationStrips();
@@ -122,6 +124,7 @@ private:
     int intAnimationStrip = 0;
     std::string m_animatedBall;
     bool m_unloaded = false;
+    ScaledLayout m_layout;
 };
 
 } // namespace ballboard

@@ -10,6 +10,7 @@
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
 #include <ui/MsgBox.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     const core::PooledConnectionsScope connections;
     QApplication app(argc, argv);
     QApplication::setApplicationName("BALL_BOARD");
+    platform::useScreenFonts();
     platform::setEventPump([] { QCoreApplication::processEvents(); });
     ballboard::setBoxHandler([](const std::string &text, const std::string &title) { platform::MsgBox(text, platform::vbOKOnly, title); });
     platform::LivenessEndpoint liveness;
@@ -27,6 +29,6 @@ int main(int argc, char **argv)
     ballboard::frmKenoMain form;
     if (!form.Form_Load())
         return 0;
-    form.show();
+    form.showFullScreen(); // the board is laid out for the screen it fills
     return app.exec();
 }

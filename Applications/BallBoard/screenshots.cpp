@@ -1,5 +1,9 @@
 // Renders the display board's screens to PNG files, on the site in $KENO_HOME:
-//   board_screenshots OUTPUT_FOLDER
+//   board_screenshots [--check] OUTPUT_FOLDER
+// The board fills its screen: its screens are drawn for a players' monitor of 800 x 600 and again,
+// in a folder named after the size, for 1024 x 768, 1280 x 1024 and 1920 x 1080. Each carries the
+// longest texts the board shows (a four-digit game, "Editing Game", "Balls Drawn: 20"); a caption
+// a reader cannot read whole is printed as a line, and --check makes any such line a failure.
 // The site's display folders get generated ball pictures first (a new site has none), and the
 // database a theme and three marquee lines, so that the screens look as a dressed board does.
 
@@ -11,6 +15,9 @@
 
 #include <core/ADOUtility.h>
 #include <ui/MsgBox.h>
+#include <ui/ScreenFonts.h>
+#include <testsupport/ScreenText.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 #include <QDir>
@@ -37,10 +44,17 @@ void save(const QPixmap &picture, const char *name)
     std::cout << file.toStdString() << "\n";
 }
 
+int g_faults = 0;
+
 void save(QWidget &form, const char *name)
 {
     form.show();
     QApplication::processEvents();
+    const QString shown = QDir(g_folder).dirName() + QLatin1Char('/') + QString::fromLatin1(name);
+    for (const std::string &fault : testsupport::screenTextFaults(form, shown)) {
+        std::cout << "unreadable: " << fault << "\n";
+        ++g_faults;
+    }
     save(form.grab(), name);
 }
 
@@ -104,52 +118,31 @@ QPixmap roundWindow(ballboard::frmShowBall &window, int step)
     return clipped;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The board's screens in order, on a window of the given size, into the current output folder.
+void drawBoard(frmKenoMain &board, QSize screen)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("BALL_BOARD");
-    if (argc != 2) {
-        std::cerr << "usage: board_screenshots OUTPUT_FOLDER\n";
-        return 2;
-    }
-    g_folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    QDir().mkpath(g_folder);
-    platform::ScriptedUi boxes;
-    writePictures();
-    dressTheSite();
-
-    frmKenoMain board;
-    if (!board.Form_Load())
-        return 1;
+    board.resize(screen);
+    board.finalBallsForm().resize(screen);
     ballboard::BoardInterpreter &interpreter = *board.interpreter;
     const auto say = [&](const char *text) { interpreter.receive(text, ballboard::Road::LocalLink); };
     say("GM;1234;~;~!TM;03:25;~;~!");
+    board.ShowBoardState(); // the game number shows from the next redraw on
     save(board, "board-open");
 
     say("GS;2;~;~!");
-    const int drawn[] = {7, 12, 23, 31, 38, 44, 52, 59, 66, 71, 77};
+    const int drawn[] = {7, 12, 23, 31, 38, 44, 52, 59, 66, 71, 77, 80, 3, 15, 27, 33, 48, 61, 69};
     for (int number : drawn)
         board.setNumberPicture(number, board.pictures.strSecondaryPictures[static_cast<std::size_t>(number)]);
-    board.setNumberPicture(80, board.pictures.strLastPictures[80]);
-    board.setClockCaption("Balls Drawn: 12");
+    board.setNumberPicture(74, board.pictures.strLastPictures[74]);
+    board.setClockCaption("Balls Drawn: 20");
     save(board, "board-closed");
 
     say("GS;3;~;~!");
+    board.setClockCaption("Balls Drawn: 20");
     save(board, "board-editing");
     say("GS;4;~;~!");
     save(board, "board-results");
-
-    ballboard::frmShowBall &ball = *board.showBall;
-    ball.Picture1->setPixmap(QPixmap(QString::fromStdString(board.settings.strSplashPath + "44.gif")));
-    save(roundWindow(ball, 16), "round-ball-half");
-    save(roundWindow(ball, ballboard::frmShowBall::kLastStep), "round-ball-full");
-
-    board.showNoRead("44", ballboard::ordinalWord(2));
-    save(*board.noRead, "no-read");
-    board.hideNoRead();
-    save(*board.options, "options");
+    say("GS;1;~;~!");
 
     const int draw[] = {7, 12, 23, 31, 38, 44, 52, 59, 66, 71, 77, 80, 3, 15, 27, 33, 48, 61, 69, 74};
     for (int slot = 0; slot < 20; ++slot)
@@ -160,5 +153,48 @@ int main(int argc, char **argv)
     for (int step = 0; step < 12; ++step)
         results.Timer1_Timer();
     save(results, "post-game");
-    return g_saved ? 0 : 1;
+    results.hide();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("BALL_BOARD");
+    platform::useScreenFonts();
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::cerr << "usage: board_screenshots [--check] OUTPUT_FOLDER\n";
+        return 2;
+    }
+    const QString top = QDir(QString::fromLocal8Bit(argv[argc - 1])).absolutePath();
+    g_folder = top;
+    QDir().mkpath(g_folder);
+    platform::ScriptedUi boxes;
+    writePictures();
+    dressTheSite();
+
+    frmKenoMain board;
+    if (!board.Form_Load())
+        return 1;
+    drawBoard(board, QSize(800, 600));
+
+    ballboard::frmShowBall &ball = *board.showBall;
+    ball.Picture1->setPixmap(QPixmap(QString::fromStdString(board.settings.strSplashPath + "44.gif")));
+    save(roundWindow(ball, 16), "round-ball-half");
+    save(roundWindow(ball, ballboard::frmShowBall::kLastStep), "round-ball-full");
+
+    // The longest ordinal word the no-read screen names.
+    board.showNoRead("44", "Seventeenth");
+    save(*board.noRead, "no-read");
+    board.hideNoRead();
+    save(*board.options, "options");
+
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)}) {
+        g_folder = QDir(top).filePath(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));
+        QDir().mkpath(g_folder);
+        drawBoard(board, screen);
+    }
+    return g_saved && !(check && g_faults > 0) ? 0 : 1;
 }

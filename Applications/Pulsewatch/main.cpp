@@ -6,6 +6,7 @@
 #include <clock/Clock.h>
 #include <core/ConnectionPool.h>
 #include <runtime/RuntimeFolder.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     const core::PooledConnectionsScope connections;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pulsewatch");
+    platform::useScreenFonts();
     // The launcher hides while the station runs; closing the Admin Shell must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::setEventPump([] { QCoreApplication::processEvents(); });

@@ -1,5 +1,6 @@
 // Renders the forms of Pulsewatch and Tapedeck to PNG files, on the site in $KENO_HOME:
-//   utilities_screenshots OUTPUT_FOLDER
+//   utilities_screenshots [--check] OUTPUT_FOLDER
+// A caption that a reader cannot read whole is printed as a line; --check makes it a failure.
 
 #include "Form1.h"
 #include "frmLogin.h"
@@ -7,6 +8,8 @@
 
 #include <Tapedeck/frmVCR.h>
 #include <ui/MsgBox.h>
+#include <testsupport/ScreenText.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 #include <QDir>
@@ -19,10 +22,16 @@
 
 namespace {
 
+int g_faults = 0;
+
 bool save(QWidget &form, const QString &folder)
 {
     form.show();
     QApplication::processEvents();
+    for (const std::string &fault : testsupport::screenTextFaults(form, form.objectName())) {
+        std::cout << "unreadable: " << fault << "\n";
+        ++g_faults;
+    }
     const QString file = QDir(folder).filePath(form.objectName() + ".png");
     if (!form.grab().save(file)) {
         std::cerr << "utilities_screenshots: cannot write " << file.toStdString() << "\n";
@@ -39,11 +48,13 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pulsewatch");
-    if (argc != 2) {
-        std::cerr << "usage: utilities_screenshots OUTPUT_FOLDER\n";
+    platform::useScreenFonts();
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::cerr << "usage: utilities_screenshots [--check] OUTPUT_FOLDER\n";
         return 2;
     }
-    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const QString folder = QDir(QString::fromLocal8Bit(argv[argc - 1])).absolutePath();
     QDir().mkpath(folder);
     platform::ScriptedUi boxes; // the screens as they stand, without a station's start-up boxes
 
@@ -65,5 +76,5 @@ int main(int argc, char **argv)
     vcr.lstStatus->addItem("VCR is not REC 12/12/2026 7:14:02 PM");
     vcr.lstStatus->addItem("VCR is REC 12/12/2026 7:14:06 PM");
     saved = save(vcr, folder) && saved;
-    return saved ? 0 : 1;
+    return saved && !(check && g_faults > 0) ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <core/ConnectionPool.h>
 #include <runtime/RuntimeFolder.h>
 #include <liveness/Liveness.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     const core::PooledConnectionsScope connections;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tapedeck");
+    platform::useScreenFonts();
     platform::setEventPump([] { QCoreApplication::processEvents(); });
     platform::LivenessEndpoint liveness;
     liveness.listen();

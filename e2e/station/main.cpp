@@ -10,6 +10,7 @@
 #include <clock/Clock.h>
 #include <core/KenoHome.h>
 #include <runtime/RuntimeFolder.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
     platform::prepareRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName("e2e_writer_station");
+    platform::useScreenFonts();
     platform::setEventPump([] { QCoreApplication::processEvents(); });
     platform::setComponentSettings(writer::stationComponentSettings(core::iniFile()));
 

@@ -26,7 +26,8 @@ QPushButton *makeWagerButton(QWidget *parent, const QString &name)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(name);
-    button->setMinimumSize(200, 100);
+    // Six to a row fit the station's 1024 pixels, still a finger wide.
+    button->setMinimumSize(150, 100);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setStyleSheet("QPushButton { font-size: 16pt; font-weight: bold; }");
     return button;
@@ -44,7 +45,7 @@ frmWagerInfo::frmWagerInfo(TicketComposition &ticket, CompositionHost &host, Act
     setWindowTitle("Wager Types");
     m_layout->setAlignment(Qt::AlignTop);
     for (int c = 0; c < 6; ++c)
-        m_layout->setColumnMinimumWidth(c, 200);
+        m_layout->setColumnMinimumWidth(c, 150);
     for (int i = 0; i < 27; ++i)
         button(i);
 }

@@ -17,7 +17,7 @@ frmWagerInfoDefaults::frmWagerInfoDefaults(TicketComposition &ticket, Compositio
     setWindowTitle("Form1");
     m_layout->setAlignment(Qt::AlignTop);
     for (int c = 0; c < 5; ++c)
-        m_layout->setColumnMinimumWidth(c, 240);
+        m_layout->setColumnMinimumWidth(c, 190); // five to a row within the station's 1024 pixels
     for (int i = 0; i < 30; ++i)
         button(i);
 }

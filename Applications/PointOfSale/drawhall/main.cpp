@@ -5,6 +5,7 @@
 
 #include <clock/Clock.h>
 #include <runtime/RuntimeFolder.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     platform::prepareRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
+    platform::useScreenFonts();
     platform::setEventPump([] { QCoreApplication::processEvents(); });
     // The station ends before the application does: its windows need the application to close.
     drawhall::StationProgram station;

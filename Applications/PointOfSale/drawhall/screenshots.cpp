@@ -1,5 +1,7 @@
 // Renders each form of drawhall to a PNG file, with sample input, on the site in $KENO_HOME:
-//   drawhall_screenshots OUTPUT_FOLDER
+//   drawhall_screenshots [--check] OUTPUT_FOLDER
+// Each form is also read as a reader would: a caption cut by its control or the window, or two
+// captions over each other, is printed as a line; --check makes any such line a failure.
 
 #include <writer/frmWriter.h>
 
@@ -41,6 +43,8 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/CryptAll.h>
+#include <testsupport/ScreenText.h>
+#include <ui/ScreenFonts.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,10 +77,16 @@ struct SampleTicketServer {
     }
 };
 
+int g_faults = 0;
+
 bool save(QWidget &form, const QString &folder)
 {
     form.show();
     QApplication::processEvents();
+    for (const std::string &fault : testsupport::screenTextFaults(form, form.objectName())) {
+        std::cout << "unreadable: " << fault << "\n";
+        ++g_faults;
+    }
     const QString file = QDir(folder).filePath(form.objectName() + ".png");
     if (!form.grab().save(file)) {
         std::cerr << "drawhall_screenshots: cannot write " << file.toStdString() << "\n";
@@ -102,7 +112,7 @@ bool saveBallDrawConsole(const QString &folder)
 {
     balldraw::frmBallDraw console;
     console.resize(1024, 768);
-    console.lblGame->setText("17");
+    console.lblGame->setText("1234"); // the longest texts the console shows: a four-digit game
     console.lblTime->setText("03:42");
     console.lblGameStatus->setText("Accepting Tickets");
     console.lblBallCount->setText("0");
@@ -115,7 +125,7 @@ bool saveBallDrawConsole(const QString &folder)
     const int drawn[] = {12, 5, 40, 77, 3, 61, 18};
     console.lblTime->setText("00:00");
     console.lblGameStatus->setText("Game in Progress");
-    console.lblBallCount->setText(" 7");
+    console.lblBallCount->setText("20");
     for (std::size_t i = 0; i < std::size(drawn); ++i) {
         console.lblBall[i]->setText(QString::number(drawn[i]));
         console.cmdBall[drawn[i] - 1]->setStyleSheet("background-color: rgb(255, 0, 0); font-size: 18pt;");
@@ -139,11 +149,13 @@ int main(int argc, char **argv)
     platform::prepareRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
-    if (argc != 2) {
-        std::cerr << "usage: drawhall_screenshots OUTPUT_FOLDER\n";
+    platform::useScreenFonts();
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::cerr << "usage: drawhall_screenshots [--check] OUTPUT_FOLDER\n";
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[argc - 1]);
     QDir().mkpath(folder);
 
     // The real start-up on the site, so the log-on form shows what a station shows.
@@ -195,9 +207,9 @@ int main(int argc, char **argv)
     writer.lastTenTickets->lblTicketNum[0]->setText("17");
     writer.lastTenTickets->lblTransType[0]->setText("WT");
     writer.writerMessage->lblMessage->setText("Game 1 closed.");
-    writer.topTenWinners->lblTicketNum[0]->setText("3 17");
-    writer.topTenWinners->lblLastGame[0]->setText("$120.00");
-    writer.topTenWinners->lbTotalWinnings[0]->setText("$120.00");
+    writer.topTenWinners->lblTicketNum[0]->setText("1234 17"); // a four-digit game, a five-digit amount
+    writer.topTenWinners->lblLastGame[0]->setText("$12,345.00");
+    writer.topTenWinners->lbTotalWinnings[0]->setText("$12,345.00");
     for (QWidget *window : std::initializer_list<QWidget *>{writer.lastTenTickets, writer.writerMessage, writer.topTenWinners})
         saved = save(*window, folder) && saved;
 
@@ -260,7 +272,7 @@ int main(int argc, char **argv)
         marquee.Form_Load();
         drawerDate.Form_Load();
         gamemanager::frmDrawerReport drawer;
-        drawer.Fill(core::drawerLines({{"CT", 125000}, {"PT", -43000}, {"VT", -2000}, {"CO", -1500}, {"FI", 20000}}));
+        drawer.Fill(core::drawerLines({{"CT", 1234567}, {"PT", -43000}, {"VT", -2000}, {"CO", -1500}, {"FI", 20000}}));
         for (QWidget *dialog : std::initializer_list<QWidget *>{&coupon, &checks, &fill, &handPay, &marquee, &drawerDate}) {
             dialog->setWindowState(Qt::WindowNoState);
             dialog->resize(1024, 768);
@@ -322,5 +334,5 @@ int main(int argc, char **argv)
             saved = false;
         }
     }
-    return saved ? 0 : 1;
+    return saved && !(check && g_faults > 0) ? 0 : 1;
 }

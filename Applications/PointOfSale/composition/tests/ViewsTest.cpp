@@ -9,6 +9,7 @@
 #include <composition/frmWagerInfoDefaults.h>
 
 #include <component/ComError.h>
+#include <testsupport/ScreenText.h>
 #include <ui/MsgBox.h>
 
 #include <QApplication>
@@ -185,28 +186,56 @@ TEST(QuickPickView, PicksAndStaysOpenOnlyForMultiQuickPick)
 }
 
 // With KENO_SCREENSHOT_DIR set, renders each view to a PNG there for a look by eye.
+// The views as the writer sees them: closed groups (a two-digit number with its letter is the
+// widest caption of the grid), two numbers still open, each view at the station's size.
+void dressViews(Screen &s)
+{
+    s.f.group({5, 17, 33});
+    s.f.group({40, 41});
+    s.f.group({60, 61, 62, 63});
+    s.f.group({51, 58, 78});
+    s.touch({70, 71});
+    s.grid.resize(1000, 640);
+    s.gca.show();
+    s.gca.cmdBetType[2]->click(); // shows the wager types maximized on the test's smaller screen
+    s.wagerInfo.setWindowState(Qt::WindowNoState);
+    s.wagerInfo.resize(1024, 768);
+    s.defaults.Form_Load();
+    s.defaults.resize(1024, 768);
+    s.quickPick.resize(640, 480);
+}
+
 TEST(Screenshots, RenderEveryView)
 {
     const QString dir = qEnvironmentVariable("KENO_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "KENO_SCREENSHOT_DIR not set";
     Screen s;
-    s.f.group({5, 17, 33});
-    s.f.group({40, 41});
-    s.f.group({60, 61, 62, 63});
-    s.touch({70, 71});
-    s.grid.resize(1000, 640);
+    dressViews(s);
     EXPECT_TRUE(s.grid.grab().save(dir + "/grid.png"));
-    s.gca.show();
     EXPECT_TRUE(s.gca.grab().save(dir + "/frmGCA.png"));
-    s.gca.cmdBetType[2]->click();
-    s.wagerInfo.resize(1280, 700);
     EXPECT_TRUE(s.wagerInfo.grab().save(dir + "/frmWagerInfo.png"));
-    s.defaults.Form_Load();
-    s.defaults.resize(1280, 700);
     EXPECT_TRUE(s.defaults.grab().save(dir + "/frmWagerInfoDefaults.png"));
-    s.quickPick.resize(640, 480);
     EXPECT_TRUE(s.quickPick.grab().save(dir + "/frmQuickPick.png"));
+}
+
+// Every caption of every view reads whole, none over another.
+TEST(Screenshots, EveryViewShowsItsWholeText)
+{
+    Screen s;
+    dressViews(s);
+    const std::pair<QWidget *, const char *> views[] = {{&s.grid, "grid"},
+                                                        {&s.gca, "frmGCA"},
+                                                        {&s.wagerInfo, "frmWagerInfo"},
+                                                        {&s.defaults, "frmWagerInfoDefaults"},
+                                                        {&s.quickPick, "frmQuickPick"}};
+    for (const auto &[view, name] : views) {
+        view->show();
+        QApplication::processEvents();
+        for (const std::string &fault : testsupport::screenTextFaults(*view, QString::fromLatin1(name)))
+            ADD_FAILURE() << fault;
+        view->hide();
+    }
 }
 
 } // namespace

@@ -1,0 +1,212 @@
+#include "ScreenText.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTextDocument>
+
+#include <cmath>
+#include <optional>
+
+namespace testsupport {
+
+namespace {
+
+// A caption as drawn: where its text lies (window coordinates) and how much of it the control
+// and its parents let through.
+struct Caption {
+    const QWidget *widget;
+    QString text;
+    QRect textRect;    // the whole text, as its alignment places it
+    QRect shown;       // the part of it inside every enclosing rect
+    QRect cover;       // what the control hides of what lies beneath it
+};
+
+// The part of a rect of 'widget' (its own coordinates) inside the widget, its parents and the window.
+QRect clipToWindow(const QWidget *widget, const QWidget &window, QRect rect)
+{
+    QRect shown = rect.intersected(widget->rect());
+    for (const QWidget *w = widget; w && w != &window; w = w->parentWidget()) {
+        shown.translate(w->pos());
+        if (w->parentWidget())
+            shown = shown.intersected(w->parentWidget()->rect());
+    }
+    return shown;
+}
+
+QPoint toWindow(const QWidget *widget, const QWidget &window) { return widget->mapTo(&window, QPoint(0, 0)); }
+
+QString plain(const QString &text) { return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')); }
+
+std::optional<Caption> labelCaption(const QLabel *label, const QWidget &window)
+{
+    if (label->text().isEmpty() || !label->pixmap().isNull())
+        return std::nullopt;
+    const QRect contents = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                          -label->margin());
+    const QFontMetrics metrics = label->fontMetrics();
+    QSize need;
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (rich) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(label->text());
+        if (label->wordWrap())
+            document.setTextWidth(contents.width());
+        need = QSize(static_cast<int>(std::ceil(label->wordWrap() ? document.size().width() : document.idealWidth())),
+                     static_cast<int>(std::ceil(document.size().height())));
+    } else {
+        const int flags = (label->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextExpandTabs;
+        const QRect bounds = metrics.boundingRect(
+            QRect(0, 0, label->wordWrap() ? contents.width() : 100000, 100000), flags, label->text());
+        need = bounds.size();
+    }
+    const QRect text = QStyle::alignedRect(label->layoutDirection(), QStyle::visualAlignment(label->layoutDirection(),
+                                                                                           label->alignment()),
+                                           need, contents);
+    const QPoint origin = toWindow(label, window);
+    Caption caption{label, label->text(), text.translated(origin), clipToWindow(label, window, text.intersected(contents)),
+                    label->autoFillBackground() ? clipToWindow(label, window, label->rect()) : QRect()};
+    return caption;
+}
+
+std::optional<Caption> buttonCaption(const QAbstractButton *button, const QWidget &window)
+{
+    if (button->text().isEmpty())
+        return std::nullopt;
+    const QFontMetrics metrics = button->fontMetrics();
+    QSize need = metrics.size(Qt::TextShowMnemonic, button->text());
+    const QStyle *style = button->style();
+    QRect contents;
+    if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const bool check = qobject_cast<const QCheckBox *>(button) != nullptr;
+        contents = style->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option,
+                                         button);
+        // The text starts at the contents' left, centred in its height.
+        const QRect text = QStyle::alignedRect(button->layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, need, contents);
+        const QPoint origin = toWindow(button, window);
+        return Caption{button, button->text(), text.translated(origin),
+                       clipToWindow(button, window, text.intersected(contents)), QRect()};
+    }
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    if (const auto *push = qobject_cast<const QPushButton *>(button); push && push->isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    contents = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    if (!button->icon().isNull())
+        need.rwidth() += button->iconSize().width() + 4;
+    const QRect text = QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter, need, contents);
+    const QPoint origin = toWindow(button, window);
+    return Caption{button, button->text(), text.translated(origin), clipToWindow(button, window, text.intersected(contents)),
+                   clipToWindow(button, window, button->rect())};
+}
+
+std::optional<Caption> groupCaption(const QGroupBox *box, const QWidget &window)
+{
+    if (box->title().isEmpty())
+        return std::nullopt;
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = box->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (box->isCheckable())
+        option.subControls |= QStyle::SC_GroupBoxCheckBox;
+    option.features = box->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
+    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    const QFontMetrics metrics = box->fontMetrics();
+    const QSize need = metrics.size(Qt::TextShowMnemonic, box->title());
+    const QRect text(label.topLeft(), need);
+    const QPoint origin = toWindow(box, window);
+    return Caption{box, box->title(), text.translated(origin), clipToWindow(box, window, text), QRect()};
+}
+
+QString nameOf(const QWidget *widget)
+{
+    if (!widget->objectName().isEmpty())
+        return widget->objectName();
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget())
+        if (!parent->objectName().isEmpty())
+            return name + QStringLiteral(" in ") + parent->objectName();
+    return name;
+}
+
+bool isWithin(const QWidget *inner, const QWidget *outer)
+{
+    for (const QWidget *w = inner; w; w = w->parentWidget())
+        if (w == outer)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> screenTextFaults(const QWidget &window, const QString &form)
+{
+    std::vector<Caption> captions;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (widget->window() != &window || !widget->isVisibleTo(&window))
+            continue;
+        std::optional<Caption> caption;
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            caption = labelCaption(label, window);
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            caption = buttonCaption(button, window);
+        else if (const auto *box = qobject_cast<const QGroupBox *>(widget))
+            caption = groupCaption(box, window);
+        if (caption)
+            captions.push_back(*caption);
+    }
+
+    std::vector<std::string> faults;
+    const auto describe = [&](const Caption &c) {
+        return form + QStringLiteral(": ") + nameOf(c.widget) + QStringLiteral(" \"") + plain(c.text) + QStringLiteral("\"");
+    };
+    for (const Caption &c : captions) {
+        const int wide = c.textRect.width() - c.shown.width();
+        const int high = c.textRect.height() - c.shown.height();
+        if (c.shown.isEmpty() ? !c.textRect.isEmpty() : (wide > 0 || high > 0))
+            faults.push_back((describe(c) + QStringLiteral(" lacks %1 px wide, %2 px high")
+                                                .arg(c.shown.isEmpty() ? c.textRect.width() : wide)
+                                                .arg(c.shown.isEmpty() ? c.textRect.height() : high))
+                                 .toStdString());
+    }
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        for (std::size_t j = i + 1; j < captions.size(); ++j) {
+            const Caption &a = captions[i];
+            const Caption &b = captions[j];
+            if (isWithin(a.widget, b.widget) || isWithin(b.widget, a.widget))
+                continue;
+            QRect overlap = a.shown.intersected(b.shown);
+            if (overlap.isEmpty())
+                overlap = a.shown.intersected(b.cover);
+            if (overlap.isEmpty())
+                overlap = b.shown.intersected(a.cover);
+            if (!overlap.isEmpty())
+                faults.push_back((describe(a) + QStringLiteral(" and ") + nameOf(b.widget) + QStringLiteral(" \"") +
+                                  plain(b.text) + QStringLiteral("\" overlap by %1 x %2 px").arg(overlap.width()).arg(overlap.height()))
+                                     .toStdString());
+        }
+    return faults;
+}
+
+} // namespace testsupport

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace testsupport {
+
+// What a reader of one window cannot read, one line per fault: a caption (label, button, check or
+// option box, group-box title) that its control or the window around it cuts, with the pixels it
+// lacks, and two captions of the window drawn over each other. Each control is measured with its
+// own font against its contents rect (a word-wrapped label by the height its words take at its
+// width). Hidden controls and controls of other windows do not count. The window must be shown
+// and laid out.
+std::vector<std::string> screenTextFaults(const QWidget &window, const QString &form);
+
+} // namespace testsupport
