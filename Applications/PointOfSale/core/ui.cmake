@@ -9,6 +9,7 @@ target_sources(core PRIVATE
 
 # core_ui: the start-up, the log-on and authorisation form and the password change.
 add_library(core_ui STATIC
+    AdminScreen.cpp AdminScreen.h
     ConsoleSession.cpp ConsoleSession.h
     FormRegistry.cpp FormRegistry.h
     Globals.cpp Globals.h
