@@ -1,12 +1,14 @@
 #pragma once
 
-// What the database benchmarks share: whether an engine can be measured here, and the rows of a
-// recursive count that fills their sites in one statement.
+// What the database benchmarks share: whether an engine can be measured here, a site per engine
+// filled once, the rows of a recursive count that fills it in one statement, and the mix of
+// transaction codes of a busy day.
 #include <testsupport/TestDatabase.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace benchsite {
@@ -26,5 +28,24 @@ inline std::string numbered(int count)
 {
     return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) + ") ";
 }
+
+// The site of that engine, made and filled by fill the first time this call site asks, so every
+// benchmark of the engine measures the same rows (each lambda passed in keeps sites of its own).
+template <typename Fill> testsupport::TestDatabase &filledSite(testsupport::Engine engine, Fill fill)
+{
+    static std::unique_ptr<testsupport::TestDatabase> sites[3];
+    auto &db = sites[static_cast<int>(engine)];
+    if (!db) {
+        db = std::make_unique<testsupport::TestDatabase>(engine);
+        fill(*db);
+    }
+    return *db;
+}
+
+// The Trans_Type and amount of log row i of a busy day: a tenth of the rows pay, one in a hundred
+// voids, a few replay or take a coupon; the rest sell.
+inline constexpr const char *kDayCodes = "CASE WHEN i % 100 < 10 THEN 'PT' WHEN i % 100 = 10 THEN 'VT' "
+                                         "WHEN i % 100 < 14 THEN 'RT' WHEN i % 100 = 14 THEN 'CO' ELSE 'CT' END";
+inline constexpr const char *kDayAmounts = "CASE WHEN i % 100 <= 10 OR i % 100 = 14 THEN -1.5 ELSE 2 END";
 
 } // namespace benchsite

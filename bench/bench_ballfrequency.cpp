@@ -28,23 +28,19 @@ std::string drawExpression()
 
 testsupport::TestDatabase &site(testsupport::Engine engine)
 {
-    static std::unique_ptr<testsupport::TestDatabase> sites[3];
-    auto &db = sites[static_cast<int>(engine)];
-    if (db)
-        return *db;
-    db = std::make_unique<testsupport::TestDatabase>(engine);
-    // Games 1 to 1,000,000 archived, every fourth at another location; the next 1,000 closed and still
-    // live, and the game on sale after them.
-    db->exec(numbered(1000000) + "INSERT INTO keno_ball_draw_hist (GameNumber, absGameNumber, GameLocation, "
-             "BallDrawString) SELECT i % 1000, i, CASE WHEN i % 4 = 0 THEN 'B2' ELSE 'A1' END, " + drawExpression()
-             + " FROM n");
-    db->exec(numbered(1000) + "INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, "
-             "GameStatus) SELECT i % 1000, 1000000 + i, 'A1', " + drawExpression() + ", 'C' FROM n");
-    db->exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, GameStatus) "
-             "VALUES (1, 1001001, 'A1', '', 'O')");
-    if (db->isPostgreSQL())
-        db->exec("ANALYZE");
-    return *db;
+    return benchsite::filledSite(engine, [](testsupport::TestDatabase &db) {
+        // Games 1 to 1,000,000 archived, every fourth at another location; the next 1,000 closed and still
+        // live, and the game on sale after them.
+        db.exec(numbered(1000000) + "INSERT INTO keno_ball_draw_hist (GameNumber, absGameNumber, GameLocation, "
+                "BallDrawString) SELECT i % 1000, i, CASE WHEN i % 4 = 0 THEN 'B2' ELSE 'A1' END, " + drawExpression()
+                + " FROM n");
+        db.exec(numbered(1000) + "INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, "
+                "GameStatus) SELECT i % 1000, 1000000 + i, 'A1', " + drawExpression() + ", 'C' FROM n");
+        db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, GameStatus) "
+                "VALUES (1, 1001001, 'A1', '', 'O')");
+        if (db.isPostgreSQL())
+            db.exec("ANALYZE");
+    });
 }
 
 void BallFrequencyOfTheLast1000Games(benchmark::State &state, testsupport::Engine engine)

@@ -22,34 +22,25 @@ namespace {
 using benchsite::available;
 using benchsite::numbered;
 
-// One site per engine, filled once for every benchmark of that engine.
 testsupport::TestDatabase &site(testsupport::Engine engine)
 {
-    static std::unique_ptr<testsupport::TestDatabase> sites[3];
-    auto &db = sites[static_cast<int>(engine)];
-    if (db)
-        return *db;
-    db = std::make_unique<testsupport::TestDatabase>(engine);
-    // A tenth of the rows pay, one in a hundred voids, a few replay or take a coupon; the rest sell.
-    const char *codes = "CASE WHEN i % 100 < 10 THEN 'PT' WHEN i % 100 = 10 THEN 'VT' WHEN i % 100 < 14 THEN 'RT' "
-                        "WHEN i % 100 = 14 THEN 'CO' ELSE 'CT' END";
-    const char *amounts = "CASE WHEN i % 100 <= 10 OR i % 100 = 14 THEN -1.5 ELSE 2 END";
-    // A year: day d of 364 is month 1 + d / 31 (twelve months of up to 31 days) of 2026.
-    db->exec(numbered(1000000) + "INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
-             "amount, logid, shift, trans_date_of_record, month_of_record, year_of_record, t_stamp_time) "
-             "SELECT 1 + i % 50, i, " + codes + ", CASE WHEN i % 5 = 0 THEN 'OTHER' ELSE 'MAIN' END, "
-             + amounts + ", 100 + i % 200, 1, "
-             "'2026-' || (CASE WHEN 1 + (i % 364) / 31 < 10 THEN '0' ELSE '' END) || (1 + (i % 364) / 31) || '-' || "
-             "(CASE WHEN 1 + (i % 364) % 28 < 10 THEN '0' ELSE '' END) || (1 + (i % 364) % 28), "
-             "1 + (i % 364) / 31, 2026, '12:00:00' FROM n");
-    db->exec(numbered(200000) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount, "
-             "logid, shift, t_stamp_time, T_stamp_date) SELECT 1 + i % 50, i, " + codes + ", 'MAIN', "
-             + amounts + ", 100 + i % 200, 1 + i % 3, '12:00:00', '2026-12-12' FROM n");
-    db->exec(numbered(50) + "INSERT INTO keno_terminal_config (TerminalNum, GameLocation, TerminalLocation) "
-             "SELECT i, 'MAIN', CASE WHEN i % 2 = 0 THEN 'North' ELSE 'South' END FROM n");
-    db->exec(numbered(200) + "INSERT INTO keno_writer (LogId, UserName, SecurityLevel, Active, GameLocation) "
-             "SELECT 99 + i, 'w' || i, 200, 'A', 'MAIN' FROM n");
-    return *db;
+    return benchsite::filledSite(engine, [](testsupport::TestDatabase &db) {
+        // A year: day d of 364 is month 1 + d / 31 (twelve months of up to 31 days) of 2026.
+        db.exec(numbered(1000000) + "INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
+                "amount, logid, shift, trans_date_of_record, month_of_record, year_of_record, t_stamp_time) "
+                "SELECT 1 + i % 50, i, " + benchsite::kDayCodes + ", CASE WHEN i % 5 = 0 THEN 'OTHER' ELSE 'MAIN' END, "
+                + benchsite::kDayAmounts + ", 100 + i % 200, 1, "
+                "'2026-' || (CASE WHEN 1 + (i % 364) / 31 < 10 THEN '0' ELSE '' END) || (1 + (i % 364) / 31) || '-' || "
+                "(CASE WHEN 1 + (i % 364) % 28 < 10 THEN '0' ELSE '' END) || (1 + (i % 364) % 28), "
+                "1 + (i % 364) / 31, 2026, '12:00:00' FROM n");
+        db.exec(numbered(200000) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount, "
+                "logid, shift, t_stamp_time, T_stamp_date) SELECT 1 + i % 50, i, " + benchsite::kDayCodes + ", 'MAIN', "
+                + benchsite::kDayAmounts + ", 100 + i % 200, 1 + i % 3, '12:00:00', '2026-12-12' FROM n");
+        db.exec(numbered(50) + "INSERT INTO keno_terminal_config (TerminalNum, GameLocation, TerminalLocation) "
+                "SELECT i, 'MAIN', CASE WHEN i % 2 = 0 THEN 'North' ELSE 'South' END FROM n");
+        db.exec(numbered(200) + "INSERT INTO keno_writer (LogId, UserName, SecurityLevel, Active, GameLocation) "
+                "SELECT 99 + i, 'w' || i, 200, 'A', 'MAIN' FROM n");
+    });
 }
 
 void BM_Report(benchmark::State &state, testsupport::Engine engine, std::string report)

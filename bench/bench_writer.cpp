@@ -19,29 +19,21 @@ namespace {
 using benchsite::available;
 using benchsite::numbered;
 
-// A tenth of the rows pay, one in a hundred voids, a few replay or take a coupon; the rest sell.
-constexpr const char *kCodes = "CASE WHEN i % 100 < 10 THEN 'PT' WHEN i % 100 = 10 THEN 'VT' WHEN i % 100 < 14 THEN 'RT' "
-                               "WHEN i % 100 = 14 THEN 'CO' ELSE 'CT' END";
-constexpr const char *kAmounts = "CASE WHEN i % 100 <= 10 OR i % 100 = 14 THEN -1.5 ELSE 2 END";
-
 testsupport::TestDatabase &site(testsupport::Engine engine)
 {
-    static std::unique_ptr<testsupport::TestDatabase> sites[3];
-    auto &db = sites[static_cast<int>(engine)];
-    if (db)
-        return *db;
-    db = std::make_unique<testsupport::TestDatabase>(engine);
-    db->exec(numbered(500000) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount, "
-             "logid, shift, t_stamp_time, T_stamp_date) SELECT 1 + i % 50, i, " + kCodes + ", 'MAIN', " + kAmounts +
-             ", 100 + i % 200, 1, '12:00:00', '2026-12-12' FROM n");
-    // 5,000,000 archived rows: 200 writers over 250 business days.
-    db->exec(numbered(5000000) + "INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
-             "amount, logid, shift, trans_date_of_record) SELECT 1 + i % 50, i, " + kCodes + ", 'MAIN', " + kAmounts +
-             ", 100 + i % 200, 1, '2026-' || (CASE WHEN 1 + (i / 200 % 250) / 28 < 10 THEN '0' ELSE '' END) || "
-             "(1 + (i / 200 % 250) / 28) || '-' || (CASE WHEN 1 + (i / 200 % 250) % 28 < 10 THEN '0' ELSE '' END) || "
-             "(1 + (i / 200 % 250) % 28) FROM n");
-    db->exec("ANALYZE");
-    return *db;
+    return benchsite::filledSite(engine, [](testsupport::TestDatabase &db) {
+        db.exec(numbered(500000) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
+                "amount, logid, shift, t_stamp_time, T_stamp_date) SELECT 1 + i % 50, i, " + benchsite::kDayCodes +
+                ", 'MAIN', " + benchsite::kDayAmounts + ", 100 + i % 200, 1, '12:00:00', '2026-12-12' FROM n");
+        // 5,000,000 archived rows: 200 writers over 250 business days.
+        db.exec(numbered(5000000) + "INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, Trans_Type, "
+                "GameLocation, amount, logid, shift, trans_date_of_record) SELECT 1 + i % 50, i, " +
+                benchsite::kDayCodes + ", 'MAIN', " + benchsite::kDayAmounts + ", 100 + i % 200, 1, "
+                "'2026-' || (CASE WHEN 1 + (i / 200 % 250) / 28 < 10 THEN '0' ELSE '' END) || "
+                "(1 + (i / 200 % 250) / 28) || '-' || "
+                "(CASE WHEN 1 + (i / 200 % 250) % 28 < 10 THEN '0' ELSE '' END) || (1 + (i / 200 % 250) % 28) FROM n");
+        db.exec("ANALYZE");
+    });
 }
 
 void BM_LiveDrawerReport(benchmark::State &state, testsupport::Engine engine, bool byWriter)

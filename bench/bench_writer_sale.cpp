@@ -30,32 +30,28 @@ using benchsite::numbered;
 // 500,000 log rows of 50 terminals, station 7 among them.
 testsupport::TestDatabase &site(testsupport::Engine engine)
 {
-    static std::unique_ptr<testsupport::TestDatabase> sites[3];
-    auto &db = sites[static_cast<int>(engine)];
-    if (db)
-        return *db;
-    db = std::make_unique<testsupport::TestDatabase>(engine);
-    const std::string code = "'W' || (CASE WHEN i < 10 THEN '00' WHEN i < 100 THEN '0' ELSE '' END) || i";
-    db->exec(numbered(200) + "INSERT INTO keno_wager_type (GameLocation, WagerType, Description, Active, TicketType,"
-             " SpecialType, ProgressiveFlag, BaseUOM) SELECT 'MAIN', " + code + ", 'TYPE ' || i, 'A', 'S', 'N', 'N', 1"
-             " FROM (SELECT i - 1 AS i FROM n) m");
-    const std::string typeOf = "'W' || (CASE WHEN w.i < 11 THEN '00' WHEN w.i < 101 THEN '0' ELSE '' END) || (w.i - 1)";
-    db->exec(numbered(200) + "INSERT INTO keno_pay_table (GameLocation, WagerType, NumofSpotsPlayed, NumOfSpotsPosted,"
-             " BaseUOM, PayoutPerUOM) SELECT 'MAIN', " + typeOf + ", a.i, b.i - 1, 1, b.i - 1"
-             " FROM n w JOIN n a ON a.i <= 15 JOIN n b ON b.i <= a.i + 1");
-    db->exec("INSERT INTO keno_terminal_config (GameLocation, IPAddress, TerminalNum, vexaBoard, DefaultKenoType,"
-             " TopTenWinnersDisplay, AllowWriterDrawerReports) VALUES ('MAIN', '10.0.0.7', 7, 'N', 'W000', 'N', '0')");
-    db->exec("INSERT INTO keno_game_config (GameLocation, OffSiteArchive, BallsDrawnPerGame, MaxNumsInGroup,"
-             " NumberOfBalls, MaxWager, MinWaysFifty, MinWaysQuarter, MinWaysDime, MaxGamesOnTicket,"
-             " NumOfVoidsGenerated, NumOfPaidsGenerated, CasinoName, MinWinGMApproval, MinWinOfficialNotify,"
-             " MinWinGMVideo, LatePayAuthRequired, GameFinishTime, GameRange, MinGameTimeOpen, Inkrolling,"
-             " MaxWinSatelite, WhereDrawTicketPrinted) VALUES ('MAIN', 'N', 20, 15, 80, 1000, 50, 100, 200,"
-             " 20, 2, 3, 'Lucky Star', 1500, 1200, 5000, 'Y', '23:30', 999, 300, 'N', 25000, 1)");
-    db->exec(numbered(500000) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount,"
-             " logid, shift, t_stamp_time, T_stamp_date) SELECT 1 + i % 50, i, 'CT', 'MAIN', 2, 100 + i % 200, 1,"
-             " '12:00:00', CASE WHEN i % 2 = 0 THEN '2026-12-11' ELSE '2026-12-12' END FROM n");
-    db->exec("ANALYZE");
-    return *db;
+    return benchsite::filledSite(engine, [](testsupport::TestDatabase &db) {
+        const std::string code = "'W' || (CASE WHEN i < 10 THEN '00' WHEN i < 100 THEN '0' ELSE '' END) || i";
+        db.exec(numbered(200) + "INSERT INTO keno_wager_type (GameLocation, WagerType, Description, Active, TicketType,"
+                " SpecialType, ProgressiveFlag, BaseUOM) SELECT 'MAIN', " + code + ", 'TYPE ' || i, 'A', 'S', 'N', 'N', 1"
+                " FROM (SELECT i - 1 AS i FROM n) m");
+        const std::string typeOf = "'W' || (CASE WHEN w.i < 11 THEN '00' WHEN w.i < 101 THEN '0' ELSE '' END) || (w.i - 1)";
+        db.exec(numbered(200) + "INSERT INTO keno_pay_table (GameLocation, WagerType, NumofSpotsPlayed, NumOfSpotsPosted,"
+                " BaseUOM, PayoutPerUOM) SELECT 'MAIN', " + typeOf + ", a.i, b.i - 1, 1, b.i - 1"
+                " FROM n w JOIN n a ON a.i <= 15 JOIN n b ON b.i <= a.i + 1");
+        db.exec("INSERT INTO keno_terminal_config (GameLocation, IPAddress, TerminalNum, vexaBoard, DefaultKenoType,"
+                " TopTenWinnersDisplay, AllowWriterDrawerReports) VALUES ('MAIN', '10.0.0.7', 7, 'N', 'W000', 'N', '0')");
+        db.exec("INSERT INTO keno_game_config (GameLocation, OffSiteArchive, BallsDrawnPerGame, MaxNumsInGroup,"
+                " NumberOfBalls, MaxWager, MinWaysFifty, MinWaysQuarter, MinWaysDime, MaxGamesOnTicket,"
+                " NumOfVoidsGenerated, NumOfPaidsGenerated, CasinoName, MinWinGMApproval, MinWinOfficialNotify,"
+                " MinWinGMVideo, LatePayAuthRequired, GameFinishTime, GameRange, MinGameTimeOpen, Inkrolling,"
+                " MaxWinSatelite, WhereDrawTicketPrinted) VALUES ('MAIN', 'N', 20, 15, 80, 1000, 50, 100, 200,"
+                " 20, 2, 3, 'Lucky Star', 1500, 1200, 5000, 'Y', '23:30', 999, 300, 'N', 25000, 1)");
+        db.exec(numbered(500000) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount,"
+                " logid, shift, t_stamp_time, T_stamp_date) SELECT 1 + i % 50, i, 'CT', 'MAIN', 2, 100 + i % 200, 1,"
+                " '12:00:00', CASE WHEN i % 2 = 0 THEN '2026-12-11' ELSE '2026-12-12' END FROM n");
+        db.exec("ANALYZE");
+    });
 }
 
 void BM_WriterStartUp(benchmark::State &state, testsupport::Engine engine)

@@ -52,14 +52,6 @@ std::string placeholders(std::size_t count)
     return text;
 }
 
-std::optional<long long> wholeNumber(const std::string &text)
-{
-    const auto number = core::strictNumber(text);
-    if (!number || number->type() != platform::Variant::Type::Integer)
-        return std::nullopt;
-    return number->integer();
-}
-
 std::shared_ptr<platform::ComObject> logPrinter(const std::string &host)
 {
     return platform::CreateObjectChecked("Inkroll.clsPrint", host);

@@ -3,6 +3,8 @@
 // What the administration stores share: binding the values a screen hands over as text, reading a
 // typed id, the log printing server, and raising errors with the member's source.
 
+#include <core/StrictNumber.h>
+
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <component/Variant.h>
@@ -42,7 +44,7 @@ std::string columnList(const std::vector<Value> &values);
 std::string placeholders(std::size_t count);
 
 // A typed id (log id, terminal number): a whole number, blanks around it allowed; nothing else.
-std::optional<long long> wholeNumber(const std::string &text);
+using core::wholeNumber;
 
 // The log printing server on the host, asked at once whether it can serve: a host that is down
 // stops the caller before it writes what the server was meant to record.

@@ -4,15 +4,14 @@
 
 #include <core/ADOUtility.h>
 #include <core/AuditRow.h>
-#include <core/KenoCodes.h>
 #include <core/PasswordHash.h>
+#include <core/WriterPasswords.h>
 
 #include <component/ComError.h>
 #include <vb/Conversions.h>
 
 #include <optional>
 #include <stdexcept>
-#include <vector>
 
 namespace administration {
 
@@ -21,11 +20,6 @@ namespace {
 // The account screen never reaches an administrator: accounts of this level and above come into
 // the table by other means and stay out of its reach.
 constexpr long long kAdministratorLevel = 400;
-
-platform::Variant boundId(const std::optional<long long> &id)
-{
-    return id ? platform::Variant(*id) : platform::Variant();
-}
 
 template <typename Work> auto withSource(const char *member, Work &&work)
 {
@@ -46,38 +40,15 @@ platform::Recordset clsWriterModifications::validate_writer(const std::string &p
                                                             const std::string &pstrPassword,
                                                             const std::string &pstrGameLocation)
 {
-    return withSource("validate_writer", [&] {
-        // The hash is salted, so the password cannot be part of the WHERE clause: read the
-        // candidates by log id and keep those whose hash verifies.
-        const auto logId = detail::wholeNumber(pstrLogId);
-        core::ADOUtility ado(core::Deliverable::drawhall);
-        platform::Recordset candidates = ado.OpenClientRecordSet(
-            "select * from keno_writer where LogId = ? and Active = ? and GameLocation = ?",
-            {boundId(logId),
-             std::string(core::kActive), pstrGameLocation});
-        const int passwordColumn = candidates.columnIndex("password");
-        std::vector<std::vector<platform::Variant>> matching;
-        for (const auto &row : candidates.rows()) {
-            const platform::Variant &stored = row.at(static_cast<std::size_t>(passwordColumn));
-            if (stored.type() == platform::Variant::Type::Text && core::verifyPassword(stored.text(), pstrPassword))
-                matching.push_back(row);
-        }
-        return platform::Recordset(candidates.columns(), std::move(matching));
-    });
+    return withSource("validate_writer",
+                      [&] { return core::accountsWithPassword(pstrLogId, pstrPassword, pstrGameLocation); });
 }
 
 std::int16_t clsWriterModifications::update_password(const std::string &pstrLogId, const std::string &pstrPassword,
                                                      const std::string &pstrGameLocation)
 {
     return withSource("update_password", [&]() -> std::int16_t {
-        const auto logId = detail::wholeNumber(pstrLogId);
-        core::ADOUtility ado(core::Deliverable::drawhall);
-        const bool failed = ado.ExecuteSQL("update keno_writer set password = ? where LogId = ? and GameLocation = ?",
-                                           {core::hashPassword(pstrPassword),
-                                            logId ? platform::Variant(static_cast<long long>(*logId))
-                                                  : platform::Variant(),
-                                            pstrGameLocation});
-        return failed ? -1 : 0;
+        return core::storeAccountPassword(pstrLogId, pstrPassword, pstrGameLocation) ? 0 : -1;
     });
 }
 

@@ -7,7 +7,8 @@
 
 namespace administration {
 
-// The accounts of keno_writer: the log-on pad, the password change and the account screen use them.
+// The accounts of keno_writer, for the account screen. validate_writer and update_password are the
+// stations' log-on check (core/WriterPasswords.h) under this store's names and error sources.
 // Passwords are numeric codes kept only as argon2id hashes, so the members take the code as typed
 // and nothing here ever turns a stored value back into a password.
 //

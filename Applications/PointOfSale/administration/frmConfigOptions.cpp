@@ -25,6 +25,9 @@
 
 namespace administration {
 
+using core::checked;
+using core::textOf;
+
 namespace {
 
 std::optional<double> numberOf(const std::string &text)
@@ -52,7 +55,7 @@ void dropLeadingZero(QLineEdit *box)
 } // namespace
 
 frmConfigOptions::frmConfigOptions(QWidget *parent)
-    : AdminScreen(parent)
+    : AdminScreen(TwoMonitorPlacement::LeftColumn, parent)
 {
     setObjectName("frmConfigOptions");
     setWindowTitle("Configuration Options");
@@ -140,18 +143,11 @@ frmConfigOptions::frmConfigOptions(QWidget *parent)
     txtMinDaysTransArchived = text("txtMinDaysTransArchived", "Min Days Trans Archived");
 
     auto *buttons = new QHBoxLayout;
-    cmdModify = touchButton("cmdModify", "Modify");
-    cmdGameManager = touchButton("cmdGameManager", "Game Manager");
-    cmdWriterStation = touchButton("cmdWriterStation", "Writer Station");
-    cmdExit = touchButton("cmdExit", "Exit");
-    for (QPushButton *b : {cmdModify, cmdGameManager, cmdWriterStation, cmdExit})
-        buttons->addWidget(b);
+    cmdModify = addButton(buttons, "cmdModify", "Modify");
+    addNavigation(buttons);
     outer->addLayout(buttons);
 
     connect(cmdModify, &QPushButton::clicked, this, &frmConfigOptions::cmdModify_Click);
-    connect(cmdGameManager, &QPushButton::clicked, this, &frmConfigOptions::cmdGameManager_Click);
-    connect(cmdWriterStation, &QPushButton::clicked, this, &frmConfigOptions::cmdWriterStation_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmConfigOptions::cmdExit_Click);
 }
 
 void frmConfigOptions::Form_Load()
@@ -349,21 +345,6 @@ void frmConfigOptions::cmdModify_Click()
             platform::MsgBox("Write to transaction log failed.");
     }
     PopulateConfigOptions();
-}
-
-void frmConfigOptions::cmdGameManager_Click()
-{
-    goGameManager();
-}
-
-void frmConfigOptions::cmdWriterStation_Click()
-{
-    goWriterStation();
-}
-
-void frmConfigOptions::cmdExit_Click()
-{
-    exitProgram();
 }
 
 } // namespace administration

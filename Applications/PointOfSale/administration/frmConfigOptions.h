@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdminScreen.h"
+#include <core/AdminScreen.h>
 
 class QCheckBox;
 class QLineEdit;
@@ -11,7 +11,7 @@ namespace administration {
 
 // "Configuration Options": an administrator reads and saves the system options of this location
 // on three tabs. Days Before Archiving is shown, not saved: nothing here writes it.
-class frmConfigOptions : public AdminScreen {
+class frmConfigOptions : public core::AdminScreen {
     Q_OBJECT
 public:
     explicit frmConfigOptions(QWidget *parent = nullptr);
@@ -29,14 +29,11 @@ public:
     QLineEdit *txtCasinoName, *txtWhereDrawPrinted, *txtBallsDrawnPerGame, *txtGameStartTime, *txtGameFinishTime;
     QLineEdit *txtNumberOfBalls, *txtGamesNotArchived, *txtSecondsBallDrawDelayed, *txtDaysBeforeArchive;
     QCheckBox *chkParlayActive, *chkPermutationActive, *chkLatePayAuthRequired, *chkInkrolling, *chkOffSiteArchive;
-    QPushButton *cmdModify, *cmdGameManager, *cmdWriterStation, *cmdExit;
+    QPushButton *cmdModify;
 
 public slots:
     void Form_Load();
     void cmdModify_Click();
-    void cmdGameManager_Click();
-    void cmdWriterStation_Click();
-    void cmdExit_Click();
 
 private:
     void ClearConfigOptions();

@@ -26,6 +26,10 @@
 
 namespace administration {
 
+using core::checked;
+using core::selectByCode;
+using core::textOf;
+
 namespace {
 
 bool isNumber(const std::string &text)
@@ -70,7 +74,7 @@ void fillList(QComboBox *box, const platform::Recordset &rows, const char *first
 } // namespace
 
 frmTerminal::frmTerminal(QWidget *parent)
-    : AdminScreen(parent)
+    : AdminScreen(TwoMonitorPlacement::LeftColumn, parent)
 {
     setObjectName("frmTerminal");
     setWindowTitle("Terminal Info");
@@ -177,11 +181,9 @@ frmTerminal::frmTerminal(QWidget *parent)
     cmdCreate = touchButton("cmdCreate", "Create");
     cmdModify = touchButton("cmdModify", "Modify");
     cmdDelete = touchButton("cmdDelete", "Delete");
-    cmdGameManager = touchButton("cmdGameManager", "Game Manager");
-    cmdWriterStation = touchButton("cmdWriterStation", "Writer Station");
-    cmdExit = touchButton("cmdExit", "Exit");
-    for (QPushButton *b : {cmdFind, cmdCreate, cmdModify, cmdDelete, cmdGameManager, cmdWriterStation, cmdExit})
+    for (QPushButton *b : {cmdFind, cmdCreate, cmdModify, cmdDelete})
         buttons->addWidget(b);
+    addNavigation(buttons);
     outer->addStretch();
     outer->addLayout(buttons);
 
@@ -192,9 +194,6 @@ frmTerminal::frmTerminal(QWidget *parent)
     connect(cmdCreate, &QPushButton::clicked, this, &frmTerminal::cmdCreate_Click);
     connect(cmdModify, &QPushButton::clicked, this, &frmTerminal::cmdModify_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmTerminal::cmdDelete_Click);
-    connect(cmdGameManager, &QPushButton::clicked, this, &frmTerminal::cmdGameManager_Click);
-    connect(cmdWriterStation, &QPushButton::clicked, this, &frmTerminal::cmdWriterStation_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmTerminal::cmdExit_Click);
 }
 
 void frmTerminal::Form_Load()
@@ -653,21 +652,6 @@ void frmTerminal::cmdDelete_Click()
         platform::MsgBox(vb::Trim(number) + " has been deleted");
         ClearScreen();
     });
-}
-
-void frmTerminal::cmdGameManager_Click()
-{
-    goGameManager();
-}
-
-void frmTerminal::cmdWriterStation_Click()
-{
-    goWriterStation();
-}
-
-void frmTerminal::cmdExit_Click()
-{
-    exitProgram();
 }
 
 } // namespace administration

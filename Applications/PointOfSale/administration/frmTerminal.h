@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdminScreen.h"
+#include <core/AdminScreen.h>
 
 #include <string>
 
@@ -14,7 +14,7 @@ class QRadioButton;
 namespace administration {
 
 // "Terminal Info": an administrator adds, changes and looks up the stations of this location.
-class frmTerminal : public AdminScreen {
+class frmTerminal : public core::AdminScreen {
     Q_OBJECT
 public:
     explicit frmTerminal(QWidget *parent = nullptr);
@@ -30,7 +30,7 @@ public:
     QCheckBox *chkKenoBoard, *chkVCR, *chkTopTenDisplay, *chkMultiMonitor, *chkEnableScreen, *chkSideBarCode;
     QCheckBox *chkStandAlone;
     QRadioButton *optNew, *optChange, *optDelete;
-    QPushButton *cmdFind, *cmdCreate, *cmdModify, *cmdDelete, *cmdGameManager, *cmdWriterStation, *cmdExit;
+    QPushButton *cmdFind, *cmdCreate, *cmdModify, *cmdDelete;
 
 public slots:
     void Form_Load();
@@ -41,9 +41,6 @@ public slots:
     void cmdCreate_Click();
     void cmdModify_Click();
     void cmdDelete_Click();
-    void cmdGameManager_Click();
-    void cmdWriterStation_Click();
-    void cmdExit_Click();
 
 public:
     void ClearScreen();

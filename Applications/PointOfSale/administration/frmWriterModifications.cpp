@@ -23,6 +23,9 @@
 
 namespace administration {
 
+using core::checked;
+using core::textOf;
+
 namespace {
 
 // Accounts of this level and above are administrators: the screen neither lists nor shows them.
@@ -41,7 +44,7 @@ long long levelOf(const platform::Variant &value)
 } // namespace
 
 frmWriterModifications::frmWriterModifications(QWidget *parent)
-    : AdminScreen(parent)
+    : AdminScreen(TwoMonitorPlacement::LeftColumn, parent)
 {
     setObjectName("frmWriterModifications");
     setWindowTitle("Writer Modifications");
@@ -118,11 +121,7 @@ frmWriterModifications::frmWriterModifications(QWidget *parent)
         commands->addWidget(b);
     outer->addLayout(commands);
     auto *navigation = new QHBoxLayout;
-    cmdGameManager = touchButton("cmdGameManager", "Game Manager");
-    cmdWriterStation = touchButton("cmdWriterStation", "Writer Station");
-    cmdExit = touchButton("cmdExit", "Exit");
-    for (QPushButton *b : {cmdGameManager, cmdWriterStation, cmdExit})
-        navigation->addWidget(b);
+    addNavigation(navigation);
     outer->addStretch();
     outer->addLayout(navigation);
 
@@ -133,9 +132,6 @@ frmWriterModifications::frmWriterModifications(QWidget *parent)
     connect(cmdCreate, &QPushButton::clicked, this, &frmWriterModifications::cmdCreate_Click);
     connect(cmdModify, &QPushButton::clicked, this, &frmWriterModifications::cmdModify_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmWriterModifications::cmdDelete_Click);
-    connect(cmdGameManager, &QPushButton::clicked, this, &frmWriterModifications::cmdGameManager_Click);
-    connect(cmdWriterStation, &QPushButton::clicked, this, &frmWriterModifications::cmdWriterStation_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmWriterModifications::cmdExit_Click);
 }
 
 void frmWriterModifications::Form_Load()
@@ -354,21 +350,6 @@ void frmWriterModifications::cmdDelete_Click()
             ClearFields();
         }
     });
-}
-
-void frmWriterModifications::cmdGameManager_Click()
-{
-    goGameManager();
-}
-
-void frmWriterModifications::cmdWriterStation_Click()
-{
-    goWriterStation();
-}
-
-void frmWriterModifications::cmdExit_Click()
-{
-    exitProgram();
 }
 
 } // namespace administration

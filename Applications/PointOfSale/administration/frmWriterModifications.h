@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdminScreen.h"
+#include <core/AdminScreen.h>
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +14,7 @@ namespace administration {
 // "Writer Modifications": a game manager or administrator creates, looks up and changes the writer
 // and game manager accounts of this location. Passwords are never shown: the box is masked, Find
 // leaves it empty, and on Modify an empty box keeps the stored password.
-class frmWriterModifications : public AdminScreen {
+class frmWriterModifications : public core::AdminScreen {
     Q_OBJECT
 public:
     explicit frmWriterModifications(QWidget *parent = nullptr);
@@ -24,7 +24,7 @@ public:
     QCheckBox *chkWriter, *chkGameManager, *chkActive;
     QComboBox *cboLogId;
     QLineEdit *txtPassword, *txtFirstName, *txtMiddleInit, *txtLastName, *txtUserName;
-    QPushButton *cmdFind, *cmdCreate, *cmdModify, *cmdDelete, *cmdGameManager, *cmdWriterStation, *cmdExit;
+    QPushButton *cmdFind, *cmdCreate, *cmdModify, *cmdDelete;
 
 public slots:
     void Form_Load();
@@ -35,9 +35,6 @@ public slots:
     void cmdCreate_Click();
     void cmdModify_Click();
     void cmdDelete_Click();
-    void cmdGameManager_Click();
-    void cmdWriterStation_Click();
-    void cmdExit_Click();
 
 private:
     void ClearFields();

@@ -43,4 +43,12 @@ std::optional<platform::Variant> strictNumber(const std::string &text)
     return platform::Variant(std::strtod(body.c_str(), nullptr));
 }
 
+std::optional<long long> wholeNumber(const std::string &text)
+{
+    const auto number = strictNumber(text);
+    if (!number || number->type() != platform::Variant::Type::Integer)
+        return std::nullopt;
+    return number->integer();
+}
+
 } // namespace core

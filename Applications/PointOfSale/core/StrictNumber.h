@@ -15,4 +15,8 @@ namespace core {
 // one with a point as a double.
 std::optional<platform::Variant> strictNumber(const std::string &text);
 
+// A typed id (log id, terminal number): a whole number by that grammar, blanks around it allowed;
+// nothing else.
+std::optional<long long> wholeNumber(const std::string &text);
+
 } // namespace core

@@ -3,10 +3,10 @@
 #include "Globals.h"
 #include "Security.h"
 #include "TouchPad.h"
+#include "WriterPasswords.h"
 #include "clsExceptions.h"
 #include "frmMainMenu.h"
 
-#include <administration/clsWriterModifications.h>
 #include <component/ComError.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
@@ -101,11 +101,10 @@ std::int16_t frmChangePassword::validateInput()
 {
     std::int16_t result = 0;
     try {
-        administration::clsWriterModifications writers;
         PasswordAttempts &attempts = PasswordAttempts::station();
         attempts.beforeCheck(g_strLogId);
         const platform::Recordset rows =
-            writers.validate_writer(g_strLogId, txtOldPassword->text().toStdString(), g_strGameLocation);
+            accountsWithPassword(g_strLogId, txtOldPassword->text().toStdString(), g_strGameLocation);
         if (rows.RecordCount() < 1) {
             attempts.failed(g_strLogId);
             result = -1;
@@ -119,8 +118,7 @@ std::int16_t frmChangePassword::validateInput()
                 // The log-on takes only digits: any other password would lock its writer out.
                 platform::MsgBox("The password must be numeric.");
                 result = kNotStored;
-            } else if (writers.update_password(g_strLogId, txtNewPassword->text().toStdString(),
-                                               g_strGameLocation) == 0) {
+            } else if (storeAccountPassword(g_strLogId, txtNewPassword->text().toStdString(), g_strGameLocation)) {
                 platform::MsgBox("Password update successful.");
             } else {
                 // Nothing was stored: no password-change row, and the user tries again.

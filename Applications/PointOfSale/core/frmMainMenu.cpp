@@ -4,9 +4,9 @@
 #include "Security.h"
 #include "StartUp.h"
 #include "TouchPad.h"
+#include "WriterPasswords.h"
 #include "clsExceptions.h"
 
-#include <administration/clsWriterModifications.h>
 #include <clock/Clock.h>
 #include <component/ComError.h>
 #include <ui/MsgBox.h>
@@ -223,8 +223,7 @@ bool frmMainMenu::validateInput()
         const std::string logId = vb::Trim(id);
         PasswordAttempts &attempts = PasswordAttempts::station();
         attempts.beforeCheck(logId);
-        platform::Recordset rows =
-            administration::clsWriterModifications().validate_writer(logId, password, g_strGameLocation);
+        platform::Recordset rows = accountsWithPassword(logId, password, g_strGameLocation);
         if (rows.RecordCount() == 1) {
             attempts.succeeded(logId);
             const std::int16_t level = vb::CInt(rows.field("SecurityLevel"));

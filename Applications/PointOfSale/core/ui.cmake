@@ -1,13 +1,15 @@
-# Audit events, user rights and the game data class: plain classes of core (no Qt).
+# Audit events, user rights, the log-on check and the game data class: plain classes of core (no Qt).
 target_sources(core PRIVATE
     clsDataAccess.cpp clsDataAccess.h
     clsExceptions.cpp clsExceptions.h
     DailyWagerRollUp.cpp DailyWagerRollUp.h
     Security.cpp Security.h
+    WriterPasswords.cpp WriterPasswords.h
 )
 
 # core_ui: the start-up, the log-on and authorisation form and the password change.
 add_library(core_ui STATIC
+    AdminScreen.cpp AdminScreen.h
     ConsoleSession.cpp ConsoleSession.h
     FormRegistry.cpp FormRegistry.h
     Globals.cpp Globals.h
@@ -17,7 +19,7 @@ add_library(core_ui STATIC
     frmMainMenu.cpp frmMainMenu.h
 )
 set_target_properties(core_ui PROPERTIES AUTOMOC ON)
-target_link_libraries(core_ui PUBLIC core administration ui Qt6::Widgets)
+target_link_libraries(core_ui PUBLIC core ui Qt6::Widgets)
 
 add_executable(core_ui_tests
     tests/clsDataAccessTest.cpp

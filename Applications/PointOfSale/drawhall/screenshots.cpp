@@ -310,7 +310,7 @@ int main(int argc, char **argv)
         wagerTypes.Form_Load();
         locations.Form_Load();
         customers.Form_Load();
-        for (masterdata::AdminScreen *screen : std::initializer_list<masterdata::AdminScreen *>{
+        for (core::AdminScreen *screen : std::initializer_list<core::AdminScreen *>{
                  &payTables, &wagerTypes, &locations, &customers}) {
             screen->setWindowState(Qt::WindowNoState);
             screen->resize(1024, 768);

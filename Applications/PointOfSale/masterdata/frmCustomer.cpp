@@ -20,17 +20,10 @@
 
 namespace masterdata {
 
-namespace {
-
-std::string textOf(const QLineEdit *box)
-{
-    return box->text().toStdString();
-}
-
-} // namespace
+using core::textOf;
 
 frmCustomer::frmCustomer(QWidget *parent)
-    : AdminScreen("frmCustomer", "Customer", "Customer Additions and Modifications", parent)
+    : MasterDataScreen("frmCustomer", "Customer", "Customer Additions and Modifications", parent)
 {
     auto *modes = new QHBoxLayout;
     optNew = new QRadioButton("New Customer", this);

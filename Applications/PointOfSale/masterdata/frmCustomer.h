@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdminScreen.h"
+#include "MasterDataScreen.h"
 
 class QComboBox;
 class QLabel;
@@ -12,7 +12,7 @@ namespace masterdata {
 
 // The customer register of the station's game location: add, find, change and delete customers.
 // The mode buttons decide which commands may change a customer.
-class frmCustomer : public AdminScreen {
+class frmCustomer : public MasterDataScreen {
     Q_OBJECT
 public:
     explicit frmCustomer(QWidget *parent = nullptr);

@@ -17,17 +17,10 @@
 
 namespace masterdata {
 
-namespace {
-
-std::string textOf(const QLineEdit *box)
-{
-    return box->text().toStdString();
-}
-
-} // namespace
+using core::textOf;
 
 frmLocation::frmLocation(QWidget *parent)
-    : AdminScreen("frmLocation", "Locations", "Location Additions and Modifications", parent)
+    : MasterDataScreen("frmLocation", "Locations", "Location Additions and Modifications", parent)
 {
     auto *form = new QFormLayout;
     cboLocationName = new QComboBox(this);

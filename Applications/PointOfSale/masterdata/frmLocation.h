@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdminScreen.h"
+#include "MasterDataScreen.h"
 
 class QComboBox;
 class QLineEdit;
@@ -10,7 +10,7 @@ namespace masterdata {
 
 // The location register of the station's game location: find, create, change and delete a
 // named location with its address, phone and contact.
-class frmLocation : public AdminScreen {
+class frmLocation : public MasterDataScreen {
     Q_OBJECT
 public:
     explicit frmLocation(QWidget *parent = nullptr);

@@ -115,7 +115,7 @@ private:
 };
 
 frmPayTableGrid::frmPayTableGrid(QWidget *parent)
-    : AdminScreen("frmPayTableGrid", "Pay Table Modifications", "Pay Table Additions and Modifications", parent)
+    : MasterDataScreen("frmPayTableGrid", "Pay Table Modifications", "Pay Table Additions and Modifications", parent)
 {
     auto *choices = new QHBoxLayout;
     auto *form = new QFormLayout;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdminScreen.h"
+#include "MasterDataScreen.h"
 #include "PayTableGrid.h"
 
 class QCheckBox;
@@ -16,7 +16,7 @@ class PayTableGridModel;
 // The pay tables of the station's game location: one grid row per spots caught of a wager type and
 // spot count. Create and Modify save the grid row by row through the pay-table store; Find loads a
 // table; Delete removes one.
-class frmPayTableGrid : public AdminScreen {
+class frmPayTableGrid : public MasterDataScreen {
     Q_OBJECT
 public:
     explicit frmPayTableGrid(QWidget *parent = nullptr);

@@ -21,17 +21,9 @@
 
 namespace masterdata {
 
+using core::textOf;
+
 namespace {
-
-std::string textOf(const QLineEdit *box)
-{
-    return box->text().toStdString();
-}
-
-std::string textOf(const QComboBox *box)
-{
-    return box->currentText().toStdString();
-}
 
 clsWagerType store()
 {
@@ -41,7 +33,7 @@ clsWagerType store()
 } // namespace
 
 frmWagerType::frmWagerType(QWidget *parent)
-    : AdminScreen("frmWagerType", "Wager Type", "Wager Type", parent)
+    : MasterDataScreen("frmWagerType", "Wager Type", "Wager Type", parent)
 {
     auto *modes = new QHBoxLayout;
     optNew = new QRadioButton("New Wager Type", this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdminScreen.h"
+#include "MasterDataScreen.h"
 
 class QCheckBox;
 class QComboBox;
@@ -13,7 +13,7 @@ namespace masterdata {
 
 // The wager types of the station's game location: create one (new mode), find and change one
 // (change mode). Deletion stands behind a mode button and a Delete button that are never shown.
-class frmWagerType : public AdminScreen {
+class frmWagerType : public MasterDataScreen {
     Q_OBJECT
 public:
     explicit frmWagerType(QWidget *parent = nullptr);

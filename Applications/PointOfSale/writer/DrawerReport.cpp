@@ -63,14 +63,4 @@ std::string drawerReportNoRowMessage(const std::string &logId)
     return "DrawerReport: Could not find Drawer report info   for writer " + logId + ".";
 }
 
-int drawerReportButtonsTop(int rows)
-{
-    return rows * 480 + 720;
-}
-
-int drawerReportHeight(int rows)
-{
-    return (rows + 1) * 480 + 1220;
-}
-
 } // namespace writer

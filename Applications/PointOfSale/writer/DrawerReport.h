@@ -28,8 +28,4 @@ std::optional<std::vector<core::DrawerLine>> archivedDrawerReport(core::ADOUtili
 // The message when no row was found; it names the writer for a terminal's report too.
 std::string drawerReportNoRowMessage(const std::string &logId);
 
-// The dialog's layout for r filled rows, in twips: where its buttons stand and how high it is.
-int drawerReportButtonsTop(int rows);
-int drawerReportHeight(int rows);
-
 } // namespace writer

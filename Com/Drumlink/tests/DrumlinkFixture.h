@@ -19,6 +19,7 @@
 #include <component/CreateObject.h>
 
 #include <testsupport/FakeCalculation.h>
+#include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -46,12 +47,9 @@ protected:
     {
         namespace fs = std::filesystem;
         const fs::path home = m_db.homeFolder();
-        fs::create_directories(home / "debug");
-        fs::create_directories(home / "translog");
+        testsupport::beginSitePrinting(home);
         std::ofstream(home / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\nDebugPath=" << (home / "debug").string()
                                               << "/\r\n";
-        ::setenv("KENO_SPOOL_DIR", (home / "spool").c_str(), 1);
-        ::setenv("CUPS_SERVER", (home / "no-cups.sock").c_str(), 1);
         platform::setTickSourceForTests([this] { return m_tick.load(); });
         platform::setSleeperForTests([this](std::int64_t ms) {
             std::lock_guard lock(m_waitsMutex);
@@ -90,11 +88,7 @@ protected:
                   "(8, '127.0.0.4', 'W', 'A', 'A1')");
         m_db.exec("INSERT INTO keno_writer (LogId, SecurityLevel, Active, GameLocation) "
                   "VALUES (7, 300, 'A', 'A1'), (9, 400, 'A', 'A1'), (11, 500, 'I', 'A1'), (12, 500, 'A', 'B2')");
-        m_db.exec("INSERT INTO KENO_BDRAWPARAM2 (gamelocation, strGameLocation, fEdit, fReset, fGameExists, "
-                  "fOpenGame, intBallCount, strBallDrawString, intSelected, intBallFound, intGameNumber, "
-                  "intTerminalNum, strLogId, intMinGameTime, intAutoStart, intAutoClose, intAutoBoardClear, "
-                  "intGameRange, intNumGames, MaxBallsDrawn, StartTime, gamestatus) "
-                  "VALUES ('A1', 'A1', 0, 0, 0, 0, 0, '', 0, 0, 1, 5, '7', 0, 0, 0, 0, 999, 0, 20, NULL, 0)");
+        testsupport::addDrawState(m_db, "A1");
     }
 
     void TearDown() override
@@ -107,8 +101,7 @@ protected:
         platform::unregisterClass("Inkroll.clsPrint");
         platform::unregisterClass("Winreckon.clsWinreckon");
         platform::unregisterClass("SpokewireHost.Spokewire");
-        ::unsetenv("KENO_SPOOL_DIR");
-        ::unsetenv("CUPS_SERVER");
+        testsupport::endSitePrinting();
     }
 
     static std::shared_ptr<platform::ComObject> drumlink()
@@ -117,21 +110,11 @@ protected:
     }
 
     // Game `game` open for sale, the engine state naming it.
-    void openGame(long game)
-    {
-        m_db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, t_stamp_start, "
-                  "t_stamp_finish, BallDrawString, GameStatus) VALUES (?, ?, 5, 'A1', '2026-01-01 10:00:00', '', '', 'O')",
-                  {game % 1000, game});
-        m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = ?", {game});
-    }
+    void openGame(long game) { testsupport::addOpenGame(m_db, "A1", game); }
     // Game `game` closed with the given draw, the next game open, the engine state drawing it.
     void closedGame(long game, const std::string &draw, int count)
     {
-        m_db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, t_stamp_start, "
-                  "t_stamp_finish, BallDrawString, GameStatus) VALUES (?, ?, 5, 'A1', '2026-01-01 10:00:00', '', ?, 'C')",
-                  {game % 1000, game, draw});
-        m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = ?, strBallDrawString = ?, intBallCount = ?",
-                  {game, draw, count});
+        testsupport::addClosedGame(m_db, "A1", game, draw, count);
     }
 
     long count(const std::string &sql, const platform::VariantList &params = {})
@@ -180,16 +163,7 @@ protected:
     // The clock stands at this time of day on 2026-12-12.
     static void setTimeOfDay(int hour, int minute, int second)
     {
-        std::tm local{};
-        local.tm_year = 126;
-        local.tm_mon = 11;
-        local.tm_mday = 12;
-        local.tm_hour = hour;
-        local.tm_min = minute;
-        local.tm_sec = second;
-        local.tm_isdst = -1;
-        const platform::TimePoint at = platform::Clock::from_time_t(std::mktime(&local));
-        platform::setNowSourceForTests([at] { return at; });
+        testsupport::setLocalClock(2026, 12, 12, hour, minute, second);
     }
 
     // A trigger that refuses every update of the table's rows.

@@ -7,6 +7,7 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
+#include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 #include <vb/Conversions.h>
 
@@ -39,10 +40,9 @@ public:
         purgewell::registerPurgewell();
         inkroll::registerInkroll();
         m_home = m_db.homeFolder();
-        for (const char *folder : {"translog", "debug", "bat", "archive", "spool/Inkroller"})
+        testsupport::beginSitePrinting(m_home);
+        for (const char *folder : {"bat", "archive"})
             fs::create_directories(m_home / folder);
-        ::setenv("KENO_SPOOL_DIR", (m_home / "spool").c_str(), 1);
-        ::setenv("CUPS_SERVER", (m_home / "no-cups.sock").c_str(), 1);
         writeStub(m_home / "bat" / "ConvertToPDF.bat");
         writeStub(m_home / "archive" / "archive.bat");
         setClock(2026, 12, 12, 12, 0, 0);
@@ -53,8 +53,7 @@ public:
     void TearDown() override
     {
         platform::setNowSourceForTests({});
-        ::unsetenv("KENO_SPOOL_DIR");
-        ::unsetenv("CUPS_SERVER");
+        testsupport::endSitePrinting();
     }
 
     void addLocation(const std::string &location, int shift = 3)
@@ -86,16 +85,7 @@ public:
 
     static void setClock(int year, int month, int day, int hour, int minute, int second)
     {
-        std::tm local{};
-        local.tm_year = year - 1900;
-        local.tm_mon = month - 1;
-        local.tm_mday = day;
-        local.tm_hour = hour;
-        local.tm_min = minute;
-        local.tm_sec = second;
-        local.tm_isdst = -1;
-        const auto at = platform::Clock::from_time_t(std::mktime(&local));
-        platform::setNowSourceForTests([at] { return at; });
+        testsupport::setLocalClock(year, month, day, hour, minute, second);
     }
 
     platform::Variant call(const std::string &member, const platform::VariantList &args)

@@ -6,6 +6,7 @@
 #include <clock/Clock.h>
 #include <component/CreateObject.h>
 #include <core/CryptAll.h>
+#include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -38,15 +39,10 @@ protected:
 
     void SetUp() override
     {
-        namespace fs = std::filesystem;
         quillmark::registerQuillmark();
         inkroll::registerInkroll();
         m_home = m_db.homeFolder();
-        fs::create_directories(m_home / "translog");
-        fs::create_directories(m_home / "debug");
-        fs::create_directories(m_home / "spool" / "Inkroller");
-        ::setenv("KENO_SPOOL_DIR", (m_home / "spool").c_str(), 1);
-        ::setenv("CUPS_SERVER", (m_home / "no-cups.sock").c_str(), 1);
+        testsupport::beginSitePrinting(m_home);
         setClock(12, 0, 0);
         m_db.exec("insert into keno_game_config (GameLocation, ShutdownGame, GameStartTime, GameFinishTime, MaxWager, "
                   "GameRange, TransLogNum, Inkrolling, LatePayAuthRequired, MinWinGMApproval, MinWinOfficialNotify, "
@@ -66,22 +62,12 @@ protected:
     void TearDown() override
     {
         platform::setNowSourceForTests({});
-        ::unsetenv("KENO_SPOOL_DIR");
-        ::unsetenv("CUPS_SERVER");
+        testsupport::endSitePrinting();
     }
 
     static void setClock(int hour, int minute, int second)
     {
-        std::tm local{};
-        local.tm_year = 2026 - 1900;
-        local.tm_mon = 11;
-        local.tm_mday = 12;
-        local.tm_hour = hour;
-        local.tm_min = minute;
-        local.tm_sec = second;
-        local.tm_isdst = -1;
-        const auto at = platform::Clock::from_time_t(std::mktime(&local));
-        platform::setNowSourceForTests([at] { return at; });
+        testsupport::setLocalClock(2026, 12, 12, hour, minute, second);
     }
 
     // Makes absGame the location's only open game (displayed number absGame modulo 1000).

@@ -9,6 +9,7 @@
 #include <clock/Clock.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
+#include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 #include <vb/Conversions.h>
 
@@ -53,15 +54,10 @@ public:
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
         winreckon::registerWinreckon();
         inkroll::registerInkroll();
         m_home = m_db.homeFolder();
-        fs::create_directories(m_home / "translog");
-        fs::create_directories(m_home / "debug");
-        fs::create_directories(m_home / "spool" / "Inkroller");
-        ::setenv("KENO_SPOOL_DIR", (m_home / "spool").c_str(), 1);
-        ::setenv("CUPS_SERVER", (m_home / "no-cups.sock").c_str(), 1);
+        testsupport::beginSitePrinting(m_home);
         platform::setTickSourceForTests([this] { return m_tick.load(); });
         platform::setSleeperForTests([this](std::int64_t ms) {
             if (ms > 0)
@@ -90,8 +86,7 @@ protected:
         winreckon::detail::setNoticeSinkForTests({});
         platform::setSleeperForTests({});
         platform::setTickSourceForTests({});
-        ::unsetenv("KENO_SPOOL_DIR");
-        ::unsetenv("CUPS_SERVER");
+        testsupport::endSitePrinting();
     }
 
     void wagerType(const std::string &location, const std::string &code, const std::string &progressive = "N",

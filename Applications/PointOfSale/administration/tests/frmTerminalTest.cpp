@@ -3,6 +3,7 @@
 #include <administration/frmTerminal.h>
 
 #include <QCheckBox>
+#include <QPoint>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -298,6 +299,20 @@ TEST_F(TerminalScreen, RandomNumberRulesDecideWhoMayDrawAndTheStationFlagFollows
         EXPECT_EQ(core::g_strRng, c.rngAfter);
         EXPECT_EQ(vb::CStr(db.scalar("SELECT rng FROM keno_terminal_config")), c.storedRng);
     }
+}
+
+// The station and account screens take the left column of a two-monitor station, 12085 twips
+// wide; with one monitor they are maximised.
+TEST_F(TerminalScreen, TwoMonitorsPutTheScreenInTheLeftColumn)
+{
+    EXPECT_TRUE(form->isMaximized());
+    core::g_intNumOfMonitors = 2;
+    form->placeWindow();
+    EXPECT_FALSE(form->isMaximized());
+    // The width is the column's unless the laid-out controls need more.
+    EXPECT_EQ(form->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(form->geometry().height(), 768);
+    EXPECT_GE(form->geometry().width(), 12085 / 15);
 }
 
 } // namespace

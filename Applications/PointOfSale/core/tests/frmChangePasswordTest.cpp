@@ -2,8 +2,8 @@
 
 #include "StationFixture.h"
 
-#include <administration/clsWriterModifications.h>
 #include <core/TouchPad.h>
+#include <core/WriterPasswords.h>
 
 #include <QLineEdit>
 
@@ -31,8 +31,7 @@ protected:
 
     bool stored(const std::string &password)
     {
-        return administration::clsWriterModifications().validate_writer(std::to_string(id), password, "MAIN")
-                   .RecordCount() == 1;
+        return core::accountsWithPassword(std::to_string(id), password, "MAIN").RecordCount() == 1;
     }
 
     long passwordRows()
@@ -118,8 +117,7 @@ TEST_F(ChangePassword, AnAccountPresentTwiceIsRefusedAndNothingIsStored)
     EXPECT_EQ(texts(), std::vector<std::string>{
                            "There are two records in the database for your logid.  Contact the system administrator."});
     EXPECT_EQ(form.txtOldPassword->text(), "");
-    EXPECT_EQ(administration::clsWriterModifications().validate_writer(std::to_string(id), "1111", "MAIN").RecordCount(),
-              2);
+    EXPECT_EQ(core::accountsWithPassword(std::to_string(id), "1111", "MAIN").RecordCount(), 2);
     EXPECT_EQ(passwordRows(), 0);
     EXPECT_EQ(writerShown, 0);
 }

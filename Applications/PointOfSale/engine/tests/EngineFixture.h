@@ -19,6 +19,7 @@
 #include <component/ComponentRegistry.h>
 
 #include <testsupport/FakeCalculation.h>
+#include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -82,11 +83,7 @@ protected:
         m_db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('A1', 3)");
         m_db.exec("INSERT INTO keno_terminal_config (TerminalNum, IPAddress, TerminalType, Active, GameLocation, rng) "
                   "VALUES (5, '127.0.0.2', 'M', 'A', 'A1', '0')");
-        m_db.exec("INSERT INTO KENO_BDRAWPARAM2 (gamelocation, strGameLocation, fEdit, fReset, fGameExists, "
-                  "fOpenGame, intBallCount, strBallDrawString, intSelected, intBallFound, intGameNumber, "
-                  "intTerminalNum, strLogId, intMinGameTime, intAutoStart, intAutoClose, intAutoBoardClear, "
-                  "intGameRange, intNumGames, MaxBallsDrawn, StartTime, gamestatus) "
-                  "VALUES ('A1', 'A1', 0, 0, 0, 0, 0, '', 0, 0, 1, 5, '7', 0, 0, 0, 0, 999, 0, 20, NULL, 0)");
+        testsupport::addDrawState(m_db, "A1");
 
         engine::g_oSocket = std::make_shared<engine::clsSocket>();
         engine::g_oSocket->ConnectSockets(0, "A1");
@@ -104,21 +101,11 @@ protected:
     }
 
     // Game `game` open at the location, the engine state naming it.
-    void openGame(long game)
-    {
-        m_db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, t_stamp_start, "
-                  "t_stamp_finish, BallDrawString, GameStatus) VALUES (?, ?, 5, 'A1', '2026-01-01 10:00:00', '', '', 'O')",
-                  {game % 1000, game});
-        m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = ?", {game});
-    }
+    void openGame(long game) { testsupport::addOpenGame(m_db, "A1", game); }
     // Game `game` closed with the given draw, the engine state drawing it.
     void closedGame(long game, const std::string &draw, int count)
     {
-        m_db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, t_stamp_start, "
-                  "t_stamp_finish, BallDrawString, GameStatus) VALUES (?, ?, 5, 'A1', '2026-01-01 10:00:00', '', ?, 'C')",
-                  {game % 1000, game, draw});
-        m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = ?, strBallDrawString = ?, intBallCount = ?",
-                  {game, draw, count});
+        testsupport::addClosedGame(m_db, "A1", game, draw, count);
     }
     void draw(engine::clsMain &engine, const std::vector<int> &balls)
     {

@@ -1,6 +1,7 @@
 #include "ScreenFixture.h"
 
 #include <masterdata/MasterDataForms.h>
+#include <masterdata/frmCustomer.h>
 #include <masterdata/frmLocation.h>
 #include <masterdata/frmPayTableGrid.h>
 #include <masterdata/frmWagerType.h>
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPoint>
 #include <QPushButton>
 
 namespace {
@@ -63,6 +65,18 @@ TEST_F(Navigation, GameManagerUnloadsTheScreenAndExitStaysOnAFailedLogOut)
     settle();
     EXPECT_EQ(shown, std::vector<std::string>{"frmGameManager"});
     EXPECT_FALSE(screen);
+}
+
+// The master-data screens go to the second screen of a two-monitor station, 12085 twips down;
+// with one monitor they are maximised.
+TEST_F(Navigation, TwoMonitorsPutTheScreenOnTheSecondScreen)
+{
+    auto &screen = open<masterdata::frmCustomer>();
+    EXPECT_TRUE(screen.isMaximized());
+    core::g_intNumOfMonitors = 2;
+    screen.placeWindow();
+    EXPECT_FALSE(screen.isMaximized());
+    EXPECT_EQ(screen.pos(), QPoint(0, 12085 / 15));
 }
 
 } // namespace

@@ -47,8 +47,6 @@ TEST_F(DrawerReportTest, AWriteAndAVoidGiveFourRows)
     log(3, 12, "LI", 0);
     const auto report = writer::liveDrawerReport(data, "MAIN ", true, "12", "3");
     EXPECT_EQ(linesOf(report), (Lines{{"Write", 5000}, {"Void", -500}, {"Cash", 4500}, {"Net Handle", 4500}}));
-    EXPECT_EQ(writer::drawerReportButtonsTop(4), 2640);
-    EXPECT_EQ(writer::drawerReportHeight(4), 3620);
 }
 
 // The writer's report covers the writer at every terminal; the terminal's covers every writer there.
@@ -87,7 +85,6 @@ TEST_F(DrawerReportTest, EveryLineAtOnceMakesThirteenRows)
     ASSERT_EQ(report->size(), 13u);
     EXPECT_EQ(report->at(11).cents, 11 * 125);
     EXPECT_EQ(report->at(12).cents, 5 * 125);
-    EXPECT_EQ(writer::drawerReportHeight(13), 7940);
 }
 
 // The archive is always the writer's, for one business day, over every terminal.
