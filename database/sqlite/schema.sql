@@ -287,6 +287,9 @@ CREATE TABLE keno_parent (
     UNIQUE (GameLocation, TerminalNum, SeqNumber)
 );
 CREATE INDEX keno_parent_status ON keno_parent (GameLocation, status);
+-- The tickets not yet settled (sold, or held by the close of their game), in key order: the pay calculation
+-- walks them without passing the tickets the day has settled before.
+CREATE INDEX keno_parent_open ON keno_parent (GameLocation, TerminalNum, SeqNumber) WHERE status IS NULL OR status = 'G';
 
 CREATE TABLE keno_original_group (
     TerminalNum INTEGER,
