@@ -446,13 +446,14 @@ void clsWinreckon::writeWays(Calculation &calc)
     };
     const auto &writes = calc.wayWrites;
     keyTable("winreckon_ways",
-             "TerminalNum integer, SeqNumber integer, NumbersPlayed text, WagerType text, Price numeric, Kind integer, "
-             "ThisGame numeric, Value numeric, Posted integer, Bonus numeric, Rollover numeric",
-             11,
+             "GameLocation text, TerminalNum integer, SeqNumber integer, NumbersPlayed text, WagerType text, "
+             "Price numeric, Kind integer, ThisGame numeric, Value numeric, Posted integer, Bonus numeric, Rollover numeric",
+             12,
              [&](std::size_t i, platform::VariantList &params) {
                  const WayWrite &w = writes[i];
                  params.insert(params.end(),
-                               {static_cast<long long>(w.terminal), static_cast<long long>(w.sequence), w.numbersPlayed,
+                               {calc.location, static_cast<long long>(w.terminal), static_cast<long long>(w.sequence),
+                                w.numbersPlayed,
                                 w.wagerType, w.price, static_cast<long>(w.kind), w.thisGame, optional(w.value),
                                 static_cast<long>(w.posted), optional(w.bonus), optional(w.rollover)});
              },
@@ -461,7 +462,9 @@ void clsWinreckon::writeWays(Calculation &calc)
         return;
     // A way that won nothing (kind 0) only has its ValueThisGame set back to 0; a straight or
     // lottery win (1) is added to ValueOfTicket; a parlay way (2) takes its value on a full catch and
-    // moves its rollover on. Each right-hand side reads the row as it was before the statement.
+    // moves its rollover on. Each right-hand side reads the row as it was before the statement. The
+    // location is the table's own column, so that SQLite searches keno_child by each way's key rather
+    // than the location's every way for each of them.
     if (m_ado.ExecuteSQL(
             "update keno_child set "
             "PrevValueOfTicket = case when w.Kind = 0 then keno_child.PrevValueOfTicket else keno_child.ValueOfTicket end, "
@@ -473,10 +476,11 @@ void clsWinreckon::writeWays(Calculation &calc)
             "LastBallBonus = coalesce(w.Bonus, keno_child.LastBallBonus), "
             "PrevRolloverValue = case when w.Kind = 2 then keno_child.RolloverValue else keno_child.PrevRolloverValue end, "
             "RolloverValue = coalesce(w.Rollover, keno_child.RolloverValue) "
-            "from winreckon_ways w where keno_child.GameLocation = ? and keno_child.TerminalNum = w.TerminalNum "
-            "and keno_child.SeqNumber = w.SeqNumber and keno_child.NumbersPlayed = w.NumbersPlayed "
-            "and keno_child.WagerType = w.WagerType and keno_child.Price = w.Price",
-            {static_cast<long>(calc.gameToVerify), calc.location}))
+            "from winreckon_ways w where keno_child.GameLocation = w.GameLocation "
+            "and keno_child.TerminalNum = w.TerminalNum and keno_child.SeqNumber = w.SeqNumber "
+            "and keno_child.NumbersPlayed = w.NumbersPlayed and keno_child.WagerType = w.WagerType "
+            "and keno_child.Price = w.Price",
+            {static_cast<long>(calc.gameToVerify)}))
         throw CalculationFailure{codes::ChildUpdateFailed, ""};
 }
 
@@ -493,13 +497,14 @@ void clsWinreckon::finishTickets(Calculation &calc)
              continuing.size(), codes::ChildUpdateAfterLoopFailed);
     const platform::VariantList game{static_cast<long>(calc.gameToVerify), calc.location,
                                      static_cast<long>(calc.gameToVerify)};
-    const std::string goesOn = "exists (select 1 from winreckon_continuing c where c.TerminalNum = p.TerminalNum "
-                               "and c.SeqNumber = p.SeqNumber)";
-    // Each way keeps the catch and the win of this game that its write gave it.
+    // Each way keeps the catch and the win of this game that its write gave it. The unary plus keeps
+    // SQLite from walking every way the day has sold at the location and finding each one's ticket by
+    // its sequence number, instead of walking the open tickets and finding their ways.
     if (m_ado.ExecuteSQL("update keno_child set lastgamecalculated = ? from keno_parent p "
                          "where p.GameLocation = ? and (p.status is null or p.status = 'G') and p.absGameNumber <= ? "
                          "and keno_child.GameLocation = p.GameLocation and keno_child.TerminalNum = p.TerminalNum "
-                         "and keno_child.SeqNumber = p.SeqNumber and not " + goesOn,
+                         "and keno_child.SeqNumber = +p.SeqNumber "
+                         "and (p.TerminalNum, p.SeqNumber) not in (select TerminalNum, SeqNumber from winreckon_continuing)",
                          game))
         throw CalculationFailure{codes::ChildUpdateAfterLoopFailed, ""};
 
@@ -508,8 +513,8 @@ void clsWinreckon::finishTickets(Calculation &calc)
     const std::string finish = "update keno_parent set prevstatus = NULL, status = 'F', lastgamecalculated = ? "
                                "where GameLocation = ? and absGameNumber <= ? and exists (select 1 from keno_child b "
                                "where b.GameLocation = keno_parent.GameLocation and b.TerminalNum = keno_parent.TerminalNum "
-                               "and b.SeqNumber = keno_parent.SeqNumber) and not exists (select 1 from winreckon_continuing c "
-                               "where c.TerminalNum = keno_parent.TerminalNum and c.SeqNumber = keno_parent.SeqNumber) and ";
+                               "and b.SeqNumber = keno_parent.SeqNumber) and (TerminalNum, SeqNumber) not in "
+                               "(select TerminalNum, SeqNumber from winreckon_continuing) and ";
     long held = 0;
     // The held tickets are the close's; the statements that take them from it are tried again while
     // the database refuses them, each attempt under a savepoint: PostgreSQL takes no further statement
