@@ -4,6 +4,7 @@
 #include "winreckon_calc_p.h"
 #include "winreckon_p.h"
 
+#include <core/ForwardReader.h>
 #include <core/KenoHome.h>
 #include <core/Timing.h>
 #include <core/modINIRdWr.h>
@@ -115,14 +116,31 @@ std::string clsWinreckon::calculate(Calculation &calc)
 {
     try {
         setUp(calc);
+        const std::vector<std::string> planner = joinOnIndexes({"off", "off"});
         evaluateTickets(calc);
         settle(calc);
+        joinOnIndexes(planner);
         return "0";
     } catch (...) {
         // Nothing of the calculation may stay: the whole transaction goes, the caller's included.
         setAbort();
         throw;
     }
+}
+
+std::vector<std::string> clsWinreckon::joinOnIndexes(const std::vector<std::string> &settings)
+{
+    // PostgreSQL's planner, costing each index probe as a read from disk, joins a game's tickets to
+    // their ways (and the settlement's statements to their tables) by reading keno_child whole into a
+    // hash: every way the day has sold, for each slice. The ways are found by their key instead while
+    // the calculation runs; the caller's own settings come back after it.
+    if (m_ado.dialect() != core::Dialect::PostgreSQL)
+        return {};
+    platform::Recordset before = m_ado.OpenClientRecordSet(
+        "select current_setting('enable_hashjoin'), current_setting('enable_mergejoin'), "
+        "set_config('enable_hashjoin', ?, true), set_config('enable_mergejoin', ?, true)",
+        {settings.at(0), settings.at(1)});
+    return {vb::CStr(before.rows().at(0).at(0)), vb::CStr(before.rows().at(0).at(1))};
 }
 
 void clsWinreckon::checkCaller(Calculation &calc)
@@ -241,9 +259,9 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
     // The open tickets' index (GameLocation, TerminalNum, SeqNumber) holds only the tickets not yet
     // settled: the ones the close of the game holds with 'G', and those sold without a close. The
     // slices walk it from where the last one stopped, so together they read the game's tickets once,
-    // whatever the day has settled before them.
-    const std::string open = "GameLocation = ? and (TerminalNum, SeqNumber) > (?, ?) "
-                             "and (Status is null or Status = 'G') and absGameNumber <= ?";
+    // whatever the day has settled before them. Nothing of the calculation has changed a ticket yet,
+    // so the reader may read them as they are committed.
+    core::ForwardReader reader(m_ado);
     std::int64_t afterTerminal = -1;
     std::int64_t afterSequence = -1;
     long waysPerSlice = kWaysPerSlice;
@@ -252,64 +270,64 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
                                          static_cast<long long>(afterSequence), static_cast<long>(calc.gameToVerify)};
         // Each slice is first bounded by its last possible ticket (no slice holds more tickets than
         // ways), so the database walks the index over that range instead of joining and sorting
-        // every open ticket to keep the first of them.
-        platform::Recordset bound = m_ado.OpenClientRecordSet(
-            "select TerminalNum, SeqNumber from keno_parent where " + open +
-                " order by TerminalNum, SeqNumber limit 1 offset " + std::to_string(waysPerSlice - 1),
-            from);
-        const bool lastSlice = bound.rows().empty();
-        const std::int64_t uptoTerminal = lastSlice ? std::numeric_limits<std::int32_t>::max() : bound.rows()[0][0].integer();
-        const std::int64_t uptoSequence = lastSlice ? std::numeric_limits<std::int32_t>::max() : bound.rows()[0][1].integer();
+        // every open ticket to keep the first of them. The bound is found in the index alone: open
+        // tickets of later games within it only make the slice smaller.
+        bool lastSlice = true;
+        std::int64_t uptoTerminal = std::numeric_limits<std::int32_t>::max();
+        std::int64_t uptoSequence = std::numeric_limits<std::int32_t>::max();
+        reader.read("select TerminalNum, SeqNumber from keno_parent where GameLocation = ? "
+                    "and (TerminalNum, SeqNumber) > (?, ?) and (Status is null or Status = 'G') "
+                    "order by TerminalNum, SeqNumber limit 1 offset " + std::to_string(waysPerSlice - 1),
+                    {from[0], from[1], from[2]}, [&](const platform::VariantList &row) {
+                        lastSlice = false;
+                        uptoTerminal = row[0].integer();
+                        uptoSequence = row[1].integer();
+                    });
         platform::VariantList params = from;
         params.emplace_back(static_cast<long long>(uptoTerminal));
         params.emplace_back(static_cast<long long>(uptoSequence));
+        // The ways of one ticket come one after the other; each ticket is evaluated once its last
+        // way has been read. In a full slice the last ticket's ways may go on in the next: it is
+        // read again there, whole.
+        std::vector<platform::VariantList> ticketRows;
+        long rowsRead = 0;
+        bool evaluated = false;
+        const auto evaluatePending = [&] {
+            evaluateTicket(calc, ticketRows, 0, ticketRows.size());
+            calc.anyTicket = evaluated = true;
+            afterTerminal = ticketRows.front()[0].integer();
+            afterSequence = ticketRows.front()[1].integer();
+            ticketRows.clear();
+        };
         // The unary plus keeps SQLite from carrying the key's range over to keno_child through the
         // join, which would search a range of ways for every ticket instead of its own.
-        platform::Recordset slice = m_ado.OpenClientRecordSet(
-            "select a.TerminalNum, a.SeqNumber, a.absGameNumber, a.NumberOfGames, a.TicketType, a.SpecialType, "
-            "a.Progressive, b.NumbersPlayed, b.NumOfNums, b.Price, b.ValueOfTicket, b.RolloverValue, b.WagerType, "
-            "b.ValueThisGame from keno_parent a, keno_child b "
-            "where a.GameLocation = ? and (a.TerminalNum, a.SeqNumber) > (?, ?) "
-            "and (a.Status is null or a.Status = 'G') and a.absGameNumber <= ? "
-            "and (a.TerminalNum, a.SeqNumber) <= (?, ?) "
-            "and b.TerminalNum = +a.TerminalNum and b.GameLocation = a.GameLocation and b.SeqNumber = a.SeqNumber "
-            "order by a.TerminalNum, a.SeqNumber limit " + std::to_string(waysPerSlice),
-            params);
-        const auto &rows = slice.rows();
-        const bool full = static_cast<long>(rows.size()) == waysPerSlice;
-        // In a full slice the last ticket's ways may go on in the next: it is read again there,
-        // whole, unless it is the only ticket of the slice.
-        std::size_t end = rows.size();
-        if (full) {
-            const auto lastKey = std::make_pair(rows.back()[0].integer(), rows.back()[1].integer());
-            while (end > 0 && std::make_pair(rows[end - 1][0].integer(), rows[end - 1][1].integer()) == lastKey)
-                --end;
-            if (end == 0) {
-                // One ticket of more ways than a slice holds: read it again in a larger one.
+        reader.read("select a.TerminalNum, a.SeqNumber, a.absGameNumber, a.NumberOfGames, a.TicketType, a.SpecialType, "
+                    "a.Progressive, b.NumbersPlayed, b.NumOfNums, b.Price, b.ValueOfTicket, b.RolloverValue, b.WagerType, "
+                    "b.ValueThisGame from keno_parent a, keno_child b "
+                    "where a.GameLocation = ? and (a.TerminalNum, a.SeqNumber) > (?, ?) "
+                    "and (a.Status is null or a.Status = 'G') and a.absGameNumber <= ? "
+                    "and (a.TerminalNum, a.SeqNumber) <= (?, ?) "
+                    "and b.TerminalNum = +a.TerminalNum and b.GameLocation = a.GameLocation and b.SeqNumber = a.SeqNumber "
+                    "order by a.TerminalNum, a.SeqNumber limit " + std::to_string(waysPerSlice),
+                    params, [&](const platform::VariantList &row) {
+                        ++rowsRead;
+                        if (!ticketRows.empty() && (row[0].integer() != ticketRows.front()[0].integer()
+                                                    || row[1].integer() != ticketRows.front()[1].integer()))
+                            evaluatePending();
+                        ticketRows.push_back(row);
+                    });
+        if (rowsRead == waysPerSlice) {
+            // One ticket of more ways than a slice holds: read it again in a larger one.
+            if (!evaluated)
                 waysPerSlice *= 2;
-                continue;
-            }
+            continue;
         }
-        calc.anyTicket = calc.anyTicket || end > 0;
-        std::size_t first = 0;
-        while (first < end) {
-            const std::int64_t terminal = rows[first][0].integer();
-            const std::int64_t sequence = rows[first][1].integer();
-            std::size_t last = first;
-            while (last < end && rows[last][0].integer() == terminal && rows[last][1].integer() == sequence)
-                ++last;
-            evaluateTicket(calc, rows, first, last);
-            first = last;
-        }
-        if (full) {
-            afterTerminal = rows[end - 1][0].integer();
-            afterSequence = rows[end - 1][1].integer();
-        } else if (lastSlice) {
+        if (!ticketRows.empty())
+            evaluatePending();
+        if (lastSlice)
             return;
-        } else {
-            afterTerminal = uptoTerminal;
-            afterSequence = uptoSequence;
-        }
+        afterTerminal = uptoTerminal;
+        afterSequence = uptoSequence;
     }
 }
 
