@@ -118,8 +118,8 @@ std::string clsWinreckon::calculate(Calculation &calc)
         setUp(calc);
         const std::vector<std::string> planner = joinOnIndexes({"off", "off"});
         evaluateTickets(calc);
-        settle(calc);
         joinOnIndexes(planner);
+        settle(calc);
         return "0";
     } catch (...) {
         // Nothing of the calculation may stay: the whole transaction goes, the caller's included.
@@ -131,9 +131,9 @@ std::string clsWinreckon::calculate(Calculation &calc)
 std::vector<std::string> clsWinreckon::joinOnIndexes(const std::vector<std::string> &settings)
 {
     // PostgreSQL's planner, costing each index probe as a read from disk, joins a game's tickets to
-    // their ways (and the settlement's statements to their tables) by reading keno_child whole into a
-    // hash: every way the day has sold, for each slice. The ways are found by their key instead while
-    // the calculation runs; the caller's own settings come back after it.
+    // their ways (in the slices, and in the statements that finish them) by reading keno_child whole
+    // into a hash: every way the day has sold, for each statement. The ways are found by their key
+    // instead while those run; the caller's own settings come back after them.
     if (m_ado.dialect() != core::Dialect::PostgreSQL)
         return {};
     platform::Recordset before = m_ado.OpenClientRecordSet(
@@ -503,6 +503,13 @@ void clsWinreckon::writeWays(Calculation &calc)
 }
 
 void clsWinreckon::finishTickets(Calculation &calc)
+{
+    const std::vector<std::string> planner = joinOnIndexes({"off", "off"});
+    finishReadTickets(calc);
+    joinOnIndexes(planner);
+}
+
+void clsWinreckon::finishReadTickets(Calculation &calc)
 {
     // Every ticket read is finished but those that go on to later games, named in the connection's
     // own table: statements over the whole game instead of lists of tickets.

@@ -153,6 +153,7 @@ private:
     long writeWay(Calculation &calc, const Way &way, WayWrite write);
     void writeWays(Calculation &calc);
     void finishTickets(Calculation &calc);
+    void finishReadTickets(Calculation &calc);
     GameResults gatherGameResults(const std::string &location, const std::string &gameNumber);
     static void printGameResults(const GameResults &results, const std::string &location, const std::string &inkrolling,
                                  const std::string &gameNumber, const std::string &ballsUnsorted,
