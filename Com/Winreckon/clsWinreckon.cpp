@@ -270,8 +270,8 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
                                          static_cast<long long>(afterSequence), static_cast<long>(calc.gameToVerify)};
         // Each slice is first bounded by its last possible ticket (no slice holds more tickets than
         // ways), so the database walks the index over that range instead of joining and sorting
-        // every open ticket to keep the first of them. The bound is found in the index alone: open
-        // tickets of later games within it only make the slice smaller.
+        // every open ticket to keep the first of them. The bound leaves the game out: open tickets of
+        // later games within it only make the slice smaller.
         bool lastSlice = true;
         std::int64_t uptoTerminal = std::numeric_limits<std::int32_t>::max();
         std::int64_t uptoSequence = std::numeric_limits<std::int32_t>::max();
