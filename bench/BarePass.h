@@ -1,10 +1,13 @@
 #pragma once
 
-// The bare pass over a game's open tickets that the verification figures are set beside: one query,
+// The bare passes over a game's open tickets that the verification figures are set beside: one query,
 // through the database's own client library (sqlite3, libpq), that reads every way the pay
 // calculation reads, the catch of each counted in plain code, and one prepared UPDATE that writes
 // the win of each winning way, all in one transaction that is then rolled back, so the calculation
-// afterwards finds the same game. It is the least any verification has to do with the database.
+// afterwards finds the same game. The read pass stops there: it is the least any verification has
+// to do with the database. The settling pass also writes what the calculation's settlement writes:
+// each winning way's catch and game, and every ticket and way of the game finished, by one statement
+// for each table over the game's held tickets.
 #include "PlayingSite.h"
 
 #include <testsupport/TestDatabase.h>
@@ -25,6 +28,8 @@ namespace barepass {
 
 // What a way of `spots` numbers, `caught` of them drawn, wins at `price` a unit, in cents.
 using Pay = std::function<long(long spots, long caught, double price, const char *wagerType)>;
+
+enum class Pass { Read, Settle };
 
 struct Result {
     double seconds = 0;
@@ -51,8 +56,8 @@ public:
             if (ball >= 1 && ball <= 80)
                 m_drawn[static_cast<std::size_t>(ball)] = true;
     }
-    // The win of a way ("3|5|12|33|") in cents.
-    long winCents(const char *numbersPlayed, double price, const char *wagerType) const
+    // The win of a way ("3|5|12|33|") in cents, and how many of its numbers were drawn.
+    long winCents(const char *numbersPlayed, double price, const char *wagerType, long *caughtOut = nullptr) const
     {
         char *next = nullptr;
         const long spots = std::strtol(numbersPlayed, &next, 10);
@@ -61,6 +66,8 @@ public:
             const long number = std::strtol(next + 1, &next, 10);
             caught += number >= 1 && number <= 80 && m_drawn[static_cast<std::size_t>(number)];
         }
+        if (caughtOut)
+            *caughtOut = caught;
         return m_pay(spots, caught, price, wagerType);
     }
 
@@ -86,7 +93,34 @@ inline void sqliteCheck(int result, sqlite3 *db, int expected = SQLITE_OK)
         throw std::runtime_error(std::string("sqlite3: ") + sqlite3_errmsg(db));
 }
 
-inline Result runSQLite(const std::string &file, const std::string &read, const Counter &counter)
+// What the settling pass writes besides the wins, over the game's held tickets: every way, then
+// every ticket finished.
+inline const char *const kFinishWays =
+    "update keno_child set LastGameCalculated = $1 where (GameLocation, TerminalNum, SeqNumber) in "
+    "(select GameLocation, TerminalNum, SeqNumber from keno_parent where GameLocation = $2 and status = 'G' "
+    "and absGameNumber <= $1)";
+inline const char *const kFinishTickets =
+    "update keno_parent set prevstatus = NULL, status = 'F', LastGameCalculated = $1 "
+    "where GameLocation = $2 and status = 'G' and absGameNumber <= $1";
+inline const char *const kWriteWin =
+    "update keno_child set PrevValueOfTicket = ValueOfTicket, ValueOfTicket = ValueOfTicket + $1, ValueThisGame = $1, "
+    "LastGameCalculated = $6, NumbersPosted = $7 "
+    "where GameLocation = $2 and TerminalNum = $3 and SeqNumber = $4 and NumbersPlayed = $5";
+inline const char *const kWriteWinOnly =
+    "update keno_child set ValueOfTicket = ValueOfTicket + $1, ValueThisGame = $1 "
+    "where GameLocation = $2 and TerminalNum = $3 and SeqNumber = $4 and NumbersPlayed = $5";
+
+// SQLite numbers its parameters ?1, ?2... ($1 would be a name of its own).
+inline std::string sqliteText(const char *sql)
+{
+    std::string text = sql;
+    for (char &c : text)
+        if (c == '$')
+            c = '?';
+    return text;
+}
+
+inline Result runSQLite(const std::string &file, const std::string &read, const Counter &counter, long game, Pass kind)
 {
     sqlite3 *db = nullptr;
     const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -100,19 +134,16 @@ inline Result runSQLite(const std::string &file, const std::string &read, const 
     sqlite3_stmt *write = nullptr;
     sqliteCheck(sqlite3_prepare_v2(db, read.c_str(), -1, &ways, nullptr), db);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finishRead(ways, sqlite3_finalize);
-    sqliteCheck(sqlite3_prepare_v2(db,
-                                   "update keno_child set ValueOfTicket = ValueOfTicket + ?1, ValueThisGame = ?1 "
-                                   "where GameLocation = ?2 and TerminalNum = ?3 and SeqNumber = ?4 and NumbersPlayed = ?5",
-                                   -1, &write, nullptr),
-                db);
+    sqliteCheck(sqlite3_prepare_v2(db, sqliteText(kind == Pass::Settle ? kWriteWin : kWriteWinOnly).c_str(), -1, &write, nullptr), db);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finishWrite(write, sqlite3_finalize);
     int step = 0;
     while ((step = sqlite3_step(ways)) == SQLITE_ROW) {
         ++pass.ways;
         const auto *numbers = reinterpret_cast<const char *>(sqlite3_column_text(ways, 7));
         const auto *wagerType = reinterpret_cast<const char *>(sqlite3_column_text(ways, 12));
+        long caught = 0;
         const long cents = counter.winCents(numbers ? numbers : "", sqlite3_column_double(ways, 9),
-                                            wagerType ? wagerType : "");
+                                            wagerType ? wagerType : "", &caught);
         if (cents == 0)
             continue;
         ++pass.wins;
@@ -121,10 +152,23 @@ inline Result runSQLite(const std::string &file, const std::string &read, const 
         sqlite3_bind_int64(write, 3, sqlite3_column_int64(ways, 0));
         sqlite3_bind_int64(write, 4, sqlite3_column_int64(ways, 1));
         sqlite3_bind_text(write, 5, numbers, -1, SQLITE_TRANSIENT);
+        if (kind == Pass::Settle) {
+            sqlite3_bind_int64(write, 6, game);
+            sqlite3_bind_int64(write, 7, caught);
+        }
         sqliteCheck(sqlite3_step(write), db, SQLITE_DONE);
         sqlite3_reset(write);
     }
     sqliteCheck(step, db, SQLITE_DONE);
+    if (kind == Pass::Settle)
+        for (const char *sql : {kFinishWays, kFinishTickets}) {
+            sqlite3_stmt *finish = nullptr;
+            sqliteCheck(sqlite3_prepare_v2(db, sqliteText(sql).c_str(), -1, &finish, nullptr), db);
+            std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalize(finish, sqlite3_finalize);
+            sqlite3_bind_int64(finish, 1, game);
+            sqlite3_bind_text(finish, 2, playingsite::kLocation.c_str(), -1, SQLITE_STATIC);
+            sqliteCheck(sqlite3_step(finish), db, SQLITE_DONE);
+        }
     pass.seconds = secondsSince(start);
     sqliteCheck(sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr), db);
     return pass;
@@ -146,7 +190,8 @@ inline void pgCommand(PGconn *db, const char *sql)
     PQclear(result);
 }
 
-inline Result runPostgreSQL(const std::string &conninfo, const std::string &read, const Counter &counter)
+inline Result runPostgreSQL(const std::string &conninfo, const std::string &read, const Counter &counter, long game,
+                            Pass kind)
 {
     PGconn *db = PQconnectdb(conninfo.c_str());
     std::unique_ptr<PGconn, void (*)(PGconn *)> closing(db, PQfinish);
@@ -155,10 +200,8 @@ inline Result runPostgreSQL(const std::string &conninfo, const std::string &read
     Result pass;
     const auto start = std::chrono::steady_clock::now();
     pgCommand(db, "begin");
-    PGresult *prepared = PQprepare(db, "win",
-                                   "update keno_child set ValueOfTicket = ValueOfTicket + $1, ValueThisGame = $1 "
-                                   "where GameLocation = $2 and TerminalNum = $3 and SeqNumber = $4 and NumbersPlayed = $5",
-                                   5, nullptr);
+    PGresult *prepared =
+        PQprepare(db, "win", kind == Pass::Settle ? kWriteWin : kWriteWinOnly, kind == Pass::Settle ? 7 : 5, nullptr);
     pgCheck(prepared, db, PGRES_COMMAND_OK);
     PQclear(prepared);
     PGresult *ways = PQexec(db, read.c_str());
@@ -167,16 +210,29 @@ inline Result runPostgreSQL(const std::string &conninfo, const std::string &read
     pass.ways = PQntuples(ways);
     for (int row = 0; row < pass.ways; ++row) {
         const char *numbers = PQgetvalue(ways, row, 7);
-        const long cents = counter.winCents(numbers, std::atof(PQgetvalue(ways, row, 9)), PQgetvalue(ways, row, 12));
+        long caught = 0;
+        const long cents =
+            counter.winCents(numbers, std::atof(PQgetvalue(ways, row, 9)), PQgetvalue(ways, row, 12), &caught);
         if (cents == 0)
             continue;
         ++pass.wins;
         const std::string win = centsText(cents);
+        const std::string gameText = std::to_string(game);
+        const std::string caughtText = std::to_string(caught);
         const char *values[] = {win.c_str(), playingsite::kLocation.c_str(), PQgetvalue(ways, row, 0),
-                                PQgetvalue(ways, row, 1), numbers};
-        PGresult *written = PQexecPrepared(db, "win", 5, values, nullptr, nullptr, 0);
+                                PQgetvalue(ways, row, 1), numbers, gameText.c_str(), caughtText.c_str()};
+        PGresult *written = PQexecPrepared(db, "win", kind == Pass::Settle ? 7 : 5, values, nullptr, nullptr, 0);
         pgCheck(written, db, PGRES_COMMAND_OK);
         PQclear(written);
+    }
+    if (kind == Pass::Settle) {
+        const std::string gameText = std::to_string(game);
+        const char *values[] = {gameText.c_str(), playingsite::kLocation.c_str()};
+        for (const char *sql : {kFinishWays, kFinishTickets}) {
+            PGresult *finished = PQexecParams(db, sql, 2, nullptr, values, nullptr, nullptr, 0);
+            pgCheck(finished, db, PGRES_COMMAND_OK);
+            PQclear(finished);
+        }
     }
     pass.seconds = secondsSince(start);
     pgCommand(db, "rollback");
@@ -184,7 +240,8 @@ inline Result runPostgreSQL(const std::string &conninfo, const std::string &read
 }
 
 // The bare pass over the database `db` names.
-inline Result run(const testsupport::TestDatabase &db, const std::string &read, const Counter &counter)
+inline Result run(const testsupport::TestDatabase &db, const std::string &read, const Counter &counter, long game,
+                  Pass kind = Pass::Read)
 {
     const auto source = playingsite::dataSourceSettings(db.dataSourceText());
     const auto setting = [&](const char *key) {
@@ -192,12 +249,12 @@ inline Result run(const testsupport::TestDatabase &db, const std::string &read, 
         return found == source.end() ? std::string() : found->second;
     };
     if (!db.isPostgreSQL())
-        return runSQLite(setting("database"), read, counter);
+        return runSQLite(setting("database"), read, counter, game, kind);
     std::string conninfo = "host=" + setting("servername") + " port=" + setting("port") + " user=" +
                            setting("username") + " dbname=" + setting("database");
     if (!setting("password").empty())
         conninfo += " password=" + setting("password");
-    return runPostgreSQL(conninfo, read, counter);
+    return runPostgreSQL(conninfo, read, counter, game, kind);
 }
 
 } // namespace barepass

@@ -1,8 +1,10 @@
-// Verification of a game with 100,000 open tickets of mixed spot counts, as the ball-draw console
-// has it verified (prjDrumlink.clsDrumlink.VerifyGame through the component host on 127.0.0.1,
-// which runs the pay calculation), against the bare pass of BarePass.h over the same rows from the
-// same run, paying from the same table. Each figure reports both times and their ratio. On SQLite,
-// and on PostgreSQL when KENO_TEST_DSN and KENO_TEST_PG_TEMPLATE name a server.
+// Verification of a game with open tickets of mixed spot counts (100,000 and 300,000, or `--tickets
+// N`), as the ball-draw console has it verified (prjDrumlink.clsDrumlink.VerifyGame through the
+// component host on 127.0.0.1, which runs the pay calculation), against the two bare passes of
+// BarePass.h over the same rows from the same run, paying from the same table: the read pass and the
+// settling pass. Each figure reports the times and their ratios. A day of 20 such games, each
+// verified in turn, sets the last game's verification beside the first's. On SQLite, and on
+// PostgreSQL when KENO_TEST_DSN and KENO_TEST_PG_TEMPLATE name a server.
 #include "BarePass.h"
 #include "PlayingSite.h"
 
@@ -20,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,11 +67,51 @@ std::string numbersExpression(const std::string &spots, int spread, int offset)
     return sql;
 }
 
-// Game 10 closed and drawn with `tickets` open tickets held by the close, game 11 open, the
-// engine's state on game 10: what the console finds when it verifies. Ticket n is sold at one of
-// the eight writer stations; its way plays 1 + n % 10 spots at 1.00; every tenth ticket has two
-// more ways, of 4 and 7 spots at 0.50.
-std::unique_ptr<testsupport::TestDatabase> closedGameSite(testsupport::Engine engine, long tickets)
+// Sells `tickets` tickets for `game`, numbered from `firstSequence`, and holds them as the close of
+// the game does. Ticket n is sold at one of the eight writer stations; its way plays 1 + n % 10
+// spots at 1.00; every tenth ticket has two more ways, of 4 and 7 spots at 0.50.
+void sellHeldGame(testsupport::TestDatabase &db, long game, long long firstSequence, long tickets)
+{
+    const std::string series = "with recursive s(n) as (select cast(? as integer) union all select n + 1 from s where n < ?) ";
+    const platform::VariantList range{firstSequence, firstSequence + tickets - 1};
+    const std::string gameText = std::to_string(game);
+    db.exec("insert into keno_parent (TerminalNum, SeqNumber, GameLocation, GameNumber, absGameNumber, NumberOfGames, "
+            "TicketType, specialtype, progressive, status) " +
+                series + "select 12 + n % 8, n, 'A1', " + gameText + ", " + gameText + ", 1, 'S', '', 'N', 'G' from s",
+            range);
+    if (db.isPostgreSQL()) // the sequence numbers given above are not drawn from the identity
+        db.query("select setval(pg_get_serial_sequence('keno_parent', 'seqnumber'), (select max(SeqNumber) from keno_parent))");
+    db.exec("insert into keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation) " +
+                series + "select 12 + n % 8, n, " + numbersExpression("(n % 10 + 1)", 7, 0) +
+                ", n % 10 + 1, 1, 'KN', 'A1' from s",
+            range);
+    for (const int spots : {4, 7})
+        db.exec("insert into keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation) " +
+                    series + "select 12 + n % 8, n, " + numbersExpression(std::to_string(spots), 11, spots) + ", " +
+                    std::to_string(spots) + ", 0.5, 'KN', 'A1' from s where n % 10 = 0",
+                range);
+    db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, GameNumber, absGameNumber, Trans_Type, GameLocation, "
+            "amount, shift, logid) " +
+                series + "select 12 + n % 8, n, " + gameText + ", " + gameText + ", 'CT', 'A1', 1, 1, 21 + n % 8 from s",
+            range);
+    // A site's server has statistics of its tables; a fresh copy has none until autovacuum comes by.
+    if (db.isPostgreSQL())
+        db.exec("analyze");
+}
+
+// A site whose game `game` is closed and drawn, the next one open, the engine's state on the closed
+// game: what the console finds when it verifies.
+void closeDrawnGame(testsupport::TestDatabase &db, long game)
+{
+    db.exec("delete from keno_ball_draw where absGameNumber = ?", {game});
+    db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, BallDrawString, GameStatus) "
+            "values (?, ?, 5, 'A1', ?, 'C'), (?, ?, 5, 'A1', '', 'O')",
+            {game, game, drawText(), game + 1, game + 1});
+    db.exec("update KENO_BDRAWPARAM2 set intGameNumber = ?, intBallCount = 20, strBallDrawString = ?, gamestatus = 1",
+            {game, drawText()});
+}
+
+std::unique_ptr<testsupport::TestDatabase> playingSite(testsupport::Engine engine)
 {
     auto db = std::make_unique<testsupport::TestDatabase>(engine);
     const std::filesystem::path home = db->homeFolder();
@@ -77,33 +121,15 @@ std::unique_ptr<testsupport::TestDatabase> closedGameSite(testsupport::Engine en
     std::ofstream(home / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\n";
     playingsite::seedLocation(*db);
     playingsite::seedEngineState(*db, kVerifiedGame, drawText(), 20, 1);
-    db->exec("insert into keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, BallDrawString, GameStatus) "
-             "values (10, 10, 5, 'A1', ?, 'C'), (11, 11, 5, 'A1', '', 'O')",
-             {drawText()});
-    const std::string series = "with recursive s(n) as (select 1 union all select n + 1 from s where n < ?) ";
-    const platform::VariantList count{static_cast<long long>(tickets)};
-    db->exec("insert into keno_parent (TerminalNum, SeqNumber, GameLocation, GameNumber, absGameNumber, NumberOfGames, "
-             "TicketType, specialtype, progressive, status) " +
-                 series + "select 12 + n % 8, n, 'A1', 10, 10, 1, 'S', '', 'N', 'G' from s",
-             count);
-    if (db->isPostgreSQL()) // the sequence numbers given above are not drawn from the identity
-        db->query("select setval(pg_get_serial_sequence('keno_parent', 'seqnumber'), (select max(SeqNumber) from keno_parent))");
-    db->exec("insert into keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation) " +
-                 series + "select 12 + n % 8, n, " + numbersExpression("(n % 10 + 1)", 7, 0) +
-                 ", n % 10 + 1, 1, 'KN', 'A1' from s",
-             count);
-    for (const int spots : {4, 7})
-        db->exec("insert into keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation) " +
-                     series + "select 12 + n % 8, n, " + numbersExpression(std::to_string(spots), 11, spots) + ", " +
-                     std::to_string(spots) + ", 0.5, 'KN', 'A1' from s where n % 10 = 0",
-                 count);
-    db->exec("insert into keno_trans_log (TerminalNum, SeqNumber, GameNumber, absGameNumber, Trans_Type, GameLocation, "
-             "amount, shift, logid) " +
-                 series + "select 12 + n % 8, n, 10, 10, 'CT', 'A1', 1, 1, 21 + n % 8 from s",
-             count);
-    // A site's server has statistics of its tables; a fresh copy has none until autovacuum comes by.
-    if (db->isPostgreSQL())
-        db->exec("analyze");
+    return db;
+}
+
+// Game 10 closed and drawn with `tickets` open tickets held by the close, game 11 open.
+std::unique_ptr<testsupport::TestDatabase> closedGameSite(testsupport::Engine engine, long tickets)
+{
+    auto db = playingSite(engine);
+    closeDrawnGame(*db, kVerifiedGame);
+    sellHeldGame(*db, kVerifiedGame, 1, tickets);
     return db;
 }
 
@@ -121,73 +147,127 @@ barepass::Counter payCounter()
 
 // ---- The verification as the console makes it ---------------------------------------------------
 
-void BM_VerifyGame100kTickets(benchmark::State &state, testsupport::Engine engine)
+// The component host the console reaches on 127.0.0.1, with the site's environment, for one site.
+class ConsoleHost {
+public:
+    explicit ConsoleHost(const testsupport::TestDatabase &db)
+    {
+        ::setenv("KENO_SPOOL_DIR", (db.homeFolder() / "spool").c_str(), 1);
+        ::setenv("CUPS_SERVER", (db.homeFolder() / "no-cups.sock").c_str(), 1);
+        platform::ComponentHostOptions options;
+        options.siteKey = "bench-site-key";
+        m_host = std::make_unique<platform::ComponentHost>(options);
+        m_server = "127.0.0.1:" + std::to_string(m_host->start());
+        platform::ComponentSettings client;
+        client.siteKey = options.siteKey;
+        platform::setComponentSettings(client);
+    }
+    ~ConsoleHost()
+    {
+        m_host.reset();
+        spokewire::closePool();
+        ::unsetenv("KENO_SPOOL_DIR");
+        ::unsetenv("CUPS_SERVER");
+    }
+    ConsoleHost(const ConsoleHost &) = delete;
+    ConsoleHost &operator=(const ConsoleHost &) = delete;
+
+    // The console's verification of the closed game; "" when it answered 0, else what went wrong.
+    std::string verify(double &seconds) const
+    {
+        const auto start = Clock::now();
+        std::string error;
+        try {
+            const std::string answer =
+                platform::CreateObject("prjDrumlink.clsDrumlink", m_server)
+                    ->call("VerifyGame", {playingsite::kLocation, std::to_string(playingsite::kMasterStation),
+                                          std::to_string(playingsite::kManager), m_server, 999, false, "N"})
+                    .text();
+            if (answer != "0")
+                error = "the verification answered " + answer;
+        } catch (const platform::ComError &failure) {
+            error = "the verification failed: " + failure.description();
+        }
+        seconds = secondsSince(start);
+        return error;
+    }
+
+private:
+    std::unique_ptr<platform::ComponentHost> m_host;
+    std::string m_server;
+};
+
+// What the verification of `game` must have left: every ticket sold for it settled, and as many
+// winning ways as the bare pass counted.
+std::string checkSettled(testsupport::TestDatabase &db, long game, long tickets, long wins)
+{
+    const long settled = static_cast<long>(
+        db.scalar("select count(*) from keno_parent where status = 'F' and lastgamecalculated = ?", {game}).integer());
+    const long won = static_cast<long>(
+        db.scalar("select count(*) from keno_child where lastgamecalculated = ? and ValueThisGame > 0", {game}).integer());
+    const long waysLeft = static_cast<long>(
+        db.scalar("select count(*) from keno_child c, keno_parent p where p.absGameNumber = ? and c.SeqNumber = p.SeqNumber "
+                  "and c.LastGameCalculated <> ?",
+                  {game, game})
+            .integer());
+    if (settled == tickets && won == wins && waysLeft == 0)
+        return "";
+    return "game " + std::to_string(game) + ": the verification settled " + std::to_string(settled) + " of " +
+           std::to_string(tickets) + " tickets with " + std::to_string(won) + " winning ways (" +
+           std::to_string(waysLeft) + " ways left unsettled); the bare pass found " + std::to_string(wins);
+}
+
+bool skipWithoutServer(benchmark::State &state, testsupport::Engine engine)
 {
     if (engine == testsupport::Engine::PostgreSQL && !testsupport::TestDatabase::postgreSQLConfigured()) {
         state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
-        return;
+        return true;
     }
+    return false;
+}
+
+// The verification of one game beside the two bare passes over its rows, from the same run: the
+// read pass and the settling pass (BarePass.h), each run once before to find the rows in the cache.
+void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
+{
+    if (skipWithoutServer(state, engine))
+        return;
     const long tickets = state.range(0);
     kenohost::registerServers();
     spokewire::registerSpokewire();
     for (auto _ : state) {
         state.PauseTiming();
         auto db = closedGameSite(engine, tickets);
-        ::setenv("KENO_SPOOL_DIR", (db->homeFolder() / "spool").c_str(), 1);
-        ::setenv("CUPS_SERVER", (db->homeFolder() / "no-cups.sock").c_str(), 1);
-        platform::ComponentHostOptions options;
-        options.siteKey = "bench-site-key";
-        auto host = std::make_unique<platform::ComponentHost>(options);
-        const std::string server = "127.0.0.1:" + std::to_string(host->start());
-        platform::ComponentSettings client;
-        client.siteKey = options.siteKey;
-        platform::setComponentSettings(client);
         std::string error;
-        barepass::Result bare;
+        barepass::Result read;
+        barepass::Result settling;
         try {
-            const std::string read = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
+            const std::string ways = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
             const barepass::Counter counter = payCounter();
-            barepass::run(*db, read, counter); // both sides then find the rows in the database's cache
-            bare = barepass::run(*db, read, counter);
+            barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Settle);
+            read = barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
+            settling = barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Settle);
         } catch (const std::exception &failure) {
-            error = std::string("the bare pass failed: ") + failure.what();
+            error = std::string("a bare pass failed: ") + failure.what();
         }
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        if (error.empty()) {
-            try {
-                const std::string answer =
-                    platform::CreateObject("prjDrumlink.clsDrumlink", server)
-                        ->call("VerifyGame", {playingsite::kLocation, std::to_string(playingsite::kMasterStation),
-                                              std::to_string(playingsite::kManager), server, 999, false, "N"})
-                        .text();
-                if (answer != "0")
-                    error = "the verification answered " + answer;
-            } catch (const platform::ComError &failure) {
-                error = "the verification failed: " + failure.description();
-            }
+        double verification = 0;
+        {
+            const ConsoleHost host(*db);
+            state.ResumeTiming();
+            if (error.empty())
+                error = host.verify(verification);
+            state.PauseTiming();
         }
-        const double verification = secondsSince(start);
-        state.PauseTiming();
-        if (error.empty()) {
-            const long settled = static_cast<long>(
-                db->scalar("select count(*) from keno_parent where status = 'F' and lastgamecalculated = 10").integer());
-            const long won = static_cast<long>(
-                db->scalar("select count(*) from keno_child where lastgamecalculated = 10 and ValueThisGame > 0").integer());
-            if (settled != tickets || won != bare.wins)
-                error = "the verification settled " + std::to_string(settled) + " tickets with " + std::to_string(won) +
-                        " winning ways; the bare pass found " + std::to_string(bare.wins);
-        }
+        if (error.empty())
+            error = checkSettled(*db, kVerifiedGame, tickets, read.wins);
         state.counters["verification_s"] = verification;
-        state.counters["bare_pass_s"] = bare.seconds;
-        state.counters["x_bare_pass"] = bare.seconds > 0 ? verification / bare.seconds : 0;
-        state.counters["ways"] = static_cast<double>(bare.ways);
-        state.counters["winning_ways"] = static_cast<double>(bare.wins);
-        host.reset();
-        spokewire::closePool();
+        state.counters["bare_read_s"] = read.seconds;
+        state.counters["bare_settle_s"] = settling.seconds;
+        state.counters["x_bare_read"] = read.seconds > 0 ? verification / read.seconds : 0;
+        state.counters["x_bare_settle"] = settling.seconds > 0 ? verification / settling.seconds : 0;
+        state.counters["ways"] = static_cast<double>(read.ways);
+        state.counters["winning_ways"] = static_cast<double>(read.wins);
         db.reset();
-        ::unsetenv("KENO_SPOOL_DIR");
-        ::unsetenv("CUPS_SERVER");
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;
@@ -196,11 +276,100 @@ void BM_VerifyGame100kTickets(benchmark::State &state, testsupport::Engine engin
     }
 }
 
-BENCHMARK_CAPTURE(BM_VerifyGame100kTickets, SQLite, testsupport::Engine::SQLite)
-    ->Arg(100000)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_VerifyGame100kTickets, PostgreSQL, testsupport::Engine::PostgreSQL)
-    ->Arg(100000)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
+// Tickets a game of the day benchmark sells (KENO_BENCH_DAY_TICKETS, for a quick run).
+long dayTicketsPerGame()
+{
+    const char *text = std::getenv("KENO_BENCH_DAY_TICKETS");
+    const long tickets = text ? std::atol(text) : 0;
+    return tickets > 0 ? tickets : 100000;
+}
+
+// A day of 20 games of the same size, each verified in turn on one site: the walk of the open
+// tickets must not pass the tickets the day has settled, so the last game costs what the first did.
+void BM_VerifyDay(benchmark::State &state, testsupport::Engine engine)
+{
+    if (skipWithoutServer(state, engine))
+        return;
+    constexpr long kGames = 20;
+    const long tickets = dayTicketsPerGame();
+    kenohost::registerServers();
+    spokewire::registerSpokewire();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = playingSite(engine);
+        std::vector<double> seconds;
+        std::string error;
+        {
+            const ConsoleHost host(*db);
+            const barepass::Counter counter = payCounter();
+            for (long game = 1; game <= kGames && error.empty(); ++game) {
+                closeDrawnGame(*db, game);
+                sellHeldGame(*db, game, (game - 1) * tickets + 1, tickets);
+                barepass::Result read;
+                try {
+                    read = barepass::run(*db, barepass::readWays(playingsite::kLocation, game, "= 'G'"), counter, game);
+                } catch (const std::exception &failure) {
+                    error = std::string("the bare pass failed: ") + failure.what();
+                    break;
+                }
+                double verification = 0;
+                state.ResumeTiming();
+                error = host.verify(verification);
+                state.PauseTiming();
+                if (error.empty())
+                    error = checkSettled(*db, game, tickets, read.wins);
+                seconds.push_back(verification);
+            }
+        }
+        if (error.empty()) {
+            state.counters["first_game_s"] = seconds.front();
+            state.counters["last_game_s"] = seconds.back();
+            state.counters["x_first_game"] = seconds.front() > 0 ? seconds.back() / seconds.front() : 0;
+            state.counters["tickets_a_game"] = static_cast<double>(tickets);
+        }
+        db.reset();
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+// `--tickets N` sets the tickets of the verified game (100,000; 300,000 is measured beside it when
+// N is left at that). The rest of the command line is Google Benchmark's.
+int main(int argc, char **argv)
+{
+    std::vector<long> sizes{100000, 300000};
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--tickets" && i + 1 < argc) {
+            sizes = {std::atol(argv[++i])};
+            if (sizes.front() < 1) {
+                std::fprintf(stderr, "--tickets wants a count above 0\n");
+                return 2;
+            }
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(args.size());
+    for (const auto &[name, engine] : {std::pair{"SQLite", testsupport::Engine::SQLite},
+                                       std::pair{"PostgreSQL", testsupport::Engine::PostgreSQL}}) {
+        auto *verify = benchmark::RegisterBenchmark((std::string("BM_VerifyGame/") + name).c_str(), BM_VerifyGame, engine);
+        for (const long tickets : sizes)
+            verify->Arg(tickets);
+        verify->ArgName("tickets")->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark((std::string("BM_VerifyDay/") + name).c_str(), BM_VerifyDay, engine)
+            ->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
+    }
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -92,8 +92,8 @@ double barePass(testsupport::TestDatabase &db)
         return found == units.end() ? 0L : std::lround(found->second * price * 100);
     });
     const std::string read = barepass::readWays("A1", 10, "is null");
-    barepass::run(db, read, counter); // both sides then find the rows in the database's cache
-    return barepass::run(db, read, counter).seconds;
+    barepass::run(db, read, counter, 10); // both sides then find the rows in the database's cache
+    return barepass::run(db, read, counter, 10).seconds;
 }
 
 platform::VariantList saleArguments()

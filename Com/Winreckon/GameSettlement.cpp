@@ -377,16 +377,17 @@ clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &loc
 {
     const long game = vb::CLng(platform::Variant(vb::Trim(gameNumber)));
     GameResults results;
+    // The tickets come from the ways this game settled: the day's other ways are never walked.
     results.winners = m_ado.OpenClientRecordSet(
         "select a.TerminalNum, a.SeqNumber, b.absgamenumber, b.numberofgames, b.tickettype, sum(a.valuethisgame), "
         "sum(a.valueofticket) from keno_child a, keno_parent b "
         "where a.gamelocation = ? and b.GameLocation = a.GameLocation and a.terminalnum = b.terminalnum "
         "and a.seqnumber = b.seqnumber and a.valueofticket <> 0 "
-        "and exists (select 1 from keno_child c where c.lastgamecalculated = ? and c.GameLocation = a.GameLocation "
-        "and c.TerminalNum = a.TerminalNum and c.SeqNumber = a.SeqNumber) "
+        "and (a.TerminalNum, a.SeqNumber) in (select c.TerminalNum, c.SeqNumber from keno_child c "
+        "where c.GameLocation = ? and c.lastgamecalculated = ?) "
         "group by a.terminalnum, a.seqnumber, b.absgamenumber, b.numberofgames, b.tickettype "
         "order by a.terminalnum, a.seqnumber",
-        {location, game});
+        {location, location, game});
     const auto total = [&](const char *codes, std::int64_t &cents, long &count) {
         platform::Recordset rs = m_ado.OpenClientRecordSet(
             std::string("select sum(amount), count(trans_type) from keno_trans_log where gamelocation = ? "

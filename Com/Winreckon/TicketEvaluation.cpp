@@ -26,18 +26,16 @@ const clsWinreckon::PayRow &clsWinreckon::payRow(Calculation &calc, const Way &w
     return found->second.front();
 }
 
-long clsWinreckon::writeWay(const std::string &setList, platform::VariantList values, const Way &way, long failureCode)
+long clsWinreckon::writeWay(Calculation &calc, const Way &way, WayWrite write)
 {
-    // Keyed on everything that tells ways of a ticket apart: identical ways get the one update.
-    values.insert(values.end(), {pstrGameLocation, static_cast<long long>(way.terminal),
-                                 static_cast<long long>(way.sequence), way.numbersPlayed, way.wagerType, way.price});
-    long rows = 0;
-    if (m_ado.ExecuteSQL("update keno_child set " + setList
-                             + " where GameLocation = ? and TerminalNum = ? and SeqNumber = ? and NumbersPlayed = ? "
-                               "and WagerType = ? and Price = ?",
-                         values, nullptr, rows))
-        throw CalculationFailure{failureCode, ""};
-    return rows;
+    // Keyed on everything that tells ways of a ticket apart: identical ways get the one write.
+    write.terminal = way.terminal;
+    write.sequence = way.sequence;
+    write.numbersPlayed = way.numbersPlayed;
+    write.wagerType = way.wagerType;
+    write.price = way.price;
+    calc.wayWrites.push_back(std::move(write));
+    return way.rows;
 }
 
 std::int16_t clsWinreckon::regionOrOrderCatch(Calculation &calc, const Way &way, const std::string &specialType,
@@ -88,7 +86,7 @@ clsWinreckon::Outcome clsWinreckon::evaluateStraight(Calculation &calc, const Wa
     const PayRow &pay = payRow(calc, way, spotsCaught);
     const double payout = need(pay.payoutPerUom);
     if (payout <= 0)
-        return outcome; // nothing won: the way keeps the 0 the start of the calculation wrote
+        return outcome; // nothing won: the settlement puts an earlier game's ValueThisGame back to 0
     const double price = numberOf(way.price);
     const double base = need(pay.baseUom);
     double value = 0;
@@ -104,14 +102,10 @@ clsWinreckon::Outcome clsWinreckon::evaluateStraight(Calculation &calc, const Wa
     }
     const std::int64_t cents = detail::winCents(value);
     const double win = detail::dollars(cents);
-    platform::VariantList values{win, win, static_cast<long>(calc.gameToVerify), static_cast<long>(outcome.postedCatch)};
-    std::string setList = "PrevValueOfTicket = ValueOfTicket, ValueOfTicket = ValueOfTicket + ?, ValueThisGame = ?, "
-                          "LastGameCalculated = ?, NumbersPosted = ?";
-    if (!orderMatters) {
-        setList += ", LastBallBonus = ?";
-        values.emplace_back(bonus);
-    }
-    calc.gamePayoutCents += cents * writeWay(setList, std::move(values), way, codes::ChildUpdateFailed);
+    WayWrite write{.kind = WayWriteKind::AddWin, .thisGame = win, .value = win, .posted = outcome.postedCatch};
+    if (!orderMatters)
+        write.bonus = bonus;
+    calc.gamePayoutCents += cents * writeWay(calc, way, std::move(write));
     return outcome;
 }
 
@@ -138,10 +132,9 @@ clsWinreckon::Outcome clsWinreckon::evaluateLottery(Calculation &calc, const Way
         return outcome;
     const std::int64_t cents = detail::winCents(value);
     const double win = detail::dollars(cents);
-    calc.gamePayoutCents += cents * writeWay("PrevValueOfTicket = ValueOfTicket, ValueOfTicket = ValueOfTicket + ?, "
-                                             "ValueThisGame = ?, LastGameCalculated = ?, NumbersPosted = ?",
-                                             {win, win, static_cast<long>(calc.gameToVerify), static_cast<long>(lotteryCatch)},
-                                             way, codes::ChildUpdateFailed);
+    calc.gamePayoutCents += cents * writeWay(calc, way,
+                                             {.kind = WayWriteKind::AddWin, .thisGame = win, .value = win,
+                                              .posted = lotteryCatch});
     return outcome;
 }
 
@@ -197,22 +190,13 @@ clsWinreckon::Outcome clsWinreckon::evaluateParlay(Calculation &calc, const Way 
 
     const std::int64_t cents = detail::winCents(value);
     const double win = detail::dollars(cents);
-    std::string setList = "PrevValueOfTicket = ValueOfTicket, PrevRolloverValue = RolloverValue, ";
-    platform::VariantList values;
-    if (allCaught) {
-        setList += "ValueOfTicket = ?, ";
-        values.emplace_back(win);
-    }
-    setList += "ValueThisGame = ?, ";
-    values.emplace_back(win);
-    if (position != Position::Last) {
-        setList += "RolloverValue = ?, ";
-        values.emplace_back(vb::RoundCents(rollover));
-    }
-    setList += "LastGameCalculated = ?, NumbersPosted = ?";
-    values.emplace_back(static_cast<long>(calc.gameToVerify));
-    values.emplace_back(static_cast<long>(outcome.postedCatch));
-    const long rows = writeWay(setList, std::move(values), way, codes::ChildUpdateFailed);
+    // A parlay way is written in every game of its run, won or not.
+    WayWrite write{.kind = WayWriteKind::Parlay, .thisGame = win, .posted = outcome.postedCatch};
+    if (allCaught)
+        write.value = win;
+    if (position != Position::Last)
+        write.rollover = vb::RoundCents(rollover);
+    const long rows = writeWay(calc, way, std::move(write));
     calc.gamePayoutCents += payoutCents * rows;
     return outcome;
 }

@@ -4,6 +4,7 @@
 #include "winreckon_calc_p.h"
 #include "winreckon_p.h"
 
+#include <core/ForwardReader.h>
 #include <core/KenoHome.h>
 #include <core/Timing.h>
 #include <core/modINIRdWr.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -23,11 +25,13 @@ namespace winreckon {
 namespace {
 
 constexpr auto kRequired = platform::TransactionAttribute::Required;
-constexpr int kLockResetAttempts = 10;
-constexpr int kLockResetWaitSecs = 3;
+// The close's hold is taken over in up to this many attempts, this long apart.
+constexpr int kHoldAttempts = 10;
+constexpr int kHoldWaitSecs = 3;
 // Tickets are read in slices of this many ways, so a day of open tickets never sits in memory whole.
 constexpr long kWaysPerSlice = 20000;
-constexpr std::size_t kTicketsPerFinish = 400;
+// Rows of the settlement's own tables a statement.
+constexpr std::size_t kRowsPerInsert = 200;
 
 // A terminal number or log id: digits only, blanks around them allowed, within a Long.
 std::optional<std::int32_t> wholeNumber(const std::string &text)
@@ -112,7 +116,9 @@ std::string clsWinreckon::calculate(Calculation &calc)
 {
     try {
         setUp(calc);
+        const std::vector<std::string> planner = joinOnIndexes({"off", "off"});
         evaluateTickets(calc);
+        joinOnIndexes(planner);
         settle(calc);
         return "0";
     } catch (...) {
@@ -120,6 +126,21 @@ std::string clsWinreckon::calculate(Calculation &calc)
         setAbort();
         throw;
     }
+}
+
+std::vector<std::string> clsWinreckon::joinOnIndexes(const std::vector<std::string> &settings)
+{
+    // PostgreSQL's planner, costing each index probe as a read from disk, joins a game's tickets to
+    // their ways (in the slices, and in the statements that finish them) by reading keno_child whole
+    // into a hash: every way the day has sold, for each statement. The ways are found by their key
+    // instead while those run; the caller's own settings come back after them.
+    if (m_ado.dialect() != core::Dialect::PostgreSQL)
+        return {};
+    platform::Recordset before = m_ado.OpenClientRecordSet(
+        "select current_setting('enable_hashjoin'), current_setting('enable_mergejoin'), "
+        "set_config('enable_hashjoin', ?, true), set_config('enable_mergejoin', ?, true)",
+        {settings.at(0), settings.at(1)});
+    return {vb::CStr(before.rows().at(0).at(0)), vb::CStr(before.rows().at(0).at(1))};
 }
 
 void clsWinreckon::checkCaller(Calculation &calc)
@@ -159,8 +180,6 @@ void clsWinreckon::setUp(Calculation &calc)
     if (m_configuredLocation != vb::Trim(calc.location))
         throw CalculationFailure{codes::NoGameConfiguration, "PopulateGameConfiguration: Could not find the Game Configuration "
                                                              " for location " + calc.location + "."};
-
-    resetGameCloseLock(calc);
 
     platform::Recordset station = m_ado.OpenClientRecordSet(
         "select rng from keno_terminal_config where gamelocation = ? and terminalNum = ?",
@@ -233,206 +252,322 @@ void clsWinreckon::setUp(Calculation &calc)
     }
 }
 
-void clsWinreckon::resetGameCloseLock(Calculation &calc)
-{
-    // The close of a game holds the unsettled tickets with 'G'; they come back for this draw. Each
-    // attempt runs under a savepoint: PostgreSQL takes no further statement in a transaction after
-    // one failed, and a failed attempt must leave nothing behind.
-    for (int attempt = 1;; ++attempt) {
-        m_ado.ExecuteSQL("savepoint winreckon_lock_reset");
-        std::string failedTable;
-        if (m_ado.ExecuteSQL("update keno_parent set status = NULL where GameLocation = ? and status = 'G'", {calc.location}))
-            failedTable = "keno_parent";
-        // The win of this game starts at 0 for every unsettled way; the evaluation writes the
-        // ways that win.
-        else if (m_ado.ExecuteSQL("update keno_child set ValueThisGame = 0 where GameLocation = ? and ValueThisGame <> 0 "
-                                  "and exists (select 1 from keno_parent p where p.GameLocation = keno_child.GameLocation "
-                                  "and p.TerminalNum = keno_child.TerminalNum and p.SeqNumber = keno_child.SeqNumber "
-                                  "and p.status is null)",
-                                  {calc.location}))
-            failedTable = "keno_child";
-        if (failedTable.empty()) {
-            m_ado.ExecuteSQL("release savepoint winreckon_lock_reset");
-            return;
-        }
-        m_ado.ExecuteSQL("rollback to savepoint winreckon_lock_reset");
-        if (attempt >= kLockResetAttempts)
-            throw CalculationFailure{codes::LockResetFailed, ""};
-        core::WaitSecs(kLockResetWaitSecs);
-        appendDebugLine("winreckon.txt", "Error -22 updating " + failedTable + ".");
-    }
-}
-
 // ---- The ticket loop ---------------------------------------------------------------------------
-
-void clsWinreckon::finishTicket(Calculation &calc, std::int64_t terminal, std::int64_t sequence)
-{
-    calc.toFinish.emplace_back(terminal, sequence);
-    if (calc.toFinish.size() >= kTicketsPerFinish)
-        finishTickets(calc, codes::ChildUpdateFailed);
-}
-
-void clsWinreckon::finishTickets(Calculation &calc, long childFailureCode)
-{
-    // A day's tickets finish in a few statements, not two for every ticket: each names up to
-    // kTicketsPerFinish sequence numbers of one terminal.
-    auto &keys = calc.toFinish;
-    std::sort(keys.begin(), keys.end());
-    for (std::size_t first = 0; first < keys.size();) {
-        std::size_t last = first;
-        platform::VariantList params{static_cast<long>(calc.gameToVerify), calc.location,
-                                     static_cast<long long>(keys[first].first)};
-        std::string list;
-        while (last < keys.size() && keys[last].first == keys[first].first && last - first < kTicketsPerFinish) {
-            list += list.empty() ? "?" : ", ?";
-            params.emplace_back(static_cast<long long>(keys[last].second));
-            ++last;
-        }
-        if (m_ado.ExecuteSQL("update keno_parent set prevstatus = status, status = 'F', lastgamecalculated = ? "
-                             "where GameLocation = ? and TerminalNum = ? and SeqNumber in (" + list + ")",
-                             params))
-            throw CalculationFailure{codes::ParentUpdateFailed, ""};
-        // Each way keeps the catch and the win of this game that its evaluation wrote.
-        if (m_ado.ExecuteSQL("update keno_child set lastgamecalculated = ? "
-                             "where GameLocation = ? and TerminalNum = ? and SeqNumber in (" + list + ")",
-                             params))
-            throw CalculationFailure{childFailureCode, ""};
-        first = last;
-    }
-    keys.clear();
-}
 
 void clsWinreckon::evaluateTickets(Calculation &calc)
 {
+    // The open tickets' index (GameLocation, TerminalNum, SeqNumber) holds only the tickets not yet
+    // settled: the ones the close of the game holds with 'G', and those sold without a close. The
+    // slices walk it from where the last one stopped, so together they read the game's tickets once,
+    // whatever the day has settled before them. Nothing of the calculation has changed a ticket yet,
+    // so the reader may read them as they are committed.
+    core::ForwardReader reader(m_ado);
     std::int64_t afterTerminal = -1;
     std::int64_t afterSequence = -1;
     long waysPerSlice = kWaysPerSlice;
     for (;;) {
-        // Each slice walks the tickets' (GameLocation, TerminalNum, SeqNumber) index from where the
-        // last one stopped, so the slices together read the open tickets once. The unary plus
-        // keeps SQLite from carrying the key's range over to keno_child through the join, which
-        // would search a range of ways for every ticket instead of its own.
-        platform::Recordset slice = m_ado.OpenClientRecordSet(
-            "select a.TerminalNum, a.SeqNumber, a.absGameNumber, a.NumberOfGames, a.TicketType, a.SpecialType, "
-            "a.Progressive, b.NumbersPlayed, b.NumOfNums, b.Price, b.ValueOfTicket, b.RolloverValue, b.WagerType "
-            "from keno_parent a, keno_child b "
-            "where a.GameLocation = ? and b.TerminalNum = +a.TerminalNum and b.GameLocation = a.GameLocation "
-            "and b.SeqNumber = a.SeqNumber and a.Status is null and a.absGameNumber <= ? "
-            "and (a.TerminalNum, a.SeqNumber) > (?, ?) "
-            "order by a.TerminalNum, a.SeqNumber limit " + std::to_string(waysPerSlice),
-            {vb::Trim(calc.location), static_cast<long>(calc.gameToVerify), static_cast<long long>(afterTerminal),
-             static_cast<long long>(afterSequence)});
-        const auto &rows = slice.rows();
-        if (rows.empty())
-            return;
-        calc.anyTicket = true;
-        const bool full = static_cast<long>(rows.size()) == waysPerSlice;
-        // In a full slice the last ticket's ways may go on in the next: it is read again there,
-        // whole, unless it is the only ticket of the slice.
-        std::size_t end = rows.size();
-        if (full) {
-            const auto lastKey = std::make_pair(rows.back()[0].integer(), rows.back()[1].integer());
-            while (end > 0 && std::make_pair(rows[end - 1][0].integer(), rows[end - 1][1].integer()) == lastKey)
-                --end;
-            if (end == 0) {
-                // One ticket of more ways than a slice holds: read it again in a larger one.
+        const platform::VariantList from{vb::Trim(calc.location), static_cast<long long>(afterTerminal),
+                                         static_cast<long long>(afterSequence), static_cast<long>(calc.gameToVerify)};
+        // Each slice is first bounded by its last possible ticket (no slice holds more tickets than
+        // ways), so the database walks the index over that range instead of joining and sorting
+        // every open ticket to keep the first of them. The bound leaves the game out: open tickets of
+        // later games within it only make the slice smaller.
+        bool lastSlice = true;
+        std::int64_t uptoTerminal = std::numeric_limits<std::int32_t>::max();
+        std::int64_t uptoSequence = std::numeric_limits<std::int32_t>::max();
+        reader.read("select TerminalNum, SeqNumber from keno_parent where GameLocation = ? "
+                    "and (TerminalNum, SeqNumber) > (?, ?) and (Status is null or Status = 'G') "
+                    "order by TerminalNum, SeqNumber limit 1 offset " + std::to_string(waysPerSlice - 1),
+                    {from[0], from[1], from[2]}, [&](const platform::VariantList &row) {
+                        lastSlice = false;
+                        uptoTerminal = row[0].integer();
+                        uptoSequence = row[1].integer();
+                    });
+        platform::VariantList params = from;
+        params.emplace_back(static_cast<long long>(uptoTerminal));
+        params.emplace_back(static_cast<long long>(uptoSequence));
+        // The ways of one ticket come one after the other; each ticket is evaluated once its last
+        // way has been read. In a full slice the last ticket's ways may go on in the next: it is
+        // read again there, whole.
+        std::vector<platform::VariantList> ticketRows;
+        long rowsRead = 0;
+        bool evaluated = false;
+        const auto evaluatePending = [&] {
+            evaluateTicket(calc, ticketRows, 0, ticketRows.size());
+            calc.anyTicket = evaluated = true;
+            afterTerminal = ticketRows.front()[0].integer();
+            afterSequence = ticketRows.front()[1].integer();
+            ticketRows.clear();
+        };
+        // The unary plus keeps SQLite from carrying the key's range over to keno_child through the
+        // join, which would search a range of ways for every ticket instead of its own.
+        reader.read("select a.TerminalNum, a.SeqNumber, a.absGameNumber, a.NumberOfGames, a.TicketType, a.SpecialType, "
+                    "a.Progressive, b.NumbersPlayed, b.NumOfNums, b.Price, b.ValueOfTicket, b.RolloverValue, b.WagerType, "
+                    "b.ValueThisGame from keno_parent a, keno_child b "
+                    "where a.GameLocation = ? and (a.TerminalNum, a.SeqNumber) > (?, ?) "
+                    "and (a.Status is null or a.Status = 'G') and a.absGameNumber <= ? "
+                    "and (a.TerminalNum, a.SeqNumber) <= (?, ?) "
+                    "and b.TerminalNum = +a.TerminalNum and b.GameLocation = a.GameLocation and b.SeqNumber = a.SeqNumber "
+                    "order by a.TerminalNum, a.SeqNumber limit " + std::to_string(waysPerSlice),
+                    params, [&](const platform::VariantList &row) {
+                        ++rowsRead;
+                        if (!ticketRows.empty() && (row[0].integer() != ticketRows.front()[0].integer()
+                                                    || row[1].integer() != ticketRows.front()[1].integer()))
+                            evaluatePending();
+                        ticketRows.push_back(row);
+                    });
+        if (rowsRead == waysPerSlice) {
+            // One ticket of more ways than a slice holds: read it again in a larger one.
+            if (!evaluated)
                 waysPerSlice *= 2;
-                continue;
-            }
+            continue;
         }
-        std::size_t first = 0;
-        while (first < end) {
-            const std::int64_t terminal = rows[first][0].integer();
-            const std::int64_t sequence = rows[first][1].integer();
-            std::size_t last = first;
-            while (last < end && rows[last][0].integer() == terminal && rows[last][1].integer() == sequence)
-                ++last;
-
-            // A new ticket: the one held before it is finished when this game was its last.
-            if (calc.holdsTicket && calc.ticketLastGame <= calc.gameToVerify)
-                finishTicket(calc, calc.terminalNum, calc.seqNumber);
-            const auto &head = rows[first];
-            const std::int16_t numberOfGames = vb::CInt(head[3]);
-            const std::int32_t firstGame = vb::CLng(head[2]);
-            calc.holdsTicket = true;
-            calc.terminalNum = terminal;
-            calc.seqNumber = sequence;
-            calc.ticketLastGame = CalcLastGame(firstGame, numberOfGames, calc.gameRange);
-            if (calc.ticketLastGame < calc.gameToVerify)
-                detail::notice("Ticket " + vb::CStr(static_cast<long long>(terminal)) + " "
-                               + vb::CStr(static_cast<long long>(sequence)) + " of location " + calc.location
-                               + " was still unsettled after its last game " + vb::CStr(static_cast<long>(calc.ticketLastGame))
-                               + "; it is evaluated with game " + vb::CStr(static_cast<long>(calc.gameToVerify))
-                               + " and finished.");
-
-            // Identical ways (numbers, wager type and price) are evaluated once; their one update
-            // changes each of them.
-            std::vector<Way> ways;
-            std::map<std::tuple<std::string, std::string, std::string>, std::size_t> seen;
-            for (std::size_t r = first; r < last; ++r) {
-                const auto &row = rows[r];
-                const std::string numbers = row[7].isNull() ? std::string() : vb::CStr(row[7]);
-                const std::string wagerType = row[12].isNull() ? std::string() : vb::CStr(row[12]);
-                const auto key = std::make_tuple(numbers, wagerType, vb::CStr(row[9]));
-                if (const auto found = seen.find(key); found != seen.end()) {
-                    ++ways[found->second].rows;
-                    continue;
-                }
-                seen.emplace(key, ways.size());
-                Way way;
-                way.terminal = terminal;
-                way.sequence = sequence;
-                way.firstGame = firstGame;
-                way.numberOfGames = numberOfGames;
-                way.ticketType = detail::trimmedText(row[4]);
-                way.specialType = detail::trimmedText(row[5]);
-                way.progressive = detail::trimmedText(row[6]);
-                way.numbersPlayed = numbers;
-                way.numOfNums = vb::CInt(row[8]);
-                way.price = row[9];
-                way.valueOfTicket = row[10];
-                way.rolloverValue = row[11];
-                way.wagerType = wagerType;
-                ways.push_back(std::move(way));
-            }
-
-            for (const Way &way : ways) {
-                Outcome outcome;
-                if (way.ticketType == "S")
-                    outcome = evaluateStraight(calc, way);
-                else if (way.ticketType == "P")
-                    outcome = evaluateParlay(calc, way, false);
-                else if (way.ticketType == "D")
-                    outcome = evaluateParlay(calc, way, true);
-                else if (way.ticketType == "L")
-                    outcome = evaluateLottery(calc, way);
-                else
-                    throw CalculationFailure{codes::BadTicketType, ""};
-
-                // A progressive way that caught all its spots in its ticket's last game shares the
-                // jackpot; a lottery way left unevaluated caught nothing.
-                if (outcome.evaluated && way.progressive == "Y" && way.numOfNums == outcome.postedCatch
-                    && calc.ticketLastGame == calc.gameToVerify) {
-                    bool listed = false;
-                    for (const auto &entry : ProgressiveCounts)
-                        listed = listed || entry.WagerType == way.wagerType;
-                    for (long i = 0; i < way.rows; ++i)
-                        updateProgressiveData(way.wagerType);
-                    if (listed)
-                        progressiveWays[way.wagerType].push_back(
-                            WayKey{way.terminal, way.sequence, way.numbersPlayed, way.wagerType, way.price});
-                }
-            }
-            first = last;
-        }
-        if (!full)
+        if (!ticketRows.empty())
+            evaluatePending();
+        if (lastSlice)
             return;
-        afterTerminal = rows[end - 1][0].integer();
-        afterSequence = rows[end - 1][1].integer();
+        afterTerminal = uptoTerminal;
+        afterSequence = uptoSequence;
+    }
+}
+
+void clsWinreckon::evaluateTicket(Calculation &calc, const std::vector<platform::VariantList> &rows, std::size_t first,
+                                  std::size_t last)
+{
+    const auto &head = rows[first];
+    const std::int64_t terminal = head[0].integer();
+    const std::int64_t sequence = head[1].integer();
+    const std::int16_t numberOfGames = vb::CInt(head[3]);
+    const std::int32_t firstGame = vb::CLng(head[2]);
+    calc.ticketLastGame = CalcLastGame(firstGame, numberOfGames, calc.gameRange);
+    if (calc.ticketLastGame < calc.gameToVerify)
+        detail::notice("Ticket " + vb::CStr(static_cast<long long>(terminal)) + " " + vb::CStr(static_cast<long long>(sequence))
+                       + " of location " + calc.location + " was still unsettled after its last game "
+                       + vb::CStr(static_cast<long>(calc.ticketLastGame)) + "; it is evaluated with game "
+                       + vb::CStr(static_cast<long>(calc.gameToVerify)) + " and finished.");
+    // A ticket is finished when this game was its last; the settlement finishes every ticket read but
+    // those named here.
+    if (calc.ticketLastGame <= calc.gameToVerify)
+        ++calc.finishedTickets;
+    else
+        calc.continuing.emplace_back(terminal, sequence);
+
+    // Identical ways (numbers, wager type and price) are evaluated once; their one write changes each
+    // of them.
+    std::vector<Way> ways;
+    std::vector<bool> wonBefore; // a way whose ValueThisGame still holds an earlier game's win
+    std::map<std::tuple<std::string, std::string, std::string>, std::size_t> seen;
+    for (std::size_t r = first; r < last; ++r) {
+        const auto &row = rows[r];
+        const std::string numbers = row[7].isNull() ? std::string() : vb::CStr(row[7]);
+        const std::string wagerType = row[12].isNull() ? std::string() : vb::CStr(row[12]);
+        const bool earlierWin = !row[13].isNull() && vb::CDbl(row[13]) != 0;
+        const auto key = std::make_tuple(numbers, wagerType, vb::CStr(row[9]));
+        if (const auto found = seen.find(key); found != seen.end()) {
+            ++ways[found->second].rows;
+            wonBefore[found->second] = wonBefore[found->second] || earlierWin;
+            continue;
+        }
+        seen.emplace(key, ways.size());
+        Way way;
+        way.terminal = terminal;
+        way.sequence = sequence;
+        way.firstGame = firstGame;
+        way.numberOfGames = numberOfGames;
+        way.ticketType = detail::trimmedText(row[4]);
+        way.specialType = detail::trimmedText(row[5]);
+        way.progressive = detail::trimmedText(row[6]);
+        way.numbersPlayed = numbers;
+        way.numOfNums = vb::CInt(row[8]);
+        way.price = row[9];
+        way.valueOfTicket = row[10];
+        way.rolloverValue = row[11];
+        way.wagerType = wagerType;
+        ways.push_back(std::move(way));
+        wonBefore.push_back(earlierWin);
+    }
+
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        const Way &way = ways[i];
+        const std::size_t writesBefore = calc.wayWrites.size();
+        Outcome outcome;
+        if (way.ticketType == "S")
+            outcome = evaluateStraight(calc, way);
+        else if (way.ticketType == "P")
+            outcome = evaluateParlay(calc, way, false);
+        else if (way.ticketType == "D")
+            outcome = evaluateParlay(calc, way, true);
+        else if (way.ticketType == "L")
+            outcome = evaluateLottery(calc, way);
+        else
+            throw CalculationFailure{codes::BadTicketType, ""};
+        // The win of this game starts at 0 for every way read: a way that won nothing now loses the
+        // win an earlier game left in it.
+        if (calc.wayWrites.size() == writesBefore && wonBefore[i])
+            writeWay(calc, way, {.kind = WayWriteKind::ResetOnly});
+
+        // A progressive way that caught all its spots in its ticket's last game shares the
+        // jackpot; a lottery way left unevaluated caught nothing.
+        if (outcome.evaluated && way.progressive == "Y" && way.numOfNums == outcome.postedCatch
+            && calc.ticketLastGame == calc.gameToVerify) {
+            bool listed = false;
+            for (const auto &entry : ProgressiveCounts)
+                listed = listed || entry.WagerType == way.wagerType;
+            for (long n = 0; n < way.rows; ++n)
+                updateProgressiveData(way.wagerType);
+            if (listed)
+                progressiveWays[way.wagerType].push_back(
+                    WayKey{way.terminal, way.sequence, way.numbersPlayed, way.wagerType, way.price});
+        }
     }
 }
 
 // ---- Settlement ------------------------------------------------------------------------------
+
+void clsWinreckon::keyTable(const std::string &table, const std::string &columns, std::size_t width,
+                            const std::function<void(std::size_t, platform::VariantList &)> &row, std::size_t count,
+                            long failureCode)
+{
+    // A table of the connection's own, emptied for each calculation; its rows go in a few hundred to a
+    // statement, each statement text prepared once on the connection.
+    if (m_ado.ExecuteSQL("create temporary table if not exists " + table + " (" + columns + ")")
+        || m_ado.ExecuteSQL("delete from " + table))
+        throw CalculationFailure{failureCode, ""};
+    std::string marks = "(";
+    for (std::size_t i = 0; i < width; ++i)
+        marks += i == 0 ? "?" : ", ?";
+    marks += ")";
+    for (std::size_t start = 0; start < count; start += kRowsPerInsert) {
+        const std::size_t n = std::min(kRowsPerInsert, count - start);
+        std::string sql = "insert into " + table + " values ";
+        platform::VariantList params;
+        params.reserve(n * width);
+        for (std::size_t i = 0; i < n; ++i) {
+            sql += i == 0 ? marks : ", " + marks;
+            row(start + i, params);
+        }
+        if (m_ado.ExecuteSQL(sql, params))
+            throw CalculationFailure{failureCode, ""};
+    }
+    // PostgreSQL plans the statements that read it by what it knows of it: a fresh table has no
+    // statistics, and a guess of its size could have the whole of keno_child read for it.
+    if (count > 0 && m_ado.dialect() == core::Dialect::PostgreSQL && m_ado.ExecuteSQL("analyze " + table))
+        throw CalculationFailure{failureCode, ""};
+}
+
+void clsWinreckon::writeWays(Calculation &calc)
+{
+    // Every way this game changes is written by one statement, from the connection's own table of
+    // their new columns: a statement for each winning way cost more than evaluating the game.
+    const auto optional = [](const std::optional<double> &value) {
+        return value ? platform::Variant(*value) : platform::Variant();
+    };
+    const auto &writes = calc.wayWrites;
+    keyTable("winreckon_ways",
+             "GameLocation text, TerminalNum integer, SeqNumber integer, NumbersPlayed text, WagerType text, "
+             "Price numeric, Kind integer, ThisGame numeric, Value numeric, Posted integer, Bonus numeric, Rollover numeric",
+             12,
+             [&](std::size_t i, platform::VariantList &params) {
+                 const WayWrite &w = writes[i];
+                 params.insert(params.end(),
+                               {calc.location, static_cast<long long>(w.terminal), static_cast<long long>(w.sequence),
+                                w.numbersPlayed,
+                                w.wagerType, w.price, static_cast<long>(w.kind), w.thisGame, optional(w.value),
+                                static_cast<long>(w.posted), optional(w.bonus), optional(w.rollover)});
+             },
+             writes.size(), codes::ChildUpdateFailed);
+    if (writes.empty())
+        return;
+    // A way that won nothing (kind 0) only has its ValueThisGame set back to 0; a straight or
+    // lottery win (1) is added to ValueOfTicket; a parlay way (2) takes its value on a full catch and
+    // moves its rollover on. Each right-hand side reads the row as it was before the statement. The
+    // location is the table's own column, so that SQLite searches keno_child by each way's key rather
+    // than the location's every way for each of them.
+    if (m_ado.ExecuteSQL(
+            "update keno_child set "
+            "PrevValueOfTicket = case when w.Kind = 0 then keno_child.PrevValueOfTicket else keno_child.ValueOfTicket end, "
+            "ValueOfTicket = case when w.Kind = 1 then keno_child.ValueOfTicket + w.Value "
+            "when w.Kind = 2 and w.Value is not null then w.Value else keno_child.ValueOfTicket end, "
+            "ValueThisGame = w.ThisGame, "
+            "LastGameCalculated = case when w.Kind = 0 then keno_child.LastGameCalculated else ? end, "
+            "NumbersPosted = case when w.Kind = 0 then keno_child.NumbersPosted else w.Posted end, "
+            "LastBallBonus = coalesce(w.Bonus, keno_child.LastBallBonus), "
+            "PrevRolloverValue = case when w.Kind = 2 then keno_child.RolloverValue else keno_child.PrevRolloverValue end, "
+            "RolloverValue = coalesce(w.Rollover, keno_child.RolloverValue) "
+            "from winreckon_ways w where keno_child.GameLocation = w.GameLocation "
+            "and keno_child.TerminalNum = w.TerminalNum and keno_child.SeqNumber = w.SeqNumber "
+            "and keno_child.NumbersPlayed = w.NumbersPlayed and keno_child.WagerType = w.WagerType "
+            "and keno_child.Price = w.Price",
+            {static_cast<long>(calc.gameToVerify)}))
+        throw CalculationFailure{codes::ChildUpdateFailed, ""};
+}
+
+void clsWinreckon::finishTickets(Calculation &calc)
+{
+    const std::vector<std::string> planner = joinOnIndexes({"off", "off"});
+    finishReadTickets(calc);
+    joinOnIndexes(planner);
+}
+
+void clsWinreckon::finishReadTickets(Calculation &calc)
+{
+    // Every ticket read is finished but those that go on to later games, named in the connection's
+    // own table: statements over the whole game instead of lists of tickets.
+    const auto &continuing = calc.continuing;
+    keyTable("winreckon_continuing", "TerminalNum integer, SeqNumber integer", 2,
+             [&](std::size_t i, platform::VariantList &params) {
+                 params.insert(params.end(), {static_cast<long long>(continuing[i].first),
+                                              static_cast<long long>(continuing[i].second)});
+             },
+             continuing.size(), codes::ChildUpdateAfterLoopFailed);
+    const platform::VariantList game{static_cast<long>(calc.gameToVerify), calc.location,
+                                     static_cast<long>(calc.gameToVerify)};
+    // Each way keeps the catch and the win of this game that its write gave it. The unary plus keeps
+    // SQLite from walking every way the day has sold at the location and finding each one's ticket by
+    // its sequence number, instead of walking the open tickets and finding their ways.
+    if (m_ado.ExecuteSQL("update keno_child set lastgamecalculated = ? from keno_parent p "
+                         "where p.GameLocation = ? and (p.status is null or p.status = 'G') and p.absGameNumber <= ? "
+                         "and keno_child.GameLocation = p.GameLocation and keno_child.TerminalNum = p.TerminalNum "
+                         "and keno_child.SeqNumber = +p.SeqNumber "
+                         "and (p.TerminalNum, p.SeqNumber) not in (select TerminalNum, SeqNumber from winreckon_continuing)",
+                         game))
+        throw CalculationFailure{codes::ChildUpdateAfterLoopFailed, ""};
+
+    // A finished ticket goes from the close's hold straight to settled. Its prevstatus is that of an
+    // unsettled ticket, held or not: the undo of an edited game puts it back and holds it again.
+    const std::string finish = "update keno_parent set prevstatus = NULL, status = 'F', lastgamecalculated = ? "
+                               "where GameLocation = ? and absGameNumber <= ? and exists (select 1 from keno_child b "
+                               "where b.GameLocation = keno_parent.GameLocation and b.TerminalNum = keno_parent.TerminalNum "
+                               "and b.SeqNumber = keno_parent.SeqNumber) and (TerminalNum, SeqNumber) not in "
+                               "(select TerminalNum, SeqNumber from winreckon_continuing) and ";
+    long held = 0;
+    // The held tickets are the close's; the statements that take them from it are tried again while
+    // the database refuses them, each attempt under a savepoint: PostgreSQL takes no further statement
+    // in a transaction after one failed, and a failed attempt must leave nothing behind. The tickets
+    // that go on to later games, and those of later games, are released for them.
+    for (int attempt = 1;; ++attempt) {
+        m_ado.ExecuteSQL("savepoint winreckon_hold");
+        long released = 0;
+        if (!m_ado.ExecuteSQL(finish + "status = 'G'", game, nullptr, held)
+            && !m_ado.ExecuteSQL("update keno_parent set status = NULL where GameLocation = ? and status = 'G'",
+                                 {calc.location}, nullptr, released)) {
+            m_ado.ExecuteSQL("release savepoint winreckon_hold");
+            break;
+        }
+        m_ado.ExecuteSQL("rollback to savepoint winreckon_hold");
+        if (attempt >= kHoldAttempts)
+            throw CalculationFailure{codes::LockResetFailed, ""};
+        core::WaitSecs(kHoldWaitSecs);
+        appendDebugLine("winreckon.txt", "Error -22 updating keno_parent.");
+    }
+    long unheld = 0;
+    if (m_ado.ExecuteSQL(finish + "status is null", game, nullptr, unheld))
+        throw CalculationFailure{codes::ParentUpdateFailed, ""};
+    // The statements find the tickets the evaluation counted, or the game's tickets changed under the
+    // calculation: nothing of it may stand then.
+    if (held + unheld != calc.finishedTickets)
+        throw CalculationFailure{codes::ParentUpdateFailed, ""};
+}
 
 void clsWinreckon::settle(Calculation &calc)
 {
@@ -440,16 +575,20 @@ void clsWinreckon::settle(Calculation &calc)
     std::string time;
     bool vgWritten = false;
     const std::string gameText = vb::CStr(static_cast<long>(calc.gameToVerify));
+    // A game calculated again after an edit of its draw gets its big-win rows anew: the rows of the
+    // calculation it replaces would show each win twice.
+    if (m_ado.ExecuteSQL("delete from keno_big_wins where GameLocation = ? and GameNumber = ?",
+                         {calc.location, static_cast<long>(calc.gameToVerify)}))
+        throw CalculationFailure{codes::BigWinInsertFailed, ""};
     if (calc.anyTicket) {
+        writeWays(calc);
         updateGameStatus(calc.location);
         date = detail::currentDateText();
         time = detail::currentTimeText();
         insertTransaction(calc.gameToVerify, date, time, "VG", calc.location, calc.terminal, calc.shift, calc.logIdText,
                           calc.inkrolling, calc.server, calc.ballDrawSource, calc.gameRange);
         vgWritten = true;
-        if (calc.holdsTicket && calc.ticketLastGame <= calc.gameToVerify)
-            calc.toFinish.emplace_back(calc.terminalNum, calc.seqNumber);
-        finishTickets(calc, codes::ChildUpdateAfterLoopFailed);
+        finishTickets(calc);
 
         for (const ProgressiveCount &entry : ProgressiveCounts) {
             if (entry.WinnerCount <= 0)
@@ -470,6 +609,8 @@ void clsWinreckon::settle(Calculation &calc)
         }
         if (InsertKenoBigWins(calc.location, gameText) != 0)
             throw CalculationFailure{codes::BigWinInsertFailed, ""};
+    } else {
+        finishTickets(calc); // no ticket of this game: the close's hold of later games' tickets is released
     }
 
     date = detail::currentDateText();

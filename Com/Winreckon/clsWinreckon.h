@@ -6,12 +6,15 @@
 #include <component/Variant.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace winreckon {
+
+struct WayWrite;
 
 // One progressive wager type of the location and the ways of this game that won its jackpot.
 struct ProgressiveCount {
@@ -130,11 +133,16 @@ private:
 
     std::string calculate(Calculation &calc);
     void setUp(Calculation &calc);
-    void resetGameCloseLock(Calculation &calc);
     void checkCaller(Calculation &calc);
+    // Sets PostgreSQL's hash and merge joins to {hash, merge} for the transaction; answers the values
+    // they had (nothing on SQLite, where a call changes nothing).
+    std::vector<std::string> joinOnIndexes(const std::vector<std::string> &settings);
     void evaluateTickets(Calculation &calc);
-    void finishTicket(Calculation &calc, std::int64_t terminal, std::int64_t sequence);
-    void finishTickets(Calculation &calc, long childFailureCode);
+    void evaluateTicket(Calculation &calc, const std::vector<platform::VariantList> &rows, std::size_t first,
+                        std::size_t last);
+    void keyTable(const std::string &table, const std::string &columns, std::size_t width,
+                  const std::function<void(std::size_t, platform::VariantList &)> &row, std::size_t count,
+                  long failureCode);
     void settle(Calculation &calc);
     Outcome evaluateStraight(Calculation &calc, const Way &way);
     Outcome evaluateLottery(Calculation &calc, const Way &way);
@@ -142,7 +150,10 @@ private:
     std::int16_t regionOrOrderCatch(Calculation &calc, const Way &way, const std::string &specialType,
                                     std::int16_t &orderCatch, bool &lastBallHit, bool straight);
     const PayRow &payRow(Calculation &calc, const Way &way, std::int16_t spotsCaught);
-    long writeWay(const std::string &setList, platform::VariantList values, const Way &way, long failureCode);
+    long writeWay(Calculation &calc, const Way &way, WayWrite write);
+    void writeWays(Calculation &calc);
+    void finishTickets(Calculation &calc);
+    void finishReadTickets(Calculation &calc);
     GameResults gatherGameResults(const std::string &location, const std::string &gameNumber);
     static void printGameResults(const GameResults &results, const std::string &location, const std::string &inkrolling,
                                  const std::string &gameNumber, const std::string &ballsUnsorted,

@@ -31,6 +31,28 @@ struct clsWinreckon::PayRow {
     std::int64_t spotsPosted = 0;
 };
 
+// How the settlement changes a way's columns.
+enum class WayWriteKind {
+    ResetOnly = 0, // not won: only an earlier game's ValueThisGame goes back to 0
+    AddWin = 1,    // straight and lottery: the win is added to ValueOfTicket
+    Parlay = 2,    // parlay and daily double: ValueOfTicket set on a full catch, the rollover moved on
+};
+
+// One distinct way's new columns (identical ways of a ticket share one).
+struct WayWrite {
+    std::int64_t terminal = 0;
+    std::int64_t sequence = 0;
+    std::string numbersPlayed{};
+    std::string wagerType{};
+    platform::Variant price{};
+    WayWriteKind kind = WayWriteKind::ResetOnly;
+    double thisGame = 0;
+    std::optional<double> value{};    // added (AddWin) or set (Parlay); none: ValueOfTicket stays
+    std::int16_t posted = 0;
+    std::optional<double> bonus{};    // LastBallBonus; none: it stays
+    std::optional<double> rollover{}; // RolloverValue; none: it stays
+};
+
 struct clsWinreckon::Calculation {
     // Arguments.
     std::string location;
@@ -57,14 +79,15 @@ struct clsWinreckon::Calculation {
     std::int64_t gamePayoutCents = 0;
     bool anyTicket = false;
 
-    // The ticket held: the one whose ways were evaluated last.
-    bool holdsTicket = false;
-    std::int64_t terminalNum = 0;
-    std::int64_t seqNumber = 0;
+    // The last game of the ticket whose ways are being evaluated.
     std::int32_t ticketLastGame = 0;
 
-    // Tickets whose last game this was, finished in batches (terminal, sequence).
-    std::vector<std::pair<std::int64_t, std::int64_t>> toFinish;
+    // What the evaluation leaves for the settlement, written set-based once every ticket is read:
+    // the ways whose columns this game changes, the tickets that go on to later games, and how
+    // many tickets this game finishes.
+    std::vector<WayWrite> wayWrites;
+    std::vector<std::pair<std::int64_t, std::int64_t>> continuing;
+    long finishedTickets = 0;
 };
 
 // One distinct way of a ticket with how many identical rows share it.

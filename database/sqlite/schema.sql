@@ -287,6 +287,9 @@ CREATE TABLE keno_parent (
     UNIQUE (GameLocation, TerminalNum, SeqNumber)
 );
 CREATE INDEX keno_parent_status ON keno_parent (GameLocation, status);
+-- The tickets not yet settled (sold, or held by the close of their game), in key order: the pay calculation
+-- walks them without passing the tickets the day has settled before.
+CREATE INDEX keno_parent_open ON keno_parent (GameLocation, TerminalNum, SeqNumber) WHERE status IS NULL OR status = 'G';
 
 CREATE TABLE keno_original_group (
     TerminalNum INTEGER,
@@ -328,7 +331,9 @@ CREATE TABLE keno_child (
 -- With the numbers: the pay calculation writes each way of a ticket by them, and a ticket of
 -- thousands of ways must not be searched whole for every one.
 CREATE INDEX keno_child_ticket ON keno_child (GameLocation, TerminalNum, SeqNumber, NumbersPlayed);
-CREATE INDEX keno_child_calculated ON keno_child (GameLocation, LastGameCalculated);
+-- A game's settled ways by ticket: the game's winners and big wins are read from them in ticket
+-- order, without walking every way the day has sold.
+CREATE INDEX keno_child_calculated ON keno_child (GameLocation, LastGameCalculated, TerminalNum, SeqNumber);
 
 -- Archived settled tickets: the columns of the live tables in the same order, without identity,
 -- so that a whole-row copy keeps the ticket key.

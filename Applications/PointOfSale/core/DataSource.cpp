@@ -313,6 +313,9 @@ DataSource resolveUncached(const std::string &connectionString, std::filesystem:
         if (!timeout || std::atol(timeout->c_str()) <= 0)
             setKey(keys, "Timeout", kDefaultBusyTimeoutMs);
         setKey(keys, "JournalMode", "WAL");
+        if (const auto *database = findKey(keys, "Database"))
+            source.databaseFile = *database;
+        source.busyTimeoutMs = std::atol(findKey(keys, "Timeout")->c_str());
     }
 
     source.connectionString = buildConnectionString(keys);

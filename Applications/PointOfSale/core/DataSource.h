@@ -19,6 +19,9 @@ struct DataSource {
     // PostgreSQL: the connection string with the driver's per-statement savepoints off (the driver
     // then leaves a refused statement's transaction aborted). Empty for SQLite.
     std::string connectionStringWithoutSavepoints;
+    // SQLite: the database file and the busy timeout in milliseconds. Empty and 0 for PostgreSQL.
+    std::string databaseFile;
+    long busyTimeoutMs = 0;
 };
 
 // The folder of data-source files: $KENO_DSN_DIR, else the site folder's dsn/.

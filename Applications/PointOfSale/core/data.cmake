@@ -6,11 +6,15 @@ target_sources(core PRIVATE
     ConnectionPool.cpp ConnectionPool.h
     DataSource.cpp DataSource.h
     FileIdentity.cpp FileIdentity.h
+    ForwardReader.cpp ForwardReader.h
     OdbcConnection.cpp OdbcConnection.h
     Query.cpp Query.h
     StrictNumber.cpp StrictNumber.h
     clsVCR.cpp clsVCR.h
 )
+
+# The forward reader reads SQLite through its own library: the ODBC driver copies each result whole.
+target_link_libraries(core PRIVATE PkgConfig::SQLITE3)
 
 add_executable(core_data_tests
     tests/ADOUtilityTest.cpp

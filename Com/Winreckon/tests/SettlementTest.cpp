@@ -256,6 +256,40 @@ TEST_F(WinreckonTest, BigWinRowsAreWrittenFromTheLimitUp)
               "10 1 30 A1");
 }
 
+TEST_F(WinreckonTest, ARecalculationAfterAnEditReplacesTheGamesBigWinRows)
+{
+    m_db.exec("update keno_pay_table set LastBallBonus = 0");
+    ticket({.sequence = 1, .ways = {{"3|1|2|3|", "W3", 100}}});  // 1000: a big win in either draw
+    ticket({.sequence = 2, .ways = {{"3|4|5|21|", "W3", 100}}}); // 1000 only once the edit draws 21
+    ticket({.sequence = 3, .games = 3, .ways = {{"3|7|8|9|", "W3", 200}}}); // 2000, goes on to later games
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    const auto bigWins = [&] {
+        const platform::Recordset rs =
+            m_db.query("select seqnumber, WinAmount from keno_big_wins where GameNumber = 10 order by seqnumber");
+        std::string rows;
+        for (const auto &row : rs.rows())
+            rows += vb::CStr(row[0]) + ":" + vb::CStr(row[1]) + " ";
+        return rows;
+    };
+    EXPECT_EQ(bigWins(), "1:1000 3:2000 ");
+    // The edit undoes the game as the engine does, with 20 drawn in place of 21, and has it calculated
+    // again; an earlier game's rows stay.
+    m_db.exec("insert into keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, GameLocation) "
+              "values (9, 5, 1, 1500, 'A1')");
+    m_db.exec("update keno_trans_log set trans_type = 'EV' where trans_type = 'VG'");
+    m_db.exec("update keno_child set ValueOfTicket = PrevValueOfTicket, RolloverValue = PrevRolloverValue "
+              "where GameLocation = 'A1' and LastGameCalculated = 10");
+    m_db.exec("update keno_parent set status = prevstatus where GameLocation = 'A1' and status <> 'P' "
+              "and LastGameCalculated = 10");
+    m_db.exec("update keno_parent set status = 'G' where GameLocation = 'A1' and status is null");
+    m_db.exec("update keno_ball_draw set BallDrawString = '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,21' "
+              "where absGameNumber = 10");
+    EXPECT_EQ(platform::CreateObject("Winreckon.clsWinreckon")->call("ReCalculateTickets", {"A1", "5", "7", 10, "", 999, "N"}),
+              platform::Variant("0"));
+    EXPECT_EQ(bigWins(), "1:1000 2:1000 3:2000 ");
+    EXPECT_EQ(number("select count(*) from keno_big_wins where GameNumber = 9"), 1);
+}
+
 TEST_F(WinreckonTest, TheMembersNoOperationCallsDoTheirWork)
 {
     m_db.exec("insert into keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, GameLocation) values "
