@@ -20,6 +20,7 @@
 #include <core/modINIRdWr.h>
 #include <core/frmMainMenu.h>
 #include <liveness/Liveness.h>
+#include <process/InstalledFile.h>
 #include <runtime/RuntimeFolder.h>
 #include <gamemanager/CashKeypadActions.h>
 #include <gamemanager/GameManagerForms.h>
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
     // The ball-draw console of a master station: its board messages go through this machine's relay
     // program.
     spokewire::useSpokewireProgram(core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
-                                                      DRAWHALL_RELAY_PROGRAM));
+                                                      platform::installedFile("Spokewire", DRAWHALL_RELAY_PROGRAM).string()));
     balldraw::registerRemoteShell();
     balldraw::registerBallDrawForms();
     // Its blower, keno board, blower panel, ball frequency and automation screens.
