@@ -50,17 +50,24 @@ done
 # Every library a program loads comes from a package the Debian package depends on.
 IFS=',' read -ra depends <<<"$(dpkg-deb -f "$deb" Depends | tr -d ' ')"
 dpkg-deb -x "$deb" "$work/files"
-owner() {
-    local path
-    for path in "$(realpath "$1")" "$1" "${1#/usr}"; do
-        dpkg -S "$path" 2>/dev/null | sed -n '1s/[:,].*//p' | grep . && return
-    done
+declare -A owners   # library file -> its Debian package, each asked of dpkg once
+ownerOf() {         # sets package; no subshell, so that the answers are kept
+    if [[ -z ${owners[$1]+set} ]]; then
+        local path found=
+        for path in "$(realpath "$1")" "$1" "${1#/usr}"; do
+            found=$(dpkg -S "$path" 2>/dev/null | sed -n '1s/[:,].*//p' || true)
+            [[ -n $found ]] && break
+        done
+        owners[$1]=$found
+    fi
+    package=${owners[$1]}
 }
 for program in "$work"/files/usr/lib/keno/*; do
+    ldd "$program" >"$work/ldd"
     while read -r library; do
-        location=$(ldd "$program" | awk -v l="$library" '$1 == l { print $3 }')
+        location=$(awk -v l="$library" '$1 == l { print $3 }' "$work/ldd")
         [[ -n $location ]] || { fail "$(basename "$program") loads $library, which is not found"; continue; }
-        package=$(owner "$location")
+        ownerOf "$location"
         [[ -n $package ]] || { fail "no Debian package holds $location"; continue; }
         printf '%s\n' "${depends[@]}" | grep -qxF "$package" ||
             fail "$(basename "$program") loads $library of $package, which the package does not depend on"

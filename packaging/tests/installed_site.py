@@ -129,7 +129,7 @@ def main():
         key = settings["Components"]["SiteKey"]
         host = subprocess.Popen([os.path.join(BIN, "kenohost")], env=environment, cwd=home,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        answer = call_host(port, key, "Drumlink.clsDrumlink", "PopulateGameConfig", ["MAIN"],
+        answer = call_host(port, key, "prjDrumlink.clsDrumlink", "PopulateGameConfig", ["MAIN"],
                            time.monotonic() + 30)
         assert "result" in answer, answer
         rows = answer["result"]["rows"]
