@@ -85,6 +85,31 @@ def call_host(port, key, progid, method, args, deadline):
             time.sleep(0.1)
 
 
+def end_site_processes(home):
+    """Ends what the site's programs left running, the relay kenohost started for it above all:
+    every process of this site folder, found by the KENO_HOME it was started with."""
+    mark = f"KENO_HOME={home}".encode()
+    running = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if mark in environ.read().split(b"\0"):
+                    running.append(int(pid))
+        except OSError:
+            pass
+    for signal_number in (signal.SIGTERM, signal.SIGKILL):
+        for pid in running:
+            try:
+                os.kill(pid, signal_number)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 5
+        while running and time.monotonic() < deadline:
+            running = [pid for pid in running if os.path.exists(f"/proc/{pid}")
+                       and not open(f"/proc/{pid}/stat").read().split(") ")[-1].startswith("Z")]
+            time.sleep(0.1)
+
+
 def main():
     mark_installed_schemas()
     work = tempfile.mkdtemp(prefix="keno-installed-")
@@ -142,6 +167,7 @@ def main():
         if host:
             host.kill()
             host.wait()
+        end_site_processes(home)
         if database:
             database.drop()
         shutil.rmtree(work, ignore_errors=True)
