@@ -613,8 +613,8 @@ Secrets setUpSQLite(const Options &options)
     try {
         writePrivateFile(database, "");   // it holds password hashes: this account's alone
         SiteDatabase db(options.home / "dsn" / "KENO.DSN");
-        const Secrets secrets =
-            loadSite(db, options.schema.empty() ? installedSchema("sqlite", KENO_SQLITE_SCHEMA) : options.schema, options);
+        const Secrets secrets = loadSite(
+            db, options.schema.empty() ? installedSchema("sqlite", KENO_SQLITE_SCHEMA) : options.schema, options);
         seedDemoSales(db, options.location);
         db.commit();
         return secrets;

@@ -82,8 +82,9 @@ int main(int argc, char **argv)
 
     // The ball-draw console of a master station: its board messages go through this machine's relay
     // program.
-    spokewire::useSpokewireProgram(core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
-                                                      platform::installedFile("Spokewire", DRAWHALL_RELAY_PROGRAM).string()));
+    spokewire::useSpokewireProgram(
+        core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
+                           platform::installedFile("Spokewire", DRAWHALL_RELAY_PROGRAM).string()));
     balldraw::registerRemoteShell();
     balldraw::registerBallDrawForms();
     // Its blower, keno board, blower panel, ball frequency and automation screens.
