@@ -2,6 +2,7 @@
 
 #include <component/ComError.h>
 #include <core/KenoHome.h>
+#include <process/InstalledFile.h>
 #include <vb/Conversions.h>
 
 #include <algorithm>
@@ -45,13 +46,9 @@ bool truthOf(const platform::Variant &value)
 
 } // namespace
 
-std::string installedProgram(const char *relativePath)
+std::string installedProgram(const char *buildTreePath)
 {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return std::filesystem::path(relativePath).filename().string();
-    return quotedIfNeeded((self.parent_path().parent_path() / relativePath).string());
+    return quotedIfNeeded(platform::siblingProgram(buildTreePath).string());
 }
 
 LauncherSettings defaultSettings()

@@ -23,9 +23,9 @@ struct LauncherSettings {
 // site's VPN script bat/vpn, and the system's kill.
 LauncherSettings defaultSettings();
 
-// The program installed beside the launcher at this path below the programs' folder, as a command
-// line (quoted when the path holds a blank).
-std::string installedProgram(const char *relativePath);
+// A program of the station, as a command line (quoted when the path holds a blank): installed, the
+// one beside the launcher; in the build tree, at this path below the programs' folder.
+std::string installedProgram(const char *buildTreePath);
 
 // Fills settings from the rows in their order: no rows gives the defaults; otherwise a field whose
 // exact name (case and blanks count) has no row is empty or False, and a later row of a name wins.

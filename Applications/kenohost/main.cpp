@@ -11,6 +11,7 @@
 #include <core/KenoHome.h>
 #include <core/SiteServers.h>
 #include <core/modINIRdWr.h>
+#include <process/InstalledFile.h>
 #include <runtime/RuntimeFolder.h>
 
 #include <algorithm>
@@ -68,8 +69,9 @@ int main()
         const kenohost::HostSettings settings = kenohost::readHostSettings(core::iniFile());
         kenohost::registerServers();
         // The ball-draw server's board messages go through the relay program of this machine.
-        spokewire::useSpokewireProgram(core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
-                                                          KENOHOST_RELAY_PROGRAM));
+        spokewire::useSpokewireProgram(core::ReadIniValue(
+            core::iniFile().string(), "Components", "RelayProgram",
+            platform::installedFile("Spokewire", KENOHOST_RELAY_PROGRAM).string()));
 
         // A server that creates a component on another host (a caller names where to print) calls
         // only the site's own servers, with the site's key, and waits seconds, not minutes: the

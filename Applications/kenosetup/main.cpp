@@ -20,6 +20,7 @@
 #include <core/SYSGetComputerName.h>
 #include <core/StationAddress.h>
 #include <masterdata/ExpectedReturn.h>
+#include <process/InstalledFile.h>
 
 #include <sodium.h>
 
@@ -398,14 +399,10 @@ private:
     bool m_committed = false;
 };
 
-// The station's programs sit beside this one in the build tree.
-std::string installedProgram(const fs::path &relativePath)
+// The station's programs: installed, beside this one; in the build tree, each in its own folder.
+std::string installedProgram(const fs::path &buildTreePath)
 {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error)
-        return relativePath.filename().string();
-    return (self.parent_path().parent_path() / relativePath).string();
+    return platform::siblingProgram(buildTreePath).string();
 }
 
 struct Secrets {
@@ -535,7 +532,8 @@ void makeSiteFolders(const Options &options)
                                "archive", "reports", "bat"})
         folders.make(options.home / folder);
     // The end of day starts it there to turn the closed day's transaction log into a PDF.
-    fs::copy_file(KENO_PDF_CONVERTER, options.home / "bat" / "ConvertToPDF.bat", fs::copy_options::skip_existing);
+    fs::copy_file(platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER),
+                  options.home / "bat" / "ConvertToPDF.bat", fs::copy_options::skip_existing);
 }
 
 void writeDataSource(const fs::path &home, const std::string &text)
@@ -543,6 +541,14 @@ void writeDataSource(const fs::path &home, const std::string &text)
     const fs::path dsnFile = home / "dsn" / "KENO.DSN";
     fs::remove(dsnFile);
     writePrivateFile(dsnFile, text);
+}
+
+// The schema script of an engine: the installed one, in the shared data at its fixed path from the
+// installed programs, else the source tree's.
+fs::path installedSchema(const char *engine, const char *sourceTreeScript)
+{
+    return platform::installedFile(fs::path(KENO_INSTALLED_DATA) / "database" / engine / "schema.sql",
+                                   sourceTreeScript);
 }
 
 Secrets loadSite(SiteDatabase &db, const fs::path &schema, const Options &options)
@@ -607,8 +613,8 @@ Secrets setUpSQLite(const Options &options)
     try {
         writePrivateFile(database, "");   // it holds password hashes: this account's alone
         SiteDatabase db(options.home / "dsn" / "KENO.DSN");
-        const Secrets secrets =
-            loadSite(db, options.schema.empty() ? fs::path(KENO_SQLITE_SCHEMA) : options.schema, options);
+        const Secrets secrets = loadSite(
+            db, options.schema.empty() ? installedSchema("sqlite", KENO_SQLITE_SCHEMA) : options.schema, options);
         seedDemoSales(db, options.location);
         db.commit();
         return secrets;
@@ -671,7 +677,7 @@ Secrets setUpPostgreSQL(const Options &options)
         throw SetupError("The database is not empty (it holds the table " + tables.front()
                          + "); a site is set up only in an empty one. Nothing was changed.");
     const Secrets secrets = loadSite(
-        db, options.schema.empty() ? fs::path(KENO_POSTGRESQL_SCHEMA) : options.schema, options);
+        db, options.schema.empty() ? installedSchema("postgresql", KENO_POSTGRESQL_SCHEMA) : options.schema, options);
     // The folders and the data-source file are made before the commit: a site folder that cannot be
     // made takes the database's tables back with it.
     makeSiteFolders(options);

@@ -28,6 +28,7 @@
 
 #include <component/CreateObject.h>
 #include <liveness/Liveness.h>
+#include <process/InstalledFile.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -78,8 +79,9 @@ StationProgram::StationProgram()
 
     // The ball-draw console of a master station: its board messages go through this machine's relay
     // program.
-    spokewire::useSpokewireProgram(core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
-                                                      DRAWHALL_RELAY_PROGRAM));
+    spokewire::useSpokewireProgram(
+        core::ReadIniValue(core::iniFile().string(), "Components", "RelayProgram",
+                           platform::installedFile("Spokewire", DRAWHALL_RELAY_PROGRAM).string()));
     balldraw::registerRemoteShell();
     balldraw::registerBallDrawForms();
     // Its blower, keno board, blower panel, ball frequency and automation screens.

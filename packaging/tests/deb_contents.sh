@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Makes the Debian package from the build tree (as scripts/package does) and checks what it holds:
+# every program, with links in /usr/bin to those an operator starts; the service unit; the station's
+# autostart entry; every schema script; the README; maintainer scripts that the shell can read; and
+# dependencies that bring every library the programs load.
+set -euo pipefail
+build=$1
+work=$2
+source=$3
+rm -rf "$work"
+mkdir -p "$work"
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    exit 1
+fi
+debs=("$work"/keno_*.deb)
+deb=${debs[0]}
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Each entry as "path" or "path -> target", with its type letter first.
+dpkg-deb -c "$deb" | awk '{ $1 = substr($1, 1, 1) " " substr($1, 4, 1); $2 = $3 = $4 = $5 = ""; print }' |
+    sed 's/  */ /g' >"$work/listing"
+has() { grep -qxF -- "$1" "$work/listing" || fail "the package lacks $1"; }
+
+for program in drawhall kenohost kenosetup Pulsewatch BALL_BOARD Tapedeck Vaultkeeper; do
+    has "- x ./usr/lib/keno/$program"
+    has "l x ./usr/bin/$program -> ../lib/keno/$program"
+done
+for program in Spokewire ConvertToPDF.bat; do
+    has "- x ./usr/lib/keno/$program"
+done
+has "- - ./usr/lib/systemd/system/kenohost.service"
+has "- - ./usr/share/keno/autostart/pulsewatch.desktop"
+has "- - ./usr/share/doc/keno/README.md"
+for script in "$source"/database/*/*.sql; do
+    has "- - ./usr/share/keno/database/$(basename "$(dirname "$script")")/$(basename "$script")"
+done
+
+mkdir "$work/control" "$work/files"
+dpkg-deb -e "$deb" "$work/control"
+for script in postinst prerm postrm; do
+    [[ -x $work/control/$script ]] || fail "the package has no executable $script"
+    sh -n "$work/control/$script" || fail "$script does not parse"
+done
+
+# Every library a program loads comes from a package the Debian package depends on.
+IFS=',' read -ra depends <<<"$(dpkg-deb -f "$deb" Depends | tr -d ' ')"
+dpkg-deb -x "$deb" "$work/files"
+declare -A owners   # library file -> its Debian package, each asked of dpkg once
+ownerOf() {         # sets package; no subshell, so that the answers are kept
+    if [[ -z ${owners[$1]+set} ]]; then
+        local path found=
+        for path in "$(realpath "$1")" "$1" "${1#/usr}"; do
+            found=$(dpkg -S "$path" 2>/dev/null | sed -n '1s/[:,].*//p' || true)
+            [[ -n $found ]] && break
+        done
+        owners[$1]=$found
+    fi
+    package=${owners[$1]}
+}
+for program in "$work"/files/usr/lib/keno/*; do
+    ldd "$program" >"$work/ldd"
+    while read -r library; do
+        location=$(awk -v l="$library" '$1 == l { print $3 }' "$work/ldd")
+        [[ -n $location ]] || { fail "$(basename "$program") loads $library, which is not found"; continue; }
+        ownerOf "$location"
+        [[ -n $package ]] || { fail "no Debian package holds $location"; continue; }
+        printf '%s\n' "${depends[@]}" | grep -qxF "$package" ||
+            fail "$(basename "$program") loads $library of $package, which the package does not depend on"
+    done < <(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
+done
+
+if ((failures)); then
+    echo "$failures failures; the package holds:"
+    cat "$work/listing"
+    exit 1
+fi
+echo "$(wc -l <"$work/listing") entries, depends on: ${depends[*]}"
