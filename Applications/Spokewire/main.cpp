@@ -43,6 +43,10 @@ public:
         : m_server(server), m_pidFile(std::move(pidFile))
     {
         m_signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
+        // Without one the signals keep their default action, which ends the relay at once, rather
+        // than being blocked for ever.
+        if (m_signalFd < 0)
+            pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
         m_doneFd = ::eventfd(0, EFD_CLOEXEC);
         m_thread = std::thread([this] { watch(); });
     }
