@@ -38,6 +38,7 @@
 
 #include <clock/Clock.h>
 #include <ui/MsgBox.h>
+#include <vb/Conversions.h>
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,8 +5,6 @@
 
 #include <core/ADOUtility.h>
 #include <core/KenoCodes.h>
-#include <core/KenoHome.h>
-#include <core/modINIRdWr.h>
 
 #include <stdexcept>
 
@@ -38,9 +36,10 @@ Operator siteOperator(const std::string &location)
                                             "GameLocation = ?",
                                             {std::string(core::kTerminalMaster), location})
                                      .integer());
-    op.server = core::ReadIniValue(core::iniFile().string(), "Components", "SiteServers", "");
-    if (const auto comma = op.server.find(','); comma != std::string::npos)
-        op.server.erase(comma);
+    // The host kenosetup named for the master station serves the stations added after it too.
+    op.server = firstValue("SELECT ProdMTSServer FROM keno_terminal_config WHERE TerminalNum = ?",
+                           {std::stoll(op.terminal)})
+                    .text();
     return op;
 }
 

@@ -2,7 +2,7 @@
 
 // The rows a second station of a site and its people need, made as the site's administrator makes
 // them: through the terminal and account stores of the administration screens, on the site named
-// by KENO_HOME (its audit rows are printed through the server its settings name).
+// by KENO_HOME (its audit rows are printed through the server the master station's row names).
 #include <string>
 
 namespace e2e {

@@ -1,19 +1,13 @@
 #pragma once
 
-// A site as an installer leaves it: kenosetup run on a fresh temporary folder (over an empty
-// database of the test cluster when the tests run on PostgreSQL), its settings moved to a free
-// component port and away from the machine's serial devices, then kenohost serving it. The test
-// process is a station of the site: it reads the same settings file and data source.
+// A site as an installer leaves it: kenosetup alone run on a fresh temporary folder (over an empty
+// database of the test cluster when the tests run on PostgreSQL) with the component host on a free
+// port, its settings moved away from the machine's serial devices, then kenohost serving it. The
+// test process is a station of the site: it reads the same settings file and data source.
 #include <testsupport/Kenohost.h>
 
-#include <administration/clsTerminalConfig.h>
-#include <masterdata/clsPayTableModifications.h>
-#include <masterdata/clsWagerType.h>
-
 #include <core/ADOUtility.h>
-#include <core/OdbcConnection.h>
 #include <core/modINIRdWr.h>
-#include <vb/Conversions.h>
 
 #include <component/CreateObject.h>
 #include <component/LocalServer.h>
@@ -64,7 +58,9 @@ public:
         fs::permissions(m_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         ::setenv("XDG_RUNTIME_DIR", (m_home / "runtime").c_str(), 1);
         const fs::path site = m_home / "site";
-        std::string arguments = " --home '" + site.string() + "'";
+        port = testsupport::freeTcpPort();
+        hostName = "127.0.0.1:" + std::to_string(port);
+        std::string arguments = " --home '" + site.string() + "' --component-port " + std::to_string(port);
         if (testsupport::TestDatabase::postgreSQLConfigured()) {
             // A site of several machines: kenosetup is handed an empty database of the cluster.
             m_cluster.emplace(testsupport::Engine::PostgreSQL);
@@ -80,23 +76,13 @@ public:
         ::setenv("KENO_SPOOL_DIR", (site / "spool").c_str(), 1);
         ::setenv("CUPS_SERVER", (site / "no-cups.sock").c_str(), 1);
         const std::string ini = (site / "BallBoard.ini").string();
-        port = testsupport::freeTcpPort();
-        hostName = "127.0.0.1:" + std::to_string(port);
         if (fs::exists(ini)) {
-            core::WriteIniValue(ini, "Components", "Port", std::to_string(port));
-            core::WriteIniValue(ini, "Components", "SiteServers", hostName);
             core::WriteIniValue(ini, "General", "CustomerDisplayPort", "/dev/no-pole-display");
             core::WriteIniValue(ini, "General", "BoardMessagePort", "0");
             platform::ComponentSettings settings;
             settings.port = port;
             settings.siteKey = core::ReadIniValue(ini, "Components", "SiteKey", "");
             platform::setComponentSettings(settings);
-            // kenosetup points the master station at the host on the settings' usual port; this
-            // site's host serves on the free one.
-            if (setupStatus == 0
-                && core::ADOUtility().ExecuteSQL("UPDATE keno_terminal_config SET ProdMTSServer = ?, DevMTSServer = ?",
-                                                 {hostName, hostName}))
-                throw std::runtime_error("the master station's server could not be set");
         }
     }
     ~SiteUnderTest()
@@ -117,14 +103,9 @@ public:
     SiteUnderTest &operator=(const SiteUnderTest &) = delete;
 
     // Starts kenohost as scripts/run does, on this site's settings; false when it did not serve.
-    // The first start on a PostgreSQL site also gives it the games an embedded site starts with.
     bool startHost()
     {
         host = std::make_unique<testsupport::Kenohost>();
-        if (host->serving && m_cluster && !m_demoGamesAdded) {
-            addDemoGames();
-            m_demoGamesAdded = true;
-        }
         return host->serving;
     }
 
@@ -140,78 +121,6 @@ public:
     std::unique_ptr<testsupport::Kenohost> host;
 
 private:
-    // kenosetup seeds its demo wager type and pay tables only into an embedded site (a site of
-    // several machines sets up its own games). Here they are read from an embedded site kenosetup
-    // makes beside this one and entered through the master-data stores, as an administrator
-    // would, so both kinds of site play the same games. Throws what went wrong.
-    void addDemoGames()
-    {
-        const fs::path demo = m_home / "demo";
-        int status = -1;
-        const std::string output = run(std::string(KENOSETUP_PATH) + " --home '" + demo.string() + "' 2>&1", status);
-        if (status != 0)
-            throw std::runtime_error("no embedded site to copy the demo games from: " + output);
-        core::OdbcConnection source(core::resolveDataSource("FILEDSN=" + (demo / "dsn" / "KENO.DSN").string()));
-        const auto text = [](const platform::Recordset &rows, const char *column) {
-            return vb::Trim(vb::CStr(rows.field(column)));
-        };
-
-        const platform::Recordset station = core::ADOUtility().OpenClientRecordSet(
-            "SELECT TerminalNum, GameLocation FROM keno_terminal_config");
-        const std::string terminal = text(station, "TerminalNum");
-        const std::string location = text(station, "GameLocation");
-        const std::string logId = std::to_string(
-            core::ADOUtility().OpenClientRecordSet("SELECT LogId FROM keno_writer WHERE UserName = 'admin'")
-                .field(std::size_t(0))
-                .integer());
-
-        std::string wagerType;
-        masterdata::clsWagerType wagerTypes([](const std::string &) {});
-        for (platform::Recordset rows = source.query("SELECT * FROM keno_wager_type WHERE GameLocation = ?", {location});
-             !rows.eof(); rows.MoveNext()) {
-            wagerType = text(rows, "WagerType");
-            if (wagerTypes.create_WagerType({wagerType, text(rows, "Description"), text(rows, "Active"),
-                                             text(rows, "Progressive"), text(rows, "TicketType"),
-                                             text(rows, "SpecialType"), text(rows, "ProgressiveFlag"),
-                                             text(rows, "BaseUOM"), text(rows, "DDConsolation"), location}))
-                throw std::runtime_error("the wager type " + wagerType + " was refused");
-        }
-        masterdata::clsPayTableModifications payTables;
-        for (platform::Recordset rows = source.query(
-                 "SELECT * FROM keno_pay_table WHERE GameLocation = ? ORDER BY WagerType, NumofSpotsPlayed, "
-                 "NumOfSpotsPosted",
-                 {location});
-             !rows.eof(); rows.MoveNext()) {
-            const std::int16_t result = payTables.create_PayTable(
-                text(rows, "WagerType"), text(rows, "NumofSpotsPlayed"), text(rows, "NumOfSpotsPosted"),
-                text(rows, "PayoutPerUOM"), text(rows, "PayoutPerUOMSecondary"), text(rows, "RolloverValue"),
-                text(rows, "LastBallBonus"), text(rows, "Progressive"), "N", location, terminal, logId, 20, 80,
-                hostName);
-            if (result != 0)
-                throw std::runtime_error("a pay table row was refused: " + std::to_string(result));
-        }
-
-        // The station sells the demo wager type unless told otherwise, as on an embedded site.
-        administration::clsTerminalConfig terminals;
-        const platform::Recordset row = terminals.find_terminal(terminal, location);
-        const auto field = [&](const char *column) { return text(row, column); };
-        const std::int32_t updated = terminals.Update_terminal(
-            field("IPAddress"), field("Gateway"), field("SubNetMask"), field("KenoType"), field("TerminalType"),
-            field("ParentIPAddress"), field("NumOfSecondsBetweenBalls"),
-            text(source.query("SELECT DefaultKenoType FROM keno_terminal_config"), "DefaultKenoType"),
-            field("TerminalLocation"), field("Active"), field("AllowWriterDrawerReports"), field("rng"),
-            field("rngWhere"), terminal, "N", location, field("prodmtsserver"), field("devmtsserver"),
-            field("prodreportsserver"), field("devreportsserver"), field("postgamescreenflag"),
-            field("postgamescreenstart"), field("postgamescreenshowtime"), field("numberofanimations"),
-            field("HostName"), field("NumOfMonitors"), field("EnableScreen"), field("PrinterSpeed"),
-            field("PrinterHeat"), field("SideBarCode"), field("standalone"), field("PrinterParameter"),
-            field("vexaBoard"), logId, terminal, hostName, field("vcr"), field("TopTenWinnersDisplay"));
-        if (std::to_string(updated) != terminal)
-            throw std::runtime_error("the station's default wager type was refused: " + std::to_string(updated));
-        std::error_code ignored;
-        fs::remove_all(demo, ignored);
-    }
-
     // The relay program is started on demand by the first station that sends a board message and
     // outlives it; it leaves its process id beside its socket.
     static void stopRelay()
@@ -248,7 +157,6 @@ private:
     fs::path m_home;
     fs::path m_site;
     std::optional<testsupport::TestDatabase> m_cluster; // the site's database on PostgreSQL runs
-    bool m_demoGamesAdded = false;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 

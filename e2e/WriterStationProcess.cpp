@@ -34,7 +34,6 @@ std::vector<std::string> stationEnvironment(const fs::path &folder)
         {"KENO_HOME", folder.string()},
         {"KENO_DSN_DIR", core::dataSourceFolder().string()},
         {"KENO_SPOOL_DIR", (folder / "spool").string()},
-        {"XDG_RUNTIME_DIR", (folder / "runtime").string()},
         {"QT_QPA_PLATFORM", "offscreen"},
     };
     std::vector<std::string> environment;
@@ -129,8 +128,6 @@ void WriterStationProcess::prepareFolder(int terminal)
     m_folder = site / "stations" / ("terminal-" + std::to_string(terminal));
     fs::remove_all(m_folder);
     fs::create_directories(m_folder / "spool" / "TicketPrinter");
-    fs::create_directories(m_folder / "runtime");
-    fs::permissions(m_folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
 
     // The station finds its row by the address its settings give, as a second machine would.
     core::ADOUtility ado;

@@ -3,7 +3,9 @@
 // A writer station of the site as a process of its own: the e2e_writer_station program, logged on
 // through the log-on form, its writer form driven by the commands of station/StationProtocol.h.
 // It runs as a second machine of the site would: its own settings file (the site's, with this
-// terminal's address), its own ticket printer queue and runtime folder, the site's data source.
+// terminal's address), its own ticket printer queue, the site's data source. It shares the test's
+// runtime folder, as two station programs of one user on one machine do: its folder keeps its locks
+// apart.
 // Every call waits at most answerTimeout for the station's answer, so a station that hangs fails
 // the test instead of holding it.
 #include <sys/types.h>
@@ -60,7 +62,7 @@ public:
 
     void kill(); // SIGKILL, for fault runs
 
-    // The folder this station keeps its settings, printer queue and runtime files in.
+    // The folder this station keeps its settings and printer queue in (its KENO_HOME).
     const std::filesystem::path &folder() const { return m_folder; }
     std::filesystem::path ticketQueue() const { return m_folder / "spool" / "TicketPrinter"; }
 

@@ -104,6 +104,24 @@ protected:
     std::atomic<std::int64_t> m_tick{1'000'000};
 };
 
+// A site as kenosetup alone leaves it, on either database, opens a writer station: the station the
+// administrator adds takes the master station's default wager type and component host, its writer
+// logs on, the writer form opens and sells that type.
+TEST_F(WriterStationProcesses, AWriterSellsAtAStationOfASiteKenosetupAloneMade)
+{
+    const int terminal = e2e::addTerminal();
+    const std::string sue = e2e::addPerson("sue", "2468", 200);
+    ASSERT_GT(openGame(), 0);
+    e2e::WriterStationProcess station(terminal, sue, "2468");
+    ASSERT_TRUE(station.loggedOn()) << station.logOnMessage();
+    const e2e::StationSale sale = station.sell({7, 8, 9}, 100);
+    ASSERT_TRUE(sale.sold) << sale.message;
+    EXPECT_EQ(vb::Trim(vb::CStr(scalar("SELECT c.WagerType FROM keno_child c JOIN keno_parent p ON p.SeqNumber = "
+                                       "c.SeqNumber AND p.TerminalNum = c.TerminalNum WHERE p.TerminalNum = ?",
+                                       {terminal}))),
+              "SK");
+}
+
 // A writer and a game manager log on to stations of their own and sell at the same moment, a
 // straight, a way and a multi-game ticket; the game is drawn and settled; the writer pays winners,
 // a win over the approval limit is refused her and paid at the manager's station once the manager

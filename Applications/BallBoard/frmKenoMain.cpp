@@ -17,7 +17,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLockFile>
@@ -32,9 +31,8 @@ constexpr int kTwips = frmKenoMain::kTwipsPerPixel;
 
 std::unique_ptr<QLockFile> takeInstanceLock()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QStringLiteral("/tmp");
+    // One board per station folder: a second station folder on the machine is another station.
+    const QString folder = QString::fromStdString(core::stationRuntimeFolder().string());
     auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/BALL_BOARD.lock"));
     lock->setStaleLockTime(0); // a lock left by a copy that died is taken over
     if (!lock->tryLock(0))

@@ -1,6 +1,8 @@
 #include <Spokewire/Spokewire.h>
 
 #include <core/CryptAll.h>
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
 
 #include <vb/Conversions.h>
 
@@ -17,9 +19,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <sstream>
 
 namespace spokewire {
 
@@ -29,6 +36,46 @@ namespace {
 // sockets are shared by every relay object of the process.
 std::recursive_mutex g_relayMutex;
 RelaySettings g_settings;
+// The settings file the relay program follows, and its text as last read (under g_relayMutex).
+std::optional<std::filesystem::path> g_settingsFile;
+std::string g_settingsText;
+std::atomic<bool> g_abandoned{false};
+std::atomic<long long> g_idleSeconds{RelaySettings().idleTimeout.count()};
+
+std::string fileText(const std::filesystem::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+int numberSetting(const std::string &file, const char *section, const char *key, int fallback, int least)
+{
+    const std::string value = core::ReadIniValue(file, section, key, "");
+    if (!vb::IsNumeric(value))
+        return fallback;
+    const double number = vb::Val(value);
+    return number >= least && number <= 2147483647.0 ? static_cast<int>(number) : fallback;
+}
+
+// Called under g_relayMutex.
+bool readSettingsIfChanged()
+{
+    if (!g_settingsFile)
+        return false;
+    std::string text = fileText(*g_settingsFile);
+    if (text == g_settingsText)
+        return false;
+    g_settingsText = std::move(text);
+    const std::string file = g_settingsFile->string();
+    const RelaySettings defaults;
+    g_settings.remotePort = numberSetting(file, "General", "BoardMessagePort", defaults.remotePort, 0);
+    g_settings.idleTimeout = std::chrono::seconds(
+        numberSetting(file, "Components", "RelayIdleSeconds", static_cast<int>(defaults.idleTimeout.count()), 0));
+    g_idleSeconds = g_settings.idleTimeout.count();
+    return true;
+}
 
 struct PooledSocket {
     int fd = -1;
@@ -89,14 +136,24 @@ bool startConnection(PooledSocket &socket, const std::string &entry, int port)
     return true;
 }
 
+// Waits in short slices, so that a relay that is ending stops waiting at once.
 bool waitWritable(int fd, int timeoutMs)
 {
+    constexpr int kSliceMs = 50;
     pollfd entry{fd, POLLOUT, 0};
-    int ready;
-    do
-        ready = ::poll(&entry, 1, timeoutMs);
-    while (ready < 0 && errno == EINTR);
-    return ready == 1 && (entry.revents & POLLOUT) && !(entry.revents & (POLLERR | POLLHUP | POLLNVAL));
+    for (int waited = 0;;) {
+        if (g_abandoned)
+            timeoutMs = 0;
+        const int slice = std::min(kSliceMs, std::max(timeoutMs - waited, 0));
+        const int ready = ::poll(&entry, 1, slice);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready != 0)
+            return ready == 1 && (entry.revents & POLLOUT) && !(entry.revents & (POLLERR | POLLHUP | POLLNVAL));
+        waited += slice;
+        if (waited >= timeoutMs)
+            return false;
+    }
 }
 
 bool ensureConnected(PooledSocket &socket, int waitMs)
@@ -152,12 +209,50 @@ void setRelaySettings(const RelaySettings &settings)
 {
     std::lock_guard lock(g_relayMutex);
     g_settings = settings;
+    g_idleSeconds = settings.idleTimeout.count();
 }
 
 RelaySettings relaySettings()
 {
     std::lock_guard lock(g_relayMutex);
     return g_settings;
+}
+
+void followSettingsFile(const std::filesystem::path &iniFile)
+{
+    std::lock_guard lock(g_relayMutex);
+    g_settingsFile = iniFile;
+    g_settingsText.clear();
+    g_settings = RelaySettings();
+    readSettingsIfChanged();
+}
+
+bool refreshSettings()
+{
+    // A call that holds the relay (a write waiting for a slow receiver) reads the file itself when
+    // it is done; whoever asks meanwhile is not kept waiting for it.
+    std::unique_lock lock(g_relayMutex, std::try_to_lock);
+    return lock.owns_lock() && readSettingsIfChanged();
+}
+
+std::chrono::seconds idleTimeout()
+{
+    return std::chrono::seconds(g_idleSeconds.load());
+}
+
+void abandonWaits()
+{
+    g_abandoned = true;
+}
+
+std::filesystem::path relayFolder()
+{
+    return core::stationRuntimeFolder();
+}
+
+std::filesystem::path relayPidFile()
+{
+    return platform::localServerSocketPath("SpokewireHost.Spokewire") + ".pid";
 }
 
 Spokewire::~Spokewire()
@@ -168,6 +263,7 @@ Spokewire::~Spokewire()
 void Spokewire::SendData(const std::string &pstrData)
 {
     std::lock_guard lock(g_relayMutex);
+    readSettingsIfChanged();
     std::string enciphered;
     try {
         core::CryptAll cipher("CryptAll");
@@ -185,6 +281,7 @@ void Spokewire::SendData(const std::string &pstrData)
 void Spokewire::ConnectAll(const platform::Recordset &pRs)
 {
     std::lock_guard lock(g_relayMutex);
+    readSettingsIfChanged();
     m_socketCount = static_cast<std::int16_t>(pRs.RecordCount());
     const auto &rows = pRs.rows();
     const std::size_t from = pRs.eof() ? rows.size() : static_cast<std::size_t>(pRs.AbsolutePosition());
@@ -217,6 +314,7 @@ void registerSpokewire()
 
 void useSpokewireProgram(const std::string &programPath)
 {
+    platform::setLocalServerDirectory(relayFolder().string());
     platform::registerLocalServer("SpokewireHost.Spokewire", programPath);
 }
 

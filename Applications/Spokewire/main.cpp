@@ -1,49 +1,156 @@
-// The socket relay program: serves SpokewireHost.Spokewire to the callers of this machine. The
-// component layer starts it when the first caller finds none running; a second start leaves at once.
+// The socket relay program: serves SpokewireHost.Spokewire to the callers of its site on this
+// machine. The component layer starts it when the first caller finds none running; a second start
+// leaves at once. It ends on SIGTERM, SIGINT or SIGHUP within two seconds whatever its callers are
+// doing, and by itself once no caller has held it for the idle time of its settings.
 #include <Spokewire/Spokewire.h>
 
 #include <core/KenoHome.h>
-#include <core/modINIRdWr.h>
-
-#include <vb/Conversions.h>
 
 #include <component/LocalServer.h>
 #include <runtime/RuntimeFolder.h>
 
-#include <csignal>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
 namespace {
-platform::LocalServer *g_server = nullptr;
-void stopServing(int)
+
+// How long the relay's own ending may take once a signal came: its calls stop waiting for their
+// receivers at once, but a host name being looked up cannot be cut short, so past this the process
+// leaves without waiting for them (the operating system closes its sockets).
+constexpr int kEndingGraceMs = 1500;
+// How often the settings file is looked at while no call comes.
+constexpr int kSettingsCheckMs = 1000;
+
+// The signals are taken from a signalfd by a thread of their own, never by a handler: what ending
+// involves (stopping the server, waking its loop) is not safe in a signal handler.
+class EndingWatch {
+public:
+    EndingWatch(platform::LocalServer &server, const sigset_t &signals, std::filesystem::path pidFile)
+        : m_server(server), m_pidFile(std::move(pidFile))
+    {
+        m_signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
+        // Without one the signals keep their default action, which ends the relay at once, rather
+        // than being blocked for ever.
+        if (m_signalFd < 0)
+            pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        m_doneFd = ::eventfd(0, EFD_CLOEXEC);
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~EndingWatch()
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_doneFd, &one, sizeof one);
+        m_thread.join();
+        ::close(m_signalFd);
+        ::close(m_doneFd);
+    }
+    EndingWatch(const EndingWatch &) = delete;
+    EndingWatch &operator=(const EndingWatch &) = delete;
+
+private:
+    void watch()
+    {
+        for (;;) {
+            pollfd fds[] = {{m_doneFd, POLLIN, 0}, {m_signalFd, POLLIN, 0}};
+            const int ready = ::poll(fds, 2, kSettingsCheckMs);
+            if (ready < 0 && errno != EINTR)
+                return;
+            if (fds[0].revents & POLLIN)
+                return;
+            if (fds[1].revents & POLLIN) {
+                end();
+                return;
+            }
+            spokewire::refreshSettings();
+            m_server.setIdleTimeout(spokewire::idleTimeout());
+        }
+    }
+
+    void end()
+    {
+        m_server.stop();
+        spokewire::abandonWaits();
+        pollfd done{m_doneFd, POLLIN, 0};
+        int ready;
+        do
+            ready = ::poll(&done, 1, kEndingGraceMs);
+        while (ready < 0 && errno == EINTR);
+        if (ready > 0)
+            return;
+        // The server's loop has taken its sockets away already; the next relay writes its own file.
+        ::unlink(m_pidFile.c_str());
+        ::_exit(0);
+    }
+
+    platform::LocalServer &m_server;
+    std::filesystem::path m_pidFile;
+    int m_signalFd = -1;
+    int m_doneFd = -1;
+    std::thread m_thread;
+};
+
+// The process id, for the operator and the scripts that end the relay: only this account's to read.
+bool writePidFile(const std::filesystem::path &path)
 {
-    if (g_server)
-        g_server->stop();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string text = std::to_string(::getpid()) + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written;
 }
+
 } // namespace
 
 int main()
 {
     platform::prepareRuntimeFolder();
+    // Blocked before any thread starts, so every thread inherits the mask and only the watch
+    // takes them.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    spokewire::RelaySettings settings;
-    const std::string port = core::ReadIniValue(core::iniFile().string(), "General", "BoardMessagePort", "2700");
-    if (vb::IsNumeric(port))
-        settings.remotePort = static_cast<int>(vb::Val(port));
-    spokewire::setRelaySettings(settings);
-    spokewire::registerSpokewire();
 
-    platform::LocalServer server({"SpokewireHost.Spokewire"});
-    g_server = &server;
-    std::signal(SIGTERM, stopServing);
-    std::signal(SIGINT, stopServing);
-    const std::filesystem::path socketPath = platform::localServerSocketPath("SpokewireHost.Spokewire");
-    std::filesystem::create_directories(socketPath.parent_path());
-    std::filesystem::permissions(socketPath.parent_path(), std::filesystem::perms::owner_all);
-    std::ofstream(socketPath.string() + ".pid") << getpid() << "\n";
-    const bool served = server.run();
-    spokewire::closePool();
-    return served ? 0 : 0; // a second instance has nothing to do
+    spokewire::followSettingsFile(core::iniFile());
+    spokewire::registerSpokewire();
+    // The site's own socket folder: a caller of another site (another KENO_HOME) never reaches it.
+    const std::filesystem::path folder = spokewire::relayFolder();
+    platform::setLocalServerDirectory(folder.string());
+
+    auto server = std::make_unique<platform::LocalServer>(std::vector<std::string>{"SpokewireHost.Spokewire"});
+    if (!server->listen())
+        return 0; // another relay serves this site: nothing to do
+    const std::filesystem::path pidFile = spokewire::relayPidFile();
+    if (!writePidFile(pidFile)) {
+        std::fprintf(stderr, "Spokewire: cannot write %s\n", pidFile.c_str());
+        return 1;
+    }
+    server->setIdleTimeout(spokewire::idleTimeout());
+    {
+        EndingWatch watch(*server, ending, pidFile);
+        server->run();
+        spokewire::abandonWaits();
+        // The file goes while the lock is held: a relay started next writes its own.
+        ::unlink(pidFile.c_str());
+        server.reset();
+        spokewire::closePool();
+    }
+    return 0;
 }

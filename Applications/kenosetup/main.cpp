@@ -6,10 +6,13 @@
 // holds a site is left as it is; a database that already holds one is refused.
 //
 //   kenosetup --home DIR [--location NAME] [--group NAME] [--schema FILE]
+//             [--component-port N] [--component-host NAME]
 //   kenosetup --home DIR --dsn FILE [...]          a PostgreSQL site in the database FILE names
 //   kenosetup --home DIR --server HOST [--port N] --database NAME --user NAME [...]
 //                                                  the same, writing the data-source file; the
 //                                                  password comes from PGPASSWORD
+// The component options say where the site's kenohost serves: the port it listens on and the host
+// name the stations reach it by (127.0.0.1:7470 when not given).
 
 #include <core/ADOUtility.h>
 #include <core/Connection.h>
@@ -45,7 +48,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kDefaultLocation = "MAIN";
-constexpr int kComponentPort = 7470;
+constexpr const char *kComponentPort = "7470";
+constexpr const char *kComponentHost = "127.0.0.1";
 constexpr const char *kPostgreSQLPort = "5432";
 
 struct Options {
@@ -59,7 +63,11 @@ struct Options {
     std::string port;
     std::string database;
     std::string user;
+    // Where the stations reach the site's component host.
+    std::string componentPort = kComponentPort;
+    std::string componentHost = kComponentHost;
 
+    std::string componentServer() const { return componentHost + ":" + componentPort; }
     bool postgreSQL() const { return !dsn.empty() || !server.empty(); }
 };
 
@@ -70,12 +78,15 @@ struct SetupError : std::runtime_error {
 void usage()
 {
     std::cerr << "usage: kenosetup --home DIR [--location NAME] [--group NAME] [--schema FILE]\n"
+                 "                 [--component-port N] [--component-host NAME]\n"
                  "         an embedded site: one SQLite file in DIR\n"
-                 "       kenosetup --home DIR --dsn FILE [--location NAME] [--group NAME] [--schema FILE]\n"
+                 "       kenosetup --home DIR --dsn FILE [--location NAME] [--group NAME] [--schema FILE] [...]\n"
                  "       kenosetup --home DIR --server HOST [--port N] --database NAME --user NAME [...]\n"
                  "         a PostgreSQL site in an empty database, named by a data-source file or by the\n"
                  "         values to write one (the password, if any, from the environment variable\n"
-                 "         PGPASSWORD: a command line is visible to every user of the machine)\n";
+                 "         PGPASSWORD: a command line is visible to every user of the machine)\n"
+                 "       --component-port and --component-host: the port the site's kenohost listens on\n"
+                 "         (7470) and the host name or address the stations reach it by (127.0.0.1)\n";
 }
 
 // The location name becomes part of file names (the day's transaction file), so it is kept to
@@ -117,7 +128,8 @@ std::optional<Options> parseArguments(int argc, char **argv)
     Options options;
     const std::pair<const char *, std::string Options::*> texts[] = {
         {"--location", &Options::location}, {"--group", &Options::group}, {"--server", &Options::server},
-        {"--port", &Options::port},         {"--database", &Options::database}, {"--user", &Options::user}};
+        {"--port", &Options::port},         {"--database", &Options::database}, {"--user", &Options::user},
+        {"--component-port", &Options::componentPort}, {"--component-host", &Options::componentHost}};
     const std::pair<const char *, fs::path Options::*> paths[] = {
         {"--home", &Options::home}, {"--schema", &Options::schema}, {"--dsn", &Options::dsn}};
     for (int i = 1; i < argc; ++i) {
@@ -144,11 +156,34 @@ std::optional<Options> parseArguments(int argc, char **argv)
     return options;
 }
 
+// A folder's path goes into the data-source file as one line (an SQLite site's Database=) and into
+// the connection string that names the file (FILEDSN=...;), and the SQLite driver reads neither
+// quotes nor braces there: a line break would cut the value short (the database then lands
+// elsewhere) and a ';' ends it, so that "<site>/dsn/KENO.DSN;z" would name another site's data
+// source. Such a path is refused; so are '{', '}' and '=', which the connection string would need
+// to put in braces.
+bool dataSourceCanHold(const fs::path &path)
+{
+    for (const unsigned char c : path.string())
+        if (c < 0x20 || c == 0x7f || c == ';' || c == '{' || c == '}' || c == '=')
+            return false;
+    return true;
+}
+
 // What is wrong with arguments that parsed, in words for the operator; nothing when they hold.
 std::optional<std::string> argumentFault(const Options &options)
 {
     if (!validLocation(options.location))
         return "a location name is 1 to 20 letters, digits, '-' or '_'.";
+    for (const fs::path &given : {options.home, options.dsn})
+        if (!given.empty() && !dataSourceCanHold(fs::absolute(given)))
+            return "a folder or file whose path holds a line break or another control character, or ';', '{', "
+                   "'}' or '=', cannot be named in a data-source file. Choose another; nothing was changed.";
+    if (!validPort(options.componentPort))
+        return "--component-port is a TCP port from 1 to 65535.";
+    if (!validName(options.componentHost, false))
+        return "--component-host names the component host by host name or IPv4 address: letters, digits, '.', "
+               "'-' or '_'.";
     if (!options.group.empty() && !::getgrnam(options.group.c_str()))
         return "there is no group " + options.group + ".";
     const bool values = !options.server.empty() || !options.port.empty() || !options.database.empty()
@@ -217,6 +252,31 @@ void writePrivateFile(const fs::path &path, const std::string &text)
     }
 }
 
+// What a set-up has made so far, so that one that fails leaves nothing behind: every folder and file
+// it created, taken back newest first once the set-up has failed. Only what this run created is
+// listed; a folder that was there before stays, and a folder something else put a file in stays
+// too (removing a folder here never removes what is in it).
+class SetupTrail {
+public:
+    SetupTrail() = default;
+    ~SetupTrail()
+    {
+        for (auto made = m_made.rbegin(); made != m_made.rend(); ++made) {
+            std::error_code ignored;
+            fs::remove(*made, ignored);
+        }
+    }
+    SetupTrail(const SetupTrail &) = delete;
+    SetupTrail &operator=(const SetupTrail &) = delete;
+
+    void made(const fs::path &path) { m_made.push_back(path); }
+    // The set-up finished: what it made is the site.
+    void keep() { m_made.clear(); }
+
+private:
+    std::vector<fs::path> m_made;
+};
+
 // The site's folders belong to this account alone (0700), or, when the station users of the site
 // share them through a group, may be entered and read by that group (0750). The group's folders
 // also pass the group on to every file made in them (set-group-id), so that the daily transaction
@@ -235,9 +295,11 @@ public:
         m_mode = S_ISGID | 0750;
     }
 
-    void make(const fs::path &folder) const
+    void make(const fs::path &folder, SetupTrail &trail) const
     {
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(folder.c_str(), 0700) == 0)
+            trail.made(folder);
+        else if (errno != EEXIST)
             throw SetupError("cannot create the folder " + folder.string());
         struct stat info {};
         if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
@@ -258,8 +320,9 @@ std::string folderText(const fs::path &folder)
     return (folder / "").string();   // readers append file names directly
 }
 
-std::string iniText(const fs::path &home)
+std::string iniText(const Options &options)
 {
+    const fs::path &home = options.home;
     const core::PasswordCost cost = core::passwordCost();
     std::ostringstream ini;
     ini << "[General]\n"
@@ -275,7 +338,7 @@ std::string iniText(const fs::path &home)
         << "LinkCipherKey=" << randomDigits(6) << "\n"
         << "\n[Components]\n"
         << "Address=127.0.0.1\n"
-        << "Port=" << kComponentPort << "\n"
+        << "Port=" << options.componentPort << "\n"
         << "SiteKey=" << randomHex(32) << "\n"
         << "\n[Security]\n"
         << "PasswordOpsLimit=" << cost.opsLimit << "\n"
@@ -417,8 +480,8 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
     const std::string hostName = core::GetMachineName();
     const std::string address = core::stationAddress();
     // The station programs serve no server classes themselves: the master station reaches the
-    // kenohost of this machine, on the port the settings file is given below.
-    const std::string masterServer = "127.0.0.1:" + std::to_string(kComponentPort);
+    // site's kenohost where the stations are to reach it, on the port the settings file is given.
+    const std::string masterServer = options.componentServer();
 
     const std::int64_t terminal = db.insert(
         "INSERT INTO keno_terminal_config (IPAddress, Gateway, SubNetMask, KenoType, TerminalType, "
@@ -523,23 +586,34 @@ void refuseForeignDataSource(const fs::path &home, const std::string &text)
     }
 }
 
-void makeSiteFolders(const Options &options)
+// The folders of the site, and the parents of its folder that were missing.
+void makeSiteFolders(const Options &options, SetupTrail &trail)
 {
-    fs::create_directories(options.home.parent_path());
+    std::vector<fs::path> missing;
+    for (fs::path parent = options.home.parent_path(); !parent.empty() && !fs::exists(parent);
+         parent = parent.parent_path())
+        missing.push_back(parent);
+    for (auto parent = missing.rbegin(); parent != missing.rend(); ++parent) {
+        fs::create_directory(*parent);
+        trail.made(*parent);
+    }
     const SiteFolders folders(options.group);
-    folders.make(options.home);
+    folders.make(options.home, trail);
     for (const char *folder : {"dsn", "spool", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog",
                                "archive", "reports", "bat"})
-        folders.make(options.home / folder);
+        folders.make(options.home / folder, trail);
     // The end of day starts it there to turn the closed day's transaction log into a PDF.
-    fs::copy_file(platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER),
-                  options.home / "bat" / "ConvertToPDF.bat", fs::copy_options::skip_existing);
+    const fs::path converter = options.home / "bat" / "ConvertToPDF.bat";
+    if (fs::copy_file(platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER), converter,
+                      fs::copy_options::skip_existing))
+        trail.made(converter);
 }
 
-void writeDataSource(const fs::path &home, const std::string &text)
+void writeDataSource(const fs::path &home, const std::string &text, SetupTrail &trail)
 {
     const fs::path dsnFile = home / "dsn" / "KENO.DSN";
     fs::remove(dsnFile);
+    trail.made(dsnFile);
     writePrivateFile(dsnFile, text);
 }
 
@@ -551,16 +625,10 @@ fs::path installedSchema(const char *engine, const char *sourceTreeScript)
                                    sourceTreeScript);
 }
 
-Secrets loadSite(SiteDatabase &db, const fs::path &schema, const Options &options)
-{
-    for (const auto &statement : schemaStatements(schema))
-        db.exec(statement);
-    return seedRows(db, options);
-}
-
-// An embedded site is where a newcomer tries the system: it gets one straight wager type, the
-// station's default, with pay tables for 1 to 10 spots, so a ticket can be sold at once. A site of
-// several machines gets none: its managers set up their own games. Its code is not one of the
+// Every new site, embedded or on PostgreSQL, starts with one straight wager type, the station's
+// default, with pay tables for 1 to 10 spots: a station's writer form reads its default type's
+// unit at start-up and opens on nothing less, and the screens that set up a site's own games are
+// reached from that form. Its managers replace it there with their own. Its code is not one of the
 // pre-programmed board regions (SB, ST, SR, ...): the ticket server and the pay calculation play a
 // ticket of such a code as the region's 40 numbers, not as the spots marked.
 void seedDemoSales(SiteDatabase &db, const std::string &location)
@@ -599,8 +667,27 @@ void seedDemoSales(SiteDatabase &db, const std::string &location)
     }
 }
 
+Secrets loadSite(SiteDatabase &db, const fs::path &schema, const Options &options)
+{
+    for (const auto &statement : schemaStatements(schema))
+        db.exec(statement);
+    Secrets secrets = seedRows(db, options);
+    seedDemoSales(db, options.location);
+    return secrets;
+}
+
+// The settings file goes last, just before the database's commit: its presence marks a finished
+// site, and a commit that fails takes it back with everything else.
+void finishSite(SiteDatabase &db, const Options &options, SetupTrail &trail)
+{
+    const fs::path ini = options.home / "BallBoard.ini";
+    trail.made(ini);
+    writePrivateFile(ini, iniText(options));
+    db.commit();
+}
+
 // The embedded site: its database is a file in the site folder.
-Secrets setUpSQLite(const Options &options)
+Secrets setUpSQLite(const Options &options, SetupTrail &trail)
 {
     const fs::path database = options.home / "keno.db";
     if (fs::exists(database))
@@ -608,22 +695,17 @@ Secrets setUpSQLite(const Options &options)
                          "finish. Remove it and run kenosetup again.");
     const std::string text = dsnText(database);
     refuseForeignDataSource(options.home, text);
-    makeSiteFolders(options);
-    writeDataSource(options.home, text);
-    try {
-        writePrivateFile(database, "");   // it holds password hashes: this account's alone
-        SiteDatabase db(options.home / "dsn" / "KENO.DSN");
-        const Secrets secrets = loadSite(
-            db, options.schema.empty() ? installedSchema("sqlite", KENO_SQLITE_SCHEMA) : options.schema, options);
-        seedDemoSales(db, options.location);
-        db.commit();
-        return secrets;
-    } catch (...) {
-        // Leave no half-built database behind, so that the next run starts clean.
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            fs::remove(database.string() + suffix);
-        throw;
-    }
+    makeSiteFolders(options, trail);
+    writeDataSource(options.home, text, trail);
+    // The driver's journal files go with a database that is taken back.
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        trail.made(database.string() + suffix);
+    writePrivateFile(database, "");   // it holds password hashes: this account's alone
+    SiteDatabase db(options.home / "dsn" / "KENO.DSN");
+    const Secrets secrets =
+        loadSite(db, options.schema.empty() ? installedSchema("sqlite", KENO_SQLITE_SCHEMA) : options.schema, options);
+    finishSite(db, options, trail);
+    return secrets;
 }
 
 // A private folder for the data-source file while the database is checked: the site folder gets
@@ -653,7 +735,7 @@ private:
 };
 
 // The site of several machines: an empty PostgreSQL database that a data-source file names.
-Secrets setUpPostgreSQL(const Options &options)
+Secrets setUpPostgreSQL(const Options &options, SetupTrail &trail)
 {
     std::string text;
     if (!options.dsn.empty()) {
@@ -680,17 +762,16 @@ Secrets setUpPostgreSQL(const Options &options)
         db, options.schema.empty() ? installedSchema("postgresql", KENO_POSTGRESQL_SCHEMA) : options.schema, options);
     // The folders and the data-source file are made before the commit: a site folder that cannot be
     // made takes the database's tables back with it.
-    makeSiteFolders(options);
-    writeDataSource(options.home, text);
-    db.commit();
+    makeSiteFolders(options, trail);
+    writeDataSource(options.home, text, trail);
+    finishSite(db, options, trail);
     return secrets;
 }
 
 int setUp(Options options)
 {
     options.home = fs::absolute(options.home);
-    const fs::path ini = options.home / "BallBoard.ini";
-    if (fs::exists(ini)) {
+    if (fs::exists(options.home / "BallBoard.ini")) {
         std::cout << "A keno site is already set up in " << options.home.string() << "; nothing was changed.\n";
         return 0;
     }
@@ -698,10 +779,9 @@ int setUp(Options options)
     setenv("KENO_HOME", options.home.c_str(), 1);
     unsetenv("KENO_DSN_DIR");
 
-    const Secrets secrets = options.postgreSQL() ? setUpPostgreSQL(options) : setUpSQLite(options);
-
-    // The settings file goes last: its presence marks a finished site.
-    writePrivateFile(ini, iniText(options.home));
+    SetupTrail trail;
+    const Secrets secrets = options.postgreSQL() ? setUpPostgreSQL(options, trail) : setUpSQLite(options, trail);
+    trail.keep();
 
     std::cout << "Keno site set up in " << options.home.string() << " for location " << options.location << ".\n"
               << "\nFirst administrator: log id " << secrets.adminLogId << ", password "

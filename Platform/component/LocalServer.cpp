@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,11 +21,13 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -193,11 +196,13 @@ public:
         return wire::decodeAnswer(answer, progId());
     }
 
-    std::string create()
+    // The server's answer to the creation; empty when the connection ended without one (a server
+    // that was ending as this caller came).
+    std::optional<std::string> create()
     {
         std::string answer;
         if (!writeLine(m_fd, nlohmann::json{{"create", progId()}}.dump()) || !readLine(m_fd, m_buffer, answer))
-            throw unavailable(progId());
+            return std::nullopt;
         return answer;
     }
 
@@ -244,20 +249,29 @@ std::shared_ptr<ComObject> createLocalServerObject(const std::string &progId)
         program = found->second;
     }
     const std::string path = localServerSocketPath(progId);
-    int fd = connectTo(path);
-    if (fd < 0) {
-        startProgram(program);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            fd = connectTo(path);
+    // A server that ends when idle may do so just as a caller comes: its socket goes, or the
+    // connection closes unanswered, and it holds its lock until it is gone, so that a program
+    // started meanwhile leaves at once. The program is started again until one serves.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto nextStart = std::chrono::steady_clock::now();
+    for (;;) {
+        const int fd = connectTo(path);
+        if (fd >= 0) {
+            auto object = std::make_shared<LocalServerObject>(progId, fd, componentSettings().callTimeout);
+            if (const auto answer = object->create()) {
+                wire::decodeAnswer(*answer, progId); // raises the server's refusal
+                return object;
+            }
         }
-        if (fd < 0)
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
             throw unavailable(progId);
+        if (now >= nextStart) {
+            startProgram(program);
+            nextStart = now + std::chrono::milliseconds(500);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    auto object = std::make_shared<LocalServerObject>(progId, fd, componentSettings().callTimeout);
-    wire::decodeAnswer(object->create(), progId); // raises the server's refusal
-    return object;
 }
 
 // ---- The serving side -------------------------------------------------------------------------
@@ -267,7 +281,11 @@ struct LocalServer::Impl {
     std::vector<int> listeners;
     std::vector<std::string> paths;
     int lockFd = -1;
+    int wakeFd = -1; // readable once stop() was called
+    bool listening = false;
     std::atomic<bool> stopping{false};
+    std::atomic<long long> idleTimeoutMs{0};
+    std::chrono::steady_clock::time_point idleSince = std::chrono::steady_clock::now(); // under threadsMutex
     std::mutex callMutex; // one call at a time, as a single-threaded server answered
     std::mutex threadsMutex;
     std::map<int, std::thread> threads; // by connection number
@@ -362,14 +380,39 @@ struct LocalServer::Impl {
         {
             std::lock_guard lock(threadsMutex);
             std::erase(connections, fd);
+            if (connections.empty())
+                idleSince = std::chrono::steady_clock::now();
         }
         ::close(fd);
+    }
+
+    // Whether no caller has held a connection for the idle timeout.
+    bool idle()
+    {
+        const long long timeoutMs = idleTimeoutMs;
+        if (timeoutMs <= 0)
+            return false;
+        std::lock_guard lock(threadsMutex);
+        return connections.empty()
+            && std::chrono::steady_clock::now() - idleSince >= std::chrono::milliseconds(timeoutMs);
+    }
+
+    // New callers find no socket from here on; the lock stays until the server is destroyed.
+    void closeListeners()
+    {
+        for (int fd : listeners)
+            ::close(fd);
+        listeners.clear();
+        for (const auto &path : paths)
+            ::unlink(path.c_str());
+        paths.clear();
     }
 };
 
 LocalServer::LocalServer(std::vector<std::string> progIds) : m_impl(std::make_unique<Impl>())
 {
     m_impl->progIds = std::move(progIds);
+    m_impl->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 LocalServer::~LocalServer()
@@ -384,16 +427,17 @@ LocalServer::~LocalServer()
     }
     for (auto &[id, thread] : threads)
         thread.join();
-    for (int fd : m_impl->listeners)
-        ::close(fd);
-    for (const auto &path : m_impl->paths)
-        ::unlink(path.c_str());
+    m_impl->closeListeners();
+    if (m_impl->wakeFd >= 0)
+        ::close(m_impl->wakeFd);
     if (m_impl->lockFd >= 0)
         ::close(m_impl->lockFd);
 }
 
-bool LocalServer::run()
+bool LocalServer::listen()
 {
+    if (m_impl->listening)
+        return true;
     const std::string dir = directory();
     ::mkdir(dir.c_str(), 0700);
     // One process per machine: the first to hold the lock serves, any later one leaves.
@@ -419,15 +463,26 @@ bool LocalServer::run()
         m_impl->listeners.push_back(fd);
         m_impl->paths.push_back(path);
     }
-    while (!m_impl->stopping) {
+    m_impl->listening = true;
+    std::lock_guard lock(m_impl->threadsMutex);
+    m_impl->idleSince = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool LocalServer::run()
+{
+    if (!listen())
+        return false;
+    while (!m_impl->stopping && !m_impl->idle()) {
         m_impl->reapFinished();
         std::vector<pollfd> fds;
+        fds.push_back({m_impl->wakeFd, POLLIN, 0});
         for (int fd : m_impl->listeners)
             fds.push_back({fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), 100) <= 0)
             continue;
         for (const auto &entry : fds) {
-            if (!(entry.revents & POLLIN))
+            if (entry.fd == m_impl->wakeFd || !(entry.revents & POLLIN))
                 continue;
             const int fd = ::accept4(entry.fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
@@ -438,12 +493,22 @@ bool LocalServer::run()
             m_impl->threads.emplace(id, std::thread([impl = m_impl.get(), id, fd] { impl->serveConnection(id, fd); }));
         }
     }
+    m_impl->closeListeners();
     return true;
 }
 
 void LocalServer::stop()
 {
     m_impl->stopping = true;
+    const std::uint64_t one = 1;
+    if (m_impl->wakeFd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(m_impl->wakeFd, &one, sizeof one);
+    }
+}
+
+void LocalServer::setIdleTimeout(std::chrono::milliseconds timeout)
+{
+    m_impl->idleTimeoutMs = timeout.count();
 }
 
 } // namespace platform

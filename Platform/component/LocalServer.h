@@ -3,6 +3,7 @@
 #include <component/CreateObject.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,17 +35,26 @@ void unregisterLocalServer(const std::string &progId);
 std::shared_ptr<ComObject> createLocalServerObject(const std::string &progId);
 
 // The serving side: serves the in-process registered classes named by progIds on their sockets, one
-// call at a time, until stop(). run() returns false at once when another process serves them
-// already (one process per machine).
+// call at a time, until stop() or, with an idle timeout, until no caller has held a connection for
+// that long. A server that ends takes its sockets away at once, so that callers start a new one
+// rather than reach one that is going; it holds its lock until it is destroyed.
 class LocalServer {
 public:
     explicit LocalServer(std::vector<std::string> progIds);
-    ~LocalServer();
+    ~LocalServer(); // waits for the calls still running
     LocalServer(const LocalServer &) = delete;
     LocalServer &operator=(const LocalServer &) = delete;
 
-    bool run();  // blocks
-    void stop(); // from another thread or a signal handler's flag watcher
+    // Takes the lock and the sockets; false when another process serves them already (one process
+    // per socket folder) or a socket cannot be made.
+    bool listen();
+    // Serves (listening first when listen() was not called) until the end; false at once when
+    // listen() fails.
+    bool run();
+    // Ends run() promptly; from any thread (not from a signal handler).
+    void stop();
+    // Zero: never. May be changed while run() serves.
+    void setIdleTimeout(std::chrono::milliseconds timeout);
 
 private:
     struct Impl;

@@ -1,5 +1,7 @@
 #include <runtime/RuntimeFolder.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <string>
@@ -29,7 +31,46 @@ bool isPrivateFolder(const std::filesystem::path &folder)
     return (info.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
 }
 
+// FNV-1a: a name that every program computes alike, whatever build made it (std::hash promises
+// that only within one program). It only tells folders apart; access is kept by the folder modes.
+std::uint64_t nameHash(const std::string &text)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
 } // namespace
+
+std::optional<std::filesystem::path> runtimeFolderFor(const std::filesystem::path &workingFolder)
+{
+    std::optional<std::filesystem::path> base;
+    if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
+        base = std::filesystem::path(set);
+    else
+        base = prepareRuntimeFolder();
+    if (!base)
+        return std::nullopt;
+    // One name for every spelling of the folder: relative or absolute, through a link, with or
+    // without a closing "/".
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(workingFolder), error);
+    if (error)
+        folder = std::filesystem::absolute(workingFolder).lexically_normal();
+    std::string text = folder.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    char name[32];
+    std::snprintf(name, sizeof name, "keno-%016llx", static_cast<unsigned long long>(nameHash(text)));
+    const std::filesystem::path own = *base / name;
+    ::mkdir(own.c_str(), 0700);
+    if (!isPrivateFolder(own))
+        return std::nullopt;
+    return own;
+}
 
 std::optional<std::filesystem::path> prepareRuntimeFolder()
 {

@@ -13,4 +13,11 @@ namespace platform {
 // not used: the variable stays unset and the answer is empty.
 std::optional<std::filesystem::path> prepareRuntimeFolder();
 
+// The runtime folder of one working folder: a private folder in the user's runtime folder, named
+// after the working folder's absolute path ("keno-" and 16 hex digits). Programs of two working
+// folders on one machine keep their locks and sockets apart in them, while every program of one
+// working folder, however it spells the path, agrees on the same. Made 0700 when missing; empty
+// when there is no private runtime folder to make it in, or its name is taken by something else.
+std::optional<std::filesystem::path> runtimeFolderFor(const std::filesystem::path &workingFolder);
+
 } // namespace platform

@@ -218,6 +218,19 @@ void frmTerminal::Form_Load()
         box->clear();
     for (QCheckBox *box : {chkEnableScreen, chkMultiMonitor, chkSideBarCode, chkStandAlone})
         box->setChecked(false);
+    offerSiteServer();
+}
+
+void frmTerminal::offerSiteServer()
+{
+    // A new station's server calls go where this station's go, the component host that kenosetup
+    // named for the master station (host and port): a station row without one would reach no
+    // server at all. The administrator may type another.
+    if (!optNew->isChecked())
+        return;
+    const QString server = QString::fromStdString(vb::Trim(core::g_strMTSServer));
+    txtProdMTSServer->setText(server);
+    txtDevMTSServer->setText(server);
 }
 
 void frmTerminal::showNumberList(bool shown)
@@ -247,6 +260,7 @@ void frmTerminal::ClearScreen()
         box->clear();
     for (QCheckBox *box : {chkEnableScreen, chkMultiMonitor, chkSideBarCode, chkStandAlone})
         box->setChecked(false);
+    offerSiteServer();
 }
 
 void frmTerminal::LoadLocations()

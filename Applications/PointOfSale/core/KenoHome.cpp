@@ -1,5 +1,7 @@
 #include <core/KenoHome.h>
 
+#include <runtime/RuntimeFolder.h>
+
 #include <cstdlib>
 
 namespace core {
@@ -14,6 +16,15 @@ std::filesystem::path kenoHome()
 std::filesystem::path iniFile()
 {
     return kenoHome() / "BallBoard.ini";
+}
+
+std::filesystem::path stationRuntimeFolder()
+{
+    if (const auto own = platform::runtimeFolderFor(kenoHome()))
+        return *own;
+    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && std::filesystem::is_directory(runtime))
+        return runtime;
+    return "/tmp";
 }
 
 } // namespace core

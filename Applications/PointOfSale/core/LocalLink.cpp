@@ -1,8 +1,8 @@
 #include "LocalLink.h"
 
+#include "KenoHome.h"
+
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
 
 namespace core {
 
@@ -20,9 +20,7 @@ std::string plain(const std::string &text)
 
 std::string LocalLinkName(const std::string &topic, const std::string &item)
 {
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime && *runtime && std::filesystem::is_directory(runtime) ? runtime : "/tmp";
-    return folder + "/keno-link-" + plain(topic) + "-" + plain(item);
+    return (stationRuntimeFolder() / ("keno-link-" + plain(topic) + "-" + plain(item))).string();
 }
 
 } // namespace core

@@ -11,7 +11,6 @@
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
-#include <QDir>
 #include <QString>
 
 #include <algorithm>
@@ -72,9 +71,8 @@ std::int16_t portSetting(const char *key, const char *defaultValue)
 
 std::unique_ptr<QLockFile> takeInstanceLock()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QStringLiteral("/tmp");
+    // One program per station folder: a second station folder on the machine is another station.
+    const QString folder = QString::fromStdString(stationRuntimeFolder().string());
     auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/drawhall.lock"));
     // A lock left by an instance that died is taken over once its process is gone.
     lock->setStaleLockTime(0);

@@ -8,9 +8,9 @@
 // The start of the main program: the settings and the station row it reads into the globals.
 namespace core::startup {
 
-// Held for the whole run: a second start of the program on this machine finds it taken. The lock
-// lives in the user's runtime folder ($XDG_RUNTIME_DIR, else /tmp). Null when another instance
-// holds it.
+// Held for the whole run: a second start of the program for this station folder finds it taken. The
+// lock lives in the station folder's runtime folder (stationRuntimeFolder), so a second station
+// folder on the machine starts beside it. Null when another instance holds it.
 std::unique_ptr<QLockFile> takeInstanceLock();
 
 // Keno_Desktop_Config into g_strPrinterControl, g_strDisplayExe and g_fUseHostName. Raises the

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -112,6 +113,48 @@ TEST_F(RuntimeFolder, LeavesASessionsOwnFolderAsItIs)
     EXPECT_EQ(platform::prepareRuntimeFolder(), fs::path("/run/user/4242"));
     EXPECT_EQ(env("XDG_RUNTIME_DIR"), "/run/user/4242");
     EXPECT_TRUE(fs::is_empty(m_tmp));
+}
+
+// Two station folders on one machine get folders of their own for their locks and sockets; every
+// spelling of one folder gets the same.
+TEST_F(RuntimeFolder, GivesEachWorkingFolderItsOwnAndEverySpellingOfOneTheSame)
+{
+    const fs::path runtime = m_tmp / "session";
+    fs::create_directory(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    fs::create_directories(m_tmp / "sites" / "a");
+    fs::create_directories(m_tmp / "sites" / "b");
+    fs::create_directory_symlink(m_tmp / "sites" / "a", m_tmp / "link-to-a");
+
+    const auto a = platform::runtimeFolderFor(m_tmp / "sites" / "a");
+    const auto b = platform::runtimeFolderFor(m_tmp / "sites" / "b");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_NE(*a, *b);
+    EXPECT_EQ(a->parent_path(), runtime);
+    EXPECT_EQ(modeOf(*a), 0700u);
+    EXPECT_EQ(platform::runtimeFolderFor(m_tmp / "sites" / "a" / ""), a);
+    EXPECT_EQ(platform::runtimeFolderFor(m_tmp / "sites" / "b" / ".." / "a"), a);
+    EXPECT_EQ(platform::runtimeFolderFor(m_tmp / "link-to-a"), a);
+    const fs::path saved = fs::current_path();
+    fs::current_path(m_tmp / "sites");
+    EXPECT_EQ(platform::runtimeFolderFor("a"), a);
+    fs::current_path(saved);
+    // A folder not made yet (a site still being set up) has its name too.
+    EXPECT_TRUE(platform::runtimeFolderFor(m_tmp / "sites" / "c"));
+}
+
+// Where no session names a runtime folder, the private one in the temporary folder holds them.
+TEST_F(RuntimeFolder, MakesTheUsersOwnFolderFirstWhenNoSessionNamesOne)
+{
+    const auto own = platform::runtimeFolderFor(m_tmp / "site");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->parent_path().parent_path(), m_tmp);
+    EXPECT_EQ(env("XDG_RUNTIME_DIR"), own->parent_path().string());
+    // Something planted in its place is not used.
+    fs::remove(*own);
+    std::ofstream(own->string()) << "x";
+    EXPECT_FALSE(platform::runtimeFolderFor(m_tmp / "site"));
 }
 
 } // namespace

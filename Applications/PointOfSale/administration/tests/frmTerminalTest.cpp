@@ -201,6 +201,27 @@ TEST_F(TerminalScreen, AcceptsTheEdgesTheChecksAllow)
                     .isNull());
 }
 
+// A new station row reaches the component host this station reaches (the host and port kenosetup
+// gave the master station) unless the administrator types another; a row being changed shows its own.
+TEST_F(TerminalScreen, ANewStationStartsWithThisStationsComponentHost)
+{
+    core::g_strMTSServer = "keno-server:7601";
+    form->optNew_Click();
+    EXPECT_EQ(form->txtProdMTSServer->text().toStdString(), "keno-server:7601");
+    EXPECT_EQ(form->txtDevMTSServer->text().toStdString(), "keno-server:7601");
+    chooseChange(addStation("W", "2"));
+    EXPECT_TRUE(form->txtProdMTSServer->text().isEmpty());
+    form->optNew->setChecked(true);
+    form->optNew_Click();
+    fillValid();
+    core::g_strMTSServer.clear(); // the audit row is printed in this process
+    form->cmdCreate_Click();
+    EXPECT_NE(lastBox().find(" has been created."), std::string::npos) << lastBox();
+    EXPECT_EQ(count("SELECT count(*) FROM keno_terminal_config WHERE prodmtsserver = 'keno-server:7601' AND "
+                    "devmtsserver = 'keno-server:7601'"),
+              1);
+}
+
 TEST_F(TerminalScreen, FindThenModifyRewritesOnlyWhatWasChanged)
 {
     db.exec("INSERT INTO keno_terminal_config (IPAddress, Gateway, SubNetMask, KenoType, TerminalType, "

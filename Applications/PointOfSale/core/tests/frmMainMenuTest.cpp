@@ -2,6 +2,7 @@
 
 #include "StationFixture.h"
 
+#include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
 #include <core/TouchPad.h>
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace {
 
@@ -36,13 +38,35 @@ TEST_F(StartUp, WithoutAStationRowTheProgramEnds)
 TEST_F(StartUp, ASecondInstanceEndsAtOnce)
 {
     addStation(kAddress);
-    QLockFile running(QString::fromStdString(runtimeFolder() + "/drawhall.lock"));
+    QLockFile running(QString::fromStdString((core::stationRuntimeFolder() / "drawhall.lock").string()));
     ASSERT_TRUE(running.tryLock(0));
     frmMainMenu form;
     form.Form_Load();
     EXPECT_EQ(texts(), std::vector<std::string>{"The program is already running on this machine."});
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(core::g_strGameLocation, "");
+}
+
+// A second station folder on the machine (another KENO_HOME) is another station: its program
+// running does not stop this one, with no settings beyond the folder.
+TEST_F(StartUp, TheProgramOfAnotherStationFolderDoesNotStopThisOne)
+{
+    addStation(kAddress);
+    const std::filesystem::path home = core::kenoHome();
+    const std::filesystem::path other = home / "other-station";
+    std::filesystem::create_directories(other);
+    setenv("KENO_HOME", other.c_str(), 1);
+    const std::filesystem::path otherFolder = core::stationRuntimeFolder();
+    setenv("KENO_HOME", home.c_str(), 1);
+    ASSERT_NE(otherFolder, core::stationRuntimeFolder());
+    EXPECT_EQ(otherFolder.parent_path(), runtimeFolder());
+    QLockFile running(QString::fromStdString((otherFolder / "drawhall.lock").string()));
+    ASSERT_TRUE(running.tryLock(0));
+    frmMainMenu form;
+    form.Form_Load();
+    EXPECT_EQ(texts(), std::vector<std::string>{});
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(core::g_strGameLocation, "MAIN");
 }
 
 TEST_F(StartUp, TwoRowsGoOnWithoutStationData)

@@ -222,6 +222,14 @@ TEST_P(KenosetupSite, ItsAdministratorLogsOnWithThePrintedPassword)
     if (database) {
         EXPECT_EQ(database->count("SELECT count(*) FROM keno_writer"), 1);
         EXPECT_EQ(database->count("SELECT count(*) FROM keno_game_config WHERE GameLocation = 'EAST'"), 1);
+        // The same games as an embedded site: the station's writer form opens on its default type.
+        EXPECT_EQ(database->count("SELECT count(*) FROM keno_terminal_config t JOIN keno_wager_type w ON "
+                                  "w.WagerType = t.DefaultKenoType AND w.GameLocation = t.GameLocation WHERE "
+                                  "w.WagerType = 'SK' AND w.Active = 'A'"),
+                  1);
+        EXPECT_EQ(database->count("SELECT count(*) FROM keno_pay_table WHERE GameLocation = 'EAST' AND "
+                                  "WagerType = 'SK'"),
+                  65);
         EXPECT_FALSE(fs::exists(m_home / "keno.db"));
     }
 }

@@ -212,7 +212,13 @@ TEST_F(Kenosetup, RefusesBadArgumentsAndCreatesNothing)
                                  home + server + " --port 65536",
                                  home + server + " --port 5x",
                                  home + " --server 'h;Driver=x' --database keno --user keno",
-                                 home + " --server 10.0.0.9 --database 'keno\nPassword=x' --user keno"};
+                                 home + " --server 10.0.0.9 --database 'keno\nPassword=x' --user keno",
+                                 home + " --component-port 0",
+                                 home + " --component-port 70000",
+                                 home + " --component-port",
+                                 home + " --component-host ''",
+                                 home + " --component-host 'h;x'",
+                                 home + " --component-host 'h:1'"};
     for (const std::string &arguments : cases) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(runSetup(arguments).exitCode, 2);
@@ -271,16 +277,80 @@ TEST_F(Kenosetup, LeavesAForeignDataSourceFileAlone)
     }
 }
 
-// A set-up that fails part-way leaves no database, so running it again starts clean.
-TEST_F(Kenosetup, FailedSetupLeavesNoDatabase)
+// A set-up that fails part-way leaves nothing behind: no database, no data source, none of the
+// folders it made (nor the missing parents of the site folder), so running it again starts clean.
+TEST_F(Kenosetup, FailedSetupLeavesNothingBehind)
 {
     const fs::path badSchema = m_root / "bad.sql";
     std::ofstream(badSchema) << "CREATE TABLE keno_shift (GameLocation TEXT);\nTHIS IS NOT SQL;\n";
-    const SetupRun failed = runSetup("--home " + m_home.string() + " --schema " + badSchema.string());
+    const fs::path home = m_root / "new" / "site";
+    const SetupRun failed = runSetup("--home " + home.string() + " --schema " + badSchema.string());
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_FALSE(fs::exists(m_home / "keno.db"));
-    EXPECT_FALSE(fs::exists(m_home / "BallBoard.ini"));
+    EXPECT_EQ(failed.output.find("password"), std::string::npos) << failed.output;
+    EXPECT_FALSE(fs::exists(m_root / "new"));
+
+    // A site folder that was there before stays, with what was in it; only the set-up's own go.
+    fs::create_directories(m_home);
+    std::ofstream(m_home / "notes.txt") << "the operator's\n";
+    EXPECT_EQ(runSetup("--home " + m_home.string() + " --schema " + badSchema.string()).exitCode, 1);
+    EXPECT_EQ(fileText(m_home / "notes.txt"), "the operator's\n");
+    std::vector<std::string> left;
+    for (const auto &entry : fs::directory_iterator(m_home))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
+
     EXPECT_EQ(runSetup("--home " + m_home.string()).exitCode, 0);
+}
+
+// The site folder's path goes into the data-source file as one line and into the connection string
+// that names that file, and the SQLite driver reads no quoting there. A path it cannot hold is
+// refused before anything is made: a line break made the database land outside the site; a ';'
+// cut the file's name short, so that a folder named after another site's data-source file ran the
+// schema in that site's database.
+TEST_F(Kenosetup, RefusesASiteFolderTheDataSourceCannotHold)
+{
+    const fs::path other = m_root / "other";
+    ASSERT_EQ(runSetup("--home " + other.string()).exitCode, 0);
+    const auto otherRows = [&] {
+        core::ADOUtility ado;
+        ado.DSN("FILEDSN=" + (other / "dsn" / "KENO.DSN").string());
+        return ado.OpenClientRecordSet("SELECT count(*) FROM keno_writer").field(std::size_t{0}).integer()
+            + 100 * ado.OpenClientRecordSet("SELECT count(*) FROM keno_shift").field(std::size_t{0}).integer();
+    };
+    const long long before = otherRows();
+
+    const std::string folders[] = {(m_root / "line\nbreak").string(), (m_root / "semi;colon").string(),
+                                   (other / "dsn" / "KENO.DSN;z").string(), (m_root / "brace{d}").string(),
+                                   (m_root / "a=b").string()};
+    for (const std::string &folder : folders) {
+        SCOPED_TRACE(folder);
+        // Passed without a shell, so that the line break reaches the program as it stands.
+        const SetupRun run = runSetup("--home \"$KENO_SETUP_TEST_HOME\"", {{"KENO_SETUP_TEST_HOME", folder}});
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find("cannot be named in a data-source file"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("password"), std::string::npos) << run.output;
+        std::vector<std::string> entries;
+        for (const auto &entry : fs::directory_iterator(m_root))
+            entries.push_back(entry.path().filename().string());
+        EXPECT_EQ(entries, std::vector<std::string>{"other"});
+        EXPECT_FALSE(fs::exists(other / "dsn" / "KENO.DSN;z"));
+        EXPECT_EQ(otherRows(), before);
+    }
+}
+
+// The component host's port goes into the settings and, with the host name the stations are to
+// use, into the station row the set-up makes, so that no row needs rewriting by hand.
+TEST_F(Kenosetup, NamesTheComponentHostWhereTheStationsReachIt)
+{
+    const SetupRun run =
+        runSetup("--home " + m_home.string() + " --component-port 7601 --component-host keno-server.example");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string ini = fileText(m_home / "BallBoard.ini");
+    EXPECT_NE(ini.find("\n[Components]\nAddress=127.0.0.1\nPort=7601\n"), std::string::npos) << ini;
+    const platform::Recordset station = query("SELECT ProdMTSServer, DevMTSServer FROM keno_terminal_config");
+    ASSERT_EQ(station.RecordCount(), 1);
+    EXPECT_EQ(station.field("ProdMTSServer").text(), "keno-server.example:7601");
+    EXPECT_EQ(station.field("DevMTSServer").text(), "keno-server.example:7601");
 }
 
 } // namespace
