@@ -34,13 +34,14 @@ void report(int priority, const std::string &line)
 }
 
 // Each connection takes a descriptor, and so do the database connections and files of the calls:
-// the usual soft limit of 1,024 would run out before MaxConnections does.
+// the usual soft limit of 1,024 would run out before MaxConnections does. As many connections
+// again may be being told that they are over a cap.
 void allowEveryConnection(std::size_t maxConnections)
 {
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) != 0)
         return;
-    const rlim_t wanted = static_cast<rlim_t>(maxConnections) + 512;
+    const rlim_t wanted = 2 * static_cast<rlim_t>(maxConnections) + 512;
     if (files.rlim_cur >= wanted)
         return;
     files.rlim_cur = std::min(wanted, files.rlim_max);

@@ -34,7 +34,7 @@ constexpr long kUnspecifiedError = -2147467259L; // 0x80004005
 // A call's head is a few short lines; anything much longer is not a station speaking.
 constexpr std::uint32_t kMaxHeadBytes = 16 * 1024;
 
-// How long a connection closed after its answer stays open, unread, before it is let go.
+// How long a connection answered with its request left unread stays open before it is let go.
 constexpr std::chrono::milliseconds kLingerAfterAnswer{500};
 
 // Compares every character whatever the first difference, so the time an answer takes tells a
@@ -156,6 +156,10 @@ struct HostState {
     std::mutex countMutex;
     std::size_t connections = 0;
     std::map<std::string, std::size_t> connectionsByPeer;
+    // Connections over a cap that are being told so. They are not the caller's (a caller that
+    // opened one too many holds its places already) but they take descriptors, so at most as
+    // many as the host serves; beyond that a connection is closed unanswered.
+    std::size_t refusing = 0;
 
     void log(const std::string &line) const
     {
@@ -164,9 +168,13 @@ struct HostState {
     }
     void accept();
     void admit(tcp::socket socket);
-    void release(const std::string &peer)
+    void release(const std::string &peer, bool refused)
     {
         std::lock_guard lock(countMutex);
+        if (refused) {
+            --refusing;
+            return;
+        }
         --connections;
         if (const auto found = connectionsByPeer.find(peer); found != connectionsByPeer.end() && --found->second == 0)
             connectionsByPeer.erase(found);
@@ -178,13 +186,22 @@ struct HostState {
 // the rest of it within the request time, and the answer taken within the request time.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HostState &host, tcp::socket socket, std::string peer)
-        : m_host(host), m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(std::move(peer))
+    // A session with a refusal tells the connection why it is not served, and nothing more.
+    Session(HostState &host, tcp::socket socket, std::string peer, std::string refusal = {})
+        : m_host(host), m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(std::move(peer)),
+          m_refusal(std::move(refusal))
     {
     }
-    ~Session() { m_host.release(m_peer); }
+    ~Session() { m_host.release(m_peer, !m_refusal.empty()); }
 
-    void start() { waitForRequest(); }
+    void start()
+    {
+        if (m_refusal.empty())
+            return waitForRequest();
+        // Whatever the caller has sent is left unread, as for any refusal before the body.
+        m_host.log("refused a connection from " + m_peer + ": " + m_refusal);
+        respond(503, "the host refuses this connection: " + m_refusal, {}, Then::LingerAndClose);
+    }
 
 private:
     const ComponentHostOptions &options() const { return m_host.options; }
@@ -271,15 +288,15 @@ private:
             asio::post(self->m_socket.get_executor(), [self, keepAlive, reason = std::move(reason),
                                                        answer = std::move(answer), decoded = call.has_value()] {
                 if (!decoded)
-                    self->respond(400, reason, reason, !keepAlive);
+                    self->respond(400, reason, reason, afterWholeRequest(keepAlive));
                 else
-                    self->respond(200, answer, {}, !keepAlive, "application/json");
+                    self->respond(200, answer, {}, afterWholeRequest(keepAlive), "application/json");
             });
         });
         if (!queued)
             respond(503, "the host is busy: every worker has a call and " +
                              std::to_string(m_host.workers->capacity()) + " calls wait",
-                    "every worker busy and the queue full", !keepAlive);
+                    "every worker busy and the queue full", afterWholeRequest(keepAlive));
     }
 
     // A request that could not be read: the caller left, ran out of time, or sent no HTTP.
@@ -296,10 +313,16 @@ private:
         refuse(400, "bad request", "bad request: " + ec.message());
     }
 
+    // What follows an answer. A connection whose request was read in full is closed at once when
+    // the caller asked for that: it holds nothing, and a caller that opens a connection for each
+    // call must not find its earlier ones still counted against it.
+    enum class Then { NextRequest, Close, LingerAndClose };
+    static Then afterWholeRequest(bool keepAlive) { return keepAlive ? Then::NextRequest : Then::Close; }
+
     // Answers and closes: what is left of the request is never read.
     void refuse(unsigned status, const std::string &body, const std::string &logReason = {})
     {
-        respond(status, body, logReason.empty() ? body : logReason, true);
+        respond(status, body, logReason.empty() ? body : logReason, Then::LingerAndClose);
     }
 
     std::string tooLarge() const
@@ -307,10 +330,10 @@ private:
         return "request larger than " + std::to_string(options().maxRequestBytes) + " bytes";
     }
 
-    void respond(unsigned status, std::string body, const std::string &logReason, bool closeAfter,
+    void respond(unsigned status, std::string body, const std::string &logReason, Then then,
                  const char *contentType = "text/plain")
     {
-        if (status >= 400)
+        if (status >= 400 && m_refusal.empty())
             m_host.log("refused a call from " + m_peer + ": " + std::to_string(status) +
                        (logReason.empty() ? "" : " " + logReason));
         m_response = {};
@@ -318,24 +341,24 @@ private:
         m_response.result(status);
         m_response.set(http::field::content_type, contentType);
         m_response.body() = std::move(body);
-        m_response.keep_alive(!closeAfter);
+        m_response.keep_alive(then == Then::NextRequest);
         m_response.prepare_payload();
         arm(options().requestTimeout); // a caller that does not take its answer is let go
-        http::async_write(m_socket, m_response,
-                          [self = shared_from_this(), closeAfter](beast::error_code ec, std::size_t) {
-                              if (ec)
-                                  return self->close();
-                              if (closeAfter)
-                                  return self->closeAfterAnswer();
-                              self->waitForRequest();
-                          });
+        http::async_write(m_socket, m_response, [self = shared_from_this(), then](beast::error_code ec, std::size_t) {
+            if (ec || then == Then::Close)
+                return self->close();
+            if (then == Then::LingerAndClose)
+                return self->lingerAndClose();
+            self->waitForRequest();
+        });
     }
 
-    // The answer is followed by the end of the stream at once, and nothing more is read. Closing
-    // the socket itself at once would answer what the caller still sends with a reset, and its
-    // system would then drop the answer before the caller has read it: the socket is closed a
-    // moment later, when the answer has long been read.
-    void closeAfterAnswer()
+    // For an answer that leaves the request unread: the answer is followed by the end of the
+    // stream at once, and nothing more is read. Closing the socket itself at once would answer
+    // what the caller still sends with a reset, and its system would then drop the answer before
+    // the caller has read it: the socket is closed a moment later, when the answer has long been
+    // read. Until then the connection still counts against the caller.
+    void lingerAndClose()
     {
         beast::error_code ignored;
         m_socket.shutdown(tcp::socket::shutdown_send, ignored);
@@ -356,6 +379,7 @@ private:
     std::uint64_t m_generation = 0; // of the deadline armed last; an earlier one that fires is void
     bool m_timedOut = false;
     std::string m_peer;
+    const std::string m_refusal;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::empty_body>> m_head;
     std::optional<http::request_parser<http::string_body>> m_request;
@@ -394,6 +418,7 @@ void HostState::admit(tcp::socket socket)
         return;
     const std::string peer = endpoint.address().to_string();
     std::string refusal;
+    bool answered = true;
     {
         std::lock_guard lock(countMutex);
         if (connections >= options.maxConnections)
@@ -406,14 +431,19 @@ void HostState::admit(tcp::socket socket)
         }
         if (const auto found = connectionsByPeer.find(peer); found != connectionsByPeer.end() && found->second == 0)
             connectionsByPeer.erase(found);
+        if (!refusal.empty()) {
+            answered = refusing < options.maxConnections;
+            if (answered)
+                ++refusing;
+        }
     }
-    if (!refusal.empty()) {
-        log("refused a connection from " + peer + ": " + refusal);
+    if (!answered) {
+        log("refused a connection from " + peer + ": " + refusal + ", unanswered");
         socket.close(ec);
         return;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    std::make_shared<Session>(*this, std::move(socket), peer)->start();
+    std::make_shared<Session>(*this, std::move(socket), peer, refusal)->start();
 }
 
 ComponentHost::ComponentHost(ComponentHostOptions options) : m_impl(std::make_unique<Impl>())

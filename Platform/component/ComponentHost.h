@@ -19,8 +19,11 @@ struct ComponentHostOptions {
     // waits this long for the first byte of its next request is closed.
     std::chrono::milliseconds requestTimeout{5000};
     std::chrono::milliseconds idleTimeout{5000};
-    std::size_t maxConnections = 512;       // open connections in all; more are closed at once
-    std::size_t maxConnectionsPerPeer = 64; // open connections from one address
+    // Open connections in all and from one address. A connection over either cap is answered 503
+    // with the cap it met; as many again may be being answered so, and any beyond that are closed
+    // at once.
+    std::size_t maxConnections = 512;
+    std::size_t maxConnectionsPerPeer = 64;
     // One line per refused call or connection (status, peer, reason); the key never appears in it.
     std::function<void(const std::string &line)> logRefusal;
 };
@@ -30,7 +33,8 @@ struct ComponentHostOptions {
 // for. Connections are served by one event loop; a call reaches a worker only once its whole
 // request is in and carries the site key. Calls without the key get 401 and their connection is
 // closed with the body unread; malformed calls get 400, oversized ones 413, calls beyond the
-// workers and their queue 503, and none of them runs anything.
+// workers and their queue 503, and none of them runs anything. A connection whose caller asked for
+// it to close is closed as soon as its answer is out.
 class ComponentHost {
 public:
     explicit ComponentHost(ComponentHostOptions options); // throws std::invalid_argument without a key

@@ -261,6 +261,52 @@ void TicketComposition::clearTicketState()
     m_strEGArray.clear();
 }
 
+TicketComposition::Draft TicketComposition::draft() const
+{
+    Draft draft;
+    draft.numOfGames = numOfGames;
+    draft.ticketType = ticketType;
+    draft.openGroup = m_openGroup;
+    draft.groups = m_groups;
+    draft.exploded = m_exploded;
+    draft.egArrayColCount = m_egArrayColCount;
+    draft.rolledEGArrayColCount = m_rolledEGArrayColCount;
+    draft.gca = m_gca;
+    draft.largestGrouping = m_largestGrouping;
+    draft.largestGroupSize = m_largestGroupSize;
+    draft.groupState = m_groupState;
+    draft.waysTotal = m_waysTotal;
+    draft.layout = m_layout;
+    draft.currentTicketText = m_currentTicketText;
+    draft.gcArray = m_strGCArray;
+    draft.ogArray = m_strOGArray;
+    draft.egArray = m_strEGArray;
+    return draft;
+}
+
+void TicketComposition::restore(const Draft &draft)
+{
+    numOfGames = draft.numOfGames;
+    ticketType = draft.ticketType;
+    m_openGroup = draft.openGroup;
+    m_groups = draft.groups;
+    m_exploded = draft.exploded;
+    m_egArrayColCount = draft.egArrayColCount;
+    m_rolledEGArrayColCount = draft.rolledEGArrayColCount;
+    m_gca = draft.gca;
+    m_largestGrouping = draft.largestGrouping;
+    m_largestGroupSize = draft.largestGroupSize;
+    m_groupState = draft.groupState;
+    m_waysTotal = draft.waysTotal;
+    m_layout = draft.layout;
+    m_currentTicketText = draft.currentTicketText;
+    m_strGCArray = draft.gcArray;
+    m_strOGArray = draft.ogArray;
+    m_strEGArray = draft.egArray;
+    notifyDisplayed();
+    notifyNumbers();
+}
+
 void TicketComposition::ClearTheScreen()
 {
     clearTicketState();

@@ -88,6 +88,32 @@ public:
     Messages populateGCAInfo();
     void LoadRecalledTicket();
 
+    // --- the ticket as the writer left it. A sale closes the open group, works the ways out again
+    // and rolls up the strings it sends; when its send fails it puts all that back, so that the
+    // writer goes on from the ticket as it stood before Print.
+    class Draft {
+        friend class TicketComposition;
+        int numOfGames = 1;
+        std::string ticketType;
+        std::vector<int> openGroup;
+        std::vector<Group> groups;
+        ExplodedCombinations exploded;
+        int egArrayColCount = -1;
+        int rolledEGArrayColCount = -1;
+        std::vector<GcaRow> gca;
+        int largestGrouping = 0;
+        int largestGroupSize = 0;
+        int groupState = 0;
+        double waysTotal = 0;
+        GroupsControlLayout layout;
+        std::string currentTicketText;
+        std::string gcArray;
+        std::string ogArray;
+        std::string egArray;
+    };
+    Draft draft() const;
+    void restore(const Draft &draft); // the grid and the groups are drawn again
+
     // --- state read and set by the writer station
     const CompositionConfig &config() const { return m_config; }
     const WagerTables &wagerTables() const { return m_tables; }

@@ -335,9 +335,11 @@ ReportTable spotAction(core::ADOUtility &ado, const ReportParameters &p)
         sales += rowSales;
         wins += rowWins;
         net += rowNet;
+        // The roll-up stores the share of sales as a percentage already, and the expected return
+        // as a ratio of the stake (the pay table's net returns plus the stake of 1).
         char share[32] = "", theory[32] = "";
         if (!row[5].isNull())
-            std::snprintf(share, sizeof share, "%.2f%%", vb::CDbl(row[5]) * 100.0);
+            std::snprintf(share, sizeof share, "%.2f%%", vb::CDbl(row[5]));
         if (!row[6].isNull())
             std::snprintf(theory, sizeof theory, "%.2f%%", vb::CDbl(row[6]) * 100.0);
         table.rows.push_back({text(row[0]), text(row[1]), money(rowSales), money(rowWins), money(rowNet), share,

@@ -62,6 +62,12 @@ bool TicketSeller::specialTicketHasPayTable()
 SaleOutcome TicketSeller::sell(const std::string &quickPick)
 {
     auto &t = m_ticket;
+    // The sale closes the open group and rolls up what it sends. When the send fails nothing was
+    // sold, and the writer must find the ticket as it was: a group closed by a sale that never
+    // happened, once taken apart on the screen, would leave a ticket of no ways that no later
+    // Print could sell until the screen was cleared.
+    const composition::TicketComposition::Draft before = t.draft();
+    const int gamesBefore = core::g_intNumOfGames;
     try {
         if (t.ticketType == "P" || t.ticketType == "D")
             t.numOfGames = 2;
@@ -104,7 +110,14 @@ SaleOutcome TicketSeller::sell(const std::string &quickPick)
             t.RollUpEGArray();
         }
 
-        const std::string result = writeTicket(quickPick);
+        std::string result;
+        try {
+            result = writeTicket(quickPick);
+        } catch (const platform::ComError &) {
+            t.restore(before);
+            core::g_intNumOfGames = gamesBefore;
+            throw;
+        }
         if (const auto message = saleCodeMessage(result, core::g_strGameLocation, m_game.maxWager)) {
             m_message(*message);
             t.ClearTheScreen();

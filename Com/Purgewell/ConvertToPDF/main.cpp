@@ -1,8 +1,13 @@
 // ConvertToPDF.bat <day's log .txt> <day's .pdf> <location's .pdf>
 //
 // Writes the closed day's transaction log as a PDF in a monospaced font, page after page, and
-// copies it over the location's running PDF. Started by the end of day, detached, after the day
+// puts the same PDF in place of the location's running one. Started by the end of day, detached, after the day
 // has been closed; it reports failures on stderr and in its exit code.
+#include <Inkroll/LogOutput.h>
+
+#include <component/ComError.h>
+
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QFontDatabase>
@@ -14,6 +19,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -21,6 +27,27 @@ int fail(const QString &text)
 {
     std::fprintf(stderr, "ConvertToPDF: %s\n", qPrintable(text));
     return 1;
+}
+
+// The PDF is the day's transaction log in another form, so it is made as the daily transaction
+// files are, with their rights (the site's group may read it, nobody else, whatever the umask). It
+// is written whole under a temporary name and then put in place of an earlier file, which a reader
+// never finds half replaced. Answers what went wrong, or nothing.
+QString writeLogFile(const QString &path, const QByteArray &bytes)
+{
+    const QString temporary = path + ".part";
+    QFile::remove(temporary); // a file made by the same routine appends to what it finds
+    try {
+        inkroll::AppendFile(temporary.toStdString()).append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const platform::ComError &error) {
+        QFile::remove(temporary);
+        return "cannot write " + path + ": " + QString::fromStdString(error.description());
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        return "cannot write " + path;
+    }
+    return {};
 }
 
 } // namespace
@@ -50,8 +77,11 @@ int main(int argc, char **argv)
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
 
+    QByteArray pdf;
     {
-        QPdfWriter writer(pdfPath);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::Letter));
         writer.setResolution(300);
         writer.setTitle(textPath);
@@ -76,8 +106,8 @@ int main(int argc, char **argv)
         painter.end();
     }
 
-    QFile::remove(locationPdfPath);
-    if (!QFile::copy(pdfPath, locationPdfPath))
-        return fail("cannot copy to " + locationPdfPath);
+    for (const QString &path : {pdfPath, locationPdfPath})
+        if (const QString problem = writeLogFile(path, pdf); !problem.isEmpty())
+            return fail(problem);
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
 
 TEST_F(PurgewellTest, GameOnOffStoresOnlyYOrNWithItsAuditRowAndLine)
 {
@@ -236,5 +237,38 @@ TEST(ConvertToPDF, WritesTheDaysLogAndCopiesItToTheLocationsPdf)
         const std::string shown = PurgewellTest::readFileOf(folder / "A141.out");
         EXPECT_NE(shown.find("12:00:02 WD Wagering Disabled"), std::string::npos) << shown;
     }
+    fs::remove_all(folder);
+}
+
+// The PDFs are the day's transaction log: the site's group may read them as it reads the daily
+// files, nobody else, whatever the umask of the end of day that started the converter. A file
+// left from an earlier run is replaced whole, with those rights.
+TEST(ConvertToPDF, ItsFilesAreReadableByTheSiteGroupAloneWhateverTheUmask)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / ("convert-modes-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "A141.txt", std::ios::binary) << "12:00:01 CT  12  5  $2.00\r\n";
+    for (const char *earlier : {"A141.pdf", "A1.pdf"}) {
+        std::ofstream(folder / earlier) << "an earlier run's file";
+        fs::permissions(folder / earlier, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                              ~fs::perms::others_exec);
+    }
+    const std::string command = std::string("'") + CONVERTER_PATH + "' '" + (folder / "A141.txt").string() + "' '" +
+                                (folder / "A141.pdf").string() + "' '" + (folder / "A1.pdf").string() + "'";
+    const mode_t saved = ::umask(0);
+    const int status = std::system(command.c_str());
+    ::umask(saved);
+    ASSERT_EQ(status, 0);
+    const std::string pdf = PurgewellTest::readFileOf(folder / "A141.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+    EXPECT_EQ(PurgewellTest::readFileOf(folder / "A1.pdf"), pdf);
+    for (const char *written : {"A141.pdf", "A1.pdf"}) {
+        SCOPED_TRACE(written);
+        struct stat info {};
+        ASSERT_EQ(::stat((folder / written).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3) << "nothing left behind";
     fs::remove_all(folder);
 }

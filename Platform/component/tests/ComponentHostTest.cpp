@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,20 +136,30 @@ int connectFrom(const char *source, int port)
     return fd;
 }
 
-// Whether the host closes the connection within wait; whatever it sends first is read and dropped.
-bool closedByHost(int fd, std::chrono::milliseconds wait)
+// All the host sends on a connection until it closes it, or nothing when it has not closed it
+// within wait. A reset ends it too, with what was read before it.
+std::optional<std::string> readUntilClosed(int fd, std::chrono::milliseconds wait)
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::string answer;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd entry{fd, POLLIN, 0};
         if (::poll(&entry, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
-            return false;
+            return std::nullopt;
         char buffer[4096];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
-            return true;
+            return answer;
+        if (n > 0)
+            answer.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+// Whether the host closes the connection within wait; whatever it sends first is read and dropped.
+bool closedByHost(int fd, std::chrono::milliseconds wait)
+{
+    return readUntilClosed(fd, wait).has_value();
 }
 
 class ComponentHostTest : public testing::Test {
@@ -650,13 +661,26 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
     });
     const int first = connectFrom("127.0.12.2", m_port);
     const int second = connectFrom("127.0.12.2", m_port);
+    // A connection over a cap is told why, even when its caller has sent a call the host never
+    // reads: a reset would lose the answer and leave the caller with a broken pipe.
+    const std::string body = R"({"progid": "Test.Hosted", "method": "Echo", "args": [1]})";
+    const std::string call = "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Keno-Key: " + kSiteKey +
+                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const auto refusedWith = [&](int fd, const std::string &reason) {
+        ::send(fd, call.data(), call.size(), MSG_NOSIGNAL);
+        const std::string answer = readUntilClosed(fd, std::chrono::milliseconds(1000)).value_or("");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+        EXPECT_NE(answer.find("\r\n\r\nthe host refuses this connection: " + reason), std::string::npos) << answer;
+    };
+    const int callsBefore = g_calls;
     const int third = connectFrom("127.0.12.2", m_port);
-    EXPECT_TRUE(closedByHost(third, std::chrono::milliseconds(1000))) << "the third from one address";
+    refusedWith(third, "too many connections from this address");
     EXPECT_FALSE(closedByHost(first, std::chrono::milliseconds(100)));
     const int other = connectFrom("127.0.12.3", m_port);
     EXPECT_FALSE(closedByHost(other, std::chrono::milliseconds(100))) << "another address has room";
     const int fourth = connectFrom("127.0.12.4", m_port);
-    EXPECT_TRUE(closedByHost(fourth, std::chrono::milliseconds(1000))) << "one more than the host takes in all";
+    refusedWith(fourth, "too many connections");
+    EXPECT_EQ(g_calls, callsBefore);
 
     // A place given up is free again for a station.
     ::close(first);
@@ -715,4 +739,49 @@ TEST_F(ComponentHostTest, CallsBeyondTheWorkersAndTheirQueueGet503AtOnce)
     EXPECT_FALSE(held[0].isNull());
     EXPECT_FALSE(held[1].isNull());
     EXPECT_EQ(g_calls, callsBefore + 2); // the refused call ran nothing
+}
+
+// A caller that opens a connection for each call (a script, any HTTP tool) holds one connection at
+// a time however many calls it makes: none of them may count against it once answered.
+TEST_F(ComponentHostTest, ACallerWithANewConnectionForEachCallIsAnsweredEveryTime)
+{
+    const struct {
+        const char *name;
+        const char *connection; // the caller's Connection header
+    } cases[] = {{"the caller asks the host to close", "close"}, {"the caller closes", "keep-alive"}};
+    const std::string body = R"({"progid": "Test.Hosted", "method": "Echo", "args": [1]})";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string request = "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Keno-Key: " + kSiteKey +
+                                    "\r\nConnection: " + c.connection +
+                                    "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        int answered = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const int fd = connectFrom("127.0.0.1", m_port);
+            ASSERT_GE(fd, 0);
+            std::string answer;
+            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+                // The whole answer is in once its body is: {"result": 1}.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (answer.find("\r\n\r\n{\"result\":1}") == std::string::npos &&
+                       std::chrono::steady_clock::now() < deadline) {
+                    pollfd entry{fd, POLLIN, 0};
+                    char buffer[4096];
+                    ssize_t n = 0;
+                    if (::poll(&entry, 1, 100) > 0 && (n = ::recv(fd, buffer, sizeof buffer, 0)) <= 0)
+                        break;
+                    answer.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+                }
+            }
+            ::close(fd);
+            if (answer.rfind("HTTP/1.1 200", 0) == 0 && answer.find("{\"result\":1}") != std::string::npos)
+                ++answered;
+            else
+                ADD_FAILURE() << "call " << i + 1 << " answered: " << answer;
+            if (answered != i + 1)
+                break;
+        }
+        EXPECT_EQ(answered, 1000);
+    }
 }

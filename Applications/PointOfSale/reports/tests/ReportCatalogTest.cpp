@@ -4,6 +4,7 @@
 #include <reports/ReportCatalog.h>
 
 #include <core/DrawerLines.h>
+#include <core/clsExceptions.h>
 #include <testsupport/TestDatabase.h>
 
 #include <component/ComError.h>
@@ -145,6 +146,29 @@ TEST_F(ReportCatalogTest, PeopleTicketsAndCodes)
     EXPECT_EQ(frequency.period, "Last 10 games");
     ASSERT_EQ(frequency.rows.size(), 80u);
     EXPECT_EQ(frequency.rows[0], (Row{"1", "1", "7", "9"}));
+}
+
+// The roll-up stores each group's share of the day's sales already as a percentage, and the
+// expected return as a ratio (1 is the whole stake back): the report must show both as the
+// hand count gives them, not a hundred times off.
+TEST_F(ReportCatalogTest, SpotActionSharesAndReturnsMatchAHandCount)
+{
+    // Today's two MAIN sales (1-1 and 3-2 in the log): 1.00 on one spot and 7.00 on four spots.
+    db.exec("INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, GameNumber, absGameNumber, NumberOfGames, "
+            "TicketType, status) VALUES (1, 1, 'MAIN', 7, 107, 1, 'S', 'F'), (3, 2, 'MAIN', 7, 107, 1, 'S', 'F')");
+    db.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation, "
+            "ValueOfTicket) VALUES (1, 1, '5|', 1, 1.00, 'ST', 'MAIN', 0), (1, 1, '1|2|3|4|', 4, 3.00, 'ST', 'MAIN', 0), "
+            "(3, 2, '6|7|8|9|', 4, 4.00, 'ST', 'MAIN', 2.00)");
+    // One spot, one unit a way, 20 balls of 80: catching it pays 3 ((3 - 1) x 1/4 = 0.5), missing
+    // pays nothing ((0 - 1) x 3/4 = -0.75), so three quarters of the stake come back.
+    db.exec("INSERT INTO keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, PayoutPerUOM, "
+            "ExpectedReturn, GameLocation) VALUES ('ST', 1, 1, 1, 3, 0.5, 'MAIN'), ('ST', 1, 0, 1, 0, -0.75, 'MAIN')");
+    ASSERT_EQ(core::clsExceptions().BuildKeno_RolledUp_DailyWagers("MAIN"), "0");
+
+    const ReportTable spots = run("SpotActionReport");
+    EXPECT_EQ(spots.rows, (Rows{{"ST", "1", "$1.00", "$0.00", "$1.00", "12.50%", "100.00%", "75.00%"},
+                                {"ST", "4", "$7.00", "$2.00", "$5.00", "87.50%", "71.43%", ""}}));
+    EXPECT_EQ(spots.totals, (Row{"Total", "", "$8.00", "$2.00", "$6.00", "", "75.00%", ""}));
 }
 
 // Every report runs on this engine's SQL, with and without its parameters.

@@ -231,4 +231,36 @@ TEST_F(WriterSaleTest, KenohostKilledDuringASaleLeavesNoTicketAndTheNextSaleWork
     EXPECT_EQ(printedTickets(), 1u);
 }
 
+// A send that fails sold nothing: the ticket stays on the screen as the writer left it, not closed
+// into a group and rolled up for a sale that never happened. The writer changes the numbers and
+// the next Print sells the ticket now on the screen.
+TEST_F(WriterSaleTest, AFailedSendLeavesTheTicketAsItWasAndTheChangedTicketSells)
+{
+    ScriptedTicketServer::answer = "2| 17|03/14/2026|12:00:00|10";
+    core::g_strMTSServer = hostName; // no host serves there
+    writer::frmWriter writer;
+    load(writer);
+    touch(writer, {4, 9});
+    writer.cmdPrint->click();
+
+    ASSERT_EQ(ui.texts().size(), 1u);
+    EXPECT_EQ(ui.texts()[0].rfind(" 462 cmdPrint_Click: ", 0), 0u) << ui.texts()[0];
+    EXPECT_EQ(writer.ticket()->openGroup(), (std::vector<int>{4, 9}));
+    EXPECT_TRUE(writer.ticket()->groups().empty());
+    EXPECT_EQ(writer.ticket()->groupState(), 0);
+    EXPECT_EQ(writer.numberGrid()->cmdNums[8]->text().toStdString(), "9"); // no group label
+    EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  0");
+
+    ui.clear();
+    core::g_strMTSServer.clear(); // the server answers again
+    touch(writer, {9, 33});
+    writer.cmdPrint->click();
+    EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+    ASSERT_EQ(ScriptedTicketServer::calls.size(), 1u);
+    EXPECT_EQ(ScriptedTicketServer::calls[0].gca, "0;1;RG;?1;1;RG;?"); // one 2-spot way at 1
+    EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  1");
+    EXPECT_EQ(printedTickets(), 1u);
+    EXPECT_TRUE(writer.ticket()->groups().empty());
+}
+
 } // namespace
