@@ -86,7 +86,7 @@ TEST_F(frmKenoMainTest, KeysDigitsAreDiscardedAndLowerCaseCCloses)
     }
 }
 
-// The board's road out is the "c" key. Made, started, fed a ball and closed again and again in one
+// The board's road out is the "c" key. Made, started, sent a text and closed again and again in one
 // process: each close must end the board whole (its listener, its lock on the machine, its
 // windows, its data access), or the next start finds the board still running, or the sanitizer
 // build reports the leak or the stale access at the latest when the process ends.
@@ -103,7 +103,9 @@ TEST_F(frmKenoMainTest, TheCKeyEndsTheBoardWholeEveryTime)
         ASSERT_TRUE(relay.waitForConnected(2000));
         relay.write(QByteArray::fromStdString(cipher.Encrypt("GM;" + std::to_string(run) + ";~;~!", "47") + "\n"));
         relay.flush();
-        ASSERT_TRUE(waitFor([&] { return form->lblGame->text() == QString("Game %1").arg(run); }));
+        ASSERT_TRUE(waitFor([&] {
+            return vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'RECEIVE'")) == run;
+        }));
         int key = 'c';
         form->Form_KeyPress(key);
         ASSERT_FALSE(form->isVisible());
