@@ -71,7 +71,11 @@ class PostgreSQL:
         self.psql("postgres", f"DROP DATABASE IF EXISTS {self.name} WITH (FORCE)")
 
 
-def call_host(port, key, progid, method, args, deadline):
+class HostEnded(AssertionError):
+    pass
+
+
+def call_host(host, port, key, progid, method, args, deadline):
     body = json.dumps({"progid": progid, "method": method, "args": args}).encode()
     request = urllib.request.Request(f"http://127.0.0.1:{port}/invoke", data=body,
                                      headers={"X-Keno-Key": key, "Content-Type": "application/json"})
@@ -80,6 +84,8 @@ def call_host(port, key, progid, method, args, deadline):
             with urllib.request.urlopen(request, timeout=10) as answer:
                 return json.loads(answer.read())
         except (ConnectionError, urllib.error.URLError):
+            if host.poll() is not None:
+                raise HostEnded(f"kenohost ended ({host.returncode}): {host.stderr.read().decode()}")
             if time.monotonic() > deadline:
                 raise
             time.sleep(0.1)
@@ -142,20 +148,29 @@ def main():
                 open(os.path.join(PROGRAMS, "ConvertToPDF.bat"), "rb") as installed:
             assert copied.read() == installed.read(), "bat/ConvertToPDF.bat is not the installed converter"
 
-        # kenohost on a free port answers a call that reads the site's database.
+        # kenohost on a free port answers a call that reads the site's database. A port free a moment
+        # ago can be taken before the host binds it (a closed connection of this machine may still
+        # hold it), and the host then ends saying so: it is started again on another.
         settings = configparser.ConfigParser(interpolation=None)
         settings.optionxform = str
         ini = os.path.join(home, "BallBoard.ini")
         settings.read(ini)
-        port = free_port()
-        settings["Components"]["Port"] = str(port)
-        with open(ini, "w", encoding="utf-8") as f:
-            settings.write(f, space_around_delimiters=False)
         key = settings["Components"]["SiteKey"]
-        host = subprocess.Popen([os.path.join(BIN, "kenohost")], env=environment, cwd=home,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        answer = call_host(port, key, "prjDrumlink.clsDrumlink", "PopulateGameConfig", ["MAIN"],
-                           time.monotonic() + 30)
+        for attempt in range(5):
+            port = free_port()
+            settings["Components"]["Port"] = str(port)
+            with open(ini, "w", encoding="utf-8") as f:
+                settings.write(f, space_around_delimiters=False)
+            host = subprocess.Popen([os.path.join(BIN, "kenohost")], env=environment, cwd=home,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                answer = call_host(host, port, key, "prjDrumlink.clsDrumlink", "PopulateGameConfig", ["MAIN"],
+                                   time.monotonic() + 30)
+                break
+            except HostEnded as ended:
+                host = None
+                if "cannot listen" not in str(ended) or attempt == 4:
+                    raise
         assert "result" in answer, answer
         rows = answer["result"]["rows"]
         columns = [c.lower() for c in answer["result"]["columns"]]
