@@ -34,6 +34,7 @@ std::unique_ptr<testsupport::TestDatabase> freshSite(testsupport::Engine engine)
     db->exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('BI', 'A', 'A1')");
     db->exec("insert into keno_shift (GameLocation, Shift) values ('A1', 1)");
     db->exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) values (12, 'A1', 'A', 'W')");
+    db->exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) values (5, 200, 'A', 'A1', 12)");
     db->exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values (10, 10, 'A1', 'O')");
     return db;
 }
@@ -56,7 +57,7 @@ platform::VariantList saleArguments(int ways)
             eg += "2|" + std::to_string(a) + "|" + std::to_string(b) + "|?";
     const std::string gca = "0;0;BI;?" + std::to_string(ways) + ";0.10;BI;?";
     return {1, crypt.Encrypt(gca, kLocation), 2, crypt.Encrypt(og, kLocation), 15,
-            crypt.Encrypt(eg, kLocation), ways - 1, "12", "N", kLocation, "5", 999};
+            crypt.Encrypt(eg, kLocation), ways - 1, "12", "N", kLocation, "5", 999, "S"};
 }
 
 void sellOrThrow(platform::ComObject &server, const platform::VariantList &args)

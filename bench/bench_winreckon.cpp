@@ -100,7 +100,7 @@ platform::VariantList saleArguments()
 {
     core::CryptAll crypt;
     return {1, crypt.Encrypt("0;0;BI;?1;0.10;BI;?", "A1"), 2, crypt.Encrypt("1;1;?1;2;?", "A1"), 15,
-            crypt.Encrypt("2|1|2|?", "A1"), 0, "12", "N", "A1", "5", 999};
+            crypt.Encrypt("2|1|2|?", "A1"), 0, "12", "N", "A1", "5", 999, "S"};
 }
 
 // Eight stations selling through the host until told to stop; the longest sale and the failures.

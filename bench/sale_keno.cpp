@@ -61,7 +61,7 @@ platform::VariantList saleArguments()
 {
     core::CryptAll crypt;
     return {1, crypt.Encrypt("0;0;BI;?1;0.10;BI;?", kLocation), 2, crypt.Encrypt("1;1;?1;2;?", kLocation), 15,
-            crypt.Encrypt("2|1|2|?", kLocation), 0, "12", "N", kLocation, "5", 999};
+            crypt.Encrypt("2|1|2|?", kLocation), 0, "12", "N", kLocation, "5", 999, "S"};
 }
 
 void sell(platform::ComObject &server, const platform::VariantList &args)

@@ -12,6 +12,7 @@
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/WriterGlobals.h>
+#include <core/clsExceptions.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 
@@ -98,6 +99,15 @@ protected:
         core::g_fUseHostName = true;
         core::g_fBallDrawRestart = 1; // no date and time notice
         core::g_strMTSServer = site->hostName;
+        logOnAtTheStation();
+    }
+    // The writer's log-on as the log-on form records it: the servers take money only from the
+    // writer logged on at the station, and a day end logs its person out.
+    void logOnAtTheStation()
+    {
+        ASSERT_EQ(core::clsExceptions().WriteIn(core::g_strTerminalNum, core::g_strLogId, "Start Application",
+                                                kLocation, "", true, "LI"),
+                  "0");
     }
 
     std::int32_t openGame()
@@ -219,6 +229,7 @@ protected:
         EXPECT_EQ(endTheDay(), "");
         expectBalanced("after the first day end");
 
+        logOnAtTheStation(); // the next morning
         enableWagering();
         day.open = sequenceOf(sell({70, 71}));
         closeDrawAndVerify();

@@ -28,6 +28,7 @@
 #include <core/KeypadRules.h>
 #include <core/StartUp.h>
 #include <core/WriterGlobals.h>
+#include <core/clsExceptions.h>
 #include <core/frmCalculator.h>
 #include <core/frmMainMenu.h>
 #include <engine/EngineSettings.h>
@@ -234,6 +235,11 @@ protected:
         ASSERT_EQ(core::g_strMTSServer, site->hostName);
         core::g_strLogId = m_adminId;
         core::g_intSecurityLevel = 400;
+        // Recorded as the log-on form records it: the servers take money only from the writer
+        // logged on at the station.
+        ASSERT_EQ(core::clsExceptions().WriteIn(core::g_strTerminalNum, m_adminId, "Start Application",
+                                                core::g_strGameLocation, "", true, "LI"),
+                  "0");
         core::g_fBallDrawRestart = 0;
         core::setLogOnForm(&m_logOn);
         core::frmCalculator::setDefaultInstance(&m_keypad);

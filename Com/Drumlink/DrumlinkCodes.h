@@ -8,7 +8,7 @@ namespace drumlink::codes {
 
 namespace close { // CloseGame
 inline constexpr const char *Closed = "0";          // closed, and the next game open for sale
-inline constexpr const char *SameSecond = "-2";     // a close was recorded at this same time of day
+inline constexpr const char *ClosedAlready = "-2";  // the game was closed already: a second close of it
 inline constexpr const char *LockFailed = "-3";     // the tickets could not be held
 inline constexpr const char *OutsideHours = "-4";   // the location is outside its game hours
 inline constexpr const char *GameRowNotOne = "-5";  // the game has no single keno_ball_draw row, or its status would not stay

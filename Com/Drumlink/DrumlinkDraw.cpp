@@ -95,6 +95,7 @@ bool clsDrumlink::recordBall(std::int16_t index, const std::string &location, co
     const std::string date = engine::currentDateText();
     const std::string time = engine::currentTimeText();
     PrivGetParam(location);
+    holdStoredDraw(location);
     const int maxBalls = MaxBallsDrawn;
     if (position > maxBalls)
         return false;
@@ -220,6 +221,7 @@ void clsDrumlink::Clear(const std::string &pstrGameLocation)
             fReset = false;
             intBallCount = 0;
             intBallArray.assign(static_cast<std::size_t>(std::max<int>(MaxBallsDrawn, 0)) + 1, 0);
+            drawHeldFor(pstrGameLocation); // an edit's replay fills it again, ball by ball
             sendNow(engine::boardMessage("CL"));
             core::WaitSecs(3);
             socket().Disconnect();

@@ -223,9 +223,8 @@ std::string clsDrumlink::closeInTransaction(const std::string &location, const s
         return refuse(codes::close::LockFailed);
     PrivGetParam(location);
     const std::int32_t game = intGameNumber;
-    // The time of day of the last close guards against a second close of the same game.
-    if (closeTime == StartTime)
-        return refuse(codes::close::SameSecond);
+    if (closeRecordedAlready(location, closeTime))
+        return refuse(codes::close::ClosedAlready);
     platform::Recordset shiftRows = privGetShift(location);
     sendNow(engine::boardMessage("PG"));
     if (!updateGameStatus(std::string(core::kGameClosed), game, location, closeTime))

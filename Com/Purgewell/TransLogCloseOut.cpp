@@ -119,17 +119,14 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
         }
     }
 
-    // The location's last verified game: its latest date, the latest time of that date.
+    // The location's last verified game: its latest date, the latest time of that date. Stamps
+    // are kept to the second, and a game verified in the second of the last close-out's VG row
+    // ties with it: games are verified in the order of their numbers, so of rows of one second
+    // the highest game number is the game verified last.
     platform::Recordset vg = ado.OpenClientRecordSet(
         "select absGameNumber from keno_trans_log where GameLocation = ? and Trans_Type = 'VG' "
-        "and T_stamp_date = (select max(T_stamp_date) from keno_trans_log where GameLocation = ? "
-        "and Trans_Type = 'VG') "
-        "and t_stamp_time = (select max(t_stamp_time) from keno_trans_log where GameLocation = ? "
-        "and Trans_Type = 'VG' and T_stamp_date = (select max(T_stamp_date) from keno_trans_log "
-        "where GameLocation = ? and Trans_Type = 'VG'))",
-        {location, location, location, location});
-    if (vg.RecordCount() > 1)
-        return "-8";
+        "order by T_stamp_date desc, t_stamp_time desc, coalesce(absGameNumber, -1) desc limit 1",
+        {location});
     if (vg.RecordCount() == 0)
         return "-9";
     vg.MoveFirst();

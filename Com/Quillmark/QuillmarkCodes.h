@@ -10,10 +10,10 @@ inline constexpr const char *ShutDown = "-13";          // wagering shut down at
 inline constexpr const char *HoursConfigDoubled = "-14"; // two or more keno_game_config rows
 inline constexpr const char *HoursConfigMissing = "-15"; // no keno_game_config row
 inline constexpr const char *OutsideHours = "-17";
-inline constexpr const char *BadTicketDetail = "-22";   // GCA ways and EG rows disagree, or a bad argument
+inline constexpr const char *BadTicketDetail = "-22";   // GCA ways and EG rows disagree, or a bad argument (a ticket type but S, P, D, L)
 inline constexpr const char *ProgressiveType = "-20";   // progressive wager type not found exactly once
 inline constexpr const char *TerminalUnknown = "-18";
-inline constexpr const char *TerminalInactive = "-19";
+inline constexpr const char *TerminalInactive = "-19";  // also a writer not logged on at that station
 inline constexpr const char *WagerConfigDoubled = "-23";
 inline constexpr const char *WagerConfigMissing = "-24";
 inline constexpr const char *OverMaxWager = "-25";
@@ -37,7 +37,7 @@ inline constexpr const char *HoursConfigDoubled = "-17";
 inline constexpr const char *HoursConfigMissing = "-18";
 inline constexpr const char *OutsideHours = "-20";
 inline constexpr const char *TerminalUnknown = "-22";
-inline constexpr const char *TerminalInactive = "-23";
+inline constexpr const char *TerminalInactive = "-23";  // also a writer not logged on at that station
 inline constexpr const char *NoWays = "-1.5";
 inline constexpr const char *WaysDoubled = "-1";
 inline constexpr const char *NoGroup = "-2.5";
@@ -64,7 +64,8 @@ inline constexpr const char *ReplayRowNotWritten = "-14";
 namespace hand { // write_hand_ticket (plain)
 inline constexpr const char *ShiftDoubled = "-1";
 inline constexpr const char *ShiftMissing = "-2";
-inline constexpr const char *RowNotWritten = "-3"; // also a value, log id or terminal that is not a number
+inline constexpr const char *RowNotWritten = "-3"; // also a value, log id or terminal that is not a number,
+                                                   // or a charged log id that is no active account here
 } // namespace hand
 
 namespace save { // save_ticket (plain)
@@ -96,7 +97,7 @@ inline constexpr const char *RowNotWritten = "-1"; // also an amount, terminal o
 inline constexpr const char *ShiftDoubled = "-2";
 inline constexpr const char *ShiftMissing = "-3";
 inline constexpr const char *WriterDoubled = "-4";
-inline constexpr const char *WriterNotLoggedOn = "-5"; // also a log id that is not a number
+inline constexpr const char *WriterNotLoggedOn = "-5"; // also a log id that is not a number or an inactive account
 inline constexpr const char *StationShared = "-6";
 } // namespace cash
 
@@ -122,7 +123,7 @@ inline constexpr const char *ManagerApproval = "-18";  // + amount
 inline constexpr const char *HigherApproval = "-19";   // + amount
 inline constexpr const char *LatePayApproval = "-20";
 inline constexpr const char *TerminalUnknown = "-21";
-inline constexpr const char *TerminalInactive = "-22";
+inline constexpr const char *TerminalInactive = "-22";  // also a writer not logged on at that station
 inline constexpr const char *SatelliteLimit = "-23";
 inline constexpr const char *UnknownTicket = "-24";    // also a ticket number, log id or terminal that is not a number
 inline constexpr const char *AlreadyPaid = "-25";      // + amount
@@ -147,7 +148,7 @@ inline constexpr const char *RowNotWritten = "-10";
 inline constexpr const char *ShiftDoubled = "-11";
 inline constexpr const char *ShiftMissing = "-12";
 inline constexpr const char *TerminalUnknown = "-18";
-inline constexpr const char *TerminalInactive = "-19";
+inline constexpr const char *TerminalInactive = "-19";  // also a writer not logged on at that station
 inline constexpr const char *ManagerApproval = "-20";
 inline constexpr const char *HigherApproval = "-21";
 inline constexpr const char *SatelliteLimit = "-22";

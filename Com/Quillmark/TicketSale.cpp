@@ -200,7 +200,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             const auto terminal = detail::parseWholeNumber(pstrTerminalNum);
             const auto logId = detail::parseWholeNumber(pstrLogId);
             // A ticket of no games would sell for nothing, one of fewer for money out of the drawer.
-            if (!terminal || !logId || pintNumOfGames < 1)
+            if (!terminal || !logId || pintNumOfGames < 1 || !core::isTicketType(pstrTicketType))
                 return c::BadTicketDetail;
 
             const std::string open = vb::Trim(GameOpen(pstrGameLocation));
@@ -260,6 +260,9 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
                 return c::TerminalUnknown;
             station.MoveFirst();
             if (vb::CStr(station.field("active")) == "N")
+                return c::TerminalInactive;
+            // The station's writer may sell there only while its log-on holds that station.
+            if (!detail::writerLoggedOnAt(m_ado, pstrGameLocation, *logId, *terminal))
                 return c::TerminalInactive;
 
             platform::Recordset config = m_ado.OpenClientRecordSet(
@@ -575,6 +578,8 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
             station.MoveFirst();
             if (vb::CStr(station.field("active")) == "N")
                 return c::TerminalInactive;
+            if (!detail::writerLoggedOnAt(m_ado, pstrGameLocation, *logId, *terminal))
+                return c::TerminalInactive;
 
             const platform::VariantList key{pstrGameLocation, ticket->terminal,
                                             static_cast<long long>(ticket->sequence)};
@@ -769,6 +774,11 @@ std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeC
                 limit = vb::CDbl(cap);
         }
         if (!detail::amountAllowed(*value, false, limit) || !detail::mayWriteCash(m_ado, pstrGameLocation, *manager, false))
+            return c::RowNotWritten;
+        // The manager charges any writer of the location, logged on or not, but only an active
+        // account of the location: a drawer that no account holds could never be balanced.
+        const detail::WriterAccount account = detail::lookUpWriter(m_ado, pstrGameLocation, *charged);
+        if (account.rows != Rows::One || !account.active)
             return c::RowNotWritten;
         const detail::Stamp stamp = detail::currentStamp();
         const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);

@@ -47,9 +47,9 @@ Station lookUpStation(core::ADOUtility &ado, const std::string &location, std::i
     return station;
 }
 
-// What a payment and a void read first, in the same order: the settling station, the ticket's one
-// ways row and one groups row, and the location's shift. Each member answers the first that fails
-// with its own code.
+// What a payment and a void read first, in the same order: the settling station and its writer,
+// the ticket's one ways row and one groups row, and the location's shift. Each member answers the
+// first that fails with its own code.
 struct SettlementCodes {
     const char *terminalUnknown;
     const char *terminalInactive;
@@ -66,12 +66,16 @@ struct SettlementRows {
 };
 // "" when every row was found as it must be, else the member's code.
 std::string readSettlementRows(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
-                               const platform::VariantList &key, const SettlementCodes &codes, SettlementRows &rows)
+                               std::int32_t logId, const platform::VariantList &key, const SettlementCodes &codes,
+                               SettlementRows &rows)
 {
     rows.station = lookUpStation(ado, location, terminal);
     if (rows.station.rows != Rows::One)
         return codes.terminalUnknown;
     if (rows.station.inactive)
+        return codes.terminalInactive;
+    // The money paid out is charged to the writer's drawer: only the writer logged on there.
+    if (!detail::writerLoggedOnAt(ado, location, logId, terminal))
         return codes.terminalInactive;
     rows.ways = ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, key);
     if (rows.ways.RecordCount() != 1)
@@ -123,7 +127,7 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
             const platform::VariantList key = ticketKey(pstrGameLocation, *ticket);
 
             SettlementRows rows;
-            if (std::string code = readSettlementRows(m_ado, pstrGameLocation, *terminal, key,
+            if (std::string code = readSettlementRows(m_ado, pstrGameLocation, *terminal, *logId, key,
                                                       {c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
                                                        c::GroupNotOne, c::ShiftDoubled, c::ShiftMissing},
                                                       rows);
@@ -282,7 +286,7 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
             const platform::VariantList key = ticketKey(pstrGameLocation, *ticket);
 
             SettlementRows rows;
-            if (std::string code = readSettlementRows(m_ado, pstrGameLocation, *terminal, key,
+            if (std::string code = readSettlementRows(m_ado, pstrGameLocation, *terminal, *logId, key,
                                                       {c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
                                                        c::GroupNotOne, c::ShiftDoubled, c::ShiftMissing},
                                                       rows);
@@ -499,16 +503,13 @@ std::string clsTicketCreate::writeChargedRow(const char *member, const std::stri
             return c::RowNotWritten;
         const detail::Stamp stamp = detail::currentStamp();
 
-        platform::Recordset account = m_ado.OpenClientRecordSet(
-            "select terminalnum from keno_writer where GameLocation = ? and LogId = ?", {location, *writer});
-        if (account.RecordCount() > 1)
+        const detail::WriterAccount account = detail::lookUpWriter(m_ado, location, *writer);
+        if (account.rows == Rows::Many)
             return c::WriterDoubled;
-        if (account.RecordCount() == 0)
+        // An account that is no longer active has no drawer to charge, wherever its log-on stands.
+        if (account.rows == Rows::None || !account.active || account.terminal == 0)
             return c::WriterNotLoggedOn;
-        account.MoveFirst();
-        const std::int32_t writerTerminal = vb::CLng(account.field("terminalnum"));
-        if (writerTerminal == 0)
-            return c::WriterNotLoggedOn;
+        const std::int32_t writerTerminal = account.terminal;
         platform::Recordset sharing = m_ado.OpenClientRecordSet(
             "select logid from keno_writer where GameLocation = ? and terminalnum = ?", {location, writerTerminal});
         if (sharing.RecordCount() >= 2)
@@ -563,6 +564,10 @@ std::string clsTicketCreate::WriteCoupon(const std::string &pdblCouponValue, con
         const auto writer = detail::parseWholeNumber(pstrLogId);
         if (!value || !terminal || !writer || !detail::amountAllowed(*value, true, detail::cashRowLimit()))
             return c::RowNotWritten;
+        // The coupon is charged to the drawer of the writer at that station, as the stations'
+        // coupons are: never to one logged on elsewhere or to no account at all.
+        if (!detail::writerLoggedOnAt(m_ado, pstrGameLocation, *writer, *terminal))
+            return c::WriterNotLoggedOn;
         const detail::Stamp stamp = detail::currentStamp();
         const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
         if (shift.rows == Rows::Many)

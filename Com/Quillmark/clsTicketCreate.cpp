@@ -101,6 +101,28 @@ bool mayWriteCash(core::ADOUtility &ado, const std::string &location, std::int32
     return writerItself || vb::CLng(level) > core::kApprovalGameManager;
 }
 
+WriterAccount lookUpWriter(core::ADOUtility &ado, const std::string &location, std::int32_t logId)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select Active, TerminalNum from keno_writer where GameLocation = ? and LogId = ?", {location, logId});
+    WriterAccount account;
+    account.rows = rowsOf(rs);
+    if (account.rows != Rows::One)
+        return account;
+    rs.MoveFirst();
+    const platform::Variant &active = rs.field("Active");
+    const platform::Variant &terminal = rs.field("TerminalNum");
+    account.active = !active.isNull() && vb::Trim(vb::CStr(active)) == core::kActive;
+    account.terminal = terminal.isNull() ? 0 : vb::CLng(terminal);
+    return account;
+}
+
+bool writerLoggedOnAt(core::ADOUtility &ado, const std::string &location, std::int32_t logId, std::int32_t terminal)
+{
+    const WriterAccount account = lookUpWriter(ado, location, logId);
+    return account.rows == Rows::One && account.active && terminal != 0 && account.terminal == terminal;
+}
+
 namespace {
 
 // A game hour as a time of day in whole minutes: "HH:MM" or "HH:MM:SS", the seconds not counting.

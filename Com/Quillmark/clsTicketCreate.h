@@ -38,7 +38,10 @@ public:
     std::int16_t IsWagerTypeActive(const std::string &pstrGameLocation, const std::string &pstrWagerType);
     // The game range of the sale, replay, payment and void members is the location's: the one a
     // station passes is ignored. A sale is refused before anything is written unless its arrays
-    // hold a ticket the location's grid could have composed (composition/TicketRules.h).
+    // hold a ticket the location's grid could have composed (composition/TicketRules.h) and its
+    // ticket type is S, P, D or L. The sale, replay, payment and void money is the drawer's of the
+    // log id: an active account of the location logged on at that station, else the member's code
+    // for an inactive terminal, nothing written.
     std::string replay_ticket(const std::string &pstrTicketInfo, const std::string &pstrInkrolling,
                               const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
                               const std::string &pstrLogId, const std::string &pintGameRange,

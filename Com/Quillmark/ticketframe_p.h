@@ -118,6 +118,20 @@ bool amountAllowed(double amount, bool negative, double limit);
 // manager or above, or the writer itself where the row is that writer's own (a station's coupon).
 bool mayWriteCash(core::ADOUtility &ado, const std::string &location, std::int32_t logId, bool writerItself);
 
+// The account of a log id at the location, and the station its log-on took (0 while it is logged
+// on nowhere): keno_writer.TerminalNum, which the station's log-on sets and its log-out clears.
+struct WriterAccount {
+    Rows rows = Rows::None;
+    bool active = false;
+    std::int32_t terminal = 0;
+};
+WriterAccount lookUpWriter(core::ADOUtility &ado, const std::string &location, std::int32_t logId);
+// Whether money may be written against the log id at that station: it is an active account of the
+// location whose log-on is at that station. A station names its writer itself, so without this any
+// caller could charge a sale, a payment or a void to any drawer, or to an account that is none.
+bool writerLoggedOnAt(core::ADOUtility &ado, const std::string &location, std::int32_t logId,
+                      std::int32_t terminal);
+
 // The log printing server, created when the call starts (a call that could not print its line
 // does no work). A member hands it its lines as it writes their rows; they are printed when the
 // member ends without voting to abort, before its work commits. So a call that ends in a code

@@ -95,6 +95,12 @@ inline constexpr std::string_view kTicketStraight = "S";
 inline constexpr std::string_view kTicketParlay = "P";
 inline constexpr std::string_view kTicketLottery = "L";
 inline constexpr std::string_view kTicketDailyDouble = "D";
+// The pay calculation settles a ticket by its type, and one it does not know stops the settling of
+// the whole game: no ticket of any other type is ever sold.
+inline constexpr bool isTicketType(std::string_view type)
+{
+    return type == kTicketStraight || type == kTicketParlay || type == kTicketLottery || type == kTicketDailyDouble;
+}
 
 // SpecialType of tickets and wager types: how the marked numbers are evaluated.
 inline constexpr std::string_view kSpecialAnyOrder = "N";      // an empty value means the same

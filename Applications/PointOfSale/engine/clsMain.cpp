@@ -5,6 +5,8 @@
 #include <engine/clsSocket.h>
 #include <engine/engine_p.h>
 
+#include <core/KenoCodes.h>
+
 #include <vb/Conversions.h>
 
 #include <component/ComError.h>
@@ -279,25 +281,59 @@ void clsMain::storeState(const std::string &location)
                  intGameNumber, 0, location, vb::CStr(static_cast<long>(intTerminalNum)), strLogId);
 }
 
+namespace {
+
+// The ball array of a stored draw: slots 0 to `slots`, each ball at its place, 0 for a place the
+// draw leaves empty.
+std::vector<int> ballArrayOf(const std::string &draw, int slots)
+{
+    std::vector<int> balls(static_cast<std::size_t>(std::max(slots, 0)) + 1, 0);
+    const auto pieces = splitLimited(draw, ',', std::max(slots, 0));
+    for (std::size_t i = 0; i < pieces.size() && i < balls.size(); ++i) {
+        const std::string piece = vb::Trim(pieces[i]);
+        if (!piece.empty())
+            balls[i] = vb::CInt(platform::Variant(piece));
+    }
+    return balls;
+}
+
+} // namespace
+
 bool clsMain::PopulateModuleLevelVariables(const std::string &pstrGameLocation)
 {
     try {
         const int slots = std::max<int>(stationSettings().ballsDrawnPerGame, 0);
         intBallArray.assign(slots + 1, 0);
+        m_drawHeldFor.reset();
         auto rs = m_ado.OpenClientRecordSet("SELECT * FROM KENO_BDRAWPARAM2 WHERE gamelocation = ?",
                                             {vb::Trim(pstrGameLocation)});
         if (rs.RecordCount() != 1)
             return false;
-        const auto pieces = splitLimited(fieldText(rs, "strBallDrawString"), ',', slots);
-        for (std::size_t i = 0; i < pieces.size() && i < intBallArray.size(); ++i) {
-            const std::string piece = vb::Trim(pieces[i]);
-            if (!piece.empty())
-                intBallArray[i] = vb::CInt(platform::Variant(piece));
-        }
+        intBallArray = ballArrayOf(fieldText(rs, "strBallDrawString"), slots);
+        drawHeldFor(pstrGameLocation);
         return true;
     } catch (...) {
         raiseFrom("PopulateModuleLevelVariables", false);
     }
+}
+
+bool clsMain::closeRecordedAlready(const std::string &location, const std::string &closeTime)
+{
+    if (fEdit)
+        return closeTime == StartTime;
+    auto rs = m_ado.OpenClientRecordSet(
+        "SELECT COUNT(*) FROM keno_ball_draw WHERE absGameNumber = ? AND GameLocation = ? AND GameStatus = ?",
+        {static_cast<long>(intGameNumber), location, std::string(core::kGameClosed)});
+    return vb::CLng(rs.field(std::size_t{0})) > 0;
+}
+
+void clsMain::holdStoredDraw(const std::string &location)
+{
+    if (m_drawHeldFor == location)
+        return;
+    // A clear empties the count and leaves the text of the last draw: no ball is drawn then.
+    intBallArray = ballArrayOf(intBallCount > 0 ? strBallDrawString : std::string(), MaxBallsDrawn);
+    drawHeldFor(location);
 }
 
 // ---- Game numbers and rows ------------------------------------------------------------------

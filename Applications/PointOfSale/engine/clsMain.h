@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,19 @@ protected:
                            const std::string &server, const std::string &notes);
     std::string GameOpen(const std::string &pstrGameLocation);
     void updateBallDraw(int lastSlot, const std::string &location);
+    // The next ball is stored from intBallArray over the game's draw, so the array must hold the
+    // stored draw first: unless this object filled or emptied it for the location itself, it is
+    // filled from the draw the state just loaded (PrivGetParam) holds. An object made for one call
+    // (every caller of the ball-draw server) would otherwise store empty places for the drawn balls.
+    void holdStoredDraw(const std::string &location);
+    // Whether a close starting now (the state loaded) would close the game the state names once
+    // more: its row is closed already, since only the verification moves the state on to the game
+    // the close opened. Two games may close within one second; one game never closes twice. During
+    // an edit the state names the edited game, closed long ago, and only a close within the
+    // second of the last one (the stored close time) is taken for a second close.
+    bool closeRecordedAlready(const std::string &location, const std::string &closeTime);
+    // The array holds the location's draw as this object has just filled or emptied it.
+    void drawHeldFor(const std::string &location) { m_drawHeldFor = location; }
     void execute(const char *member, const std::string &statement, const platform::VariantList &params,
                  long *recordsAffected = nullptr);
     [[noreturn]] void raiseFrom(const char *member, bool abort = true);
@@ -171,6 +185,7 @@ private:
     void send(const std::string &message);
 
     std::shared_ptr<clsSocket> m_socket;
+    std::optional<std::string> m_drawHeldFor; // the location whose draw intBallArray holds
 };
 
 // Texts of the codes the pay calculation and its undo answer with.

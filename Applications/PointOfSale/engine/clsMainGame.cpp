@@ -98,7 +98,7 @@ bool clsMain::CloseGame(const std::string &pstrGameLocation, const std::string &
                 return platform::Variant(false);
             }
             PrivGetParam(location);
-            if (StartTime == time) { // a close was recorded in this very second
+            if (closeRecordedAlready(location, time)) {
                 detail::abortTransaction();
                 return platform::Variant(false);
             }
@@ -140,6 +140,7 @@ void clsMain::Clear(const std::string &pstrGameLocation, bool pfFormOpening)
         platform::runInContext(kRequired, [&] {
             PrivGetParam(pstrGameLocation);
             intBallArray.assign(std::max<int>(MaxBallsDrawn, 0) + 1, 0);
+            drawHeldFor(pstrGameLocation);
             const bool editing = fEdit;
             const bool gameFlaggedOpen = fOpenGame;
             fReset = false;
@@ -214,6 +215,7 @@ bool clsMain::recordBall(std::int16_t pintIndex, const std::string &location, co
     const std::string time = currentTimeText();
     const std::string gameText = vb::CStr(displayedNumber(intGameNumber, intGameRange));
     const int maxBalls = MaxBallsDrawn;
+    holdStoredDraw(location);
     if (static_cast<int>(intBallArray.size()) < maxBalls + 1)
         intBallArray.resize(maxBalls + 1, 0);
     intSelected = pintIndex + 1;
@@ -623,6 +625,7 @@ void clsMain::LoadOpenGame(const std::string &pstrGameLocation)
         intBallCount = 0;
         const int slots = std::max<int>(stationSettings().ballsDrawnPerGame, MaxBallsDrawn);
         intBallArray.assign(slots + 1, 0);
+        drawHeldFor(pstrGameLocation);
         for (const auto &entry : entries) {
             const double ball = vb::Val(vb::Trim(entry));
             if (ball < 1)
@@ -643,6 +646,7 @@ void clsMain::InitGame(const std::string &pstrGameLocation)
         platform::runInContext(kRequired, [&] {
             PrivGetParam(pstrGameLocation);
             intBallArray.assign(std::max<int>(MaxBallsDrawn, 0) + 1, 0);
+            drawHeldFor(pstrGameLocation);
             const bool opened = insertBallDrawString(intGameNumber, intTerminalNum, pstrGameLocation,
                                                      currentDateText() + " " + currentTimeText(), "", "");
             if (!opened) {

@@ -77,7 +77,6 @@ TEST_F(DrumlinkProcessTest, AHostKilledInTheWaitsAfterACloseLeavesTheCloseWhole)
     EXPECT_TRUE(closeIsWhole());
     HostProcess again;
     EXPECT_EQ(again.call("VerifyGame", kVerify).text(), "0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // a close in the same second is refused
     EXPECT_EQ(again.call("CloseGame", kClose).text(), "0");
     EXPECT_EQ(count("SELECT COUNT(*) FROM keno_ball_draw WHERE absGameNumber = 42 AND GameStatus = 'O'"), 1);
 }

@@ -110,9 +110,14 @@ TEST_P(CloseRefusal, AnswersItsCodeAndLeavesNothing)
 }
 
 const CloseRefusalCase kCloseRefusals[] = {
-    {"SameSecond", codes::close::SameSecond,
+    {"ClosedAlready", codes::close::ClosedAlready,
      [](DrumlinkTest &t) {
-         static_cast<CloseRefusal &>(t).m_db.exec("UPDATE KENO_BDRAWPARAM2 SET StartTime = '14:22:07'");
+         static_cast<CloseRefusal &>(t).m_db.exec("UPDATE keno_ball_draw SET GameStatus = 'C' WHERE absGameNumber = 40");
+     },
+     ""},
+    {"EditClosedInTheSameSecond", codes::close::ClosedAlready,
+     [](DrumlinkTest &t) {
+         static_cast<CloseRefusal &>(t).m_db.exec("UPDATE KENO_BDRAWPARAM2 SET fEdit = -1, StartTime = '14:22:07'");
      },
      ""},
     {"LockRefused", codes::close::LockFailed,
@@ -146,6 +151,22 @@ const CloseRefusalCase kCloseRefusals[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Drumlink, CloseRefusal, ::testing::ValuesIn(kCloseRefusals),
                          [](const ::testing::TestParamInfo<CloseRefusalCase> &info) { return std::string(info.param.name); });
+
+// Stamps are kept to the second: two games may close within one second (the close time the state
+// keeps is the first game's), while a game closes once, however long after its close.
+TEST_F(DrumlinkTest, TwoGamesCloseWithinOneSecondButNoGameClosesTwice)
+{
+    openGame(40);
+    setTimeOfDay(14, 22, 7);
+    EXPECT_EQ(close(), "0");
+    EXPECT_EQ(drumlink()->call("VerifyGame", {"A1", "5", "7", "", 999, false, "N"}).text(), "0");
+    EXPECT_EQ(close(), "0");
+    EXPECT_EQ(transTypes(), (std::vector<std::string>{"CG 40", "CG 41", "OG 41", "OG 42"}));
+    setTimeOfDay(14, 22, 9);
+    EXPECT_EQ(close(), codes::close::ClosedAlready); // game 41 is not verified yet
+    EXPECT_EQ(transTypes().size(), 4u);
+    EXPECT_EQ(text("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = 42"), "O");
+}
 
 TEST_F(DrumlinkTest, TheStatusReadBackIsTriedAgainASecondApartAndThenGivenUp)
 {

@@ -135,6 +135,26 @@ TEST_F(DrumlinkTest, EntersABallAtAPositionAndTakesOutOneTheDrawHolds)
                                                     "UD;9;3;5,40,12,0,!", "XX;9;3;5,40,12,0,!"}));
 }
 
+// A caller over the wire has a new object for every call: each ball goes on from the stored draw
+// and never writes the object's empty ball array over it.
+TEST_F(DrumlinkTest, ABallOnANewObjectGoesOnFromTheStoredDraw)
+{
+    closedGame(12, "5,9,40,", 3);
+    EXPECT_FALSE(drawBall(*drumlink(), 20));
+    EXPECT_EQ(gameDraw(12), "5,9,40,21,");
+    EXPECT_EQ(stateNumber("intBallCount"), 4);
+
+    EXPECT_TRUE(drawBall(*drumlink(), 8)); // ball 9 is in the draw: taken out
+    EXPECT_EQ(gameDraw(12), "5,40,21,0,");
+    EXPECT_EQ(stateNumber("intBallCount"), 3);
+
+    EXPECT_FALSE(drawBall(*drumlink(), 11, {"7", "5", 2, "N"}));
+    EXPECT_EQ(gameDraw(12), "5,12,40,21,");
+    EXPECT_EQ(stateText("strBallDrawString"), "5,12,40,21,");
+    EXPECT_EQ(sentData(), (std::vector<std::string>{"BD;21;4!", "UD;9;3;5,40,21,0,!", "XX;9;3;5,40,21,0,!",
+                                                    "BD;12;4!"}));
+}
+
 TEST_F(DrumlinkTest, TheTwentiethBallIsFollowedByEgAndAFullDrawTakesNoMore)
 {
     closedGame(12, "", 0);

@@ -61,8 +61,6 @@ TEST_F(PurgewellTest, CleanTransFailuresLeaveTheLogAsItWas)
         const char *terminal;
         const char *expected; // null: raised
     } cases[] = {
-        {"two verified games at the same second",
-         [](PurgewellTest &t) { t.logRow("2007-03-15", "09:01:00", "VG", 3, 0, 4411); }, "2", "-8"},
         {"no verified game",
          [](PurgewellTest &t) { t.m_db.exec("delete from keno_trans_log where Trans_Type = 'VG'"); }, "2", "-9"},
         {"two shift rows", [](PurgewellTest &t) { t.m_db.exec("insert into keno_shift values ('A1', 4)"); }, "2",
@@ -103,6 +101,26 @@ TEST_F(PurgewellTest, CleanTransFailuresLeaveTheLogAsItWas)
         }
         EXPECT_EQ(fresh.snapshot(), before);
         EXPECT_TRUE(argumentsOf(fresh.m_home / "archive" / "archive.bat", 100).empty());
+    }
+}
+
+// Stamps are kept to the second, so a game verified in the very second of the last close-out's VG
+// row ties with it on the stamps: the later game is the one put back, whichever row came first.
+TEST_F(PurgewellTest, AGameVerifiedInTheSecondOfTheLastCloseOutIsTheOnePutBack)
+{
+    for (const char *method : {"CleanTrans", "StartDay"}) {
+        for (const bool putBackFirst : {true, false}) {
+            SCOPED_TRACE(std::string(method) + (putBackFirst ? ", put back first" : ", verified first"));
+            FreshSite fresh;
+            if (putBackFirst)
+                fresh.logRow("2007-03-15", "09:01:00", "VG", 2, 0, 4410);
+            fresh.logRow("2007-03-15", "09:01:00", "CG", 2);
+            fresh.logRow("2007-03-15", "09:01:00", "VG", 2, 0, 4411);
+            if (!putBackFirst)
+                fresh.logRow("2007-03-15", "09:01:00", "VG", 2, 0, 4410);
+            EXPECT_EQ(fresh.code(method, {"2", "5", "", kLocation}), "0");
+            EXPECT_EQ(fresh.text("select absGameNumber from keno_trans_log where GameLocation = 'A1'"), "4411");
+        }
     }
 }
 

@@ -120,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "S", "", "-22"},
         HostileSale{"ParlayOfAStraightWagerType", "update keno_wager_type set TicketType = 'S'", kGca, 3, kOg,
                     "3|5|12|33|?", 0, 5, "P", "", "-22"},
+        // The pay calculation settles S, P, D and L only: another type would stop the whole game.
+        HostileSale{"NoTicketType", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "", "", "-22"},
+        HostileSale{"AnUnknownTicketType", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "X", "", "-22"},
+        HostileSale{"ALowerCaseTicketType", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "s", "", "-22"},
         HostileSale{"MoreGamesThanTheLocationAllows", "", kGca, 3, kOg, "3|5|12|33|?", 0, 26, "S", "", "-22"},
         HostileSale{"TheMostGamesAnIntegerHolds", "", kGca, 3, kOg, "3|5|12|33|?", 0, 32767, "S", "", "-22"},
         HostileSale{"ACardThatIsNoCard", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "S", "G", "-22"},
@@ -169,7 +173,7 @@ TEST_F(HostileStationTest, ACallersGameRangeChangesNothing)
         // A sale for absolute game 11 is displayed game 11.
         openGame(11);
         const std::string sale = dec(call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15,
-                                                           enc(kOneWayEG), 0, "12", "N", kLocation, "5", range}));
+                                                           enc(kOneWayEG), 0, "12", "N", kLocation, "5", range, "S"}));
         EXPECT_EQ(count("select GameNumber from keno_parent where SeqNumber = ?", {std::stoll(sequenceOf(sale))}), 11);
 
         // A 5-game ticket with 4 games drawn refunds its last game.
@@ -214,6 +218,66 @@ TEST_F(HostileStationTest, WinningsAreRoundedToCentsOnceOnTheirSum)
     openGame(22);
     EXPECT_EQ(field(voidTicket(voided, 999), '+', 1), "-12.35");
     EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'PT' and amount = -12.35"), 2);
+}
+
+// Money is written only against the writer whose log-on holds the station: a log id of no account,
+// of an inactive one, of another location's, or of a manager logged on at another station is
+// refused with the code the station shows for an inactive terminal (for a coupon or check: the
+// writer is not logged in), and nothing is written, printed or changed. A hand pay may be charged
+// to any active account of the location, logged on or not.
+TEST_F(HostileStationTest, MoneyIsChargedOnlyToTheWriterLoggedOnAtTheStation)
+{
+    m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) values "
+              "(31, 200, 'I', 'A1', 12), (32, 200, 'A', 'B2', 12)");
+    m_db.exec("update keno_writer set TerminalNum = 2 where LogId = 30");
+    const std::string toPay = soldWays(1, 10);
+    const std::string toVoid = soldWays(5, 10);
+    const std::string toReplay = soldWays(1, 10);
+    m_db.exec("update keno_child set ValueOfTicket = 50 where SeqNumber = ? and NumOfNums = 3", {seqOf(toPay)});
+    m_db.exec("update keno_parent set status = 'F' where SeqNumber = ?", {seqOf(toPay)});
+    openGame(11);
+    const long long rows = ticketRows();
+    const std::string day = dayFile();
+    const auto sale = [&](const char *writer) {
+        return dec(call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12", "N",
+                                         kLocation, writer, 999, "S"}));
+    };
+    const auto replay = [&](const char *writer) {
+        return dec(call("replay_ticket", {enc(toReplay), "N", kLocation, "12", writer, "999"}));
+    };
+    const auto payment = [&](const char *writer) {
+        return dec(call("paid_ticket", {enc(toPay), writer, 999, "12", "N", "N", kLocation, 1e9, "M", "", 1e9, 1e9}));
+    };
+    const auto voiding = [&](const char *writer) {
+        return dec(call("void_ticket", {enc(toVoid), writer, 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
+    };
+    const auto coupon = [&](const char *writer) {
+        return call("WriteCoupon", {"-3", "12", writer, "N", kLocation}).text();
+    };
+
+    for (const char *writer : {"777", "0", "2147483647", "31", "32", "30"}) {
+        SCOPED_TRACE(writer);
+        EXPECT_EQ(sale(writer), "-19");
+        EXPECT_EQ(replay(writer), "-23");
+        EXPECT_EQ(payment(writer), "-22");
+        EXPECT_EQ(voiding(writer), "-19");
+        EXPECT_EQ(coupon(writer), "-5");
+        if (std::string(writer) == "30")
+            continue; // a manager of the location: a hand pay or a check at the station it is logged on at
+        EXPECT_EQ(call("write_hand_ticket", {writer, "30", "12.50", "HP", "N", kLocation, "2"}).text(), "-3");
+        EXPECT_EQ(call("WriteCheck", {"75.25", "2", writer, "N", kLocation, "40"}).text(), "-5");
+    }
+    EXPECT_EQ(ticketRows(), rows);
+    EXPECT_EQ(dayFile(), day);
+    EXPECT_EQ(count("select count(*) from keno_parent where status is not null or authorized <> 0"), 1); // toPay's 'F'
+
+    // The writer logged on at the station does all of it.
+    EXPECT_GT(sale("5").size(), 3u);
+    EXPECT_GT(replay("5").size(), 3u);
+    EXPECT_EQ(field(payment("5"), '+', 0), "-50");
+    EXPECT_EQ(field(voiding("5"), '+', 4), "4"); // games left
+    EXPECT_EQ(coupon("5"), "0");
+    EXPECT_EQ(call("write_hand_ticket", {"30", "40", "12.50", "HP", "N", kLocation, "2"}).text().size(), 19u);
 }
 
 // Cash rows a station may not write: each refused with its code, and nothing written or printed.
@@ -274,7 +338,7 @@ TEST_F(HostileStationTest, CashRowsKeepToTheirCodesManagersAndBounds)
 TEST_F(HostileStationTest, NoValueForgesALineOfTheDailyFile)
 {
     EXPECT_GT(dec(call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12",
-                                        "N\r\n  12  CT", kLocation, "5", 999}))
+                                        "N\r\n  12  CT", kLocation, "5", 999, "S"}))
                   .size(),
               3u);
     EXPECT_EQ(call("write_hand_ticket", {"5", "30", "12.5", "HP\r\n  12  CT", "N", kLocation, "2"}).text(), "-3");

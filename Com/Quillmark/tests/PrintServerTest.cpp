@@ -87,6 +87,7 @@ protected:
     void SetUp() override
     {
         QuillmarkTest::SetUp();
+        logOn(6, 7);
         // As the component host sets itself up: the site's key, a short wait for other servers,
         // and only the servers the site names.
         platform::ComponentSettings settings;
@@ -103,11 +104,13 @@ protected:
         QuillmarkTest::TearDown();
     }
 
-    // Sells the one-way ticket at a station with its line printed on server.
+    // Sells the one-way ticket at a station with its line printed on server: writer 5 at station
+    // 12, writer 6 at station 7.
     std::string sellAt(platform::ComObject &ticketServer, const char *terminal, const std::string &server)
     {
+        const char *writer = std::string(terminal) == "7" ? "6" : "5";
         platform::VariantList args{1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, terminal, "N",
-                                   kLocation, "5", 999, "S", "", "", "", server};
+                                   kLocation, writer, 999, "S", "", "", "", server};
         return dec(ticketServer.call("write_ticket", args));
     }
 };

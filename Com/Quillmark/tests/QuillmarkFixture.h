@@ -94,10 +94,22 @@ protected:
         return m_server->call(member, args);
     }
 
-    // Sells a ticket at station 12 for writer 5 and answers the deciphered result.
-    std::string sell(const std::string &gca, int largest, const std::string &og, const std::string &eg, int egColumns,
-                     int games = 1, const platform::VariantList &optional = {})
+    // The account logs on at the station, as the station's log-on records it (a new account of
+    // the location, level 200, when there is none).
+    void logOn(long long logId, long long terminal)
     {
+        if (count("select count(*) from keno_writer where LogId = ?", {logId}) == 0)
+            m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation) values (?, 200, 'A', 'A1')",
+                      {logId});
+        m_db.exec("update keno_writer set TerminalNum = ? where LogId = ?", {terminal, logId});
+    }
+
+    // Sells a ticket at station 12 for writer 5, logged on there, and answers the deciphered result;
+    // a straight ticket unless the optional arguments, ticket type first, say otherwise.
+    std::string sell(const std::string &gca, int largest, const std::string &og, const std::string &eg, int egColumns,
+                     int games = 1, const platform::VariantList &optional = {"S"})
+    {
+        logOn(5, 12);
         platform::VariantList args{games, enc(gca), largest, enc(og), 15, enc(eg), egColumns, "12", "N", kLocation,
                                    "5", 999};
         args.insert(args.end(), optional.begin(), optional.end());

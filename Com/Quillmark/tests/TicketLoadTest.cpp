@@ -33,7 +33,7 @@ TEST_F(QuillmarkTest, EightStationsSellPayAndVoidWithoutLosingOrDoublingAnything
     const auto sellOne = [&](platform::ComObject &station, int games) {
         const std::string sale = dec(station.call(
             "write_ticket", {games, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12", "N", kLocation,
-                             "5", 999}));
+                             "5", 999, "S"}));
         ASSERT_GT(sale.size(), 3u) << sale;
         std::lock_guard lock(mutex);
         sequences.push_back(sequenceOf(sale));

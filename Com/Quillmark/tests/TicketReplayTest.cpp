@@ -5,7 +5,7 @@ namespace {
 class ReplayTest : public QuillmarkTest {
 protected:
     std::string soldTicket(const char *gca, int largest, const char *og, const char *eg, int columns, int games,
-                           long long absGame, const platform::VariantList &optional = {})
+                           long long absGame, const platform::VariantList &optional = {"S"})
     {
         openGame(absGame);
         return "0012 " + sequenceOf(sell(gca, largest, og, eg, columns, games, optional));

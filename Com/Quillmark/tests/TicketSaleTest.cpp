@@ -202,7 +202,7 @@ TEST_F(QuillmarkTest, AFaultRaisedInsideASaleUndoesItUnderTheMembersSource)
 {
     try {
         call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), -1, enc(kOneWayEG), 0, "12", "N", kLocation,
-                              "5", 999});
+                              "5", 999, "S"});
         FAIL() << "a negative group size must fail the sale";
     } catch (const platform::ComError &error) {
         EXPECT_EQ(error.number(), 9);
@@ -218,7 +218,7 @@ TEST_F(QuillmarkTest, ASaleWhoseLineCannotBePrintedFailsAndLeavesNothing)
     std::filesystem::remove_all(m_home / "spool" / "Inkroller");
     try {
         call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12", "Y", kLocation,
-                              "5", 999});
+                              "5", 999, "S"});
         FAIL() << "a sale whose line cannot be printed must fail";
     } catch (const platform::ComError &error) {
         EXPECT_EQ(error.source(), "clsTerminalConfig.write_ticket");
@@ -354,6 +354,9 @@ TEST_F(QuillmarkTest, SavesAndRecallsPreProgrammedTickets)
 
 TEST_F(QuillmarkTest, HandPaysAndVoidsAreChargedNegatedToTheWriter)
 {
+    // A writer of the location who is logged on nowhere: the manager charges any of them.
+    m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) "
+              "values (12, 200, 'A', 'A1', 0)");
     for (const char *code : {"HP", "HV"}) {
         SCOPED_TRACE(code);
         const std::string result = call("write_hand_ticket", {"12", "30", "125.50", code, "N", kLocation, "2"}).text();

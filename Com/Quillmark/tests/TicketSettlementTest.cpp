@@ -23,12 +23,15 @@ protected:
             m_db.exec("update keno_parent set status = ? where SeqNumber = ?", {status, seqOf(number)});
     }
     // The station's own limits are passed wide open: only the location's configuration counts.
+    // Writer 5 pays and voids at the station it has logged on at.
     std::string pay(const std::string &number, const char *terminal = "12")
     {
+        logOn(5, std::stoll(terminal));
         return dec(call("paid_ticket", {enc(number), "5", 999, terminal, "N", "N", kLocation, 1e9, "M", "", 1e9, 1e9}));
     }
     std::string voidTicket(const std::string &number, const char *terminal = "12")
     {
+        logOn(5, std::stoll(terminal));
         return dec(call("void_ticket", {enc(number), "5", 999, terminal, "N", 1e9, 1e9, 1e9, "M", kLocation}));
     }
     std::string approve(const std::string &number, const char *approver, int level = 999)
@@ -238,7 +241,8 @@ TEST_F(SettlementTest, CashRecordsAreChargedToALoggedOnWritersStation)
         {"WriteCheck", {"75.25", "2", "30", "N", kLocation, "30"}, "-5"}, // not logged on anywhere
         {"WriteCheck", {"75.25", "2", "5 or 1=1", "N", kLocation, "30"}, "-5"},
         {"WriteCheck", {"five", "2", "5", "N", kLocation, "30"}, "-1"},
-        {"WriteCoupon", {"-3", "2", "5", "N", kLocation}, "0"},
+        {"WriteCoupon", {"-3", "12", "5", "N", kLocation}, "0"},
+        {"WriteCoupon", {"-3", "2", "5", "N", kLocation}, "-5"}, // logged on at another station
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.member) + " " + c.args[0].text());
@@ -248,7 +252,7 @@ TEST_F(SettlementTest, CashRecordsAreChargedToALoggedOnWritersStation)
                     "'Trans written by 30 at terminal 2' and ((Trans_Type = 'CO' and amount = -20) or "
                     "(Trans_Type = 'FO' and amount = -50) or (Trans_Type = 'CH' and amount = 75.25))"),
               3);
-    EXPECT_EQ(count("select count(*) from keno_trans_log where TerminalNum = 2 and Trans_Type = 'CO' and amount = -3"), 1);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where TerminalNum = 12 and Trans_Type = 'CO' and amount = -3"), 1);
     EXPECT_EQ(count("select count(*) from keno_trans_log"), 4);
 
     m_db.exec("update keno_writer set TerminalNum = 12 where LogId = 40");

@@ -29,6 +29,7 @@ protected:
         m_db.exec("update keno_child set ValueOfTicket = ? where SeqNumber = ? and NumOfNums = 3", {won, seq});
         m_db.exec("update keno_parent set status = 'F' where SeqNumber = ?", {seq});
         openGame(11);
+        logOn(5, std::stoll(terminal)); // writer 5 pays at the station it has logged on at
         return dec(call("paid_ticket", {enc(number), "5", 999, terminal, "N", "N", kLocation, 1e9, "M", "", 1e9, 1e9}));
     }
 };

@@ -67,6 +67,22 @@ TEST_F(EngineTest, ABallForAPositionMovesTheLaterBallsAndIsLogged)
     EXPECT_EQ(gameDraw(12), "11,22,77,33,44,55,");
 }
 
+// An engine made for one ball never writes its empty ball array over the stored draw, even when
+// its caller says the state was just loaded.
+TEST_F(EngineTest, ABallOnANewEngineGoesOnFromTheStoredDraw)
+{
+    for (const bool openingGame : {false, true}) {
+        SCOPED_TRACE(openingGame ? "opening game" : "ball button");
+        m_db.exec("DELETE FROM keno_ball_draw");
+        closedGame(12, "5,9,40,", 3);
+        EXPECT_FALSE(clsMain().DrawBall(20, "A1", "", "", 0, "", "", 0, openingGame));
+        EXPECT_EQ(gameDraw(12), "5,9,40,21,");
+        EXPECT_TRUE(clsMain().DrawBall(8, "A1", "", "", 0, "", "", 0, openingGame)); // ball 9 is in the draw
+        EXPECT_EQ(gameDraw(12), "5,40,21,");
+        EXPECT_EQ(stateNumber("intBallCount"), 3);
+    }
+}
+
 TEST_F(EngineTest, GetLastBallCalledReadsThePositionOfTheDraw)
 {
     closedGame(3, "7,21,33", 3);

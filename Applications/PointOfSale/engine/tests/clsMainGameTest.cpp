@@ -73,6 +73,27 @@ TEST_F(EngineTest, ACloseOutsideGameHoursIsRefusedAndLocksNothing)
     EXPECT_TRUE(m_board->texts(1, std::chrono::milliseconds(100)).empty());
 }
 
+// Stamps are kept to the second: two games may close within one second, and still no game closes
+// twice.
+TEST_F(EngineTest, TwoGamesCloseWithinOneSecondButNoGameClosesTwice)
+{
+    platform::setNowSourceForTests([] {
+        std::tm noon{};
+        noon.tm_year = 126;
+        noon.tm_mday = 1;
+        noon.tm_hour = 12;
+        return platform::Clock::from_time_t(std::mktime(&noon));
+    });
+    openGame(40);
+    EXPECT_TRUE(clsMain().CloseGame("A1", "5", "7", "N", ""));
+    EXPECT_FALSE(clsMain().CloseGame("A1", "5", "7", "N", "")); // game 40 once more
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 41"); // verified: the state names the next game
+    EXPECT_TRUE(clsMain().CloseGame("A1", "5", "7", "N", ""));
+    platform::setNowSourceForTests({});
+    EXPECT_EQ(vb::CLng(m_db.scalar("SELECT COUNT(*) FROM keno_trans_log WHERE trans_type = 'CG'")), 2);
+    EXPECT_EQ(vb::CStr(m_db.scalar("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = 42")), "O");
+}
+
 TEST_F(EngineTest, VerifyingMovesTheStateOnOnlyAfterTheCalculationAnswersZero)
 {
     closedGame(999, twentyBalls(1), 20);
