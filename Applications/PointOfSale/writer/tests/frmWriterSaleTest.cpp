@@ -14,6 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 
 namespace {
 
@@ -237,7 +242,19 @@ TEST_F(WriterSaleTest, KenohostKilledDuringASaleLeavesNoTicketAndTheNextSaleWork
 TEST_F(WriterSaleTest, AFailedSendLeavesTheTicketAsItWasAndTheChangedTicketSells)
 {
     ScriptedTicketServer::answer = "2| 17|03/14/2026|12:00:00|10";
-    core::g_strMTSServer = hostName; // no host serves there
+    // A port held bound but not listening refuses every connection, and nothing else (the
+    // station's own listeners among them) can take it while the test runs.
+    const struct Held {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ~Held() { ::close(fd); }
+    } held;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(held.fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(held.fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    core::g_strMTSServer = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     writer::frmWriter writer;
     load(writer);
     touch(writer, {4, 9});
