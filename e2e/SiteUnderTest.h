@@ -64,7 +64,7 @@ public:
         fs::permissions(m_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         ::setenv("XDG_RUNTIME_DIR", (m_home / "runtime").c_str(), 1);
         const fs::path site = m_home / "site";
-        port = portBelowEphemeralRange();
+        port = testsupport::freeTcpPort();
         hostName = "127.0.0.1:" + std::to_string(port);
         std::string arguments = " --home '" + site.string() + "' --component-port " + std::to_string(port);
         if (testsupport::TestDatabase::postgreSQLConfigured()) {
@@ -141,31 +141,6 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (::kill(relay, 0) == 0)
             ::kill(relay, SIGKILL);
-    }
-    // kenosetup is given the host's port a second before kenohost listens on it. A port of the
-    // ephemeral range, free a moment ago, is handed out again meanwhile to whatever asks the system
-    // for a port (another test's listener, an outgoing connection), and one connection left in
-    // TIME_WAIT on it keeps kenohost from listening for a minute. Below that range the system hands
-    // out nothing of its own accord.
-    static int portBelowEphemeralRange()
-    {
-        int low = 32768;
-        std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && low > 20000; ++attempt) {
-            const int candidate = 10000 + static_cast<int>(random() % static_cast<unsigned>(low - 10000));
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(static_cast<std::uint16_t>(candidate));
-            const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            if (free)
-                return candidate;
-        }
-        return testsupport::freeTcpPort();
     }
     void remember(const char *name)
     {

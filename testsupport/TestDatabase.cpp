@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -265,8 +266,30 @@ platform::Variant TestDatabase::scalar(const std::string &sql, const platform::V
     return rs.field(std::size_t{0});
 }
 
+// Below the ephemeral range: a port of that range, free a moment ago, is handed out again to whatever
+// asks the system for a port (another test's listener, any outgoing connection), and one connection
+// left in TIME_WAIT on it keeps a server from listening there for a minute. Below it the system hands
+// out nothing of its own accord, so a port found free stays free until the test uses it.
 int freeTcpPort()
 {
+    int low = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+    std::random_device random;
+    for (int attempt = 0; attempt < 200 && low > 20000; ++attempt) {
+        const int candidate = 10000 + static_cast<int>(random() % static_cast<unsigned>(low - 10000));
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(candidate));
+        const bool free = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        close(fd);
+        if (free)
+            return candidate;
+    }
+    // A machine whose ephemeral range starts low: any port the system finds free.
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         throw std::runtime_error("no socket for a free port");

@@ -63,7 +63,7 @@ private:
     std::optional<std::string> m_savedDsnDir;
 };
 
-// A TCP port on 127.0.0.1 that nothing listened on a moment ago.
+// A TCP port on 127.0.0.1 that nothing listened on a moment ago, below the ephemeral range.
 int freeTcpPort();
 
 } // namespace testsupport
