@@ -70,7 +70,7 @@ static void command(PGconn *connection, const char *sql)
  * is handed back as a number. */
 static long long run(PGconn *connection, int which, int count, const char *const *values)
 {
-    char name[8];
+    char name[16];
     snprintf(name, sizeof name, "s%d", which);
     PGresult *result = PQexecPrepared(connection, name, count, values, NULL, NULL, 0);
     if (PQresultStatus(result) != PGRES_COMMAND_OK && PQresultStatus(result) != PGRES_TUPLES_OK)
@@ -118,7 +118,7 @@ static void *client(void *unused)
     (void)unused;
     PGconn *connection = openConnection(g_conninfo);
     for (int i = 0; i < STATEMENTS; ++i) {
-        char name[8];
+        char name[16];
         snprintf(name, sizeof name, "s%d", i);
         PGresult *result = PQprepare(connection, name, kStatements[i], 0, NULL);
         if (PQresultStatus(result) != PGRES_COMMAND_OK)

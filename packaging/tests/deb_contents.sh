@@ -7,6 +7,7 @@ set -euo pipefail
 build=$1
 work=$2
 source=$3
+sanitize=${4:-none}   # a sanitizer build also loads its run-time libraries
 rm -rf "$work"
 mkdir -p "$work"
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1; then
@@ -62,7 +63,10 @@ ownerOf() {         # sets package; no subshell, so that the answers are kept
     fi
     package=${owners[$1]}
 }
+# A sanitizer build is for tests, never packaged: its programs load the sanitizers' run-time libraries
+# and link what a plain build leaves out, so only the plain build's programs are checked.
 for program in "$work"/files/usr/lib/keno/*; do
+    [[ $sanitize == none ]] || break
     ldd "$program" >"$work/ldd"
     while read -r library; do
         location=$(awk -v l="$library" '$1 == l { print $3 }' "$work/ldd")
