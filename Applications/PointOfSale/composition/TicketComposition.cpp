@@ -261,48 +261,40 @@ void TicketComposition::clearTicketState()
     m_strEGArray.clear();
 }
 
+// The one list of what a draft keeps: each field of the ticket beside its place in the draft, so that
+// taking a draft and restoring it can never keep different things.
+template <class Composition, class DraftOf, class Copy>
+void TicketComposition::eachDraftField(Composition &composition, DraftOf &draft, Copy copy)
+{
+    copy(composition.numOfGames, draft.numOfGames);
+    copy(composition.ticketType, draft.ticketType);
+    copy(composition.m_openGroup, draft.openGroup);
+    copy(composition.m_groups, draft.groups);
+    copy(composition.m_exploded, draft.exploded);
+    copy(composition.m_egArrayColCount, draft.egArrayColCount);
+    copy(composition.m_rolledEGArrayColCount, draft.rolledEGArrayColCount);
+    copy(composition.m_gca, draft.gca);
+    copy(composition.m_largestGrouping, draft.largestGrouping);
+    copy(composition.m_largestGroupSize, draft.largestGroupSize);
+    copy(composition.m_groupState, draft.groupState);
+    copy(composition.m_waysTotal, draft.waysTotal);
+    copy(composition.m_layout, draft.layout);
+    copy(composition.m_currentTicketText, draft.currentTicketText);
+    copy(composition.m_strGCArray, draft.gcArray);
+    copy(composition.m_strOGArray, draft.ogArray);
+    copy(composition.m_strEGArray, draft.egArray);
+}
+
 TicketComposition::Draft TicketComposition::draft() const
 {
     Draft draft;
-    draft.numOfGames = numOfGames;
-    draft.ticketType = ticketType;
-    draft.openGroup = m_openGroup;
-    draft.groups = m_groups;
-    draft.exploded = m_exploded;
-    draft.egArrayColCount = m_egArrayColCount;
-    draft.rolledEGArrayColCount = m_rolledEGArrayColCount;
-    draft.gca = m_gca;
-    draft.largestGrouping = m_largestGrouping;
-    draft.largestGroupSize = m_largestGroupSize;
-    draft.groupState = m_groupState;
-    draft.waysTotal = m_waysTotal;
-    draft.layout = m_layout;
-    draft.currentTicketText = m_currentTicketText;
-    draft.gcArray = m_strGCArray;
-    draft.ogArray = m_strOGArray;
-    draft.egArray = m_strEGArray;
+    eachDraftField(*this, draft, [](const auto &field, auto &kept) { kept = field; });
     return draft;
 }
 
 void TicketComposition::restore(const Draft &draft)
 {
-    numOfGames = draft.numOfGames;
-    ticketType = draft.ticketType;
-    m_openGroup = draft.openGroup;
-    m_groups = draft.groups;
-    m_exploded = draft.exploded;
-    m_egArrayColCount = draft.egArrayColCount;
-    m_rolledEGArrayColCount = draft.rolledEGArrayColCount;
-    m_gca = draft.gca;
-    m_largestGrouping = draft.largestGrouping;
-    m_largestGroupSize = draft.largestGroupSize;
-    m_groupState = draft.groupState;
-    m_waysTotal = draft.waysTotal;
-    m_layout = draft.layout;
-    m_currentTicketText = draft.currentTicketText;
-    m_strGCArray = draft.gcArray;
-    m_strOGArray = draft.ogArray;
-    m_strEGArray = draft.egArray;
+    eachDraftField(*this, draft, [](auto &field, const auto &kept) { field = kept; });
     notifyDisplayed();
     notifyNumbers();
 }

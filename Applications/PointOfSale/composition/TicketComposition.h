@@ -169,6 +169,9 @@ private:
     CompositionConfig m_config;
     WagerTables m_tables;
     DefaultWager m_station;
+    template <class Composition, class DraftOf, class Copy>
+    static void eachDraftField(Composition &composition, DraftOf &draft, Copy copy);
+
     DefaultWager m_current;
     RandomSource &m_random;
     CombinationsTable m_combinations;

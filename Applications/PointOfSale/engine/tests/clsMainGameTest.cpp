@@ -56,13 +56,7 @@ TEST_F(EngineTest, ACloseOutsideGameHoursIsRefusedAndLocksNothing)
     openGame(40);
     m_db.exec("UPDATE keno_game_config SET GameStartTime = '23:58', GameFinishTime = '23:59'");
     m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL), (5, 'A1', 'G')");
-    platform::setNowSourceForTests([] {
-        std::tm noon{};
-        noon.tm_year = 126;
-        noon.tm_mday = 1;
-        noon.tm_hour = 12;
-        return platform::Clock::from_time_t(std::mktime(&noon));
-    });
+    testsupport::setLocalClock(2026, 1, 1, 12, 0, 0);
     clsMain engine;
     EXPECT_FALSE(engine.CloseGame("A1", "5", "7", "N", ""));
     platform::setNowSourceForTests({});
@@ -77,13 +71,7 @@ TEST_F(EngineTest, ACloseOutsideGameHoursIsRefusedAndLocksNothing)
 // twice.
 TEST_F(EngineTest, TwoGamesCloseWithinOneSecondButNoGameClosesTwice)
 {
-    platform::setNowSourceForTests([] {
-        std::tm noon{};
-        noon.tm_year = 126;
-        noon.tm_mday = 1;
-        noon.tm_hour = 12;
-        return platform::Clock::from_time_t(std::mktime(&noon));
-    });
+    testsupport::setLocalClock(2026, 1, 1, 12, 0, 0);
     openGame(40);
     EXPECT_TRUE(clsMain().CloseGame("A1", "5", "7", "N", ""));
     EXPECT_FALSE(clsMain().CloseGame("A1", "5", "7", "N", "")); // game 40 once more

@@ -106,13 +106,7 @@ TEST_F(EngineTest, WageringSwitchedOffDoesNotStopTheEnginesClose)
 {
     openGame(40);
     m_db.exec("UPDATE keno_game_config SET GameStartTime = '23:58', GameFinishTime = '23:59', ShutdownGame = 'Y'");
-    platform::setNowSourceForTests([] {
-        std::tm noon{};
-        noon.tm_year = 126;
-        noon.tm_mday = 1;
-        noon.tm_hour = 12;
-        return platform::Clock::from_time_t(std::mktime(&noon));
-    });
+    testsupport::setLocalClock(2026, 1, 1, 12, 0, 0);
     clsMain engine;
     const bool closed = engine.CloseGame("A1", "5", "7", "N", "");
     platform::setNowSourceForTests({});
