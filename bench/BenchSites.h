@@ -53,6 +53,12 @@ template <typename Fill> testsupport::TestDatabase &filledSite(testsupport::Engi
     if (!db) {
         db = std::make_unique<testsupport::TestDatabase>(engine);
         fill(*db);
+        // Dropped at exit ahead of the statics its making built (the data sources' cache among them),
+        // which dropping a PostgreSQL site uses; left to this static's destructor it would run after.
+        std::atexit([] {
+            for (auto &site : sites)
+                site.reset();
+        });
     }
     return *db;
 }

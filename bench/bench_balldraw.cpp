@@ -40,8 +40,14 @@ Site &site(testsupport::Engine kind)
 {
     static std::unique_ptr<Site> sqlite, postgres;
     auto &slot = kind == testsupport::Engine::PostgreSQL ? postgres : sqlite;
-    if (!slot)
+    if (!slot) {
         slot = std::make_unique<Site>(kind);
+        // Dropped at exit ahead of the statics its making built, which dropping it uses (see BenchSites.h).
+        std::atexit([] {
+            sqlite.reset();
+            postgres.reset();
+        });
+    }
     return *slot;
 }
 
