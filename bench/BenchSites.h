@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,13 +15,27 @@
 namespace benchsite {
 
 // PostgreSQL is measured only when the environment names a server; the figure is skipped otherwise.
+inline bool serverNamed(testsupport::Engine kind)
+{
+    return kind != testsupport::Engine::PostgreSQL || (std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"));
+}
+
 inline bool available(benchmark::State &state, testsupport::Engine kind)
 {
-    if (kind == testsupport::Engine::PostgreSQL && !(std::getenv("KENO_TEST_DSN") && std::getenv("KENO_TEST_PG_TEMPLATE"))) {
+    if (!serverNamed(kind)) {
         state.SkipWithError("no PostgreSQL server named (KENO_TEST_DSN)");
         return false;
     }
     return true;
+}
+
+// The rows a site is filled with, scaled by KENO_BENCH_SCALE (default 1) for a quick run: the smoke
+// tests run at a thousandth, never below minimum rows.
+inline int scaled(int rows, int minimum = 100)
+{
+    const char *text = std::getenv("KENO_BENCH_SCALE");
+    const double scale = text ? std::atof(text) : 1.0;
+    return std::max(minimum, static_cast<int>(rows * scale));
 }
 
 // "WITH RECURSIVE n(i) ..." counting 1 to count, to put before an INSERT ... SELECT ... FROM n.
@@ -38,6 +53,12 @@ template <typename Fill> testsupport::TestDatabase &filledSite(testsupport::Engi
     if (!db) {
         db = std::make_unique<testsupport::TestDatabase>(engine);
         fill(*db);
+        // Dropped at exit ahead of the statics its making built (the data sources' cache among them),
+        // which dropping a PostgreSQL site uses; left to this static's destructor it would run after.
+        std::atexit([] {
+            for (auto &site : sites)
+                site.reset();
+        });
     }
     return *db;
 }

@@ -1,2 +1,3 @@
 add_executable(bench_adoutility bench_adoutility.cpp)
 target_link_libraries(bench_adoutility PRIVATE core testsupport benchmark::benchmark PkgConfig::ODBC)
+keno_bench_smoke(bench_adoutility DATABASE)

@@ -13,6 +13,8 @@
 
 #include <testsupport/TestDatabase.h>
 
+#include "BenchSites.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -50,8 +52,8 @@ void intake(benchmark::State &state, testsupport::Engine engine)
     }
     testsupport::TestDatabase db(engine);
     std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\nLinkCipherKey=47\n";
-    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-            "INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) "
+    const int logged = benchsite::scaled(1000000);
+    db.exec(benchsite::numbered(logged) + "INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) "
             "SELECT 'HOLE', 'RECEIVE', 'TM;01:23;~;~!', '12/12/2026 8:00:00 PM' FROM n");
     ballboard::BoardSettings settings;
     settings.strTerminalLocation = "HOLE";
@@ -64,7 +66,7 @@ void intake(benchmark::State &state, testsupport::Engine engine)
     for (auto _ : state)
         interpreter.receive(text, ballboard::Road::Socket);
     // A figure for texts that were not logged would measure nothing.
-    if (vb::CDbl(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA")) != 1000000 + state.iterations())
+    if (vb::CDbl(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA")) != logged + state.iterations())
         state.SkipWithError("the texts were not all logged");
 }
 

@@ -22,15 +22,11 @@ struct Site {
     testsupport::TestDatabase db;
     explicit Site(testsupport::Engine engine) : db(engine)
     {
-        const char *rows = db.isPostgreSQL()
-                               ? "INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) "
-                                 "SELECT 'L' || (i % 4), CASE WHEN i % 100 = 0 THEN 'VG' ELSE 'SL' END, i / 100, "
-                                 "(i / 100) % 1000 FROM generate_series(1, 1000000) AS i"
-                               : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-                                 "INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) "
-                                 "SELECT 'L' || (i % 4), CASE WHEN i % 100 = 0 THEN 'VG' ELSE 'SL' END, i / 100, "
-                                 "(i / 100) % 1000 FROM n";
-        db.exec(rows);
+        const std::string count = std::to_string(benchsite::scaled(1000000));
+        db.exec((db.isPostgreSQL() ? "" : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count + ") ") +
+                "INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) "
+                "SELECT 'L' || (i % 4), CASE WHEN i % 100 = 0 THEN 'VG' ELSE 'SL' END, i / 100, (i / 100) % 1000 FROM " +
+                (db.isPostgreSQL() ? "generate_series(1, " + count + ") AS i" : std::string("n")));
         db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, GameStatus) "
                 "SELECT MAX(absGameNumber) % 1000, MAX(absGameNumber), 'L0', "
                 "'1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20', 'C' FROM keno_trans_log "
@@ -44,8 +40,14 @@ Site &site(testsupport::Engine kind)
 {
     static std::unique_ptr<Site> sqlite, postgres;
     auto &slot = kind == testsupport::Engine::PostgreSQL ? postgres : sqlite;
-    if (!slot)
+    if (!slot) {
         slot = std::make_unique<Site>(kind);
+        // Dropped at exit ahead of the statics its making built, which dropping it uses (see BenchSites.h).
+        std::atexit([] {
+            sqlite.reset();
+            postgres.reset();
+        });
+    }
     return *slot;
 }
 

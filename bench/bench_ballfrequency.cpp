@@ -31,7 +31,7 @@ testsupport::TestDatabase &site(testsupport::Engine engine)
     return benchsite::filledSite(engine, [](testsupport::TestDatabase &db) {
         // Games 1 to 1,000,000 archived, every fourth at another location; the next 1,000 closed and still
         // live, and the game on sale after them.
-        db.exec(numbered(1000000) + "INSERT INTO keno_ball_draw_hist (GameNumber, absGameNumber, GameLocation, "
+        db.exec(numbered(benchsite::scaled(1000000)) + "INSERT INTO keno_ball_draw_hist (GameNumber, absGameNumber, GameLocation, "
                 "BallDrawString) SELECT i % 1000, i, CASE WHEN i % 4 = 0 THEN 'B2' ELSE 'A1' END, " + drawExpression()
                 + " FROM n");
         db.exec(numbered(1000) + "INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, "

@@ -89,7 +89,8 @@ void closeGame(benchmark::State &state, testsupport::Engine kind, bool refused)
 {
     if (!available(state, kind))
         return;
-    const long tickets = state.range(0);
+    // The game without tickets stays without them at any scale.
+    const long tickets = state.range(0) ? benchsite::scaled(static_cast<int>(state.range(0))) : 0;
     const std::string expected = refused ? "-9" : "0";
     for (auto _ : state) {
         state.PauseTiming();

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -86,7 +88,7 @@ void BM_CloseGameWithOpenTickets(benchmark::State &state, testsupport::Engine ki
 {
     if (!available(state, kind))
         return;
-    const long tickets = state.range(0);
+    const long tickets = benchsite::scaled(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         auto site = std::make_unique<Site>(kind);
@@ -103,10 +105,21 @@ void BM_CloseGameWithOpenTickets(benchmark::State &state, testsupport::Engine ki
     }
     state.SetComplexityN(tickets);
 }
-BENCHMARK_CAPTURE(BM_CloseGameWithOpenTickets, SQLite, testsupport::Engine::SQLite)
-    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2)->Complexity();
-BENCHMARK_CAPTURE(BM_CloseGameWithOpenTickets, PostgreSQL, testsupport::Engine::PostgreSQL)
-    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2)->Complexity();
+
+// The close figures by engine, with the fit of their growth where the engine is measured: Google
+// Benchmark fits it over the runs that did not fail, and a family all of whose runs were skipped
+// (no PostgreSQL server named) brings the program down.
+void registerCloseGame()
+{
+    for (const auto &[engine, name] : {std::pair{testsupport::Engine::SQLite, "SQLite"},
+                                       std::pair{testsupport::Engine::PostgreSQL, "PostgreSQL"}}) {
+        auto *family = benchmark::RegisterBenchmark((std::string("BM_CloseGameWithOpenTickets/") + name).c_str(),
+                                                    BM_CloseGameWithOpenTickets, engine)
+                           ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+        if (benchsite::serverNamed(engine))
+            family->Complexity();
+    }
+}
 
 // One text to 30 receivers on loopback, until the last of them has read it.
 void BM_RelayFanOut(benchmark::State &state)
@@ -139,4 +152,13 @@ BENCHMARK(BM_RelayFanOut)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    registerCloseGame();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

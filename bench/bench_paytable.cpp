@@ -19,7 +19,6 @@ namespace {
 
 using benchsite::available;
 
-constexpr int kWays = 1000000;
 constexpr int kSpots = 20;
 
 struct QuietPrint {
@@ -43,10 +42,11 @@ void BM_ModifyTwentySpotTable(benchmark::State &state, testsupport::Engine engin
     platform::registerClass<QuietPrint>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
         .member("PrintTrans", &QuietPrint::PrintTrans);
     core::ADOUtility ado;
+    const int ways = benchsite::scaled(1000000);
     exec(ado, "INSERT INTO keno_wager_type (WagerType, Active, ProgressiveFlag, ProgressiveAmount, BaseUOM, "
               "GameLocation) VALUES ('ST', 'A', 'N', 0, 1, 'MAIN')");
     const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                                std::to_string(kWays) + ") ";
+                                std::to_string(ways) + ") ";
     // A settled ticket of one way each, its spot count 1 to 20, of the table's wager type; a few
     // unsettled ones of other spot counts.
     exec(ado, numbers + "INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, status, authorized) "

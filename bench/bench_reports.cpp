@@ -26,14 +26,14 @@ testsupport::TestDatabase &site(testsupport::Engine engine)
 {
     return benchsite::filledSite(engine, [](testsupport::TestDatabase &db) {
         // A year: day d of 364 is month 1 + d / 31 (twelve months of up to 31 days) of 2026.
-        db.exec(numbered(1000000) + "INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
+        db.exec(numbered(benchsite::scaled(1000000)) + "INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
                 "amount, logid, shift, trans_date_of_record, month_of_record, year_of_record, t_stamp_time) "
                 "SELECT 1 + i % 50, i, " + benchsite::kDayCodes + ", CASE WHEN i % 5 = 0 THEN 'OTHER' ELSE 'MAIN' END, "
                 + benchsite::kDayAmounts + ", 100 + i % 200, 1, "
                 "'2026-' || (CASE WHEN 1 + (i % 364) / 31 < 10 THEN '0' ELSE '' END) || (1 + (i % 364) / 31) || '-' || "
                 "(CASE WHEN 1 + (i % 364) % 28 < 10 THEN '0' ELSE '' END) || (1 + (i % 364) % 28), "
                 "1 + (i % 364) / 31, 2026, '12:00:00' FROM n");
-        db.exec(numbered(200000) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount, "
+        db.exec(numbered(benchsite::scaled(200000)) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount, "
                 "logid, shift, t_stamp_time, T_stamp_date) SELECT 1 + i % 50, i, " + benchsite::kDayCodes + ", 'MAIN', "
                 + benchsite::kDayAmounts + ", 100 + i % 200, 1 + i % 3, '12:00:00', '2026-12-12' FROM n");
         db.exec(numbered(50) + "INSERT INTO keno_terminal_config (TerminalNum, GameLocation, TerminalLocation) "

@@ -9,7 +9,8 @@
 // any sale took while a game was closing or being verified, beside the longest of all.
 //
 // KENO_BENCH_GAME_SECONDS (3) is how long each game sells before the console closes it; the
-// console's paced waits between balls, for people watching a board, pass at once.
+// console's paced waits between balls, for people watching a board, pass at once. KENO_BENCH_GAMES
+// (20) sets the games of the day, for a quick run.
 #include "PlayingSite.h"
 
 #include <engine/clsMain.h>
@@ -50,7 +51,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kGames = 20;
 constexpr long kFirstGame = 1;
 const std::string kSiteKey = "bench-site-key";
 
@@ -235,6 +235,12 @@ double gameSeconds()
     return setting ? std::max(0.1, std::atof(setting)) : 3.0;
 }
 
+int games()
+{
+    const char *setting = std::getenv("KENO_BENCH_GAMES");
+    return setting ? std::max(1, std::atoi(setting)) : 20;
+}
+
 // The master station's part of one game: close, draw, verify. Returns what went wrong, or "".
 std::string runGame(platform::ComObject &drumlink, const std::string &server, std::vector<Interval> &closes,
                     std::vector<Interval> &verifications)
@@ -326,7 +332,8 @@ void BM_DayOf20Games(benchmark::State &state, testsupport::Engine engineKind)
             const auto dayStart = Clock::now();
             Stations stations(server);
             const auto selling = std::chrono::duration<double>(gameSeconds());
-            for (int game = 0; game < kGames && error.empty(); ++game) {
+            const int dayGames = games();
+            for (int game = 0; game < dayGames && error.empty(); ++game) {
                 std::this_thread::sleep_for(selling);
                 try {
                     error = runGame(*drumlink, server, closes, verifications);

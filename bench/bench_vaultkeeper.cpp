@@ -19,9 +19,9 @@ namespace {
 
 using benchsite::available;
 
-constexpr int kDayTickets = 200000;
-constexpr int kHistoryDays = 365;
-constexpr int kHistoryTicketsPerDay = 2000;
+// A day of 200,000 tickets over a year of 2,000 a day (KENO_BENCH_SCALE scales both).
+int dayTickets() { return benchsite::scaled(200000); }
+int historyTickets() { return benchsite::scaled(365 * 2000); }
 
 // Rows first..last of a numbered table, through a recursive count both engines run.
 std::string numbered(int first, int last)
@@ -62,8 +62,8 @@ void BM_LoadADayOfTheArchive(benchmark::State &state, testsupport::Engine engine
     db.addDatabase("ARCHIVE12.DSN", true, {"archive-site.sql"});
     core::ADOUtility archive(core::Deliverable::Vaultkeeper);
     archive.DSN("FILEDSN=ARCHIVE12.DSN");
-    fill(archive, "", 1, kHistoryDays * kHistoryTicketsPerDay, "2025-12-11");
-    fill(archive, "_temp", 10000001, 10000000 + kDayTickets, "2026-12-11");
+    fill(archive, "", 1, historyTickets(), "2025-12-11");
+    fill(archive, "_temp", 10000001, 10000000 + dayTickets(), "2026-12-11");
     exec(archive, numbered(1, 300) + "INSERT INTO keno_ball_draw_temp (GameNumber, GameLocation, BallDrawString) "
                                      "SELECT i, '12', '1,2,3' FROM n");
     exec(archive, numbered(1, 300) + "INSERT INTO keno_ball_draw_hist_temp (GameNumber, GameLocation, BallDrawString) "
@@ -92,8 +92,8 @@ void BM_LoadADayOfTheArchive(benchmark::State &state, testsupport::Engine engine
             exec(archive, std::string("DELETE FROM ") + table + " WHERE SeqNumber > 10000000");
         state.ResumeTiming();
     }
-    state.counters["staged_tickets"] = kDayTickets;
-    state.counters["history_tickets"] = kHistoryDays * kHistoryTicketsPerDay;
+    state.counters["staged_tickets"] = dayTickets();
+    state.counters["history_tickets"] = historyTickets();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // waits for the calculation's lock. Each figure reports the calculation's time, the bare pass's
 // time and their ratio, the peak memory of the process during the calculation and the longest sale.
 #include "BarePass.h"
+#include "BenchSites.h"
 
 #include <Servers.h>
 #include <Winreckon/tests/BigGame.h>
@@ -38,7 +39,6 @@
 
 namespace {
 
-constexpr long kTickets = 100000;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start)
@@ -71,7 +71,8 @@ std::unique_ptr<testsupport::TestDatabase> bigSite(testsupport::Engine engine)
     auto db = std::make_unique<testsupport::TestDatabase>(engine);
     std::filesystem::create_directories(db->homeFolder() / "translog");
     std::filesystem::create_directories(db->homeFolder() / "debug");
-    winreckontest::seedBigGame(*db, kTickets);
+    // 100,000 tickets; KENO_BENCH_SCALE scales them for a quick run.
+    winreckontest::seedBigGame(*db, benchsite::scaled(100000, 300));
     return db;
 }
 

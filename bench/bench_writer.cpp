@@ -22,11 +22,11 @@ using benchsite::numbered;
 testsupport::TestDatabase &site(testsupport::Engine engine)
 {
     return benchsite::filledSite(engine, [](testsupport::TestDatabase &db) {
-        db.exec(numbered(500000) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
+        db.exec(numbered(benchsite::scaled(500000)) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
                 "amount, logid, shift, t_stamp_time, T_stamp_date) SELECT 1 + i % 50, i, " + benchsite::kDayCodes +
                 ", 'MAIN', " + benchsite::kDayAmounts + ", 100 + i % 200, 1, '12:00:00', '2026-12-12' FROM n");
         // 5,000,000 archived rows: 200 writers over 250 business days.
-        db.exec(numbered(5000000) + "INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, Trans_Type, "
+        db.exec(numbered(benchsite::scaled(5000000, 20000)) + "INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, Trans_Type, "
                 "GameLocation, amount, logid, shift, trans_date_of_record) SELECT 1 + i % 50, i, " +
                 benchsite::kDayCodes + ", 'MAIN', " + benchsite::kDayAmounts + ", 100 + i % 200, 1, "
                 "'2026-' || (CASE WHEN 1 + (i / 200 % 250) / 28 < 10 THEN '0' ELSE '' END) || "

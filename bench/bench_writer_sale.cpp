@@ -47,7 +47,7 @@ testsupport::TestDatabase &site(testsupport::Engine engine)
                 " MinWinGMVideo, LatePayAuthRequired, GameFinishTime, GameRange, MinGameTimeOpen, Inkrolling,"
                 " MaxWinSatelite, WhereDrawTicketPrinted) VALUES ('MAIN', 'N', 20, 15, 80, 1000, 50, 100, 200,"
                 " 20, 2, 3, 'Lucky Star', 1500, 1200, 5000, 'Y', '23:30', 999, 300, 'N', 25000, 1)");
-        db.exec(numbered(500000) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount,"
+        db.exec(numbered(benchsite::scaled(500000)) + "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount,"
                 " logid, shift, t_stamp_time, T_stamp_date) SELECT 1 + i % 50, i, 'CT', 'MAIN', 2, 100 + i % 200, 1,"
                 " '12:00:00', CASE WHEN i % 2 = 0 THEN '2026-12-11' ELSE '2026-12-12' END FROM n");
         db.exec("ANALYZE");

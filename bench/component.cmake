@@ -1,2 +1,3 @@
 add_executable(bench_component bench_component.cpp)
 target_link_libraries(bench_component PRIVATE component benchmark::benchmark)
+keno_bench_smoke(bench_component)

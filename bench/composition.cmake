@@ -1,2 +1,3 @@
 add_executable(bench_composition bench_composition.cpp)
 target_link_libraries(bench_composition PRIVATE composition benchmark::benchmark)
+keno_bench_smoke(bench_composition)

@@ -1,2 +1,3 @@
 add_executable(bench_paytable bench_paytable.cpp)
 target_link_libraries(bench_paytable PRIVATE masterdata testsupport benchmark::benchmark)
+keno_bench_smoke(bench_paytable DATABASE)

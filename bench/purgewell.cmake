@@ -1,2 +1,3 @@
 add_executable(bench_purgewell bench_purgewell.cpp)
 target_link_libraries(bench_purgewell PRIVATE purgewell inkroll kenohost_lib testsupport core benchmark::benchmark)
+keno_bench_smoke(bench_purgewell DATABASE ENVIRONMENT KENO_BENCH_DAY_SCALE=0.001)

@@ -19,3 +19,9 @@ add_executable(sale_keno sale_keno.cpp)
 target_include_directories(sale_keno PRIVATE bare)
 target_link_libraries(sale_keno PRIVATE quillmark inkroll kenohost_lib testsupport core)
 target_compile_definitions(sale_keno PRIVATE KENO_BENCH_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+
+# Smoke tests: a couple of hundred sales on SQLite, each side; the program fails when a sale does.
+add_test(NAME bare_sale_sqlite_smoke
+         COMMAND bare_sale_sqlite ${PROJECT_SOURCE_DIR}/database/sqlite/schema.sql ${CMAKE_CURRENT_SOURCE_DIR}/sale-seed.sql 200)
+add_test(NAME sale_keno_smoke COMMAND sale_keno in-process sqlite 200)
+set_tests_properties(bare_sale_sqlite_smoke sale_keno_smoke PROPERTIES LABELS "bench;database" TIMEOUT 120)

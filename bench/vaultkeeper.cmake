@@ -1,2 +1,3 @@
 add_executable(bench_vaultkeeper bench_vaultkeeper.cpp)
 target_link_libraries(bench_vaultkeeper PRIVATE vaultkeeper testsupport benchmark::benchmark)
+keno_bench_smoke(bench_vaultkeeper DATABASE)

@@ -11,7 +11,4 @@ target_include_directories(bench_verification PRIVATE ${PROJECT_SOURCE_DIR}/Com)
 target_link_libraries(bench_verification PRIVATE kenohost_lib drumlink spokewire testsupport PkgConfig::SQLITE3 PkgConfig::PQ
                       benchmark::benchmark)
 # Smoke test: a few hundred tickets, one round, the day at that size too.
-add_test(NAME bench_verification_smoke
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/smoke $<TARGET_FILE:bench_verification> --tickets 300)
-set_tests_properties(bench_verification_smoke PROPERTIES LABELS "bench;database"
-                     ENVIRONMENT "KENO_BENCH_DAY_TICKETS=300")
+keno_bench_smoke(bench_verification DATABASE ARGS --tickets 300 ENVIRONMENT KENO_BENCH_DAY_TICKETS=300)

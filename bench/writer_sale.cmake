@@ -1,2 +1,3 @@
 add_executable(bench_writer_sale bench_writer_sale.cpp)
 target_link_libraries(bench_writer_sale PRIVATE writer composition core_ui testsupport benchmark::benchmark)
+keno_bench_smoke(bench_writer_sale DATABASE)
