@@ -74,9 +74,22 @@ protected:
         platform::registerLocalServer("Test.Lingering", "/bin/false");
         m_server = std::make_unique<platform::LocalServer>(std::vector<std::string>{"Test.Counter", "Test.Lingering"});
         m_thread = std::thread([this] { m_served = m_server->run(); });
+        // The socket's file appears at bind, a moment before the server listens: wait until a
+        // connection is taken, or a test that connects by hand may be refused.
         const std::string path = platform::localServerSocketPath("Test.Counter");
-        for (int waited = 0; waited < 2000 && !std::filesystem::exists(path); ++waited)
+        for (int waited = 0; waited < 2000 && !accepts(path); ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    static bool accepts(const std::string &path)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
     }
 
     void TearDown() override
