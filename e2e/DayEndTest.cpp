@@ -35,15 +35,9 @@
 
 namespace {
 
-constexpr const char *kLocation = "MAIN"; // kenosetup's default location
+using e2e::kLocation;
+using e2e::joined;
 
-std::string joined(const std::vector<std::string> &lines)
-{
-    std::string text;
-    for (const std::string &line : lines)
-        text += line + "\n";
-    return text;
-}
 
 class DayEndTest : public ::testing::Test {
 protected:

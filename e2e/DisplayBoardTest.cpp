@@ -31,7 +31,8 @@
 
 namespace {
 
-constexpr const char *kLocation = "MAIN"; // kenosetup's default location
+using e2e::kLocation;
+
 
 class DisplayBoardTest : public ::testing::Test {
 protected:

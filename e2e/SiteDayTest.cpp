@@ -64,7 +64,9 @@
 
 namespace {
 
-constexpr const char *kLocation = "MAIN"; // kenosetup's default location
+using e2e::kLocation;
+using e2e::joined;
+
 // The console's notice after a game with a win over the location's limit for watching the video.
 constexpr const char *kBigWinNotice = "Winner greater than 1500 .  Video must be observed and paperwork completed.";
 
@@ -98,14 +100,6 @@ std::string shown(const platform::ScriptedUi &ui)
     std::string text;
     for (const std::string &line : ui.texts())
         text += (text.empty() ? "" : "\n") + line;
-    return text;
-}
-
-std::string joined(const std::vector<std::string> &lines)
-{
-    std::string text;
-    for (const std::string &line : lines)
-        text += line + "\n";
     return text;
 }
 

@@ -31,11 +31,23 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace e2e {
 
 namespace fs = std::filesystem;
+
+constexpr const char *kLocation = "MAIN"; // kenosetup's default location
+
+// Lines as one text, each ended, for a failed check's message.
+inline std::string joined(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\n";
+    return text;
+}
 
 // The first value of the first row a query answers on the site's database; empty when no row.
 inline platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})

@@ -27,7 +27,8 @@
 
 namespace {
 
-constexpr const char *kLocation = "MAIN"; // kenosetup's default location
+using e2e::kLocation;
+
 
 class WriterStationProcesses : public ::testing::Test {
 protected:

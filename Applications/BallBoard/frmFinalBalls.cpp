@@ -11,7 +11,7 @@ namespace ballboard {
 
 namespace {
 
-QLabel *bandLabel(QWidget *parent, const char *caption)
+QLabel *centredLabel(QWidget *parent, const char *caption)
 {
     auto *label = new QLabel(QString::fromLatin1(caption), parent);
     label->setAlignment(Qt::AlignCenter);
@@ -43,9 +43,9 @@ std::optional<bool> textBoolean(const platform::Variant &value)
 } // namespace
 
 frmFinalBalls::frmFinalBalls(const QLabel *mainGame, QWidget *parent)
-    : QWidget(parent, Qt::Window), lblGame(bandLabel(this, "Game 1234")), lblClosed(bandLabel(this, "Official Results")),
-      lblScroll(bandLabel(this, "")), picClock(new QWidget(this)), lblClock(bandLabel(picClock, "00:00")),
-      lblNxtGm(bandLabel(this, "Until Next Game")), Timer1(new QTimer(this)), m_mainGame(mainGame),
+    : QWidget(parent, Qt::Window), lblGame(centredLabel(this, "Game 1234")), lblClosed(centredLabel(this, "Official Results")),
+      lblScroll(centredLabel(this, "")), picClock(new QWidget(this)), lblClock(centredLabel(picClock, "00:00")),
+      lblNxtGm(centredLabel(this, "Until Next Game")), Timer1(new QTimer(this)), m_mainGame(mainGame),
       m_layout(this, twips(0, 0, 12000, 9105).size())
 {
     setWindowTitle(QStringLiteral("BALL_BOARD"));

@@ -20,7 +20,6 @@ namespace winreckon {
 
 namespace {
 
-constexpr auto kRequired = platform::TransactionAttribute::Required;
 
 // A log id as the schema keeps it (a number); text that is not one goes in as it is.
 platform::Variant logIdParam(const std::string &logId)
@@ -309,7 +308,7 @@ std::int16_t clsWinreckon::InsertKenoBigWins(const std::string &location, const 
 {
     try {
         return static_cast<std::int16_t>(
-            platform::runInContext(kRequired, [&] {
+            platform::runInContext(platform::TransactionAttribute::Required, [&] {
                 // Called on its own, the object loads the location's limit first: a threshold of 0
                 // would make every winner a big win.
                 if (m_configuredLocation != vb::Trim(location)) {
@@ -433,7 +432,7 @@ std::string clsWinreckon::PrintGameResults(const std::string &location, const st
                                            const std::string &pstrReEvalFlag)
 {
     try {
-        platform::runInContext(kRequired, [&] {
+        platform::runInContext(platform::TransactionAttribute::Required, [&] {
             GameResults results = gatherGameResults(location, pstrGameNumber);
             // Printed once the caller's work is durable; a failure then still reaches the caller.
             platform::afterCommit([=] {

@@ -11,14 +11,14 @@
 
 namespace platform {
 
-namespace {
-
 std::string lowerCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
+
+namespace {
 
 struct Registry {
     std::shared_mutex mutex;

@@ -60,6 +60,9 @@ void unregisterClass(const std::string &progId);
 // The class of that ProgID; raises ComError 429 when none is registered.
 std::shared_ptr<const RegisteredClass> findClass(const std::string &progId);
 
+// ProgIDs, member names and host names compare without regard to case, as COM's did.
+std::string lowerCase(std::string text);
+
 // The argument conversions members rely on: a null (not given) argument is "" or 0.
 namespace detail {
 std::string argumentText(const Variant &value);

@@ -92,12 +92,6 @@ ComError unavailable(const std::string &progId)
     return ComError(462, progId, "The remote server machine does not exist or is unavailable");
 }
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 // The site's servers as the program was told them, asked for again when a name is not among them.
 class SiteServerList {
 public:
@@ -111,7 +105,7 @@ public:
 
     bool allows(const std::string &host, int port)
     {
-        const std::string wanted = lower(host) + ":" + std::to_string(port);
+        const std::string wanted = lowerCase(host) + ":" + std::to_string(port);
         std::function<std::vector<std::string>()> list;
         {
             std::lock_guard lock(m_mutex);
@@ -130,7 +124,7 @@ public:
         std::vector<std::string> known;
         for (const auto &name : names) {
             const auto colon = name.rfind(':');
-            known.push_back(lower(colon == std::string::npos ? name + ":" + std::to_string(componentSettings().port)
+            known.push_back(lowerCase(colon == std::string::npos ? name + ":" + std::to_string(componentSettings().port)
                                                               : name));
         }
         const bool found = std::find(known.begin(), known.end(), wanted) != known.end();

@@ -42,12 +42,6 @@ struct Program {
 };
 std::map<std::string, Program> g_programs; // by lower-case ProgID
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 std::string directory()
 {
     {
@@ -60,7 +54,7 @@ std::string directory()
     return "/tmp/keno-" + std::to_string(getuid());
 }
 
-ComError unavailable(const std::string &progId)
+ComError cannotCreate(const std::string &progId)
 {
     return ComError(429, progId, "ActiveX component can't create object");
 }
@@ -223,19 +217,19 @@ void setLocalServerDirectory(const std::string &dir)
 
 std::string localServerSocketPath(const std::string &progId)
 {
-    return directory() + "/" + lower(progId) + ".sock";
+    return directory() + "/" + lowerCase(progId) + ".sock";
 }
 
 void registerLocalServer(const std::string &progId, const std::string &programPath, std::vector<std::string> args)
 {
     std::lock_guard lock(g_mutex);
-    g_programs[lower(progId)] = Program{programPath, std::move(args)};
+    g_programs[lowerCase(progId)] = Program{programPath, std::move(args)};
 }
 
 void unregisterLocalServer(const std::string &progId)
 {
     std::lock_guard lock(g_mutex);
-    g_programs.erase(lower(progId));
+    g_programs.erase(lowerCase(progId));
 }
 
 std::shared_ptr<ComObject> createLocalServerObject(const std::string &progId)
@@ -243,7 +237,7 @@ std::shared_ptr<ComObject> createLocalServerObject(const std::string &progId)
     Program program;
     {
         std::lock_guard lock(g_mutex);
-        const auto found = g_programs.find(lower(progId));
+        const auto found = g_programs.find(lowerCase(progId));
         if (found == g_programs.end())
             return nullptr;
         program = found->second;
@@ -265,7 +259,7 @@ std::shared_ptr<ComObject> createLocalServerObject(const std::string &progId)
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
-            throw unavailable(progId);
+            throw cannotCreate(progId);
         if (now >= nextStart) {
             startProgram(program);
             nextStart = now + std::chrono::milliseconds(500);
@@ -336,8 +330,8 @@ struct LocalServer::Impl {
                 const auto request = nlohmann::json::parse(line);
                 const std::string progId = request.at("create").get<std::string>();
                 if (std::none_of(progIds.begin(), progIds.end(),
-                                 [&](const std::string &served) { return lower(served) == lower(progId); }))
-                    throw unavailable(progId);
+                                 [&](const std::string &served) { return lowerCase(served) == lowerCase(progId); }))
+                    throw cannotCreate(progId);
                 std::lock_guard lock(callMutex);
                 registered = findClass(progId);
                 instance = registered->create();
@@ -441,7 +435,7 @@ bool LocalServer::listen()
     const std::string dir = directory();
     ::mkdir(dir.c_str(), 0700);
     // One process per machine: the first to hold the lock serves, any later one leaves.
-    const std::string lockPath = dir + "/" + lower(m_impl->progIds.front()) + ".lock";
+    const std::string lockPath = dir + "/" + lowerCase(m_impl->progIds.front()) + ".lock";
     m_impl->lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_impl->lockFd < 0 || flock(m_impl->lockFd, LOCK_EX | LOCK_NB) != 0)
         return false;

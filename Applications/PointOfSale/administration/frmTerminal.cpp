@@ -37,7 +37,7 @@ bool isNumber(const std::string &text)
     return core::strictNumber(text).has_value();
 }
 
-double numberOf(const std::string &text)
+double numberOrZero(const std::string &text)
 {
     const auto number = core::strictNumber(text);
     if (!number)
@@ -460,7 +460,7 @@ bool frmTerminal::validFields()
                       txtParentIPAddress);
     if (notNumber(txtSecondsBetweenBallDraw))
         return refuse("The seconds between ball draw must be a number or be left blank", txtSecondsBetweenBallDraw);
-    if (numberOf(textOf(txtSecondsBetweenBallDraw)) >= 32000)
+    if (numberOrZero(textOf(txtSecondsBetweenBallDraw)) >= 32000)
         return refuse("the seconds between ball draw must be less than 32000.", txtSecondsBetweenBallDraw);
     if (empty(txtSecondsBetweenBallDraw))
         return refuse("The seconds between ball draw must be populated.", txtSecondsBetweenBallDraw);

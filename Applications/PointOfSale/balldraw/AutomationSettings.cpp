@@ -22,7 +22,7 @@ std::string minimumText(int minGameTimeOpen)
 }
 
 // Whole seconds 0 to 32767 of a typed text (rounded half to even), or nothing.
-std::optional<std::pair<double, std::int16_t>> seconds(const std::string &text)
+std::optional<std::pair<double, std::int16_t>> typedSeconds(const std::string &text)
 {
     if (!vb::IsNumeric(text))
         return std::nullopt;
@@ -42,7 +42,7 @@ std::variant<AutomationValues, AutomationRefusal> validateAutomation(const Autom
     AutomationValues values{"0", "0", "0", entry.autoBlower ? "1" : "2"};
 
     if (entry.autoBoardClear) {
-        const auto clear = seconds(entry.boardClearSeconds);
+        const auto clear = typedSeconds(entry.boardClearSeconds);
         if (!clear)
             return AutomationRefusal{AutomationField::BoardClear, numericMessage("Clearing of the Board")};
         if (clear->first > entry.minGameTimeOpen)
@@ -53,14 +53,14 @@ std::variant<AutomationValues, AutomationRefusal> validateAutomation(const Autom
         values.boardClear = vb::CStr(clear->second);
     }
     if (entry.autoCloseBoard) {
-        const auto close = seconds(entry.closeBoardSeconds);
+        const auto close = typedSeconds(entry.closeBoardSeconds);
         if (!close)
             return AutomationRefusal{AutomationField::CloseBoard, numericMessage("Closing of the Board")};
         values.closeBoardSeconds = close->second;
         values.closeBoard = vb::CStr(close->second);
     }
     if (entry.autoStartGame) {
-        const auto start = seconds(entry.startGameSeconds);
+        const auto start = typedSeconds(entry.startGameSeconds);
         if (!start)
             return AutomationRefusal{AutomationField::StartGame, numericMessage("Starting of the Game")};
         if (start->first < entry.minGameTimeOpen)

@@ -37,16 +37,6 @@ namespace {
 
 constexpr int kVcrChecks = 20;
 
-std::string location()
-{
-    return vb::Trim(core::g_strGameLocation);
-}
-
-std::string terminalNumber()
-{
-    return std::to_string(vb::CInt(vb::Val(vb::Trim(core::g_strTerminalNum))));
-}
-
 void sendBoardMessage(const std::string &message)
 {
     if (!engine::g_oSocket)
@@ -126,7 +116,7 @@ void StationDevices::StartBlowerDraw()
                                 vb::CInt(row.field("intSelected")), vb::CInt(row.field("intMinGameTime")),
                                 vb::CInt(row.field("fGameExists")), row.field("intBallFound"),
                                 vb::CLng(row.field("intGameNumber")), vb::CInt(row.field("fOpenGame")),
-                                core::g_strGameLocation, terminalNumber(), core::g_strLogId, s.m_intBallsDrawnPerGame,
+                                core::g_strGameLocation, std::to_string(terminalNumber()), core::g_strLogId, s.m_intBallsDrawnPerGame,
                                 s.m_intGameRange);
                 s.m_intBallCount = 0;
             }
@@ -269,7 +259,7 @@ void StationDevices::AkvBallDraw(int ballIndex, int position)
                             vb::CInt(row.field("intSelected")), vb::CInt(row.field("intMinGameTime")),
                             vb::CInt(row.field("fGameExists")), row.field("intBallFound"),
                             vb::CLng(row.field("intGameNumber")), vb::CInt(row.field("fOpenGame")),
-                            core::g_strGameLocation, terminalNumber(), core::g_strLogId, s.m_intBallsDrawnPerGame,
+                            core::g_strGameLocation, std::to_string(terminalNumber()), core::g_strLogId, s.m_intBallsDrawnPerGame,
                             s.m_intGameRange);
             m_console.Ball_Draw(ballIndex, 0, 0);
             s.m_intBallCount = vb::CInt(engine::clsMain().GetParam(location()).field("intBallCount"));

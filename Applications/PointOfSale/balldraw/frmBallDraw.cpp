@@ -44,10 +44,6 @@ namespace balldraw {
 
 namespace {
 
-std::string location() { return vb::Trim(core::g_strGameLocation); }
-
-std::int16_t terminalNumber() { return vb::CInt(vb::Val(vb::Trim(core::g_strTerminalNum))); }
-
 bool flag(const platform::Recordset &rs, const char *column) { return vb::CInt(rs.field(column)) != 0; }
 
 } // namespace

@@ -34,15 +34,8 @@ namespace balldraw {
 
 namespace {
 
-std::string location() { return vb::Trim(core::g_strGameLocation); }
-
 constexpr long kHostUnavailable = 462; // "The remote server machine does not exist or is unavailable"
 constexpr long kCannotCreate = 429;    // "ActiveX component can't create object"
-
-int gameRange()
-{
-    return core::g_intGameRange > 0 ? core::g_intGameRange : consoleState().m_intGameRange;
-}
 
 // A statement of the clock that fails is skipped; the tick goes on.
 template <typename Work> void guarded(Work work)

@@ -27,8 +27,6 @@ namespace balldraw {
 
 namespace {
 
-std::string location() { return vb::Trim(core::g_strGameLocation); }
-
 std::vector<std::string> splitDraw(const std::string &draw)
 {
     std::vector<std::string> parts;

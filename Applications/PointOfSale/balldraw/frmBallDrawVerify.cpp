@@ -33,13 +33,6 @@ namespace balldraw {
 
 namespace {
 
-std::string location() { return vb::Trim(core::g_strGameLocation); }
-
-int gameRange()
-{
-    return core::g_intGameRange > 0 ? core::g_intGameRange : consoleState().m_intGameRange;
-}
-
 void showTrapped(const std::exception &error)
 {
     const auto *com = dynamic_cast<const platform::ComError *>(&error);

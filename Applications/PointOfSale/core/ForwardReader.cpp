@@ -11,7 +11,7 @@ namespace core {
 
 namespace {
 
-constexpr const char *kSource = "ADOUtility.OpenClientRecordSet";
+constexpr const char *kReaderSource = "ADOUtility.OpenClientRecordSet";
 
 } // namespace
 
@@ -40,7 +40,7 @@ void ForwardReader::fail(int code) const
     // read is a source that cannot be reached.
     const long number = code == SQLITE_ERROR || code == SQLITE_MISMATCH || code == SQLITE_RANGE ? kErrorInCommandText
                                                                                                  : kErrorFail;
-    throw platform::ComError(number, kSource, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
+    throw platform::ComError(number, kReaderSource, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
 }
 
 sqlite3_stmt *ForwardReader::prepared(const std::string &statement)
@@ -48,7 +48,7 @@ sqlite3_stmt *ForwardReader::prepared(const std::string &statement)
     if (!m_db) {
         const int opened = sqlite3_open_v2(m_source.databaseFile.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         if (opened != SQLITE_OK) {
-            const platform::ComError error(kErrorFail, kSource,
+            const platform::ComError error(kErrorFail, kReaderSource,
                                            "The database file cannot be read: " + std::string(sqlite3_errstr(opened)));
             close();
             throw error;

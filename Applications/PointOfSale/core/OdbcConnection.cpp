@@ -15,7 +15,7 @@ namespace core {
 
 namespace {
 
-constexpr const char *kSource = "ODBC";
+constexpr const char *kOdbcSource = "ODBC";
 constexpr SQLULEN kLoginTimeoutSeconds = 15;
 
 SQLHENV environment()
@@ -23,7 +23,7 @@ SQLHENV environment()
     static SQLHENV env = [] {
         SQLHENV handle = SQL_NULL_HENV;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle)))
-            throw platform::ComError(kErrorFail, kSource, "The ODBC driver manager could not start.");
+            throw platform::ComError(kErrorFail, kOdbcSource, "The ODBC driver manager could not start.");
         SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         return handle;
     }();
@@ -278,7 +278,7 @@ private:
                 break;
             case platform::Variant::Type::Recordset:
                 unbind();
-                throw platform::ComError(kErrorInCommandText, kSource,
+                throw platform::ComError(kErrorInCommandText, kOdbcSource,
                                          "A recordset cannot be bound as a statement parameter.");
             }
             if (i < m_bindings.size() && m_bindings[i] == binding)
@@ -339,7 +339,7 @@ OdbcConnection::OdbcConnection(const DataSource &source)
     {
         std::lock_guard lock(connectMutex);
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &m_dbc)))
-            throw platform::ComError(kErrorFail, kSource, "No ODBC connection could be allocated.");
+            throw platform::ComError(kErrorFail, kOdbcSource, "No ODBC connection could be allocated.");
     }
     SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
     const SQLRETURN rc = SQLDriverConnect(m_dbc, nullptr,
@@ -351,7 +351,7 @@ OdbcConnection::OdbcConnection(const DataSource &source)
         m_dbc = nullptr;
         // Whatever stops a connection from opening (no server, no file, no driver, a refused
         // log-in) means the station cannot reach its database.
-        throw platform::ComError(kErrorFail, kSource, diag.message);
+        throw platform::ComError(kErrorFail, kOdbcSource, diag.message);
     }
 }
 
@@ -376,7 +376,7 @@ void OdbcConnection::fail(short handleType, void *handle)
         || (SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE))
         m_broken = true;
     throw platform::ComError(m_broken ? kErrorFail : errorNumberFor(diag.sqlState, diag.nativeError, m_dialect),
-                             kSource, diag.message);
+                             kOdbcSource, diag.message);
 }
 
 OdbcConnection::Statement &OdbcConnection::prepared(const std::string &statement)

@@ -14,7 +14,6 @@ namespace printing {
 
 namespace {
 
-constexpr long kSubscriptOutOfRange = 9;
 constexpr long kInvalidUseOfNull = 94;
 
 // The clock shows "0m:ss". Refused in its last ten seconds; an empty clock (no clock message yet)
@@ -93,7 +92,7 @@ int fetch(Array &array, const std::string &gameNumber, const std::string &forceP
         for (std::size_t k = 0; k < balls.size() && int(k) < context.ballsDrawnPerGame; ++k) {
             const int ball = int(vb::Val(balls[k]));
             if (ball < 1 || ball > context.numberOfBalls + 1 || ball > int(array.size()))
-                throw platform::ComError(kSubscriptOutOfRange, "frmWriter", "Subscript out of range");
+                throw platform::ComError(detail::kSubscriptOutOfRange, "frmWriter", "Subscript out of range");
             array[std::size_t(ball - 1)].Mark = plainInteger(long(k) + 1);
         }
         return 0;

@@ -13,6 +13,9 @@
 
 namespace printing::detail {
 
+// VB's "Subscript out of range", raised by a layout or print array asked for a line it lacks.
+inline constexpr long kSubscriptOutOfRange = 9;
+
 // Terminal and sequence parts of a replayed ticket's number ("0007 1234" gives "0007" and "1234").
 // A number that is not blank but shorter than five characters has no sequence part and raises
 // ComError 5.

@@ -1,5 +1,7 @@
 #include "PrintArrays.h"
 
+#include "Layout_p.h"
+
 #include <component/ComError.h>
 #include <component/Variant.h>
 #include <composition/TicketArrays.h>
@@ -11,7 +13,6 @@ namespace printing {
 
 namespace {
 
-constexpr long kSubscriptOutOfRange = 9;
 
 bool isRegion(const std::string &specialType)
 {
@@ -51,7 +52,7 @@ void markGroups(Array &array, const std::string &specialType, const std::string 
                 field.pop_back();
             const int number = vb::CInt(platform::Variant(field));
             if (number < 1 || number > numberOfBalls + 1)
-                throw platform::ComError(kSubscriptOutOfRange, "frmWriter", "Subscript out of range");
+                throw platform::ComError(detail::kSubscriptOutOfRange, "frmWriter", "Subscript out of range");
             array[std::size_t(number - 1)].Mark = label;
         }
     }

@@ -20,20 +20,20 @@ using platform::VariantList;
 
 namespace {
 
-int g_calls = 0; // member bodies run, so a refused call can be seen to have run nothing
+int g_memberCalls = 0; // member bodies run, so a refused call can be seen to have run nothing
 
 class Typed {
 public:
-    std::int16_t AsInteger(std::int16_t v) { return ++g_calls, v; }
-    long AsLong(long v) { return ++g_calls, v; }
-    double AsDouble(double v) { return ++g_calls, v; }
-    std::string AsText(const std::string &v) { return ++g_calls, v; }
-    bool AsBoolean(bool v) { return ++g_calls, v; }
-    Variant AsVariant(const Variant &v) { return ++g_calls, v; }
-    Recordset AsRecordset(const Recordset &v) { return ++g_calls, v; }
+    std::int16_t AsInteger(std::int16_t v) { return ++g_memberCalls, v; }
+    long AsLong(long v) { return ++g_memberCalls, v; }
+    double AsDouble(double v) { return ++g_memberCalls, v; }
+    std::string AsText(const std::string &v) { return ++g_memberCalls, v; }
+    bool AsBoolean(bool v) { return ++g_memberCalls, v; }
+    Variant AsVariant(const Variant &v) { return ++g_memberCalls, v; }
+    Recordset AsRecordset(const Recordset &v) { return ++g_memberCalls, v; }
     std::string Titled(const std::string &name, const std::string &title, double factor) const
     {
-        ++g_calls;
+        ++g_memberCalls;
         return name + "|" + title + "|" + std::to_string(static_cast<int>(factor * 10));
     }
     void Remember(const std::string &text) { m_text = text; }
@@ -143,7 +143,7 @@ TEST_F(ComponentRegistry, RefusesBadCallsWithoutRunningTheMember)
     auto object = CreateObject("Test.Typed");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.member);
-        const int callsBefore = g_calls;
+        const int callsBefore = g_memberCalls;
         try {
             object->call(c.member, c.args);
             ADD_FAILURE() << "the call must be refused";
@@ -151,7 +151,7 @@ TEST_F(ComponentRegistry, RefusesBadCallsWithoutRunningTheMember)
             EXPECT_EQ(e.number(), c.number);
             EXPECT_EQ(e.description(), c.description);
         }
-        EXPECT_EQ(g_calls, callsBefore);
+        EXPECT_EQ(g_memberCalls, callsBefore);
     }
 }
 

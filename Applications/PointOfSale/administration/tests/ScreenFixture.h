@@ -20,6 +20,13 @@
 #include <string>
 #include <vector>
 
+// The object name of the widget that has the form's focus, for the messages of failed checks.
+inline std::string focusName(QWidget &form)
+{
+    QWidget *focus = form.focusWidget();
+    return focus ? focus->objectName().toStdString() : "(none)";
+}
+
 class ScreenFixture : public ::testing::Test {
 protected:
     void SetUp() override

@@ -14,12 +14,6 @@ namespace {
 
 using administration::frmConfigOptions;
 
-std::string focusName(QWidget &form)
-{
-    QWidget *focus = form.focusWidget();
-    return focus ? focus->objectName().toStdString() : "(none)";
-}
-
 class OptionsScreen : public ScreenFixture {
 protected:
     void SetUp() override

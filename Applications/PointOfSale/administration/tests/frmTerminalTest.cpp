@@ -97,12 +97,6 @@ TEST_F(TerminalScreen, OpensInNewModeWithTheLocationsLists)
     EXPECT_EQ(lastBox(), "The radio button at top of screen must be set to Change Existing Terminal or Delete Terminal.");
 }
 
-std::string focusName(QWidget &form)
-{
-    QWidget *focus = form.focusWidget();
-    return focus ? focus->objectName().toStdString() : "(none)";
-}
-
 TEST_F(TerminalScreen, TheFirstFailingFieldIsReportedWithItsFocusAndNothingIsSaved)
 {
     using Edit = std::function<void(frmTerminal &)>;

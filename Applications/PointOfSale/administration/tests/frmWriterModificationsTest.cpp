@@ -15,12 +15,6 @@ namespace {
 
 using administration::frmWriterModifications;
 
-std::string focusName(QWidget &form)
-{
-    QWidget *focus = form.focusWidget();
-    return focus ? focus->objectName().toStdString() : "(none)";
-}
-
 class AccountScreen : public ScreenFixture {
 protected:
     void SetUp() override

@@ -252,3 +252,7 @@ private:
     QTemporaryDir m_spool;
     std::string logOnId, logOnPassword;
 };
+
+// What the console says once the day's transaction log is emptied.
+inline const std::string kCleaned = "Transaction Log Successfully Cleaned.  The archiving processes are now running in "
+                                    "the background.  Please do not answer this prompt for at least 15 minutes.";

@@ -53,7 +53,7 @@ private:
     core::Connection m_connection;
 };
 
-class RecordedReports : public gamemanager::DayEndReports {
+class HostReportSteps : public gamemanager::DayEndReports {
 public:
     Lines steps;
     std::function<void()> afterEndOfDayReports;
@@ -117,11 +117,9 @@ protected:
     }
     long logRows() { return static_cast<long>(db.scalar("SELECT count(*) FROM keno_trans_log").integer()); }
 
-    RecordedReports reports;
+    HostReportSteps reports;
 };
 
-const std::string kCleaned = "Transaction Log Successfully Cleaned.  The archiving processes are now running in the "
-                             "background.  Please do not answer this prompt for at least 15 minutes.";
 
 TEST_F(DayEndHost, ADayEndCallOutlastsTheOrdinaryTimeout)
 {

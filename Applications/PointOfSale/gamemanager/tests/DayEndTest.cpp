@@ -62,8 +62,6 @@ const std::string kLogPrinting = "Do you need the reports sent to the Log Printe
 const std::string kClean = "End of Day Reporting Completed Successfully.  Did your report print correctly.  If so, "
                            "you should empty the transaction log.  Do you want to empty the transaction log.  If the  "
                            "transaction log is emptied the Monthly Summary report will be generated.";
-const std::string kCleaned = "Transaction Log Successfully Cleaned.  The archiving processes are now running in the "
-                             "background.  Please do not answer this prompt for at least 15 minutes.";
 
 struct EndOfDayCase {
     const char *name;
