@@ -717,159 +717,149 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
                                            const std::string &pstrCustomerID)
 {
     namespace c = codes::replay;
-    return guarded<std::string>("replay_ticket", true, [&]() -> std::string {
-        detail::LinePrinter printer("", m_pendingLines);
-        core::CryptAll crypt;
-        const std::string ticketText = crypt.Decrypt(pstrTicketInfo, pstrGameLocation);
+    const auto replay = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
+        const auto ticket = detail::parseTicketNumber(ticketText);
+        const auto terminal = detail::parseWholeNumber(pstrTerminalNum);
+        const auto logId = detail::parseWholeNumber(pstrLogId);
+        if (!ticket || !terminal || !logId)
+            return c::NoParent;
 
-        const auto replay = [&]() -> std::string {
-            const auto ticket = detail::parseTicketNumber(ticketText);
-            const auto terminal = detail::parseWholeNumber(pstrTerminalNum);
-            const auto logId = detail::parseWholeNumber(pstrLogId);
-            if (!ticket || !terminal || !logId)
-                return c::NoParent;
+        if (std::string code = hoursCode(vb::Trim(GameOpen(pstrGameLocation)), kReplayCodes); !code.empty())
+            return code;
+        const detail::Stamp stamp = detail::currentStamp();
 
-            if (std::string code = hoursCode(vb::Trim(GameOpen(pstrGameLocation)), kReplayCodes); !code.empty())
-                return code;
-            const detail::Stamp stamp = detail::currentStamp();
+        if (std::string code = stationCode(m_ado, pstrGameLocation, *terminal, *logId, kReplayCodes);
+            !code.empty())
+            return code;
 
-            if (std::string code = stationCode(m_ado, pstrGameLocation, *terminal, *logId, kReplayCodes);
+        const platform::VariantList key{pstrGameLocation, ticket->terminal,
+                                        static_cast<long long>(ticket->sequence)};
+        TicketRows ways = liveOrArchived(m_ado, "GCAInfo, LargestGrouping", "keno_ways_played", key);
+        if (ways.rs.RecordCount() == 0)
+            return c::NoWays;
+        if (ways.rs.RecordCount() > 1)
+            return c::WaysDoubled;
+        ways.rs.MoveFirst();
+        const std::string gcaInfo = detail::fieldText(ways.rs, "GCAInfo");
+        const std::int16_t largest = vb::CInt(ways.rs.field("LargestGrouping"));
+        m_arrays.m_GCARows.assign(largest < 0 ? 0 : static_cast<std::size_t>(largest) + 1, GCARow{});
+
+        TicketRows group = liveOrArchived(m_ado, "NumbersPlayed", "keno_original_group", key);
+        if (group.rs.RecordCount() == 0)
+            return c::NoGroup;
+        if (group.rs.RecordCount() > 1)
+            return c::GroupDoubled;
+        group.rs.MoveFirst();
+        std::string numbersPlayed = detail::fieldText(group.rs, "NumbersPlayed");
+
+        TicketRows parent = parentLiveOrArchived(
+            m_ado, "customer, numberOfGames, gamenumber, TicketType, specialtype, progressive, absGameNumber", key);
+        if (parent.rs.RecordCount() != 1)
+            return c::NoParent;
+        parent.rs.MoveFirst();
+        const auto &p = parent.rs;
+        const std::string customer = detail::fieldText(p, "customer");
+        const std::string numberOfGamesText = detail::fieldText(p, "numberOfGames");
+        const std::int64_t numberOfGames = vb::CLng(p.field("numberOfGames"));
+        const std::string ticketType = detail::fieldText(p, "TicketType");
+        const std::string specialType = detail::fieldText(p, "specialtype");
+        const std::string progressive = vb::CStr(p.field("progressive"));
+        const std::int64_t ticketAbs = vb::CLng(p.field("absGameNumber"));
+
+        // The location's game range, whatever the station sent.
+        const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
+        if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
+            return code;
+        const std::int16_t gameRange = limits.gameRange;
+        const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+        if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
+            return code;
+        const std::int64_t displayed = detail::displayedGame(game.absGame, gameRange);
+        // Counted on absolute numbers, so a ticket of an earlier cycle of the displayed numbers
+        // is never taken for one still playing.
+        if (detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, gameRange) >= 1)
+            return c::StillPlaying;
+
+        TicketToWrite again;
+        again.location = pstrGameLocation;
+        again.terminal = *terminal;
+        again.logId = *logId;
+        again.terminalText = pstrTerminalNum;
+        again.logIdText = pstrLogId;
+        again.inkrolling = pstrInkrolling;
+        again.stamp = stamp;
+        again.displayed = displayed;
+        again.absGame = game.absGame;
+        again.customer = customer;
+        again.numberOfGames = numberOfGames;
+        again.numberOfGamesText = numberOfGamesText;
+        again.ticketType = ticketType;
+        again.specialType = specialType;
+        again.progressive = p.field("progressive");
+        again.numbersPlayed = numbersPlayed;
+        again.gcaInfo = gcaInfo;
+        again.largest = largest;
+        again.transCode = "RT";
+        again.notes = "Replay of " + ticketText;
+        std::string firstType;
+        again.readWays = [&](std::vector<ChildRow> &children) -> std::string {
+            TicketRows oldWays =
+                liveOrArchived(m_ado, "NumbersPlayed, NumOfNums, Price, WagerType", "keno_child", key);
+            platform::Recordset &old = oldWays.rs;
+            if (old.RecordCount() == 0)
+                return c::NoChild;
+            old.MoveFirst();
+            firstType = detail::textOf(old.field("WagerType"));
+            auto &rows = m_arrays.m_GCARows;
+            if (detail::isRegionWagerType(firstType)) {
+                const std::int64_t price = detail::centsOf(old.field("Price"));
+                children.push_back({detail::fieldText(old, "NumbersPlayed"), vb::CLng(old.field("NumOfNums")),
+                                    price, firstType});
+                if (rows.empty())
+                    throw platform::ComError(9, "Quillmark", "Subscript out of range");
+                rows[0].Ways = 1;
+                rows[0].Price = detail::dollars(price);
+                numbersPlayed = detail::regionNumbers(firstType);
+                return "";
+            }
+            for (; !old.eof(); old.MoveNext()) {
+                const std::int32_t spots = vb::CLng(old.field("NumOfNums"));
+                if (spots < 1 || static_cast<std::size_t>(spots) > rows.size())
+                    throw platform::ComError(9, "Quillmark", "Subscript out of range");
+                const std::int64_t price = detail::centsOf(old.field("Price"));
+                children.push_back(
+                    {detail::fieldText(old, "NumbersPlayed"), spots, price, detail::fieldText(old, "WagerType")});
+                GCARow &row = rows[static_cast<std::size_t>(spots) - 1];
+                row.Ways = static_cast<std::int16_t>(row.Ways + 1);
+                row.Price = detail::dollars(price);
+            }
+            return "";
+        };
+        // The old ticket's ways are charged at the limit and the pool of today.
+        again.charge = [&](TicketCharge &charge) -> std::string {
+            charge.costCents = m_arrays.CalcGameCost(largest);
+            if (std::string code = wagerLimitCode(m_ado, pstrGameLocation, charge.costCents, kReplayCodes);
                 !code.empty())
                 return code;
-
-            const platform::VariantList key{pstrGameLocation, ticket->terminal,
-                                            static_cast<long long>(ticket->sequence)};
-            TicketRows ways = liveOrArchived(m_ado, "GCAInfo, LargestGrouping", "keno_ways_played", key);
-            if (ways.rs.RecordCount() == 0)
-                return c::NoWays;
-            if (ways.rs.RecordCount() > 1)
-                return c::WaysDoubled;
-            ways.rs.MoveFirst();
-            const std::string gcaInfo = detail::fieldText(ways.rs, "GCAInfo");
-            const std::int16_t largest = vb::CInt(ways.rs.field("LargestGrouping"));
-            m_arrays.m_GCARows.assign(largest < 0 ? 0 : static_cast<std::size_t>(largest) + 1, GCARow{});
-
-            TicketRows group = liveOrArchived(m_ado, "NumbersPlayed", "keno_original_group", key);
-            if (group.rs.RecordCount() == 0)
-                return c::NoGroup;
-            if (group.rs.RecordCount() > 1)
-                return c::GroupDoubled;
-            group.rs.MoveFirst();
-            std::string numbersPlayed = detail::fieldText(group.rs, "NumbersPlayed");
-
-            TicketRows parent = parentLiveOrArchived(
-                m_ado, "customer, numberOfGames, gamenumber, TicketType, specialtype, progressive, absGameNumber", key);
-            if (parent.rs.RecordCount() != 1)
-                return c::NoParent;
-            parent.rs.MoveFirst();
-            const auto &p = parent.rs;
-            const std::string customer = detail::fieldText(p, "customer");
-            const std::string numberOfGamesText = detail::fieldText(p, "numberOfGames");
-            const std::int64_t numberOfGames = vb::CLng(p.field("numberOfGames"));
-            const std::string ticketType = detail::fieldText(p, "TicketType");
-            const std::string specialType = detail::fieldText(p, "specialtype");
-            const std::string progressive = vb::CStr(p.field("progressive"));
-            const std::int64_t ticketAbs = vb::CLng(p.field("absGameNumber"));
-
-            // The location's game range, whatever the station sent.
-            const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
-            if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
-                return code;
-            const std::int16_t gameRange = limits.gameRange;
-            const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
-            if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
-                return code;
-            const std::int64_t displayed = detail::displayedGame(game.absGame, gameRange);
-            // Counted on absolute numbers, so a ticket of an earlier cycle of the displayed numbers
-            // is never taken for one still playing.
-            if (detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, gameRange) >= 1)
-                return c::StillPlaying;
-
-            TicketToWrite again;
-            again.location = pstrGameLocation;
-            again.terminal = *terminal;
-            again.logId = *logId;
-            again.terminalText = pstrTerminalNum;
-            again.logIdText = pstrLogId;
-            again.inkrolling = pstrInkrolling;
-            again.stamp = stamp;
-            again.displayed = displayed;
-            again.absGame = game.absGame;
-            again.customer = customer;
-            again.numberOfGames = numberOfGames;
-            again.numberOfGamesText = numberOfGamesText;
-            again.ticketType = ticketType;
-            again.specialType = specialType;
-            again.progressive = p.field("progressive");
-            again.numbersPlayed = numbersPlayed;
-            again.gcaInfo = gcaInfo;
-            again.largest = largest;
-            again.transCode = "RT";
-            again.notes = "Replay of " + ticketText;
-            std::string firstType;
-            again.readWays = [&](std::vector<ChildRow> &children) -> std::string {
-                TicketRows oldWays =
-                    liveOrArchived(m_ado, "NumbersPlayed, NumOfNums, Price, WagerType", "keno_child", key);
-                platform::Recordset &old = oldWays.rs;
-                if (old.RecordCount() == 0)
-                    return c::NoChild;
-                old.MoveFirst();
-                firstType = detail::textOf(old.field("WagerType"));
-                auto &rows = m_arrays.m_GCARows;
-                if (detail::isRegionWagerType(firstType)) {
-                    const std::int64_t price = detail::centsOf(old.field("Price"));
-                    children.push_back({detail::fieldText(old, "NumbersPlayed"), vb::CLng(old.field("NumOfNums")),
-                                        price, firstType});
-                    if (rows.empty())
-                        throw platform::ComError(9, "Quillmark", "Subscript out of range");
-                    rows[0].Ways = 1;
-                    rows[0].Price = detail::dollars(price);
-                    numbersPlayed = detail::regionNumbers(firstType);
-                    return "";
-                }
-                for (; !old.eof(); old.MoveNext()) {
-                    const std::int32_t spots = vb::CLng(old.field("NumOfNums"));
-                    if (spots < 1 || static_cast<std::size_t>(spots) > rows.size())
-                        throw platform::ComError(9, "Quillmark", "Subscript out of range");
-                    const std::int64_t price = detail::centsOf(old.field("Price"));
-                    children.push_back(
-                        {detail::fieldText(old, "NumbersPlayed"), spots, price, detail::fieldText(old, "WagerType")});
-                    GCARow &row = rows[static_cast<std::size_t>(spots) - 1];
-                    row.Ways = static_cast<std::int16_t>(row.Ways + 1);
-                    row.Price = detail::dollars(price);
-                }
-                return "";
-            };
-            // The old ticket's ways are charged at the limit and the pool of today.
-            again.charge = [&](TicketCharge &charge) -> std::string {
-                charge.costCents = m_arrays.CalcGameCost(largest);
-                if (std::string code = wagerLimitCode(m_ado, pstrGameLocation, charge.costCents, kReplayCodes);
-                    !code.empty())
-                    return code;
-                if (progressive == "Y") {
-                    const auto percent = progressivePercent(m_ado, pstrGameLocation, firstType);
-                    if (!percent)
-                        return c::ProgressiveType;
-                    charge = {charge.costCents, true, firstType, *percent};
-                }
-                return "";
-            };
-
-            WrittenTicket written;
-            if (std::string code = writeTicket(m_ado, printer, again, kReplayCodes, written); !code.empty())
-                return code;
-            if (m_objContext)
-                m_objContext->SetComplete();
-            return vb::Str(detail::dollars(written.amountCents)) + "|" + vb::Str(written.sequence) + "|" + stamp.date +
-                   "|" + stamp.time + "|" + game.absText + "|" + numberOfGamesText + "|" + gcaInfo + "|" +
-                   numbersPlayed + "|" + ticketType + "|" + specialType + "|" + (parent.archived ? "Y" : "N");
+            if (progressive == "Y") {
+                const auto percent = progressivePercent(m_ado, pstrGameLocation, firstType);
+                if (!percent)
+                    return c::ProgressiveType;
+                charge = {charge.costCents, true, firstType, *percent};
+            }
+            return "";
         };
 
-        const std::string result = replay();
-        if (isCode(result) && m_objContext)
-            m_objContext->SetAbort();
-        return crypt.Encrypt(result, pstrGameLocation);
-    });
+        WrittenTicket written;
+        if (std::string code = writeTicket(m_ado, printer, again, kReplayCodes, written); !code.empty())
+            return code;
+        if (m_objContext)
+            m_objContext->SetComplete();
+        return vb::Str(detail::dollars(written.amountCents)) + "|" + vb::Str(written.sequence) + "|" + stamp.date +
+               "|" + stamp.time + "|" + game.absText + "|" + numberOfGamesText + "|" + gcaInfo + "|" +
+               numbersPlayed + "|" + ticketType + "|" + specialType + "|" + (parent.archived ? "Y" : "N");
+    };
+    return ticketCall("replay_ticket", pstrTicketInfo, pstrGameLocation, replay, isCode);
 }
 
 std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeCharged,

@@ -6,6 +6,7 @@
 #include "quillmark_p.h"
 
 #include <core/ADOUtility.h>
+#include <core/CryptAll.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
@@ -160,5 +161,22 @@ private:
 };
 
 } // namespace detail
+
+// The frame of the members a station calls with an enciphered ticket number (replay, payment,
+// void): body(ticket text, printer) answers, enciphered on its way back; an answer for which
+// undone(answer) holds makes the call vote to abort, so nothing it wrote stays.
+template <class Body, class Undone>
+std::string clsTicketCreate::ticketCall(const char *member, const std::string &ticketInfo,
+                                        const std::string &location, Body &&body, Undone &&undone)
+{
+    return guarded<std::string>(member, true, [&]() -> std::string {
+        detail::LinePrinter printer("", m_pendingLines);
+        core::CryptAll crypt;
+        const std::string result = body(crypt.Decrypt(ticketInfo, location), printer);
+        if (undone(result) && m_objContext)
+            m_objContext->SetAbort();
+        return crypt.Encrypt(result, location);
+    });
+}
 
 } // namespace quillmark
