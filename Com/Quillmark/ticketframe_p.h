@@ -7,16 +7,16 @@
 
 #include <core/ADOUtility.h>
 #include <core/CryptAll.h>
+#include <core/RaisedError.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
 
 #include <cstdint>
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 #include <functional>
 
@@ -47,15 +47,10 @@ Result clsTicketCreate::guarded(const char *member, bool takesContext, Body &&bo
         if (m_guardDepth == 1)
             printPendingLines();
         return result;
-    } catch (const platform::ComError &error) {
-        m_lngErrNum = error.number();
-        m_strErrDesc = error.description();
-    } catch (const std::bad_alloc &) {
-        m_lngErrNum = 7;
-        m_strErrDesc = "Out of memory";
-    } catch (const std::exception &error) {
-        m_lngErrNum = 51;
-        m_strErrDesc = error.what();
+    } catch (...) {
+        core::RaisedError error = core::currentError();
+        m_lngErrNum = error.number;
+        m_strErrDesc = std::move(error.description);
     }
     if (m_objContext)
         m_objContext->SetAbort();
