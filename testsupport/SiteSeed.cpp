@@ -1,5 +1,6 @@
 #include "SiteSeed.h"
 
+#include "PrintSpool.h"
 #include "TestDatabase.h"
 
 #include <clock/Clock.h>
@@ -9,18 +10,16 @@
 
 namespace testsupport {
 
-void beginSitePrinting(const std::filesystem::path &home)
+void beginSitePrinting(const std::filesystem::path &home, std::initializer_list<const char *> queues)
 {
-    for (const char *folder : {"translog", "debug", "spool/Inkroller"})
+    for (const char *folder : {"translog", "debug"})
         std::filesystem::create_directories(home / folder);
-    ::setenv("KENO_SPOOL_DIR", (home / "spool").c_str(), 1);
-    ::setenv("CUPS_SERVER", (home / "no-cups.sock").c_str(), 1);
+    beginSpooledPrinting(home / "spool", queues);
 }
 
 void endSitePrinting()
 {
-    ::unsetenv("KENO_SPOOL_DIR");
-    ::unsetenv("CUPS_SERVER");
+    endSpooledPrinting();
 }
 
 void setLocalClock(int year, int month, int day, int hour, int minute, int second)

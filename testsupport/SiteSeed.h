@@ -5,16 +5,18 @@
 // its own (game configuration, stations, accounts) beside these.
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace testsupport {
 
 class TestDatabase;
 
-// translog/, debug/ and spool/Inkroller/ under the site's home, print jobs spooled to spool/
-// (KENO_SPOOL_DIR) and no CUPS server reached (CUPS_SERVER), so the log printing server writes the
-// day's transaction file and prints nothing. endSitePrinting unsets both variables again.
-void beginSitePrinting(const std::filesystem::path &home);
+// translog/, debug/ and spool/ with the queues' folders (the log printer's, Inkroller, unless named)
+// under the site's home, print jobs spooled to spool/ (KENO_SPOOL_DIR) and no CUPS server reached
+// (CUPS_SERVER), so the log printing server writes the day's transaction file and prints nothing.
+// endSitePrinting unsets both variables again.
+void beginSitePrinting(const std::filesystem::path &home, std::initializer_list<const char *> queues = {"Inkroller"});
 void endSitePrinting();
 
 // The clock stands at this local time until the test sets another source.

@@ -5,6 +5,7 @@
 #include <core/ADOUtility.h>
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
+#include <core/SettingTruth.h>
 #include <core/StationAddress.h>
 #include <core/modINIRdWr.h>
 
@@ -20,19 +21,6 @@ namespace {
 std::string ini(const std::string &section, const std::string &key, const std::string &defaultValue)
 {
     return core::ReadIniValue(core::iniFile().string(), section, key, defaultValue);
-}
-
-// A Value of Keno_Desktop_Config as a Boolean: "True"/"False" in any case or a number.
-bool toBoolean(const platform::Variant &value)
-{
-    const std::string text = vb::UCase(vb::Trim(vb::CStr(value)));
-    if (text == "TRUE")
-        return true;
-    if (text == "FALSE")
-        return false;
-    if (vb::IsNumeric(text))
-        return vb::Val(text) != 0;
-    throw platform::ComError{13, "LoadDesktopConfig", "Type mismatch"};
 }
 
 // The station's rows, by address or, where the site finds stations by name, by host name.
@@ -88,7 +76,7 @@ void LoadDesktopConfig(BoardSettings &settings)
         const auto rs = ado.OpenClientRecordSet("SELECT * FROM Keno_Desktop_Config");
         for (const auto &row : rs.rows()) {
             if (vb::CStr(row.at(rs.columnIndex("Name"))) == "fUseHostName")
-                settings.g_fUseHostName = toBoolean(row.at(rs.columnIndex("Value")));
+                settings.g_fUseHostName = core::settingTruth(row.at(rs.columnIndex("Value")), "LoadDesktopConfig");
         }
     } catch (const std::exception &) {
         // Unreachable database or a Value that is no Boolean: the flag keeps what it had.

@@ -2,11 +2,10 @@
 
 #include <component/ComError.h>
 #include <core/KenoHome.h>
+#include <core/SettingTruth.h>
 #include <process/InstalledFile.h>
 #include <vb/Conversions.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace pulsewatch {
@@ -25,23 +24,6 @@ std::string textOf(const platform::Variant &value, const char *source)
     if (value.isNull())
         throw platform::ComError(94, source, "Invalid use of Null");
     return vb::CStr(value);
-}
-
-bool truthOf(const platform::Variant &value)
-{
-    if (value.isNull())
-        throw platform::ComError(94, kSource, "Invalid use of Null");
-    if (value.type() == platform::Variant::Type::Boolean)
-        return value.boolean();
-    std::string text = vb::Trim(vb::CStr(value));
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (text == "true")
-        return true;
-    if (text == "false")
-        return false;
-    if (vb::IsNumeric(text))
-        return vb::Val(text) != 0;
-    throw platform::ComError(13, kSource, "Type mismatch");
 }
 
 } // namespace
@@ -86,9 +68,9 @@ void applyDesktopRows(platform::Recordset rows, LauncherSettings &settings)
         else if (key == "KillExe")
             settings.KillExe = textOf(value, kSource);
         else if (key == "fvpn")
-            settings.fvpn = truthOf(value);
+            settings.fvpn = core::settingTruth(value, kSource);
         else if (key == "fUseHostName")
-            settings.fUseHostName = truthOf(value);
+            settings.fUseHostName = core::settingTruth(value, kSource);
     }
 }
 

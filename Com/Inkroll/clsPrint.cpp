@@ -6,6 +6,7 @@
 #include <core/FileIdentity.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
+#include <core/RaisedError.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
@@ -14,7 +15,6 @@
 
 #include <ctime>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -139,18 +139,9 @@ clsPrint::clsPrint()
 
 void clsPrint::raiseFrom(const char *member)
 {
-    try {
-        throw;
-    } catch (const platform::ComError &error) {
-        m_lngErrNum = error.number();
-        m_strErrDesc = error.description();
-    } catch (const std::bad_alloc &) {
-        m_lngErrNum = 7;
-        m_strErrDesc = "Out of memory";
-    } catch (const std::exception &error) {
-        m_lngErrNum = 51;
-        m_strErrDesc = error.what();
-    }
+    core::RaisedError error = core::currentError();
+    m_lngErrNum = error.number;
+    m_strErrDesc = std::move(error.description);
     throw platform::ComError(m_lngErrNum, std::string("clsPrint.") + member, m_strErrDesc);
 }
 

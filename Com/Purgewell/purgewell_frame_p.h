@@ -4,15 +4,16 @@
 
 #include "clsPurgewell.h"
 
+#include <core/RaisedError.h>
+
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
 
 #include <cstdint>
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
+#include <utility>
 
 namespace purgewell {
 
@@ -77,15 +78,10 @@ Result clsPurgewell::guarded(const char *method, Body &&body)
             }
         }
         return result;
-    } catch (const platform::ComError &error) {
-        m_lngErrNum = error.number();
-        m_strErrDesc = error.description();
-    } catch (const std::bad_alloc &) {
-        m_lngErrNum = 7;
-        m_strErrDesc = "Out of memory";
-    } catch (const std::exception &error) {
-        m_lngErrNum = 51;
-        m_strErrDesc = error.what();
+    } catch (...) {
+        core::RaisedError error = core::currentError();
+        m_lngErrNum = error.number;
+        m_strErrDesc = std::move(error.description);
     }
     if (outermost)
         m_pendingLines.clear();

@@ -12,6 +12,8 @@
 #include <vb/Conversions.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -170,6 +172,224 @@ std::string checkTicketContent(const TicketArrays &arrays, std::int16_t largest,
     return "";
 }
 
+// The codes of one member along the road every ticket it writes takes: the sale and the replay
+// number them apart.
+struct WriteCodes {
+    const char *shutDown;
+    const char *hoursConfigDoubled;
+    const char *hoursConfigMissing;
+    const char *outsideHours;
+    const char *terminalUnknown;
+    const char *terminalInactive;
+    const char *openGameDoubled;
+    const char *noOpenGame;
+    const char *wagerConfigDoubled;
+    const char *wagerConfigMissing;
+    const char *overMaxWager;
+    const char *progressiveType;
+    const char *shiftDoubled;
+    const char *shiftMissing;
+    const char *parentNotWritten;
+    const char *groupNotWritten;
+    const char *waysNotWritten;
+    const char *childNotWritten;
+    const char *progressiveNotRaised;
+    const char *rowNotWritten;
+};
+
+constexpr WriteCodes kSaleCodes{
+    codes::sale::ShutDown,           codes::sale::HoursConfigDoubled, codes::sale::HoursConfigMissing,
+    codes::sale::OutsideHours,       codes::sale::TerminalUnknown,    codes::sale::TerminalInactive,
+    codes::sale::OpenGameDoubled,    codes::sale::NoOpenGame,         codes::sale::WagerConfigDoubled,
+    codes::sale::WagerConfigMissing, codes::sale::OverMaxWager,       codes::sale::ProgressiveType,
+    codes::sale::ShiftDoubled,       codes::sale::ShiftMissing,       codes::sale::ParentNotWritten,
+    codes::sale::GroupNotWritten,    codes::sale::WaysNotWritten,     codes::sale::ChildNotWritten,
+    codes::sale::ProgressiveNotRaised, codes::sale::SaleRowNotWritten,
+};
+
+constexpr WriteCodes kReplayCodes{
+    codes::replay::ShutDown,           codes::replay::HoursConfigDoubled, codes::replay::HoursConfigMissing,
+    codes::replay::OutsideHours,       codes::replay::TerminalUnknown,    codes::replay::TerminalInactive,
+    codes::replay::OpenGameDoubled,    codes::replay::NoOpenGame,         codes::replay::WagerConfigDoubled,
+    codes::replay::WagerConfigMissing, codes::replay::OverMaxWager,       codes::replay::ProgressiveType,
+    codes::replay::ShiftDoubled,       codes::replay::ShiftMissing,       codes::replay::ParentNotWritten,
+    codes::replay::GroupNotWritten,    codes::replay::WaysNotWritten,     codes::replay::ChildNotWritten,
+    codes::replay::ProgressiveNotRaised, codes::replay::ReplayRowNotWritten,
+};
+
+// "" while tickets may be written, else the member's code for the game-hours check's answer.
+std::string hoursCode(const std::string &open, const WriteCodes &codes)
+{
+    if (open == "0")
+        return codes.shutDown;
+    if (open == "-1")
+        return codes.hoursConfigDoubled;
+    if (open == "-2")
+        return codes.hoursConfigMissing;
+    if (open == "-4")
+        return codes.outsideHours;
+    return "";
+}
+
+// "" for a lookup that found its one row, else the member's code for none or several.
+std::string rowsCode(Rows rows, const char *many, const char *none)
+{
+    if (rows == Rows::Many)
+        return many;
+    if (rows == Rows::None)
+        return none;
+    return "";
+}
+
+// "" when the station is known and active and its writer's log-on holds it: a writer may write
+// tickets at a station only while logged on there.
+std::string stationCode(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
+                        std::int32_t logId, const WriteCodes &codes)
+{
+    platform::Recordset station = ado.OpenClientRecordSet(
+        "select active from keno_terminal_config where GameLocation = ? and TerminalNum = ?", {location, terminal});
+    if (station.RecordCount() != 1)
+        return codes.terminalUnknown;
+    station.MoveFirst();
+    if (vb::CStr(station.field("active")) == "N")
+        return codes.terminalInactive;
+    if (!detail::writerLoggedOnAt(ado, location, logId, terminal))
+        return codes.terminalInactive;
+    return "";
+}
+
+// "" when one game of the ticket costs no more than the location's one maxwager allows.
+std::string wagerLimitCode(core::ADOUtility &ado, const std::string &location, std::int64_t costCents,
+                           const WriteCodes &codes)
+{
+    platform::Recordset config =
+        ado.OpenClientRecordSet("select maxwager from keno_game_config where GameLocation = ?", {location});
+    if (config.RecordCount() >= 2)
+        return codes.wagerConfigDoubled;
+    if (config.RecordCount() == 0)
+        return codes.wagerConfigMissing;
+    config.MoveFirst();
+    if (costCents > detail::centsOf(config.field("maxwager")))
+        return codes.overMaxWager;
+    return "";
+}
+
+// The share of a progressive wager type's stakes its pool takes; none unless the location has the
+// type exactly once.
+std::optional<double> progressivePercent(core::ADOUtility &ado, const std::string &location,
+                                         const std::string &wagerType)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select progressive from keno_wager_type where GameLocation = ? and wagertype = ?", {location, wagerType});
+    if (rs.RecordCount() != 1)
+        return std::nullopt;
+    rs.MoveFirst();
+    return vb::CDbl(rs.field("progressive"));
+}
+
+// What one game of a ticket costs, and the pool it raises when it is progressive.
+struct TicketCharge {
+    std::int64_t costCents = 0;
+    bool progressive = false;
+    std::string poolType;
+    double poolPercent = 0;
+};
+
+// A ticket as it is written: the sale takes its content from the station's arrays, the replay from
+// the rows of the ticket it plays again. Either may refuse it with its code ("" goes on) while its
+// ways are read, after the header, group and ways rows, and while it is charged, after its ways.
+struct TicketToWrite {
+    std::string location;
+    std::int32_t terminal = 0;
+    std::int32_t logId = 0;
+    std::string terminalText; // as the station sent them, for the printed line
+    std::string logIdText;
+    std::string inkrolling;
+    detail::Stamp stamp;
+    std::int64_t displayed = 0;
+    std::int64_t absGame = 0;
+    std::string customer;
+    std::int64_t numberOfGames = 0;
+    std::string numberOfGamesText;
+    std::string ticketType;
+    std::string specialType;
+    platform::Variant progressive; // keno_parent.progressive as it is stored
+    std::string numbersPlayed;     // keno_original_group
+    std::string gcaInfo;           // keno_ways_played
+    std::int16_t largest = 0;
+    const char *transCode = "";    // of the log row: CT a sale, RT a replay
+    std::string notes;
+    std::function<std::string(std::vector<ChildRow> &)> readWays;
+    std::function<std::string(TicketCharge &)> charge;
+};
+
+struct WrittenTicket {
+    long long sequence = 0;
+    std::int64_t amountCents = 0; // what the ticket's games cost
+};
+
+// Writes the ticket's rows, raises its pool and logs and prints its sale: "" when written, else the
+// member's code (the member votes to abort, so nothing of it stays).
+std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, const TicketToWrite &ticket,
+                        const WriteCodes &codes, WrittenTicket &written)
+{
+    const detail::ShiftLookup shift = detail::lookUpShift(ado, ticket.location);
+    if (std::string code = rowsCode(shift.rows, codes.shiftDoubled, codes.shiftMissing); !code.empty())
+        return code;
+
+    const auto sequence = ado.InsertReturningKey(
+        "insert into keno_parent (TerminalNum, Customer, GameNumber, absGameNumber, NumberOfGames, "
+        "GameLocation, LogId, TicketType, shift, specialtype, progressive) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {ticket.terminal, ticket.customer, static_cast<long long>(ticket.displayed),
+         static_cast<long long>(ticket.absGame), static_cast<long long>(ticket.numberOfGames), ticket.location,
+         ticket.logId, ticket.ticketType, shift.shift, ticket.specialType, ticket.progressive},
+        "SeqNumber");
+    if (!sequence)
+        return codes.parentNotWritten;
+    const long long seq = *sequence;
+    if (ado.ExecuteSQL("insert into keno_original_group (TerminalNum, SeqNumber, NumbersPlayed, GameLocation) "
+                       "values (?, ?, ?, ?)",
+                       {ticket.terminal, seq, ticket.numbersPlayed, ticket.location}))
+        return codes.groupNotWritten;
+    if (ado.ExecuteSQL("insert into keno_ways_played (TerminalNum, SeqNumber, GCAInfo, GameLocation, "
+                       "LargestGrouping) values (?, ?, ?, ?, ?)",
+                       {ticket.terminal, seq, ticket.gcaInfo, ticket.location, ticket.largest}))
+        return codes.waysNotWritten;
+
+    std::vector<ChildRow> children;
+    if (std::string code = ticket.readWays(children); !code.empty())
+        return code;
+    if (!insertChildren(ado, ticket.location, ticket.terminal, seq, children))
+        return codes.childNotWritten;
+
+    TicketCharge charge;
+    if (std::string code = ticket.charge(charge); !code.empty())
+        return code;
+    const bool oneGameCharged = ticket.ticketType == "P" || ticket.ticketType == "D";
+    const std::int64_t amountCents = oneGameCharged ? charge.costCents : charge.costCents * ticket.numberOfGames;
+
+    if (charge.progressive &&
+        ado.ExecuteSQL("update keno_wager_type set progressiveamount = progressiveamount + ? * 0.01 * ? "
+                       "where GameLocation = ? and wagertype = ?",
+                       {charge.poolPercent, detail::dollars(amountCents), ticket.location, charge.poolType}))
+        return codes.progressiveNotRaised;
+
+    if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
+                       "absgamenumber, Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       {ticket.terminal, seq, ticket.stamp.date, static_cast<long long>(ticket.displayed),
+                        static_cast<long long>(ticket.absGame), ticket.transCode, ticket.location, ticket.stamp.time,
+                        detail::dollars(amountCents), ticket.logId, shift.shift, ticket.notes}))
+        return codes.rowNotWritten;
+
+    printer.printLine({ticket.transCode, ticket.stamp.time, ticket.logIdText, ticket.terminalText, ticket.location,
+                       ticket.inkrolling, vb::CStr(static_cast<long long>(ticket.displayed)), ticket.terminalText,
+                       vb::CStr(seq), ticket.numberOfGamesText, detail::centsText(amountCents), ticket.notes});
+    written = {seq, amountCents};
+    return "";
+}
+
 // A code is three characters or fewer; every result of a sale is longer.
 bool isCode(const std::string &result)
 {
@@ -203,22 +423,13 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             if (!terminal || !logId || pintNumOfGames < 1 || !core::isTicketType(pstrTicketType))
                 return c::BadTicketDetail;
 
-            const std::string open = vb::Trim(GameOpen(pstrGameLocation));
-            if (open == "0")
-                return c::ShutDown;
-            if (open == "-1")
-                return c::HoursConfigDoubled;
-            if (open == "-2")
-                return c::HoursConfigMissing;
-            if (open == "-4")
-                return c::OutsideHours;
+            if (std::string code = hoursCode(vb::Trim(GameOpen(pstrGameLocation)), kSaleCodes); !code.empty())
+                return code;
             const detail::Stamp stamp = detail::currentStamp();
             // The game range and the ticket's limits are the location's, whatever the station sent.
             const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
-            if (limits.rows == Rows::Many)
-                return c::HoursConfigDoubled;
-            if (limits.rows == Rows::None)
-                return c::HoursConfigMissing;
+            if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
+                return code;
             if (pintNumOfGames > limits.maxGamesOnTicket)
                 return c::BadTicketDetail;
 
@@ -233,93 +444,67 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
                 return refusal;
             const auto &rows = m_arrays.m_GCARows;
 
-            std::string progressiveType;
-            double progressivePercent = 0;
+            TicketCharge charge;
             if (pstrProgressive == "Y") {
+                charge.progressive = true;
                 for (const GCARow &row : rows)
                     if (row.Ways > 0) {
-                        progressiveType = row.WagerType;
+                        charge.poolType = row.WagerType;
                         break;
                     }
-                platform::Recordset rs = m_ado.OpenClientRecordSet(
-                    "select progressive from keno_wager_type where GameLocation = ? and wagertype = ?",
-                    {pstrGameLocation, progressiveType});
-                if (rs.RecordCount() != 1)
+                const auto percent = progressivePercent(m_ado, pstrGameLocation, charge.poolType);
+                if (!percent)
                     return c::ProgressiveType;
-                rs.MoveFirst();
-                progressivePercent = vb::CDbl(rs.field("progressive"));
+                charge.poolPercent = *percent;
             }
             if (!wagerTypesSold(m_ado, pstrGameLocation, rows, static_cast<std::size_t>(pintLargestGrouping),
                                 pstrTicketType))
                 return c::BadTicketDetail;
 
-            platform::Recordset station = m_ado.OpenClientRecordSet(
-                "select active from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
-                {pstrGameLocation, *terminal});
-            if (station.RecordCount() != 1)
-                return c::TerminalUnknown;
-            station.MoveFirst();
-            if (vb::CStr(station.field("active")) == "N")
-                return c::TerminalInactive;
-            // The station's writer may sell there only while its log-on holds that station.
-            if (!detail::writerLoggedOnAt(m_ado, pstrGameLocation, *logId, *terminal))
-                return c::TerminalInactive;
-
-            platform::Recordset config = m_ado.OpenClientRecordSet(
-                "select maxwager from keno_game_config where GameLocation = ?", {pstrGameLocation});
-            if (config.RecordCount() >= 2)
-                return c::WagerConfigDoubled;
-            if (config.RecordCount() == 0)
-                return c::WagerConfigMissing;
-            config.MoveFirst();
-            const std::int64_t costCents = m_arrays.CalcGameCost(pintLargestGrouping);
-            if (costCents > detail::centsOf(config.field("maxwager")))
-                return c::OverMaxWager;
+            if (std::string code = stationCode(m_ado, pstrGameLocation, *terminal, *logId, kSaleCodes); !code.empty())
+                return code;
+            charge.costCents = m_arrays.CalcGameCost(pintLargestGrouping);
+            if (std::string code = wagerLimitCode(m_ado, pstrGameLocation, charge.costCents, kSaleCodes);
+                !code.empty())
+                return code;
 
             const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
-            if (game.rows == Rows::Many)
-                return c::OpenGameDoubled;
-            if (game.rows == Rows::None)
-                return c::NoOpenGame;
-            const std::int64_t displayed = detail::displayedGame(game.absGame, limits.gameRange);
+            if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
+                return code;
 
-            const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
-            if (shift.rows == Rows::Many)
-                return c::ShiftDoubled;
-            if (shift.rows == Rows::None)
-                return c::ShiftMissing;
-
-            const auto sequence = m_ado.InsertReturningKey(
-                "insert into keno_parent (TerminalNum, Customer, GameNumber, absGameNumber, NumberOfGames, "
-                "GameLocation, LogId, TicketType, shift, specialtype, progressive) "
-                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {*terminal, pstrCustomerID, static_cast<long long>(displayed), static_cast<long long>(game.absGame),
-                 pintNumOfGames, pstrGameLocation, *logId, pstrTicketType, shift.shift, pstrSpecialType,
-                 pstrProgressive},
-                "SeqNumber");
-            if (!sequence)
-                return c::ParentNotWritten;
-            const long long seq = *sequence;
-            if (m_ado.ExecuteSQL("insert into keno_original_group (TerminalNum, SeqNumber, NumbersPlayed, GameLocation) "
-                                 "values (?, ?, ?, ?)",
-                                 {*terminal, seq, ogArray, pstrGameLocation}))
-                return c::GroupNotWritten;
-            if (m_ado.ExecuteSQL("insert into keno_ways_played (TerminalNum, SeqNumber, GCAInfo, GameLocation, "
-                                 "LargestGrouping) values (?, ?, ?, ?, ?)",
-                                 {*terminal, seq, gcArray, pstrGameLocation, pintLargestGrouping}))
-                return c::WaysNotWritten;
-
-            std::vector<ChildRow> children;
-            const std::string firstType = rows.empty() ? std::string() : rows[0].WagerType;
-            if (detail::isRegionWagerType(firstType)) {
-                if (pstrSpecialType == "P" || pstrSpecialType.empty() || pstrSpecialType == "N" ||
-                    pstrSpecialType == "G")
-                    return c::RegionWithoutRegion;
-                const std::int64_t price = vb::ToCents(rows[0].Price);
-                if (price <= 0)
-                    return c::WayWithoutPrice;
-                children.push_back({" ", firstType == "SE" || firstType == "PE" ? 32 : 40, price, firstType});
-            } else {
+            TicketToWrite ticket;
+            ticket.location = pstrGameLocation;
+            ticket.terminal = *terminal;
+            ticket.logId = *logId;
+            ticket.terminalText = pstrTerminalNum;
+            ticket.logIdText = pstrLogId;
+            ticket.inkrolling = pstrInkrolling;
+            ticket.stamp = stamp;
+            ticket.displayed = detail::displayedGame(game.absGame, limits.gameRange);
+            ticket.absGame = game.absGame;
+            ticket.customer = pstrCustomerID;
+            ticket.numberOfGames = pintNumOfGames;
+            ticket.numberOfGamesText = vb::CStr(static_cast<long long>(pintNumOfGames));
+            ticket.ticketType = pstrTicketType;
+            ticket.specialType = pstrSpecialType;
+            ticket.progressive = pstrProgressive;
+            ticket.numbersPlayed = ogArray;
+            ticket.gcaInfo = gcArray;
+            ticket.largest = pintLargestGrouping;
+            ticket.transCode = "CT";
+            ticket.notes = pstrQuickPick == "Y" ? "QP" : "";
+            ticket.readWays = [&](std::vector<ChildRow> &children) -> std::string {
+                const std::string firstType = rows.empty() ? std::string() : rows[0].WagerType;
+                if (detail::isRegionWagerType(firstType)) {
+                    if (pstrSpecialType == "P" || pstrSpecialType.empty() || pstrSpecialType == "N" ||
+                        pstrSpecialType == "G")
+                        return c::RegionWithoutRegion;
+                    const std::int64_t price = vb::ToCents(rows[0].Price);
+                    if (price <= 0)
+                        return c::WayWithoutPrice;
+                    children.push_back({" ", firstType == "SE" || firstType == "PE" ? 32 : 40, price, firstType});
+                    return "";
+                }
                 children.reserve(static_cast<std::size_t>(pintEGArrayColCount) + 1);
                 for (std::int32_t i = 0; i <= pintEGArrayColCount; ++i) {
                     if (static_cast<std::size_t>(i) >= m_arrays.m_EGRows.size())
@@ -336,35 +521,20 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
                         return c::WayWithoutPrice;
                     children.push_back({std::move(text), spots, price, way.WagerType});
                 }
-            }
-            if (!insertChildren(m_ado, pstrGameLocation, *terminal, seq, children))
-                return c::ChildNotWritten;
+                return "";
+            };
+            ticket.charge = [&](TicketCharge &charged) -> std::string {
+                charged = charge;
+                return "";
+            };
 
-            const std::string notes = pstrQuickPick == "Y" ? "QP" : "";
-            const bool oneGameCharged = pstrTicketType == "P" || pstrTicketType == "D";
-            const std::int64_t amountCents = oneGameCharged ? costCents : costCents * pintNumOfGames;
-
-            if (pstrProgressive == "Y" &&
-                m_ado.ExecuteSQL("update keno_wager_type set progressiveamount = progressiveamount + ? * 0.01 * ? "
-                                 "where GameLocation = ? and wagertype = ?",
-                                 {progressivePercent, detail::dollars(amountCents), pstrGameLocation, progressiveType}))
-                return c::ProgressiveNotRaised;
-
-            if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
-                                 "absgamenumber, Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
-                                 "values (?, ?, ?, ?, ?, 'CT', ?, ?, ?, ?, ?, ?)",
-                                 {*terminal, seq, stamp.date, static_cast<long long>(displayed),
-                                  static_cast<long long>(game.absGame), pstrGameLocation, stamp.time,
-                                  detail::dollars(amountCents), *logId, shift.shift, notes}))
-                return c::SaleRowNotWritten;
-
-            const std::string amount = detail::centsText(amountCents);
-            printer.printLine({"CT", stamp.time, pstrLogId, pstrTerminalNum, pstrGameLocation, pstrInkrolling,
-                               vb::CStr(static_cast<long long>(displayed)), pstrTerminalNum, vb::CStr(seq),
-                               vb::CStr(static_cast<long long>(pintNumOfGames)), amount, notes});
+            WrittenTicket written;
+            if (std::string code = writeTicket(m_ado, printer, ticket, kSaleCodes, written); !code.empty())
+                return code;
             if (m_objContext)
                 m_objContext->SetComplete();
-            return amount + "|" + vb::CStr(seq) + "|" + stamp.date + "|" + stamp.time + "|" + game.absText;
+            return detail::centsText(written.amountCents) + "|" + vb::CStr(written.sequence) + "|" + stamp.date +
+                   "|" + stamp.time + "|" + game.absText;
         };
 
         const std::string result = sell();
@@ -547,203 +717,149 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
                                            const std::string &pstrCustomerID)
 {
     namespace c = codes::replay;
-    return guarded<std::string>("replay_ticket", true, [&]() -> std::string {
-        detail::LinePrinter printer("", m_pendingLines);
-        core::CryptAll crypt;
-        const std::string ticketText = crypt.Decrypt(pstrTicketInfo, pstrGameLocation);
+    const auto replay = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
+        const auto ticket = detail::parseTicketNumber(ticketText);
+        const auto terminal = detail::parseWholeNumber(pstrTerminalNum);
+        const auto logId = detail::parseWholeNumber(pstrLogId);
+        if (!ticket || !terminal || !logId)
+            return c::NoParent;
 
-        const auto replay = [&]() -> std::string {
-            const auto ticket = detail::parseTicketNumber(ticketText);
-            const auto terminal = detail::parseWholeNumber(pstrTerminalNum);
-            const auto logId = detail::parseWholeNumber(pstrLogId);
-            if (!ticket || !terminal || !logId)
-                return c::NoParent;
+        if (std::string code = hoursCode(vb::Trim(GameOpen(pstrGameLocation)), kReplayCodes); !code.empty())
+            return code;
+        const detail::Stamp stamp = detail::currentStamp();
 
-            const std::string open = vb::Trim(GameOpen(pstrGameLocation));
-            if (open == "0")
-                return c::ShutDown;
-            if (open == "-1")
-                return c::HoursConfigDoubled;
-            if (open == "-2")
-                return c::HoursConfigMissing;
-            if (open == "-4")
-                return c::OutsideHours;
-            const detail::Stamp stamp = detail::currentStamp();
+        if (std::string code = stationCode(m_ado, pstrGameLocation, *terminal, *logId, kReplayCodes);
+            !code.empty())
+            return code;
 
-            platform::Recordset station = m_ado.OpenClientRecordSet(
-                "select active from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
-                {pstrGameLocation, *terminal});
-            if (station.RecordCount() != 1)
-                return c::TerminalUnknown;
-            station.MoveFirst();
-            if (vb::CStr(station.field("active")) == "N")
-                return c::TerminalInactive;
-            if (!detail::writerLoggedOnAt(m_ado, pstrGameLocation, *logId, *terminal))
-                return c::TerminalInactive;
+        const platform::VariantList key{pstrGameLocation, ticket->terminal,
+                                        static_cast<long long>(ticket->sequence)};
+        TicketRows ways = liveOrArchived(m_ado, "GCAInfo, LargestGrouping", "keno_ways_played", key);
+        if (ways.rs.RecordCount() == 0)
+            return c::NoWays;
+        if (ways.rs.RecordCount() > 1)
+            return c::WaysDoubled;
+        ways.rs.MoveFirst();
+        const std::string gcaInfo = detail::fieldText(ways.rs, "GCAInfo");
+        const std::int16_t largest = vb::CInt(ways.rs.field("LargestGrouping"));
+        m_arrays.m_GCARows.assign(largest < 0 ? 0 : static_cast<std::size_t>(largest) + 1, GCARow{});
 
-            const platform::VariantList key{pstrGameLocation, ticket->terminal,
-                                            static_cast<long long>(ticket->sequence)};
-            TicketRows ways = liveOrArchived(m_ado, "GCAInfo, LargestGrouping", "keno_ways_played", key);
-            if (ways.rs.RecordCount() == 0)
-                return c::NoWays;
-            if (ways.rs.RecordCount() > 1)
-                return c::WaysDoubled;
-            ways.rs.MoveFirst();
-            const std::string gcaInfo = detail::fieldText(ways.rs, "GCAInfo");
-            const std::int16_t largest = vb::CInt(ways.rs.field("LargestGrouping"));
-            m_arrays.m_GCARows.assign(largest < 0 ? 0 : static_cast<std::size_t>(largest) + 1, GCARow{});
+        TicketRows group = liveOrArchived(m_ado, "NumbersPlayed", "keno_original_group", key);
+        if (group.rs.RecordCount() == 0)
+            return c::NoGroup;
+        if (group.rs.RecordCount() > 1)
+            return c::GroupDoubled;
+        group.rs.MoveFirst();
+        std::string numbersPlayed = detail::fieldText(group.rs, "NumbersPlayed");
 
-            TicketRows group = liveOrArchived(m_ado, "NumbersPlayed", "keno_original_group", key);
-            if (group.rs.RecordCount() == 0)
-                return c::NoGroup;
-            if (group.rs.RecordCount() > 1)
-                return c::GroupDoubled;
-            group.rs.MoveFirst();
-            std::string numbersPlayed = detail::fieldText(group.rs, "NumbersPlayed");
+        TicketRows parent = parentLiveOrArchived(
+            m_ado, "customer, numberOfGames, gamenumber, TicketType, specialtype, progressive, absGameNumber", key);
+        if (parent.rs.RecordCount() != 1)
+            return c::NoParent;
+        parent.rs.MoveFirst();
+        const auto &p = parent.rs;
+        const std::string customer = detail::fieldText(p, "customer");
+        const std::string numberOfGamesText = detail::fieldText(p, "numberOfGames");
+        const std::int64_t numberOfGames = vb::CLng(p.field("numberOfGames"));
+        const std::string ticketType = detail::fieldText(p, "TicketType");
+        const std::string specialType = detail::fieldText(p, "specialtype");
+        const std::string progressive = vb::CStr(p.field("progressive"));
+        const std::int64_t ticketAbs = vb::CLng(p.field("absGameNumber"));
 
-            TicketRows parent = parentLiveOrArchived(
-                m_ado, "customer, numberOfGames, gamenumber, TicketType, specialtype, progressive, absGameNumber", key);
-            if (parent.rs.RecordCount() != 1)
-                return c::NoParent;
-            parent.rs.MoveFirst();
-            const auto &p = parent.rs;
-            const std::string customer = detail::fieldText(p, "customer");
-            const std::string numberOfGamesText = detail::fieldText(p, "numberOfGames");
-            const std::int64_t numberOfGames = vb::CLng(p.field("numberOfGames"));
-            const std::string ticketType = detail::fieldText(p, "TicketType");
-            const std::string specialType = detail::fieldText(p, "specialtype");
-            const std::string progressive = vb::CStr(p.field("progressive"));
-            const std::int64_t ticketAbs = vb::CLng(p.field("absGameNumber"));
+        // The location's game range, whatever the station sent.
+        const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
+        if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
+            return code;
+        const std::int16_t gameRange = limits.gameRange;
+        const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+        if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
+            return code;
+        const std::int64_t displayed = detail::displayedGame(game.absGame, gameRange);
+        // Counted on absolute numbers, so a ticket of an earlier cycle of the displayed numbers
+        // is never taken for one still playing.
+        if (detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, gameRange) >= 1)
+            return c::StillPlaying;
 
-            // The location's game range, whatever the station sent.
-            const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
-            if (limits.rows == Rows::Many)
-                return c::HoursConfigDoubled;
-            if (limits.rows == Rows::None)
-                return c::HoursConfigMissing;
-            const std::int16_t gameRange = limits.gameRange;
-            const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
-            if (game.rows == Rows::Many)
-                return c::OpenGameDoubled;
-            if (game.rows == Rows::None)
-                return c::NoOpenGame;
-            const std::int64_t displayed = detail::displayedGame(game.absGame, gameRange);
-            // Counted on absolute numbers, so a ticket of an earlier cycle of the displayed numbers
-            // is never taken for one still playing.
-            if (detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, gameRange) >= 1)
-                return c::StillPlaying;
-
-            const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
-            if (shift.rows == Rows::Many)
-                return c::ShiftDoubled;
-            if (shift.rows == Rows::None)
-                return c::ShiftMissing;
-
-            const auto sequence = m_ado.InsertReturningKey(
-                "insert into keno_parent (TerminalNum, Customer, GameNumber, absGameNumber, NumberOfGames, "
-                "GameLocation, LogId, TicketType, shift, specialtype, progressive) "
-                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {*terminal, customer, static_cast<long long>(displayed), static_cast<long long>(game.absGame),
-                 static_cast<long long>(numberOfGames), pstrGameLocation, *logId, ticketType, shift.shift,
-                 specialType, p.field("progressive")},
-                "SeqNumber");
-            if (!sequence)
-                return c::ParentNotWritten;
-            const long long seq = *sequence;
-            if (m_ado.ExecuteSQL("insert into keno_original_group (TerminalNum, SeqNumber, NumbersPlayed, GameLocation) "
-                                 "values (?, ?, ?, ?)",
-                                 {*terminal, seq, numbersPlayed, pstrGameLocation}))
-                return c::GroupNotWritten;
-            if (m_ado.ExecuteSQL("insert into keno_ways_played (TerminalNum, SeqNumber, GCAInfo, GameLocation, "
-                                 "LargestGrouping) values (?, ?, ?, ?, ?)",
-                                 {*terminal, seq, gcaInfo, pstrGameLocation, largest}))
-                return c::WaysNotWritten;
-
-            TicketRows ways_ = liveOrArchived(m_ado, "NumbersPlayed, NumOfNums, Price, WagerType", "keno_child", key);
-            platform::Recordset &old = ways_.rs;
+        TicketToWrite again;
+        again.location = pstrGameLocation;
+        again.terminal = *terminal;
+        again.logId = *logId;
+        again.terminalText = pstrTerminalNum;
+        again.logIdText = pstrLogId;
+        again.inkrolling = pstrInkrolling;
+        again.stamp = stamp;
+        again.displayed = displayed;
+        again.absGame = game.absGame;
+        again.customer = customer;
+        again.numberOfGames = numberOfGames;
+        again.numberOfGamesText = numberOfGamesText;
+        again.ticketType = ticketType;
+        again.specialType = specialType;
+        again.progressive = p.field("progressive");
+        again.numbersPlayed = numbersPlayed;
+        again.gcaInfo = gcaInfo;
+        again.largest = largest;
+        again.transCode = "RT";
+        again.notes = "Replay of " + ticketText;
+        std::string firstType;
+        again.readWays = [&](std::vector<ChildRow> &children) -> std::string {
+            TicketRows oldWays =
+                liveOrArchived(m_ado, "NumbersPlayed, NumOfNums, Price, WagerType", "keno_child", key);
+            platform::Recordset &old = oldWays.rs;
             if (old.RecordCount() == 0)
                 return c::NoChild;
             old.MoveFirst();
-            const std::string firstType = detail::textOf(old.field("WagerType"));
-            std::vector<ChildRow> children;
+            firstType = detail::textOf(old.field("WagerType"));
             auto &rows = m_arrays.m_GCARows;
             if (detail::isRegionWagerType(firstType)) {
                 const std::int64_t price = detail::centsOf(old.field("Price"));
-                children.push_back({detail::fieldText(old, "NumbersPlayed"), vb::CLng(old.field("NumOfNums")), price,
-                                    firstType});
+                children.push_back({detail::fieldText(old, "NumbersPlayed"), vb::CLng(old.field("NumOfNums")),
+                                    price, firstType});
                 if (rows.empty())
                     throw platform::ComError(9, "Quillmark", "Subscript out of range");
                 rows[0].Ways = 1;
                 rows[0].Price = detail::dollars(price);
                 numbersPlayed = detail::regionNumbers(firstType);
-            } else {
-                for (; !old.eof(); old.MoveNext()) {
-                    const std::int32_t spots = vb::CLng(old.field("NumOfNums"));
-                    if (spots < 1 || static_cast<std::size_t>(spots) > rows.size())
-                        throw platform::ComError(9, "Quillmark", "Subscript out of range");
-                    const std::int64_t price = detail::centsOf(old.field("Price"));
-                    children.push_back(
-                        {detail::fieldText(old, "NumbersPlayed"), spots, price, detail::fieldText(old, "WagerType")});
-                    GCARow &row = rows[static_cast<std::size_t>(spots) - 1];
-                    row.Ways = static_cast<std::int16_t>(row.Ways + 1);
-                    row.Price = detail::dollars(price);
-                }
+                return "";
             }
-            if (!insertChildren(m_ado, pstrGameLocation, *terminal, seq, children))
-                return c::ChildNotWritten;
-
-            platform::Recordset config = m_ado.OpenClientRecordSet(
-                "select maxwager from keno_game_config where GameLocation = ?", {pstrGameLocation});
-            if (config.RecordCount() >= 2)
-                return c::WagerConfigDoubled;
-            if (config.RecordCount() == 0)
-                return c::WagerConfigMissing;
-            config.MoveFirst();
-            const std::int64_t costCents = m_arrays.CalcGameCost(largest);
-            if (costCents > detail::centsOf(config.field("maxwager")))
-                return c::OverMaxWager;
-
-            const std::string notes = "Replay of " + ticketText;
-            const bool oneGameCharged = ticketType == "P" || ticketType == "D";
-            const std::int64_t amountCents = oneGameCharged ? costCents : costCents * numberOfGames;
-
+            for (; !old.eof(); old.MoveNext()) {
+                const std::int32_t spots = vb::CLng(old.field("NumOfNums"));
+                if (spots < 1 || static_cast<std::size_t>(spots) > rows.size())
+                    throw platform::ComError(9, "Quillmark", "Subscript out of range");
+                const std::int64_t price = detail::centsOf(old.field("Price"));
+                children.push_back(
+                    {detail::fieldText(old, "NumbersPlayed"), spots, price, detail::fieldText(old, "WagerType")});
+                GCARow &row = rows[static_cast<std::size_t>(spots) - 1];
+                row.Ways = static_cast<std::int16_t>(row.Ways + 1);
+                row.Price = detail::dollars(price);
+            }
+            return "";
+        };
+        // The old ticket's ways are charged at the limit and the pool of today.
+        again.charge = [&](TicketCharge &charge) -> std::string {
+            charge.costCents = m_arrays.CalcGameCost(largest);
+            if (std::string code = wagerLimitCode(m_ado, pstrGameLocation, charge.costCents, kReplayCodes);
+                !code.empty())
+                return code;
             if (progressive == "Y") {
-                platform::Recordset rs = m_ado.OpenClientRecordSet(
-                    "select progressive from keno_wager_type where GameLocation = ? and wagertype = ?",
-                    {pstrGameLocation, firstType});
-                if (rs.RecordCount() != 1)
+                const auto percent = progressivePercent(m_ado, pstrGameLocation, firstType);
+                if (!percent)
                     return c::ProgressiveType;
-                rs.MoveFirst();
-                if (m_ado.ExecuteSQL(
-                        "update keno_wager_type set progressiveamount = progressiveamount + ? * 0.01 * ? "
-                        "where GameLocation = ? and wagertype = ?",
-                        {vb::CDbl(rs.field("progressive")), detail::dollars(amountCents), pstrGameLocation, firstType}))
-                    return c::ProgressiveNotRaised;
+                charge = {charge.costCents, true, firstType, *percent};
             }
-
-            if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
-                                 "absgamenumber, Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
-                                 "values (?, ?, ?, ?, ?, 'RT', ?, ?, ?, ?, ?, ?)",
-                                 {*terminal, seq, stamp.date, static_cast<long long>(displayed),
-                                  static_cast<long long>(game.absGame), pstrGameLocation, stamp.time,
-                                  detail::dollars(amountCents), *logId, shift.shift, notes}))
-                return c::ReplayRowNotWritten;
-
-            printer.printLine({"RT", stamp.time, pstrLogId, pstrTerminalNum, pstrGameLocation, pstrInkrolling,
-                               vb::CStr(static_cast<long long>(displayed)), pstrTerminalNum, vb::CStr(seq),
-                               numberOfGamesText, detail::centsText(amountCents), notes});
-            if (m_objContext)
-                m_objContext->SetComplete();
-            return vb::Str(detail::dollars(amountCents)) + "|" + vb::Str(seq) + "|" + stamp.date + "|" + stamp.time +
-                   "|" + game.absText + "|" + numberOfGamesText + "|" + gcaInfo + "|" + numbersPlayed + "|" +
-                   ticketType + "|" + specialType + "|" + (parent.archived ? "Y" : "N");
+            return "";
         };
 
-        const std::string result = replay();
-        if (isCode(result) && m_objContext)
-            m_objContext->SetAbort();
-        return crypt.Encrypt(result, pstrGameLocation);
-    });
+        WrittenTicket written;
+        if (std::string code = writeTicket(m_ado, printer, again, kReplayCodes, written); !code.empty())
+            return code;
+        if (m_objContext)
+            m_objContext->SetComplete();
+        return vb::Str(detail::dollars(written.amountCents)) + "|" + vb::Str(written.sequence) + "|" + stamp.date +
+               "|" + stamp.time + "|" + game.absText + "|" + numberOfGamesText + "|" + gcaInfo + "|" +
+               numbersPlayed + "|" + ticketType + "|" + specialType + "|" + (parent.archived ? "Y" : "N");
+    };
+    return ticketCall("replay_ticket", pstrTicketInfo, pstrGameLocation, replay, isCode);
 }
 
 std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeCharged,

@@ -47,10 +47,13 @@ Station lookUpStation(core::ADOUtility &ado, const std::string &location, std::i
     return station;
 }
 
-// What a payment and a void read first, in the same order: the settling station and its writer,
-// the ticket's one ways row and one groups row, and the location's shift. Each member answers the
-// first that fails with its own code.
-struct SettlementCodes {
+} // namespace
+
+// What a payment and a void read first, in the same order: the ticket, station and log id numbers,
+// the game state, the settling station and its writer, the ticket's one ways row and one groups row,
+// and the location's shift. Each member answers the first that fails with its own code.
+struct clsTicketCreate::SettlementCodes {
+    const char *notANumber; // the ticket, station or log id
     const char *terminalUnknown;
     const char *terminalInactive;
     const char *waysNotOne;
@@ -58,29 +61,48 @@ struct SettlementCodes {
     const char *shiftDoubled;
     const char *shiftMissing;
 };
-struct SettlementRows {
+struct clsTicketCreate::SettlementRows {
+    detail::TicketNumber ticket;
+    std::int32_t terminal = 0;
+    std::int32_t logId = 0;
+    detail::Stamp stamp;
+    platform::VariantList key; // the ticket's, for its rows
     Station station;
     platform::Recordset ways;
     platform::Recordset group;
     detail::ShiftLookup shift;
 };
 // "" when every row was found as it must be, else the member's code.
-std::string readSettlementRows(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
-                               std::int32_t logId, const platform::VariantList &key, const SettlementCodes &codes,
-                               SettlementRows &rows)
+std::string clsTicketCreate::readSettlementRows(const std::string &location, const std::string &ticketText,
+                                                const std::string &terminalText, const std::string &logIdText,
+                                                const SettlementCodes &codes, SettlementRows &rows)
 {
-    rows.station = lookUpStation(ado, location, terminal);
+    core::ADOUtility &ado = m_ado;
+    const auto ticket = detail::parseTicketNumber(ticketText);
+    const auto terminal = detail::parseWholeNumber(terminalText);
+    const auto logId = detail::parseWholeNumber(logIdText);
+    if (!ticket || !terminal || !logId)
+        return codes.notANumber;
+    if (std::string state = gameStateCode(location); !state.empty())
+        return state;
+    rows.ticket = *ticket;
+    rows.terminal = *terminal;
+    rows.logId = *logId;
+    rows.stamp = detail::currentStamp();
+    rows.key = ticketKey(location, *ticket);
+    rows.station = lookUpStation(ado, location, *terminal);
     if (rows.station.rows != Rows::One)
         return codes.terminalUnknown;
     if (rows.station.inactive)
         return codes.terminalInactive;
     // The money paid out is charged to the writer's drawer: only the writer logged on there.
-    if (!detail::writerLoggedOnAt(ado, location, logId, terminal))
+    if (!detail::writerLoggedOnAt(ado, location, *logId, *terminal))
         return codes.terminalInactive;
-    rows.ways = ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, key);
+    rows.ways = ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, rows.key);
     if (rows.ways.RecordCount() != 1)
         return codes.waysNotOne;
-    rows.group = ado.OpenClientRecordSet(std::string("select NumbersPlayed from keno_original_group") + kTicketFilter, key);
+    rows.group =
+        ado.OpenClientRecordSet(std::string("select NumbersPlayed from keno_original_group") + kTicketFilter, rows.key);
     if (rows.group.RecordCount() != 1)
         return codes.groupNotOne;
     rows.ways.MoveFirst();
@@ -92,6 +114,8 @@ std::string readSettlementRows(core::ADOUtility &ado, const std::string &locatio
         return codes.shiftMissing;
     return "";
 }
+
+namespace {
 
 // The sign each cash code carries: coupons and fills out take money from the drawer, fills in and
 // checks put it in.
@@ -110,156 +134,134 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
                                          double pdblMinWinGMApproval, double pdblMinWinOfficialNotify)
 {
     namespace c = codes::pay;
-    return guarded<std::string>("paid_ticket", true, [&]() -> std::string {
-        detail::LinePrinter printer("", m_pendingLines);
-        core::CryptAll crypt;
-        const std::string ticketText = crypt.Decrypt(pstrTicketInfo, pstrGameLocation);
+    static constexpr SettlementCodes kCodes{c::UnknownTicket, c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
+                                            c::GroupNotOne,   c::ShiftDoubled,    c::ShiftMissing};
+    const auto pay = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
+        SettlementRows rows;
+        if (std::string code =
+                readSettlementRows(pstrGameLocation, ticketText, pstrTerminalNumber, pstrLogId, kCodes, rows);
+            !code.empty())
+            return code;
+        auto &[ticket, terminal, logId, stamp, key, station, ways, group, shift] = rows;
 
-        const auto pay = [&]() -> std::string {
-            const auto ticket = detail::parseTicketNumber(ticketText);
-            const auto terminal = detail::parseWholeNumber(pstrTerminalNumber);
-            const auto logId = detail::parseWholeNumber(pstrLogId);
-            if (!ticket || !terminal || !logId)
-                return c::UnknownTicket;
-            if (const std::string state = gameStateCode(pstrGameLocation); !state.empty())
-                return state;
-            const detail::Stamp stamp = detail::currentStamp();
-            const platform::VariantList key = ticketKey(pstrGameLocation, *ticket);
+        platform::Recordset parent = m_ado.OpenClientRecordSet(
+            std::string("select numberOfGames, gamenumber, status, authorized, specialtype, absgamenumber "
+                        "from keno_parent") + kTicketFilter + " and status = 'F'",
+            key);
+        if (parent.RecordCount() != 1)
+            return explainUnpaid(pstrGameLocation, ticket);
+        parent.MoveFirst();
+        const std::int64_t numberOfGames = vb::CLng(parent.field("numberOfGames"));
+        const std::int16_t authorized = vb::CInt(parent.field("authorized"));
+        const std::int64_t ticketAbs = vb::CLng(parent.field("absgamenumber"));
 
-            SettlementRows rows;
-            if (std::string code = readSettlementRows(m_ado, pstrGameLocation, *terminal, *logId, key,
-                                                      {c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
-                                                       c::GroupNotOne, c::ShiftDoubled, c::ShiftMissing},
-                                                      rows);
-                !code.empty())
-                return code;
-            const Station &station = rows.station;
-            platform::Recordset &ways = rows.ways;
-            platform::Recordset &group = rows.group;
-            const detail::ShiftLookup &shift = rows.shift;
+        const Limits limits = readLimits(pstrGameLocation);
+        const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+        if (game.rows == Rows::Many)
+            return c::OpenGameDoubled;
+        if (game.rows == Rows::None)
+            return c::NoOpenGame;
+        const std::int64_t displayed = detail::displayedGame(game.absGame, limits.gameRange);
+        const std::int64_t left = detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, limits.gameRange);
+        if (left > 0)
+            return std::string(c::StillPlaying) + "+" + detail::centsText(wonCents(pstrGameLocation, ticket));
+        const bool late = left < 0;
+        const std::string excise = late || numberOfGames > 21 ? "T" : "N";
+        const std::string latePay = late && numberOfGames < 21 ? "Y" : "N";
 
-            platform::Recordset parent = m_ado.OpenClientRecordSet(
-                std::string("select numberOfGames, gamenumber, status, authorized, specialtype, absgamenumber "
-                            "from keno_parent") + kTicketFilter + " and status = 'F'",
-                key);
-            if (parent.RecordCount() != 1)
-                return explainUnpaid(pstrGameLocation, *ticket);
-            parent.MoveFirst();
-            const std::int64_t numberOfGames = vb::CLng(parent.field("numberOfGames"));
-            const std::int16_t authorized = vb::CInt(parent.field("authorized"));
-            const std::int64_t ticketAbs = vb::CLng(parent.field("absgamenumber"));
-
-            const Limits limits = readLimits(pstrGameLocation);
-            const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
-            if (game.rows == Rows::Many)
-                return c::OpenGameDoubled;
-            if (game.rows == Rows::None)
-                return c::NoOpenGame;
-            const std::int64_t displayed = detail::displayedGame(game.absGame, limits.gameRange);
-            const std::int64_t left = detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, limits.gameRange);
-            if (left > 0)
-                return std::string(c::StillPlaying) + "+" + detail::centsText(wonCents(pstrGameLocation, *ticket));
-            const bool late = left < 0;
-            const std::string excise = late || numberOfGames > 21 ? "T" : "N";
-            const std::string latePay = late && numberOfGames < 21 ? "Y" : "N";
-
-            // The flag asks a manager to approve; it is set only while the ticket is still finished,
-            // so a ticket another station has just paid is reported as paid instead.
-            const auto flagForApproval = [&](const std::string &code) -> std::string {
-                long changed = 0;
-                if (m_ado.ExecuteSQL(std::string("update keno_parent set authorized = -1") + kTicketFilter +
-                                         " and status = 'F'",
-                                     key, nullptr, changed))
-                    return c::PaidNotWritten;
-                if (changed != 1)
-                    return explainUnpaid(pstrGameLocation, *ticket);
-                return code;
-            };
-
-            if (latePay == "Y" && limits.latePayAuthRequired == "Y" && authorized < core::kApprovalGameManager &&
-                wonCents(pstrGameLocation, *ticket) > 0)
-                return flagForApproval(c::LatePayApproval);
-
-            platform::Recordset ways_ = m_ado.OpenClientRecordSet(
-                std::string("select price, ValueOfTicket, lastballbonus, aggregateimpact from keno_child") +
-                    kTicketFilter,
-                key);
-            if (ways_.RecordCount() == 0)
-                return c::NoChild;
-            std::vector<platform::Variant> values;
-            std::int64_t bonus = 0;
-            std::int64_t aggregate = 0;
-            for (ways_.MoveFirst(); !ways_.eof(); ways_.MoveNext()) {
-                values.push_back(ways_.field("ValueOfTicket"));
-                bonus += detail::centsOf(ways_.field("lastballbonus"));
-                aggregate += detail::centsOf(ways_.field("aggregateimpact"));
-            }
-            const std::int64_t total = detail::sumInCents(values);
-            std::string notes = vb::Trim(pstrTerminalNumber) != vb::Trim(ticket->terminalText)
-                                    ? "TermPaidAt = " + pstrTerminalNumber
-                                    : std::string();
-
-            const std::string won = "+" + detail::centsText(total);
-            if (total > limits.minWinGMApprovalCents && total <= limits.minWinOfficialNotifyCents) {
-                if (authorized < core::kApprovalGameManager)
-                    return flagForApproval(c::ManagerApproval + won);
-            } else if (total > limits.minWinOfficialNotifyCents && authorized < core::kApprovalAboveGameManager) {
-                return flagForApproval(c::HigherApproval + won);
-            }
-            if (station.satellite && total > limits.maxWinSateliteCents)
-                return c::SatelliteLimit;
-
+        // The flag asks a manager to approve; it is set only while the ticket is still finished,
+        // so a ticket another station has just paid is reported as paid instead.
+        const auto flagForApproval = [&](const std::string &code) -> std::string {
             long changed = 0;
-            if (m_ado.ExecuteSQL(std::string("update keno_parent set status = 'P', excisetax = ?") + kTicketFilter +
+            if (m_ado.ExecuteSQL(std::string("update keno_parent set authorized = -1") + kTicketFilter +
                                      " and status = 'F'",
-                                 {excise, pstrGameLocation, ticket->terminal, static_cast<long long>(ticket->sequence)},
-                                 nullptr, changed))
+                                 key, nullptr, changed))
                 return c::PaidNotWritten;
             if (changed != 1)
-                return explainUnpaid(pstrGameLocation, *ticket); // another station settled it first
-
-            if (bonus > 0)
-                notes += " Last Ball Bonus = " + detail::centsText(bonus);
-            if (latePay == "Y")
-                notes += " Late Pay";
-            if (aggregate > 0)
-                notes += " Aggregate Impact = " + detail::centsText(aggregate);
-            if (total == 0)
-                return c::NothingWon; // the ticket stays paid; nothing is logged for it
-
-            const std::string amount = detail::centsText(-total);
-            const std::string insert =
-                "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
-                "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, latepay, notes) "
-                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-            const auto logRow = [&](const char *code, std::int64_t cents, const std::string &rowNotes) {
-                return m_ado.ExecuteSQL(insert, {ticket->terminal, static_cast<long long>(ticket->sequence), stamp.date,
-                                                 static_cast<long long>(displayed), static_cast<long long>(game.absGame),
-                                                 code, pstrGameLocation, stamp.time, detail::dollars(cents), *logId,
-                                                 shift.shift, latePay, rowNotes});
-            };
-            if (logRow("PT", -total, notes))
-                return c::PaymentRowNotWritten;
-            printer.printLine({"PT", stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation, pstrInkrolling,
-                               vb::CStr(static_cast<long long>(displayed)), ticket->terminalText,
-                               ticket->sequenceText, nullptr, amount, notes});
-            if (bonus > 0 &&
-                logRow("BL", bonus, notes + " " + ticket->terminalText + " " + ticket->sequenceText))
-                return c::BonusRowNotWritten;
-
-            if (m_objContext)
-                m_objContext->SetComplete();
-            return amount + "+" + stamp.date + "+" + stamp.time + "+" + detail::fieldText(parent, "numberOfGames") +
-                   "+" + detail::fieldText(parent, "gamenumber") + "+" + detail::fieldText(group, "NumbersPlayed") +
-                   "+" + detail::fieldText(ways, "GCAInfo") + "+" + detail::fieldText(parent, "specialtype") + "+" +
-                   latePay;
+                return explainUnpaid(pstrGameLocation, ticket);
+            return code;
         };
 
-        const std::string result = pay();
-        if ((result == c::PaymentRowNotWritten || result == c::BonusRowNotWritten) && m_objContext)
-            m_objContext->SetAbort();
-        return crypt.Encrypt(result, pstrGameLocation);
-    });
+        if (latePay == "Y" && limits.latePayAuthRequired == "Y" && authorized < core::kApprovalGameManager &&
+            wonCents(pstrGameLocation, ticket) > 0)
+            return flagForApproval(c::LatePayApproval);
+
+        platform::Recordset ways_ = m_ado.OpenClientRecordSet(
+            std::string("select price, ValueOfTicket, lastballbonus, aggregateimpact from keno_child") +
+                kTicketFilter,
+            key);
+        if (ways_.RecordCount() == 0)
+            return c::NoChild;
+        std::vector<platform::Variant> values;
+        std::int64_t bonus = 0;
+        std::int64_t aggregate = 0;
+        for (ways_.MoveFirst(); !ways_.eof(); ways_.MoveNext()) {
+            values.push_back(ways_.field("ValueOfTicket"));
+            bonus += detail::centsOf(ways_.field("lastballbonus"));
+            aggregate += detail::centsOf(ways_.field("aggregateimpact"));
+        }
+        const std::int64_t total = detail::sumInCents(values);
+        std::string notes = vb::Trim(pstrTerminalNumber) != vb::Trim(ticket.terminalText)
+                                ? "TermPaidAt = " + pstrTerminalNumber
+                                : std::string();
+
+        const std::string won = "+" + detail::centsText(total);
+        if (total > limits.minWinGMApprovalCents && total <= limits.minWinOfficialNotifyCents) {
+            if (authorized < core::kApprovalGameManager)
+                return flagForApproval(c::ManagerApproval + won);
+        } else if (total > limits.minWinOfficialNotifyCents && authorized < core::kApprovalAboveGameManager) {
+            return flagForApproval(c::HigherApproval + won);
+        }
+        if (station.satellite && total > limits.maxWinSateliteCents)
+            return c::SatelliteLimit;
+
+        long changed = 0;
+        if (m_ado.ExecuteSQL(std::string("update keno_parent set status = 'P', excisetax = ?") + kTicketFilter +
+                                 " and status = 'F'",
+                             {excise, pstrGameLocation, ticket.terminal, static_cast<long long>(ticket.sequence)},
+                             nullptr, changed))
+            return c::PaidNotWritten;
+        if (changed != 1)
+            return explainUnpaid(pstrGameLocation, ticket); // another station settled it first
+
+        if (bonus > 0)
+            notes += " Last Ball Bonus = " + detail::centsText(bonus);
+        if (latePay == "Y")
+            notes += " Late Pay";
+        if (aggregate > 0)
+            notes += " Aggregate Impact = " + detail::centsText(aggregate);
+        if (total == 0)
+            return c::NothingWon; // the ticket stays paid; nothing is logged for it
+
+        const std::string amount = detail::centsText(-total);
+        const std::string insert =
+            "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
+            "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, latepay, notes) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        const auto logRow = [&](const char *code, std::int64_t cents, const std::string &rowNotes) {
+            return m_ado.ExecuteSQL(insert, {ticket.terminal, static_cast<long long>(ticket.sequence), stamp.date,
+                                             static_cast<long long>(displayed), static_cast<long long>(game.absGame),
+                                             code, pstrGameLocation, stamp.time, detail::dollars(cents), logId,
+                                             shift.shift, latePay, rowNotes});
+        };
+        if (logRow("PT", -total, notes))
+            return c::PaymentRowNotWritten;
+        printer.printLine({"PT", stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation, pstrInkrolling,
+                           vb::CStr(static_cast<long long>(displayed)), ticket.terminalText,
+                           ticket.sequenceText, nullptr, amount, notes});
+        if (bonus > 0 &&
+            logRow("BL", bonus, notes + " " + ticket.terminalText + " " + ticket.sequenceText))
+            return c::BonusRowNotWritten;
+
+        if (m_objContext)
+            m_objContext->SetComplete();
+        return amount + "+" + stamp.date + "+" + stamp.time + "+" + detail::fieldText(parent, "numberOfGames") +
+               "+" + detail::fieldText(parent, "gamenumber") + "+" + detail::fieldText(group, "NumbersPlayed") +
+               "+" + detail::fieldText(ways, "GCAInfo") + "+" + detail::fieldText(parent, "specialtype") + "+" +
+               latePay;
+    };
+    const auto undone = [](const std::string &result) { return result == c::PaymentRowNotWritten || result == c::BonusRowNotWritten; };
+    return ticketCall("paid_ticket", pstrTicketInfo, pstrGameLocation, pay, undone);
 }
 
 std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
@@ -269,147 +271,125 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
                                          const std::string &pstrTerminalType, const std::string &pstrGameLocation)
 {
     namespace c = codes::voiding;
-    return guarded<std::string>("VOID_TICKET", true, [&]() -> std::string {
-        detail::LinePrinter printer("", m_pendingLines);
-        core::CryptAll crypt;
-        const std::string ticketText = crypt.Decrypt(pstrTicketInfo, pstrGameLocation);
+    static constexpr SettlementCodes kCodes{c::NotUnsettled, c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
+                                            c::GroupNotOne,  c::ShiftDoubled,    c::ShiftMissing};
+    const auto voidIt = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
+        SettlementRows rows;
+        if (std::string code =
+                readSettlementRows(pstrGameLocation, ticketText, pstrTerminalNumber, pstrLogId, kCodes, rows);
+            !code.empty())
+            return code;
+        auto &[ticket, terminal, logId, stamp, key, station, ways, group, shift] = rows;
 
-        const auto voidIt = [&]() -> std::string {
-            const auto ticket = detail::parseTicketNumber(ticketText);
-            const auto terminal = detail::parseWholeNumber(pstrTerminalNumber);
-            const auto logId = detail::parseWholeNumber(pstrLogId);
-            if (!ticket || !terminal || !logId)
-                return c::NotUnsettled;
-            if (const std::string state = gameStateCode(pstrGameLocation); !state.empty())
-                return state;
-            const detail::Stamp stamp = detail::currentStamp();
-            const platform::VariantList key = ticketKey(pstrGameLocation, *ticket);
+        platform::Recordset parent = m_ado.OpenClientRecordSet(
+            std::string("select absgamenumber, tickettype, numberOfGames, gamenumber, status, specialtype, "
+                        "authorized from keno_parent") + kTicketFilter + " and status is null",
+            key);
+        if (parent.RecordCount() != 1)
+            return c::NotUnsettled;
+        parent.MoveFirst();
+        const std::int64_t ticketAbs = vb::CLng(parent.field("absgamenumber"));
+        const std::string ticketType = vb::Trim(vb::CStr(parent.field("tickettype")));
+        const std::int64_t numberOfGames = vb::CLng(parent.field("numberOfGames"));
+        const std::int16_t authorized = vb::CInt(parent.field("authorized"));
 
-            SettlementRows rows;
-            if (std::string code = readSettlementRows(m_ado, pstrGameLocation, *terminal, *logId, key,
-                                                      {c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
-                                                       c::GroupNotOne, c::ShiftDoubled, c::ShiftMissing},
-                                                      rows);
-                !code.empty())
-                return code;
-            const Station &station = rows.station;
-            platform::Recordset &ways = rows.ways;
-            platform::Recordset &group = rows.group;
-            const detail::ShiftLookup &shift = rows.shift;
+        const Limits limits = readLimits(pstrGameLocation);
+        const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+        if (game.rows == Rows::Many)
+            return c::OpenGameDoubled;
+        if (game.rows == Rows::None)
+            return c::NoOpenGame;
+        const std::int64_t displayed = detail::displayedGame(game.absGame, limits.gameRange);
+        const bool oneGameCharged = ticketType == "P" || ticketType == "D";
+        if (oneGameCharged && game.absGame > ticketAbs)
+            return c::ParlayStarted;
 
-            platform::Recordset parent = m_ado.OpenClientRecordSet(
-                std::string("select absgamenumber, tickettype, numberOfGames, gamenumber, status, specialtype, "
-                            "authorized from keno_parent") + kTicketFilter + " and status is null",
-                key);
-            if (parent.RecordCount() != 1)
-                return c::NotUnsettled;
-            parent.MoveFirst();
-            const std::int64_t ticketAbs = vb::CLng(parent.field("absgamenumber"));
-            const std::string ticketType = vb::Trim(vb::CStr(parent.field("tickettype")));
-            const std::int64_t numberOfGames = vb::CLng(parent.field("numberOfGames"));
-            const std::int16_t authorized = vb::CInt(parent.field("authorized"));
+        const std::int64_t left = detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, limits.gameRange);
+        const std::int64_t played = numberOfGames - left;
+        const char *refundCode = played > 0 ? "QR" : "VT";
+        if (left <= 0)
+            return c::NoGameLeft;
 
-            const Limits limits = readLimits(pstrGameLocation);
-            const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
-            if (game.rows == Rows::Many)
-                return c::OpenGameDoubled;
-            if (game.rows == Rows::None)
-                return c::NoOpenGame;
-            const std::int64_t displayed = detail::displayedGame(game.absGame, limits.gameRange);
-            const bool oneGameCharged = ticketType == "P" || ticketType == "D";
-            if (oneGameCharged && game.absGame > ticketAbs)
-                return c::ParlayStarted;
+        platform::Recordset children =
+            m_ado.OpenClientRecordSet(std::string("select price, ValueOfTicket from keno_child") + kTicketFilter, key);
+        if (children.RecordCount() == 0)
+            return c::NoChild;
+        std::vector<platform::Variant> won;
+        std::int64_t refund = 0;
+        for (children.MoveFirst(); !children.eof(); children.MoveNext()) {
+            won.push_back(children.field("ValueOfTicket"));
+            const std::int64_t price = detail::centsOf(children.field("price"));
+            refund += oneGameCharged ? price : left * price;
+        }
+        const std::int64_t winnings = detail::sumInCents(won);
 
-            const std::int64_t left = detail::gamesLeft(ticketAbs, numberOfGames, game.absGame, limits.gameRange);
-            const std::int64_t played = numberOfGames - left;
-            const char *refundCode = played > 0 ? "QR" : "VT";
-            if (left <= 0)
-                return c::NoGameLeft;
-
-            platform::Recordset children =
-                m_ado.OpenClientRecordSet(std::string("select price, ValueOfTicket from keno_child") + kTicketFilter, key);
-            if (children.RecordCount() == 0)
-                return c::NoChild;
-            std::vector<platform::Variant> won;
-            std::int64_t refund = 0;
-            for (children.MoveFirst(); !children.eof(); children.MoveNext()) {
-                won.push_back(children.field("ValueOfTicket"));
-                const std::int64_t price = detail::centsOf(children.field("price"));
-                refund += oneGameCharged ? price : left * price;
-            }
-            const std::int64_t winnings = detail::sumInCents(won);
-
-            const auto flagForApproval = [&](const char *code) -> std::string {
-                long changed = 0;
-                if (m_ado.ExecuteSQL(std::string("update keno_parent set authorized = -1") + kTicketFilter +
-                                         " and status is null",
-                                     key, nullptr, changed))
-                    return c::VoidNotWritten;
-                return changed == 1 ? code : c::NotUnsettled;
-            };
-            if (winnings > limits.minWinGMApprovalCents && winnings <= limits.minWinOfficialNotifyCents) {
-                if (authorized < core::kApprovalGameManager)
-                    return flagForApproval(c::ManagerApproval);
-            } else if (winnings > limits.minWinOfficialNotifyCents && authorized < core::kApprovalAboveGameManager) {
-                return flagForApproval(c::HigherApproval);
-            }
-            if (station.satellite && winnings > limits.maxWinSateliteCents)
-                return c::SatelliteLimit;
-
+        const auto flagForApproval = [&](const char *code) -> std::string {
             long changed = 0;
-            if (m_ado.ExecuteSQL(std::string("update keno_parent set status = 'V'") + kTicketFilter +
+            if (m_ado.ExecuteSQL(std::string("update keno_parent set authorized = -1") + kTicketFilter +
                                      " and status is null",
                                  key, nullptr, changed))
                 return c::VoidNotWritten;
-            if (changed != 1)
-                return c::NotUnsettled; // another station settled it first
-
-            const std::string notes = vb::Trim(pstrTerminalNumber) != vb::Trim(ticket->terminalText)
-                                          ? "TermPaidAt = " + pstrTerminalNumber
-                                          : std::string();
-            const std::string displayedText = vb::CStr(static_cast<long long>(displayed));
-            std::string winningsText = "0";
-            if (winnings > 0) {
-                winningsText = detail::centsText(-winnings);
-                if (m_ado.ExecuteSQL(
-                        "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
-                        "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
-                        "values (?, ?, ?, ?, ?, 'PT', ?, ?, ?, ?, ?, ?)",
-                        {ticket->terminal, static_cast<long long>(ticket->sequence), stamp.date,
-                         static_cast<long long>(displayed), static_cast<long long>(game.absGame), pstrGameLocation,
-                         stamp.time, detail::dollars(-winnings), *logId, shift.shift, notes}))
-                    return c::RowNotWritten;
-                printer.printLine({"PT", stamp.time, pstrLogId, ticket->terminalText, pstrGameLocation,
-                                   pstrInkrolling, displayedText, ticket->terminalText, ticket->sequenceText,
-                                   nullptr, winningsText, notes});
-            }
-            const std::string refundText = detail::centsText(-refund);
-            if (m_ado.ExecuteSQL(
-                    "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absgamenumber, "
-                    "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift) "
-                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {ticket->terminal, static_cast<long long>(ticket->sequence), stamp.date,
-                     static_cast<long long>(displayed), static_cast<long long>(game.absGame), refundCode,
-                     pstrGameLocation, stamp.time, detail::dollars(-refund), *logId, shift.shift}))
-                return c::RowNotWritten;
-            printer.printLine({refundCode, stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,
-                               pstrInkrolling, displayedText, ticket->terminalText, ticket->sequenceText,
-                               nullptr, refundText});
-
-            if (m_objContext)
-                m_objContext->SetComplete();
-            return refundText + "+" + winningsText + "+" + stamp.date + "+" + stamp.time + "+" +
-                   vb::CStr(static_cast<long long>(left)) + "+" + game.absText + "+" +
-                   detail::fieldText(group, "NumbersPlayed") + "+" + detail::fieldText(ways, "GCAInfo") + "+" +
-                   detail::fieldText(parent, "specialtype") + "+" + vb::CStr(static_cast<long long>(played)) + "+" +
-                   detail::fieldText(parent, "gamenumber");
+            return changed == 1 ? code : c::NotUnsettled;
         };
+        if (winnings > limits.minWinGMApprovalCents && winnings <= limits.minWinOfficialNotifyCents) {
+            if (authorized < core::kApprovalGameManager)
+                return flagForApproval(c::ManagerApproval);
+        } else if (winnings > limits.minWinOfficialNotifyCents && authorized < core::kApprovalAboveGameManager) {
+            return flagForApproval(c::HigherApproval);
+        }
+        if (station.satellite && winnings > limits.maxWinSateliteCents)
+            return c::SatelliteLimit;
 
-        const std::string result = voidIt();
-        if (result == c::RowNotWritten && m_objContext)
-            m_objContext->SetAbort();
-        return crypt.Encrypt(result, pstrGameLocation);
-    });
+        long changed = 0;
+        if (m_ado.ExecuteSQL(std::string("update keno_parent set status = 'V'") + kTicketFilter +
+                                 " and status is null",
+                             key, nullptr, changed))
+            return c::VoidNotWritten;
+        if (changed != 1)
+            return c::NotUnsettled; // another station settled it first
+
+        const std::string notes = vb::Trim(pstrTerminalNumber) != vb::Trim(ticket.terminalText)
+                                      ? "TermPaidAt = " + pstrTerminalNumber
+                                      : std::string();
+        const std::string displayedText = vb::CStr(static_cast<long long>(displayed));
+        std::string winningsText = "0";
+        if (winnings > 0) {
+            winningsText = detail::centsText(-winnings);
+            if (m_ado.ExecuteSQL(
+                    "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
+                    "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
+                    "values (?, ?, ?, ?, ?, 'PT', ?, ?, ?, ?, ?, ?)",
+                    {ticket.terminal, static_cast<long long>(ticket.sequence), stamp.date,
+                     static_cast<long long>(displayed), static_cast<long long>(game.absGame), pstrGameLocation,
+                     stamp.time, detail::dollars(-winnings), logId, shift.shift, notes}))
+                return c::RowNotWritten;
+            printer.printLine({"PT", stamp.time, pstrLogId, ticket.terminalText, pstrGameLocation,
+                               pstrInkrolling, displayedText, ticket.terminalText, ticket.sequenceText,
+                               nullptr, winningsText, notes});
+        }
+        const std::string refundText = detail::centsText(-refund);
+        if (m_ado.ExecuteSQL(
+                "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absgamenumber, "
+                "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {ticket.terminal, static_cast<long long>(ticket.sequence), stamp.date,
+                 static_cast<long long>(displayed), static_cast<long long>(game.absGame), refundCode,
+                 pstrGameLocation, stamp.time, detail::dollars(-refund), logId, shift.shift}))
+            return c::RowNotWritten;
+        printer.printLine({refundCode, stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,
+                           pstrInkrolling, displayedText, ticket.terminalText, ticket.sequenceText,
+                           nullptr, refundText});
+
+        if (m_objContext)
+            m_objContext->SetComplete();
+        return refundText + "+" + winningsText + "+" + stamp.date + "+" + stamp.time + "+" +
+               vb::CStr(static_cast<long long>(left)) + "+" + game.absText + "+" +
+               detail::fieldText(group, "NumbersPlayed") + "+" + detail::fieldText(ways, "GCAInfo") + "+" +
+               detail::fieldText(parent, "specialtype") + "+" + vb::CStr(static_cast<long long>(played)) + "+" +
+               detail::fieldText(parent, "gamenumber");
+    };
+    const auto undone = [](const std::string &result) { return result == c::RowNotWritten; };
+    return ticketCall("VOID_TICKET", pstrTicketInfo, pstrGameLocation, voidIt, undone);
 }
 
 std::string clsTicketCreate::gmauthorize_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,

@@ -112,9 +112,18 @@ private:
     };
     template <class Result, class Body>
     Result guarded(const char *member, bool takesContext, Body &&body);
+    template <class Body, class Undone>
+    std::string ticketCall(const char *member, const std::string &ticketInfo, const std::string &location,
+                           Body &&body, Undone &&undone);
     void printPendingLines();
     std::string GameOpen(const std::string &pstrGameLocation);
     std::string gameStateCode(const std::string &pstrGameLocation); // "" when the call may go on
+    // What a payment and a void read first, and their codes for it (TicketSettlement.cpp).
+    struct SettlementCodes;
+    struct SettlementRows;
+    std::string readSettlementRows(const std::string &location, const std::string &ticketText,
+                                   const std::string &terminalText, const std::string &logIdText,
+                                   const SettlementCodes &codes, SettlementRows &rows);
     Limits readLimits(const std::string &location);
     std::string explainUnpaid(const std::string &location, const detail::TicketNumber &ticket);
     std::int64_t wonCents(const std::string &location, const detail::TicketNumber &ticket);

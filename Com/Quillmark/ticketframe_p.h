@@ -6,16 +6,17 @@
 #include "quillmark_p.h"
 
 #include <core/ADOUtility.h>
+#include <core/CryptAll.h>
+#include <core/RaisedError.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
 
 #include <cstdint>
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 #include <functional>
 
@@ -46,15 +47,10 @@ Result clsTicketCreate::guarded(const char *member, bool takesContext, Body &&bo
         if (m_guardDepth == 1)
             printPendingLines();
         return result;
-    } catch (const platform::ComError &error) {
-        m_lngErrNum = error.number();
-        m_strErrDesc = error.description();
-    } catch (const std::bad_alloc &) {
-        m_lngErrNum = 7;
-        m_strErrDesc = "Out of memory";
-    } catch (const std::exception &error) {
-        m_lngErrNum = 51;
-        m_strErrDesc = error.what();
+    } catch (...) {
+        core::RaisedError error = core::currentError();
+        m_lngErrNum = error.number;
+        m_strErrDesc = std::move(error.description);
     }
     if (m_objContext)
         m_objContext->SetAbort();
@@ -160,5 +156,22 @@ private:
 };
 
 } // namespace detail
+
+// The frame of the members a station calls with an enciphered ticket number (replay, payment,
+// void): body(ticket text, printer) answers, enciphered on its way back; an answer for which
+// undone(answer) holds makes the call vote to abort, so nothing it wrote stays.
+template <class Body, class Undone>
+std::string clsTicketCreate::ticketCall(const char *member, const std::string &ticketInfo,
+                                        const std::string &location, Body &&body, Undone &&undone)
+{
+    return guarded<std::string>(member, true, [&]() -> std::string {
+        detail::LinePrinter printer("", m_pendingLines);
+        core::CryptAll crypt;
+        const std::string result = body(crypt.Decrypt(ticketInfo, location), printer);
+        if (undone(result) && m_objContext)
+            m_objContext->SetAbort();
+        return crypt.Encrypt(result, location);
+    });
+}
 
 } // namespace quillmark

@@ -203,13 +203,25 @@ void frmTerminal::Form_Load()
         showNumberList(false);
     else
         LoadTerminalNumbers();
-    for (QLineEdit *box : {txtIPAddress, txtGateway, txtSubNetMask, txtParentIPAddress, txtSecondsBetweenBallDraw})
-        box->clear();
-    cboTerminalLocation->setEditText("");
+    clearAddresses();
     LoadWagerTypes();
     LoadLocations();
     LoadKenoTypes();
     LoadTerminalTypes();
+    clearPrintingAndScreen();
+}
+
+void frmTerminal::clearAddresses()
+{
+    for (QLineEdit *box : {txtIPAddress, txtGateway, txtSubNetMask, txtParentIPAddress, txtSecondsBetweenBallDraw})
+        box->clear();
+    cboTerminalLocation->setEditText("");
+}
+
+// The printer's lists are loaded again and the server, screen and printer fields emptied, a new
+// station offered this station's server.
+void frmTerminal::clearPrintingAndScreen()
+{
     LoadPrintHeat();
     LoadPrintSpeed();
     for (QLineEdit *box : {txtProdMTSServer, txtDevMTSServer, txtProdReportServer, txtDevReportServer,
@@ -241,9 +253,7 @@ void frmTerminal::showNumberList(bool shown)
 
 void frmTerminal::ClearScreen()
 {
-    for (QLineEdit *box : {txtIPAddress, txtGateway, txtSubNetMask, txtParentIPAddress, txtSecondsBetweenBallDraw})
-        box->clear();
-    cboTerminalLocation->setEditText("");
+    clearAddresses();
     chkActive->setChecked(true);
     chkAllowWriterDrawerReports->setChecked(true);
     for (QCheckBox *box : {chkKenoBoard, chkRNG, chkRNGWhere})
@@ -252,15 +262,7 @@ void frmTerminal::ClearScreen()
     LoadWagerTypes();
     LoadTerminalTypes();
     LoadKenoTypes();
-    LoadPrintHeat();
-    LoadPrintSpeed();
-    for (QLineEdit *box : {txtProdMTSServer, txtDevMTSServer, txtProdReportServer, txtDevReportServer,
-                           txtPostGameScreenStart, txtPostGameScreenShowTime, txtNumOfAnimations, txtPrinterParameter,
-                           txtHostName})
-        box->clear();
-    for (QCheckBox *box : {chkEnableScreen, chkMultiMonitor, chkSideBarCode, chkStandAlone})
-        box->setChecked(false);
-    offerSiteServer();
+    clearPrintingAndScreen();
 }
 
 void frmTerminal::LoadLocations()

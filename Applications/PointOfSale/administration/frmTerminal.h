@@ -56,6 +56,8 @@ private:
     void showNumberList(bool shown);
     // New mode: the component host boxes start with this station's own.
     void offerSiteServer();
+    void clearAddresses();
+    void clearPrintingAndScreen();
     // Change and Delete work on a terminal of the list: show it loaded, with the screen cleared.
     void enterNumberedMode();
     // The field checks of Create and Modify; false after the first refusal (message and focus given).

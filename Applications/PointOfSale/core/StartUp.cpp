@@ -4,6 +4,7 @@
 #include "KenoHome.h"
 #include "Query.h"
 #include "SYSGetComputerName.h"
+#include "SettingTruth.h"
 #include "StationAddress.h"
 #include "modINIRdWr.h"
 
@@ -13,8 +14,6 @@
 
 #include <QString>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace core::startup {
@@ -30,24 +29,6 @@ std::string textOf(const platform::Variant &value)
     if (value.isNull())
         invalidUseOfNull();
     return vb::CStr(value);
-}
-
-// "True"/"False" in any case, or a number (0 is False).
-bool booleanOf(const platform::Variant &value)
-{
-    if (value.isNull())
-        invalidUseOfNull();
-    if (value.type() == platform::Variant::Type::Boolean)
-        return value.boolean();
-    std::string text = vb::Trim(vb::CStr(value));
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (text == "true")
-        return true;
-    if (text == "false")
-        return false;
-    if (vb::IsNumeric(text))
-        return vb::Val(text) != 0;
-    throw platform::ComError(13, kSource, "Type mismatch");
 }
 
 // The display board program when the site names none: found on the search path.
@@ -98,7 +79,7 @@ void LoadDesktopConfig()
         else if (name.text() == "DisplayExe")
             g_strDisplayExe = textOf(rows.field("value"));
         else if (name.text() == "fUseHostName")
-            g_fUseHostName = booleanOf(rows.field("value"));
+            g_fUseHostName = settingTruth(rows.field("value"), kSource);
     }
 }
 

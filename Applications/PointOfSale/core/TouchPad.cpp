@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,6 +20,16 @@ QPushButton *touchButton(const QString &caption, QWidget *parent)
     button->setFocusPolicy(Qt::NoFocus);
     button->setMinimumSize(120, 90);
     return button;
+}
+
+QLabel *styleKeypadForm(QWidget *form, const QString &message, const QString &boxStyle)
+{
+    form->setStyleSheet("QWidget { font-size: 22pt; } QLineEdit { min-height: 60px; " + boxStyle +
+                        "} QLabel#lblMessage { font-size: 26pt; font-weight: bold; }");
+    auto *label = new QLabel(message, form);
+    label->setObjectName("lblMessage");
+    label->setAlignment(Qt::AlignCenter);
+    return label;
 }
 
 bool isKeypadCode(const std::string &text)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -17,6 +18,11 @@ namespace core {
 // A pad key: large enough for a finger, and never taking the focus, since the pad types into the
 // box that has it.
 QPushButton *touchButton(const QString &caption, QWidget *parent);
+
+// The look the log-on and password forms share: large type, boxes tall enough for a finger and a
+// bold message line, which this makes (lblMessage, centred, showing message). boxStyle adds to the
+// boxes' style.
+QLabel *styleKeypadForm(QWidget *form, const QString &message, const QString &boxStyle = {});
 
 // Ids and passwords are the numeric codes of the keypad: digits, with blanks around them allowed.
 bool isKeypadCode(const std::string &text);

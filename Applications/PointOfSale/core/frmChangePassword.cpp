@@ -31,12 +31,7 @@ frmChangePassword::frmChangePassword(QWidget *parent)
 {
     setObjectName("frmChangePassword");
     setWindowTitle("Change Password");
-    setStyleSheet("QWidget { font-size: 22pt; } QLineEdit { min-height: 60px; } "
-                  "QLabel#lblMessage { font-size: 26pt; font-weight: bold; }");
-
-    lblMessage = new QLabel("Change Password", this);
-    lblMessage->setObjectName("lblMessage");
-    lblMessage->setAlignment(Qt::AlignCenter);
+    lblMessage = styleKeypadForm(this, "Change Password");
     lblOldPassword = new QLabel("Old Password", this);
     lblNewPassword = new QLabel("New Password", this);
     lblConfirm = new QLabel("Confirm", this);

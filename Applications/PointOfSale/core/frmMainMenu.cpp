@@ -112,12 +112,7 @@ frmMainMenu::frmMainMenu(QWidget *parent)
     setObjectName("frmMainMenu");
     setWindowTitle("MainMenu");
     // The password shows as "*" (42) per typed character, not the style's own mark.
-    setStyleSheet("QWidget { font-size: 22pt; } QLineEdit { min-height: 60px; lineedit-password-character: 42; } "
-                  "QLabel#lblMessage { font-size: 26pt; font-weight: bold; }");
-
-    lblMessage = new QLabel("Please Enter Id and Password", this);
-    lblMessage->setObjectName("lblMessage");
-    lblMessage->setAlignment(Qt::AlignCenter);
+    lblMessage = styleKeypadForm(this, "Please Enter Id and Password", "lineedit-password-character: 42; ");
     lblID = new QLabel("ID", this);
     Label2 = new QLabel("Password", this);
     txtId = new QLineEdit(this);

@@ -1,6 +1,7 @@
 #include "CashDialog.h"
 
 #include "CashRecords.h"
+#include "TrappedProcedure.h"
 
 #include <component/ComError.h>
 #include <core/ConsoleSession.h>
@@ -123,16 +124,7 @@ void CashDialog::cmdReturn_Click()
 
 void CashDialog::Trapped(const std::function<void()> &work)
 {
-    lngErrNumber = 0;
-    strErrDescription.clear();
-    try {
-        work();
-    } catch (const platform::ComError &error) {
-        lngErrNumber = error.number();
-        strErrDescription = error.description();
-    }
-    if (lngErrNumber != 0)
-        platform::MsgBox(vb::Str(lngErrNumber) + " " + strErrDescription);
+    runTrapped(work, lngErrNumber, strErrDescription);
 }
 
 } // namespace gamemanager

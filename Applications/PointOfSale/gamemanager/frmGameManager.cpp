@@ -2,6 +2,7 @@
 
 #include "ConsoleCommands.h"
 #include "SiteDayEndReports.h"
+#include "TrappedProcedure.h"
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
@@ -418,17 +419,7 @@ void frmGameManager::mnuReportsReprintEndOfDay_Click()
 
 void frmGameManager::Trapped(const std::function<void()> &work)
 {
-    lngErrNumber = 0;
-    strErrDescription.clear();
-    try {
-        work();
-    } catch (const platform::ComError &error) {
-        lngErrNumber = error.number();
-        strErrDescription = error.description();
-    }
-    // The number as the console's boxes write it: a leading blank unless it is negative.
-    if (lngErrNumber != 0)
-        platform::MsgBox(vb::Str(static_cast<long long>(lngErrNumber)) + " " + strErrDescription);
+    runTrapped(work, lngErrNumber, strErrDescription);
 }
 
 } // namespace gamemanager

@@ -2,6 +2,7 @@
 
 #include "CashDialog.h"
 #include "CashRecords.h"
+#include "TrappedProcedure.h"
 
 #include <component/ComError.h>
 #include <core/WriterGlobals.h>
@@ -195,16 +196,7 @@ void frmHandPayOrVoid::cmdExit_Click()
 
 void frmHandPayOrVoid::Trapped(const std::function<void()> &work)
 {
-    lngErrNumber = 0;
-    strErrDescription.clear();
-    try {
-        work();
-    } catch (const platform::ComError &error) {
-        lngErrNumber = error.number();
-        strErrDescription = error.description();
-    }
-    if (lngErrNumber != 0)
-        platform::MsgBox(vb::Str(lngErrNumber) + " " + strErrDescription);
+    runTrapped(work, lngErrNumber, strErrDescription);
 }
 
 } // namespace gamemanager

@@ -182,7 +182,7 @@ std::string frmCustomer::typedName() const
     return textOf(txtFirstName) + " " + textOf(txtMiddleInit) + " " + textOf(txtLastName) + " " + textOf(txtJr);
 }
 
-void frmCustomer::cmdCreate_Click()
+void frmCustomer::save(const std::string *id)
 {
     if (!fieldsPass())
         return;
@@ -192,15 +192,24 @@ void frmCustomer::cmdCreate_Click()
         vb::Trim(textOf(txtState)),     vb::Trim(textOf(txtZipCode)),  vb::Trim(textOf(txtEmailAddress)),
         vb::Trim(textOf(txtBirthday))};
     try {
-        if (clsCustomer().create_customer(person, vb::Trim(core::g_strGameLocation))) {
-            platform::MsgBox("Customer Creation Failed.  Does the Location already exist?");
+        const std::string location = vb::Trim(core::g_strGameLocation);
+        const bool refused = id ? clsCustomer().update_customer(*id, person, location)
+                                : clsCustomer().create_customer(person, location);
+        if (refused) {
+            platform::MsgBox(id ? "Customer Modification Failed."
+                                : "Customer Creation Failed.  Does the Location already exist?");
             return;
         }
-        platform::MsgBox("Customer " + typedName() + " has been created.");
+        platform::MsgBox("Customer " + typedName() + (id ? " has been modified." : " has been created."));
         ClearFields();
     } catch (const platform::ComError &error) {
         showError(error);
     }
+}
+
+void frmCustomer::cmdCreate_Click()
+{
+    save(nullptr);
 }
 
 void frmCustomer::cmdModify_Click()
@@ -216,23 +225,7 @@ void frmCustomer::cmdModify_Click()
         focusId();
         return;
     }
-    if (!fieldsPass())
-        return;
-    const clsCustomer::Person person{
-        vb::Trim(textOf(txtFirstName)), vb::Trim(textOf(txtLastName)), vb::Trim(textOf(txtMiddleInit)),
-        vb::Trim(textOf(txtJr)),        vb::Trim(textOf(txtAddress)),  vb::Trim(textOf(txtCity)),
-        vb::Trim(textOf(txtState)),     vb::Trim(textOf(txtZipCode)),  vb::Trim(textOf(txtEmailAddress)),
-        vb::Trim(textOf(txtBirthday))};
-    try {
-        if (clsCustomer().update_customer(id, person, vb::Trim(core::g_strGameLocation))) {
-            platform::MsgBox("Customer Modification Failed.");
-            return;
-        }
-        platform::MsgBox("Customer " + typedName() + " has been modified.");
-        ClearFields();
-    } catch (const platform::ComError &error) {
-        showError(error);
-    }
+    save(&id);
 }
 
 void frmCustomer::cmdFind_Click()

@@ -41,6 +41,8 @@ private:
     void focusId();
     bool fieldsPass();
     std::string typedName() const;
+    // Create (no id) or Modify (the customer's id) of the customer the fields hold.
+    void save(const std::string *id);
 };
 
 } // namespace masterdata

@@ -206,6 +206,23 @@ std::string frmPayTableGrid::spotCountText() const
     return vb::Trim(cboNumOfSpots->currentText().toStdString());
 }
 
+bool frmPayTableGrid::chosenTable(std::string &code, std::string &spots)
+{
+    code = wagerTypeCode();
+    if (code.empty()) {
+        platform::MsgBox("Please select a Wager Type.");
+        cboWagerType->setFocus();
+        return false;
+    }
+    spots = spotCountText();
+    if (spots.empty()) {
+        platform::MsgBox("Please select the Number of Numbers on the Ticket.");
+        cboNumOfSpots->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void frmPayTableGrid::LoadWagerTypes()
 {
     try {
@@ -262,18 +279,10 @@ void frmPayTableGrid::saveRows(bool create)
         platform::MsgBox(create ? "New radio button not set." : "Change radio button not set.");
         return;
     }
-    const std::string code = wagerTypeCode();
-    if (code.empty()) {
-        platform::MsgBox("Please select a Wager Type.");
-        cboWagerType->setFocus();
+    std::string code;
+    std::string spots;
+    if (!chosenTable(code, spots))
         return;
-    }
-    const std::string spots = spotCountText();
-    if (spots.empty()) {
-        platform::MsgBox("Please select the Number of Numbers on the Ticket.");
-        cboNumOfSpots->setFocus();
-        return;
-    }
     // Commit the cell being edited: the walk reads the cells, not the editor.
     if (QWidget *editor = TDBGrid1->indexWidget(TDBGrid1->currentIndex()))
         editor->clearFocus();
@@ -338,18 +347,10 @@ void frmPayTableGrid::cmdModify_Click()
 
 void frmPayTableGrid::cmdDelete_Click()
 {
-    const std::string code = wagerTypeCode();
-    if (code.empty()) {
-        platform::MsgBox("Please select a Wager Type.");
-        cboWagerType->setFocus();
+    std::string code;
+    std::string spots;
+    if (!chosenTable(code, spots))
         return;
-    }
-    const std::string spots = spotCountText();
-    if (spots.empty()) {
-        platform::MsgBox("Please select the Number of Numbers on the Ticket.");
-        cboNumOfSpots->setFocus();
-        return;
-    }
     if (!optDelete->isChecked()) {
         platform::MsgBox("Delete radio button not set.");
         return;

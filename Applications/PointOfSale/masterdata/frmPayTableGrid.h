@@ -51,6 +51,8 @@ private:
     void refreshGrid(int approximateRows);
     std::string wagerTypeCode() const;
     std::string spotCountText() const;
+    // The wager type and spot count a save or delete works on; false after asking for the one missing.
+    bool chosenTable(std::string &code, std::string &spots);
     // Create (true) or Modify (false) of the grid's rows.
     void saveRows(bool create);
 

@@ -162,18 +162,18 @@ void frmWagerType::optNew_Click()
 
 void frmWagerType::optChange_Click()
 {
-    if (!optChange->isChecked())
-        return;
-    showList(true);
-    LoadWagerTypeList();
-    lblCurrentWagerTypes->repaint();
-    ClearWagerTypeFields();
+    if (optChange->isChecked())
+        enterListedMode();
 }
 
 void frmWagerType::optDelete_Click()
 {
-    if (!optDelete->isChecked())
-        return;
+    if (optDelete->isChecked())
+        enterListedMode();
+}
+
+void frmWagerType::enterListedMode()
+{
     showList(true);
     LoadWagerTypeList();
     lblCurrentWagerTypes->repaint();
@@ -230,14 +230,20 @@ void frmWagerType::LoadWagerTypeList()
     }
 }
 
+bool frmWagerType::listChosen(const std::string &listText)
+{
+    if (!vb::Trim(listText).empty())
+        return true;
+    platform::MsgBox("Please select a Wager Type");
+    cboCurrentWagerTypes->setFocus();
+    return false;
+}
+
 void frmWagerType::cmdFind_Click()
 {
     const std::string listText = textOf(cboCurrentWagerTypes);
-    if (vb::Trim(listText).empty()) {
-        platform::MsgBox("Please select a Wager Type");
-        cboCurrentWagerTypes->setFocus();
+    if (!listChosen(listText))
         return;
-    }
     try {
         platform::Recordset found = store().find_WagerType(listText.substr(0, 2), core::g_strGameLocation);
         if (found.RecordCount() == 0) {
@@ -341,11 +347,8 @@ void frmWagerType::cmdModify_Click()
 void frmWagerType::cmdDelete_Click()
 {
     const std::string listText = textOf(cboCurrentWagerTypes);
-    if (vb::Trim(listText).empty()) {
-        platform::MsgBox("Please select a Wager Type");
-        cboCurrentWagerTypes->setFocus();
+    if (!listChosen(listText))
         return;
-    }
     if (!optDelete->isChecked()) {
         platform::MsgBox("Delete radio button not set.");
         return;

@@ -43,6 +43,10 @@ private:
     void LoadWagerTypeList();
     void showList(bool shown);
     void save(bool create);
+    // Change and Delete work on a wager type of the list: shown, loaded, the fields cleared.
+    void enterListedMode();
+    // Whether a wager type of the list is chosen; false after asking for one.
+    bool listChosen(const std::string &listText);
 };
 
 } // namespace masterdata

@@ -38,6 +38,16 @@
 
 namespace writer {
 
+QPushButton *frmWriter::stationButton(const char *caption, const char *name, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    if (name)
+        b->setObjectName(name);
+    b->setMinimumSize(110, 64);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
 frmWriter::frmWriter(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -74,12 +84,7 @@ frmWriter::frmWriter(QWidget *parent)
     auto *central = new QWidget(this);
     lblStation = new QLabel(central);
     lblStation->setStyleSheet("font-size: 14pt;");
-    auto button = [central](const char *caption) {
-        auto *b = new QPushButton(caption, central);
-        b->setMinimumSize(110, 64);
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
-    };
+    auto button = [central](const char *caption) { return stationButton(caption, nullptr, central); };
     cmdBallDraw = button("Ball Draw");
     connect(cmdBallDraw, &QPushButton::clicked, this, &frmWriter::cmdBallDraw_Click);
     cmdGames = button("  Games   1");

@@ -258,6 +258,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A button of the station's panels: finger-sized, and never taking the keyboard focus. name may
+    // be null (no object name).
+    static QPushButton *stationButton(const char *caption, const char *name, QWidget *parent);
     void ResetTotals();
     void ShowLastTenTickets();
     void switchEnvironment(Environment wanted, const std::string &question, const std::string &title,

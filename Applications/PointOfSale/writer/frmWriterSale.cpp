@@ -45,13 +45,7 @@ QWidget *frmWriter::buildSalePanel(QWidget *parent)
     lblCurrentTicketText = new QLabel(panel);
     lblCurrentTicketText->setObjectName("lblCurrentTicketText");
     lblCurrentTicketText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto button = [panel](const char *caption, const char *name) {
-        auto *b = new QPushButton(caption, panel);
-        b->setObjectName(name);
-        b->setMinimumSize(110, 64);
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
-    };
+    auto button = [panel](const char *caption, const char *name) { return stationButton(caption, name, panel); };
     cmdGroup = button("Group", "cmdGroup");
     cmdAllWays = button("All Ways", "cmdAllWays");
     cmdClearScreen = button("Clear", "cmdClearScreen");

@@ -174,13 +174,7 @@ private:
 QWidget *frmWriter::buildSettlementPanel(QWidget *parent)
 {
     auto *panel = new QWidget(parent);
-    auto button = [panel](const char *name, const char *caption) {
-        auto *b = new QPushButton(caption, panel);
-        b->setObjectName(name);
-        b->setMinimumSize(110, 64);
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
-    };
+    auto button = [panel](const char *name, const char *caption) { return stationButton(caption, name, panel); };
     cmdPay = button("cmdPay", "Pay");
     cmdVoid = button("cmdVoid", "Void");
     cmdRecallTicket = button("cmdRecallTicket", "Recall ");

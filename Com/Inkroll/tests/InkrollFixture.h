@@ -3,12 +3,12 @@
 #include <Inkroll/LogOutput.h>
 
 #include <clock/Clock.h>
+#include <testsupport/PrintSpool.h>
+#include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,14 +21,9 @@ class InkrollFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
         m_home = m_database.homeFolder();
-        fs::create_directories(m_home / "translog");
-        fs::create_directories(m_home / "debug");
         m_spool = m_home / "spool";
-        fs::create_directories(m_spool / "Inkroller");
-        ::setenv("KENO_SPOOL_DIR", m_spool.c_str(), 1);
-        ::setenv("CUPS_SERVER", (m_home / "no-cups.sock").c_str(), 1);
+        testsupport::beginSitePrinting(m_home);
         m_database.exec("insert into keno_game_config (GameLocation, TransLogNum, Inkrolling) values ('A1', 3, 'Y')");
         inkroll::setEventLogForTests([this](const std::string &text) { m_events.push_back(text); });
     }
@@ -37,8 +32,7 @@ protected:
     {
         inkroll::setEventLogForTests({});
         platform::setNowSourceForTests({});
-        ::unsetenv("KENO_SPOOL_DIR");
-        ::unsetenv("CUPS_SERVER");
+        testsupport::endSitePrinting();
     }
 
     static std::string read(const std::filesystem::path &file)
@@ -51,15 +45,7 @@ protected:
     // The log printer's jobs in the order they came.
     std::vector<std::string> jobs(const std::string &queue = "Inkroller") const
     {
-        std::vector<std::filesystem::path> files;
-        for (const auto &entry : std::filesystem::directory_iterator(m_spool / queue))
-            if (entry.path().extension() == ".prn")
-                files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        std::vector<std::string> texts;
-        for (const auto &file : files)
-            texts.push_back(read(file));
-        return texts;
+        return testsupport::spooledJobs(m_spool / queue, ".prn");
     }
 
     testsupport::TestDatabase m_database;

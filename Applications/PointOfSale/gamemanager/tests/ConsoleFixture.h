@@ -23,6 +23,7 @@
 #include <core/KeypadGlobals.h>
 #include <core/frmCalculator.h>
 #include <core/frmMainMenu.h>
+#include <testsupport/PrintSpool.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -112,14 +113,8 @@ protected:
         StationFixture::SetUp();
         // A spool folder with the ticket printer's queue, no CUPS, and the station's clock at
         // 03/14/2026 09:05:00.
-        ::setenv("KENO_SPOOL_DIR", spool().c_str(), 1);
-        ::setenv("CUPS_SERVER", (spool() / "no-cups.sock").c_str(), 1);
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        std::filesystem::create_directory(spool() / "TicketPrinter");
-        using namespace std::chrono;
-        platform::setNowSourceForTests(
-            [] { return platform::TimePoint(sys_days(year(2026) / 3 / 14) + hours(9) + minutes(5)); });
+        testsupport::beginSpooledPrinting(spool(), {"TicketPrinter"});
+        testsupport::setPrintingClock();
         core::resetWriterGlobals();
         core::resetKeypadGlobals();
         core::clearFormsForTests();
@@ -194,7 +189,7 @@ protected:
         core::resetWriterGlobals();
         core::resetKeypadGlobals();
         platform::setNowSourceForTests({});
-        ::unsetenv("KENO_SPOOL_DIR");
+        testsupport::endSpooledPrinting();
         StationFixture::TearDown();
     }
 
@@ -212,20 +207,7 @@ protected:
     }
 
     // The ticket printer's jobs, in order.
-    std::vector<std::string> printed() const
-    {
-        std::vector<std::filesystem::path> files;
-        if (std::filesystem::exists(spool() / "TicketPrinter"))
-            for (const auto &entry : std::filesystem::directory_iterator(spool() / "TicketPrinter"))
-                files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        std::vector<std::string> jobs;
-        for (const auto &file : files) {
-            std::ifstream in(file, std::ios::binary);
-            jobs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return jobs;
-    }
+    std::vector<std::string> printed() const { return testsupport::spooledJobs(spool() / "TicketPrinter"); }
     std::filesystem::path spool() const { return m_spool.path().toStdString(); }
     void removeTicketPrinter() { std::filesystem::remove_all(spool() / "TicketPrinter"); }
     static std::string golden(const std::string &name)

@@ -3,10 +3,10 @@
 #include <printing/TicketLayouts.h>
 
 #include <clock/Clock.h>
+#include <testsupport/PrintSpool.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,37 +26,20 @@ protected:
     {
         char pattern[] = "/tmp/printing-test-XXXXXX";
         m_spool = ::mkdtemp(pattern);
-        ::setenv("KENO_SPOOL_DIR", m_spool.c_str(), 1);
-        ::setenv("CUPS_SERVER", (m_spool / "no-cups.sock").c_str(), 1);
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        fs::create_directory(m_spool / "TicketPrinter");
-        using namespace std::chrono;
-        platform::setNowSourceForTests(
-            [] { return platform::TimePoint(sys_days(year(2026) / 3 / 14) + hours(9) + minutes(5)); });
+        testsupport::beginSpooledPrinting(m_spool, {"TicketPrinter"});
+        testsupport::setPrintingClock();
         platform::setSleeperForTests([this](std::int64_t ms) { sleeps.push_back(ms); });
     }
     void TearDown() override
     {
         platform::setNowSourceForTests({});
         platform::setSleeperForTests({});
+        testsupport::endSpooledPrinting();
         fs::remove_all(m_spool);
     }
 
     // The jobs the ticket printer received, in order.
-    std::vector<std::string> jobs() const
-    {
-        std::vector<fs::path> files;
-        for (const auto &entry : fs::directory_iterator(m_spool / "TicketPrinter"))
-            files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        std::vector<std::string> all;
-        for (const auto &file : files) {
-            std::ifstream in(file, std::ios::binary);
-            all.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return all;
-    }
+    std::vector<std::string> jobs() const { return testsupport::spooledJobs(m_spool / "TicketPrinter"); }
     void removeTicketPrinter() { fs::remove_all(m_spool / "TicketPrinter"); }
 
     static std::string golden(const std::string &name)

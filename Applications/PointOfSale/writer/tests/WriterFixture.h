@@ -10,6 +10,7 @@
 #include <core/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>
 #include <core/WriterGlobals.h>
+#include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 
 #include <clock/Clock.h>
@@ -98,10 +99,7 @@ protected:
         core::resetWriterGlobals();
         core::setEndProgramHandlerForTests([] {});
         const fs::path home = db.homeFolder();
-        for (const char *folder : {"translog", "debug", "spool/TicketPrinter"})
-            fs::create_directories(home / folder);
-        ::setenv("KENO_SPOOL_DIR", (home / "spool").c_str(), 1);
-        ::setenv("CUPS_SERVER", (home / "no-cups.sock").c_str(), 1);
+        testsupport::beginSitePrinting(home, {"TicketPrinter"});
         // The ticket server calls the print server on the host the station names: that host must be
         // one of the site's servers.
         const int port = testsupport::freeTcpPort();
@@ -155,8 +153,7 @@ protected:
         core::resetGlobals();
         core::resetKeypadGlobals();
         core::resetWriterGlobals();
-        ::unsetenv("KENO_SPOOL_DIR");
-        ::unsetenv("CUPS_SERVER");
+        testsupport::endSitePrinting();
     }
 
     void load(writer::frmWriter &writer)
