@@ -1,6 +1,7 @@
 #include "ConsoleState.h"
 
 #include <core/Globals.h>
+#include <core/WriterGlobals.h>
 #include <vb/Conversions.h>
 
 namespace balldraw {
