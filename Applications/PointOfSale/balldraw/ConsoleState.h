@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 namespace balldraw {
 
@@ -60,12 +59,5 @@ struct ConsoleState {
 
 // The one console state of the program (the console is a single form).
 ConsoleState &consoleState();
-
-// This station's game location and terminal number, as its log-on left them.
-std::string location();
-std::int16_t terminalNumber();
-
-// The games a multi-game ticket may span: the site's setting once read, else the console's own.
-int gameRange();
 
 } // namespace balldraw

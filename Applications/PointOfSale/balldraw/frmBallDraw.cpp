@@ -48,6 +48,15 @@ bool flag(const platform::Recordset &rs, const char *column) { return vb::CInt(r
 
 } // namespace
 
+std::string location() { return vb::Trim(core::g_strGameLocation); }
+
+std::int16_t terminalNumber() { return vb::CInt(vb::Val(vb::Trim(core::g_strTerminalNum))); }
+
+int gameRange()
+{
+    return core::g_intGameRange > 0 ? core::g_intGameRange : consoleState().m_intGameRange;
+}
+
 frmBallDraw::frmBallDraw(QWidget *parent)
     : QMainWindow(parent)
     , m_s(consoleState())

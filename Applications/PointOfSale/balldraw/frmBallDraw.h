@@ -29,6 +29,13 @@ class ComError;
 
 namespace balldraw {
 
+// This station's game location and terminal number, as its log-on left them.
+std::string location();
+std::int16_t terminalNumber();
+
+// The games a multi-game ticket may span: the site's setting once read, else the console's own.
+int gameRange();
+
 // The ball-draw console of the master station: the game clock, the close of each game through the
 // ball-draw server, the draw (operator's clicks, the blower, or random numbers), the verification
 // and the board clear. The state that outlives the form is ConsoleState; the rules of the clock, the
