@@ -40,6 +40,9 @@ bool Authorize(std::int16_t purpose)
     platform::processEvents();
     g_intLogonPurpose = purpose;
     platform::ShowModal(*g_logOnForm);
+    // The log-on's own outcome: the flag may have been cleared by another window while the form
+    // was on its way out.
+    g_fAuthorized = g_logOnForm->granted();
     return g_fAuthorized;
 }
 

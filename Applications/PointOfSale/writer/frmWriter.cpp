@@ -279,7 +279,7 @@ void frmWriter::mnuAdministrationGameManager_Click()
     core::g_intLogonPurpose = 5;
     core::frmMainMenu logon(this);
     platform::ShowModal(logon);
-    if (!core::g_fAuthorized)
+    if (!logon.granted())
         return;
     if (!core::isFormRegistered("frmGameManager")) {
         platform::MsgBox("The game manager console is not available on this station.");
