@@ -38,7 +38,7 @@ public:
     // Checks both boxes and the account; sets the id and level globals of the purpose.
     bool validateInput();
     // Whether the log-on since the form was last shown granted the purpose it was shown for. The
-    // requester reads this, not g_fAuthorized alone: the form pumps events on its way out, and
+    // requester reads this as well as g_fAuthorized: the form pumps events on its way out, and
     // another window's timer may clear that flag there (the hidden ball-draw console clearing its
     // board for the next game) before the requester reads it.
     bool granted() const { return m_granted; }
