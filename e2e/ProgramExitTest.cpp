@@ -53,11 +53,13 @@ TEST_P(ProgramExit, EndsCleanlyEveryTime)
     }
 }
 
-// writer: the writer station's Exit; gamemanager: Exit of the game manager's console;
-// balldraw-writer: the ball-draw console opened and left for the writer station, then the writer's
-// Exit; reports: the reports screen opened from the console, then its Exit.
+// writer: the writer station's Exit; gamemanager: Exit of the game manager's console; balldraw-*:
+// the ball-draw console opened and left for the writer station (its game clock running on behind
+// it), then Exit from the writer or from the game manager's console; reports: the reports screen
+// opened from the console, then its Exit.
 INSTANTIATE_TEST_SUITE_P(Roads, ProgramExit,
-                         ::testing::Values("writer", "gamemanager", "balldraw-writer", "reports"),
+                         ::testing::Values("writer", "gamemanager", "balldraw-writer", "balldraw-gamemanager",
+                                           "reports"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              std::string name;
                              for (const char *c = info.param; *c; ++c)

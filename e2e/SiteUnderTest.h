@@ -4,6 +4,7 @@
 // database of the test cluster when the tests run on PostgreSQL) with the component host on a free
 // port, its settings moved away from the machine's serial devices, then kenohost serving it. The
 // test process is a station of the site: it reads the same settings file and data source.
+#include <testsupport/DetachedProgramReports.h>
 #include <testsupport/Kenohost.h>
 
 #include <core/ADOUtility.h>
@@ -75,6 +76,7 @@ public:
         fs::create_directories(m_home / "runtime");
         fs::permissions(m_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         ::setenv("XDG_RUNTIME_DIR", (m_home / "runtime").c_str(), 1);
+        m_detachedReports.emplace(m_home / "sanitizer-reports");
         const fs::path site = m_home / "site";
         port = testsupport::freeTcpPort();
         hostName = "127.0.0.1:" + std::to_string(port);
@@ -107,6 +109,10 @@ public:
     {
         host.reset();
         stopRelay();
+        // The relay ran detached, its standard error on /dev/null: its report is in a file.
+        if (const std::string reports = m_detachedReports->take(); !reports.empty())
+            ADD_FAILURE() << "a program the site started detached reported:\n" << reports;
+        m_detachedReports.reset();
         platform::setComponentSettings({});
         for (const auto &[name, value] : m_saved) {
             if (value)
@@ -175,6 +181,7 @@ private:
     fs::path m_home;
     fs::path m_site;
     std::optional<testsupport::TestDatabase> m_cluster; // the site's database on PostgreSQL runs
+    std::optional<testsupport::DetachedProgramReports> m_detachedReports;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +57,7 @@ std::vector<char *> pointersTo(std::vector<std::string> &texts)
 
 ServerProcess::ServerProcess(const std::string &program) : ServerProcess(program, Options()) {}
 
-ServerProcess::ServerProcess(const std::string &program, Options options)
+ServerProcess::ServerProcess(const std::string &program, Options options) : m_program(program)
 {
     // Everything the child needs is made before the fork: between fork and exec a child of a
     // threaded process may only make calls that are safe after a fork.
@@ -106,6 +107,10 @@ ServerProcess::~ServerProcess()
     ::close(m_pipe);
     ::close(m_stop[0]);
     ::close(m_stop[1]);
+    // A sanitizer's report in what it said is the cause of whatever the test saw fail: it reaches the
+    // test's output even when the test never showed what the program said.
+    if (m_output.find("Sanitizer") != std::string::npos || m_output.find("runtime error:") != std::string::npos)
+        std::fprintf(stderr, "%s said:\n%s\n", m_program.c_str(), m_output.c_str());
 }
 
 void ServerProcess::readOutput()

@@ -55,6 +55,7 @@ private:
     void readOutput();
     int reap(bool waitForOutput);
 
+    std::string m_program;
     pid_t m_pid = -1;
     int m_exitCode = -1;
     int m_pipe = -1;         // the end its output comes out of

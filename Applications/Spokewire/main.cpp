@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -40,7 +41,7 @@ constexpr int kSettingsCheckMs = 1000;
 class EndingWatch {
 public:
     EndingWatch(platform::LocalServer &server, const sigset_t &signals, std::filesystem::path pidFile)
-        : m_server(server), m_pidFile(std::move(pidFile))
+        : m_server(&server), m_pidFile(std::move(pidFile))
     {
         m_signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
         // Without one the signals keep their default action, which ends the relay at once, rather
@@ -61,6 +62,14 @@ public:
     EndingWatch(const EndingWatch &) = delete;
     EndingWatch &operator=(const EndingWatch &) = delete;
 
+    // The server's loop has ended and the server is about to go: from now on the watch leaves it
+    // alone (a signal that comes now still has the process end within the grace time).
+    void releaseServer()
+    {
+        std::lock_guard lock(m_serverMutex);
+        m_server = nullptr;
+    }
+
 private:
     void watch()
     {
@@ -76,13 +85,19 @@ private:
                 return;
             }
             spokewire::refreshSettings();
-            m_server.setIdleTimeout(spokewire::idleTimeout());
+            std::lock_guard lock(m_serverMutex);
+            if (m_server)
+                m_server->setIdleTimeout(spokewire::idleTimeout());
         }
     }
 
     void end()
     {
-        m_server.stop();
+        {
+            std::lock_guard lock(m_serverMutex);
+            if (m_server)
+                m_server->stop();
+        }
         spokewire::abandonWaits();
         pollfd done{m_doneFd, POLLIN, 0};
         int ready;
@@ -96,7 +111,8 @@ private:
         ::_exit(0);
     }
 
-    platform::LocalServer &m_server;
+    std::mutex m_serverMutex;
+    platform::LocalServer *m_server; // null once released
     std::filesystem::path m_pidFile;
     int m_signalFd = -1;
     int m_doneFd = -1;
@@ -146,6 +162,7 @@ int main()
     {
         EndingWatch watch(*server, ending, pidFile);
         server->run();
+        watch.releaseServer();
         spokewire::abandonWaits();
         // The file goes while the lock is held: a relay started next writes its own.
         ::unlink(pidFile.c_str());

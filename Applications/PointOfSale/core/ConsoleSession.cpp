@@ -40,6 +40,9 @@ bool Authorize(std::int16_t purpose)
     platform::processEvents();
     g_intLogonPurpose = purpose;
     platform::ShowModal(*g_logOnForm);
+    // The flag as the log-on left it, or the log-on's own grant: another window may have cleared
+    // the flag while the form was on its way out.
+    g_fAuthorized = g_fAuthorized || g_logOnForm->granted();
     return g_fAuthorized;
 }
 

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -161,6 +162,13 @@ bool frmMainMenu::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void frmMainMenu::showEvent(QShowEvent *event)
+{
+    // A new request: an earlier one's grant is not this one's.
+    m_granted = false;
+    QDialog::showEvent(event);
+}
+
 void frmMainMenu::Form_Load()
 {
     if (!m_instanceLock) {
@@ -250,6 +258,7 @@ void frmMainMenu::cmdEnter_Click()
     if (enter.alreadyRunning())
         return;
     WaitCursor hourglass;
+    m_granted = false;
     try {
         const Purpose *purpose = purposeOf(g_intLogonPurpose);
         // A start-up log-on whose row cannot be written opens nothing, so it leaves no user behind.
@@ -274,6 +283,7 @@ void frmMainMenu::cmdEnter_Click()
         } else if (purpose) {
             if (g_intAuthSecurityLevel >= purpose->levelRequired) {
                 g_fAuthorized = true;
+                m_granted = true;
                 WriteLogIn(purpose->successDescription, "", false, purpose->code);
             } else {
                 platform::MsgBox(purpose->refusalMessage);

@@ -37,6 +37,11 @@ public:
 
     // Checks both boxes and the account; sets the id and level globals of the purpose.
     bool validateInput();
+    // Whether the log-on since the form was last shown granted the purpose it was shown for. The
+    // requester reads this as well as g_fAuthorized: the form pumps events on its way out, and
+    // another window's timer may clear that flag there (the hidden ball-draw console clearing its
+    // board for the next game) before the requester reads it.
+    bool granted() const { return m_granted; }
 
 public slots:
     // The station's start-up; ends the program (EndProgram) when another instance runs or the
@@ -49,9 +54,11 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool m_enterBusy = false; // see EnterInProgress
+    bool m_granted = false;
     std::int16_t WriteLogIn(const std::string &description, const std::string &failureAddress, bool takeStation,
                             const std::string &transCode);
     QLineEdit *flaggedBox() const;

@@ -284,7 +284,8 @@ void frmWriter::mnuAdministrationGameManager_Click()
     core::g_intLogonPurpose = 5;
     core::frmMainMenu logon(this);
     platform::ShowModal(logon);
-    if (!core::g_fAuthorized)
+    // The log-on's own grant counts even when another window cleared the flag meanwhile.
+    if (!logon.granted() && !core::g_fAuthorized)
         return;
     if (!core::isFormRegistered("frmGameManager")) {
         platform::MsgBox("The game manager console is not available on this station.");

@@ -6,6 +6,7 @@
 #include <component/CreateObject.h>
 #include <component/LocalServer.h>
 
+#include <testsupport/DetachedProgramReports.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,7 @@ protected:
         for (const char *name : {"KENO_HOME", "XDG_RUNTIME_DIR"})
             m_saved.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
         setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
+        m_reports.emplace(m_root / "sanitizer-reports");
     }
     void TearDown() override
     {
@@ -126,6 +128,11 @@ protected:
             ::kill(pid, SIGTERM);
             if (!waitGone(pid, std::chrono::seconds(5)))
                 ::kill(pid, SIGKILL);
+        }
+        if (m_reports) {
+            const std::string reports = m_reports->take();
+            EXPECT_TRUE(reports.empty()) << reports;
+            m_reports.reset();
         }
         platform::unregisterLocalServer("SpokewireHost.Spokewire");
         platform::setLocalServerDirectory("");
@@ -196,6 +203,7 @@ protected:
     std::filesystem::path m_root;
     std::vector<pid_t> m_started;
     std::vector<std::pair<const char *, std::optional<std::string>>> m_saved;
+    std::optional<testsupport::DetachedProgramReports> m_reports; // the relays' own, in a sanitizer build
 };
 
 // Two sites on one machine: each caller reaches its own site's relay, which sends with its own

@@ -4,6 +4,7 @@
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
+#include <testsupport/Patience.h>
 #include <testsupport/ServerProcess.h>
 #include <testsupport/TestDatabase.h>
 
@@ -114,12 +115,15 @@ TEST(ComponentDatabase, AHostKilledDuringABurstLeavesNoCallHalfWritten)
             }
         });
     }
-    while (answered < 12)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The host is killed once a dozen calls were answered. Should it end first (a fault that stops
+    // it, say) the callers stop too: the wait is over then rather than at a dozen that never comes.
+    testsupport::waitUntil([&] { return answered >= 12 || hostGone; }, std::chrono::seconds(30));
+    const bool burstAnswered = answered >= 12;
     host.kill();
     for (auto &caller : callers)
         caller.join();
     platform::setComponentSettings({});
+    ASSERT_TRUE(burstAnswered) << answered << " calls answered before the host ended or the wait ran out";
 
     std::map<std::string, long> rows;
     auto counts = database.query("select TerminalLocation, count(*) from KENO_SENT_DATA group by TerminalLocation");

@@ -2,9 +2,12 @@
 
 #include "StationFixture.h"
 
+#include <core/ConsoleSession.h>
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
 #include <core/TouchPad.h>
+
+#include <clock/Clock.h>
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -369,6 +372,43 @@ TEST_F(LogOn, EveryPurposeChecksItsLevel)
     EXPECT_EQ(core::g_strLogId, std::to_string(starter));
     EXPECT_EQ(writerShown, 1);
     EXPECT_EQ(sitetest::terminalOf(db, starter), 3);   // authorisations take no station
+}
+
+// The form pumps events on its way out, where another window's timer may clear the global flag (the
+// hidden ball-draw console clears it with its board for the next game): the requester still gets
+// this log-on's outcome, from the form and from Authorize, and a new request starts ungranted.
+TEST_F(LogOn, AGrantOutlivesAnotherWindowClearingTheFlagOnTheWayOut)
+{
+    enter(std::to_string(writer(200)), "2468");
+    ASSERT_EQ(writerShown, 1);
+    const std::string manager = std::to_string(writer(300));
+    const std::string writerId = std::to_string(writer(200));
+    // The events the form pumps run such a timer.
+    const auto enterClearedOnTheWay = [this](const std::string &id) {
+        platform::setEventPump([] { core::g_fAuthorized = false; });
+        enter(id, "2468");
+        platform::setEventPump({});
+    };
+
+    core::g_intLogonPurpose = 5;
+    form.show();
+    enterClearedOnTheWay(manager);
+    EXPECT_TRUE(form.granted());
+    form.show();
+    EXPECT_FALSE(form.granted());
+
+    core::setLogOnForm(&form);
+    for (const auto &[id, granted] : {std::pair{manager, true}, std::pair{writerId, false}}) {
+        SCOPED_TRACE(id);
+        script.clear();
+        script.onModal([&, id = id](QDialog &) {
+            enterClearedOnTheWay(id);
+            return 1;
+        });
+        EXPECT_EQ(core::Authorize(5), granted);
+        EXPECT_EQ(core::g_fAuthorized, granted);
+    }
+    core::setLogOnForm(nullptr);
 }
 
 TEST_F(LogOn, AFailedAuthorisationKeepsTheDialogOpen)
