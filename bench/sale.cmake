@@ -21,7 +21,15 @@ target_link_libraries(sale_keno PRIVATE quillmark inkroll kenohost_lib testsuppo
 target_compile_definitions(sale_keno PRIVATE KENO_BENCH_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
 # Smoke tests: a couple of hundred sales on SQLite, each side; the program fails when a sale does.
+# On PostgreSQL (the server KENO_TEST_DSN names; passed without one) the bare program with two
+# clients, the sale in-process and through a kenohost of its own with two stations.
 add_test(NAME bare_sale_sqlite_smoke
          COMMAND bare_sale_sqlite ${PROJECT_SOURCE_DIR}/database/sqlite/schema.sql ${CMAKE_CURRENT_SOURCE_DIR}/sale-seed.sql 200)
 add_test(NAME sale_keno_smoke COMMAND sale_keno in-process sqlite 200)
-set_tests_properties(bare_sale_sqlite_smoke sale_keno_smoke PROPERTIES LABELS "bench;database" TIMEOUT 120)
+set(sale_smoke ${CMAKE_CURRENT_SOURCE_DIR}/sale-smoke)
+add_test(NAME bare_sale_pq_smoke
+         COMMAND ${sale_smoke} 200 $<TARGET_FILE:bare_sale_pq> {conninfo} {template} ${CMAKE_CURRENT_SOURCE_DIR}/sale-seed.sql 2 100)
+add_test(NAME sale_keno_postgresql_smoke COMMAND ${sale_smoke} 200 $<TARGET_FILE:sale_keno> in-process postgresql 200)
+add_test(NAME sale_keno_host_smoke COMMAND ${sale_smoke} 200 $<TARGET_FILE:sale_keno> host $<TARGET_FILE:kenohost> 2 100)
+set_tests_properties(bare_sale_sqlite_smoke sale_keno_smoke bare_sale_pq_smoke sale_keno_postgresql_smoke
+                     sale_keno_host_smoke PROPERTIES LABELS "bench;database" TIMEOUT 120)

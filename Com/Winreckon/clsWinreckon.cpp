@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
@@ -136,11 +137,19 @@ std::vector<std::string> clsWinreckon::joinOnIndexes(const std::vector<std::stri
     // instead while those run; the caller's own settings come back after them.
     if (m_ado.dialect() != core::Dialect::PostgreSQL)
         return {};
-    platform::Recordset before = m_ado.OpenClientRecordSet(
-        "select current_setting('enable_hashjoin'), current_setting('enable_mergejoin'), "
-        "set_config('enable_hashjoin', ?, true), set_config('enable_mergejoin', ?, true)",
-        {settings.at(0), settings.at(1)});
-    return {vb::CStr(before.rows().at(0).at(0)), vb::CStr(before.rows().at(0).at(1))};
+    static constexpr const char *kNames[] = {"enable_hashjoin", "enable_mergejoin", "enable_seqscan"};
+    std::string sql = "select ";
+    platform::VariantList params;
+    for (std::size_t i = 0; i < settings.size() && i < std::size(kNames); ++i) {
+        sql += std::string(i == 0 ? "" : ", ") + "current_setting('" + kNames[i] + "'), set_config('" + kNames[i] +
+               "', ?, true)";
+        params.emplace_back(settings[i]);
+    }
+    const platform::Recordset before = m_ado.OpenClientRecordSet(sql, params);
+    std::vector<std::string> previous;
+    for (std::size_t i = 0; i < params.size(); ++i)
+        previous.push_back(vb::CStr(before.rows().at(0).at(2 * i)));
+    return previous;
 }
 
 void clsWinreckon::checkCaller(Calculation &calc)

@@ -6,6 +6,8 @@
 #include <Servers.h>
 #include <Winreckon/WinreckonCodes.h>
 
+#include <sstream>
+
 namespace {
 
 using platform::ComError;
@@ -254,6 +256,61 @@ TEST_F(WinreckonTest, BigWinRowsAreWrittenFromTheLimitUp)
     EXPECT_EQ(vb::CStr(rows.rows()[0][0]) + " " + vb::CStr(rows.rows()[0][2]) + " " + vb::CStr(rows.rows()[0][3]) + " " +
                   vb::CStr(rows.rows()[0][4]),
               "10 1 30 A1");
+}
+
+TEST_F(WinreckonTest, TheWinnersPrintedAreTheTicketsWithAWaySettledByTheGameAndAWayHoldingAValue)
+{
+    // The cap takes every win of 5 or more whole; smaller wins are not counted.
+    m_db.exec("update keno_game_config set MaxAggregateWinAmount = 0, MinAmountInAggregateCalc = 5");
+    m_db.exec("update keno_pay_table set LastBallBonus = 0");
+    ticket({.sequence = 1, .ways = {{"3|1|2|40|"}}}); // wins 1 now
+    ticket({.sequence = 2, .ways = {{"3|41|42|43|"}}}); // wins nothing
+    // Running on to game 11: its win of now is capped to nothing, its value is in a way game 9 settled.
+    ticket({.sequence = 3, .firstGame = 9, .games = 3, .ways = {{"3|1|2|3|"}, {"3|41|42|43|", "W3", 1, 4}}});
+    // Voided while running, after a calculation of this game settled one of its ways.
+    ticket({.sequence = 4, .firstGame = 9, .games = 3, .ways = {{"3|51|52|53|"}, {"3|61|62|63|", "W3", 1, 3}}});
+    // Paid after game 9, its last.
+    ticket({.sequence = 5, .firstGame = 9, .ways = {{"3|1|2|3|", "W3", 1, 7}}});
+    // As above, but running: the ways of 41 and 61 and the paid ticket were settled by game 9.
+    m_db.exec("update keno_child set LastGameCalculated = 9 where NumbersPlayed in ('3|41|42|43|', '3|61|62|63|') "
+              "or SeqNumber = 5");
+    m_db.exec("update keno_child set LastGameCalculated = 10 where SeqNumber = 4 and NumbersPlayed = '3|51|52|53|'");
+    m_db.exec("update keno_parent set status = 'V' where SeqNumber = 4");
+    m_db.exec("update keno_parent set status = 'P', LastGameCalculated = 9 where SeqNumber = 5");
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    ASSERT_EQ(way(3, "ValueOfTicket", "3|1|2|3|"), 0);
+
+    // Sequence, win in the game and value so far of each winner line, in the order printed.
+    std::vector<std::string> printed;
+    const std::string day = dayFile();
+    const auto heading = day.find("Winners for Game Number");
+    ASSERT_NE(heading, std::string::npos);
+    std::istringstream lines(day.substr(heading));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string terminal, sequence, won, value;
+        if (!(fields >> terminal))
+            continue; // the blank line under the heading
+        if (terminal != "5" || !(fields >> sequence >> won >> value))
+            break;
+        printed.push_back(sequence + " " + won + " " + value);
+    }
+    EXPECT_EQ(printed, (std::vector<std::string>{"1 $1.00 $1.00", "3 $0.00 $4.00", "4 $0.00 $3.00"}));
+    // The same tickets as the whole selection over every way of the location finds.
+    const platform::Recordset all = m_db.query(
+        "select a.SeqNumber from keno_child a where a.GameLocation = 'A1' and a.ValueOfTicket <> 0 "
+        "and (a.TerminalNum, a.SeqNumber) in (select TerminalNum, SeqNumber from keno_child "
+        "where GameLocation = 'A1' and LastGameCalculated = 10) group by a.TerminalNum, a.SeqNumber "
+        "order by a.TerminalNum, a.SeqNumber");
+    std::vector<std::string> expected;
+    for (const auto &row : all.rows())
+        expected.push_back(vb::CStr(row[0]));
+    std::vector<std::string> printedTickets;
+    for (const auto &entry : printed)
+        printedTickets.push_back(entry.substr(0, entry.find(' ')));
+    EXPECT_EQ(printedTickets, expected);
 }
 
 TEST_F(WinreckonTest, ARecalculationAfterAnEditReplacesTheGamesBigWinRows)
