@@ -63,12 +63,12 @@ ownerOf() {         # sets package; no subshell, so that the answers are kept
     fi
     package=${owners[$1]}
 }
-# A sanitizer build is for tests, never packaged: its programs load the sanitizers' run-time libraries
-# and link what a plain build leaves out, so only the plain build's programs are checked.
+# A sanitizer build is for tests, never packaged: its programs also load the sanitizers' run-time
+# libraries, which the package does not depend on. Every other library they load is checked.
 for program in "$work"/files/usr/lib/keno/*; do
-    [[ $sanitize == none ]] || break
     ldd "$program" >"$work/ldd"
     while read -r library; do
+        [[ $sanitize != none && $library =~ ^lib(asan|ubsan|tsan)\.so ]] && continue
         location=$(awk -v l="$library" '$1 == l { print $3 }' "$work/ldd")
         [[ -n $location ]] || { fail "$(basename "$program") loads $library, which is not found"; continue; }
         ownerOf "$location"
