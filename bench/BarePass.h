@@ -3,11 +3,12 @@
 // The bare passes over a game's open tickets that the verification figures are set beside: one query,
 // through the database's own client library (sqlite3, libpq), that reads every way the pay
 // calculation reads, the catch of each counted in plain code, and one prepared UPDATE that writes
-// the win of each winning way, all in one transaction that is then rolled back, so the calculation
-// afterwards finds the same game. The read pass stops there: it is the least any verification has
-// to do with the database. The settling pass also writes what the calculation's settlement writes:
-// each winning way's catch and game, and every ticket and way of the game finished, by one statement
-// for each table over the game's held tickets.
+// the win of each winning way, all in one transaction. The read pass stops there: it is the least
+// any verification has to do with the database. The settling pass also writes what the calculation's
+// settlement writes: each winning way's catch and game, and every ticket and way of the game
+// finished, by one statement for each table over the game's held tickets. A pass that is measured
+// against a calculation, which commits, commits too (on a site of its own); one that only warms the
+// cache or leaves the game to a calculation afterwards is rolled back.
 #include "PlayingSite.h"
 
 #include <testsupport/TestDatabase.h>
@@ -30,6 +31,7 @@ namespace barepass {
 using Pay = std::function<long(long spots, long caught, double price, const char *wagerType)>;
 
 enum class Pass { Read, Settle };
+enum class Ending { Rollback, Commit };
 
 struct Result {
     double seconds = 0;
@@ -120,13 +122,16 @@ inline std::string sqliteText(const char *sql)
     return text;
 }
 
-inline Result runSQLite(const std::string &file, const std::string &read, const Counter &counter, long game, Pass kind)
+inline Result runSQLite(const std::string &file, const std::string &read, const Counter &counter, long game, Pass kind,
+                        Ending ending)
 {
     sqlite3 *db = nullptr;
     const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closing(db, sqlite3_close);
     sqliteCheck(opened, db);
     sqlite3_busy_timeout(db, 10000);
+    // The journal the site's data source gives its connections (the SQLite ODBC driver's default).
+    sqliteCheck(sqlite3_exec(db, "pragma synchronous = normal", nullptr, nullptr, nullptr), db);
     Result pass;
     const auto start = std::chrono::steady_clock::now();
     sqliteCheck(sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr), db);
@@ -169,8 +174,11 @@ inline Result runSQLite(const std::string &file, const std::string &read, const 
             sqlite3_bind_text(finish, 2, playingsite::kLocation.c_str(), -1, SQLITE_STATIC);
             sqliteCheck(sqlite3_step(finish), db, SQLITE_DONE);
         }
+    if (ending == Ending::Commit)
+        sqliteCheck(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db);
     pass.seconds = secondsSince(start);
-    sqliteCheck(sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr), db);
+    if (ending == Ending::Rollback)
+        sqliteCheck(sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr), db);
     return pass;
 }
 
@@ -191,7 +199,7 @@ inline void pgCommand(PGconn *db, const char *sql)
 }
 
 inline Result runPostgreSQL(const std::string &conninfo, const std::string &read, const Counter &counter, long game,
-                            Pass kind)
+                            Pass kind, Ending ending)
 {
     PGconn *db = PQconnectdb(conninfo.c_str());
     std::unique_ptr<PGconn, void (*)(PGconn *)> closing(db, PQfinish);
@@ -234,14 +242,17 @@ inline Result runPostgreSQL(const std::string &conninfo, const std::string &read
             PQclear(finished);
         }
     }
+    if (ending == Ending::Commit)
+        pgCommand(db, "commit");
     pass.seconds = secondsSince(start);
-    pgCommand(db, "rollback");
+    if (ending == Ending::Rollback)
+        pgCommand(db, "rollback");
     return pass;
 }
 
 // The bare pass over the database `db` names.
 inline Result run(const testsupport::TestDatabase &db, const std::string &read, const Counter &counter, long game,
-                  Pass kind = Pass::Read)
+                  Pass kind = Pass::Read, Ending ending = Ending::Rollback)
 {
     const auto source = playingsite::dataSourceSettings(db.dataSourceText());
     const auto setting = [&](const char *key) {
@@ -249,12 +260,12 @@ inline Result run(const testsupport::TestDatabase &db, const std::string &read, 
         return found == source.end() ? std::string() : found->second;
     };
     if (!db.isPostgreSQL())
-        return runSQLite(setting("database"), read, counter, game, kind);
+        return runSQLite(setting("database"), read, counter, game, kind, ending);
     std::string conninfo = "host=" + setting("servername") + " port=" + setting("port") + " user=" +
                            setting("username") + " dbname=" + setting("database");
     if (!setting("password").empty())
         conninfo += " password=" + setting("password");
-    return runPostgreSQL(conninfo, read, counter, game, kind);
+    return runPostgreSQL(conninfo, read, counter, game, kind, ending);
 }
 
 } // namespace barepass

@@ -227,7 +227,9 @@ bool skipWithoutServer(benchmark::State &state, testsupport::Engine engine)
 }
 
 // The verification of one game beside the two bare passes over its rows, from the same run: the
-// read pass and the settling pass (BarePass.h), each run once before to find the rows in the cache.
+// read pass and the settling pass (BarePass.h). The settling pass commits, as the calculation does,
+// so it runs on a site of its own, built as the verified one is; each site's rows are read once
+// before it is measured, so both find them in the database's cache.
 void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
 {
     if (skipWithoutServer(state, engine))
@@ -237,25 +239,31 @@ void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
     spokewire::registerSpokewire();
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = closedGameSite(engine, tickets);
-        std::string error;
         barepass::Result read;
         barepass::Result settling;
+        const std::string ways = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
+        const barepass::Counter counter = payCounter();
+        std::unique_ptr<testsupport::TestDatabase> db;
         try {
-            const std::string ways = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
-            const barepass::Counter counter = payCounter();
-            barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Settle);
-            read = barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
-            settling = barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Settle);
+            {
+                const auto bare = closedGameSite(engine, tickets);
+                barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle);
+                read = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Read);
+                settling = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle,
+                                         barepass::Ending::Commit);
+            }
+            db = closedGameSite(engine, tickets);
+            barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
         } catch (const std::exception &failure) {
-            error = std::string("a bare pass failed: ") + failure.what();
+            state.SkipWithError((std::string("a bare pass failed: ") + failure.what()).c_str());
+            break;
         }
         double verification = 0;
+        std::string error;
         {
             const ConsoleHost host(*db);
             state.ResumeTiming();
-            if (error.empty())
-                error = host.verify(verification);
+            error = host.verify(verification);
             state.PauseTiming();
         }
         if (error.empty())

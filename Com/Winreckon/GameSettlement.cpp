@@ -412,9 +412,11 @@ clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &loc
         joinOnIndexes({"off", "off", planner.at(2)});
     // The keys lead (a cross join keeps SQLite from walking the location's tickets to find them), and
     // each listed ticket's ways are summed by its key: a join would leave the planner free to walk the
-    // location's ways with a value, which its statistics count as none.
+    // location's ways with a value, which its statistics count as none. The unary plus keeps it from
+    // the index of the ways with a value for those sums: that index leads with the game, so a ticket's
+    // ways would be searched for through every valued way of the location.
     const std::string ways = "from keno_child a where a.GameLocation = b.GameLocation and a.TerminalNum = b.TerminalNum "
-                             "and a.SeqNumber = b.SeqNumber and a.valueofticket <> 0";
+                             "and a.SeqNumber = b.SeqNumber and +a.valueofticket <> 0";
     results.winners = m_ado.OpenClientRecordSet(
         "select TerminalNum, SeqNumber, absgamenumber, numberofgames, tickettype, won, value from "
         "(select b.TerminalNum, b.SeqNumber, b.absgamenumber, b.numberofgames, b.tickettype, "

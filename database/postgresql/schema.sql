@@ -334,6 +334,10 @@ CREATE INDEX keno_child_ticket ON keno_child (GameLocation, TerminalNum, SeqNumb
 -- A game's settled ways by ticket: the game's winners and big wins are read from them in ticket
 -- order, without walking every way the day has sold.
 CREATE INDEX keno_child_calculated ON keno_child (GameLocation, LastGameCalculated, TerminalNum, SeqNumber);
+-- The ways that won in the game that settled them, and the ways that hold a value: the few a game's
+-- aggregate cap, big wins and printed winners read, without looking at each of its ways.
+CREATE INDEX keno_child_won ON keno_child (GameLocation, LastGameCalculated) WHERE ValueThisGame > 0;
+CREATE INDEX keno_child_valued ON keno_child (GameLocation, LastGameCalculated, TerminalNum, SeqNumber) WHERE ValueOfTicket <> 0;
 
 -- Archived settled tickets: the columns of the live tables in the same order, without identity,
 -- so that a whole-row copy keeps the ticket key.
