@@ -387,13 +387,13 @@ clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &loc
     // every ticket of the game as still open, would read keno_parent whole. For the same reason it
     // is kept to the indexes, and the offset keeps it from turning the look at each running ticket
     // into a walk of the game's ways.
-    const std::vector<std::string> planner = joinOnIndexes({"off", "off", "off"});
+    const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0", "off"});
     const auto execute = [&](const std::string &sql, const platform::VariantList &params) {
         if (m_ado.ExecuteSQL(sql, params))
             throw platform::ComError(m_ado.LastErrorNumber(), "clsWinreckon", m_ado.LastErrorDescription());
     };
-    execute("create temporary table if not exists winreckon_winners (TerminalNum integer, SeqNumber integer)", {});
-    execute("delete from winreckon_winners", {});
+    if (freshOwnTable("winreckon_winners", "TerminalNum integer, SeqNumber integer"))
+        throw platform::ComError(m_ado.LastErrorNumber(), "clsWinreckon", m_ado.LastErrorDescription());
     execute("insert into winreckon_winners select TerminalNum, SeqNumber from keno_child "
             "where GameLocation = ? and lastgamecalculated = ? and valueofticket <> 0",
             {location, game});
@@ -409,7 +409,7 @@ clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &loc
     // The table of keys is read whole: a sequential scan forbidden would cost the planner so much that
     // PostgreSQL compiles the statement first, which takes longer than running it.
     if (!planner.empty())
-        joinOnIndexes({"off", "off", planner.at(2)});
+        joinOnIndexes({"off", "off", "0", planner.at(3)});
     // The keys lead (a cross join keeps SQLite from walking the location's tickets to find them), and
     // each listed ticket's ways are summed by its key: a join would leave the planner free to walk the
     // location's ways with a value, which its statistics count as none. The unary plus keeps it from

@@ -117,7 +117,7 @@ std::string clsWinreckon::calculate(Calculation &calc)
 {
     try {
         setUp(calc);
-        const std::vector<std::string> planner = joinOnIndexes({"off", "off"});
+        const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0"});
         evaluateTickets(calc);
         joinOnIndexes(planner);
         settle(calc);
@@ -134,10 +134,14 @@ std::vector<std::string> clsWinreckon::joinOnIndexes(const std::vector<std::stri
     // PostgreSQL's planner, costing each index probe as a read from disk, joins a game's tickets to
     // their ways (in the slices, and in the statements that finish them) by reading keno_child whole
     // into a hash: every way the day has sold, for each statement. The ways are found by their key
-    // instead while those run; the caller's own settings come back after them.
+    // instead while those run; the caller's own settings come back after them. Nor does a query of
+    // the calculation share its work out to parallel workers: once the day's tables are large the
+    // planner starts them for each slice, and waiting for them took longer than the slice's own
+    // walk of a few thousand keys.
     if (m_ado.dialect() != core::Dialect::PostgreSQL)
         return {};
-    static constexpr const char *kNames[] = {"enable_hashjoin", "enable_mergejoin", "enable_seqscan"};
+    static constexpr const char *kNames[] = {"enable_hashjoin", "enable_mergejoin", "max_parallel_workers_per_gather",
+                                             "enable_seqscan"};
     std::string sql = "select ";
     platform::VariantList params;
     for (std::size_t i = 0; i < settings.size() && i < std::size(kNames); ++i) {
@@ -433,14 +437,24 @@ void clsWinreckon::evaluateTicket(Calculation &calc, const std::vector<platform:
 
 // ---- Settlement ------------------------------------------------------------------------------
 
+bool clsWinreckon::freshOwnTable(const std::string &table, const std::string &columns)
+{
+    // PostgreSQL's autovacuum never comes to a temporary table: rows deleted from it would stay in its
+    // file for as long as the pooled connection lives, and every statement that reads the table would
+    // pass the rows of each game the connection calculated before. A truncated table starts empty.
+    const std::string empty =
+        m_ado.dialect() == core::Dialect::PostgreSQL ? "truncate table " + table : "delete from " + table;
+    return m_ado.ExecuteSQL("create temporary table if not exists " + table + " (" + columns + ")")
+        || m_ado.ExecuteSQL(empty);
+}
+
 void clsWinreckon::keyTable(const std::string &table, const std::string &columns, std::size_t width,
                             const std::function<void(std::size_t, platform::VariantList &)> &row, std::size_t count,
                             long failureCode)
 {
     // A table of the connection's own, emptied for each calculation; its rows go in a few hundred to a
     // statement, each statement text prepared once on the connection.
-    if (m_ado.ExecuteSQL("create temporary table if not exists " + table + " (" + columns + ")")
-        || m_ado.ExecuteSQL("delete from " + table))
+    if (freshOwnTable(table, columns))
         throw CalculationFailure{failureCode, ""};
     std::string marks = "(";
     for (std::size_t i = 0; i < width; ++i)
@@ -513,7 +527,7 @@ void clsWinreckon::writeWays(Calculation &calc)
 
 void clsWinreckon::finishTickets(Calculation &calc)
 {
-    const std::vector<std::string> planner = joinOnIndexes({"off", "off"});
+    const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0"});
     finishReadTickets(calc);
     joinOnIndexes(planner);
 }

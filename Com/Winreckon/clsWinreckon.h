@@ -134,13 +134,15 @@ private:
     std::string calculate(Calculation &calc);
     void setUp(Calculation &calc);
     void checkCaller(Calculation &calc);
-    // Sets PostgreSQL's hash and merge joins, and with a third value its sequential scans, to
-    // {hash, merge[, scan]} for the transaction; answers the values they had (nothing on SQLite,
-    // where a call changes nothing).
+    // Sets PostgreSQL's hash and merge joins, its parallel workers of a query, and with a fourth value
+    // its sequential scans, to {hash, merge, workers[, scan]} for the transaction; answers the values
+    // they had (nothing on SQLite, where a call changes nothing).
     std::vector<std::string> joinOnIndexes(const std::vector<std::string> &settings);
     void evaluateTickets(Calculation &calc);
     void evaluateTicket(Calculation &calc, const std::vector<platform::VariantList> &rows, std::size_t first,
                         std::size_t last);
+    // Creates the connection's own table the first time and empties it; true when either fails.
+    bool freshOwnTable(const std::string &table, const std::string &columns);
     void keyTable(const std::string &table, const std::string &columns, std::size_t width,
                   const std::function<void(std::size_t, platform::VariantList &)> &row, std::size_t count,
                   long failureCode);

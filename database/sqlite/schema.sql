@@ -24,7 +24,9 @@ CREATE TABLE keno_trans_log (
     latepay TEXT,
     absGameNumber INTEGER
 );
-CREATE INDEX keno_trans_log_game ON keno_trans_log (GameLocation, Trans_Type, absGameNumber);
+-- With the amount: the drawer totals printed after each verified game sum the day's log by code,
+-- and a game's totals by code and game, from the index alone.
+CREATE INDEX keno_trans_log_game ON keno_trans_log (GameLocation, Trans_Type, absGameNumber, amount);
 CREATE INDEX keno_trans_log_ticket ON keno_trans_log (GameLocation, TerminalNum, SeqNumber);
 
 -- Past business days of keno_trans_log. The column order is the one the day-end copy inserts by.
