@@ -94,9 +94,10 @@ void sellHeldGame(testsupport::TestDatabase &db, long game, long long firstSeque
             "amount, shift, logid) " +
                 series + "select 12 + n % 8, n, " + gameText + ", " + gameText + ", 'CT', 'A1', 1, 1, 21 + n % 8 from s",
             range);
-    // A site's server has statistics of its tables; a fresh copy has none until autovacuum comes by.
+    // A site's server has statistics of its tables, and has vacuumed them; a fresh copy has neither
+    // until autovacuum comes by, which it would do in the middle of a measured pass.
     if (db.isPostgreSQL())
-        db.exec("analyze");
+        db.exec("vacuum analyze");
 }
 
 // A site whose game `game` is closed and drawn, the next one open, the engine's state on the closed
@@ -131,6 +132,17 @@ std::unique_ptr<testsupport::TestDatabase> closedGameSite(testsupport::Engine en
     closeDrawnGame(*db, kVerifiedGame);
     sellHeldGame(*db, kVerifiedGame, 1, tickets);
     return db;
+}
+
+// Writes what the database holds in its journal back to its files, so that each measured pass starts
+// from the same point: PostgreSQL logs each page whole the first time it changes after a checkpoint,
+// and a checkpoint that falls inside one pass and not the other made their ratio swing by a third.
+void checkpoint(testsupport::TestDatabase &db)
+{
+    if (db.isPostgreSQL())
+        db.exec("checkpoint");
+    else
+        db.query("pragma wal_checkpoint(truncate)");
 }
 
 // What a way of the location's one wager type wins, from the table the site was given.
@@ -249,11 +261,13 @@ void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
                 const auto bare = closedGameSite(engine, tickets);
                 barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle);
                 read = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Read);
+                checkpoint(*bare);
                 settling = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle,
                                          barepass::Ending::Commit);
             }
             db = closedGameSite(engine, tickets);
             barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
+            checkpoint(*db);
         } catch (const std::exception &failure) {
             state.SkipWithError((std::string("a bare pass failed: ") + failure.what()).c_str());
             break;
@@ -316,6 +330,7 @@ void BM_VerifyDay(benchmark::State &state, testsupport::Engine engine)
                 barepass::Result read;
                 try {
                     read = barepass::run(*db, barepass::readWays(playingsite::kLocation, game, "= 'G'"), counter, game);
+                    checkpoint(*db);
                 } catch (const std::exception &failure) {
                     error = std::string("the bare pass failed: ") + failure.what();
                     break;
