@@ -535,9 +535,11 @@ void clsWinreckon::finishTickets(Calculation &calc)
 void clsWinreckon::finishReadTickets(Calculation &calc)
 {
     // Every ticket read is finished but those that go on to later games, named in the connection's
-    // own table: statements over the whole game instead of lists of tickets.
+    // own table: statements over the whole game instead of lists of tickets. Each ticket is looked
+    // up in that table by its key: SQLite tests a pair of columns "not in" a subquery by reading the
+    // whole subquery for every ticket, which made a game of many multi-game tickets quadratic.
     const auto &continuing = calc.continuing;
-    keyTable("winreckon_continuing", "TerminalNum integer, SeqNumber integer", 2,
+    keyTable("winreckon_continuing", "TerminalNum integer, SeqNumber integer, primary key (TerminalNum, SeqNumber)", 2,
              [&](std::size_t i, platform::VariantList &params) {
                  params.insert(params.end(), {static_cast<long long>(continuing[i].first),
                                               static_cast<long long>(continuing[i].second)});
@@ -552,7 +554,8 @@ void clsWinreckon::finishReadTickets(Calculation &calc)
                          "where p.GameLocation = ? and (p.status is null or p.status = 'G') and p.absGameNumber <= ? "
                          "and keno_child.GameLocation = p.GameLocation and keno_child.TerminalNum = p.TerminalNum "
                          "and keno_child.SeqNumber = +p.SeqNumber "
-                         "and (p.TerminalNum, p.SeqNumber) not in (select TerminalNum, SeqNumber from winreckon_continuing)",
+                         "and not exists (select 1 from winreckon_continuing c where c.TerminalNum = p.TerminalNum "
+                         "and c.SeqNumber = p.SeqNumber)",
                          game))
         throw CalculationFailure{codes::ChildUpdateAfterLoopFailed, ""};
 
@@ -561,8 +564,8 @@ void clsWinreckon::finishReadTickets(Calculation &calc)
     const std::string finish = "update keno_parent set prevstatus = NULL, status = 'F', lastgamecalculated = ? "
                                "where GameLocation = ? and absGameNumber <= ? and exists (select 1 from keno_child b "
                                "where b.GameLocation = keno_parent.GameLocation and b.TerminalNum = keno_parent.TerminalNum "
-                               "and b.SeqNumber = keno_parent.SeqNumber) and (TerminalNum, SeqNumber) not in "
-                               "(select TerminalNum, SeqNumber from winreckon_continuing) and ";
+                               "and b.SeqNumber = keno_parent.SeqNumber) and not exists (select 1 from winreckon_continuing c "
+                               "where c.TerminalNum = keno_parent.TerminalNum and c.SeqNumber = keno_parent.SeqNumber) and ";
     long held = 0;
     // The held tickets are the close's; the statements that take them from it are tried again while
     // the database refuses them, each attempt under a savepoint: PostgreSQL takes no further statement
