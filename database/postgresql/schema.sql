@@ -333,8 +333,8 @@ CREATE TABLE keno_child (
 -- With the numbers: the pay calculation writes each way of a ticket by them, and a ticket of
 -- thousands of ways must not be searched whole for every one.
 CREATE INDEX keno_child_ticket ON keno_child (GameLocation, TerminalNum, SeqNumber, NumbersPlayed);
--- A game's settled ways by ticket: the game's winners and big wins are read from them in ticket
--- order, without walking every way the day has sold.
+-- A game's settled ways by ticket: the top winners and the undo of an edited game's calculation
+-- read them in ticket order, without walking every way the day has sold.
 CREATE INDEX keno_child_calculated ON keno_child (GameLocation, LastGameCalculated, TerminalNum, SeqNumber);
 -- The ways that won in the game that settled them, and the ways that hold a value: the few a game's
 -- aggregate cap, big wins and printed winners read, without looking at each of its ways.
