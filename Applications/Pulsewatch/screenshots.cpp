@@ -72,7 +72,9 @@ int main(int argc, char **argv)
 
     tapedeck::frmVCR vcr;
     vcr.lblGL->setText("MAIN");
-    vcr.lblDisplay->setText(QString::fromLatin1("\x01\x01\x01\x02\x05"));
+    tapedeck::DeckReplies replies; // the deck's status replies, as the window shows them
+    replies.append(std::string("\x01\x01\x01\x00\x05\x01\x01\x01\x02\x05", 10));
+    vcr.lblDisplay->setText(QString::fromStdString(replies.shown()));
     vcr.lstStatus->addItem("VCR is not REC 12/12/2026 7:14:02 PM");
     vcr.lstStatus->addItem("VCR is REC 12/12/2026 7:14:06 PM");
     saved = save(vcr, folder) && saved;

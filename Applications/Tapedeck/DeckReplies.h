@@ -11,6 +11,8 @@ namespace tapedeck {
 class DeckReplies {
 public:
     static constexpr std::size_t kKeptCharacters = 256;
+    // The window shows the latest replies only: four five-byte status replies.
+    static constexpr std::size_t kShownCharacters = 20;
 
     void append(std::string_view bytes);
     void replace(std::string_view bytes);
@@ -21,11 +23,21 @@ public:
     // none as "0".
     bool showsRecording() const;
 
+    // The last kShownCharacters as the window shows them (readableBytes), after "... " when
+    // earlier ones are kept.
+    std::string shown() const;
+
 private:
     std::string m_text;
 };
 
 // The status character of a reply text (the rule above).
 char statusCharacter(std::string_view replies);
+
+// Bytes as a reader can read them: the deck speaks in control bytes, which a font draws as empty
+// boxes or not at all. Each byte is one token, tokens apart by a blank so that a long run wraps: a
+// printable character stands as itself, a control character as its ASCII name in angle brackets
+// ("<STX>", a blank "<SP>"), any other byte as its value in hex ("<F6>").
+std::string readableBytes(std::string_view bytes);
 
 } // namespace tapedeck

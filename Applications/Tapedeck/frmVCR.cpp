@@ -317,7 +317,7 @@ std::string frmVCR::readWaiting()
 
 void frmVCR::showReplies()
 {
-    lblDisplay->setText(QString::fromLatin1(m_replies.text().data(), static_cast<qsizetype>(m_replies.text().size())));
+    lblDisplay->setText(QString::fromStdString(m_replies.shown()));
 }
 
 } // namespace tapedeck

@@ -60,6 +60,42 @@ TEST(DeckReplies, KeepsTheLast256CharactersAndReplacesWhole)
     EXPECT_FALSE(replies.showsRecording());
 }
 
+// What the window shows of the deck's bytes: each one readable, none lost or merged with another.
+struct ReadableCase {
+    const char *name;
+    std::string bytes;
+    std::string shown;
+};
+
+class ReadableBytes : public ::testing::TestWithParam<ReadableCase> {};
+
+TEST_P(ReadableBytes, EachByteIsOneTokenAReaderCanRead)
+{
+    EXPECT_EQ(tapedeck::readableBytes(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeckReplies, ReadableBytes,
+    ::testing::Values(
+        ReadableCase{"Nothing", "", ""},
+        ReadableCase{"AStatusReply", kFiveByteRecording, "<SOH> <SOH> <SOH> <STX> <ENQ>"},
+        ReadableCase{"NulAndTheLastControlByte", std::string("\x00\x1F", 2), "<NUL> <US>"},
+        ReadableCase{"LineEndsAndTab", "\r\n\t", "<CR> <LF> <HT>"},
+        ReadableCase{"PrintableCharacters", "OK 0!", "O K <SP> 0 !"},
+        ReadableCase{"DeleteAndHighBytes", "\x7F\x80\xF6\xFF", "<DEL> <80> <F6> <FF>"}),
+    [](const ::testing::TestParamInfo<ReadableCase> &info) { return info.param.name; });
+
+TEST(DeckReplies, ShowsTheLatestTwentyBytesAndMarksThatEarlierOnesAreKept)
+{
+    DeckReplies replies;
+    replies.append(std::string(15, 'x') + kFiveByteStopped);
+    EXPECT_EQ(replies.shown(), "x x x x x x x x x x x x x x x <SOH> <SOH> <SOH> <NUL> <ENQ>");
+    replies.append(kFiveByteRecording);
+    EXPECT_EQ(replies.shown(),
+              "... x x x x x x x x x x <SOH> <SOH> <SOH> <NUL> <ENQ> <SOH> <SOH> <SOH> <STX> <ENQ>");
+    EXPECT_TRUE(replies.showsRecording());
+}
+
 class TapedeckTest : public ::testing::Test {
 protected:
     static constexpr const char *kAddress = "10.9.8.7";
@@ -149,7 +185,7 @@ TEST_F(TapedeckTest, StartUpOpensTheDeckAndSendsTheStartByte)
     EXPECT_EQ(form.lblGL->text(), "MAIN");
     EXPECT_EQ(deck.take(1), "\xF6");
     EXPECT_EQ(pauses, (std::vector<std::int64_t>{750, 750}));
-    EXPECT_EQ(form.lblDisplay->text(), QString("\x10"));
+    EXPECT_EQ(form.lblDisplay->text().toStdString(), "<DLE>");
     EXPECT_TRUE(form.MSComm1->portOpen());
     EXPECT_EQ(form.MSComm1->settings(), "19200,N,8,1");
     EXPECT_TRUE(form.hasFlagObject());
@@ -271,6 +307,22 @@ TEST_F(TapedeckTest, AStatusReplyIntoAnEmptyBufferCountsOnTheFirstAttempt)
     form.Timer1_Timer();
     EXPECT_EQ(vcrIsOn(), "N");
     EXPECT_EQ(form.replies().text(), kFiveByteRecording + kFiveByteStopped);
+}
+
+TEST_F(TapedeckTest, TheWindowShowsTheDecksControlBytesByNameAndSendsItsOwnUnchanged)
+{
+    frmVCR form;
+    loadAndStart(form);
+    deckSends(form, kFiveByteRecording);
+    form.Timer1_Timer();
+    EXPECT_EQ(deck.take(2), "\x3F\xD7");
+    EXPECT_EQ(form.replies().text(), kFiveByteRecording);
+
+    // The status reply is shown with the next step that shows the buffer.
+    deckSends(form, "\x06");
+    form.cmdStop_Click();
+    EXPECT_EQ(deck.take(1), "\xF7");
+    EXPECT_EQ(form.lblDisplay->text().toStdString(), "<SOH> <SOH> <SOH> <STX> <ENQ> <ACK>");
 }
 
 TEST_F(TapedeckTest, TheTwentyFirstLineEmptiesTheList)
