@@ -11,6 +11,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -44,7 +45,13 @@ QPoint toWindow(const QWidget *widget, const QWidget &window) { return widget->m
 
 QString plain(const QString &text) { return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')); }
 
-std::optional<Caption> labelCaption(const QLabel *label, const QWidget &window)
+// A text's size as a display whose glyphs run 'room' times wider would need it.
+QSize withRoom(QSize need, double room)
+{
+    return QSize(static_cast<int>(std::ceil(need.width() * room)), need.height());
+}
+
+std::optional<Caption> labelCaption(const QLabel *label, const QWidget &window, double room)
 {
     if (label->text().isEmpty() || !label->pixmap().isNull())
         return std::nullopt;
@@ -60,15 +67,17 @@ std::optional<Caption> labelCaption(const QLabel *label, const QWidget &window)
         document.setDocumentMargin(0);
         document.setHtml(label->text());
         if (label->wordWrap())
-            document.setTextWidth(contents.width());
+            document.setTextWidth(contents.width() / room);
         need = QSize(static_cast<int>(std::ceil(label->wordWrap() ? document.size().width() : document.idealWidth())),
                      static_cast<int>(std::ceil(document.size().height())));
     } else {
         const int flags = (label->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextExpandTabs;
         const QRect bounds = metrics.boundingRect(
-            QRect(0, 0, label->wordWrap() ? contents.width() : 100000, 100000), flags, label->text());
+            QRect(0, 0, label->wordWrap() ? static_cast<int>(contents.width() / room) : 100000, 100000), flags,
+            label->text());
         need = bounds.size();
     }
+    need = withRoom(need, room);
     const QRect text = QStyle::alignedRect(label->layoutDirection(), QStyle::visualAlignment(label->layoutDirection(),
                                                                                            label->alignment()),
                                            need, contents);
@@ -78,12 +87,12 @@ std::optional<Caption> labelCaption(const QLabel *label, const QWidget &window)
     return caption;
 }
 
-std::optional<Caption> buttonCaption(const QAbstractButton *button, const QWidget &window)
+std::optional<Caption> buttonCaption(const QAbstractButton *button, const QWidget &window, double room)
 {
     if (button->text().isEmpty())
         return std::nullopt;
     const QFontMetrics metrics = button->fontMetrics();
-    QSize need = metrics.size(Qt::TextShowMnemonic, button->text());
+    QSize need = withRoom(metrics.size(Qt::TextShowMnemonic, button->text()), room);
     const QStyle *style = button->style();
     QRect contents;
     if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button)) {
@@ -117,7 +126,7 @@ std::optional<Caption> buttonCaption(const QAbstractButton *button, const QWidge
                    clipToWindow(button, window, button->rect())};
 }
 
-std::optional<Caption> groupCaption(const QGroupBox *box, const QWidget &window)
+std::optional<Caption> groupCaption(const QGroupBox *box, const QWidget &window, double room)
 {
     if (box->title().isEmpty())
         return std::nullopt;
@@ -133,7 +142,7 @@ std::optional<Caption> groupCaption(const QGroupBox *box, const QWidget &window)
     option.features = box->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
     const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
     const QFontMetrics metrics = box->fontMetrics();
-    const QSize need = metrics.size(Qt::TextShowMnemonic, box->title());
+    const QSize need = withRoom(metrics.size(Qt::TextShowMnemonic, box->title()), room);
     const QRect text(label.topLeft(), need);
     const QPoint origin = toWindow(box, window);
     return Caption{box, box->title(), text.translated(origin), clipToWindow(box, window, text), QRect()};
@@ -150,6 +159,28 @@ QString nameOf(const QWidget *widget)
     return name;
 }
 
+// The colour a control's text is drawn on: its own background when it paints one, else that of
+// the nearest control around it that does, else the window's.
+QColor backgroundUnder(const QWidget *widget, const QWidget &window)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w == &window)
+            return w->palette().color(w->backgroundRole());
+    }
+    return window.palette().color(window.backgroundRole());
+}
+
+// The contrast ratio of two colours as the web's accessibility guidelines reckon it, 1 to 21.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 bool isWithin(const QWidget *inner, const QWidget *outer)
 {
     for (const QWidget *w = inner; w; w = w->parentWidget())
@@ -158,9 +189,13 @@ bool isWithin(const QWidget *inner, const QWidget *outer)
     return false;
 }
 
+// Text on its background needs this contrast to be read at a glance (the accessibility guidelines'
+// level for body text).
+constexpr double kLeastContrast = 4.5;
+
 } // namespace
 
-std::vector<std::string> screenTextFaults(const QWidget &window, const QString &form)
+std::vector<std::string> screenTextFaults(const QWidget &window, const QString &form, double room)
 {
     std::vector<Caption> captions;
     for (const QWidget *widget : window.findChildren<QWidget *>()) {
@@ -168,11 +203,11 @@ std::vector<std::string> screenTextFaults(const QWidget &window, const QString &
             continue;
         std::optional<Caption> caption;
         if (const auto *label = qobject_cast<const QLabel *>(widget))
-            caption = labelCaption(label, window);
+            caption = labelCaption(label, window, room);
         else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-            caption = buttonCaption(button, window);
+            caption = buttonCaption(button, window, room);
         else if (const auto *box = qobject_cast<const QGroupBox *>(widget))
-            caption = groupCaption(box, window);
+            caption = groupCaption(box, window, room);
         if (caption)
             captions.push_back(*caption);
     }
@@ -188,6 +223,18 @@ std::vector<std::string> screenTextFaults(const QWidget &window, const QString &
             faults.push_back((describe(c) + QStringLiteral(" lacks %1 px wide, %2 px high")
                                                 .arg(c.shown.isEmpty() ? c.textRect.width() : wide)
                                                 .arg(c.shown.isEmpty() ? c.textRect.height() : high))
+                                 .toStdString());
+    }
+    for (const Caption &c : captions) {
+        // A control that is switched off is drawn faint on purpose.
+        const auto *label = qobject_cast<const QLabel *>(c.widget);
+        if (!label || !label->isEnabled())
+            continue;
+        const double ratio = contrast(label->palette().color(label->foregroundRole()), backgroundUnder(label, window));
+        if (ratio < kLeastContrast)
+            faults.push_back((describe(c) + QStringLiteral(" stands out from its background by %1 : 1, not %2 : 1")
+                                                .arg(ratio, 0, 'f', 1)
+                                                .arg(kLeastContrast, 0, 'f', 1))
                                  .toStdString());
     }
     for (std::size_t i = 0; i < captions.size(); ++i)

@@ -15,6 +15,10 @@ namespace testsupport {
 // own font against its contents rect (a word-wrapped label by the height its words take at its
 // width). Hidden controls and controls of other windows do not count. The window must be shown
 // and laid out.
-std::vector<std::string> screenTextFaults(const QWidget &window, const QString &form);
+//
+// room > 1 asks for room to spare: each text is taken that many times as wide as it is drawn here
+// (aligned where it stands), as a display whose glyphs run wider (its hinting, its fonts) would draw
+// it. Windows placed by hand need it: their controls do not grow with their captions.
+std::vector<std::string> screenTextFaults(const QWidget &window, const QString &form, double room = 1.0);
 
 } // namespace testsupport

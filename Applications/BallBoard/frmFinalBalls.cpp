@@ -49,8 +49,6 @@ frmFinalBalls::frmFinalBalls(const QLabel *mainGame, QWidget *parent)
       m_layout(this, twips(0, 0, 12000, 9105).size())
 {
     setWindowTitle(QStringLiteral("BALL_BOARD"));
-    // Like the main window, it covers the board's screen.
-    setWindowState(Qt::WindowFullScreen);
     // Five balls a row, two rows above the band and two below it.
     const int tops[] = {0, 2040, 5040, 7080};
     for (int k = 0; k < kBoxes; ++k) {
@@ -59,11 +57,13 @@ frmFinalBalls::frmFinalBalls(const QLabel *mainGame, QWidget *parent)
         box->setScaledContents(true);
         Picture1[static_cast<std::size_t>(k)] = box;
     }
-    m_layout.place(lblGame, twips(0, 4080, 2175, 495));
+    // The game and "Official Results" take the width of a ball, one above the other, so that a
+    // four-digit game and the words show whole with room to spare; the marquee starts after them.
+    m_layout.place(lblGame, twips(0, 4080, 2400, 480));
     m_layout.setFont(lblGame, sansSerif(18, true));
-    m_layout.place(lblClosed, twips(0, 4560, 2235, 480));
+    m_layout.place(lblClosed, twips(0, 4560, 2400, 480));
     m_layout.setFont(lblClosed, sansSerif(13.5, true));
-    m_layout.place(lblScroll, twips(2280, 4080, 7125, 1005));
+    m_layout.place(lblScroll, twips(2415, 4080, 6990, 1005));
     m_layout.setFont(lblScroll, QFont(QStringLiteral("Arial"), 28, QFont::Bold));
     m_layout.place(picClock, twips(9480, 4080, 2535, 442));
     m_layout.place(lblClock, twips(0, 0, 2535, 435));
@@ -128,6 +128,18 @@ void frmFinalBalls::applyTheme(clsDataAccess &access)
     } catch (const std::exception &) {
     }
     m_layout.setFont(lblScroll, font);
+}
+
+void frmFinalBalls::setVisible(bool visible)
+{
+    // The board may have moved to its own monitor since this window was made: it takes the board's
+    // place each time it is shown, not the size of whichever screen it was made on.
+    const QWidget *board = m_mainGame ? m_mainGame->window() : nullptr;
+    if (visible && board && board != this) {
+        setGeometry(board->geometry()); // a place clears a full-screen state: the state comes second
+        setWindowState(board->windowState() & Qt::WindowFullScreen);
+    }
+    QWidget::setVisible(visible);
 }
 
 void frmFinalBalls::resizeEvent(QResizeEvent *event)

@@ -15,7 +15,8 @@ class clsDataAccess;
 
 // The post-game screen: the last game's twenty balls in draw order, the game number over
 // "Official Results", the site's marquee typed out across the middle, and the clock over "Until
-// Next Game".
+// Next Game". Shown, it covers the board's main window: the screen the board fills, whichever
+// monitor that is and whatever its size.
 class frmFinalBalls : public QWidget {
     Q_OBJECT
 
@@ -42,6 +43,8 @@ public:
     QLabel *lblNxtGm;
     QTimer *Timer1;
     Marquee marquee;
+
+    void setVisible(bool visible) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

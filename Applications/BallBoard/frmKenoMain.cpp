@@ -438,7 +438,6 @@ void frmKenoMain::hideFinalBalls() { finalBallsForm().hide(); }
 frmFinalBalls &frmKenoMain::finalBallsForm()
 {
     if (!finalBalls->isLoaded()) {
-        finalBalls->move(pos()); // it covers the board's own screen, not another monitor
         clsDataAccess access(settings);
         finalBalls->Form_Load(access, settings.strTerminalLocation);
     }

@@ -2,8 +2,9 @@
 //   board_screenshots [--check] OUTPUT_FOLDER
 // The board fills its screen: its screens are drawn for a players' monitor of 800 x 600 and again,
 // in a folder named after the size, for 1024 x 768, 1280 x 1024 and 1920 x 1080. Each carries the
-// longest texts the board shows (a four-digit game, "Editing Game", "Balls Drawn: 20"); a caption
-// a reader cannot read whole is printed as a line, and --check makes any such line a failure.
+// longest texts the board shows (a four-digit game, "Editing Game", "Balls Drawn: 20"). A caption
+// a reader cannot read whole, a board screen that does not fill its monitor, and a state screen
+// that shows another state are each printed as a line, and --check makes any such line a failure.
 // The site's display folders get generated ball pictures first (a new site has none), and the
 // database a theme and three marquee lines, so that the screens look as a dressed board does.
 
@@ -46,16 +47,46 @@ void save(const QPixmap &picture, const char *name)
 
 int g_faults = 0;
 
+// A screen the players would not read as it should be: a line, and a fault for --check.
+void fault(const char *kind, const QString &text)
+{
+    std::cout << kind << ": " << text.toStdString() << "\n";
+    ++g_faults;
+}
+
+// The board's windows are placed as designed, in twips, and do not grow with their captions: a
+// display whose glyphs run a tenth wider than here must still show each one whole.
+constexpr double kRoom = 1.1;
+
+QString shownName(const char *name) { return QDir(g_folder).dirName() + QLatin1Char('/') + QString::fromLatin1(name); }
+
 void save(QWidget &form, const char *name)
 {
     form.show();
     QApplication::processEvents();
-    const QString shown = QDir(g_folder).dirName() + QLatin1Char('/') + QString::fromLatin1(name);
-    for (const std::string &fault : testsupport::screenTextFaults(form, shown)) {
-        std::cout << "unreadable: " << fault << "\n";
-        ++g_faults;
-    }
+    for (const std::string &line : testsupport::screenTextFaults(form, shownName(name), kRoom))
+        fault("unreadable", QString::fromStdString(line));
     save(form.grab(), name);
+}
+
+// The board's main window and the post-game screen fill the players' monitor: no more (what lies
+// beyond it is not seen) and no less.
+void saveFilling(QWidget &form, const char *name, QSize screen)
+{
+    save(form, name);
+    if (form.size() != screen)
+        fault("unreadable", shownName(name) + QStringLiteral(" is %1 x %2, not the %3 x %4 of the board's screen")
+                                                  .arg(form.width()).arg(form.height()).arg(screen.width()).arg(screen.height()));
+}
+
+// A board screen drawn for one of the board's states, which it must show.
+void saveState(frmKenoMain &board, const char *name, QSize screen, const QString &state)
+{
+    saveFilling(board, name, screen);
+    const QString shown = board.lblClosed->isVisible() ? board.lblClosed->text() : QStringLiteral("Open");
+    if (shown != state)
+        fault("wrong", shownName(name) + QStringLiteral(" shows \"") + shown + QStringLiteral("\", not \"") + state +
+                           QLatin1Char('"'));
 }
 
 // A ball: a coloured disc with its number.
@@ -95,9 +126,14 @@ void writePictures()
 void dressTheSite()
 {
     core::ADOUtility database(core::Deliverable::BALL_BOARD);
+    // The board writes in black: a site picks a light colour for it, here a pale blue that the
+    // yellow drawn balls and the navy undrawn ones both stand out from (the theme keeps red in the
+    // lowest byte).
+    const long paleBlue = 200 | 222 << 8 | 245 << 16;
     database.ExecuteSQL("INSERT INTO Ball_BoardProperties (ScrollBk, ScrollFont, ScrollFontSize, ScrollFontBold, "
-                        "ScrollFontItalic, Active, PGroupID, SGroupID) VALUES (5255200, 'DejaVu Sans', 26, 'True', "
-                        "'False', 'ACTIVE', '', '')");
+                        "ScrollFontItalic, Active, PGroupID, SGroupID) VALUES (?, 'DejaVu Sans', 26, 'True', "
+                        "'False', 'ACTIVE', '', '')",
+                        {paleBlue});
     const char *lines[] = {"Welcome to keno", "Good luck!", "Winners are paid at any writer station"};
     for (int i = 0; i < 3; ++i)
         database.ExecuteSQL("UPDATE keno_Marquee SET Value = ?, Active = 'TRUE' WHERE Location = 'SYSTEM' AND MarqueeID = ?",
@@ -118,16 +154,16 @@ QPixmap roundWindow(ballboard::frmShowBall &window, int step)
     return clipped;
 }
 
-// The board's screens in order, on a window of the given size, into the current output folder.
+// The board's screens in the order of a game, on a window of the given size, into the current
+// output folder: open, closed with the draw, its results, then an edit of that draw.
 void drawBoard(frmKenoMain &board, QSize screen)
 {
     board.resize(screen);
-    board.finalBallsForm().resize(screen);
     ballboard::BoardInterpreter &interpreter = *board.interpreter;
     const auto say = [&](const char *text) { interpreter.receive(text, ballboard::Road::LocalLink); };
     say("GM;1234;~;~!TM;03:25;~;~!");
     board.ShowBoardState(); // the game number shows from the next redraw on
-    save(board, "board-open");
+    saveState(board, "board-open", screen, QStringLiteral("Open"));
 
     say("GS;2;~;~!");
     const int drawn[] = {7, 12, 23, 31, 38, 44, 52, 59, 66, 71, 77, 80, 3, 15, 27, 33, 48, 61, 69};
@@ -135,13 +171,15 @@ void drawBoard(frmKenoMain &board, QSize screen)
         board.setNumberPicture(number, board.pictures.strSecondaryPictures[static_cast<std::size_t>(number)]);
     board.setNumberPicture(74, board.pictures.strLastPictures[74]);
     board.setClockCaption("Balls Drawn: 20");
-    save(board, "board-closed");
+    saveState(board, "board-closed", screen, QStringLiteral("Closed"));
 
+    // The verified game's results; an edit holds the board until the next game opens, so the
+    // results come before it.
+    say("GS;4;~;~!");
+    saveState(board, "board-results", screen, QStringLiteral("Results"));
     say("GS;3;~;~!");
     board.setClockCaption("Balls Drawn: 20");
-    save(board, "board-editing");
-    say("GS;4;~;~!");
-    save(board, "board-results");
+    saveState(board, "board-editing", screen, QStringLiteral("Editing Game"));
     say("GS;1;~;~!");
 
     const int draw[] = {7, 12, 23, 31, 38, 44, 52, 59, 66, 71, 77, 80, 3, 15, 27, 33, 48, 61, 69, 74};
@@ -152,8 +190,9 @@ void drawBoard(frmKenoMain &board, QSize screen)
     results.DoMessages();
     for (int step = 0; step < 12; ++step)
         results.Timer1_Timer();
-    save(results, "post-game");
-    results.hide();
+    board.showFinalBalls();
+    saveFilling(results, "post-game", screen);
+    board.hideFinalBalls();
 }
 
 } // namespace

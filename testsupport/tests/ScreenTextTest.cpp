@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -91,6 +93,47 @@ TEST_F(ScreenTextTest, CaptionsThatRunIntoEachOtherOverlap)
     add(new QLabel(QStringLiteral("Paid:")), QRect(0, 100, 200, 30));
     add(new QLabel(QStringLiteral("0")), QRect(150, 100, 100, 30))->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     EXPECT_THAT(faults(), ElementsAre(HasSubstr("frmTest: lblGame \"Game 1234\" and lblClosed \"Editing Game\" overlap by ")));
+}
+
+TEST_F(ScreenTextTest, RoomAskedForMakesACaptionThatOnlyJustFitsAFault)
+{
+    const QString text = QStringLiteral("Secondary Group:");
+    const int width = QFontMetrics(QFont(QStringLiteral("Arial"), 12))
+                          .boundingRect(QRect(0, 0, 1000, 100), Qt::TextExpandTabs, text)
+                          .width();
+    add(new QLabel(text), QRect(10, 10, width, 30))->setObjectName(QStringLiteral("lblSeconday"));
+    add(new QLabel(text), QRect(10, 50, width * 6 / 5, 30)); // a fifth to spare
+    EXPECT_THAT(faults(), IsEmpty());
+    const auto lines = testsupport::screenTextFaults(window, QStringLiteral("frmTest"), 1.1);
+    const int lacking = static_cast<int>(std::ceil(width * 1.1)) - width;
+    EXPECT_THAT(lines, ElementsAre("frmTest: lblSeconday \"Secondary Group:\" lacks " + std::to_string(lacking) +
+                                   " px wide, 0 px high"));
+}
+
+TEST_F(ScreenTextTest, TextTooCloseToTheColourBeneathItIsAFaultUnlessSwitchedOff)
+{
+    const auto paint = [](QWidget *widget, QColor background) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, background);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    };
+    auto *navy = add(new QLabel(QStringLiteral("Game 1234")), QRect(10, 10, 200, 30));
+    navy->setObjectName(QStringLiteral("lblGame"));
+    paint(navy, QColor(0x20, 0x30, 0x50));
+    paint(add(new QLabel(QStringLiteral("Results")), QRect(10, 50, 200, 30)), QColor(200, 222, 245));
+    // A label without a background of its own is read on what lies beneath it.
+    auto *panel = add(new QWidget, QRect(10, 100, 300, 100));
+    paint(panel, QColor(0x20, 0x30, 0x50));
+    auto *onPanel = new QLabel(QStringLiteral("Balls Drawn: 20"), panel);
+    onPanel->setObjectName(QStringLiteral("lblClock"));
+    onPanel->setGeometry(10, 10, 200, 30);
+    auto *off = new QLabel(QStringLiteral("Path:"), panel);
+    off->setGeometry(10, 50, 200, 30);
+    off->setEnabled(false);
+    EXPECT_THAT(faults(), ElementsAre("frmTest: lblGame \"Game 1234\" stands out from its background by 1.6 : 1, not 4.5 : 1",
+                                      "frmTest: lblClock \"Balls Drawn: 20\" stands out from its background by 1.6 : 1, not 4.5 : 1"));
 }
 
 } // namespace
