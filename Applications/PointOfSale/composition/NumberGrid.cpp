@@ -1,4 +1,5 @@
 #include "NumberGrid.h"
+#include "NumberButton.h"
 
 #include "VbColors.h"
 
@@ -23,7 +24,7 @@ NumberGrid::NumberGrid(TicketComposition &ticket, QWidget *parent)
     auto *layout = new QGridLayout(this);
     layout->setSpacing(4);
     for (int i = 0; i < 80; ++i) {
-        auto *button = new QPushButton(this);
+        auto *button = new NumberButton(this);
         button->setObjectName(QString("cmdNums_%1").arg(i));
         button->setMinimumSize(72, 56);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -31,6 +32,7 @@ NumberGrid::NumberGrid(TicketComposition &ticket, QWidget *parent)
         connect(button, &QPushButton::clicked, this, [this, i] { cmdNums_Click(i); });
         layout->addWidget(button, i / 10, i % 10);
         cmdNums[std::size_t(i)] = button;
+        m_buttons[std::size_t(i)] = button;
     }
     m_ticket.addListener(this);
     render();
@@ -50,14 +52,8 @@ void NumberGrid::render()
         case NumberState::Open: colour = kVbBlue; break;
         case NumberState::Closed: colour = kVbGreen; break;
         }
-        const QColor background = vbColor(colour);
         const QColor text = colour == kVbBlue ? Qt::white : Qt::black;
-        auto *button = cmdNums[std::size_t(i)];
-        button->setText(QString::fromStdString(m_ticket.caption(number)));
-        button->setStyleSheet(QString("QPushButton { background-color: %1; color: %2; font-size: 15pt; font-weight: bold;"
-                                      " border: 1px solid #333; border-radius: 4px; }"
-                                      " QPushButton:disabled { color: #555; }")
-                                  .arg(background.name(), text.name()));
+        m_buttons[std::size_t(i)]->setLook(QString::fromStdString(m_ticket.caption(number)), vbColor(colour), text);
     }
 }
 

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace composition {
 
+class NumberButton;
+
 // The 80 numbers of the writer's screen. It shows the composition and passes touches to it; what a
 // number is (unmarked red, open blue, closed green with its label) is read from the composition.
 class NumberGrid : public QWidget, public CompositionListener {
@@ -30,6 +32,7 @@ public slots:
 private:
     void render();
     TicketComposition &m_ticket;
+    std::array<NumberButton *, 80> m_buttons{};
 };
 
 // Shows each message as an OK box with the program's title.

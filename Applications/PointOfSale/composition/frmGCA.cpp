@@ -17,7 +17,9 @@ frmGCA::frmGCA(TicketComposition &ticket, CompositionHost &host, frmWagerInfo &w
     setObjectName("frmGCA");
     setWindowTitle("Groups Control");
     setModal(false);
-    const int widths[] = {130, 150, 260};
+    // Way count, price per way, wager type: narrow enough that the writer's screen of 1024 pixels
+    // leaves the number grid buttons a finger wide and a group caption ("25 A") whole.
+    const int widths[] = {115, 134, 240};
     auto make = [this](const QString &name, const QString &caption) {
         auto *button = new QPushButton(caption, this);
         button->setObjectName(name);

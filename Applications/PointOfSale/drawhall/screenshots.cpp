@@ -87,6 +87,12 @@ bool save(QWidget &form, const QString &folder)
         std::cout << "unreadable: " << fault << "\n";
         ++g_faults;
     }
+    // A station's screen is 1024 x 768: what a form holds beyond it is never seen.
+    if (form.width() > 1024 || form.height() > 768) {
+        std::cout << "unreadable: " << form.objectName().toStdString() << " is " << form.width() << " x "
+                  << form.height() << ", more than the station's 1024 x 768\n";
+        ++g_faults;
+    }
     const QString file = QDir(folder).filePath(form.objectName() + ".png");
     if (!form.grab().save(file)) {
         std::cerr << "drawhall_screenshots: cannot write " << file.toStdString() << "\n";
@@ -202,6 +208,17 @@ int main(int argc, char **argv)
             writer.numberGrid()->cmdNums[std::size_t(number - 1)]->click();
         writer.setObjectName("frmWriter-ticket");
         saved = save(writer, folder) && saved;
+
+        // Every number a group of its own: the grid shows every group label there is, the widest
+        // two-letter ones ("64 bm") included.
+        writer.cmdClearScreen->click();
+        for (QPushButton *number : writer.numberGrid()->cmdNums) {
+            number->click();
+            writer.cmdGroup->click();
+        }
+        writer.setObjectName("frmWriter-groups");
+        saved = save(writer, folder) && saved;
+        writer.cmdClearScreen->click();
         writer.setObjectName("frmWriter");
     }
     writer.lastTenTickets->lblTicketNum[0]->setText("17");

@@ -166,8 +166,12 @@ void frmWriter::loadComposition()
     m_gca->setWindowFlags(Qt::Widget);
     m_groupsArea->addWidget(m_gca);
     m_grid = new composition::NumberGrid(*m_ticket, centralWidget());
+    // Beside the groups control the grid has about 530 of the screen's 1024 pixels: ten buttons
+    // of 50, a finger wide, in which a number and its group label ("25 A") show whole.
+    m_grid->layout()->setContentsMargins(0, 0, 0, 0);
+    m_grid->layout()->setSpacing(3);
     for (QPushButton *number : m_grid->cmdNums)
-        number->setMinimumSize(40, 48);
+        number->setMinimumSize(50, 48);
     m_gridArea->addWidget(m_grid);
 }
 

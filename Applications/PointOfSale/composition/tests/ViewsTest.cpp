@@ -1,6 +1,7 @@
 #include "CompositionFixture.h"
 
 #include <composition/CompositionHost.h>
+#include <composition/NumberButton.h>
 #include <composition/NumberGrid.h>
 #include <composition/VbColors.h>
 #include <composition/frmGCA.h>
@@ -57,6 +58,52 @@ TEST(VbColors, AreReadBlueGreenRed)
     EXPECT_EQ(vbColor(kVbRed), QColor(255, 0, 0));
     EXPECT_EQ(vbColor(kVbGreen), QColor(0, 255, 0));
     EXPECT_EQ(vbColor(kVbYellow), QColor(255, 255, 0));
+}
+
+// A number button of the writer's grid, 50 pixels wide as the writer's screen gives it.
+struct ButtonCase {
+    const char *name;
+    const char *caption;
+    bool fullSize; // drawn at the grid's caption size, not smaller
+};
+
+class NumberButtonCaption : public ::testing::TestWithParam<ButtonCase> {};
+
+TEST_P(NumberButtonCaption, ShowsWholeInsideItsFrame)
+{
+    QWidget window;
+    window.resize(200, 100);
+    NumberButton button(&window);
+    button.setGeometry(10, 10, 50, 56);
+    button.setLook(QString::fromLatin1(GetParam().caption), QColor(0, 255, 0), Qt::black);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(testsupport::screenTextFaults(window, "grid").empty())
+        << ::testing::PrintToString(testsupport::screenTextFaults(window, "grid"));
+    EXPECT_EQ(button.points() == NumberButton::kPoints, GetParam().fullSize) << button.points();
+}
+
+INSTANTIATE_TEST_SUITE_P(NumberGridView, NumberButtonCaption,
+                         ::testing::Values(ButtonCase{"Unmarked", "80", true}, ButtonCase{"OneDigitInGroupA", "3  A", true},
+                                           ButtonCase{"TwoDigitsInGroupA", "25 A", true},
+                                           ButtonCase{"TwoLetterGroup", "65 bm", false},
+                                           ButtonCase{"LastGroup", "80 cb", false}),
+                         [](const ::testing::TestParamInfo<ButtonCase> &info) { return info.param.name; });
+
+TEST(NumberGridView, ACaptionDrawnSmallerForANarrowButtonGrowsBackWithIt)
+{
+    QWidget window;
+    window.resize(200, 100);
+    NumberButton button(&window);
+    button.setGeometry(10, 10, 36, 56);
+    button.setLook("25 A", QColor(0, 255, 0), Qt::black);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_LT(button.points(), NumberButton::kPoints);
+    EXPECT_TRUE(testsupport::screenTextFaults(window, "grid").empty());
+    button.resize(60, 56);
+    EXPECT_EQ(button.points(), NumberButton::kPoints);
+    EXPECT_EQ(button.sizeHint(), button.minimumSize()); // the font never moves the grid
 }
 
 TEST(NumberGridView, ShowsTheCompositionAndItsRefusals)
