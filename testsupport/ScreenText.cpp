@@ -256,4 +256,16 @@ std::vector<std::string> screenTextFaults(const QWidget &window, const QString &
     return faults;
 }
 
+std::vector<std::string> screenSizeFaults(const QWidget &window, const QString &form, QSize screen)
+{
+    if (window.width() <= screen.width() && window.height() <= screen.height())
+        return {};
+    return {(form + QStringLiteral(" is %1 x %2, more than the screen's %3 x %4")
+                        .arg(window.width())
+                        .arg(window.height())
+                        .arg(screen.width())
+                        .arg(screen.height()))
+                .toStdString()};
+}
+
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <string>
@@ -20,5 +21,11 @@ namespace testsupport {
 // (aligned where it stands), as a display whose glyphs run wider (its hinting, its fonts) would draw
 // it. Windows placed by hand need it: their controls do not grow with their captions.
 std::vector<std::string> screenTextFaults(const QWidget &window, const QString &form, double room = 1.0);
+
+// A station's screen: what a form holds beyond it is never seen.
+inline constexpr QSize kStationScreen(1024, 768);
+
+// A line when the window is larger than the screen it is shown on, none otherwise.
+std::vector<std::string> screenSizeFaults(const QWidget &window, const QString &form, QSize screen = kStationScreen);
 
 } // namespace testsupport

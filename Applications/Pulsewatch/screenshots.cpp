@@ -28,10 +28,12 @@ bool save(QWidget &form, const QString &folder)
 {
     form.show();
     QApplication::processEvents();
-    for (const std::string &fault : testsupport::screenTextFaults(form, form.objectName())) {
-        std::cout << "unreadable: " << fault << "\n";
-        ++g_faults;
-    }
+    for (const auto &faults : {testsupport::screenTextFaults(form, form.objectName()),
+                               testsupport::screenSizeFaults(form, form.objectName())})
+        for (const std::string &fault : faults) {
+            std::cout << "unreadable: " << fault << "\n";
+            ++g_faults;
+        }
     const QString file = QDir(folder).filePath(form.objectName() + ".png");
     if (!form.grab().save(file)) {
         std::cerr << "utilities_screenshots: cannot write " << file.toStdString() << "\n";

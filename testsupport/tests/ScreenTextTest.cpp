@@ -136,4 +136,16 @@ TEST_F(ScreenTextTest, TextTooCloseToTheColourBeneathItIsAFaultUnlessSwitchedOff
                                       "frmTest: lblClock \"Balls Drawn: 20\" stands out from its background by 1.6 : 1, not 4.5 : 1"));
 }
 
+TEST(ScreenSize, AWindowLargerThanTheStationsScreenIsOneLine)
+{
+    QWidget window;
+    window.resize(1024, 768);
+    EXPECT_THAT(testsupport::screenSizeFaults(window, QStringLiteral("frmWriter")), IsEmpty());
+    window.resize(1122, 768);
+    EXPECT_THAT(testsupport::screenSizeFaults(window, QStringLiteral("frmWriter")),
+                ElementsAre("frmWriter is 1122 x 768, more than the screen's 1024 x 768"));
+    EXPECT_THAT(testsupport::screenSizeFaults(window, QStringLiteral("board"), QSize(800, 600)),
+                ElementsAre("board is 1122 x 768, more than the screen's 800 x 600"));
+}
+
 } // namespace

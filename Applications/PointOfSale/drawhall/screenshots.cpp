@@ -83,16 +83,12 @@ bool save(QWidget &form, const QString &folder)
 {
     form.show();
     QApplication::processEvents();
-    for (const std::string &fault : testsupport::screenTextFaults(form, form.objectName())) {
-        std::cout << "unreadable: " << fault << "\n";
-        ++g_faults;
-    }
-    // A station's screen is 1024 x 768: what a form holds beyond it is never seen.
-    if (form.width() > 1024 || form.height() > 768) {
-        std::cout << "unreadable: " << form.objectName().toStdString() << " is " << form.width() << " x "
-                  << form.height() << ", more than the station's 1024 x 768\n";
-        ++g_faults;
-    }
+    for (const auto &faults : {testsupport::screenTextFaults(form, form.objectName()),
+                               testsupport::screenSizeFaults(form, form.objectName())})
+        for (const std::string &fault : faults) {
+            std::cout << "unreadable: " << fault << "\n";
+            ++g_faults;
+        }
     const QString file = QDir(folder).filePath(form.objectName() + ".png");
     if (!form.grab().save(file)) {
         std::cerr << "drawhall_screenshots: cannot write " << file.toStdString() << "\n";
