@@ -68,4 +68,30 @@ INSTANTIATE_TEST_SUITE_P(Roads, ProgramExit,
                              return name;
                          });
 
+// The site's relay ended under a running ball-draw console's clock, by the service's stop (SIGTERM)
+// and by a kill (SIGKILL): the station program lives on, its next board messages reach the stations
+// through a relay started again, and it ends cleanly by its Exit afterwards. The board messages go to
+// the station's own listener on a port of the test's.
+class RelayEnded : public ProgramExit {};
+
+TEST_P(RelayEnded, TheStationLivesAndItsBoardMessagesComeBack)
+{
+    core::WriteIniValue((site->folder() / "BallBoard.ini").string(), "General", "BoardMessagePort",
+                        std::to_string(testsupport::freeTcpPort()));
+    const std::regex report("Sanitizer|runtime error:|malloc|double free|corrupted");
+    testsupport::ServerProcess::Options options;
+    options.arguments = {GetParam(), adminId, adminPassword};
+    options.output = testsupport::ServerProcess::Output::Stderr;
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
+    const int code = station.waitForExit();
+    const std::string said = station.output();
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_FALSE(std::regex_search(said, report)) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RelayEnded, ::testing::Values("relay-sigterm", "relay-sigkill"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param).substr(std::string("relay-").size());
+                         });
+
 } // namespace

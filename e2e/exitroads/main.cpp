@@ -16,7 +16,10 @@
 #include <core/frmMainMenu.h>
 #include <gamemanager/frmGameManager.h>
 #include <reports/frmReports.h>
+#include <writer/BoardMessagePort.h>
 #include <writer/frmWriter.h>
+
+#include <Spokewire/Spokewire.h>
 
 #include <clock/Clock.h>
 #include <runtime/RuntimeFolder.h>
@@ -24,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,8 +35,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -47,6 +54,39 @@ std::atomic<std::int64_t> g_tick{1'000'000};
 struct RoadBlocked : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Lets the program run (its timers, its sockets, its clock) until the condition holds or the wait
+// is over; whether it held.
+bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!condition()) {
+        if (core::programEnding() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The relay program serving this site, from the process id it keeps beside its socket; 0 when none.
+pid_t relayProcess()
+{
+    std::ifstream file(spokewire::relayPidFile());
+    pid_t pid = 0;
+    return file >> pid ? pid : 0;
+}
+
+// Whether the process has ended (a detached one may linger unreaped as a zombie).
+bool ended(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, name, state;
+    return stat >> id >> name >> state && state == "Z";
+}
 
 void typeOnLogOn(core::frmMainMenu &form, const std::string &id, const std::string &password)
 {
@@ -119,6 +159,44 @@ public:
                 return *screen;
         throw RoadBlocked("the reports screen did not open" + boxes());
     }
+    // The ball-draw console's clock runs on behind the writer station while the site's relay is
+    // ended by the signal: the program lives, and its board messages come back to the writer's own
+    // listener through a relay started again, also past the console's clear resends (10 s apart).
+    void relayEnded(int signal)
+    {
+        ballDrawThenWriter();
+        writer::BoardMessagePort *port = m_station.writer().boardMessagePort();
+        if (!port)
+            throw RoadBlocked("the writer station does not listen for board messages");
+        int arrived = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(port, &writer::BoardMessagePort::textArrived, [&arrived] { ++arrived; });
+        const auto disconnect = [&counting] { QObject::disconnect(counting); };
+        if (!runUntil([&arrived] { return arrived > 0; }, std::chrono::seconds(20))) {
+            disconnect();
+            throw RoadBlocked("no board message reached the writer station through the relay");
+        }
+        const pid_t relay = relayProcess();
+        if (relay <= 0 || ::kill(relay, signal) != 0) {
+            disconnect();
+            throw RoadBlocked("no relay to end");
+        }
+        if (!runUntil([relay] { return ended(relay); }, std::chrono::seconds(5))) {
+            disconnect();
+            throw RoadBlocked("the relay did not end");
+        }
+        const auto since = std::chrono::steady_clock::now();
+        arrived = 0;
+        const bool cameBack = runUntil([&arrived] { return arrived > 0; }, std::chrono::seconds(20));
+        runUntil([since] { return std::chrono::steady_clock::now() - since > std::chrono::seconds(21); },
+                 std::chrono::seconds(22));
+        disconnect();
+        if (core::programEnding())
+            throw RoadBlocked("the program ended while its relay was away" + boxes());
+        if (!cameBack)
+            throw RoadBlocked("no board message reached the writer station after the relay ended" + boxes());
+        writerExit();
+    }
     void press(QPushButton *button, const char *what)
     {
         if (!button->isEnabled())
@@ -158,6 +236,8 @@ const std::map<std::string, Road> &roads()
              w.ballDrawThenWriter();
              w.press(w.gameManager().cmdExit, "the console's Exit");
          }},
+        {"relay-sigterm", [](Walker &w) { w.relayEnded(SIGTERM); }},
+        {"relay-sigkill", [](Walker &w) { w.relayEnded(SIGKILL); }},
         {"reports",
          [](Walker &w) {
              reports::frmReports &screen = w.reportsScreen(w.gameManager());
@@ -172,8 +252,8 @@ const std::map<std::string, Road> &roads()
 int main(int argc, char **argv)
 {
     if (argc != 4 || !roads().count(argv[1])) {
-        std::fprintf(stderr, "usage: e2e_exit_roads writer|gamemanager|balldraw-writer|balldraw-gamemanager|reports "
-                             "LOGID PASSWORD\n");
+        std::fprintf(stderr, "usage: e2e_exit_roads writer|gamemanager|balldraw-writer|balldraw-gamemanager|reports|"
+                             "relay-sigterm|relay-sigkill LOGID PASSWORD\n");
         return 2;
     }
     const Road &road = roads().at(argv[1]);
