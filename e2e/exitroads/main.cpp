@@ -2,7 +2,9 @@
 // person takes to leave it, and then ended as drawhall ends: the event loop is left, the station
 // ends, main returns and the process exits. The road is the first argument; the station logs on
 // with the log id and password that follow. It runs on the site KENO_HOME names, on the screen Qt
-// is given (offscreen in the tests), and answers every message box with its default button.
+// is given (offscreen in the tests), and answers every message box with its default button. On the
+// road "signal" it says "logged on, waiting to be ended" on standard error and waits for a signal
+// from outside (a minute at most).
 //
 //   e2e_exit_roads ROAD LOGID PASSWORD
 //
@@ -27,11 +29,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -133,6 +137,7 @@ public:
             throw RoadBlocked("the log-on did not open the writer station" + boxes());
     }
     void writerExit() { press(m_station.writer().cmdExit, "the writer station's Exit"); }
+    writer::frmWriter &writer() { return m_station.writer(); }
     gamemanager::frmGameManager &gameManager()
     {
         m_station.writer().mnuAdministrationGameManager->trigger();
@@ -143,11 +148,7 @@ public:
     }
     void ballDrawThenWriter()
     {
-        press(m_station.writer().cmdBallDraw, "the writer station's Ball Draw");
-        balldraw::frmBallDraw *console = balldraw::ballDrawConsole();
-        if (!console || !console->isVisible())
-            throw RoadBlocked("the ball-draw console did not open" + boxes());
-        press(console->cmdWriter, "the ball-draw console's Writer Station");
+        press(ballDraw().cmdWriter, "the ball-draw console's Writer Station");
         if (!m_station.writer().isVisible())
             throw RoadBlocked("the writer station did not come back" + boxes());
     }
@@ -197,6 +198,32 @@ public:
             throw RoadBlocked("no board message reached the writer station after the relay ended" + boxes());
         writerExit();
     }
+    // The window manager's close of the window (its close button, Alt+F4), as the window system
+    // delivers it to the program.
+    void closeByWindowManager(QWidget &window, const char *what)
+    {
+        if (!window.isVisible() || !window.windowHandle())
+            throw RoadBlocked(std::string(what) + " is not on the screen" + boxes());
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window.windowHandle(), &close);
+    }
+    balldraw::frmBallDraw &ballDraw()
+    {
+        press(m_station.writer().cmdBallDraw, "the writer station's Ball Draw");
+        balldraw::frmBallDraw *console = balldraw::ballDrawConsole();
+        if (!console || !console->isVisible())
+            throw RoadBlocked("the ball-draw console did not open" + boxes());
+        return *console;
+    }
+    // Says so on standard error and lets the program run until something from outside ends it.
+    void waitForTheEnd()
+    {
+        std::fprintf(stderr, "e2e_exit_roads: logged on, waiting to be ended\n");
+        std::fflush(stderr);
+        runUntil([] { return false; }, std::chrono::seconds(60));
+        if (!core::programEnding())
+            throw RoadBlocked("nothing ended the program");
+    }
     void press(QPushButton *button, const char *what)
     {
         if (!button->isEnabled())
@@ -236,6 +263,9 @@ const std::map<std::string, Road> &roads()
              w.ballDrawThenWriter();
              w.press(w.gameManager().cmdExit, "the console's Exit");
          }},
+        {"close-writer", [](Walker &w) { w.closeByWindowManager(w.writer(), "the writer station"); }},
+        {"close-balldraw", [](Walker &w) { w.closeByWindowManager(w.ballDraw(), "the ball-draw console"); }},
+        {"signal", [](Walker &w) { w.waitForTheEnd(); }},
         {"relay-sigterm", [](Walker &w) { w.relayEnded(SIGTERM); }},
         {"relay-sigkill", [](Walker &w) { w.relayEnded(SIGKILL); }},
         {"reports",
@@ -253,7 +283,7 @@ int main(int argc, char **argv)
 {
     if (argc != 4 || !roads().count(argv[1])) {
         std::fprintf(stderr, "usage: e2e_exit_roads writer|gamemanager|balldraw-writer|balldraw-gamemanager|reports|"
-                             "relay-sigterm|relay-sigkill LOGID PASSWORD\n");
+                             "close-writer|close-balldraw|signal|relay-sigterm|relay-sigkill LOGID PASSWORD\n");
         return 2;
     }
     const Road &road = roads().at(argv[1]);
