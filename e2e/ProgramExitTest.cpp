@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -120,6 +122,46 @@ INSTANTIATE_TEST_SUITE_P(Ends, ProgramEnd,
                                            EndCase{"Sigterm", "signal", SIGTERM},
                                            EndCase{"Sighup", "signal", SIGHUP}),
                          [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+// A program of this name on the PATH; empty when there is none.
+std::string onPath(const std::string &name)
+{
+    std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return {};
+}
+
+// A station on a machine with a display but without a D-Bus session bus (a server, a CI box): Qt's
+// X11 plugin asks libdbus for the session bus at start, which fails and leaves libdbus's own memory
+// behind at the end. That is no leak of the program's, and a sanitizer build must end without a
+// report there too. The station runs on a virtual screen of its own with no session bus to find.
+TEST_F(SiteWithAdministrator, EndsCleanlyOnADisplayWithoutASessionBus)
+{
+    const std::string xvfb = onPath("Xvfb");
+    ASSERT_FALSE(xvfb.empty()) << "no Xvfb on the PATH (scripts/install-deps installs it)";
+    testsupport::ServerProcess::Options screenOptions;
+    // Xvfb picks a free display and writes its number to standard output.
+    screenOptions.arguments = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"};
+    screenOptions.output = testsupport::ServerProcess::Output::Stdout;
+    testsupport::ServerProcess screen(xvfb, screenOptions);
+    const std::string display = screen.waitForLine(std::regex("^([0-9]+)$"), std::chrono::seconds(30));
+    ASSERT_FALSE(display.empty()) << screen.output();
+
+    testsupport::ServerProcess::Options options;
+    options.arguments = {"writer", adminId, adminPassword};
+    options.output = testsupport::ServerProcess::Output::Stderr;
+    // No session bus's address: libdbus looks for one and finds none, as where none was ever set.
+    options.environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":" + display}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
+    const int code = station.waitForExit();
+    const std::string said = station.output();
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
+}
 
 // The site's relay ended under a running ball-draw console's clock, by the service's stop (SIGTERM)
 // and by a kill (SIGKILL): the station program lives on, its next board messages reach the stations
