@@ -161,6 +161,7 @@ TEST_F(SiteWithAdministrator, EndsCleanlyOnADisplayWithoutASessionBus)
     const std::string said = station.output();
     EXPECT_EQ(code, 0) << said;
     EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
+    screen.terminate(); // so that it takes its lock file and socket away
 }
 
 // The site's relay ended under a running ball-draw console's clock, by the service's stop (SIGTERM)
