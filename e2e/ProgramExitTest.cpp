@@ -7,16 +7,25 @@
 
 #include <testsupport/ServerProcess.h>
 
+#include <liveness/Liveness.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
 
 constexpr int kRunsPerRoad = 50;
+// A sanitizer's report, or a heap check of the C library, names itself on standard error.
+constexpr const char *kReport = "Sanitizer|runtime error:|malloc|double free|corrupted";
 
-class ProgramExit : public ::testing::TestWithParam<const char *> {
+// A site from kenosetup, served by kenohost, and the log-on of the administrator it made.
+class SiteWithAdministrator : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -36,10 +45,11 @@ protected:
     std::string adminPassword;
 };
 
+class ProgramExit : public SiteWithAdministrator, public ::testing::WithParamInterface<const char *> {};
+
 TEST_P(ProgramExit, EndsCleanlyEveryTime)
 {
-    // A sanitizer's report, or a heap check of the C library, names itself on standard error.
-    const std::regex report("Sanitizer|runtime error:|malloc|double free|corrupted");
+    const std::regex report(kReport);
     for (int run = 1; run <= kRunsPerRoad; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         testsupport::ServerProcess::Options options;
@@ -66,6 +76,118 @@ INSTANTIATE_TEST_SUITE_P(Roads, ProgramExit,
                                  if (*c != '-')
                                      name += *c;
                              return name;
+                         });
+
+// Every end of the station program takes its Exit road: the writer's log-out row is written, the
+// writer is free to log on elsewhere, and the program leaves nothing behind (its liveness socket).
+// The window manager's close of the screen in front and a signal from outside (a shutdown's SIGTERM,
+// the session's SIGHUP) end it the way its Exit button does.
+struct EndCase {
+    const char *name;
+    const char *road;
+    int signal; // sent once the station says it waits for one; 0: the road ends it by itself
+};
+
+class ProgramEnd : public SiteWithAdministrator, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ProgramEnd, LogsTheWriterOutAndLeavesNothingBehind)
+{
+    const EndCase &c = GetParam();
+    testsupport::ServerProcess::Options options;
+    options.arguments = {c.road, adminId, adminPassword};
+    options.output = testsupport::ServerProcess::Output::Stderr;
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
+    const pid_t pid = station.pid();
+    if (c.signal != 0) {
+        ASSERT_FALSE(station.waitForLine(std::regex("waiting to be ended"), std::chrono::seconds(60)).empty())
+            << station.output();
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+    }
+    const int code = station.waitForExit();
+    const std::string said = station.output();
+    ASSERT_EQ(code, 0) << said;
+    EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
+    EXPECT_EQ(e2e::scalar("SELECT COUNT(*) FROM keno_trans_log WHERE Trans_Type = 'LO' AND LogId = ?",
+                          {std::stoll(adminId)}).integer(), 1);
+    EXPECT_EQ(e2e::scalar("SELECT TerminalNum FROM keno_writer WHERE LogId = ?", {std::stoll(adminId)}).integer(), 0);
+    EXPECT_FALSE(std::filesystem::exists(platform::livenessEndpointPath(pid)));
+}
+
+// writer: the Exit button, the road every other takes; close-*: the window manager's close of the
+// writer station, or of the ball-draw console in front of it.
+INSTANTIATE_TEST_SUITE_P(Ends, ProgramEnd,
+                         ::testing::Values(EndCase{"ExitButton", "writer", 0},
+                                           EndCase{"WriterClosed", "close-writer", 0},
+                                           EndCase{"BallDrawClosed", "close-balldraw", 0},
+                                           EndCase{"Sigterm", "signal", SIGTERM},
+                                           EndCase{"Sighup", "signal", SIGHUP}),
+                         [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+// A program of this name on the PATH; empty when there is none.
+std::string onPath(const std::string &name)
+{
+    std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return {};
+}
+
+// A station on a machine with a display but without a D-Bus session bus (a server, a CI box): Qt's
+// X11 plugin asks libdbus for the session bus at start, which fails and leaves libdbus's own memory
+// behind at the end. That is no leak of the program's, and a sanitizer build must end without a
+// report there too. The station runs on a virtual screen of its own with no session bus to find.
+TEST_F(SiteWithAdministrator, EndsCleanlyOnADisplayWithoutASessionBus)
+{
+    const std::string xvfb = onPath("Xvfb");
+    ASSERT_FALSE(xvfb.empty()) << "no Xvfb on the PATH (scripts/install-deps installs it)";
+    testsupport::ServerProcess::Options screenOptions;
+    // Xvfb picks a free display and writes its number to standard output.
+    screenOptions.arguments = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"};
+    screenOptions.output = testsupport::ServerProcess::Output::Stdout;
+    testsupport::ServerProcess screen(xvfb, screenOptions);
+    const std::string display = screen.waitForLine(std::regex("^([0-9]+)$"), std::chrono::seconds(30));
+    ASSERT_FALSE(display.empty()) << screen.output();
+
+    testsupport::ServerProcess::Options options;
+    options.arguments = {"writer", adminId, adminPassword};
+    options.output = testsupport::ServerProcess::Output::Stderr;
+    // No session bus's address: libdbus looks for one and finds none, as where none was ever set.
+    options.environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":" + display}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
+    const int code = station.waitForExit();
+    const std::string said = station.output();
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
+    screen.terminate(); // so that it takes its lock file and socket away
+}
+
+// The site's relay ended under a running ball-draw console's clock, by the service's stop (SIGTERM)
+// and by a kill (SIGKILL): the station program lives on, its next board messages reach the stations
+// through a relay started again, and it ends cleanly by its Exit afterwards. The board messages go to
+// the station's own listener on a port of the test's.
+class RelayEnded : public ProgramExit {};
+
+TEST_P(RelayEnded, TheStationLivesAndItsBoardMessagesComeBack)
+{
+    core::WriteIniValue((site->folder() / "BallBoard.ini").string(), "General", "BoardMessagePort",
+                        std::to_string(testsupport::freeTcpPort()));
+    const std::regex report(kReport);
+    testsupport::ServerProcess::Options options;
+    options.arguments = {GetParam(), adminId, adminPassword};
+    options.output = testsupport::ServerProcess::Output::Stderr;
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
+    const int code = station.waitForExit();
+    const std::string said = station.output();
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_FALSE(std::regex_search(said, report)) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RelayEnded, ::testing::Values("relay-sigterm", "relay-sigkill"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param).substr(std::string("relay-").size());
                          });
 
 } // namespace

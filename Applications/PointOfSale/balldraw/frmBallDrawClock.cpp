@@ -122,7 +122,9 @@ void frmBallDraw::tmrClearBoard_Timer()
         tmrClearBoard->stop();
         return;
     }
-    sendBoard("CL;~;~;~!");
+    // A resend that fails (the relay is away) is skipped like the clock's own messages: the next one
+    // goes out on time, and a timer's failure never reaches the event loop, which would end the program.
+    guarded([&] { sendBoard("CL;~;~;~!"); });
     ++m_s.m_intClearResends;
 }
 

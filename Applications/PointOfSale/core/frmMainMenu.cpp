@@ -79,32 +79,49 @@ struct WaitCursor {
 
 } // namespace
 
+namespace {
+// A failure's message: its number, one blank and its description; none for a failure numbered 0.
+std::string failureText(long number, const std::string &description)
+{
+    return number != 0 ? std::to_string(number) + " " + description : std::string();
+}
+} // namespace
+
 void showFailure(long number, const std::string &description)
 {
     if (number != 0)
-        platform::MsgBox(std::to_string(number) + " " + description);
+        platform::MsgBox(failureText(number, description));
+}
+
+std::optional<std::string> WriteLogOut()
+{
+    try {
+        const std::string result = clsExceptions().WriteLogout(g_strTerminalNum, g_strLogId, g_strGameLocation);
+        if (result == "0")
+            return std::nullopt;
+        if (result == "-1")
+            return "Write to keno_trans_log failed.";
+        if (result == "-2")
+            return "There are multiple shift records in the keno_shift table.";
+        if (result == "-3")
+            return "There is no record in the keno_shift table.";
+        if (result == "-4")
+            return "Update to keno_writer table failed.  Call System Administrator.";
+        return std::string();
+    } catch (const platform::ComError &error) {
+        return failureText(error.number(), error.description());
+    }
 }
 
 bool LogOutAndEnd()
 {
-    try {
-        const std::string result = clsExceptions().WriteLogout(g_strTerminalNum, g_strLogId, g_strGameLocation);
-        if (result == "0") {
-            EndProgram();
-            return true;
-        }
-        if (result == "-1")
-            platform::MsgBox("Write to keno_trans_log failed.");
-        else if (result == "-2")
-            platform::MsgBox("There are multiple shift records in the keno_shift table.");
-        else if (result == "-3")
-            platform::MsgBox("There is no record in the keno_shift table.");
-        else if (result == "-4")
-            platform::MsgBox("Update to keno_writer table failed.  Call System Administrator.");
-    } catch (const platform::ComError &error) {
-        showFailure(error.number(), error.description());
+    if (const auto refused = WriteLogOut()) {
+        if (!refused->empty())
+            platform::MsgBox(*refused);
+        return false;
     }
-    return false;
+    EndProgram();
+    return true;
 }
 
 frmMainMenu::frmMainMenu(QWidget *parent)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -72,6 +73,10 @@ private:
 // Writes the log-out row of the user who started the application and ends the program; on a
 // failure code shows its message and the program goes on. True when the program ends.
 bool LogOutAndEnd();
+
+// The log-out row alone: nothing when it was written, else why not, as the message the operator is
+// shown for it (empty for a result that has none).
+std::optional<std::string> WriteLogOut();
 
 // The message of a failure that a handler stops on: its number, one blank and its description.
 void showFailure(long number, const std::string &description);

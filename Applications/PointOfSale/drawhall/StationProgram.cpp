@@ -27,15 +27,19 @@
 #include <reports/frmReports.h>
 
 #include <component/CreateObject.h>
+#include <ending/EndingSignals.h>
 #include <liveness/Liveness.h>
 #include <process/InstalledFile.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPointer>
 
-#include <algorithm>
+#include <syslog.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace drawhall {
@@ -51,8 +55,52 @@ public:
     }
 };
 
+namespace {
+
+// Whether no other window of the program is on the screen, so that closing this one would leave
+// none (and Qt would end the program behind the writer's back).
+bool lastWindowShown(const QWidget *closing)
+{
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window != closing && window->isVisible() && !window->parentWidget()
+            && (type == Qt::Window || type == Qt::Dialog))
+            return false;
+    }
+    return true;
+}
+
+// The window manager's close (the close button, Alt+F4) of the program's last window on the screen
+// takes the given road instead of closing it; the close of any other window is that window's own.
+class WindowManagerCloses : public QObject {
+public:
+    explicit WindowManagerCloses(std::function<void()> road) : m_road(std::move(road)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !event->spontaneous() || core::programEnding())
+            return false;
+        const auto *window = qobject_cast<const QWidget *>(watched);
+        if (!window || !window->isWindow() || !lastWindowShown(window))
+            return false;
+        // The window stays: it goes when the program ends, or stays on with the message of a
+        // refused log-out.
+        event->ignore();
+        m_road();
+        return true;
+    }
+
+private:
+    std::function<void()> m_road;
+};
+
+} // namespace
+
 StationProgram::StationProgram()
 {
+    m_endingSignals = std::make_unique<platform::EndingSignals>([this](int signal) { endBySignal(signal); });
+    m_windowCloses = std::make_unique<WindowManagerCloses>([this] { endByWindowClose(); });
+    QCoreApplication::instance()->installEventFilter(m_windowCloses.get());
     // A g_strMTSServer naming another machine reaches that machine's component host.
     platform::setComponentSettings(writer::stationComponentSettings(core::iniFile()));
     // Pulsewatch asks here whether the station's screen still answers.
@@ -102,6 +150,8 @@ StationProgram::StationProgram()
 
 StationProgram::~StationProgram()
 {
+    QCoreApplication::instance()->removeEventFilter(m_windowCloses.get());
+    m_windowCloses.reset();
     // The ball-draw console's unload disconnects the board-message socket (the relay object in it)
     // and closes the blower's and keno board's ports; it needs the component settings and the
     // station's globals, which live on until the process ends.
@@ -138,6 +188,31 @@ StationProgram::~StationProgram()
     m_liveness.reset();
 
     core::closePooledConnections();
+    m_endingSignals.reset();
+}
+
+// The window manager's close is the Exit road of the screen in front: a refused log-out shows its
+// message and the program goes on. Before anyone has logged on there is no one to log out.
+void StationProgram::endByWindowClose()
+{
+    if (core::g_strLogId.empty())
+        core::EndProgram();
+    else
+        core::LogOutAndEnd();
+}
+
+// A shutdown cannot be refused, and no one may be there to answer a message: the program ends also
+// when the log-out row cannot be written, and the system log says why it is missing.
+void StationProgram::endBySignal(int signal)
+{
+    if (core::programEnding())
+        return;
+    if (!core::g_strLogId.empty()) {
+        if (const auto refused = core::WriteLogOut())
+            syslog(LOG_ERR, "drawhall: ended by signal %d without the log-out of writer %s: %s", signal,
+                   core::g_strLogId.c_str(), refused->empty() ? "the log-out was refused" : refused->c_str());
+    }
+    core::EndProgram();
 }
 
 bool StationProgram::start()

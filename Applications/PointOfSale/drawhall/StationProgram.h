@@ -2,13 +2,16 @@
 
 #include <memory>
 
+class QObject;
+
 namespace core {
 class frmCalculator;
 class frmMainMenu;
 } // namespace core
 namespace platform {
+class EndingSignals;
 class LivenessEndpoint;
-}
+} // namespace platform
 namespace reports {
 class frmReports;
 }
@@ -27,6 +30,10 @@ class ProgramKeypadActions;
 // console first, which lets go of the relay and its serial ports), then what points at this
 // program's forms, then the pooled database connections. Nothing of it is left to the end of the
 // process, where objects go in an order no one chose and other libraries may already be gone.
+//
+// The program ends by its Exit road (the writer's log-out row, then the end) also when it is asked to
+// from outside: the window manager closing its last window on the screen, and a shutdown, a service
+// stop or the session's end (SIGTERM, SIGHUP, SIGINT), which it hears in its event loop.
 class StationProgram {
 public:
     StationProgram(); // a QApplication must exist
@@ -42,6 +49,11 @@ public:
     core::frmMainMenu &logOn() { return *m_logOn; }
 
 private:
+    void endByWindowClose();
+    void endBySignal(int signal);
+
+    std::unique_ptr<platform::EndingSignals> m_endingSignals;
+    std::unique_ptr<QObject> m_windowCloses; // the window manager's closes, watched program-wide
     std::unique_ptr<platform::LivenessEndpoint> m_liveness;
     std::unique_ptr<writer::frmWriter> m_writer;
     std::unique_ptr<writer::WriterKeypadActions> m_writerActions;

@@ -16,7 +16,10 @@ namespace engine {
 
 namespace {
 constexpr const char *kRelayProgId = "SpokewireHost.Spokewire";
-}
+// What a call raises when the program serving the object has ended: "The remote server machine does
+// not exist or is unavailable".
+constexpr long kRelayGone = 462;
+} // namespace
 
 clsSocket::clsSocket(SocketVariant variant)
     : m_variant(variant)
@@ -44,6 +47,23 @@ void clsSocket::raiseFrom(const char *member)
         throw platform::ComError(error.number(), std::string("clsSocket.") + member, error.description());
     } catch (const std::exception &error) {
         throw platform::ComError(440, std::string("clsSocket.") + member, error.what());
+    }
+}
+
+platform::Variant clsSocket::callRelay(const std::string &member, const platform::VariantList &args)
+{
+    try {
+        if (!m_relay) {
+            auto fresh = platform::CreateObject(kRelayProgId);
+            if (m_receiversLocation)
+                fresh->call("ConnectAll", {getIpList(*m_receiversLocation)});
+            m_relay = std::move(fresh);
+        }
+        return m_relay->call(member, args);
+    } catch (const platform::ComError &error) {
+        if (error.number() == kRelayGone)
+            m_relay.reset();
+        throw;
     }
 }
 
@@ -82,7 +102,9 @@ void clsSocket::ConnectSockets(std::int32_t pintGameNumber, const std::string &p
 {
     try {
         platform::Recordset receivers = getIpList(pstrGameLocation);
-        m_relay->call("ConnectAll", {receivers});
+        m_receiversLocation.reset();
+        callRelay("ConnectAll", {receivers});
+        m_receiversLocation = pstrGameLocation;
         core::WaitSecs(1);
         if (pintGameNumber > 0)
             SendData("GM;" + vb::CStr(static_cast<long>(pintGameNumber)) + ";~;~!");
@@ -93,9 +115,11 @@ void clsSocket::ConnectSockets(std::int32_t pintGameNumber, const std::string &p
 
 void clsSocket::Disconnect()
 {
+    m_receiversLocation.reset();
     try {
+        // Without an object there is nothing to close: no relay is started for it.
         if (m_relay)
-            m_relay->call("disconnectall");
+            callRelay("disconnectall");
     } catch (...) {
         // A relay that is gone has nothing left to close.
     }
@@ -106,7 +130,7 @@ void clsSocket::SendData(const std::string &pstrData)
     try {
         if (m_variant == SocketVariant::Server) {
             logSentData("clsSocket", "SEND", pstrData, currentDateText() + " " + currentTimeText());
-            m_relay->call("SendData", {pstrData});
+            callRelay("SendData", {pstrData});
             return;
         }
         core::PauseMs(0);
@@ -116,7 +140,7 @@ void clsSocket::SendData(const std::string &pstrData)
                 station.localLink(pstrData);
             return;
         }
-        m_relay->call("SendData", {pstrData});
+        callRelay("SendData", {pstrData});
     } catch (...) {
         raiseFrom("SendData");
     }
@@ -138,6 +162,7 @@ bool clsSocket::logSentData(const std::string &pstrTerminalLocation, const std::
 void clsSocket::InitializeSockets()
 {
     try {
+        m_receiversLocation.reset();
         m_relay = platform::CreateObject(kRelayProgId);
     } catch (...) {
         raiseFrom("InitializeSockets");

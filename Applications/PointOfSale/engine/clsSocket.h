@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -22,6 +23,11 @@ enum class SocketVariant { Station, Server };
 // Hands board messages to the socket relay SpokewireHost.Spokewire of this machine, which enciphers
 // each text and writes it to every station of the location. Senders never read an answer.
 // Failures are raised as ComError with the source "clsSocket.<member>".
+//
+// The relay program may end under a client that holds its object (its service stopped or killed):
+// the call that finds it gone fails with 462, and the client lets that object go. Its next call
+// makes a new object, which starts the relay program again, and hands it the receivers of the
+// last ConnectSockets (unless a Disconnect came since), as a client that had just connected would.
 class clsSocket {
 public:
     explicit clsSocket(SocketVariant variant = SocketVariant::Station);
@@ -41,12 +47,15 @@ public:
     void InitializeSockets();
 
 private:
+    // The member called on the relay object, made first when the last one was let go.
+    platform::Variant callRelay(const std::string &member, const platform::VariantList &args = {});
     platform::Recordset getIpList(const std::string &pstrGameLocation);
     std::int16_t getIpCount(const std::string &pstrGameLocation);
     [[noreturn]] void raiseFrom(const char *member);
 
     SocketVariant m_variant;
-    std::shared_ptr<platform::ComObject> m_relay;
+    std::shared_ptr<platform::ComObject> m_relay; // null once its relay program was found gone
+    std::optional<std::string> m_receiversLocation; // the location of the last ConnectSockets
     core::ADOUtility m_ado;
 };
 

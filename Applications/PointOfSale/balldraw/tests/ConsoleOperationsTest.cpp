@@ -2,6 +2,8 @@
 
 #include <writer/frmTopTenWinners.h>
 
+#include <engine/clsSocket.h>
+
 #include <QAction>
 
 namespace consoletest {
@@ -55,6 +57,40 @@ INSTANTIATE_TEST_SUITE_P(
                     // Flags are stored -1: an edit in progress keeps the status it has.
                     ClearCase{"EditInProgress", 1234, 1235, -1, "GM;235;~;~!", "Game Status"}),
     [](const testing::TestParamInfo<ClearCase> &info) { return std::string(info.param.name); });
+
+// A relay whose program has ended under its callers: every call fails as a call to an ended
+// program does, and no new one comes up.
+struct RelayAway {
+    [[noreturn]] static void gone()
+    {
+        throw platform::ComError(462, "SpokewireHost.Spokewire", "The remote server machine does not exist or is unavailable");
+    }
+    void SendData(const std::string &) { gone(); }
+    void ConnectAll(const platform::Recordset &) { gone(); }
+    void DisconnectAll() { gone(); }
+};
+
+// The clear resends fail while the relay is away: each is skipped, none reaches the event loop (which
+// would end the program), and they still stop after the second.
+TEST_F(ConsoleTest, ClearResendsThatCannotReachTheRelayAreSkipped)
+{
+    verifiedAndOpen(1234, 1235);
+    frmBallDraw &console = load();
+    ASSERT_TRUE(console.tmrClearBoard->isActive());
+    platform::registerClass<RelayAway>("SpokewireHost.Spokewire", platform::TransactionAttribute::NotSupported)
+        .member("SendData", &RelayAway::SendData)
+        .member("ConnectAll", &RelayAway::ConnectAll)
+        .member("DisconnectAll", &RelayAway::DisconnectAll);
+    engine::g_oSocket = std::make_shared<engine::clsSocket>();
+    for (int tick = 0; tick < 2; ++tick) {
+        EXPECT_NO_THROW(console.tmrClearBoard_Timer());
+        EXPECT_TRUE(console.tmrClearBoard->isActive());
+    }
+    EXPECT_NO_THROW(console.tmrClearBoard_Timer());
+    EXPECT_FALSE(console.tmrClearBoard->isActive());
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+}
 
 // --- the clock at 00:00
 
