@@ -40,7 +40,8 @@ std::string fileText(const fs::path &path)
     return text.str();
 }
 
-void writeFile(const fs::path &path, const std::string &text, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write)
+void writeFile(const fs::path &path, const std::string &text,
+               fs::perms mode = fs::perms::owner_read | fs::perms::owner_write)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     fs::permissions(path, mode, fs::perm_options::replace);
@@ -65,6 +66,13 @@ std::vector<std::string> readmeBlock(const std::string &marker)
             break;
     }
     return commands;
+}
+
+// The location's master station, the one kenosetup made for the machine it ran on.
+std::string masterTerminal()
+{
+    return std::to_string(
+        e2e::scalar("SELECT TerminalNum FROM keno_terminal_config WHERE TerminalType = 'M'").integer());
 }
 
 std::string replaced(std::string text, const std::string &from, const std::string &to)
@@ -94,10 +102,12 @@ public:
                   "#!/bin/sh\n"
                   "keep=\n"
                   "while [ \"${1#-}\" != \"$1\" ]; do [ \"$1\" = -p ] && keep=-p; shift; done\n"
-                  "[ $# -eq 2 ] && [ \"${1#*:}\" != \"$1\" ] || { echo \"scp stand-in: host:file folder\" >&2; exit 2; }\n"
+                  "[ $# -eq 2 ] && [ \"${1#*:}\" != \"$1\" ] ||\n"
+                  "    { echo \"scp stand-in: host:file folder\" >&2; exit 2; }\n"
                   "exec cp $keep \"$KENO_TEST_SERVER_HOME/${1#*:}\" \"$2\"\n",
                   program);
-        writeFile(m_folder / "stand-ins" / "Pulsewatch", "#!/bin/sh\necho started >\"$KENO_TEST_STARTED\"\n", program);
+        writeFile(m_folder / "stand-ins" / "Pulsewatch", "#!/bin/sh\necho started >\"$KENO_TEST_STARTED\"\n",
+                  program);
     }
 
     fs::path serverHome() const { return m_folder / "server-home"; }
@@ -107,11 +117,11 @@ public:
     int run(const std::vector<std::string> &commands, const fs::path &keno, std::string &output) const
     {
         const passwd *user = ::getpwuid(::geteuid());
-        std::string script = "set -euo pipefail\n"
-                             "export PATH='" + (m_folder / "stand-ins").string() + "':\"$PATH\"\n"
-                             "export HOME='" + serverHome().string() + "' USER='" + (user ? user->pw_name : "") + "'\n"
-                             "export KENO_TEST_SERVER_HOME=\"$HOME\" KENO_TEST_STARTED='"
-                             + (m_folder / "pulsewatch-started").string() + "'\n";
+        std::string script = "set -euo pipefail\n";
+        script += "export PATH='" + (m_folder / "stand-ins").string() + "':\"$PATH\"\n";
+        script += "export HOME='" + serverHome().string() + "' USER='" + (user ? user->pw_name : "") + "'\n";
+        script += "export KENO_TEST_SERVER_HOME=\"$HOME\"\n";
+        script += "export KENO_TEST_STARTED='" + (m_folder / "pulsewatch-started").string() + "'\n";
         for (const std::string &command : commands)
             script += replaced(command, "/var/lib/keno", keno.string()) + "\n";
         const fs::path file = m_folder / "steps.sh";
@@ -144,8 +154,7 @@ protected:
         ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
         ASSERT_TRUE(site->startHost());
         core::g_strGameLocation = kLocation;
-        core::g_strTerminalNum =
-            std::to_string(e2e::scalar("SELECT TerminalNum FROM keno_terminal_config WHERE TerminalType = 'M'").integer());
+        core::g_strTerminalNum = masterTerminal();
         core::g_strMTSServer = site->hostName;
         spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
         engine::g_oSocket = std::make_shared<engine::clsSocket>();
@@ -227,13 +236,12 @@ TEST(LongSiteFolder, TheDaysTransactionFileStaysInTheSiteFolder)
     ASSERT_GT((site.folder() / "translog" / "").string().size(), 260u);
     ASSERT_TRUE(site.startHost());
 
-    const std::string terminal =
-        std::to_string(e2e::scalar("SELECT TerminalNum FROM keno_terminal_config WHERE TerminalType = 'M'").integer());
-    const std::string admin = std::to_string(e2e::scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
+    const std::string admin =
+        std::to_string(e2e::scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
     const auto purgewell = platform::CreateObject("Purgewell.clsPurgewell", site.hostName);
-    ASSERT_EQ(purgewell->call("Game_On_Off", {std::string(kLocation), std::string("Y"), terminal, admin, std::string("N")})
-                  .integer(),
-              0);
+    const platform::VariantList wageringOff{std::string(kLocation), std::string("Y"), masterTerminal(), admin,
+                                            std::string("N")};
+    ASSERT_EQ(purgewell->call("Game_On_Off", wageringOff).integer(), 0);
 
     const std::string day = std::string(kLocation)
         + std::to_string(e2e::scalar("SELECT TransLogNum FROM keno_game_config WHERE GameLocation = ?",
