@@ -16,9 +16,9 @@
 //   quit
 // Answers: four tab-separated fields, each with "\", tab and line break escaped:
 //   <ok|no> <value> <messages> <detail>
-// value: the sold serial, the log id that opened the station, or the new terminal's number; messages: every box the station
-// showed, one per line; detail: what the screen said besides (the paid label, the drawer report's
-// lines, one per line).
+// value: the sold serial, the log id that opened the station, or the new terminal's number;
+// messages: every box the station showed, one per line; detail: what the screen said besides (the
+// paid label, the drawer report's lines, one per line).
 #include <string>
 #include <vector>
 
