@@ -4,7 +4,6 @@
 
 #include <core/ADOUtility.h>
 #include <core/KenoHome.h>
-#include <core/modINIRdWr.h>
 
 #include <component/ComError.h>
 #include <vb/Conversions.h>
@@ -450,8 +449,7 @@ private:
     // The location's daily transaction files: <location><number>.txt in the transaction folder.
     std::vector<fs::path> transactionFiles() const
     {
-        const fs::path folder = core::ReadIniValue(core::iniFile().string(), "General", "TranslogPath",
-                                                   (core::kenoHome() / "translog" / "").string());
+        const fs::path folder = core::siteFolderSetting("TranslogPath", "translog");
         std::vector<fs::path> files;
         std::error_code error;
         for (const auto &entry : fs::directory_iterator(folder, error)) {

@@ -60,7 +60,8 @@ inline platform::Variant scalar(const std::string &sql, const platform::VariantL
 
 class SiteUnderTest {
 public:
-    SiteUnderTest()
+    // siteFolder: where in the test's temporary folder kenosetup makes the site.
+    explicit SiteUnderTest(const fs::path &siteFolder = "site")
     {
         std::string folder = (fs::temp_directory_path() / "keno-site-XXXXXX").string();
         if (!::mkdtemp(folder.data()))
@@ -77,7 +78,7 @@ public:
         fs::permissions(m_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         ::setenv("XDG_RUNTIME_DIR", (m_home / "runtime").c_str(), 1);
         m_detachedReports.emplace(m_home / "sanitizer-reports");
-        const fs::path site = m_home / "site";
+        const fs::path site = m_home / siteFolder;
         port = testsupport::freeTcpPort();
         hostName = "127.0.0.1:" + std::to_string(port);
         std::string arguments = " --home '" + site.string() + "' --component-port " + std::to_string(port);
@@ -136,6 +137,8 @@ public:
     bool onPostgreSQL() const { return m_cluster.has_value(); }
 
     const fs::path &folder() const { return m_site; }
+    // The test's temporary folder the site is made in, removed with it.
+    const fs::path &root() const { return m_home; }
     fs::path ticketQueue() const { return m_site / "spool" / "TicketPrinter"; }
 
     int setupStatus = -1;

@@ -27,15 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The environment of the test with the station's own folders in place of the site's.
-std::vector<std::string> stationEnvironment(const fs::path &folder)
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// The environment of the test with these variables set to their values, and those with an empty
+// value left out.
+std::vector<std::string> environmentWith(const Variables &own)
 {
-    const std::vector<std::pair<std::string, std::string>> own = {
-        {"KENO_HOME", folder.string()},
-        {"KENO_DSN_DIR", core::dataSourceFolder().string()},
-        {"KENO_SPOOL_DIR", (folder / "spool").string()},
-        {"QT_QPA_PLATFORM", "offscreen"},
-    };
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -46,8 +43,18 @@ std::vector<std::string> stationEnvironment(const fs::path &folder)
             environment.push_back(text);
     }
     for (const auto &[name, value] : own)
-        environment.push_back(name + "=" + value);
+        if (!value.empty())
+            environment.push_back(name + "=" + value);
     return environment;
+}
+
+// The station's own folders in place of the site's, with the site's data source.
+std::vector<std::string> stationEnvironment(const fs::path &folder)
+{
+    return environmentWith({{"KENO_HOME", folder.string()},
+                            {"KENO_DSN_DIR", core::dataSourceFolder().string()},
+                            {"KENO_SPOOL_DIR", (folder / "spool").string()},
+                            {"QT_QPA_PLATFORM", "offscreen"}});
 }
 
 std::string listOf(const std::vector<int> &values)
@@ -65,13 +72,30 @@ WriterStationProcess::WriterStationProcess(int terminal, const std::string &user
         m_logOnMessage = std::string("the station's folder could not be made: ") + error.what();
         return;
     }
+    start(terminal, user, password, stationEnvironment(m_folder));
+}
+
+WriterStationProcess::WriterStationProcess(const fs::path &stationFolder, int terminal, const std::string &user,
+                                           const std::string &password)
+    : m_folder(stationFolder), m_ownFolder(false)
+{
+    // Only the station folder: no data-source or spool folder of the test's site.
+    start(terminal, user, password,
+          environmentWith({{"KENO_HOME", m_folder.string()},
+                           {"KENO_DSN_DIR", ""},
+                           {"KENO_SPOOL_DIR", ""},
+                           {"QT_QPA_PLATFORM", "offscreen"}}));
+}
+
+void WriterStationProcess::start(int terminal, const std::string &user, const std::string &password,
+                                 const std::vector<std::string> &environment)
+{
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         m_logOnMessage = "no channel to the station";
         return;
     }
     // Everything the child needs is made before the fork: after it, only exec.
-    const std::vector<std::string> environment = stationEnvironment(m_folder);
     std::vector<char *> envp;
     for (const std::string &entry : environment)
         envp.push_back(const_cast<char *>(entry.c_str()));
@@ -113,7 +137,7 @@ WriterStationProcess::~WriterStationProcess()
     if (m_channel >= 0)
         ::close(m_channel);
     std::error_code ignored;
-    if (!m_folder.empty())
+    if (m_ownFolder && !m_folder.empty())
         fs::remove_all(m_folder, ignored);
 }
 
@@ -128,6 +152,9 @@ void WriterStationProcess::prepareFolder(int terminal)
     m_folder = site / "stations" / ("terminal-" + std::to_string(terminal));
     fs::remove_all(m_folder);
     fs::create_directories(m_folder / "spool" / "TicketPrinter");
+    // The working folders a station PC has, where the site's settings name them.
+    for (const char *folder : {"debug", "translog", "archive", "reports", "bat"})
+        fs::create_directories(m_folder / folder);
 
     // The station finds its row by the address its settings give, as a second machine would.
     core::ADOUtility ado;
@@ -172,6 +199,13 @@ StationAnswer WriterStationProcess::payWithApproval(const std::string &serial, c
     StationAnswer paid = pay(serial);
     paid.message = approval.message + (approval.message.empty() || paid.message.empty() ? "" : "\n") + paid.message;
     return paid;
+}
+
+StationAnswer WriterStationProcess::createTerminal(const std::string &address, const std::string &manager,
+                                                   const std::string &password)
+{
+    const Reply reply = ask("terminal " + manager + " " + password + " " + address);
+    return {reply.ok, reply.messages, reply.value};
 }
 
 StationAnswer WriterStationProcess::voidTicket(const std::string &serial)

@@ -34,6 +34,11 @@ public:
     // Starts e2e_writer_station for this terminal of the site named by KENO_HOME and logs on with
     // the log id and password through the log-on form.
     WriterStationProcess(int terminal, const std::string &user, const std::string &password);
+    // The same in a station folder made beforehand, as a technician makes one on a station PC: its
+    // settings, data source, print queues and working folders are all its own, nothing is lent from
+    // the site's folder or changed in it, and the folder stays when the station ends.
+    WriterStationProcess(const std::filesystem::path &stationFolder, int terminal, const std::string &user,
+                         const std::string &password);
     ~WriterStationProcess(); // quits, waits, kills it when it hangs
     WriterStationProcess(const WriterStationProcess &) = delete;
     WriterStationProcess &operator=(const WriterStationProcess &) = delete;
@@ -57,6 +62,10 @@ public:
     StationAnswer approve(const std::string &serial, const std::string &manager, const std::string &password);
     // approve, then pay; the messages of both.
     StationAnswer payWithApproval(const std::string &serial, const std::string &manager, const std::string &password);
+    // A writer station's row at the address, made on the Terminal Configuration screen of the game
+    // manager's console; done with the new terminal's number in detail. This station's user must be
+    // a manager, as for approve.
+    StationAnswer createTerminal(const std::string &address, const std::string &manager, const std::string &password);
     StationAnswer voidTicket(const std::string &serial);
     StationAnswer drawerReport();
 
@@ -78,8 +87,12 @@ private:
     bool readLine(std::string &line, std::chrono::milliseconds timeout);
     void reap(std::chrono::milliseconds grace);
     void prepareFolder(int terminal);
+    // Starts the program with this environment and logs on.
+    void start(int terminal, const std::string &user, const std::string &password,
+               const std::vector<std::string> &environment);
 
     std::filesystem::path m_folder;
+    bool m_ownFolder = true; // made for this station, and removed with it
     pid_t m_pid = -1;
     int m_channel = -1; // the station's standard input and output
     std::string m_buffer;

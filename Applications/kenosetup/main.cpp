@@ -315,14 +315,16 @@ private:
     mode_t m_mode = 0700;
 };
 
-std::string folderText(const fs::path &folder)
+// A working folder as the settings name it: relative, so that the programs find it in the site
+// folder they run in (KENO_HOME). A station's copy of these settings then names the station's own
+// folders, and no value grows with the site folder's path. Readers append file names directly.
+std::string folderText(const char *folder)
 {
-    return (folder / "").string();   // readers append file names directly
+    return std::string(folder) + "/";
 }
 
 std::string iniText(const Options &options)
 {
-    const fs::path &home = options.home;
     const core::PasswordCost cost = core::passwordCost();
     std::ostringstream ini;
     ini << "[General]\n"
@@ -330,11 +332,11 @@ std::string iniText(const Options &options)
         << "VCRPort=1\n"
         << "CustomerDisplayPort=1\n"
         << "BallBlowerPort=3\n"
-        << "DebugPath=" << folderText(home / "debug") << "\n"
-        << "BatPath=" << folderText(home / "bat") << "\n"
-        << "ArchivePath=" << folderText(home / "archive") << "\n"
-        << "TranslogPath=" << folderText(home / "translog") << "\n"
-        << "ReportsPath=" << folderText(home / "reports") << "\n"
+        << "DebugPath=" << folderText("debug") << "\n"
+        << "BatPath=" << folderText("bat") << "\n"
+        << "ArchivePath=" << folderText("archive") << "\n"
+        << "TranslogPath=" << folderText("translog") << "\n"
+        << "ReportsPath=" << folderText("reports") << "\n"
         << "LinkCipherKey=" << randomDigits(6) << "\n"
         << "\n[Components]\n"
         << "Address=127.0.0.1\n"
@@ -535,7 +537,7 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
 
     // The desktop settings and lookup lists are shared by every location of the database.
     const std::pair<const char *, std::string> desktop[] = {
-        {"PrinterControl", folderText(options.home / "bat")},
+        {"PrinterControl", folderText("bat")},
         {"DisplayExe", installedProgram("BallBoard/BALL_BOARD")},
         // What Pulsewatch starts: once the table has rows it has no defaults of its own.
         {"DrawhallExe", installedProgram("PointOfSale/drawhall/drawhall")},

@@ -11,7 +11,6 @@
 #include <core/KenoCodes.h>
 #include <core/KenoHome.h>
 #include <core/Timing.h>
-#include <core/modINIRdWr.h>
 
 #include <vb/Conversions.h>
 
@@ -73,8 +72,7 @@ clsDrumlink::clsDrumlink() : clsDrumlink(makeSocket())
 clsDrumlink::clsDrumlink(std::shared_ptr<engine::clsSocket> socket)
     : engine::clsMain(socket, core::Deliverable::Drumlink)
     , m_socket(std::move(socket))
-    , m_strDebugPath(core::ReadIniValue(core::iniFile().string(), "General", "DebugPath",
-                                        (core::kenoHome() / "debug" / "").string()))
+    , m_strDebugPath(core::siteFolderSetting("DebugPath", "debug"))
 {
 }
 

@@ -5,7 +5,6 @@
 #include <core/Connection.h>
 #include <core/FileIdentity.h>
 #include <core/KenoHome.h>
-#include <core/modINIRdWr.h>
 #include <core/RaisedError.h>
 
 #include <clock/Clock.h>
@@ -119,8 +118,7 @@ Settings settings()
         if (cache && cache->file == file && cache->identity == identity)
             return cache->settings;
     }
-    Settings read{core::ReadIniValue(file, "General", "DebugPath", (core::kenoHome() / "debug" / "").string()),
-                  core::ReadIniValue(file, "General", "TranslogPath", (core::kenoHome() / "translog" / "").string())};
+    Settings read{core::siteFolderSetting("DebugPath", "debug"), core::siteFolderSetting("TranslogPath", "translog")};
     if (!identity || identity->settled()) {
         std::lock_guard lock(mutex);
         cache = Cache{file, identity, read};

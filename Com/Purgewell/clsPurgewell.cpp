@@ -14,13 +14,6 @@ namespace purgewell {
 
 namespace {
 
-std::string folderSetting(const std::string &key, const char *folder)
-{
-    // As the site set-up writes them: the folder with its separator, so a file name is appended
-    // with nothing between.
-    return core::ReadIniValue(core::iniFile().string(), "General", key, (core::kenoHome() / folder).string() + "/");
-}
-
 // The report engine as the day-end methods need it: an object of that name that can be created.
 class ReportEngine {};
 
@@ -29,12 +22,12 @@ constexpr const char *kReportEngineProgId = "Crystal.CRPE.Application";
 } // namespace
 
 clsPurgewell::clsPurgewell()
-    : m_strDebugPath(folderSetting("DebugPath", "debug"))
-    , m_strArchivePath(folderSetting("ArchivePath", "archive"))
-    , m_strTranslogPath(folderSetting("TranslogPath", "translog"))
-    , m_strBatPath(folderSetting("BatPath", "bat"))
-    , m_strCountFile(core::ReadIniValue(core::iniFile().string(), "General", "TransCountFile",
-                                        (core::kenoHome() / "debug" / "transcount.txt").string()))
+    : m_strDebugPath(core::siteFolderSetting("DebugPath", "debug"))
+    , m_strArchivePath(core::siteFolderSetting("ArchivePath", "archive"))
+    , m_strTranslogPath(core::siteFolderSetting("TranslogPath", "translog"))
+    , m_strBatPath(core::siteFolderSetting("BatPath", "bat"))
+    , m_strCountFile(core::sitePath(core::ReadIniValue(core::iniFile().string(), "General", "TransCountFile",
+                                                       (core::kenoHome() / "debug" / "transcount.txt").string())))
 {
 }
 

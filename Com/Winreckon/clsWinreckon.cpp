@@ -7,7 +7,6 @@
 #include <core/ForwardReader.h>
 #include <core/KenoHome.h>
 #include <core/Timing.h>
-#include <core/modINIRdWr.h>
 
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
@@ -55,8 +54,7 @@ void setAbort()
 } // namespace
 
 clsWinreckon::clsWinreckon()
-    : DebugPath(core::ReadIniValue(core::iniFile().string(), "General", "DebugPath",
-                                   (core::kenoHome() / "debug" / "").string()))
+    : DebugPath(core::siteFolderSetting("DebugPath", "debug"))
 {
 }
 

@@ -8,14 +8,17 @@
 //   pay <serial>                                    the serial as printed, e.g. "0003 17"
 //   approve <manager id> <password> <serial>        a manager's approval of a win, given through the
 //                                                   game manager's console of this station
+//   terminal <manager id> <password> <address>      a writer station's row at that address, made on
+//                                                   the Terminal Configuration screen of the game
+//                                                   manager's console of this station
 //   void <serial>
 //   drawer
 //   quit
 // Answers: four tab-separated fields, each with "\", tab and line break escaped:
 //   <ok|no> <value> <messages> <detail>
-// value: the sold serial, or the log id that opened the station; messages: every box the station
-// showed, one per line; detail: what the screen said besides (the paid label, the drawer report's
-// lines, one per line).
+// value: the sold serial, the log id that opened the station, or the new terminal's number;
+// messages: every box the station showed, one per line; detail: what the screen said besides (the
+// paid label, the drawer report's lines, one per line).
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "WriterStation.h"
 
+#include <administration/AdministrationForms.h>
+#include <administration/frmTerminal.h>
 #include <composition/NumberGrid.h>
 #include <composition/frmGCA.h>
 #include <core/ConsoleSession.h>
@@ -13,6 +15,9 @@
 #include <component/ComError.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLabel>
@@ -54,6 +59,7 @@ WriterStation::WriterStation(int terminal)
     core::setWriterStationHandler([this] { m_writer.Show(); });
     core::frmCalculator::setDefaultInstance(&m_keypad);
     gamemanager::registerGameManagerForms();
+    administration::registerAdministrationForms();
     core::setLogOnForm(&m_logOn);
     m_ui.onModal([this](QDialog &dialog) { return handleModal(dialog); });
 }
@@ -104,6 +110,11 @@ Answer WriterStation::perform(const std::string &request)
             std::string serial;
             std::getline(line >> std::ws, serial);
             return approve(manager, password, serial);
+        }
+        if (command == "terminal") {
+            std::string manager, password, address;
+            std::istringstream(rest) >> manager >> password >> address;
+            return createTerminal(manager, password, address);
         }
         if (command == "void")
             return voidTicket(rest);
@@ -186,18 +197,23 @@ Answer WriterStation::pay(const std::string &serial)
     return answer(m_writer.m_intPaidCount == paidBefore + 1, {}, paidLabel());
 }
 
-Answer WriterStation::approve(const std::string &manager, const std::string &password, const std::string &serial)
+gamemanager::frmGameManager *WriterStation::openConsole(const std::string &manager, const std::string &password)
 {
     // The console opens from the writer's menu only for a station whose user is a manager.
     if (!m_writer.mnuAdministrationGameManager->isEnabled())
-        return answer(false, {}, "the game manager's console is not offered to this station's user");
+        return nullptr;
     m_logOns = {{manager, password}};
     m_writer.mnuAdministrationGameManager->trigger();
+    m_logOns.clear();
     gamemanager::frmGameManager *console = gamemanager::frmGameManager::loaded();
-    if (!console || !console->isVisible()) {
-        m_logOns.clear();
-        return answer(false, {}, "the game manager's console did not open");
-    }
+    return console && console->isVisible() ? console : nullptr;
+}
+
+Answer WriterStation::approve(const std::string &manager, const std::string &password, const std::string &serial)
+{
+    gamemanager::frmGameManager *console = openConsole(manager, password);
+    if (!console)
+        return answer(false, {}, "the game manager's console did not open for this station's user");
     // Authorize Win asks for the manager's log-on again, then the ticket's serial on the keypad.
     const bool offered = console->cmdAuthorizeBigWins->isEnabled();
     m_logOns = {{manager, password}};
@@ -210,6 +226,53 @@ Answer WriterStation::approve(const std::string &manager, const std::string &pas
     const std::vector<std::string> shown = m_ui.texts();
     const bool approved = offered && std::find(shown.begin(), shown.end(), "Authorization Successful") != shown.end();
     return answer(approved, {}, offered ? std::string() : "the console offers no approval");
+}
+
+Answer WriterStation::createTerminal(const std::string &manager, const std::string &password,
+                                     const std::string &address)
+{
+    gamemanager::frmGameManager *console = openConsole(manager, password);
+    if (!console)
+        return answer(false, {}, "the game manager's console did not open for this station's user");
+    if (!console->cmdTerminalConfig->isEnabled()) {
+        console->cmdWriterStation->click();
+        return answer(false, {}, "the console offers no Terminal Configuration");
+    }
+    console->cmdTerminalConfig->click();
+    administration::frmTerminal *screen = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *found = dynamic_cast<administration::frmTerminal *>(window); found && found->isVisible())
+            screen = found;
+    if (!screen)
+        return answer(false, {}, "the Terminal Configuration screen did not open");
+
+    // A writer station under this one, of the site's first keno type, default wager type and
+    // location, as an administrator fills the screen in.
+    screen->txtIPAddress->setText(QString::fromStdString(address));
+    screen->txtPrinterParameter->setText("E");
+    screen->txtHostName->setText(QString::fromStdString("station-" + address));
+    screen->txtGateway->setText("192.0.2.1");
+    screen->txtSubNetMask->setText("255.255.255.0");
+    screen->cboKenoType->setCurrentIndex(0);
+    for (int i = 0; i < screen->cboTerminalType->count(); ++i)
+        if (screen->cboTerminalType->itemText(i).startsWith("W"))
+            screen->cboTerminalType->setCurrentIndex(i);
+    screen->txtParentIPAddress->setText(QString::fromStdString(core::g_strIPAddress));
+    screen->txtSecondsBetweenBallDraw->setText("3");
+    screen->txtNumOfAnimations->setText("0");
+    screen->chkPostGameScreenFlag->setChecked(false);
+    screen->cboDefaultWagerType->setCurrentIndex(0);
+    screen->cboTerminalLocation->setCurrentIndex(0);
+    screen->cmdCreate->click();
+    // Back to selling: the screen hands the station to its writer.
+    screen->cmdWriterStation->click();
+
+    const std::string created = " has been created.";
+    for (const std::string &shown : m_ui.texts())
+        if (shown.rfind("Terminal ", 0) == 0 && shown.size() > created.size()
+            && shown.compare(shown.size() - created.size(), created.size(), created) == 0)
+            return answer(true, shown.substr(9, shown.size() - 9 - created.size()));
+    return answer(false);
 }
 
 Answer WriterStation::voidTicket(const std::string &serial)

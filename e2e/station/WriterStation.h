@@ -20,6 +20,10 @@
 class QDialog;
 class QLineEdit;
 
+namespace gamemanager {
+class frmGameManager;
+}
+
 namespace e2e::station {
 
 class WriterStation {
@@ -43,10 +47,14 @@ private:
                 const std::vector<int> &ways);
     Answer pay(const std::string &serial);
     Answer approve(const std::string &manager, const std::string &password, const std::string &serial);
+    Answer createTerminal(const std::string &manager, const std::string &password, const std::string &address);
     Answer voidTicket(const std::string &serial);
     Answer drawerReport();
     Answer quit();
 
+    // The game manager's console, opened from the writer's menu with the manager's log-on; null
+    // when it did not open.
+    gamemanager::frmGameManager *openConsole(const std::string &manager, const std::string &password);
     int handleModal(QDialog &dialog);
     void typeOnLogOn(core::frmMainMenu &form, const Credentials &who);
     void typeOnKeypad(const std::string &entry);

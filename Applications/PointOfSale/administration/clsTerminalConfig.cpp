@@ -5,7 +5,6 @@
 #include <core/ADOUtility.h>
 #include <core/AuditRow.h>
 #include <core/KenoHome.h>
-#include <core/modINIRdWr.h>
 #include <vb/Conversions.h>
 
 #include <filesystem>
@@ -103,8 +102,7 @@ std::string statementWithValues(const std::vector<Value> &values, const platform
 void writeInsertFile(const std::string &statement)
 {
     // The station's debug folder, the same setting its start-up reads.
-    const std::string folder = core::ReadIniValue(core::iniFile().string(), "General", "DebugPath",
-                                                  (core::kenoHome() / "debug" / "").string());
+    const std::string folder = core::siteFolderSetting("DebugPath", "debug");
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     const std::string path = folder + "insert.txt";

@@ -263,8 +263,7 @@ void frmBallDraw::Form_Load()
             m_s.m_lngBlowerDrawNumber = 0;
 
             const std::string ini = core::iniFile().string();
-            core::g_strBallDrawDebugPath =
-                core::ReadIniValue(ini, "General", "BallDrawDebugPath", (core::kenoHome() / "debug").string() + "/");
+            core::g_strBallDrawDebugPath = core::siteFolderSetting("BallDrawDebugPath", "debug");
             std::string debug = vb::Trim(core::ReadIniValue(ini, "General", "BallDrawDebug", "false"));
             for (char &c : debug)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -1,5 +1,7 @@
 #include <core/KenoHome.h>
 
+#include <core/modINIRdWr.h>
+
 #include <runtime/RuntimeFolder.h>
 
 #include <cstdlib>
@@ -16,6 +18,18 @@ std::filesystem::path kenoHome()
 std::filesystem::path iniFile()
 {
     return kenoHome() / "BallBoard.ini";
+}
+
+std::string sitePath(const std::string &value)
+{
+    if (value.empty() || std::filesystem::path(value).is_absolute())
+        return value;
+    return (kenoHome() / value).string();
+}
+
+std::string siteFolderSetting(const std::string &key, const char *folder)
+{
+    return sitePath(ReadIniValue(iniFile().string(), "General", key, (kenoHome() / folder / "").string()));
 }
 
 std::filesystem::path stationRuntimeFolder()

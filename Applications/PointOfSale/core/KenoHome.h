@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace core {
 
@@ -10,6 +11,18 @@ std::filesystem::path kenoHome();
 
 // BallBoard.ini of this site.
 std::filesystem::path iniFile();
+
+// A folder or file as a setting names it, for use: a relative value names a place in the site
+// folder (kenosetup writes the working folders so, "debug/"), so that a station's copy of the
+// server's settings names the station's own folders and no value grows with the folder's path; an
+// absolute value, as older sites have them, is kept as it is. The text is kept otherwise: a folder
+// keeps its closing separator, since file names are appended to it directly.
+std::string sitePath(const std::string &value);
+
+// The working folder a [General] key of BallBoard.ini names (DebugPath, TranslogPath, ...) as
+// sitePath gives it; the site folder's own folder `folder`, with its separator, when the key is
+// missing.
+std::string siteFolderSetting(const std::string &key, const char *folder);
 
 // The folder of this station folder's locks and local sockets (its single-instance locks, the link
 // between the writer station and its board, the relay's socket): a private folder of the user's

@@ -34,8 +34,6 @@ std::string textOf(const platform::Variant &value)
 // The display board program when the site names none: found on the search path.
 constexpr const char *kDefaultDisplayExe = "BALL_BOARD";
 
-std::string folderUnderHome(const char *name) { return ((kenoHome() / name) / "").string(); }
-
 // A port number is the leading number of the value, rounded; one that no port can have (beyond a
 // 16-bit number) gives the default.
 std::int16_t portSetting(const char *key, const char *defaultValue)
@@ -74,8 +72,9 @@ void LoadDesktopConfig()
         const platform::Variant &name = rows.field("Name");
         if (name.type() != platform::Variant::Type::Text)
             continue;
+        // Every station of the site reads this row: a relative folder is each station's own.
         if (name.text() == "PrinterControl")
-            g_strPrinterControl = textOf(rows.field("value"));
+            g_strPrinterControl = sitePath(textOf(rows.field("value")));
         else if (name.text() == "DisplayExe")
             g_strDisplayExe = textOf(rows.field("value"));
         else if (name.text() == "fUseHostName")
@@ -138,16 +137,15 @@ void readStationRow(long &rowsCounted)
 
 void readIniSettings()
 {
-    const std::string ini = iniFile().string();
     g_intVexaPort = portSetting("VexaPort", "3");
     g_intVCRPort = portSetting("VCRPort", "1");
     g_intCustomerDisplayPort = portSetting("CustomerDisplayPort", "1");
     g_intBallBlowerPort = portSetting("BallBlowerPort", "3");
-    g_strDebugPath = ReadIniValue(ini, "General", "DebugPath", folderUnderHome("debug"));
-    g_strBatPath = ReadIniValue(ini, "General", "BatPath", folderUnderHome("bat"));
-    g_strArchivePath = ReadIniValue(ini, "General", "ArchivePath", folderUnderHome("archive"));
-    g_strTranslogPath = ReadIniValue(ini, "General", "TranslogPath", folderUnderHome("translog"));
-    g_strReportsPath = ReadIniValue(ini, "General", "ReportsPath", folderUnderHome("reports"));
+    g_strDebugPath = siteFolderSetting("DebugPath", "debug");
+    g_strBatPath = siteFolderSetting("BatPath", "bat");
+    g_strArchivePath = siteFolderSetting("ArchivePath", "archive");
+    g_strTranslogPath = siteFolderSetting("TranslogPath", "translog");
+    g_strReportsPath = siteFolderSetting("ReportsPath", "reports");
 }
 
 } // namespace core::startup

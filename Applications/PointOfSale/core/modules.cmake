@@ -14,9 +14,10 @@ target_link_libraries(core PUBLIC vb spool Cups::Cups)
 add_executable(core_modules_tests
     tests/CryptAllTest.cpp
     tests/GameHoursTest.cpp
+    tests/KenoHomeTest.cpp
     tests/modINIRdWrTest.cpp
     tests/PrinterAPITest.cpp
     tests/TimingTest.cpp
 )
 target_link_libraries(core_modules_tests PRIVATE core GTest::gtest_main)
-gtest_discover_tests(core_modules_tests DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(core_modules_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)

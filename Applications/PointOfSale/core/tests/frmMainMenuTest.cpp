@@ -156,6 +156,18 @@ TEST_F(StartUp, DesktopSettingsChooseTheLookupByHostName)
     EXPECT_TRUE(core::g_fUseHostName);
 }
 
+// The desktop rows are the whole site's: a relative printer control folder, as kenosetup writes it,
+// is the folder of the station folder this program runs in.
+TEST_F(StartUp, ARelativePrinterControlFolderIsThisStationFoldersOwn)
+{
+    addStation(kAddress);
+    db.exec("INSERT INTO Keno_Desktop_Config (Name, value) VALUES ('PrinterControl', 'bat/')");
+    frmMainMenu form;
+    form.Form_Load();
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(core::g_strPrinterControl, (core::kenoHome() / "bat" / "").string());
+}
+
 TEST_F(StartUp, ARequiredColumnWithoutValueIsShownAndTheStartUpGoesOn)
 {
     addStation(kAddress);
@@ -174,7 +186,7 @@ TEST_F(StartUp, IniSettingsAndTheirDefaults)
 {
     addStation(kAddress);
     writeIni("[General]\nStationAddress=10.9.8.7\nVexaPort=4abc\nVCRPort=abc\nCustomerDisplayPort=99999\n"
-             "BallBlowerPort=2.5\nDebugPath=/var/keno/debug/\nReportsPath=Unknown\n");
+             "BallBlowerPort=2.5\nDebugPath=/var/keno/debug/\nReportsPath=Unknown\nTranslogPath=translog/\n");
     frmMainMenu form;
     form.Form_Load();
     EXPECT_EQ(core::g_intVexaPort, 4);
@@ -184,6 +196,7 @@ TEST_F(StartUp, IniSettingsAndTheirDefaults)
     EXPECT_EQ(core::g_strDebugPath, "/var/keno/debug/");
     EXPECT_EQ(core::g_strReportsPath, (core::kenoHome() / "reports" / "").string());
     EXPECT_EQ(core::g_strArchivePath, (core::kenoHome() / "archive" / "").string());
+    EXPECT_EQ(core::g_strTranslogPath, (core::kenoHome() / "translog" / "").string()); // relative: the site's own
 }
 
 // A station at MAIN with a shift, and a form that has run its start-up.

@@ -75,7 +75,11 @@ TEST_F(Kenosetup, SetsUpASiteThatItsAdministratorCanLogOnTo)
     const std::string ini = fileText(m_home / "BallBoard.ini");
     EXPECT_TRUE(std::regex_search(ini, std::regex("\nSiteKey=[0-9a-f]{64}\n"))) << ini;
     EXPECT_TRUE(std::regex_search(ini, std::regex("\nLinkCipherKey=[0-9]+\n"))) << ini;
-    EXPECT_NE(ini.find("TranslogPath=" + (m_home / "translog").string() + "/\n"), std::string::npos);
+    // The working folders are named in the site folder, whatever its path: a station's copy of these
+    // settings names the station's own, and no value grows with a long home.
+    for (const char *folder : {"DebugPath=debug/", "BatPath=bat/", "ArchivePath=archive/", "TranslogPath=translog/",
+                               "ReportsPath=reports/"})
+        EXPECT_NE(ini.find(std::string("\n") + folder + "\n"), std::string::npos) << folder << "\n" << ini;
 
     // Exactly one row for the location in each table its readers count.
     for (const char *table : {"keno_game_config", "keno_shift", "keno_vcr", "KENO_BDRAWPARAM2"}) {
@@ -111,6 +115,8 @@ TEST_F(Kenosetup, SetsUpASiteThatItsAdministratorCanLogOnTo)
          rows.MoveNext())
         names += rows.field("Name").text() + " ";
     EXPECT_EQ(names, "DisplayExe DrawhallExe PrinterControl TapedeckExe fUseHostName ");
+    // Every station of the site reads this row: each finds the folder in its own site folder.
+    EXPECT_EQ(query("SELECT value FROM Keno_Desktop_Config WHERE Name = 'PrinterControl'").field("value").text(), "bat/");
     for (const auto &[name, program] : {std::pair{"DrawhallExe", "/PointOfSale/drawhall/drawhall"},
                                         std::pair{"TapedeckExe", "/Tapedeck/Tapedeck"}}) {
         const std::string value = query(std::string("SELECT value FROM Keno_Desktop_Config WHERE Name = '") + name + "'")

@@ -1,0 +1,262 @@
+// Site folders as a site's machines have them: a station's folder made by the README's steps from
+// copies of the server's settings, which the station then works in alone; and a site folder whose
+// path is long, whose day's files stay inside it.
+#include "SiteUnderTest.h"
+#include "WriterStationProcess.h"
+
+#include <core/Globals.h>
+#include <core/KeypadGlobals.h>
+#include <core/WriterGlobals.h>
+#include <engine/clsMain.h>
+#include <engine/clsSocket.h>
+
+#include <Spokewire/Spokewire.h>
+
+#include <clock/Clock.h>
+#include <component/CreateObject.h>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using e2e::kLocation;
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path &path, const std::string &text,
+               fs::perms mode = fs::perms::owner_read | fs::perms::owner_write)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    fs::permissions(path, mode, fs::perm_options::replace);
+}
+
+// The commands of the README's code block that follows the marker line: its indented lines, as they
+// stand, up to the first line of text.
+std::vector<std::string> readmeBlock(const std::string &marker)
+{
+    std::istringstream readme(fileText(KENO_README_PATH));
+    std::vector<std::string> commands;
+    std::string line;
+    bool found = false;
+    while (std::getline(readme, line)) {
+        if (!found) {
+            found = line == marker;
+            continue;
+        }
+        if (line.rfind("    ", 0) == 0)
+            commands.push_back(line.substr(4));
+        else if (!line.empty() || !commands.empty())
+            break;
+    }
+    return commands;
+}
+
+// The location's master station, the one kenosetup made for the machine it ran on.
+std::string masterTerminal()
+{
+    return std::to_string(
+        e2e::scalar("SELECT TerminalNum FROM keno_terminal_config WHERE TerminalType = 'M'").integer());
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// What the README's steps run, on this machine: the server is a folder here, scp copies from the
+// home the server's steps hand the files to, sudo runs its command as the test's own user, and
+// Pulsewatch only notes that the steps reached it (the test starts the station itself).
+class ReadmeSteps {
+public:
+    explicit ReadmeSteps(const fs::path &folder)
+        : m_folder(folder)
+    {
+        fs::create_directories(m_folder / "stand-ins");
+        fs::create_directories(serverHome());
+        const fs::perms program = fs::perms::owner_all;
+        writeFile(m_folder / "stand-ins" / "sudo",
+                  "#!/bin/sh\n"
+                  "case \"$1\" in -*) echo \"sudo stand-in: no options\" >&2; exit 2;; esac\n"
+                  "exec \"$@\"\n",
+                  program);
+        writeFile(m_folder / "stand-ins" / "scp",
+                  "#!/bin/sh\n"
+                  "keep=\n"
+                  "while [ \"${1#-}\" != \"$1\" ]; do [ \"$1\" = -p ] && keep=-p; shift; done\n"
+                  "[ $# -eq 2 ] && [ \"${1#*:}\" != \"$1\" ] ||\n"
+                  "    { echo \"scp stand-in: host:file folder\" >&2; exit 2; }\n"
+                  "exec cp $keep \"$KENO_TEST_SERVER_HOME/${1#*:}\" \"$2\"\n",
+                  program);
+        writeFile(m_folder / "stand-ins" / "Pulsewatch", "#!/bin/sh\necho started >\"$KENO_TEST_STARTED\"\n",
+                  program);
+    }
+
+    fs::path serverHome() const { return m_folder / "server-home"; }
+    bool pulsewatchStarted() const { return fs::exists(m_folder / "pulsewatch-started"); }
+
+    // Runs the commands in bash, /var/lib/keno standing for `keno`; the exit status, and the output.
+    int run(const std::vector<std::string> &commands, const fs::path &keno, std::string &output) const
+    {
+        const passwd *user = ::getpwuid(::geteuid());
+        std::string script = "set -euo pipefail\n";
+        script += "export PATH='" + (m_folder / "stand-ins").string() + "':\"$PATH\"\n";
+        script += "export HOME='" + serverHome().string() + "' USER='" + (user ? user->pw_name : "") + "'\n";
+        script += "export KENO_TEST_SERVER_HOME=\"$HOME\"\n";
+        script += "export KENO_TEST_STARTED='" + (m_folder / "pulsewatch-started").string() + "'\n";
+        for (const std::string &command : commands)
+            script += replaced(command, "/var/lib/keno", keno.string()) + "\n";
+        const fs::path file = m_folder / "steps.sh";
+        writeFile(file, script);
+        output.clear();
+        FILE *pipe = ::popen(("bash '" + file.string() + "' 2>&1").c_str(), "r");
+        if (!pipe)
+            return -1;
+        char buffer[512];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        return ::pclose(pipe);
+    }
+
+private:
+    fs::path m_folder;
+};
+
+class StationFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core::resetGlobals();
+        core::resetKeypadGlobals();
+        core::resetWriterGlobals();
+        core::setEndProgramHandlerForTests([] {});
+        platform::setTickSourceForTests([this] { return m_tick.load(); });
+        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        site = std::make_unique<e2e::SiteUnderTest>();
+        ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
+        ASSERT_TRUE(site->startHost());
+        core::g_strGameLocation = kLocation;
+        core::g_strTerminalNum = masterTerminal();
+        core::g_strMTSServer = site->hostName;
+        spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
+        engine::g_oSocket = std::make_shared<engine::clsSocket>();
+        engine::g_oSocket->ConnectSockets(0, kLocation);
+    }
+    void TearDown() override
+    {
+        engine::g_oSocket.reset();
+        spokewire::closePool();
+        site.reset();
+        platform::setSleeperForTests({});
+        platform::setTickSourceForTests({});
+        core::setEndProgramHandlerForTests({});
+        core::resetGlobals();
+        core::resetKeypadGlobals();
+        core::resetWriterGlobals();
+    }
+
+    std::unique_ptr<e2e::SiteUnderTest> site;
+    engine::clsMain engine;
+    std::atomic<std::int64_t> m_tick{1'000'000};
+};
+
+// The README's station steps as they stand make a folder the master station runs in with the
+// server's settings and data source copied unchanged: it starts, its administrator creates a
+// station's row on Terminal Configuration and sells, and every file the station writes is in its
+// own folder, none in the server's.
+TEST_F(StationFolder, AStationFolderMadeAsTheReadmeSaysStartsCreatesAStationAndSells)
+{
+    const std::vector<std::string> handOver = readmeBlock(
+        "<!-- The server's hand-over: e2e/StationFolderTest.cpp runs this block as it stands. -->");
+    const std::vector<std::string> stationSteps =
+        readmeBlock("<!-- The station's folder: e2e/StationFolderTest.cpp runs this block as it stands. -->");
+    ASSERT_FALSE(handOver.empty());
+    ASSERT_FALSE(stationSteps.empty());
+
+    const ReadmeSteps steps(site->root() / "steps");
+    const fs::path station = site->root() / "station-pc" / "keno";
+    std::string output;
+    ASSERT_EQ(steps.run(handOver, site->folder(), output), 0) << e2e::joined(handOver) << output;
+    ASSERT_EQ(steps.run(stationSteps, station, output), 0) << e2e::joined(stationSteps) << output;
+    ASSERT_TRUE(steps.pulsewatchStarted()) << output;
+
+    std::smatch administrator;
+    ASSERT_TRUE(std::regex_search(site->setupOutput, administrator,
+                                  std::regex("log id ([0-9]+), password ([0-9]+)")))
+        << site->setupOutput;
+    const std::string admin = administrator[1].str(), password = administrator[2].str();
+    core::g_strLogId = admin;
+    ASSERT_GT(engine.pubInsertBallDrawString(std::int16_t(std::stoi(core::g_strTerminalNum)), kLocation), 0);
+
+    e2e::WriterStationProcess master(station, std::stoi(core::g_strTerminalNum), admin, password);
+    ASSERT_TRUE(master.loggedOn()) << master.logOnMessage();
+
+    const e2e::StationAnswer created = master.createTerminal("198.51.100.77", admin, password);
+    ASSERT_TRUE(created.done) << created.message;
+    EXPECT_EQ(e2e::scalar("SELECT IPAddress FROM keno_terminal_config WHERE TerminalNum = ?",
+                          {std::stoll(created.detail)})
+                  .text(),
+              "198.51.100.77");
+    // The statement of the new row is kept in the station's own debug folder.
+    EXPECT_NE(fileText(station / "debug" / "insert.txt").find("198.51.100.77"), std::string::npos);
+    EXPECT_FALSE(fs::exists(site->folder() / "debug" / "insert.txt"));
+
+    const e2e::StationSale sale = master.sell({3, 17, 42}, 100);
+    ASSERT_TRUE(sale.sold) << sale.message;
+    EXPECT_FALSE(fs::is_empty(station / "spool" / "TicketPrinter"));
+    EXPECT_TRUE(fs::is_empty(site->folder() / "spool" / "TicketPrinter"));
+}
+
+// A site folder of a long path (the day's transaction file's path well beyond what the settings
+// reader keeps of a value): the day's file of the day end's wagering switch lands in the site's own
+// transaction folder, and nowhere beside it.
+TEST(LongSiteFolder, TheDaysTransactionFileStaysInTheSiteFolder)
+{
+    const std::string level(120, 'k');
+    e2e::SiteUnderTest site(fs::path(level) / level / "site");
+    ASSERT_EQ(site.setupStatus, 0) << site.setupOutput;
+    ASSERT_GT((site.folder() / "translog" / "").string().size(), 260u);
+    ASSERT_TRUE(site.startHost());
+
+    const std::string admin =
+        std::to_string(e2e::scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
+    const auto purgewell = platform::CreateObject("Purgewell.clsPurgewell", site.hostName);
+    const platform::VariantList wageringOff{std::string(kLocation), std::string("Y"), masterTerminal(), admin,
+                                            std::string("N")};
+    ASSERT_EQ(purgewell->call("Game_On_Off", wageringOff).integer(), 0);
+
+    const std::string day = std::string(kLocation)
+        + std::to_string(e2e::scalar("SELECT TransLogNum FROM keno_game_config WHERE GameLocation = ?",
+                                     {std::string(kLocation)})
+                             .integer())
+        + ".txt";
+    EXPECT_NE(fileText(site.folder() / "translog" / day).find("Wagering Disabled"), std::string::npos);
+    std::vector<std::string> elsewhere;
+    for (const auto &entry : fs::recursive_directory_iterator(site.root())) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= day.size() && name.compare(name.size() - day.size(), day.size(), day) == 0
+            && entry.path().parent_path() != site.folder() / "translog")
+            elsewhere.push_back(entry.path().string());
+    }
+    EXPECT_TRUE(elsewhere.empty()) << e2e::joined(elsewhere);
+}
+
+} // namespace
