@@ -68,6 +68,14 @@ int callWithKey(const std::string &server, const std::string &key)
     }
 }
 
+// The sanitizers hold freed memory back and keep shadow memory of their own: the resident memory
+// is the host's own in the plain build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentMemoryIsTheHosts = false;
+#else
+constexpr bool kResidentMemoryIsTheHosts = true;
+#endif
+
 // The resident memory of a process, in kB; 0 when it cannot be read.
 long residentKb(pid_t pid)
 {
@@ -293,8 +301,10 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     // Memory stays where it was once the strangers' churn had begun.
     ASSERT_GE(rssKb.size(), 10u);
     const long settled = *std::max_element(rssKb.begin() + 2, rssKb.begin() + 6);
-    EXPECT_LE(rssKb.back(), settled + settled / 10 + 2048) << "resident memory grew from " << settled << " kB to "
-                                                             << rssKb.back() << " kB";
+    if (kResidentMemoryIsTheHosts) {
+        EXPECT_LE(rssKb.back(), settled + settled / 10 + 2048) << "resident memory grew from " << settled << " kB to "
+                                                                 << rssKb.back() << " kB";
+    }
     // Every stranger opened at the start was let go, and went on being let go.
     EXPECT_EQ(strangers.firstEnded(), kAddresses * kStrangersEach);
     EXPECT_GT(strangers.ended(), kAddresses * kStrangersEach);
