@@ -245,7 +245,8 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     }
     ASSERT_GE(files.rlim_cur, 2048u) << "the open-file limit is too low for this test";
 
-    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\n");
+    // The site's own settings, but for the lines the host may write on strangers.
+    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\nStrangerLogLinesPerMinute=5\n");
     const std::string portText = host.waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)"));
     ASSERT_FALSE(portText.empty()) << host.output();
     const int port = std::stoi(portText);
@@ -318,10 +319,10 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     const auto logged = std::distance(std::sregex_iterator(output.begin(), output.end(), strangerLine),
                                       std::sregex_iterator());
     EXPECT_GE(logged, 1);
-    EXPECT_LE(logged, 40) << output.substr(0, 4000);
+    EXPECT_LE(logged, 10) << output.substr(0, 4000); // 5 a minute
     std::smatch leftOut;
     ASSERT_TRUE(std::regex_search(output, leftOut, std::regex("left out ([0-9]+) more lines on connections without "
-                                                              "the site key")))
+                                                              "the site key \\(at most 5 in 60 s\\)")))
         << output.substr(0, 4000);
     EXPECT_GE(logged + std::stol(leftOut[1]), strangers.ended());
     EXPECT_EQ(output.find("ini-key-77"), std::string::npos);
