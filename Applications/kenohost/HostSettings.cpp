@@ -2,6 +2,7 @@
 
 #include <core/modINIRdWr.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <stdexcept>
@@ -58,6 +59,14 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
     settings.maxConnections = number(iniFile, "MaxConnections", settings.maxConnections, 1, 100000);
     settings.maxConnectionsPerPeer =
         number(iniFile, "MaxConnectionsPerPeer", settings.maxConnectionsPerPeer, 1, 100000);
+    settings.keyTimeoutMs =
+        static_cast<long long>(number(iniFile, "KeyTimeoutMs", settings.keyTimeoutMs, 100, 600000));
+    // Strangers may hold these places only; the others are kept for connections that showed the key.
+    settings.maxKeylessConnections = number(iniFile, "MaxKeylessConnections",
+                                            std::max<std::size_t>(settings.maxConnections / 4, 1), 1,
+                                            std::max<std::size_t>(settings.maxConnections - 1, 1));
+    settings.strangerLogLinesPerMinute =
+        number(iniFile, "StrangerLogLinesPerMinute", settings.strangerLogLinesPerMinute, 0, 100000);
     settings.connectTimeoutMs = static_cast<long long>(
         number(iniFile, "ConnectTimeoutMs", settings.connectTimeoutMs, 100, 600000));
     settings.serverCallTimeoutMs = static_cast<long long>(

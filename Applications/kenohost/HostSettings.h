@@ -18,6 +18,11 @@ struct HostSettings {
     long long idleTimeoutMs = 5000;        // IdleTimeoutMs: an idle connection is closed
     std::size_t maxConnections = 512;      // MaxConnections: open connections in all
     std::size_t maxConnectionsPerPeer = 64; // MaxConnectionsPerPeer: open connections from one address
+    long long keyTimeoutMs = 1000;         // KeyTimeoutMs: a new connection's first request head, with the key
+    // MaxKeylessConnections: open connections that have not shown the key; below MaxConnections, so
+    // that the rest is kept for the site's callers (default: a quarter of MaxConnections)
+    std::size_t maxKeylessConnections = 128;
+    std::size_t strangerLogLinesPerMinute = 20; // StrangerLogLinesPerMinute: lines on connections without the key
     long long connectTimeoutMs = 3000;     // ConnectTimeoutMs: a call to another server connecting
     long long serverCallTimeoutMs = 5000;  // ServerCallTimeoutMs: a call to another server answering
 };

@@ -98,6 +98,10 @@ int main()
         options.idleTimeout = std::chrono::milliseconds(settings.idleTimeoutMs);
         options.maxConnections = settings.maxConnections;
         options.maxConnectionsPerPeer = settings.maxConnectionsPerPeer;
+        options.keyTimeout = std::chrono::milliseconds(settings.keyTimeoutMs);
+        options.maxKeylessConnections = settings.maxKeylessConnections;
+        options.strangerLogLines = settings.strangerLogLinesPerMinute;
+        options.strangerLogInterval = std::chrono::minutes(1);
         options.logRefusal = [](const std::string &line) { report(LOG_WARNING, line); };
         platform::ComponentHost host(options);
         const int port = host.start();

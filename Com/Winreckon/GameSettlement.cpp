@@ -331,11 +331,19 @@ std::int16_t clsWinreckon::InsertKenoBigWins(const std::string &location, const 
                     "having sum(a.valuethisgame) >= ? order by a.terminalnum, a.seqnumber",
                     {game, location, MinWinGMApproval});
                 for (const auto &row : winners.rows()) {
-                    if (m_ado.ExecuteSQL("insert into keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, "
+                    const double win = vb::RoundCents(detail::numberOf(row[5]));
+                    // A row of this ticket and win is one an earlier call wrote: it is replaced, not
+                    // doubled. The sharing's rows of the ticket carry the way's win and share.
+                    if (m_ado.ExecuteSQL("delete from keno_big_wins where GameLocation = ? and GameNumber = ? "
+                                         "and TerminalNum = ? and seqnumber = ? and round(WinAmount * 100) = ?",
+                                         {location, game, row[0], row[1], vb::ToCents(win)}) ||
+                        m_ado.ExecuteSQL("insert into keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, "
                                          "GameLocation) values (?, ?, ?, ?, ?)",
-                                         {game, row[0], row[1], vb::RoundCents(detail::numberOf(row[5])),
-                                          location}))
+                                         {game, row[0], row[1], win, location})) {
+                        // A row taken out and not written again would lose a win.
+                        platform::ObjectContext::current()->SetAbort();
                         return platform::Variant(-1);
+                    }
                 }
                 return platform::Variant(0);
             }).integer());

@@ -59,7 +59,9 @@ public:
                                  const std::string &pstrGameNumber, const std::string &pstrBallsDrawnUnsorted,
                                  const std::string &pstrMTSServer, std::int16_t pintBallsDrawnPerGame,
                                  const std::string &pstrReEvalFlag = "");
-    // 0, or -1 when an insert was refused (the rows before it stay).
+    // Writes the game's big-win row of each ticket in place of the same row written before, so that
+    // a game whose rows are written again has each win once; the rows the jackpot sharing wrote stay.
+    // 0, or -1 when a statement was refused (and nothing of the call stays).
     std::int16_t InsertKenoBigWins(const std::string &pstrGameLocation, const std::string &pstrGameNumber);
 
     // ---- The members below are not reachable by callers; the calculation and the tests use them.

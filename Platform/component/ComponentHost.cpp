@@ -9,9 +9,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <limits>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -143,6 +146,16 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+class Session;
+
+// Where a connection is counted.
+enum class Place {
+    Keyless,  // served, and has not shown the key yet
+    Keyed,    // served, and has shown the key
+    Refusing, // being told that it is over a cap
+    None,     // counted nowhere: given up to make room for a newer connection
+};
+
 // What the event loop, the sessions and the workers share.
 struct HostState {
     ComponentHostOptions options;
@@ -154,27 +167,41 @@ struct HostState {
     int port = 0;
 
     std::mutex countMutex;
-    std::size_t connections = 0;
+    std::size_t connections = 0; // served, with the key shown or not
     std::map<std::string, std::size_t> connectionsByPeer;
     // Connections over a cap that are being told so. They are not the caller's (a caller that
     // opened one too many holds its places already) but they take descriptors, so at most as
     // many as the host serves; beyond that a connection is closed unanswered.
     std::size_t refusing = 0;
+    // The served connections that have not shown the key, by address, each address's oldest
+    // first. Such a connection is only ever handled on the event loop's thread (none of its work
+    // reaches a worker), which is where one is given up for a newer one.
+    std::map<std::string, std::list<Session *>> keylessByPeer;
+    std::size_t keyless = 0;
+    std::uint64_t admitted = 0; // connections served so far: the order they came in
+
+    // Lines on connections without the key, in the interval that runs.
+    std::mutex strangerMutex;
+    std::optional<asio::steady_timer> strangerInterval;
+    bool strangerIntervalRuns = false;
+    std::size_t strangerLines = 0;   // logged
+    std::size_t strangerLeftOut = 0; // counted only
 
     void log(const std::string &line) const
     {
         if (options.logRefusal)
             options.logRefusal(line);
     }
+    void logStranger(const std::string &line);
+    void endStrangerInterval();
     void accept();
     void admit(tcp::socket socket);
-    void release(const std::string &peer, bool refused)
+    void keyShown(Session &session);
+    void release(Session &session);
+    Session *nextToGiveUp() const;
+    void unlistKeyless(Session &session);
+    void uncount(const std::string &peer) // with countMutex held
     {
-        std::lock_guard lock(countMutex);
-        if (refused) {
-            --refusing;
-            return;
-        }
         --connections;
         if (const auto found = connectionsByPeer.find(peer); found != connectionsByPeer.end() && --found->second == 0)
             connectionsByPeer.erase(found);
@@ -192,30 +219,58 @@ public:
           m_refusal(std::move(refusal))
     {
     }
-    ~Session() { m_host.release(m_peer, !m_refusal.empty()); }
+    ~Session() { m_host.release(*this); }
+
+    const std::string &peer() const { return m_peer; }
+    // Set by the host under its count lock.
+    Place place = Place::None;
+    std::uint64_t admission = 0;
+    std::list<Session *>::iterator keylessEntry;
 
     void start()
     {
-        if (m_refusal.empty())
+        if (m_refusal.empty()) {
+            m_keyDeadline = std::chrono::steady_clock::now() + options().keyTimeout;
             return waitForRequest();
+        }
         // Whatever the caller has sent is left unread, as for any refusal before the body.
-        m_host.log("refused a connection from " + m_peer + ": " + m_refusal);
+        m_host.logStranger("refused a connection from " + m_peer + ": " + m_refusal);
         respond(503, "the host refuses this connection: " + m_refusal, {}, Then::LingerAndClose);
+    }
+
+    // The host has given this connection's place, which it held without the key, to a newer one.
+    void giveUp()
+    {
+        m_givenUp = true;
+        m_host.logStranger("closed a connection from " + m_peer + ": no key yet, and a newer connection took its place (" +
+                           std::to_string(options().maxKeylessConnections) + " places for connections without the key)");
+        close();
     }
 
 private:
     const ComponentHostOptions &options() const { return m_host.options; }
 
-    void arm(std::chrono::milliseconds timeout)
+    // What the deadline armed last stands for.
+    enum class Deadline { Key, Idle, Request, Answer, Linger };
+
+    void arm(Deadline what, std::chrono::steady_clock::time_point at)
     {
-        m_timer.expires_after(timeout);
+        m_deadline = what;
+        m_timer.expires_at(at);
         m_timer.async_wait([self = shared_from_this(), generation = ++m_generation](beast::error_code ec) {
             if (ec || generation != self->m_generation)
                 return;
             self->m_timedOut = true;
+            if (self->m_deadline == Deadline::Key)
+                self->m_host.logStranger("closed a connection from " + self->m_peer + ": no key within " +
+                                         std::to_string(self->options().keyTimeout.count()) + " ms");
             beast::error_code ignored;
             self->m_socket.close(ignored);
         });
+    }
+    void arm(Deadline what, std::chrono::milliseconds timeout)
+    {
+        arm(what, std::chrono::steady_clock::now() + timeout);
     }
     void disarm()
     {
@@ -231,9 +286,12 @@ private:
             readHead();
             return;
         }
-        arm(options().idleTimeout);
+        if (m_keyShown)
+            arm(Deadline::Idle, options().idleTimeout);
+        else
+            arm(Deadline::Key, m_keyDeadline);
         m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
-            if (ec)
+            if (ec || self->m_givenUp)
                 return self->close(); // idle too long, or the station let the connection go
             self->readHead();
         });
@@ -241,7 +299,11 @@ private:
 
     void readHead()
     {
-        arm(options().requestTimeout);
+        m_requestDeadline = std::chrono::steady_clock::now() + options().requestTimeout;
+        if (!m_keyShown && m_keyDeadline < m_requestDeadline)
+            arm(Deadline::Key, m_keyDeadline);
+        else
+            arm(Deadline::Request, m_requestDeadline);
         m_head.emplace();
         m_head->header_limit(kMaxHeadBytes);
         // The declared length is judged after the key, in onHead: a keyless caller learns nothing
@@ -253,6 +315,8 @@ private:
 
     void onHead(beast::error_code ec)
     {
+        if (m_givenUp)
+            return close();
         if (ec)
             return failed(ec);
         const auto &request = m_head->get();
@@ -260,6 +324,11 @@ private:
         // with its body unread: it can make the host take in nothing more than a head.
         if (!sameKey(request["X-Keno-Key"], options().siteKey))
             return refuse(401, "site key missing or wrong");
+        if (!m_keyShown) {
+            m_keyShown = true;
+            m_host.keyShown(*this);
+            arm(Deadline::Request, m_requestDeadline); // the key's deadline is met; the request's still runs
+        }
         if (request.method() != http::verb::post || request.target() != "/invoke")
             return refuse(404, "no such path", "no such path " + printable(request.target()));
         if (const auto length = m_head->content_length(); length && *length > options().maxRequestBytes)
@@ -303,9 +372,10 @@ private:
     void failed(beast::error_code ec)
     {
         if (m_timedOut) {
-            m_host.log("refused a call from " + m_peer + ": 408 request not complete within " +
-                       std::to_string(options().requestTimeout.count()) + " ms");
-            return close();
+            if (m_deadline == Deadline::Request)
+                note("refused a call from " + m_peer + ": 408 request not complete within " +
+                     std::to_string(options().requestTimeout.count()) + " ms");
+            return close(); // the key's deadline said so itself
         }
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
             ec == asio::error::operation_aborted)
@@ -334,8 +404,8 @@ private:
                  const char *contentType = "text/plain")
     {
         if (status >= 400 && m_refusal.empty())
-            m_host.log("refused a call from " + m_peer + ": " + std::to_string(status) +
-                       (logReason.empty() ? "" : " " + logReason));
+            note("refused a call from " + m_peer + ": " + std::to_string(status) +
+                 (logReason.empty() ? "" : " " + logReason));
         m_response = {};
         m_response.version(11);
         m_response.result(status);
@@ -343,7 +413,7 @@ private:
         m_response.body() = std::move(body);
         m_response.keep_alive(then == Then::NextRequest);
         m_response.prepare_payload();
-        arm(options().requestTimeout); // a caller that does not take its answer is let go
+        arm(Deadline::Answer, options().requestTimeout); // a caller that does not take its answer is let go
         http::async_write(m_socket, m_response, [self = shared_from_this(), then](beast::error_code ec, std::size_t) {
             if (ec || then == Then::Close)
                 return self->close();
@@ -362,7 +432,16 @@ private:
     {
         beast::error_code ignored;
         m_socket.shutdown(tcp::socket::shutdown_send, ignored);
-        arm(kLingerAfterAnswer);
+        arm(Deadline::Linger, kLingerAfterAnswer);
+    }
+
+    // A line on a caller that has not shown the key counts against the strangers' share of the log.
+    void note(const std::string &line)
+    {
+        if (m_keyShown)
+            m_host.log(line);
+        else
+            m_host.logStranger(line);
     }
 
     void close()
@@ -377,7 +456,12 @@ private:
     tcp::socket m_socket;
     asio::steady_timer m_timer;
     std::uint64_t m_generation = 0; // of the deadline armed last; an earlier one that fires is void
+    Deadline m_deadline = Deadline::Key;
     bool m_timedOut = false;
+    std::chrono::steady_clock::time_point m_keyDeadline;     // for the head of the first request
+    std::chrono::steady_clock::time_point m_requestDeadline; // for the request being read
+    bool m_keyShown = false;
+    bool m_givenUp = false;
     std::string m_peer;
     const std::string m_refusal;
     beast::flat_buffer m_buffer;
@@ -419,16 +503,14 @@ void HostState::admit(tcp::socket socket)
     const std::string peer = endpoint.address().to_string();
     std::string refusal;
     bool answered = true;
+    Session *givenUp = nullptr;
+    std::shared_ptr<Session> session;
     {
         std::lock_guard lock(countMutex);
         if (connections >= options.maxConnections)
             refusal = "too many connections";
         else if (connectionsByPeer[peer] >= options.maxConnectionsPerPeer)
             refusal = "too many connections from this address";
-        else {
-            ++connections;
-            ++connectionsByPeer[peer];
-        }
         if (const auto found = connectionsByPeer.find(peer); found != connectionsByPeer.end() && found->second == 0)
             connectionsByPeer.erase(found);
         if (!refusal.empty()) {
@@ -436,14 +518,129 @@ void HostState::admit(tcp::socket socket)
             if (answered)
                 ++refusing;
         }
+        if (refusal.empty()) {
+            // A station's new connection shows its key at once; a stranger's idle one holds its
+            // place only until a newer connection needs it.
+            if (keyless >= std::max<std::size_t>(options.maxKeylessConnections, 1)) {
+                givenUp = nextToGiveUp();
+                unlistKeyless(*givenUp);
+                givenUp->place = Place::None;
+                uncount(givenUp->peer());
+            }
+            ++connections;
+            ++connectionsByPeer[peer];
+        }
+        if (answered) {
+            socket.set_option(tcp::no_delay(true), ec);
+            session = std::make_shared<Session>(*this, std::move(socket), peer, refusal);
+            if (refusal.empty()) {
+                session->place = Place::Keyless;
+                session->admission = ++admitted;
+                auto &waiting = keylessByPeer[peer];
+                session->keylessEntry = waiting.insert(waiting.end(), session.get());
+                ++keyless;
+            } else {
+                session->place = Place::Refusing;
+            }
+        }
     }
+    if (givenUp)
+        givenUp->giveUp();
     if (!answered) {
-        log("refused a connection from " + peer + ": " + refusal + ", unanswered");
+        logStranger("refused a connection from " + peer + ": " + refusal + ", unanswered");
         socket.close(ec);
         return;
     }
-    socket.set_option(tcp::no_delay(true), ec);
-    std::make_shared<Session>(*this, std::move(socket), peer, refusal)->start();
+    session->start();
+}
+
+// The connection without the key that gives up its place: the one that has waited longest of the
+// address holding the most such places. A stranger flooding from a few addresses thus turns over
+// its own connections, and a station's, slow to send its head, is not pushed out by them.
+Session *HostState::nextToGiveUp() const
+{
+    const std::list<Session *> *chosen = nullptr;
+    for (const auto &[peer, waiting] : keylessByPeer) {
+        if (!chosen || waiting.size() > chosen->size() ||
+            (waiting.size() == chosen->size() && waiting.front()->admission < chosen->front()->admission))
+            chosen = &waiting;
+    }
+    return chosen->front();
+}
+
+void HostState::unlistKeyless(Session &session)
+{
+    const auto waiting = keylessByPeer.find(session.peer());
+    waiting->second.erase(session.keylessEntry);
+    if (waiting->second.empty())
+        keylessByPeer.erase(waiting);
+    --keyless;
+}
+
+void HostState::keyShown(Session &session)
+{
+    std::lock_guard lock(countMutex);
+    if (session.place != Place::Keyless)
+        return;
+    unlistKeyless(session);
+    session.place = Place::Keyed;
+}
+
+void HostState::release(Session &session)
+{
+    std::lock_guard lock(countMutex);
+    switch (session.place) {
+    case Place::Refusing:
+        --refusing;
+        break;
+    case Place::Keyless:
+        unlistKeyless(session);
+        uncount(session.peer());
+        break;
+    case Place::Keyed:
+        uncount(session.peer());
+        break;
+    case Place::None:
+        break;
+    }
+    session.place = Place::None;
+}
+
+void HostState::logStranger(const std::string &line)
+{
+    {
+        std::lock_guard lock(strangerMutex);
+        if (!strangerIntervalRuns && strangerInterval) {
+            strangerIntervalRuns = true;
+            strangerInterval->expires_after(options.strangerLogInterval);
+            strangerInterval->async_wait([this](beast::error_code ec) {
+                if (!ec)
+                    endStrangerInterval();
+            });
+        }
+        if (strangerLines >= options.strangerLogLines) {
+            ++strangerLeftOut;
+            return;
+        }
+        ++strangerLines;
+    }
+    log(line);
+}
+
+void HostState::endStrangerInterval()
+{
+    std::size_t leftOut = 0;
+    {
+        std::lock_guard lock(strangerMutex);
+        leftOut = strangerLeftOut;
+        strangerLines = 0;
+        strangerLeftOut = 0;
+        strangerIntervalRuns = false;
+    }
+    if (leftOut > 0)
+        log("left out " + std::to_string(leftOut) + " more lines on connections without the site key (at most " +
+            std::to_string(options.strangerLogLines) + " in " + std::to_string(options.strangerLogInterval.count()) +
+            " s)");
 }
 
 ComponentHost::ComponentHost(ComponentHostOptions options) : m_impl(std::make_unique<Impl>())
@@ -487,6 +684,7 @@ int ComponentHost::start()
         throw cannotListen();
     }
     impl.acceptRetry.emplace(*impl.io);
+    impl.strangerInterval.emplace(*impl.io);
     impl.workers = std::make_unique<WorkQueue>(impl.options.threads > 0 ? impl.options.threads : 1,
                                                impl.options.queueLength);
     impl.accept();
@@ -503,7 +701,9 @@ void ComponentHost::stop()
     impl.ioThread.join();
     impl.workers->stop(); // the connections of calls still waiting close with them
     impl.workers.reset();
+    impl.endStrangerInterval(); // what was left out of the log is counted before the host goes
     // Whatever the loop still held (connections, deadlines, answers not yet written) goes with it.
+    impl.strangerInterval.reset();
     impl.acceptRetry.reset();
     impl.acceptor.reset();
     impl.io.reset();

@@ -24,8 +24,20 @@ struct ComponentHostOptions {
     // at once.
     std::size_t maxConnections = 512;
     std::size_t maxConnectionsPerPeer = 64;
+    // A new connection must have the head of its first request, and with it the key, in within
+    // this time of its opening, or it is closed.
+    std::chrono::milliseconds keyTimeout{1000};
+    // Connections that have not shown the key yet, together. The rest of maxConnections is kept for
+    // connections that carried it, whatever strangers open: when these places are all taken, a new
+    // connection takes the place of the one that has waited longest for its key.
+    std::size_t maxKeylessConnections = 128;
     // One line per refused call or connection (status, peer, reason); the key never appears in it.
     std::function<void(const std::string &line)> logRefusal;
+    // Of the lines on connections that have not shown the key (refused, closed, 401), at most this
+    // many in an interval; the rest are counted in one line when the interval ends or the host
+    // stops, so that a flood of strangers cannot fill the log.
+    std::size_t strangerLogLines = 20;
+    std::chrono::seconds strangerLogInterval{60};
 };
 
 // Serves the registered classes to other machines: one POST /invoke per call, answered as the
@@ -34,7 +46,8 @@ struct ComponentHostOptions {
 // request is in and carries the site key. Calls without the key get 401 and their connection is
 // closed with the body unread; malformed calls get 400, oversized ones 413, calls beyond the
 // workers and their queue 503, and none of them runs anything. A connection whose caller asked for
-// it to close is closed as soon as its answer is out.
+// it to close is closed as soon as its answer is out. Connections that have not shown the key are
+// held briefly and in a few places only, so that strangers cannot crowd out the site's stations.
 class ComponentHost {
 public:
     explicit ComponentHost(ComponentHostOptions options); // throws std::invalid_argument without a key

@@ -47,6 +47,18 @@ TEST(HostSettings, ReadsTheComponentsSectionWithDefaults)
     EXPECT_EQ(defaults.workers, 32);
     EXPECT_EQ(defaults.requestTimeoutMs, 5000);
     EXPECT_EQ(defaults.serverCallTimeoutMs, 5000);
+
+    // What strangers without the key may hold: by default a quarter of the places, whatever their
+    // number, so that the rest stays kept for the site's callers.
+    const auto strangers = kenohost::readHostSettings(
+        writeIni("[Components]\nSiteKey=k\nKeyTimeoutMs=400\nMaxKeylessConnections=30\nStrangerLogLinesPerMinute=0\n"));
+    EXPECT_EQ(strangers.keyTimeoutMs, 400);
+    EXPECT_EQ(strangers.maxKeylessConnections, 30u);
+    EXPECT_EQ(strangers.strangerLogLinesPerMinute, 0u);
+    EXPECT_EQ(defaults.keyTimeoutMs, 1000);
+    EXPECT_EQ(defaults.maxKeylessConnections, 128u);
+    EXPECT_EQ(defaults.strangerLogLinesPerMinute, 20u);
+    EXPECT_EQ(limits.maxKeylessConnections, 225u);
 }
 
 TEST(HostSettings, RefusesToStartWithoutAKeyOrWithABadNumber)
@@ -64,6 +76,10 @@ TEST(HostSettings, RefusesToStartWithoutAKeyOrWithABadNumber)
         {"[Components]\nSiteKey=k-9\nWorkers=0\n", "Workers"},
         {"[Components]\nSiteKey=k-9\nRequestTimeoutMs=0\n", "RequestTimeoutMs"},
         {"[Components]\nSiteKey=k-9\nServerCallTimeoutMs=5s\n", "ServerCallTimeoutMs"},
+        {"[Components]\nSiteKey=k-9\nKeyTimeoutMs=0\n", "KeyTimeoutMs"},
+        // Strangers may never take every place.
+        {"[Components]\nSiteKey=k-9\nMaxConnections=100\nMaxKeylessConnections=100\n", "MaxKeylessConnections"},
+        {"[Components]\nSiteKey=k-9\nMaxKeylessConnections=0\n", "MaxKeylessConnections"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ini);

@@ -5,16 +5,25 @@
 #include <testsupport/Kenohost.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,6 +68,126 @@ int callWithKey(const std::string &server, const std::string &key)
     }
 }
 
+// The sanitizers hold freed memory back and keep shadow memory of their own: the resident memory
+// is the host's own in the plain build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentMemoryIsTheHosts = false;
+#else
+constexpr bool kResidentMemoryIsTheHosts = true;
+#endif
+
+// The resident memory of a process, in kB; 0 when it cannot be read.
+long residentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Connections from several loopback addresses that never send a byte, as a stranger without the
+// key opens them. Each one the host closes is opened again a moment later, so that the host has
+// as many of them as it lets in for as long as they run.
+class Strangers {
+public:
+    Strangers(int port, int addresses, int each) : m_port(port)
+    {
+        for (int a = 0; a < addresses; ++a)
+            for (int i = 0; i < each; ++i)
+                m_slots.push_back({"127.0.0." + std::to_string(2 + a), -1, {}});
+        for (auto &slot : m_slots)
+            open(slot);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Strangers() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (auto &slot : m_slots)
+            if (slot.fd >= 0)
+                ::close(slot.fd);
+        m_slots.clear();
+    }
+    int ended() const { return m_ended; }     // connections the host closed or refused
+    int firstEnded() const { return m_firstEnded; } // of those opened at the start
+
+private:
+    struct Slot {
+        std::string source;
+        int fd;
+        std::chrono::steady_clock::time_point reopen;
+        bool first = true;
+    };
+
+    void open(Slot &slot)
+    {
+        slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, slot.source.c_str(), &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        remote.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        if (::bind(slot.fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+            (::connect(slot.fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
+            ::close(slot.fd);
+            slot.fd = -1;
+            slot.reopen = std::chrono::steady_clock::now() + kReopenAfter;
+        }
+    }
+
+    void run()
+    {
+        std::vector<pollfd> entries;
+        std::vector<Slot *> polled;
+        while (!m_stop) {
+            entries.clear();
+            polled.clear();
+            const auto now = std::chrono::steady_clock::now();
+            for (auto &slot : m_slots) {
+                if (slot.fd < 0 && now >= slot.reopen)
+                    open(slot);
+                if (slot.fd >= 0) {
+                    entries.push_back({slot.fd, POLLIN, 0});
+                    polled.push_back(&slot);
+                }
+            }
+            if (::poll(entries.data(), entries.size(), 20) <= 0)
+                continue;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].revents == 0)
+                    continue;
+                Slot &slot = *polled[i];
+                char buffer[512];
+                const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
+                if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR)))
+                    continue; // a refusal's answer: its close follows
+                ::close(slot.fd);
+                slot.fd = -1;
+                slot.reopen = std::chrono::steady_clock::now() + kReopenAfter;
+                ++m_ended;
+                if (slot.first)
+                    ++m_firstEnded;
+                slot.first = false;
+            }
+        }
+    }
+
+    static constexpr std::chrono::milliseconds kReopenAfter{100};
+    const int m_port;
+    std::vector<Slot> m_slots;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_ended{0};
+    std::atomic<int> m_firstEnded{0};
+    std::thread m_thread;
+};
+
 } // namespace
 
 TEST(Kenohost, ServesWithTheSiteKeyAndEndsCleanlyOnSigterm)
@@ -95,4 +224,106 @@ TEST(Kenohost, RefusesToStartWithoutASiteKey)
     HostOnSite host("[Components]\nPort=0\n");
     EXPECT_EQ(host.waitForExit(), 1);
     EXPECT_NE(host.output().find("SiteKey"), std::string::npos);
+}
+
+// Strangers without the key once filled every place of the host with idle connections, and every
+// station's call was refused until they timed out, again and again. With the site's own settings,
+// 600 of them from ten addresses, each opened again as soon as the host lets it go, stall no call.
+TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
+{
+    constexpr int kAddresses = 10;
+    constexpr int kStrangersEach = 60;
+    constexpr int kStations = 8;
+    constexpr auto kCalling = std::chrono::seconds(10);
+    constexpr auto kSlowestCall = std::chrono::milliseconds(1000);
+    // The strangers' sockets and the stations' beside them.
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 2048) {
+        files.rlim_cur = std::min<rlim_t>(2048, files.rlim_max);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    ASSERT_GE(files.rlim_cur, 2048u) << "the open-file limit is too low for this test";
+
+    // The site's own settings, but for the lines the host may write on strangers.
+    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\nStrangerLogLinesPerMinute=5\n");
+    const std::string portText = host.waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)"));
+    ASSERT_FALSE(portText.empty()) << host.output();
+    const int port = std::stoi(portText);
+
+    Strangers strangers(port, kAddresses, kStrangersEach);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
+
+    // Each call on a connection of its own, as a station's first call of a while makes it: every
+    // one of them must find a place.
+    const std::string body = R"({"progid": "Quillmark.clsTicketCreate", "method": "", "args": []})";
+    std::mutex failuresMutex;
+    std::vector<std::string> failures;
+    std::atomic<int> answered{0};
+    std::atomic<long long> slowestMs{0};
+    std::vector<long> rssKb;
+    const auto until = std::chrono::steady_clock::now() + kCalling;
+    std::vector<std::thread> stations;
+    for (int station = 0; station < kStations; ++station) {
+        stations.emplace_back([&] {
+            while (std::chrono::steady_clock::now() < until) {
+                const auto begun = std::chrono::steady_clock::now();
+                httplib::Client client("127.0.0.1", port);
+                client.set_connection_timeout(std::chrono::seconds(5));
+                client.set_read_timeout(std::chrono::seconds(5));
+                const auto answer = client.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+                const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - begun).count();
+                for (long long seen = slowestMs; ms > seen && !slowestMs.compare_exchange_weak(seen, ms);)
+                    ;
+                // The host serves the class but has no member of no name: 438, answered as such.
+                if (answer && answer->status == 200 && answer->body.find("\"number\":438") != std::string::npos) {
+                    ++answered;
+                } else {
+                    std::lock_guard lock(failuresMutex);
+                    failures.push_back(answer ? std::to_string(answer->status) + " " + answer->body
+                                              : "no answer: " + httplib::to_string(answer.error()));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    while (std::chrono::steady_clock::now() < until) {
+        rssKb.push_back(residentKb(host.pid()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (auto &thread : stations)
+        thread.join();
+    strangers.stop();
+
+    EXPECT_TRUE(failures.empty()) << failures.size() << " calls failed, the first: " << failures.front();
+    EXPECT_GE(answered, kStations * 100) << "the stations hardly called";
+    EXPECT_LE(slowestMs, kSlowestCall.count()) << "the slowest call took " << slowestMs << " ms";
+    // Memory stays where it was once the strangers' churn had begun.
+    ASSERT_GE(rssKb.size(), 10u);
+    const long settled = *std::max_element(rssKb.begin() + 2, rssKb.begin() + 6);
+    if (kResidentMemoryIsTheHosts) {
+        EXPECT_LE(rssKb.back(), settled + settled / 10 + 2048) << "resident memory grew from " << settled << " kB to "
+                                                                 << rssKb.back() << " kB";
+    }
+    // Every stranger opened at the start was let go, and went on being let go.
+    EXPECT_EQ(strangers.firstEnded(), kAddresses * kStrangersEach);
+    EXPECT_GT(strangers.ended(), kAddresses * kStrangersEach);
+
+    EXPECT_EQ(host.terminate(), 0);
+    const std::string output = host.output();
+    EXPECT_EQ(output.find("from 127.0.0.1:"), std::string::npos) << "a station was refused";
+    // Logged, but never line by line for as long as the flood lasts: a few lines, then how many
+    // were left out.
+    const std::regex strangerLine("(closed|refused) a connection from 127\\.0\\.0\\.([2-9]|1[01]): ");
+    const auto logged = std::distance(std::sregex_iterator(output.begin(), output.end(), strangerLine),
+                                      std::sregex_iterator());
+    EXPECT_GE(logged, 1);
+    EXPECT_LE(logged, 10) << output.substr(0, 4000); // 5 a minute
+    std::smatch leftOut;
+    ASSERT_TRUE(std::regex_search(output, leftOut, std::regex("left out ([0-9]+) more lines on connections without "
+                                                              "the site key \\(at most 5 in 60 s\\)")))
+        << output.substr(0, 4000);
+    EXPECT_GE(logged + std::stol(leftOut[1]), strangers.ended());
+    EXPECT_EQ(output.find("ini-key-77"), std::string::npos);
 }

@@ -347,6 +347,44 @@ TEST_F(WinreckonTest, ARecalculationAfterAnEditReplacesTheGamesBigWinRows)
     EXPECT_EQ(number("select count(*) from keno_big_wins where GameNumber = 9"), 1);
 }
 
+// The member is served to callers on its own: calling it again for a verified game, once or more,
+// leaves the game's rows as its calculation wrote them, the jackpot sharing's among them.
+TEST_F(WinreckonTest, BigWinRowsWrittenAgainForAVerifiedGameAreNotDoubled)
+{
+    m_db.exec("update keno_game_config set MinWinGMApproval = 300");
+    m_db.exec("update keno_pay_table set LastBallBonus = 0");
+    wagerType("A1", "PR", "Y", 1000);
+    payTable("A1", "PR", 3, {0, 0, 0, 1}, {0, 0, 0, 0});
+    // Two shares of the jackpot and a straight win on one ticket; a straight win alone; a share alone.
+    ticket({.sequence = 1, .progressive = "Y",
+            .ways = {{"3|1|2|3|", "PR"}, {"3|4|5|6|", "PR"}, {"3|7|8|9|", "W3", 100}}});
+    ticket({.sequence = 2, .ways = {{"3|10|11|12|", "W3", 50}}});
+    ticket({.sequence = 3, .progressive = "Y", .ways = {{"3|13|14|15|", "PR"}}});
+    m_db.exec("insert into keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, GameLocation) "
+              "values (9, 5, 1, 1500, 'A1')");
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    const auto bigWins = [&] {
+        const platform::Recordset rs = m_db.query(
+            "select GameNumber, seqnumber, WinAmount from keno_big_wins order by GameNumber, seqnumber, WinAmount");
+        std::string rows;
+        for (const auto &row : rs.rows())
+            rows += vb::CStr(row[0]) + "/" + vb::CStr(row[1]) + ":" + vb::CStr(row[2]) + " ";
+        return rows;
+    };
+    const std::string calculated = "9/1:1500 10/1:334.33 10/1:334.33 10/1:1002 10/2:500 10/3:334.33 ";
+    ASSERT_EQ(bigWins(), calculated);
+    const auto calc = platform::CreateObject("Winreckon.clsWinreckon");
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(calc->call("InsertKenoBigWins", {"A1", "10"}), platform::Variant(0LL));
+        EXPECT_EQ(bigWins(), calculated);
+    }
+    // A ticket's row that is missing is written again.
+    m_db.exec("delete from keno_big_wins where seqnumber = 2");
+    EXPECT_EQ(calc->call("InsertKenoBigWins", {"A1", "10"}), platform::Variant(0LL));
+    EXPECT_EQ(bigWins(), calculated);
+}
+
 TEST_F(WinreckonTest, TheMembersNoOperationCallsDoTheirWork)
 {
     m_db.exec("insert into keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, GameLocation) values "

@@ -532,6 +532,8 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
         options.idleTimeout = kRequestTimeout;
         options.maxConnections = 1000;
         options.maxConnectionsPerPeer = 1000;
+        options.maxKeylessConnections = 1000; // each stranger meets its deadline, none gives way to another
+        options.strangerLogLines = 1000;
     });
     struct Stranger {
         int fd;
@@ -612,10 +614,15 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
     for (auto &stranger : strangers)
         ::close(stranger.fd);
     EXPECT_EQ(closed, 300);
-    const auto lines = logOf(250);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string &line) { return line.find(": 408 ") != std::string::npos; }),
-              250);
+    // The keyed bodies ran out of the request's time; the heads and the silent ones never showed
+    // the key, and were cut off by its shorter deadline.
+    const auto lines = logOf(300);
+    const auto saying = [&lines](const std::string &text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&text](const std::string &line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(saying(": 408 request not complete within 2000 ms"), 50);
+    EXPECT_EQ(saying(": no key within 1000 ms"), 250);
 }
 
 TEST_F(ComponentHostTest, AKeylessCallerAnnouncingAHugeBodyIsAnsweredAndCutOffUnread)
@@ -658,6 +665,7 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
     startHost([](platform::ComponentHostOptions &options) {
         options.maxConnectionsPerPeer = 2;
         options.maxConnections = 3;
+        options.keyTimeout = std::chrono::seconds(10); // the idle connections stay while the caps are tried
     });
     const int first = connectFrom("127.0.12.2", m_port);
     const int second = connectFrom("127.0.12.2", m_port);
@@ -784,4 +792,175 @@ TEST_F(ComponentHostTest, ACallerWithANewConnectionForEachCallIsAnsweredEveryTim
         }
         EXPECT_EQ(answered, 1000);
     }
+}
+
+namespace {
+
+const std::string kEchoBody = R"({"progid": "Test.Hosted", "method": "Echo", "args": [1]})";
+
+std::string keyedHead(std::size_t bodyLength)
+{
+    return "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Keno-Key: " + kSiteKey +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(bodyLength) + "\r\n\r\n";
+}
+
+// Sends bytes on a connection as they are; whether all of them went.
+bool sendAll(int fd, const std::string &bytes)
+{
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// The answer to Echo(1) on a connection, read until its body is in; "" when none came within wait.
+std::string echoAnswer(int fd, std::chrono::milliseconds wait = std::chrono::milliseconds(2000))
+{
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (answer.find("\r\n\r\n{\"result\":1}") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd entry{fd, POLLIN, 0};
+        char buffer[4096];
+        ssize_t n = 0;
+        if (::poll(&entry, 1, 50) > 0 && (n = ::recv(fd, buffer, sizeof buffer, 0)) <= 0)
+            return "";
+        answer.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    }
+    return answer.find("\r\n\r\n{\"result\":1}") == std::string::npos ? "" : answer;
+}
+
+} // namespace
+
+// However many connections strangers open without the key, they hold a few places only: a new
+// connection takes the place of the one that has waited longest of the address holding the most of
+// them, and the connections that showed the key keep theirs.
+TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections)
+{
+    startHost([](platform::ComponentHostOptions &options) {
+        options.maxConnections = 8;
+        options.maxKeylessConnections = 3;
+        options.keyTimeout = std::chrono::seconds(10); // so that only newer connections end theirs
+    });
+    const std::string call = keyedHead(kEchoBody.size()) + kEchoBody;
+    std::vector<int> stations;
+    for (int i = 0; i < 3; ++i) {
+        stations.push_back(connectFrom("127.0.0.1", m_port));
+        ASSERT_TRUE(sendAll(stations.back(), call));
+        ASSERT_EQ(echoAnswer(stations.back()).rfind("HTTP/1.1 200", 0), 0u);
+    }
+    // A station slow to send its head, then strangers from one address, more than have places.
+    const int slow = connectFrom("127.0.12.3", m_port);
+    ASSERT_GE(slow, 0);
+    std::vector<int> strangers;
+    for (int i = 0; i < 6; ++i) {
+        strangers.push_back(connectFrom("127.0.12.2", m_port));
+        ASSERT_GE(strangers.back(), 0);
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(closedByHost(strangers[i], std::chrono::milliseconds(2000))) << "stranger " << i;
+    for (std::size_t i = 4; i < 6; ++i)
+        EXPECT_FALSE(closedByHost(strangers[i], std::chrono::milliseconds(100))) << "stranger " << i;
+    EXPECT_FALSE(closedByHost(slow, std::chrono::milliseconds(100)));
+    // The stations' connections are served still, and a station's new one finds a place.
+    for (const int fd : stations) {
+        ASSERT_TRUE(sendAll(fd, call));
+        EXPECT_EQ(echoAnswer(fd).rfind("HTTP/1.1 200", 0), 0u);
+    }
+    EXPECT_EQ(CreateObject("Test.Hosted", server())->call("Echo", {7}), Variant(7));
+    EXPECT_TRUE(closedByHost(strangers[4], std::chrono::milliseconds(2000)));
+    EXPECT_FALSE(closedByHost(strangers[5], std::chrono::milliseconds(100)));
+    ASSERT_TRUE(sendAll(slow, call));
+    EXPECT_EQ(echoAnswer(slow).rfind("HTTP/1.1 200", 0), 0u);
+    for (const int fd : stations)
+        ::close(fd);
+    for (const int fd : strangers)
+        ::close(fd);
+    ::close(slow);
+    const auto lines = logOf(5);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "closed a connection from 127.0.12.2: no key yet, and a newer connection took its place "
+                         "(3 places for connections without the key)"),
+              5);
+    EXPECT_EQ(lines.size(), 5u);
+}
+
+// The key's deadline runs from the opening of a connection to the head of its first request; a
+// connection that showed the key has the request's and the idle time, as before.
+TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
+{
+    constexpr auto kKeyTimeout = std::chrono::milliseconds(300);
+    startHost([&](platform::ComponentHostOptions &options) {
+        options.keyTimeout = kKeyTimeout;
+        options.requestTimeout = std::chrono::milliseconds(3000);
+        options.idleTimeout = std::chrono::milliseconds(3000);
+    });
+    enum class Outcome { ClosedAtTheKeysDeadline, Answered, AnsweredAndKept };
+    const struct {
+        const char *name;
+        std::string opening;
+        std::string later; // sent once the key's deadline has passed
+        Outcome outcome;
+    } cases[] = {
+        {"says nothing", "", "", Outcome::ClosedAtTheKeysDeadline},
+        {"a head that never ends", "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\n", "", Outcome::ClosedAtTheKeysDeadline},
+        {"the key in time, the body after the key's deadline", keyedHead(kEchoBody.size()), kEchoBody,
+         Outcome::Answered},
+        {"a whole call, then nothing", keyedHead(kEchoBody.size()) + kEchoBody, "", Outcome::AnsweredAndKept},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = connectFrom("127.0.12.2", m_port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, c.opening));
+        switch (c.outcome) {
+        case Outcome::ClosedAtTheKeysDeadline:
+            EXPECT_TRUE(closedByHost(fd, kKeyTimeout + std::chrono::milliseconds(700)));
+            break;
+        case Outcome::Answered:
+            std::this_thread::sleep_for(kKeyTimeout * 2);
+            EXPECT_TRUE(sendAll(fd, c.later));
+            EXPECT_EQ(echoAnswer(fd).rfind("HTTP/1.1 200", 0), 0u);
+            break;
+        case Outcome::AnsweredAndKept:
+            EXPECT_EQ(echoAnswer(fd).rfind("HTTP/1.1 200", 0), 0u);
+            EXPECT_FALSE(closedByHost(fd, kKeyTimeout * 3));
+            break;
+        }
+        ::close(fd);
+    }
+    const auto lines = logOf(2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "closed a connection from 127.0.12.2: no key within 300 ms"), 2);
+    EXPECT_EQ(lines.size(), 2u);
+}
+
+// A flood of callers without the key must not fill the log: a few lines in each interval, then one
+// counting the rest. Lines on callers with the key are all written.
+TEST_F(ComponentHostTest, LinesOnCallersWithoutTheKeyAreCappedInEachInterval)
+{
+    startHost([](platform::ComponentHostOptions &options) {
+        options.strangerLogLines = 3;
+        options.strangerLogInterval = std::chrono::seconds(1);
+    });
+    for (int i = 0; i < 10; ++i) {
+        const auto answer = post(kEchoBody, i % 2 == 0 ? "" : "guessed-key");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 401);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const auto answer = post("{\"progid\": ", kSiteKey);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+    }
+    const auto lines = logOf(8); // and the line counting the rest, once the interval is over
+    const auto saying = [&lines](const std::string &text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&text](const std::string &line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(saying(": 401 site key missing or wrong"), 3);
+    EXPECT_EQ(saying(": 400 "), 4);
+    EXPECT_EQ(saying("left out 7 more lines on connections without the site key (at most 3 in 1 s)"), 1);
+    EXPECT_EQ(lines.size(), 8u);
+    for (const auto &line : lines)
+        EXPECT_EQ(line.find("guessed-key"), std::string::npos) << line;
+    // A new interval starts with the next stranger.
+    const auto answer = post(kEchoBody, "");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(logOf(9).size(), 9u);
 }
