@@ -167,12 +167,12 @@ void frmMain::cmdVPN_Click()
 {
     // The wait below lets events run: a second press must not start a second VPN program.
     cmdVPN->setEnabled(false);
-    const platform::ProcessHandle vpn = platform::startCommandLine(m_settings.VPNLnk);
+    m_vpnProgram = platform::startCommandLine(m_settings.VPNLnk);
     core::WaitSecs(m_vpnWaitSecs);
     // Only the VPN program it started, and only while it still runs: an id of 0 would reach the
     // launcher's whole process group, and an ended program's id may belong to another by now.
-    if (vpn.pid() > 0 && vpn.isRunning())
-        platform::startCommandLine(m_settings.KillExe + std::to_string(vpn.pid()));
+    if (m_vpnProgram.pid() > 0 && m_vpnProgram.isRunning())
+        platform::startCommandLine(m_settings.KillExe + std::to_string(m_vpnProgram.pid()));
     if (platform::MsgBox("Did you connect to vpn?", platform::vbYesNo) == platform::vbYes) {
         try {
             LaunchByTerminalType();

@@ -3,6 +3,8 @@
 #include "LauncherSettings.h"
 #include "WatchedProgram.h"
 
+#include <process/Process.h>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -39,6 +41,9 @@ public:
     Form1 *adminShell() const;   // null until a log-on, and after Quit
     // How long the VPN step waits for the connection before it ends the VPN program (tests shorten it).
     void setVpnWaitSecs(int secs) { m_vpnWaitSecs = secs; }
+    // The VPN program the last VPN step started; empty before the first and when it could not be
+    // started. Tests wait on it to end.
+    const platform::ProcessHandle &vpnProgram() const { return m_vpnProgram; }
 
 public slots:
     void Form_Load();
@@ -65,6 +70,7 @@ private:
     QPointer<frmLogin> m_login;
     QPointer<Form1> m_shell;
     int m_vpnWaitSecs = 30;
+    platform::ProcessHandle m_vpnProgram;
 };
 
 } // namespace pulsewatch

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build tree (as scripts/package does) and checks what it holds:
 # every program, with links in /usr/bin to those an operator starts; the service unit; the station's
-# autostart entry; every schema script; the README; maintainer scripts that the shell can read; and
-# dependencies that bring every library the programs load.
+# autostart entry; every schema script; the README, the copyright file and the changelog as Debian
+# policy wants them; maintainer scripts that the shell can read; and dependencies that bring every
+# library the programs load.
 set -euo pipefail
 build=$1
 work=$2
@@ -37,6 +38,8 @@ done
 has "- - ./usr/lib/systemd/system/kenohost.service"
 has "- - ./usr/share/keno/autostart/pulsewatch.desktop"
 has "- - ./usr/share/doc/keno/README.md"
+has "- - ./usr/share/doc/keno/copyright"
+has "- - ./usr/share/doc/keno/changelog.gz"
 for script in "$source"/database/*/*.sql; do
     has "- - ./usr/share/keno/database/$(basename "$(dirname "$script")")/$(basename "$script")"
 done
@@ -51,6 +54,38 @@ done
 # Every library a program loads comes from a package the Debian package depends on.
 IFS=',' read -ra depends <<<"$(dpkg-deb -f "$deb" Depends | tr -d ' ')"
 dpkg-deb -x "$deb" "$work/files"
+
+# The documentation every user may read; the copyright file in the machine-readable format, the
+# changelog compressed with gzip -9n and naming the package's own version first.
+doc=$work/files/usr/share/doc/keno
+for file in README.md copyright changelog.gz; do
+    [[ ! -e $doc/$file || $(stat -c %a "$doc/$file") == 644 ]] || fail "$file is not 0644"
+done
+if [[ -f $doc/copyright ]]; then
+    [[ $(head -1 "$doc/copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+        fail "the copyright file is not in the machine-readable format"
+    grep -q '^Files: \*$' "$doc/copyright" || fail "the copyright file does not cover every file"
+fi
+if [[ -f $doc/changelog.gz ]]; then
+    gzip -dc "$doc/changelog.gz" >"$work/changelog"
+    gzip -9n -c "$work/changelog" | cmp -s - "$doc/changelog.gz" || fail "changelog.gz is not made by gzip -9n"
+    for fields in "Source Package" "Version Version"; do
+        read -r ofChangelog ofPackage <<<"$fields"
+        latest=$(dpkg-parsechangelog -l "$work/changelog" -S "$ofChangelog")
+        packaged=$(dpkg-deb -f "$deb" "$ofPackage")
+        [[ $latest == "$packaged" ]] || fail "the changelog's latest $ofChangelog is $latest, the package's $packaged"
+    done
+fi
+
+# Not a pipe into grep -q: under pipefail the writer's SIGPIPE, when grep has stopped reading at its
+# match, would fail the check now and then.
+dependsOn() {
+    local depend
+    for depend in "${depends[@]}"; do
+        [[ $depend == "$1" ]] && return 0
+    done
+    return 1
+}
 declare -A owners   # library file -> its Debian package, each asked of dpkg once
 ownerOf() {         # sets package; no subshell, so that the answers are kept
     if [[ -z ${owners[$1]+set} ]]; then
@@ -73,7 +108,7 @@ for program in "$work"/files/usr/lib/keno/*; do
         [[ -n $location ]] || { fail "$(basename "$program") loads $library, which is not found"; continue; }
         ownerOf "$location"
         [[ -n $package ]] || { fail "no Debian package holds $location"; continue; }
-        printf '%s\n' "${depends[@]}" | grep -qxF "$package" ||
+        dependsOn "$package" ||
             fail "$(basename "$program") loads $library of $package, which the package does not depend on"
     done < <(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
 done

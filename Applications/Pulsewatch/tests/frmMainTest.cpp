@@ -3,6 +3,7 @@
 #include <Pulsewatch/frmMain.h>
 
 #include <core/SYSGetComputerName.h>
+#include <testsupport/Patience.h>
 
 #include <QPushButton>
 #include <QTimer>
@@ -15,16 +16,24 @@ using pulsewatch::frmMain;
 
 class frmMainTest : public PulsewatchFixture {
 protected:
+    // How long a running test program may take to answer a ping on a loaded machine.
+    static constexpr int kAnswerMs = 1000;
+
     // A launcher whose checks and searches take test time, loaded and shown as the program does.
     void load(frmMain &launcher)
     {
         launcher.watched().setSearchTimings(20, 3000);
-        launcher.watched().setProbeDeadlineMs(300);
+        launcher.watched().setProbeDeadlineMs(kAnswerMs);
         launcher.Form_Load();
     }
     bool watchingAProgram(frmMain &launcher)
     {
         return eventually([&] { return launcher.watched().watching(); });
+    }
+    // Whether the program, told to hang, has stopped answering: it stays so until told to run.
+    static bool hasHung(long long pid)
+    {
+        return eventually([&] { return !platform::isResponding(pid, kAnswerMs); });
     }
 };
 
@@ -59,12 +68,12 @@ TEST_F(frmMainTest, AHungOrEndedProgramBringsTheLauncherBackAtTheNextCheck)
     EXPECT_FALSE(launcher.isVisible()); // it answers: nothing happens
 
     tellProgram("drawhall", "hang");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(hasHung(launcher.watched().watchedId()));
     launcher.Timer1_Timer();
     EXPECT_TRUE(launcher.isVisible());
 
     tellProgram("drawhall", "run");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(eventually([&] { return platform::isResponding(launcher.watched().watchedId(), kAnswerMs); }));
     launcher.Timer1_Timer();
     EXPECT_TRUE(launcher.isVisible()); // recovering does not hide it again
 
@@ -279,15 +288,27 @@ TEST_F(frmMainTest, TheVpnStepEndsNothingWhenItsProgramDidNotStartOrHasEnded)
 {
     addDesktop("fvpn", "1");
     addDesktop("KillExe", recordingProgram("kill") + " ");
-    for (const std::string &vpn : {std::string("/no/such/vpn"), std::string("true")}) {
-        SCOPED_TRACE(vpn);
+    const struct {
+        const char *vpn;
+        bool started;
+    } cases[] = {{"/no/such/vpn", false}, {"true", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.vpn);
         db.exec("DELETE FROM Keno_Desktop_Config WHERE Name = 'VPNLnk'");
-        addDesktop("VPNLnk", vpn);
+        addDesktop("VPNLnk", c.vpn);
         frmMain launcher;
         load(launcher);
-        duringWait = [](std::int64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(200)); };
+        // The step's wait lasts until the program has ended, however long a loaded machine takes
+        // to run it.
+        bool ended = false;
+        duringWait = [&](std::int64_t) {
+            const auto hasEnded = [&] { return !launcher.vpnProgram().isRunning(); };
+            ended = testsupport::waitUntil(hasEnded, std::chrono::seconds(10));
+        };
         script.answer(platform::vbNo);
         launcher.cmdVPN_Click();
+        EXPECT_EQ(!launcher.vpnProgram().empty(), c.started);
+        ASSERT_TRUE(ended);
         EXPECT_FALSE(wasStarted("kill", std::chrono::milliseconds(200)));
     }
 }
