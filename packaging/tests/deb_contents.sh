@@ -38,6 +38,9 @@ done
 has "- - ./usr/lib/systemd/system/kenohost.service"
 has "- - ./usr/share/keno/autostart/pulsewatch.desktop"
 has "- - ./usr/share/doc/keno/README.md"
+for page in "$source"/docs/*.md; do
+    has "- - ./usr/share/doc/keno/docs/$(basename "$page")"
+done
 has "- - ./usr/share/doc/keno/copyright"
 has "- - ./usr/share/doc/keno/changelog.gz"
 for script in "$source"/database/*/*.sql; do
