@@ -108,10 +108,29 @@ bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const st
     return true;
 }
 
-// "" when the arrays hold a ticket the location's grid could have composed, else the sale's code:
-// -27 a region sold under another special type, -26 a way whose spot count has no price, -22 any
-// other fault of the arrays. Nothing is written before this answers; the wager types are checked
-// apart (wagerTypesSold).
+// Whether a row that plays ways carries a region wager type. The pay calculation reads a region's
+// way only under its region's letter: under any other special type it refuses the way, and with it
+// the verification of the whole game.
+bool playsRegionWagerType(const std::vector<GCARow> &rows, std::size_t count)
+{
+    for (std::size_t i = 0; i < count && i < rows.size(); ++i)
+        if (rows[i].Ways > 0 && rows[i].Price != 0 && detail::isRegionWagerType(rows[i].WagerType))
+            return true;
+    return false;
+}
+
+// The special types a ticket of ways is sold under, as the composition sends them: played on its
+// numbers (empty or "N"), in their order ("P"), or as a card's lines ("G", checked with the card).
+// Any other the pay calculation cannot settle, or settles as a region the ticket never paid for.
+bool isWaySpecialType(const std::string &specialType)
+{
+    return specialType.empty() || specialType == "N" || specialType == "P" || specialType == "G";
+}
+
+// "" when the arrays hold a ticket the location's grid could have composed, under a special type
+// that fits it, else the sale's code: -27 a region wager type sold under another special type,
+// -26 a way whose spot count has no price, -22 any other fault of the arrays or the special type.
+// Nothing is written before this answers; the wager types are checked apart (wagerTypesSold).
 std::string checkTicketContent(const TicketArrays &arrays, std::int16_t largest, const std::string &ogArray,
                                std::int16_t egColumns, const std::string &specialType,
                                const detail::SaleLimits &limits)
@@ -135,6 +154,10 @@ std::string checkTicketContent(const TicketArrays &arrays, std::int16_t largest,
         if (vb::ToCents(rows[0].Price) <= 0)
             return c::WayWithoutPrice;
     } else {
+        if (!isWaySpecialType(specialType))
+            return c::BadTicketDetail;
+        if (playsRegionWagerType(rows, rowCount))
+            return c::RegionWithoutRegion;
         composition::CompositionConfig config;
         config.maxNumsInGroup = limits.maxNumsInGroup;
         config.maxWager = limits.maxWagerUnits;
@@ -565,11 +588,13 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             const detail::Stamp stamp = detail::currentStamp();
             m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
             // A saved ticket is sold again from these strings: they must be a ticket the location
-            // could sell, every row read, its groups whole and its wager types on sale.
+            // could sell, every row read, its groups whole and its wager types on sale. It keeps
+            // no special type, and is sold under none, so it plays no region wager type.
             const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
             if (limits.rows != Rows::One || pintNumOfGames < 1 || pintNumOfGames > limits.maxGamesOnTicket ||
                 pintLargestGrouping < 1 || m_arrays.m_intRowsRead != pintLargestGrouping ||
                 !composition::ReadGroups(ogArray, limits.maxNumsInGroup) ||
+                playsRegionWagerType(m_arrays.m_GCARows, static_cast<std::size_t>(pintLargestGrouping)) ||
                 !wagerTypesSold(m_ado, pstrGameLocation, m_arrays.m_GCARows,
                                 static_cast<std::size_t>(pintLargestGrouping), pstrTicketType))
                 return c::ParentNotWritten;
@@ -895,6 +920,11 @@ std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeC
         // account of the location: a drawer that no account holds could never be balanced.
         const detail::WriterAccount account = detail::lookUpWriter(m_ado, pstrGameLocation, *charged);
         if (account.rows != Rows::One || !account.active)
+            return c::RowNotWritten;
+        // The row counts in the drawer report of its terminal: only an active station of the
+        // location records one, as only such a station pays a ticket.
+        const detail::Station station = detail::lookUpStation(m_ado, pstrGameLocation, *terminal);
+        if (station.rows != Rows::One || station.inactive)
             return c::RowNotWritten;
         const detail::Stamp stamp = detail::currentStamp();
         const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);

@@ -36,6 +36,21 @@ ShiftLookup lookUpShift(core::ADOUtility &ado, const std::string &location)
     return lookup;
 }
 
+Station lookUpStation(core::ADOUtility &ado, const std::string &location, std::int32_t terminal)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select active, TerminalType from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
+        {location, terminal});
+    Station station;
+    station.rows = rowsOf(rs);
+    if (station.rows == Rows::One) {
+        rs.MoveFirst();
+        station.inactive = vb::CStr(rs.field("active")) == "N";
+        station.satellite = vb::Trim(vb::CStr(rs.field("TerminalType"))) == core::kTerminalSatellite;
+    }
+    return station;
+}
+
 OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location)
 {
     platform::Recordset rs = ado.OpenClientRecordSet(

@@ -77,6 +77,15 @@ inline Rows rowsOf(const platform::Recordset &rs)
     return n == 0 ? Rows::None : (n == 1 ? Rows::One : Rows::Many);
 }
 
+// A station's row: whether it may write money (an active row of the location), and whether it is
+// a satellite, as the database has it.
+struct Station {
+    Rows rows = Rows::None;
+    bool inactive = false;
+    bool satellite = false;
+};
+Station lookUpStation(core::ADOUtility &ado, const std::string &location, std::int32_t terminal);
+
 // The location's current shift; none when the location has no keno_shift row or several (rows
 // tells which).
 struct ShiftLookup {

@@ -85,11 +85,8 @@ bool PlayableWays(const std::vector<Group> &groups, bool card, const Composition
                   ExplodedCombinations &out)
 {
     if (card) {
-        if (groups.size() != std::size_t(kCardColumns))
+        if (!IsCard(groups))
             return false;
-        for (const auto &column : groups)
-            if (column.size() != std::size_t(kCardRows))
-                return false;
         BuildCardLines(groups, out);
         return true;
     }
