@@ -269,30 +269,20 @@ std::string rowsCode(Rows rows, const char *many, const char *none)
 std::string stationCode(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
                         std::int32_t logId, const WriteCodes &codes)
 {
-    platform::Recordset station = ado.OpenClientRecordSet(
-        "select active from keno_terminal_config where GameLocation = ? and TerminalNum = ?", {location, terminal});
-    if (station.RecordCount() != 1)
+    const detail::StationAndWriter found = detail::lookUpStationAndWriter(ado, location, terminal, logId);
+    if (found.station.rows != Rows::One)
         return codes.terminalUnknown;
-    station.MoveFirst();
-    if (vb::CStr(station.field("active")) == "N")
-        return codes.terminalInactive;
-    if (!detail::writerLoggedOnAt(ado, location, logId, terminal))
+    if (found.station.inactive || !detail::loggedOnAt(found.writer, terminal))
         return codes.terminalInactive;
     return "";
 }
 
 // "" when one game of the ticket costs no more than the location's one maxwager allows.
-std::string wagerLimitCode(core::ADOUtility &ado, const std::string &location, std::int64_t costCents,
-                           const WriteCodes &codes)
+std::string wagerLimitCode(const detail::SaleLimits &limits, std::int64_t costCents, const WriteCodes &codes)
 {
-    platform::Recordset config =
-        ado.OpenClientRecordSet("select maxwager from keno_game_config where GameLocation = ?", {location});
-    if (config.RecordCount() >= 2)
-        return codes.wagerConfigDoubled;
-    if (config.RecordCount() == 0)
-        return codes.wagerConfigMissing;
-    config.MoveFirst();
-    if (costCents > detail::centsOf(config.field("maxwager")))
+    if (std::string code = rowsCode(limits.rows, codes.wagerConfigDoubled, codes.wagerConfigMissing); !code.empty())
+        return code;
+    if (costCents > detail::centsOf(limits.maxWager))
         return codes.overMaxWager;
     return "";
 }
@@ -351,12 +341,11 @@ struct WrittenTicket {
     std::int64_t amountCents = 0; // what the ticket's games cost
 };
 
-// Writes the ticket's rows, raises its pool and logs and prints its sale: "" when written, else the
-// member's code (the member votes to abort, so nothing of it stays).
+// Writes the ticket's rows in the location's shift, raises its pool and logs and prints its sale:
+// "" when written, else the member's code (the member votes to abort, so nothing of it stays).
 std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, const TicketToWrite &ticket,
-                        const WriteCodes &codes, WrittenTicket &written)
+                        const detail::ShiftLookup &shift, const WriteCodes &codes, WrittenTicket &written)
 {
-    const detail::ShiftLookup shift = detail::lookUpShift(ado, ticket.location);
     if (std::string code = rowsCode(shift.rows, codes.shiftDoubled, codes.shiftMissing); !code.empty())
         return code;
 
@@ -446,13 +435,12 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             if (!terminal || !logId || pintNumOfGames < 1 || !core::isTicketType(pstrTicketType))
                 return c::BadTicketDetail;
 
-            if (std::string code = hoursCode(vb::Trim(GameOpen(pstrGameLocation)), kSaleCodes); !code.empty())
-                return code;
-            const detail::Stamp stamp = detail::currentStamp();
             // The game range and the ticket's limits are the location's, whatever the station sent.
-            const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
-            if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
+            const detail::SaleReading reading = detail::readForSale(m_ado, pstrGameLocation);
+            if (std::string code = hoursCode(reading.hours, kSaleCodes); !code.empty())
                 return code;
+            const detail::SaleLimits &limits = reading.limits;
+            const detail::Stamp stamp = detail::currentStamp();
             if (pintNumOfGames > limits.maxGamesOnTicket)
                 return c::BadTicketDetail;
 
@@ -487,11 +475,10 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             if (std::string code = stationCode(m_ado, pstrGameLocation, *terminal, *logId, kSaleCodes); !code.empty())
                 return code;
             charge.costCents = m_arrays.CalcGameCost(pintLargestGrouping);
-            if (std::string code = wagerLimitCode(m_ado, pstrGameLocation, charge.costCents, kSaleCodes);
-                !code.empty())
+            if (std::string code = wagerLimitCode(limits, charge.costCents, kSaleCodes); !code.empty())
                 return code;
 
-            const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+            const detail::OpenGameLookup &game = reading.game;
             if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
                 return code;
 
@@ -552,7 +539,8 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             };
 
             WrittenTicket written;
-            if (std::string code = writeTicket(m_ado, printer, ticket, kSaleCodes, written); !code.empty())
+            if (std::string code = writeTicket(m_ado, printer, ticket, reading.shift, kSaleCodes, written);
+                !code.empty())
                 return code;
             if (m_objContext)
                 m_objContext->SetComplete();
@@ -863,8 +851,7 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         // The old ticket's ways are charged at the limit and the pool of today.
         again.charge = [&](TicketCharge &charge) -> std::string {
             charge.costCents = m_arrays.CalcGameCost(largest);
-            if (std::string code = wagerLimitCode(m_ado, pstrGameLocation, charge.costCents, kReplayCodes);
-                !code.empty())
+            if (std::string code = wagerLimitCode(limits, charge.costCents, kReplayCodes); !code.empty())
                 return code;
             if (progressive == "Y") {
                 const auto percent = progressivePercent(m_ado, pstrGameLocation, firstType);
@@ -876,7 +863,8 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         };
 
         WrittenTicket written;
-        if (std::string code = writeTicket(m_ado, printer, again, kReplayCodes, written); !code.empty())
+        const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
+        if (std::string code = writeTicket(m_ado, printer, again, shift, kReplayCodes, written); !code.empty())
             return code;
         if (m_objContext)
             m_objContext->SetComplete();

@@ -68,13 +68,14 @@ std::string clsTicketCreate::readSettlementRows(const std::string &location, con
     rows.logId = *logId;
     rows.stamp = detail::currentStamp();
     rows.key = ticketKey(location, *ticket);
-    rows.station = detail::lookUpStation(ado, location, *terminal);
+    const detail::StationAndWriter found = detail::lookUpStationAndWriter(ado, location, *terminal, *logId);
+    rows.station = found.station;
     if (rows.station.rows != Rows::One)
         return codes.terminalUnknown;
     if (rows.station.inactive)
         return codes.terminalInactive;
     // The money paid out is charged to the writer's drawer: only the writer logged on there.
-    if (!detail::writerLoggedOnAt(ado, location, *logId, *terminal))
+    if (!detail::loggedOnAt(found.writer, *terminal))
         return codes.terminalInactive;
     rows.ways = ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, rows.key);
     if (rows.ways.RecordCount() != 1)
