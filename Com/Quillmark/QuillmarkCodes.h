@@ -10,7 +10,8 @@ inline constexpr const char *ShutDown = "-13";          // wagering shut down at
 inline constexpr const char *HoursConfigDoubled = "-14"; // two or more keno_game_config rows
 inline constexpr const char *HoursConfigMissing = "-15"; // no keno_game_config row
 inline constexpr const char *OutsideHours = "-17";
-inline constexpr const char *BadTicketDetail = "-22";   // GCA ways and EG rows disagree, or a bad argument (a ticket type but S, P, D, L)
+inline constexpr const char *BadTicketDetail = "-22";   // GCA ways and EG rows disagree, or a bad argument (a ticket type but S, P, D, L,
+                                                        // a special type that fits no ticket of the arrays)
 inline constexpr const char *ProgressiveType = "-20";   // progressive wager type not found exactly once
 inline constexpr const char *TerminalUnknown = "-18";
 inline constexpr const char *TerminalInactive = "-19";  // also a writer not logged on at that station
@@ -25,6 +26,7 @@ inline constexpr const char *ParentNotWritten = "-6";
 inline constexpr const char *GroupNotWritten = "-7";
 inline constexpr const char *WaysNotWritten = "-8";
 inline constexpr const char *RegionWithoutRegion = "-27"; // region wager type with special type P, "", N or G
+                                                          // (on any row that plays ways)
 inline constexpr const char *WayWithoutPrice = "-26";
 inline constexpr const char *ChildNotWritten = "-9";
 inline constexpr const char *ProgressiveNotRaised = "-21";
@@ -65,13 +67,15 @@ namespace hand { // write_hand_ticket (plain)
 inline constexpr const char *ShiftDoubled = "-1";
 inline constexpr const char *ShiftMissing = "-2";
 inline constexpr const char *RowNotWritten = "-3"; // also a value, log id or terminal that is not a number,
-                                                   // or a charged log id that is no active account here
+                                                   // a charged log id that is no active account here,
+                                                   // or a terminal that is no active station here
 } // namespace hand
 
 namespace save { // save_ticket (plain)
 inline constexpr const char *ShiftDoubled = "-7";
 inline constexpr const char *ShiftMissing = "-8";
-inline constexpr const char *ParentNotWritten = "-1"; // also a log id or terminal that is not a number
+inline constexpr const char *ParentNotWritten = "-1"; // also a log id or terminal that is not a number, or
+                                                      // strings no sale takes (a region wager type among them)
 inline constexpr const char *GroupNotWritten = "-3";
 inline constexpr const char *WaysNotWritten = "-4";
 inline constexpr const char *SaveRowNotWritten = "-5";

@@ -108,10 +108,29 @@ bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const st
     return true;
 }
 
-// "" when the arrays hold a ticket the location's grid could have composed, else the sale's code:
-// -27 a region sold under another special type, -26 a way whose spot count has no price, -22 any
-// other fault of the arrays. Nothing is written before this answers; the wager types are checked
-// apart (wagerTypesSold).
+// Whether a row that plays ways carries a region wager type. The pay calculation reads a region's
+// way only under its region's letter: under any other special type it refuses the way, and with it
+// the verification of the whole game.
+bool playsRegionWagerType(const std::vector<GCARow> &rows, std::size_t count)
+{
+    for (std::size_t i = 0; i < count && i < rows.size(); ++i)
+        if (rows[i].Ways > 0 && rows[i].Price != 0 && detail::isRegionWagerType(rows[i].WagerType))
+            return true;
+    return false;
+}
+
+// The special types a ticket of ways is sold under, as the composition sends them: played on its
+// numbers (empty or "N"), in their order ("P"), or as a card's lines ("G", checked with the card).
+// Any other the pay calculation cannot settle, or settles as a region the ticket never paid for.
+bool isWaySpecialType(const std::string &specialType)
+{
+    return specialType.empty() || specialType == "N" || specialType == "P" || specialType == "G";
+}
+
+// "" when the arrays hold a ticket the location's grid could have composed, under a special type
+// that fits it, else the sale's code: -27 a region wager type sold under another special type,
+// -26 a way whose spot count has no price, -22 any other fault of the arrays or the special type.
+// Nothing is written before this answers; the wager types are checked apart (wagerTypesSold).
 std::string checkTicketContent(const TicketArrays &arrays, std::int16_t largest, const std::string &ogArray,
                                std::int16_t egColumns, const std::string &specialType,
                                const detail::SaleLimits &limits)
@@ -135,6 +154,10 @@ std::string checkTicketContent(const TicketArrays &arrays, std::int16_t largest,
         if (vb::ToCents(rows[0].Price) <= 0)
             return c::WayWithoutPrice;
     } else {
+        if (!isWaySpecialType(specialType))
+            return c::BadTicketDetail;
+        if (playsRegionWagerType(rows, rowCount))
+            return c::RegionWithoutRegion;
         composition::CompositionConfig config;
         config.maxNumsInGroup = limits.maxNumsInGroup;
         config.maxWager = limits.maxWagerUnits;
@@ -246,30 +269,20 @@ std::string rowsCode(Rows rows, const char *many, const char *none)
 std::string stationCode(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
                         std::int32_t logId, const WriteCodes &codes)
 {
-    platform::Recordset station = ado.OpenClientRecordSet(
-        "select active from keno_terminal_config where GameLocation = ? and TerminalNum = ?", {location, terminal});
-    if (station.RecordCount() != 1)
+    const detail::StationAndWriter found = detail::lookUpStationAndWriter(ado, location, terminal, logId);
+    if (found.station.rows != Rows::One)
         return codes.terminalUnknown;
-    station.MoveFirst();
-    if (vb::CStr(station.field("active")) == "N")
-        return codes.terminalInactive;
-    if (!detail::writerLoggedOnAt(ado, location, logId, terminal))
+    if (found.station.inactive || !detail::loggedOnAt(found.writer, terminal))
         return codes.terminalInactive;
     return "";
 }
 
 // "" when one game of the ticket costs no more than the location's one maxwager allows.
-std::string wagerLimitCode(core::ADOUtility &ado, const std::string &location, std::int64_t costCents,
-                           const WriteCodes &codes)
+std::string wagerLimitCode(const detail::SaleLimits &limits, std::int64_t costCents, const WriteCodes &codes)
 {
-    platform::Recordset config =
-        ado.OpenClientRecordSet("select maxwager from keno_game_config where GameLocation = ?", {location});
-    if (config.RecordCount() >= 2)
-        return codes.wagerConfigDoubled;
-    if (config.RecordCount() == 0)
-        return codes.wagerConfigMissing;
-    config.MoveFirst();
-    if (costCents > detail::centsOf(config.field("maxwager")))
+    if (std::string code = rowsCode(limits.rows, codes.wagerConfigDoubled, codes.wagerConfigMissing); !code.empty())
+        return code;
+    if (costCents > detail::centsOf(limits.maxWager))
         return codes.overMaxWager;
     return "";
 }
@@ -328,12 +341,11 @@ struct WrittenTicket {
     std::int64_t amountCents = 0; // what the ticket's games cost
 };
 
-// Writes the ticket's rows, raises its pool and logs and prints its sale: "" when written, else the
-// member's code (the member votes to abort, so nothing of it stays).
+// Writes the ticket's rows in the location's shift, raises its pool and logs and prints its sale:
+// "" when written, else the member's code (the member votes to abort, so nothing of it stays).
 std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, const TicketToWrite &ticket,
-                        const WriteCodes &codes, WrittenTicket &written)
+                        const detail::ShiftLookup &shift, const WriteCodes &codes, WrittenTicket &written)
 {
-    const detail::ShiftLookup shift = detail::lookUpShift(ado, ticket.location);
     if (std::string code = rowsCode(shift.rows, codes.shiftDoubled, codes.shiftMissing); !code.empty())
         return code;
 
@@ -423,13 +435,12 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             if (!terminal || !logId || pintNumOfGames < 1 || !core::isTicketType(pstrTicketType))
                 return c::BadTicketDetail;
 
-            if (std::string code = hoursCode(vb::Trim(GameOpen(pstrGameLocation)), kSaleCodes); !code.empty())
-                return code;
-            const detail::Stamp stamp = detail::currentStamp();
             // The game range and the ticket's limits are the location's, whatever the station sent.
-            const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
-            if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
+            const detail::SaleReading reading = detail::readForSale(m_ado, pstrGameLocation);
+            if (std::string code = hoursCode(reading.hours, kSaleCodes); !code.empty())
                 return code;
+            const detail::SaleLimits &limits = reading.limits;
+            const detail::Stamp stamp = detail::currentStamp();
             if (pintNumOfGames > limits.maxGamesOnTicket)
                 return c::BadTicketDetail;
 
@@ -464,11 +475,10 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             if (std::string code = stationCode(m_ado, pstrGameLocation, *terminal, *logId, kSaleCodes); !code.empty())
                 return code;
             charge.costCents = m_arrays.CalcGameCost(pintLargestGrouping);
-            if (std::string code = wagerLimitCode(m_ado, pstrGameLocation, charge.costCents, kSaleCodes);
-                !code.empty())
+            if (std::string code = wagerLimitCode(limits, charge.costCents, kSaleCodes); !code.empty())
                 return code;
 
-            const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+            const detail::OpenGameLookup &game = reading.game;
             if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
                 return code;
 
@@ -529,7 +539,8 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             };
 
             WrittenTicket written;
-            if (std::string code = writeTicket(m_ado, printer, ticket, kSaleCodes, written); !code.empty())
+            if (std::string code = writeTicket(m_ado, printer, ticket, reading.shift, kSaleCodes, written);
+                !code.empty())
                 return code;
             if (m_objContext)
                 m_objContext->SetComplete();
@@ -565,11 +576,13 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             const detail::Stamp stamp = detail::currentStamp();
             m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
             // A saved ticket is sold again from these strings: they must be a ticket the location
-            // could sell, every row read, its groups whole and its wager types on sale.
+            // could sell, every row read, its groups whole and its wager types on sale. It keeps
+            // no special type, and is sold under none, so it plays no region wager type.
             const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
             if (limits.rows != Rows::One || pintNumOfGames < 1 || pintNumOfGames > limits.maxGamesOnTicket ||
                 pintLargestGrouping < 1 || m_arrays.m_intRowsRead != pintLargestGrouping ||
                 !composition::ReadGroups(ogArray, limits.maxNumsInGroup) ||
+                playsRegionWagerType(m_arrays.m_GCARows, static_cast<std::size_t>(pintLargestGrouping)) ||
                 !wagerTypesSold(m_ado, pstrGameLocation, m_arrays.m_GCARows,
                                 static_cast<std::size_t>(pintLargestGrouping), pstrTicketType))
                 return c::ParentNotWritten;
@@ -838,8 +851,7 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         // The old ticket's ways are charged at the limit and the pool of today.
         again.charge = [&](TicketCharge &charge) -> std::string {
             charge.costCents = m_arrays.CalcGameCost(largest);
-            if (std::string code = wagerLimitCode(m_ado, pstrGameLocation, charge.costCents, kReplayCodes);
-                !code.empty())
+            if (std::string code = wagerLimitCode(limits, charge.costCents, kReplayCodes); !code.empty())
                 return code;
             if (progressive == "Y") {
                 const auto percent = progressivePercent(m_ado, pstrGameLocation, firstType);
@@ -851,7 +863,8 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         };
 
         WrittenTicket written;
-        if (std::string code = writeTicket(m_ado, printer, again, kReplayCodes, written); !code.empty())
+        const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
+        if (std::string code = writeTicket(m_ado, printer, again, shift, kReplayCodes, written); !code.empty())
             return code;
         if (m_objContext)
             m_objContext->SetComplete();
@@ -895,6 +908,11 @@ std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeC
         // account of the location: a drawer that no account holds could never be balanced.
         const detail::WriterAccount account = detail::lookUpWriter(m_ado, pstrGameLocation, *charged);
         if (account.rows != Rows::One || !account.active)
+            return c::RowNotWritten;
+        // The row counts in the drawer report of its terminal: only an active station of the
+        // location records one, as only such a station pays a ticket.
+        const detail::Station station = detail::lookUpStation(m_ado, pstrGameLocation, *terminal);
+        if (station.rows != Rows::One || station.inactive)
             return c::RowNotWritten;
         const detail::Stamp stamp = detail::currentStamp();
         const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);

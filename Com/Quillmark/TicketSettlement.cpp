@@ -25,28 +25,6 @@ platform::VariantList ticketKey(const std::string &location, const detail::Ticke
 
 const char *const kTicketFilter = " where GameLocation = ? and TerminalNum = ? and SeqNumber = ?";
 
-// The paying or voiding station's row: whether it may settle, and whether it is a satellite, as the
-// database has it.
-struct Station {
-    Rows rows = Rows::None;
-    bool inactive = false;
-    bool satellite = false;
-};
-Station lookUpStation(core::ADOUtility &ado, const std::string &location, std::int32_t terminal)
-{
-    platform::Recordset rs = ado.OpenClientRecordSet(
-        "select active, TerminalType from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
-        {location, terminal});
-    Station station;
-    station.rows = detail::rowsOf(rs);
-    if (station.rows == Rows::One) {
-        rs.MoveFirst();
-        station.inactive = vb::CStr(rs.field("active")) == "N";
-        station.satellite = vb::Trim(vb::CStr(rs.field("TerminalType"))) == core::kTerminalSatellite;
-    }
-    return station;
-}
-
 } // namespace
 
 // What a payment and a void read first, in the same order: the ticket, station and log id numbers,
@@ -67,7 +45,7 @@ struct clsTicketCreate::SettlementRows {
     std::int32_t logId = 0;
     detail::Stamp stamp;
     platform::VariantList key; // the ticket's, for its rows
-    Station station;
+    detail::Station station;
     platform::Recordset ways;
     platform::Recordset group;
     detail::ShiftLookup shift;
@@ -90,13 +68,14 @@ std::string clsTicketCreate::readSettlementRows(const std::string &location, con
     rows.logId = *logId;
     rows.stamp = detail::currentStamp();
     rows.key = ticketKey(location, *ticket);
-    rows.station = lookUpStation(ado, location, *terminal);
+    const detail::StationAndWriter found = detail::lookUpStationAndWriter(ado, location, *terminal, *logId);
+    rows.station = found.station;
     if (rows.station.rows != Rows::One)
         return codes.terminalUnknown;
     if (rows.station.inactive)
         return codes.terminalInactive;
     // The money paid out is charged to the writer's drawer: only the writer logged on there.
-    if (!detail::writerLoggedOnAt(ado, location, *logId, *terminal))
+    if (!detail::loggedOnAt(found.writer, *terminal))
         return codes.terminalInactive;
     rows.ways = ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, rows.key);
     if (rows.ways.RecordCount() != 1)

@@ -24,37 +24,75 @@ core::ADOUtility ticketDataAccess()
     return ado;
 }
 
-ShiftLookup lookUpShift(core::ADOUtility &ado, const std::string &location)
+namespace {
+
+// A game hour as a time of day in whole minutes: "HH:MM" or "HH:MM:SS", the seconds not counting.
+int minutesOfDay(const std::string &text)
 {
-    platform::Recordset rs = ado.OpenClientRecordSet("select Shift from keno_shift where GameLocation = ?", {location});
-    ShiftLookup lookup;
-    lookup.rows = rowsOf(rs);
-    if (lookup.rows == Rows::One) {
-        rs.MoveFirst();
-        lookup.shift = vb::CInt(rs.field("Shift"));
-    }
-    return lookup;
+    const std::string t = vb::Trim(text);
+    const auto colon = t.find(':');
+    if (colon == std::string::npos || !vb::IsNumeric(t.substr(0, colon)))
+        throw platform::ComError(13, "Quillmark", "Type mismatch");
+    const std::string rest = t.substr(colon + 1, 2);
+    if (!vb::IsNumeric(rest))
+        throw platform::ComError(13, "Quillmark", "Type mismatch");
+    const int hours = vb::CInt(platform::Variant(t.substr(0, colon)));
+    const int minutes = vb::CInt(platform::Variant(rest));
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
+        throw platform::ComError(13, "Quillmark", "Type mismatch");
+    return hours * 60 + minutes;
 }
 
-OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location)
+// The game-hours check's answer from the location's keno_game_config rows (shutdowngame,
+// gamestarttime, gamefinishtime): "1" open, "0" wagering shut down, "-4" outside the hours, "-1"
+// several rows, "-2" none. The hours run past midnight: open at or before the finish or at or
+// after the start, in whole minutes.
+std::string gameHoursAnswer(platform::Recordset &rs)
 {
-    platform::Recordset rs = ado.OpenClientRecordSet(
-        "select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'", {location});
-    OpenGameLookup lookup;
-    lookup.rows = rowsOf(rs);
-    if (lookup.rows == Rows::One) {
-        rs.MoveFirst();
-        lookup.absText = vb::Trim(fieldText(rs, "absGameNumber"));
-        lookup.absGame = vb::CLng(platform::Variant(lookup.absText));
-    }
-    return lookup;
+    const int now = secondsOfDayNow();
+    if (rs.RecordCount() >= 2)
+        return "-1";
+    if (rs.RecordCount() == 0)
+        return "-2";
+    rs.MoveFirst();
+    const std::string shutdown = fieldText(rs, "shutdowngame");
+    const int start = minutesOfDay(fieldText(rs, "gamestarttime")) * 60;
+    const int finish = minutesOfDay(fieldText(rs, "gamefinishtime")) * 60;
+    if (vb::Trim(shutdown) == "Y")
+        return "0";
+    if (core::withinGameHours(start, finish, now))
+        return "1";
+    return "-4";
 }
 
-SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
+// The station of a lookup's rows (active, TerminalType), its row current when there is one.
+Station stationOf(platform::Recordset &rs)
 {
-    platform::Recordset rs = ado.OpenClientRecordSet(
-        "select GameRange, MaxGamesOnTicket, MaxNumsInGroup, MaxWager from keno_game_config where GameLocation = ?",
-        {location});
+    Station station;
+    station.rows = rowsOf(rs);
+    if (station.rows == Rows::One) {
+        rs.MoveFirst();
+        station.inactive = vb::CStr(rs.field("active")) == "N";
+        station.satellite = vb::Trim(vb::CStr(rs.field("TerminalType"))) == core::kTerminalSatellite;
+    }
+    return station;
+}
+
+WriterAccount accountOf(Rows rows, const platform::Variant &active, const platform::Variant &terminal)
+{
+    WriterAccount account;
+    account.rows = rows;
+    if (rows == Rows::One) {
+        account.active = !active.isNull() && vb::Trim(vb::CStr(active)) == core::kActive;
+        account.terminal = terminal.isNull() ? 0 : vb::CLng(terminal);
+    }
+    return account;
+}
+
+// The location's limits from its keno_game_config rows (GameRange, MaxGamesOnTicket,
+// MaxNumsInGroup, MaxWager), read only when there is exactly one.
+SaleLimits limitsOf(platform::Recordset &rs)
+{
     SaleLimits limits;
     limits.rows = rowsOf(rs);
     if (limits.rows != Rows::One)
@@ -69,7 +107,116 @@ SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
     limits.maxGamesOnTicket = vb::CLng(orNothing("MaxGamesOnTicket"));
     limits.maxNumsInGroup = vb::CInt(orNothing("MaxNumsInGroup"));
     limits.maxWagerUnits = vb::CLng(orNothing("MaxWager"));
+    limits.maxWager = rs.field("MaxWager");
     return limits;
+}
+
+// The open game from its lookup's rows and its absGameNumber, trimmed as results return it.
+OpenGameLookup openGameOf(Rows rows, const platform::Variant &absGameNumber)
+{
+    OpenGameLookup lookup;
+    lookup.rows = rows;
+    if (rows == Rows::One) {
+        lookup.absText = vb::Trim(textOf(absGameNumber));
+        lookup.absGame = vb::CLng(platform::Variant(lookup.absText));
+    }
+    return lookup;
+}
+
+ShiftLookup shiftOf(Rows rows, const platform::Variant &shift)
+{
+    ShiftLookup lookup;
+    lookup.rows = rows;
+    if (rows == Rows::One)
+        lookup.shift = vb::CInt(shift);
+    return lookup;
+}
+
+} // namespace
+
+ShiftLookup lookUpShift(core::ADOUtility &ado, const std::string &location)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet("select Shift from keno_shift where GameLocation = ?", {location});
+    const Rows rows = rowsOf(rs);
+    if (rows == Rows::One)
+        rs.MoveFirst();
+    return shiftOf(rows, rows == Rows::One ? rs.field("Shift") : platform::Variant());
+}
+
+Station lookUpStation(core::ADOUtility &ado, const std::string &location, std::int32_t terminal)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select active, TerminalType from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
+        {location, terminal});
+    return stationOf(rs);
+}
+
+StationAndWriter lookUpStationAndWriter(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
+                                        std::int32_t logId)
+{
+    // Both keys are primary keys, so the join finds one row at most: the station's, with the
+    // account's columns empty when the location has no such account.
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select t.active, t.TerminalType, w.LogId as WriterLogId, w.Active as WriterActive, "
+        "w.TerminalNum as WriterTerminal from keno_terminal_config t left join keno_writer w "
+        "on w.GameLocation = t.GameLocation and w.LogId = ? where t.GameLocation = ? and t.TerminalNum = ?",
+        {logId, location, terminal});
+    StationAndWriter found;
+    found.station = stationOf(rs);
+    if (found.station.rows == Rows::One) {
+        const bool account = !rs.field("WriterLogId").isNull();
+        found.writer = accountOf(account ? Rows::One : Rows::None, rs.field("WriterActive"),
+                                 rs.field("WriterTerminal"));
+    }
+    return found;
+}
+
+OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'", {location});
+    const Rows rows = rowsOf(rs);
+    if (rows == Rows::One)
+        rs.MoveFirst();
+    return openGameOf(rows, rows == Rows::One ? rs.field("absGameNumber") : platform::Variant());
+}
+
+SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select GameRange, MaxGamesOnTicket, MaxNumsInGroup, MaxWager from keno_game_config where GameLocation = ?",
+        {location});
+    return limitsOf(rs);
+}
+
+SaleReading readForSale(core::ADOUtility &ado, const std::string &location)
+{
+    // The lookups of other tables are counted beside their values, so each still tells none, one
+    // and several rows apart; with no keno_game_config row there is nothing to sell anyway. They
+    // count 1 rather than *: the data layer keeps no statement with a * in it prepared.
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select c.shutdowngame, c.gamestarttime, c.gamefinishtime, c.GameRange, c.MaxGamesOnTicket, "
+        "c.MaxNumsInGroup, c.MaxWager, "
+        "(select count(1) from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O') "
+        "as OpenGames, "
+        "(select max(b.absGameNumber) from keno_ball_draw b where b.GameLocation = c.GameLocation "
+        "and b.GameStatus = 'O') as OpenGame, "
+        "(select count(1) from keno_shift s where s.GameLocation = c.GameLocation) as Shifts, "
+        "(select max(s.Shift) from keno_shift s where s.GameLocation = c.GameLocation) as Shift "
+        "from keno_game_config c where c.GameLocation = ?",
+        {location});
+    SaleReading reading;
+    reading.hours = gameHoursAnswer(rs);
+    if (reading.hours != "1")
+        return reading; // a location that sells nothing now: nothing more is read of its row
+    reading.limits = limitsOf(rs);
+    const auto counted = [&](const char *count) {
+        const std::int64_t n = vb::CLng(rs.field(count));
+        return n == 0 ? Rows::None : (n == 1 ? Rows::One : Rows::Many);
+    };
+    reading.game = openGameOf(counted("OpenGames"), rs.field("OpenGame"));
+    reading.shift = shiftOf(counted("Shifts"), rs.field("Shift"));
+    return reading;
 }
 
 double cashRowLimit()
@@ -105,44 +252,22 @@ WriterAccount lookUpWriter(core::ADOUtility &ado, const std::string &location, s
 {
     platform::Recordset rs = ado.OpenClientRecordSet(
         "select Active, TerminalNum from keno_writer where GameLocation = ? and LogId = ?", {location, logId});
-    WriterAccount account;
-    account.rows = rowsOf(rs);
-    if (account.rows != Rows::One)
-        return account;
+    const Rows rows = rowsOf(rs);
+    if (rows != Rows::One)
+        return accountOf(rows, {}, {});
     rs.MoveFirst();
-    const platform::Variant &active = rs.field("Active");
-    const platform::Variant &terminal = rs.field("TerminalNum");
-    account.active = !active.isNull() && vb::Trim(vb::CStr(active)) == core::kActive;
-    account.terminal = terminal.isNull() ? 0 : vb::CLng(terminal);
-    return account;
+    return accountOf(rows, rs.field("Active"), rs.field("TerminalNum"));
+}
+
+bool loggedOnAt(const WriterAccount &account, std::int32_t terminal)
+{
+    return account.rows == Rows::One && account.active && terminal != 0 && account.terminal == terminal;
 }
 
 bool writerLoggedOnAt(core::ADOUtility &ado, const std::string &location, std::int32_t logId, std::int32_t terminal)
 {
-    const WriterAccount account = lookUpWriter(ado, location, logId);
-    return account.rows == Rows::One && account.active && terminal != 0 && account.terminal == terminal;
+    return loggedOnAt(lookUpWriter(ado, location, logId), terminal);
 }
-
-namespace {
-
-// A game hour as a time of day in whole minutes: "HH:MM" or "HH:MM:SS", the seconds not counting.
-int minutesOfDay(const std::string &text)
-{
-    const std::string t = vb::Trim(text);
-    const auto colon = t.find(':');
-    if (colon == std::string::npos || !vb::IsNumeric(t.substr(0, colon)))
-        throw platform::ComError(13, "Quillmark", "Type mismatch");
-    const std::string rest = t.substr(colon + 1, 2);
-    if (!vb::IsNumeric(rest))
-        throw platform::ComError(13, "Quillmark", "Type mismatch");
-    const int hours = vb::CInt(platform::Variant(t.substr(0, colon)));
-    const int minutes = vb::CInt(platform::Variant(rest));
-    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
-        throw platform::ComError(13, "Quillmark", "Type mismatch");
-    return hours * 60 + minutes;
-}
-
-} // namespace
 
 } // namespace detail
 
@@ -151,23 +276,10 @@ using detail::Rows;
 std::string clsTicketCreate::GameOpen(const std::string &pstrGameLocation)
 {
     return guarded<std::string>("GameOpen", false, [&]() -> std::string {
-        const int now = detail::secondsOfDayNow();
         platform::Recordset rs = m_ado.OpenClientRecordSet(
             "select shutdowngame, gamestarttime, gamefinishtime from keno_game_config where GameLocation = ?",
             {pstrGameLocation});
-        if (rs.RecordCount() >= 2)
-            return "-1";
-        if (rs.RecordCount() == 0)
-            return "-2";
-        rs.MoveFirst();
-        const std::string shutdown = detail::fieldText(rs, "shutdowngame");
-        const int start = detail::minutesOfDay(detail::fieldText(rs, "gamestarttime")) * 60;
-        const int finish = detail::minutesOfDay(detail::fieldText(rs, "gamefinishtime")) * 60;
-        if (vb::Trim(shutdown) == "Y")
-            return "0";
-        if (core::withinGameHours(start, finish, now))
-            return "1";
-        return "-4";
+        return detail::gameHoursAnswer(rs);
     });
 }
 

@@ -77,6 +77,15 @@ inline Rows rowsOf(const platform::Recordset &rs)
     return n == 0 ? Rows::None : (n == 1 ? Rows::One : Rows::Many);
 }
 
+// A station's row: whether it may write money (an active row of the location), and whether it is
+// a satellite, as the database has it.
+struct Station {
+    Rows rows = Rows::None;
+    bool inactive = false;
+    bool satellite = false;
+};
+Station lookUpStation(core::ADOUtility &ado, const std::string &location, std::int32_t terminal);
+
 // The location's current shift; none when the location has no keno_shift row or several (rows
 // tells which).
 struct ShiftLookup {
@@ -101,8 +110,20 @@ struct SaleLimits {
     std::int32_t maxGamesOnTicket = 0;
     std::int16_t maxNumsInGroup = 0;  // the most numbers of a way
     std::int32_t maxWagerUnits = 0;   // MaxWager in whole currency units, as the stations explode with it
+    platform::Variant maxWager;       // as stored: one game of a ticket costs at most this
 };
 SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location);
+
+// What a sale reads of its location before it checks the ticket, in one statement: every statement
+// is a round trip to the database server and a compile in the SQLite driver, and a sale is what the
+// stations wait for. The rest is read only when the game hours allow a sale.
+struct SaleReading {
+    std::string hours; // the game-hours check's answer (GameOpen's "1", "0", "-1", "-2" or "-4")
+    SaleLimits limits;
+    OpenGameLookup game;
+    ShiftLookup shift;
+};
+SaleReading readForSale(core::ADOUtility &ado, const std::string &location);
 
 // The most one cash row may move where the location's limits name nothing that applies: the
 // setting MaxCashRowAmount (General), so a site with bigger fills can raise it.
@@ -122,11 +143,21 @@ struct WriterAccount {
     std::int32_t terminal = 0;
 };
 WriterAccount lookUpWriter(core::ADOUtility &ado, const std::string &location, std::int32_t logId);
-// Whether money may be written against the log id at that station: it is an active account of the
+// Whether money may be written against the account at that station: it is an active account of the
 // location whose log-on is at that station. A station names its writer itself, so without this any
 // caller could charge a sale, a payment or a void to any drawer, or to an account that is none.
+bool loggedOnAt(const WriterAccount &account, std::int32_t terminal);
 bool writerLoggedOnAt(core::ADOUtility &ado, const std::string &location, std::int32_t logId,
                       std::int32_t terminal);
+
+// The station's row and the account of the log id that writes at it, read in one statement: a
+// sale, a replay, a payment and a void check both before they write.
+struct StationAndWriter {
+    Station station;
+    WriterAccount writer;
+};
+StationAndWriter lookUpStationAndWriter(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
+                                        std::int32_t logId);
 
 // The log printing server, created when the call starts (a call that could not print its line
 // does no work). A member hands it its lines as it writes their rows; they are printed when the

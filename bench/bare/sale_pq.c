@@ -22,7 +22,9 @@ enum {
 
 static const char *const kStatements[STATEMENTS] = {
     "select shutdowngame, gamestarttime, gamefinishtime from keno_game_config where GameLocation = $1",
-    "select active from keno_terminal_config where GameLocation = $1 and TerminalNum = $2",
+    "select t.active, t.TerminalType, w.LogId as WriterLogId, w.Active as WriterActive, "
+    "w.TerminalNum as WriterTerminal from keno_terminal_config t left join keno_writer w "
+    "on w.GameLocation = t.GameLocation and w.LogId = $1 where t.GameLocation = $2 and t.TerminalNum = $3",
     "select maxwager from keno_game_config where GameLocation = $1",
     "select absGameNumber from keno_ball_draw where GameLocation = $1 and GameStatus = 'O'",
     "select Shift from keno_shift where GameLocation = $1",
@@ -97,7 +99,7 @@ static void sell(PGconn *connection)
 
     command(connection, "BEGIN");
     run(connection, GAME_HOURS, 1, (const char *[]){location});
-    run(connection, STATION, 2, (const char *[]){location, "12"});
+    run(connection, STATION, 3, (const char *[]){"5", location, "12"});
     run(connection, MAX_WAGER, 1, (const char *[]){location});
     snprintf(game, sizeof game, "%lld", run(connection, OPEN_GAME, 1, (const char *[]){location}));
     snprintf(shift, sizeof shift, "%lld", run(connection, SHIFT, 1, (const char *[]){location}));

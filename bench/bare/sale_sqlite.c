@@ -20,7 +20,9 @@ enum {
 static const char *const kStatements[STATEMENTS] = {
     "BEGIN IMMEDIATE",
     "select shutdowngame, gamestarttime, gamefinishtime from keno_game_config where GameLocation = ?",
-    "select active from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
+    "select t.active, t.TerminalType, w.LogId as WriterLogId, w.Active as WriterActive, "
+    "w.TerminalNum as WriterTerminal from keno_terminal_config t left join keno_writer w "
+    "on w.GameLocation = t.GameLocation and w.LogId = ? where t.GameLocation = ? and t.TerminalNum = ?",
     "select maxwager from keno_game_config where GameLocation = ?",
     "select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'",
     "select Shift from keno_shift where GameLocation = ?",
@@ -111,8 +113,9 @@ static void sell(void)
     run(BEGIN);
     bindText(g_stmt[GAME_HOURS], 1, location);
     run(GAME_HOURS);
-    bindText(g_stmt[STATION], 1, location);
-    sqlite3_bind_int64(g_stmt[STATION], 2, 12);
+    sqlite3_bind_int64(g_stmt[STATION], 1, 5);
+    bindText(g_stmt[STATION], 2, location);
+    sqlite3_bind_int64(g_stmt[STATION], 3, 12);
     run(STATION);
     bindText(g_stmt[MAX_WAGER], 1, location);
     run(MAX_WAGER);

@@ -432,13 +432,11 @@ void TicketComposition::Generate_Bingo_Quick_Pick()
 {
     if (m_config.maxNumsInGroup < 8)
         subscriptOutOfRange("Generate_Bingo_Quick_Pick"); // the card plays an 8-spot way
-    static constexpr int kWidth[kCardColumns] = {15, 15, 15, 15, 20};
-    static constexpr int kBase[kCardColumns] = {1, 16, 31, 46, 61};
     std::vector<Group> card(kCardColumns);
     for (int c = 0; c < kCardColumns; ++c) {
         Group &column = card[std::size_t(c)];
         while (int(column.size()) < kCardRows) {
-            const int number = uniformBelow(m_random, kWidth[c]) + kBase[c];
+            const int number = uniformBelow(m_random, kCardColumnWidth[c]) + kCardColumnBase[c];
             if (std::find(column.begin(), column.end(), number) == column.end())
                 column.push_back(number);
         }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <charconv>
+#include <memory>
+#include <mutex>
 
 namespace composition {
 namespace {
@@ -56,6 +58,23 @@ std::optional<std::vector<int>> countedNumbers(std::string_view row, char separa
     return numbers;
 }
 
+// The board's combinations for the location's largest group, made once per size: the ticket
+// server asks for them at every sale. A size no group can have is made for the one call.
+const CombinationsTable &boardCombinations(int maxNumsInGroup, CombinationsTable &oneOff)
+{
+    static std::mutex mutex;
+    static std::array<std::unique_ptr<CombinationsTable>, kBoardNumbers + 1> made;
+    if (maxNumsInGroup < 0 || maxNumsInGroup > kBoardNumbers) {
+        oneOff = CombinationsTable(kBoardNumbers, maxNumsInGroup);
+        return oneOff;
+    }
+    std::lock_guard lock(mutex);
+    auto &table = made[std::size_t(maxNumsInGroup)];
+    if (!table)
+        table = std::make_unique<CombinationsTable>(kBoardNumbers, maxNumsInGroup);
+    return *table;
+}
+
 } // namespace
 
 std::optional<std::vector<Group>> ReadGroups(std::string_view ogArray, int maxNumsInGroup)
@@ -85,15 +104,13 @@ bool PlayableWays(const std::vector<Group> &groups, bool card, const Composition
                   ExplodedCombinations &out)
 {
     if (card) {
-        if (groups.size() != std::size_t(kCardColumns))
+        if (!IsCard(groups))
             return false;
-        for (const auto &column : groups)
-            if (column.size() != std::size_t(kCardRows))
-                return false;
         BuildCardLines(groups, out);
         return true;
     }
-    ExplodeGroups(groups, CombinationsTable(kBoardNumbers, config.maxNumsInGroup), config, out);
+    CombinationsTable oneOff;
+    ExplodeGroups(groups, boardCombinations(config.maxNumsInGroup, oneOff), config, out);
     return true;
 }
 

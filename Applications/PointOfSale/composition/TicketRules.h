@@ -25,7 +25,7 @@ std::optional<std::vector<int>> ReadWay(std::string_view egRow);
 
 // Every way a ticket of these groups may play: the lines of a ZIGBO card, else the combinations
 // of ExplodeGroups under the location's limits. False for a card that is not five columns of
-// five numbers.
+// five numbers, each from its column's range (IsCard).
 bool PlayableWays(const std::vector<Group> &groups, bool card, const CompositionConfig &config,
                   ExplodedCombinations &out);
 

@@ -33,6 +33,20 @@ const std::vector<std::vector<Cell>> &patterns()
 
 } // namespace
 
+bool IsCard(const std::vector<Group> &groups)
+{
+    if (groups.size() != std::size_t(kCardColumns))
+        return false;
+    for (std::size_t c = 0; c < groups.size(); ++c) {
+        if (groups[c].size() != std::size_t(kCardRows))
+            return false;
+        for (const int number : groups[c])
+            if (number < kCardColumnBase[c] || number >= kCardColumnBase[c] + kCardColumnWidth[c])
+                return false;
+    }
+    return true;
+}
+
 void BuildCardLines(const std::vector<Group> &card, ExplodedCombinations &out)
 {
     if (card.size() < std::size_t(kCardColumns))

@@ -12,6 +12,13 @@ namespace composition {
 inline constexpr int kCardColumns = 5;
 inline constexpr int kCardRows = 5;
 inline constexpr int kCardPatterns = 14;
+// Card column c holds numbers from kCardColumnBase[c] to kCardColumnBase[c] + kCardColumnWidth[c] - 1:
+// 1-15, 16-30, 31-45, 46-60 and 61-80.
+inline constexpr int kCardColumnWidth[kCardColumns] = {15, 15, 15, 15, 20};
+inline constexpr int kCardColumnBase[kCardColumns] = {1, 16, 31, 46, 61};
+
+// Whether the groups are a card: five columns of five numbers, each number from its column's range.
+bool IsCard(const std::vector<Group> &groups);
 
 // The 14 patterns the card is played on (columns, rows, corners, diagonals), as its ways.
 void BuildCardLines(const std::vector<Group> &card, ExplodedCombinations &out);

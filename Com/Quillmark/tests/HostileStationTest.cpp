@@ -89,6 +89,44 @@ TEST_P(HostileSaleTest, IsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(dayFile(), "");
 }
 
+// A ZIGBO card as the grid makes it: its five columns as groups and its fourteen lines as ways,
+// with the card's 4-, 5- and 8-spot rows priced.
+struct Card {
+    std::string og;
+    std::string eg;
+    static constexpr const char *kGca = "0;0;BI;?0;0;BI;?0;0;BI;?5;.1;BI;?8;.05;BI;?0;0;BI;?0;0;BI;?1;.1;BI;?";
+};
+Card cardOf(const int (&c)[5][5])
+{
+    const auto way = [](std::initializer_list<int> numbers) {
+        std::string text = std::to_string(numbers.size()) + "|";
+        for (const int n : numbers)
+            text += std::to_string(n) + "|";
+        return text + "?";
+    };
+    Card card;
+    for (const auto &column : c) {
+        card.og += "5;";
+        for (const int n : column)
+            card.og += std::to_string(n) + ";";
+        card.og += "?";
+    }
+    for (const int column : {0, 1, 3, 4})
+        card.eg += way({c[column][0], c[column][1], c[column][2], c[column][3], c[column][4]});
+    for (const int row : {0, 1, 3, 4})
+        card.eg += way({c[0][row], c[1][row], c[2][row], c[3][row], c[4][row]});
+    card.eg += way({c[0][0], c[0][4], c[4][0], c[4][4]});
+    card.eg += way({c[0][0], c[1][1], c[3][3], c[4][4]});
+    card.eg += way({c[4][0], c[3][1], c[1][3], c[0][4]});
+    card.eg += way({c[0][2], c[1][2], c[3][2], c[4][2]});
+    card.eg += way({c[2][0], c[2][1], c[2][3], c[2][4]});
+    card.eg += way({c[0][0], c[1][1], c[3][3], c[4][4], c[4][0], c[3][1], c[1][3], c[0][4]});
+    return card;
+}
+// 16 stands in the first column, whose numbers run from 1 to 15.
+const Card kCardOutOfItsColumns =
+    cardOf({{1, 2, 3, 4, 16}, {5, 17, 18, 19, 20}, {31, 32, 33, 34, 35}, {46, 47, 48, 49, 50}, {61, 62, 63, 64, 65}});
+
 const std::string kGca = QuillmarkTest::kOneWayGCA; // one 3-spot way at 2.00
 const std::string kOg = QuillmarkTest::kOneWayOG;   // the group 5, 12, 33
 const std::string kTwoWaysGca = "0;0;BI;?0;0;BI;?2;1.00;BI;?";
@@ -127,6 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
         HostileSale{"MoreGamesThanTheLocationAllows", "", kGca, 3, kOg, "3|5|12|33|?", 0, 26, "S", "", "-22"},
         HostileSale{"TheMostGamesAnIntegerHolds", "", kGca, 3, kOg, "3|5|12|33|?", 0, 32767, "S", "", "-22"},
         HostileSale{"ACardThatIsNoCard", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "S", "G", "-22"},
+        HostileSale{"ACardOutOfItsColumns", "", Card::kGca, 8, kCardOutOfItsColumns.og, kCardOutOfItsColumns.eg, 13,
+                    1, "S", "G", "-22"},
+        // A straight ticket under a region's letter would be paid on the region's numbers; under a
+        // special type the pay calculation does not know it stops the verification of the game.
+        HostileSale{"AStraightTicketAsTheBottomRegion", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "S", "B", "-22"},
+        HostileSale{"AOneSpotTicketAsTheTopRegion", "", "1;2.00;BI;?", 1, "1;5;?", "1|5|?", 0, 1, "S", "T", "-22"},
+        HostileSale{"AnUnknownSpecialType", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "S", "Z", "-22"},
+        HostileSale{"ALowerCaseSpecialType", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "S", "x", "-22"},
+        HostileSale{"AThreeCharacterSpecialType", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "S", "NPB", "-22"},
+        HostileSale{"APlainTypeWithABlank", "", kGca, 3, kOg, "3|5|12|33|?", 0, 1, "S", "N ", "-22"},
+        HostileSale{"ARegionWagerTypeOnAWayRow", "insert into keno_wager_type (WagerType, Active, GameLocation) "
+                                                 "values ('SB', 'A', 'A1')",
+                    "0;0;BI;?0;0;BI;?1;2.00;SB;?", 3, kOg, "3|5|12|33|?", 0, 1, "S", "", "-27"},
         HostileSale{"ARegionUnderAnotherRegion", "insert into keno_wager_type (WagerType, Active, GameLocation) "
                                                  "values ('SB', 'A', 'A1')",
                     "1;2.00;SB;?", 1, "", "", 0, 1, "S", "T", "-27"},
@@ -137,31 +188,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HostileStationTest, ACardAndAWayTicketAsTheGridMakesThemAreSold)
 {
-    // The card's five columns and its fourteen lines, with its 4-, 5- and 8-spot rows priced.
-    const std::string og = "5;1;2;3;4;5;?5;16;17;18;19;20;?5;31;32;33;34;35;?5;46;47;48;49;50;?5;61;62;63;64;65;?";
-    const int c[5][5] = {{1, 2, 3, 4, 5}, {16, 17, 18, 19, 20}, {31, 32, 33, 34, 35}, {46, 47, 48, 49, 50},
-                         {61, 62, 63, 64, 65}};
-    const auto way = [](std::initializer_list<int> numbers) {
-        std::string text = std::to_string(numbers.size()) + "|";
-        for (const int n : numbers)
-            text += std::to_string(n) + "|";
-        return text + "?";
-    };
-    std::string eg;
-    for (const int column : {0, 1, 3, 4})
-        eg += way({c[column][0], c[column][1], c[column][2], c[column][3], c[column][4]});
-    for (const int row : {0, 1, 3, 4})
-        eg += way({c[0][row], c[1][row], c[2][row], c[3][row], c[4][row]});
-    eg += way({c[0][0], c[0][4], c[4][0], c[4][4]});
-    eg += way({c[0][0], c[1][1], c[3][3], c[4][4]});
-    eg += way({c[4][0], c[3][1], c[1][3], c[0][4]});
-    eg += way({c[0][2], c[1][2], c[3][2], c[4][2]});
-    eg += way({c[2][0], c[2][1], c[2][3], c[2][4]});
-    eg += way({c[0][0], c[1][1], c[3][3], c[4][4], c[4][0], c[3][1], c[1][3], c[0][4]});
-    const std::string gca = "0;0;BI;?0;0;BI;?0;0;BI;?5;.1;BI;?8;.05;BI;?0;0;BI;?0;0;BI;?1;.1;BI;?";
-    EXPECT_EQ(field(sell(gca, 8, og, eg, 13, 1, {"S", "", "G"}), '|', 0), "1");
+    const Card card = cardOf(
+        {{1, 2, 3, 4, 5}, {16, 17, 18, 19, 20}, {31, 32, 33, 34, 35}, {46, 47, 48, 49, 50}, {61, 62, 63, 64, 80}});
+    EXPECT_EQ(field(sell(Card::kGca, 8, card.og, card.eg, 13, 1, {"S", "", "G"}), '|', 0), "1");
     // Four one-number groups: the ways are the combinations the way engine makes, any of them.
     EXPECT_EQ(field(sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2), '|', 0), "4");
+}
+
+// The special types the composition sends sell their tickets, and the ticket keeps the one it was
+// sold under.
+TEST_F(HostileStationTest, EverySpecialTypeTheCompositionSendsIsSold)
+{
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SB', 'A', 'A1'), "
+              "('SE', 'A', 'A1')");
+    const struct {
+        const char *special;
+        std::string gca;
+        int largest;
+        std::string og;
+        std::string eg;
+    } cases[] = {
+        {"", kGca, 3, kOg, "3|5|12|33|?"},
+        {"N", kGca, 3, kOg, "3|5|12|33|?"},
+        {"P", kGca, 3, kOg, "3|5|12|33|?"},
+        {"N", "1;2.00;BI;?", 1, "1;5;?", "1|5|?"},
+        {"B", "1;2.00;SB;?", 1, "", ""},
+        {"E", "1;2.00;SE;?", 1, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("special type '") + c.special + "' on " + c.gca);
+        const std::string sale = sell(c.gca, c.largest, c.og, c.eg, 0, 1, {"S", "", c.special});
+        ASSERT_EQ(field(sale, '|', 0), "2");
+        EXPECT_EQ(m_db.scalar("select specialtype from keno_parent where SeqNumber = ?",
+                              {std::stoll(sequenceOf(sale))})
+                      .text(),
+                  c.special);
+    }
+}
+
+// A saved ticket comes back to the grid without a special type and is sold under none: a region
+// wager type among its rows is refused with the save's code, and nothing is written or printed.
+TEST_F(HostileStationTest, ASavedTicketPlaysNoRegion)
+{
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SB', 'A', 'A1')");
+    const auto save = [&](const std::string &gca, int largest, const std::string &og) {
+        return call("save_ticket", {1, enc(gca), largest, enc(og), 15, "N", kLocation, "12", "5", "S"}).text();
+    };
+    EXPECT_EQ(save("1;2.00;SB;?", 1, ""), "-1");
+    EXPECT_EQ(save("0;0;BI;?0;0;BI;?1;2.00;SB;?", 3, kOg), "-1");
+    EXPECT_EQ(count("select count(*) from keno_parent_saved") + count("select count(*) from keno_trans_log"), 0);
+    EXPECT_EQ(dayFile(), "");
+
+    // The same layouts of a plain wager type are saved.
+    EXPECT_NE(save("1;2.00;BI;?", 1, ""), "-1");
+    EXPECT_NE(save(kGca, 3, kOg), "-1");
+    EXPECT_EQ(count("select count(*) from keno_parent_saved"), 2);
 }
 
 // The location's game range decides the game numbers, whatever range a station passes.
@@ -286,6 +367,8 @@ TEST_F(HostileStationTest, CashRowsKeepToTheirCodesManagersAndBounds)
     m_db.exec("update keno_game_config set MaxAggregateWinAmount = 1000");
     m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) values "
               "(31, 300, 'I', 'A1', 0), (32, 300, 'A', 'B2', 0)");
+    m_db.exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) values "
+              "(13, 'A1', 'N', 'W'), (14, 'B2', 'A', 'W')");
     const struct {
         const char *name;
         const char *member;
@@ -318,6 +401,12 @@ TEST_F(HostileStationTest, CashRowsKeepToTheirCodesManagersAndBounds)
         {"a hand pay above what a game pays", "write_hand_ticket", {"5", "30", "1000.01", "HP", "N", kLocation, "2"},
          "-3"},
         {"a hand pay of nothing", "write_hand_ticket", {"5", "30", "0", "HV", "N", kLocation, "2"}, "-3"},
+        {"a hand pay at no station", "write_hand_ticket", {"5", "30", "125.50", "HP", "N", kLocation, "9999"}, "-3"},
+        {"a hand void at station 0", "write_hand_ticket", {"5", "30", "125.50", "HV", "N", kLocation, "0"}, "-3"},
+        {"a hand pay at an inactive station", "write_hand_ticket", {"5", "30", "125.50", "HP", "N", kLocation, "13"},
+         "-3"},
+        {"a hand pay at another location's station", "write_hand_ticket",
+         {"5", "30", "125.50", "HP", "N", kLocation, "14"}, "-3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

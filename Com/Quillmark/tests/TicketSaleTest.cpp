@@ -164,12 +164,13 @@ TEST_F(QuillmarkTest, RegionWagersWriteOneWayOfTheirRegion)
         EXPECT_EQ(rows.rows()[0][0].text(), " ");
         EXPECT_EQ(rows.rows()[0][1].integer(), c.numOfNums);
     }
-    // Wager types that only look like regions are sold way by way from the exploded rows.
+    // Wager types that only look like regions are sold way by way from the exploded rows (under a
+    // plain special type: a region's letter plays only its region's wager types).
     for (const char *type : {"DT", "PR"}) {
         SCOPED_TRACE(type);
         const std::string t = type;
         const std::string gca = "0;0;" + t + ";?0;0;" + t + ";?1;2.00;" + t + ";?";
-        const std::string sale = sell(gca, 3, kOneWayOG, kOneWayEG, 0, 1, {"S", "", "R"});
+        const std::string sale = sell(gca, 3, kOneWayOG, kOneWayEG, 0, 1, {"S", "", ""});
         const auto rows = m_db.query("select NumbersPlayed, NumOfNums, WagerType from keno_child where SeqNumber = ?",
                                      {std::stoll(sequenceOf(sale))});
         ASSERT_EQ(rows.RecordCount(), 1);

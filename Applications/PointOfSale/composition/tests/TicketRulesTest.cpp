@@ -84,6 +84,14 @@ TEST(TicketRules, RefuseWhatNoGridComposes)
 
     ExplodedCombinations out;
     EXPECT_FALSE(PlayableWays({{1, 2, 3, 4, 5}}, true, test::testConfig(), out)); // a card has five columns
+    // Each column keeps to its range: 16 belongs to the second column, not the first.
+    const std::vector<Group> card{{1, 2, 3, 4, 5}, {16, 17, 18, 19, 20}, {31, 32, 33, 34, 35},
+                                  {46, 47, 48, 49, 50}, {61, 62, 63, 64, 80}};
+    EXPECT_TRUE(PlayableWays(card, true, test::testConfig(), out));
+    std::vector<Group> shifted = card;
+    shifted[0][4] = 16;
+    shifted[1][0] = 5;
+    EXPECT_FALSE(PlayableWays(shifted, true, test::testConfig(), out));
 }
 
 } // namespace

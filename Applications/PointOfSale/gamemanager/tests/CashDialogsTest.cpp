@@ -15,8 +15,8 @@ namespace {
 using namespace gamemanager;
 using gamemanager::frmGameManager;
 
-// A site whose writer is logged in at terminal 5, the console open under a manager, and the real
-// ticket transaction and log printing servers in this process.
+// A site whose writer is logged in at terminal 5, the console open under a manager at its master
+// station 3, and the real ticket transaction and log printing servers in this process.
 class CashDialogs : public ConsoleFixture {
 protected:
     void SetUp() override
@@ -29,6 +29,8 @@ protected:
         quillmark::registerQuillmark();
         db.exec("UPDATE keno_game_config SET TransLogNum = 1");
         db.exec("UPDATE keno_writer SET TerminalNum = 5 WHERE LogId = ?", {static_cast<long long>(writer)});
+        db.exec("INSERT INTO keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) "
+                "VALUES (3, 'MAIN', 'A', 'M')");
         core::g_strTerminalLocation = "Main Floor";
         core::g_strPrinterParameter = "E";
         gamemanager::registerGameManagerForms();
