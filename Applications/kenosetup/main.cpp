@@ -14,6 +14,9 @@
 // The component options say where the site's kenohost serves: the port it listens on and the host
 // name the stations reach it by (127.0.0.1:7470 when not given).
 
+#include "SetupError.h"
+#include "SetupOptions.h"
+
 #include <core/ADOUtility.h>
 #include <core/Connection.h>
 #include <core/DataSource.h>
@@ -45,35 +48,11 @@
 
 namespace fs = std::filesystem;
 
+namespace kenosetup {
+
 namespace {
 
-constexpr const char *kDefaultLocation = "MAIN";
-constexpr const char *kComponentPort = "7470";
-constexpr const char *kComponentHost = "127.0.0.1";
 constexpr const char *kPostgreSQLPort = "5432";
-
-struct Options {
-    fs::path home;
-    std::string location = kDefaultLocation;
-    fs::path schema;   // empty: the script of the site's engine
-    std::string group; // the station users' group, when they share the site's folders
-    // A PostgreSQL site: a data-source file to copy, or the values of one to write.
-    fs::path dsn;
-    std::string server;
-    std::string port;
-    std::string database;
-    std::string user;
-    // Where the stations reach the site's component host.
-    std::string componentPort = kComponentPort;
-    std::string componentHost = kComponentHost;
-
-    std::string componentServer() const { return componentHost + ":" + componentPort; }
-    bool postgreSQL() const { return !dsn.empty() || !server.empty(); }
-};
-
-struct SetupError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 void usage()
 {
@@ -87,118 +66,6 @@ void usage()
                  "         PGPASSWORD: a command line is visible to every user of the machine)\n"
                  "       --component-port and --component-host: the port the site's kenohost listens on\n"
                  "         (7470) and the host name or address the stations reach it by (127.0.0.1)\n";
-}
-
-// The location name becomes part of file names (the day's transaction file), so it is kept to
-// letters, digits, '-' and '_'.
-bool validLocation(const std::string &name)
-{
-    if (name.empty() || name.size() > 20)
-        return false;
-    for (const unsigned char c : name) {
-        if (!std::isalnum(c) && c != '-' && c != '_')
-            return false;
-    }
-    return true;
-}
-
-// Host, database and user names go into the data-source file line by line and from there into a
-// connection string: letters, digits and '.', '-', '_' (and ':' of an IPv6 address) only.
-bool validName(const std::string &name, bool host)
-{
-    if (name.empty() || name.size() > 253)
-        return false;
-    for (const unsigned char c : name) {
-        if (!std::isalnum(c) && c != '.' && c != '-' && c != '_' && !(host && c == ':'))
-            return false;
-    }
-    return true;
-}
-
-bool validPort(const std::string &port)
-{
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const int number = std::stoi(port);
-    return number >= 1 && number <= 65535;
-}
-
-std::optional<Options> parseArguments(int argc, char **argv)
-{
-    Options options;
-    const std::pair<const char *, std::string Options::*> texts[] = {
-        {"--location", &Options::location}, {"--group", &Options::group}, {"--server", &Options::server},
-        {"--port", &Options::port},         {"--database", &Options::database}, {"--user", &Options::user},
-        {"--component-port", &Options::componentPort}, {"--component-host", &Options::componentHost}};
-    const std::pair<const char *, fs::path Options::*> paths[] = {
-        {"--home", &Options::home}, {"--schema", &Options::schema}, {"--dsn", &Options::dsn}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (i + 1 >= argc)
-            return std::nullopt;
-        const std::string value = argv[++i];
-        bool known = false;
-        for (const auto &[name, member] : texts)
-            if (argument == name) {
-                options.*member = value;
-                known = true;
-            }
-        for (const auto &[name, member] : paths)
-            if (argument == name) {
-                options.*member = value;
-                known = true;
-            }
-        if (!known)
-            return std::nullopt;
-    }
-    if (options.home.empty())
-        return std::nullopt;
-    return options;
-}
-
-// A folder's path goes into the data-source file as one line (an SQLite site's Database=) and into
-// the connection string that names the file (FILEDSN=...;), and the SQLite driver reads neither
-// quotes nor braces there: a line break would cut the value short (the database then lands
-// elsewhere) and a ';' ends it, so that "<site>/dsn/KENO.DSN;z" would name another site's data
-// source. Such a path is refused; so are '{', '}' and '=', which the connection string would need
-// to put in braces.
-bool dataSourceCanHold(const fs::path &path)
-{
-    for (const unsigned char c : path.string())
-        if (c < 0x20 || c == 0x7f || c == ';' || c == '{' || c == '}' || c == '=')
-            return false;
-    return true;
-}
-
-// What is wrong with arguments that parsed, in words for the operator; nothing when they hold.
-std::optional<std::string> argumentFault(const Options &options)
-{
-    if (!validLocation(options.location))
-        return "a location name is 1 to 20 letters, digits, '-' or '_'.";
-    for (const fs::path &given : {options.home, options.dsn})
-        if (!given.empty() && !dataSourceCanHold(fs::absolute(given)))
-            return "a folder or file whose path holds a line break or another control character, or ';', '{', "
-                   "'}' or '=', cannot be named in a data-source file. Choose another; nothing was changed.";
-    if (!validPort(options.componentPort))
-        return "--component-port is a TCP port from 1 to 65535.";
-    if (!validName(options.componentHost, false))
-        return "--component-host names the component host by host name or IPv4 address: letters, digits, '.', "
-               "'-' or '_'.";
-    if (!options.group.empty() && !::getgrnam(options.group.c_str()))
-        return "there is no group " + options.group + ".";
-    const bool values = !options.server.empty() || !options.port.empty() || !options.database.empty()
-        || !options.user.empty();
-    if (!options.dsn.empty() && values)
-        return "give either a data-source file (--dsn) or the values of one (--server ...), not both.";
-    if (values) {
-        if (!validName(options.server, true))
-            return "--server names the PostgreSQL server by host name or address.";
-        if (!options.port.empty() && !validPort(options.port))
-            return "--port is a TCP port from 1 to 65535.";
-        if (!validName(options.database, false) || !validName(options.user, false))
-            return "--database and --user are letters, digits, '.', '-' or '_'.";
-    }
-    return std::nullopt;
 }
 
 // Random values come from the operating system's generator (libsodium reads getrandom).
@@ -795,14 +662,16 @@ int setUp(Options options)
 
 } // namespace
 
+} // namespace kenosetup
+
 int main(int argc, char **argv)
 {
-    const auto options = parseArguments(argc, argv);
+    const auto options = kenosetup::parseArguments(argc, argv);
     if (!options) {
-        usage();
+        kenosetup::usage();
         return 2;
     }
-    if (const auto fault = argumentFault(*options)) {
+    if (const auto fault = kenosetup::argumentFault(*options)) {
         std::cerr << "kenosetup: " << *fault << "\n";
         return 2;
     }
@@ -811,7 +680,7 @@ int main(int argc, char **argv)
         return 1;
     }
     try {
-        return setUp(*options);
+        return kenosetup::setUp(*options);
     } catch (const std::exception &error) {   // database failures arrive as ComError, one of these
         std::cerr << "kenosetup: " << error.what() << "\n";
     }
