@@ -14,8 +14,11 @@
 // The component options say where the site's kenohost serves: the port it listens on and the host
 // name the stations reach it by (127.0.0.1:7470 when not given).
 
+#include "PrivateFile.h"
 #include "SetupError.h"
 #include "SetupOptions.h"
+#include "SetupTrail.h"
+#include "SiteFolders.h"
 
 #include <core/ADOUtility.h>
 #include <core/Connection.h>
@@ -96,91 +99,6 @@ std::string readText(const fs::path &path)
     text << file.rdbuf();
     return text.str();
 }
-
-// Writes a new file that only this account may read (it may hold the site key or the database's
-// password), replacing nothing. The mode is set outright: a umask may only have narrowed it.
-void writePrivateFile(const fs::path &path, const std::string &text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw SetupError("cannot create " + path.string());
-    std::size_t written = 0;
-    bool failed = ::fchmod(fd, 0600) != 0;
-    while (!failed && written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n <= 0)
-            failed = true;
-        else
-            written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 || failed) {
-        ::unlink(path.c_str());
-        throw SetupError("cannot write " + path.string());
-    }
-}
-
-// What a set-up has made so far, so that one that fails leaves nothing behind: every folder and file
-// it created, taken back newest first once the set-up has failed. Only what this run created is
-// listed; a folder that was there before stays, and a folder something else put a file in stays
-// too (removing a folder here never removes what is in it).
-class SetupTrail {
-public:
-    SetupTrail() = default;
-    ~SetupTrail()
-    {
-        for (auto made = m_made.rbegin(); made != m_made.rend(); ++made) {
-            std::error_code ignored;
-            fs::remove(*made, ignored);
-        }
-    }
-    SetupTrail(const SetupTrail &) = delete;
-    SetupTrail &operator=(const SetupTrail &) = delete;
-
-    void made(const fs::path &path) { m_made.push_back(path); }
-    // The set-up finished: what it made is the site.
-    void keep() { m_made.clear(); }
-
-private:
-    std::vector<fs::path> m_made;
-};
-
-// The site's folders belong to this account alone (0700), or, when the station users of the site
-// share them through a group, may be entered and read by that group (0750). The group's folders
-// also pass the group on to every file made in them (set-group-id), so that the daily transaction
-// files and print jobs (0640) are the group's to read. A folder is made closed and only then
-// opened to its mode, so no umask leaves a moment in which others could write to it.
-class SiteFolders {
-public:
-    explicit SiteFolders(const std::string &groupName)
-    {
-        if (groupName.empty())
-            return;
-        const struct group *entry = ::getgrnam(groupName.c_str());
-        if (!entry)
-            throw SetupError("there is no group " + groupName);
-        m_group = entry->gr_gid;
-        m_mode = S_ISGID | 0750;
-    }
-
-    void make(const fs::path &folder, SetupTrail &trail) const
-    {
-        if (::mkdir(folder.c_str(), 0700) == 0)
-            trail.made(folder);
-        else if (errno != EEXIST)
-            throw SetupError("cannot create the folder " + folder.string());
-        struct stat info {};
-        if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            throw SetupError(folder.string() + " is not a folder");
-        if (m_group && ::chown(folder.c_str(), static_cast<uid_t>(-1), *m_group) != 0)
-            throw SetupError("cannot give " + folder.string() + " to the station users' group");
-        if (::chmod(folder.c_str(), m_mode) != 0)
-            throw SetupError("cannot set the access rights of " + folder.string());
-    }
-
-private:
-    std::optional<gid_t> m_group;
-    mode_t m_mode = 0700;
-};
 
 // A working folder as the settings name it: relative, so that the programs find it in the site
 // folder they run in (KENO_HOME). A station's copy of these settings then names the station's own
@@ -453,29 +371,6 @@ void refuseForeignDataSource(const fs::path &home, const std::string &text)
             throw SetupError(entry.path().string() + " already names a site database; nothing was changed. "
                              "Remove it to set up a site here.");
     }
-}
-
-// The folders of the site, and the parents of its folder that were missing.
-void makeSiteFolders(const Options &options, SetupTrail &trail)
-{
-    std::vector<fs::path> missing;
-    for (fs::path parent = options.home.parent_path(); !parent.empty() && !fs::exists(parent);
-         parent = parent.parent_path())
-        missing.push_back(parent);
-    for (auto parent = missing.rbegin(); parent != missing.rend(); ++parent) {
-        fs::create_directory(*parent);
-        trail.made(*parent);
-    }
-    const SiteFolders folders(options.group);
-    folders.make(options.home, trail);
-    for (const char *folder : {"dsn", "spool", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog",
-                               "archive", "reports", "bat"})
-        folders.make(options.home / folder, trail);
-    // The end of day starts it there to turn the closed day's transaction log into a PDF.
-    const fs::path converter = options.home / "bat" / "ConvertToPDF.bat";
-    if (fs::copy_file(platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER), converter,
-                      fs::copy_options::skip_existing))
-        trail.made(converter);
 }
 
 void writeDataSource(const fs::path &home, const std::string &text, SetupTrail &trail)
