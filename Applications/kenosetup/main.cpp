@@ -18,7 +18,9 @@
 #include "SetupError.h"
 #include "SetupOptions.h"
 #include "SetupTrail.h"
+#include "SiteDataSource.h"
 #include "SiteFolders.h"
+#include "StagedDataSource.h"
 
 #include <core/ADOUtility.h>
 #include <core/Connection.h>
@@ -54,8 +56,6 @@ namespace fs = std::filesystem;
 namespace kenosetup {
 
 namespace {
-
-constexpr const char *kPostgreSQLPort = "5432";
 
 void usage()
 {
@@ -131,26 +131,6 @@ std::string iniText(const Options &options)
         << "PasswordOpsLimit=" << cost.opsLimit << "\n"
         << "PasswordMemLimit=" << cost.memLimit << "\n";
     return ini.str();
-}
-
-std::string dsnText(const fs::path &database)
-{
-    return "[ODBC]\nDriver=SQLite3\nDatabase=" + database.string() + "\nTimeout=10000\nJournalMode=WAL\n";
-}
-
-// The password never travels on the command line, where every user of the machine can read it.
-std::string postgreSQLDsnText(const Options &options)
-{
-    const char *given = std::getenv("PGPASSWORD");
-    const std::string password = given ? given : "";
-    if (password.find_first_of(std::string("\r\n\0", 3)) != std::string::npos
-        || (!password.empty() && (std::isspace(static_cast<unsigned char>(password.front()))
-                                  || std::isspace(static_cast<unsigned char>(password.back())))))
-        throw SetupError("a password with a line break or with blanks at either end cannot be kept in a "
-                         "data-source file");
-    return "[ODBC]\nDriver=PostgreSQL Unicode\nServername=" + options.server
-        + "\nPort=" + (options.port.empty() ? kPostgreSQLPort : options.port) + "\nDatabase=" + options.database
-        + "\nUsername=" + options.user + "\nPassword=" + password + "\n";
 }
 
 // The statements of a schema script: it is split where a line ends with ";", and chunks holding
@@ -352,35 +332,6 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
         db.exec("INSERT INTO keno_progressive_percentages (Percentage) VALUES (?)", {percentage});
     return secrets;
 }
-// A site's data-source file, however its name is cased, found in the dsn/ folder: the one an
-// unfinished set-up of ours left behind (the same text) is written again; any other names a
-// database someone set up, another site say, and must not be replaced.
-void refuseForeignDataSource(const fs::path &home, const std::string &text)
-{
-    std::error_code listError;
-    for (const auto &entry : fs::directory_iterator(home / "dsn", listError)) {
-        std::string name = entry.path().filename().string();
-        for (char &c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name != "keno.dsn")
-            continue;
-        std::ifstream existing(entry.path(), std::ios::binary);
-        std::stringstream found;
-        found << existing.rdbuf();
-        if (entry.path() != home / "dsn" / "KENO.DSN" || !existing || found.str() != text)
-            throw SetupError(entry.path().string() + " already names a site database; nothing was changed. "
-                             "Remove it to set up a site here.");
-    }
-}
-
-void writeDataSource(const fs::path &home, const std::string &text, SetupTrail &trail)
-{
-    const fs::path dsnFile = home / "dsn" / "KENO.DSN";
-    fs::remove(dsnFile);
-    trail.made(dsnFile);
-    writePrivateFile(dsnFile, text);
-}
-
 // The schema script of an engine: the installed one, in the shared data at its fixed path from the
 // installed programs, else the source tree's.
 fs::path installedSchema(const char *engine, const char *sourceTreeScript)
@@ -471,32 +422,6 @@ Secrets setUpSQLite(const Options &options, SetupTrail &trail)
     finishSite(db, options, trail);
     return secrets;
 }
-
-// A private folder for the data-source file while the database is checked: the site folder gets
-// it only once the database is known to be empty.
-class StagedDataSource {
-public:
-    explicit StagedDataSource(const std::string &text)
-    {
-        std::string pattern = (fs::temp_directory_path() / "kenosetup.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw SetupError("cannot create a temporary folder in " + fs::temp_directory_path().string());
-        m_folder = pattern;
-        writePrivateFile(file(), text);
-    }
-    ~StagedDataSource()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-    StagedDataSource(const StagedDataSource &) = delete;
-    StagedDataSource &operator=(const StagedDataSource &) = delete;
-
-    fs::path file() const { return m_folder / "KENO.DSN"; }
-
-private:
-    fs::path m_folder;
-};
 
 // The site of several machines: an empty PostgreSQL database that a data-source file names.
 Secrets setUpPostgreSQL(const Options &options, SetupTrail &trail)
