@@ -20,6 +20,8 @@
 #include "SetupTrail.h"
 #include "SiteDataSource.h"
 #include "SiteFolders.h"
+#include "SiteSecrets.h"
+#include "SiteSettings.h"
 #include "StagedDataSource.h"
 
 #include <core/ADOUtility.h>
@@ -71,25 +73,6 @@ void usage()
                  "         (7470) and the host name or address the stations reach it by (127.0.0.1)\n";
 }
 
-// Random values come from the operating system's generator (libsodium reads getrandom).
-std::string randomDigits(int count)
-{
-    std::string digits(1, static_cast<char>('1' + randombytes_uniform(9)));   // no leading zero
-    while (static_cast<int>(digits.size()) < count)
-        digits += static_cast<char>('0' + randombytes_uniform(10));
-    return digits;
-}
-
-std::string randomHex(std::size_t bytes)
-{
-    std::vector<unsigned char> raw(bytes);
-    randombytes_buf(raw.data(), raw.size());
-    std::string hex(bytes * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), raw.data(), raw.size());
-    hex.pop_back();
-    return hex;
-}
-
 std::string readText(const fs::path &path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -98,39 +81,6 @@ std::string readText(const fs::path &path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// A working folder as the settings name it: relative, so that the programs find it in the site
-// folder they run in (KENO_HOME). A station's copy of these settings then names the station's own
-// folders, and no value grows with the site folder's path. Readers append file names directly.
-std::string folderText(const char *folder)
-{
-    return std::string(folder) + "/";
-}
-
-std::string iniText(const Options &options)
-{
-    const core::PasswordCost cost = core::passwordCost();
-    std::ostringstream ini;
-    ini << "[General]\n"
-        << "VexaPort=3\n"
-        << "VCRPort=1\n"
-        << "CustomerDisplayPort=1\n"
-        << "BallBlowerPort=3\n"
-        << "DebugPath=" << folderText("debug") << "\n"
-        << "BatPath=" << folderText("bat") << "\n"
-        << "ArchivePath=" << folderText("archive") << "\n"
-        << "TranslogPath=" << folderText("translog") << "\n"
-        << "ReportsPath=" << folderText("reports") << "\n"
-        << "LinkCipherKey=" << randomDigits(6) << "\n"
-        << "\n[Components]\n"
-        << "Address=127.0.0.1\n"
-        << "Port=" << options.componentPort << "\n"
-        << "SiteKey=" << randomHex(32) << "\n"
-        << "\n[Security]\n"
-        << "PasswordOpsLimit=" << cost.opsLimit << "\n"
-        << "PasswordMemLimit=" << cost.memLimit << "\n";
-    return ini.str();
 }
 
 // The statements of a schema script: it is split where a line ends with ";", and chunks holding
@@ -234,12 +184,6 @@ std::string installedProgram(const fs::path &buildTreePath)
 {
     return platform::siblingProgram(buildTreePath).string();
 }
-
-struct Secrets {
-    std::int64_t adminLogId = 0;
-    std::string adminPassword;
-    std::string shellPassword;
-};
 
 Secrets seedRows(SiteDatabase &db, const Options &options)
 {
