@@ -19,6 +19,7 @@
 #include "SetupOptions.h"
 #include "SetupTrail.h"
 #include "SiteDataSource.h"
+#include "SiteDatabase.h"
 #include "SiteFolders.h"
 #include "SiteSecrets.h"
 #include "SiteSettings.h"
@@ -82,102 +83,6 @@ std::string readText(const fs::path &path)
     text << file.rdbuf();
     return text.str();
 }
-
-// The statements of a schema script: it is split where a line ends with ";", and chunks holding
-// only comments are left out.
-std::vector<std::string> schemaStatements(const fs::path &script)
-{
-    std::ifstream file(script);
-    if (!file)
-        throw SetupError("cannot read the schema " + script.string());
-    std::stringstream whole;
-    whole << file.rdbuf();
-    const std::string text = whole.str();
-    std::vector<std::string> statements;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(";\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string chunk = text.substr(start, end - start);
-        std::istringstream lines(chunk);
-        bool hasCode = false;
-        for (std::string line; std::getline(lines, line);) {
-            const auto first = line.find_first_not_of(" \t\r");
-            if (first != std::string::npos && line.compare(first, 2, "--") != 0)
-                hasCode = true;
-        }
-        if (hasCode)
-            statements.push_back(chunk);
-        start = end + 2;
-    }
-    return statements;
-}
-
-// The whole set-up of the database is one transaction on one connection: a refused statement
-// stops it with the database's text, and nothing of it stays behind (PostgreSQL takes back the
-// tables as well). Nothing is kept until commit().
-class SiteDatabase {
-public:
-    explicit SiteDatabase(const fs::path &dsnFile) : m_ado(core::Deliverable::drawhall)
-    {
-        m_ado.DSN("FILEDSN=" + dsnFile.string());
-        m_connection.Open(m_ado.DSN());
-        m_connection.odbc().setAutocommit(false);
-    }
-    ~SiteDatabase()
-    {
-        if (!m_committed && m_connection.isOpen()) {
-            try {
-                m_connection.odbc().endTransaction(false);
-            } catch (const std::exception &) {
-                // The connection closes next, which takes the transaction back all the same.
-            }
-        }
-    }
-    SiteDatabase(const SiteDatabase &) = delete;
-    SiteDatabase &operator=(const SiteDatabase &) = delete;
-
-    core::Dialect dialect() const { return m_connection.dialect(); }
-
-    void exec(const std::string &statement, const platform::VariantList &params = {})
-    {
-        if (m_ado.ExecuteSQL(statement, params, &m_connection))
-            throw SetupError(m_ado.LastErrorDescription() + "\nin: " + statement);
-    }
-
-    std::int64_t insert(const std::string &statement, const platform::VariantList &params,
-                        const std::string &keyColumn)
-    {
-        const auto key = m_ado.InsertReturningKey(statement, params, keyColumn, &m_connection);
-        if (!key)
-            throw SetupError(m_ado.LastErrorDescription() + "\nin: " + statement);
-        return *key;
-    }
-
-    // The names of the tables already in the database's schema (PostgreSQL).
-    std::vector<std::string> existingTables()
-    {
-        std::vector<std::string> names;
-        for (platform::Recordset rows = m_ado.OpenClientRecordSet(
-                 "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()",
-                 &m_connection);
-             !rows.eof(); rows.MoveNext())
-            names.push_back(rows.field(std::size_t{0}).text());
-        return names;
-    }
-
-    void commit()
-    {
-        m_connection.odbc().endTransaction(true);
-        m_committed = true;
-    }
-
-private:
-    core::ADOUtility m_ado;
-    core::Connection m_connection;
-    bool m_committed = false;
-};
 
 // The station's programs: installed, beside this one; in the build tree, each in its own folder.
 std::string installedProgram(const fs::path &buildTreePath)
@@ -276,14 +181,6 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
         db.exec("INSERT INTO keno_progressive_percentages (Percentage) VALUES (?)", {percentage});
     return secrets;
 }
-// The schema script of an engine: the installed one, in the shared data at its fixed path from the
-// installed programs, else the source tree's.
-fs::path installedSchema(const char *engine, const char *sourceTreeScript)
-{
-    return platform::installedFile(fs::path(KENO_INSTALLED_DATA) / "database" / engine / "schema.sql",
-                                   sourceTreeScript);
-}
-
 // Every new site, embedded or on PostgreSQL, starts with one straight wager type, the station's
 // default, with pay tables for 1 to 10 spots: a station's writer form reads its default type's
 // unit at start-up and opens on nothing less, and the screens that set up a site's own games are
