@@ -1,0 +1,12 @@
+#pragma once
+
+namespace kenosetup {
+
+struct Options;
+class SetupTrail;
+
+// The folders of the site, and the parents of its folder that were missing, with the end of day's
+// PDF converter in bat/; each is listed in the trail as it is made.
+void makeSiteFolders(const Options &options, SetupTrail &trail);
+
+} // namespace kenosetup
