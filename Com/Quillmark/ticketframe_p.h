@@ -115,8 +115,9 @@ struct SaleLimits {
 SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location);
 
 // What a sale reads of its location before it checks the ticket, in one statement: every statement
-// is a round trip to the database server and a compile in the SQLite driver, and a sale is what the
-// stations wait for. The rest is read only when the game hours allow a sale.
+// is a round trip to the database server and a statement's work in the ODBC driver and the data
+// layer, and a sale is what the stations wait for. The rest of the row is taken only when the game
+// hours allow a sale.
 struct SaleReading {
     std::string hours; // the game-hours check's answer (GameOpen's "1", "0", "-1", "-2" or "-4")
     SaleLimits limits;
