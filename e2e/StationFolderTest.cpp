@@ -1,6 +1,7 @@
 // Site folders as a site's machines have them: a station's folder made by the README's steps from
 // copies of the server's settings, which the station then works in alone; and a site folder whose
 // path is long, whose day's files stay inside it.
+#include "MasterStationSite.h"
 #include "SiteUnderTest.h"
 #include "WriterStationProcess.h"
 
@@ -68,13 +69,6 @@ std::vector<std::string> readmeBlock(const std::string &marker)
     return commands;
 }
 
-// The location's master station, the one kenosetup made for the machine it ran on.
-std::string masterTerminal()
-{
-    return std::to_string(
-        e2e::scalar("SELECT TerminalNum FROM keno_terminal_config WHERE TerminalType = 'M'").integer());
-}
-
 std::string replaced(std::string text, const std::string &from, const std::string &to)
 {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -140,43 +134,7 @@ private:
     fs::path m_folder;
 };
 
-class StationFolder : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        core::resetGlobals();
-        core::resetKeypadGlobals();
-        core::resetWriterGlobals();
-        core::setEndProgramHandlerForTests([] {});
-        platform::setTickSourceForTests([this] { return m_tick.load(); });
-        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
-        site = std::make_unique<e2e::SiteUnderTest>();
-        ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
-        ASSERT_TRUE(site->startHost());
-        core::g_strGameLocation = kLocation;
-        core::g_strTerminalNum = masterTerminal();
-        core::g_strMTSServer = site->hostName;
-        spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
-        engine::g_oSocket = std::make_shared<engine::clsSocket>();
-        engine::g_oSocket->ConnectSockets(0, kLocation);
-    }
-    void TearDown() override
-    {
-        engine::g_oSocket.reset();
-        spokewire::closePool();
-        site.reset();
-        platform::setSleeperForTests({});
-        platform::setTickSourceForTests({});
-        core::setEndProgramHandlerForTests({});
-        core::resetGlobals();
-        core::resetKeypadGlobals();
-        core::resetWriterGlobals();
-    }
-
-    std::unique_ptr<e2e::SiteUnderTest> site;
-    engine::clsMain engine;
-    std::atomic<std::int64_t> m_tick{1'000'000};
-};
+using StationFolder = e2e::MasterStationSite;
 
 // The README's station steps as they stand make a folder the master station runs in with the
 // server's settings and data source copied unchanged: it starts, its administrator creates a
@@ -239,7 +197,7 @@ TEST(LongSiteFolder, TheDaysTransactionFileStaysInTheSiteFolder)
     const std::string admin =
         std::to_string(e2e::scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
     const auto purgewell = platform::CreateObject("Purgewell.clsPurgewell", site.hostName);
-    const platform::VariantList wageringOff{std::string(kLocation), std::string("Y"), masterTerminal(), admin,
+    const platform::VariantList wageringOff{std::string(kLocation), std::string("Y"), e2e::masterTerminal(), admin,
                                             std::string("N")};
     ASSERT_EQ(purgewell->call("Game_On_Off", wageringOff).integer(), 0);
 

@@ -1,6 +1,7 @@
 // Writer stations as the site runs them: each its own program on its own terminal, logged on
 // through the log-on form, selling, paying and voiding through its writer form while the other
 // does the same, against the ticket server in kenohost.
+#include "MasterStationSite.h"
 #include "SiteStations.h"
 #include "SiteUnderTest.h"
 #include "WriterStationProcess.h"
@@ -30,41 +31,15 @@ namespace {
 using e2e::kLocation;
 
 
-class WriterStationProcesses : public ::testing::Test {
+class WriterStationProcesses : public e2e::MasterStationSite {
 protected:
     void SetUp() override
     {
-        core::resetGlobals();
-        core::resetKeypadGlobals();
-        core::resetWriterGlobals();
-        core::setEndProgramHandlerForTests([] {});
-        // The engine's pauses between balls are for people watching a board; none watch here.
-        platform::setTickSourceForTests([this] { return m_tick.load(); });
-        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
-        site = std::make_unique<e2e::SiteUnderTest>();
-        ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
-        ASSERT_TRUE(site->startHost());
-        // The master station runs the game: its terminal, the site's administrator, the host.
-        core::g_strGameLocation = kLocation;
-        core::g_strTerminalNum =
-            std::to_string(scalar("SELECT TerminalNum FROM keno_terminal_config WHERE TerminalType = 'M'").integer());
+        MasterStationSite::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The master station's games are run by the site's administrator.
         core::g_strLogId = std::to_string(scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
-        core::g_strMTSServer = site->hostName;
-        spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
-        engine::g_oSocket = std::make_shared<engine::clsSocket>();
-        engine::g_oSocket->ConnectSockets(0, kLocation);
-    }
-    void TearDown() override
-    {
-        engine::g_oSocket.reset();
-        spokewire::closePool();
-        site.reset();
-        platform::setSleeperForTests({});
-        platform::setTickSourceForTests({});
-        core::setEndProgramHandlerForTests({});
-        core::resetGlobals();
-        core::resetKeypadGlobals();
-        core::resetWriterGlobals();
     }
 
     static platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
@@ -100,9 +75,6 @@ protected:
         ASSERT_EQ(vb::Trim(vb::CStr(result)), "0");
     }
 
-    std::unique_ptr<e2e::SiteUnderTest> site;
-    engine::clsMain engine;
-    std::atomic<std::int64_t> m_tick{1'000'000};
 };
 
 // A site as kenosetup alone leaves it, on either database, opens a writer station: the station the

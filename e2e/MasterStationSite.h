@@ -1,0 +1,73 @@
+// A site made by kenosetup with its component host running, and this test process standing in for
+// its master station: the station's terminal, the host and the relay's board messages, with the
+// engine's clock on the test's own ticks. The station tests build on it.
+#pragma once
+
+#include "SiteUnderTest.h"
+
+#include <core/Globals.h>
+#include <core/KeypadGlobals.h>
+#include <core/WriterGlobals.h>
+#include <engine/clsMain.h>
+#include <engine/clsSocket.h>
+
+#include <Spokewire/Spokewire.h>
+
+#include <clock/Clock.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace e2e {
+
+// The terminal number of the location's master station, which kenosetup makes.
+inline std::string masterTerminal()
+{
+    return std::to_string(scalar("SELECT TerminalNum FROM keno_terminal_config WHERE TerminalType = 'M'").integer());
+}
+
+class MasterStationSite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core::resetGlobals();
+        core::resetKeypadGlobals();
+        core::resetWriterGlobals();
+        core::setEndProgramHandlerForTests([] {});
+        // The engine's pauses between balls are for people watching a board; none watch here.
+        platform::setTickSourceForTests([this] { return m_tick.load(); });
+        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        site = std::make_unique<SiteUnderTest>();
+        ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
+        ASSERT_TRUE(site->startHost());
+        core::g_strGameLocation = kLocation;
+        core::g_strTerminalNum = masterTerminal();
+        core::g_strMTSServer = site->hostName;
+        spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
+        engine::g_oSocket = std::make_shared<engine::clsSocket>();
+        engine::g_oSocket->ConnectSockets(0, kLocation);
+    }
+    void TearDown() override
+    {
+        engine::g_oSocket.reset();
+        spokewire::closePool();
+        site.reset();
+        platform::setSleeperForTests({});
+        platform::setTickSourceForTests({});
+        core::setEndProgramHandlerForTests({});
+        core::resetGlobals();
+        core::resetKeypadGlobals();
+        core::resetWriterGlobals();
+    }
+
+    std::unique_ptr<SiteUnderTest> site;
+    engine::clsMain engine;
+    std::atomic<std::int64_t> m_tick{1'000'000};
+};
+
+} // namespace e2e
