@@ -40,6 +40,16 @@ protected:
     }
     void TearDown() override { site.reset(); }
 
+    // The station program walked along this road by the site's administrator, what it says on its
+    // standard error kept for the test to read.
+    testsupport::ServerProcess::Options road(const char *name) const
+    {
+        testsupport::ServerProcess::Options options;
+        options.arguments = {name, adminId, adminPassword};
+        options.output = testsupport::ServerProcess::Output::Stderr;
+        return options;
+    }
+
     std::unique_ptr<e2e::SiteUnderTest> site;
     std::string adminId;
     std::string adminPassword;
@@ -52,10 +62,7 @@ TEST_P(ProgramExit, EndsCleanlyEveryTime)
     const std::regex report(kReport);
     for (int run = 1; run <= kRunsPerRoad; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        testsupport::ServerProcess::Options options;
-        options.arguments = {GetParam(), adminId, adminPassword};
-        options.output = testsupport::ServerProcess::Output::Stderr;
-        testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
+        testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, road(GetParam()));
         const int code = station.waitForExit();
         const std::string said = station.output();
         ASSERT_EQ(code, 0) << said;
@@ -93,10 +100,7 @@ class ProgramEnd : public SiteWithAdministrator, public ::testing::WithParamInte
 TEST_P(ProgramEnd, LogsTheWriterOutAndLeavesNothingBehind)
 {
     const EndCase &c = GetParam();
-    testsupport::ServerProcess::Options options;
-    options.arguments = {c.road, adminId, adminPassword};
-    options.output = testsupport::ServerProcess::Output::Stderr;
-    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, road(c.road));
     const pid_t pid = station.pid();
     if (c.signal != 0) {
         ASSERT_FALSE(station.waitForLine(std::regex("waiting to be ended"), std::chrono::seconds(60)).empty())
@@ -151,9 +155,7 @@ TEST_F(SiteWithAdministrator, EndsCleanlyOnADisplayWithoutASessionBus)
     const std::string display = screen.waitForLine(std::regex("^([0-9]+)$"), std::chrono::seconds(30));
     ASSERT_FALSE(display.empty()) << screen.output();
 
-    testsupport::ServerProcess::Options options;
-    options.arguments = {"writer", adminId, adminPassword};
-    options.output = testsupport::ServerProcess::Output::Stderr;
+    testsupport::ServerProcess::Options options = road("writer");
     // No session bus's address: libdbus looks for one and finds none, as where none was ever set.
     options.environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":" + display}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
     testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
@@ -175,10 +177,7 @@ TEST_P(RelayEnded, TheStationLivesAndItsBoardMessagesComeBack)
     core::WriteIniValue((site->folder() / "BallBoard.ini").string(), "General", "BoardMessagePort",
                         std::to_string(testsupport::freeTcpPort()));
     const std::regex report(kReport);
-    testsupport::ServerProcess::Options options;
-    options.arguments = {GetParam(), adminId, adminPassword};
-    options.output = testsupport::ServerProcess::Output::Stderr;
-    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, road(GetParam()));
     const int code = station.waitForExit();
     const std::string said = station.output();
     EXPECT_EQ(code, 0) << said;
