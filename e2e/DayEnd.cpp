@@ -2,7 +2,7 @@
 
 #include <core/ADOUtility.h>
 #include <core/DataSource.h>
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 #include <core/clsExceptions.h>
 
 #include <component/ComError.h>
@@ -168,7 +168,7 @@ std::string archiveOffSite(const fs::path &siteFolder, const std::string &locati
         const fs::path dsn = siteFolder / "dsn" / "ARCHIVE.DSN";
         std::ofstream(dsn, std::ios::trunc) << "[ODBC]\nDriver=SQLite3\nDatabase=" << logDatabase.string()
                                             << "\nTimeout=10000\n";
-        core::OdbcConnection connection(core::resolveDataSource("FILEDSN=" + dsn.string()));
+        const auto connection = core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + dsn.string()));
         std::stringstream schema(readText(fs::path(KENO_DATABASE_DIR) / "sqlite" / "archive-log.sql"));
         std::string statement;
         for (std::string line; std::getline(schema, line);) {
@@ -176,7 +176,7 @@ std::string archiveOffSite(const fs::path &siteFolder, const std::string &locati
                 continue;
             statement += line + "\n";
             if (line.find(';') != std::string::npos) {
-                connection.execute(statement);
+                connection->execute(statement);
                 statement.clear();
             }
         }

@@ -2,7 +2,7 @@
 
 #include <core/Connection.h>
 #include <core/ConnectionPool.h>
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 
 #include <component/ComError.h>
 
@@ -119,11 +119,13 @@ std::filesystem::path sqliteTemplate()
         source.dialect = core::Dialect::SQLite;
         source.connectionString = "Driver={SQLite3};Database=" + file.string() + ";Timeout=10000";
         source.key = source.connectionString;
-        core::OdbcConnection connection(source);
-        connection.execute("BEGIN");
+        source.databaseFile = file.string();
+        source.busyTimeoutMs = 10000;
+        const auto connection = core::DatabaseConnection::open(source);
+        connection->execute("BEGIN");
         for (const auto &statement : splitScript(readFile(KENO_SQLITE_SCHEMA)))
-            connection.execute(statement);
-        connection.execute("COMMIT");
+            connection->execute(statement);
+        connection->execute("COMMIT");
     }
     templateFile = file;
     return templateFile;
@@ -136,8 +138,8 @@ std::string pgAdminConnectionString()
 
 void pgAdmin(const std::string &statement)
 {
-    core::OdbcConnection admin(core::resolveDataSource(pgAdminConnectionString()));
-    admin.execute(statement);
+    const auto admin = core::DatabaseConnection::open(core::resolveDataSource(pgAdminConnectionString()));
+    admin->execute(statement);
 }
 
 std::string uniqueDatabaseName()
@@ -237,25 +239,25 @@ void TestDatabase::addDatabase(const std::string &dsnFileName, bool withSiteSche
     }
     const auto dsnPath = dsnFolder() / dsnFileName;
     writeFile(dsnPath, text);
-    core::OdbcConnection connection(core::resolveDataSource("FILEDSN=" + dsnPath.string()));
+    const auto connection = core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + dsnPath.string()));
     const std::string dialect = m_dialect == core::Dialect::SQLite ? "sqlite" : "postgresql";
     for (const auto &script : scripts)
         for (const auto &statement : splitScript(readFile(std::string(KENO_DATABASE_DIR) + "/" + dialect + "/" + script)))
-            connection.execute(statement);
+            connection->execute(statement);
 }
 
 long TestDatabase::exec(const std::string &sql, const platform::VariantList &params)
 {
     core::Connection connection;
     connection.Open("FILEDSN=" + dsnFile().string());
-    return connection.odbc().execute(sql, params);
+    return connection.database().execute(sql, params);
 }
 
 platform::Recordset TestDatabase::query(const std::string &sql, const platform::VariantList &params)
 {
     core::Connection connection;
     connection.Open("FILEDSN=" + dsnFile().string());
-    return connection.odbc().query(sql, params);
+    return connection.database().query(sql, params);
 }
 
 platform::Variant TestDatabase::scalar(const std::string &sql, const platform::VariantList &params)

@@ -2,7 +2,7 @@
 
 #include "SetupError.h"
 
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 #include <process/InstalledFile.h>
 
 #include <component/Recordset.h>
@@ -20,14 +20,14 @@ SiteDatabase::SiteDatabase(const fs::path &dsnFile) : m_ado(core::Deliverable::d
 {
     m_ado.DSN("FILEDSN=" + dsnFile.string());
     m_connection.Open(m_ado.DSN());
-    m_connection.odbc().setAutocommit(false);
+    m_connection.database().setAutocommit(false);
 }
 
 SiteDatabase::~SiteDatabase()
 {
     if (!m_committed && m_connection.isOpen()) {
         try {
-            m_connection.odbc().endTransaction(false);
+            m_connection.database().endTransaction(false);
         } catch (const std::exception &) {
             // The connection closes next, which takes the transaction back all the same.
         }
@@ -62,7 +62,7 @@ std::vector<std::string> SiteDatabase::existingTables()
 
 void SiteDatabase::commit()
 {
-    m_connection.odbc().endTransaction(true);
+    m_connection.database().endTransaction(true);
     m_committed = true;
 }
 

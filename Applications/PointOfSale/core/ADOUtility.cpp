@@ -2,7 +2,7 @@
 
 #include <core/Connection.h>
 #include <core/ConnectionPool.h>
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 
 #include <component/ObjectContext.h>
 
@@ -141,7 +141,7 @@ private:
         }
     }
 
-    std::unique_ptr<OdbcConnection> m_connection;
+    std::unique_ptr<DatabaseConnection> m_connection;
     bool m_driverSavepoints;
     bool m_refused = false; // a statement was refused with no savepoint to go back to
 };
@@ -152,9 +152,29 @@ std::string transactionKey(const DataSource &source)
     return "core.database:" + source.key;
 }
 
+// The name under which a call's transaction finds that connection again by the connection string
+// its statements named, so the data-source file is read once a call, not once a statement: the
+// call's statements belong to the transaction its first one began, whatever becomes of the file.
+std::string namedSourceKey(const std::string &connectionString)
+{
+    return "core.source:" + connectionString;
+}
+
+// A second name for a transaction's connection; the connection itself commits and rolls back.
+class SourceName : public platform::TransactionResource {
+public:
+    explicit SourceName(TransactionConnection &connection) : m_connection(connection) {}
+    TransactionConnection &connection() const { return m_connection; }
+    void commit() override {}
+    void rollback() noexcept override {}
+
+private:
+    TransactionConnection &m_connection;
+};
+
 // Hands a lent connection back when the call ends, however it ends.
 struct Loan {
-    std::unique_ptr<OdbcConnection> connection;
+    std::unique_ptr<DatabaseConnection> connection;
     ~Loan() { ConnectionPool::release(std::move(connection)); }
 };
 
@@ -169,10 +189,12 @@ ADOUtility::ADOUtility(Deliverable deliverable)
 template <typename Work> auto ADOUtility::withConnection(Connection *connection, Work &&work)
 {
     if (connection && connection->isOpen())
-        return work(connection->odbc());
-    const DataSource source = resolveDataSource(m_dsn);
+        return work(connection->database());
     platform::ObjectContext *context = platform::ObjectContext::current();
     if (context && context->IsInTransaction()) {
+        if (const auto *named = dynamic_cast<SourceName *>(context->resource(namedSourceKey(m_dsn))))
+            return named->connection().run(m_statementSavepoints, work);
+        const DataSource source = resolveDataSource(m_dsn);
         const std::string key = transactionKey(source);
         auto *shared = dynamic_cast<TransactionConnection *>(context->resource(key));
         if (!shared) {
@@ -180,9 +202,10 @@ template <typename Work> auto ADOUtility::withConnection(Connection *connection,
             shared = created.get();
             context->addResource(key, std::move(created));
         }
+        context->addResource(namedSourceKey(m_dsn), std::make_unique<SourceName>(*shared));
         return shared->run(m_statementSavepoints, work);
     }
-    Loan loan{ConnectionPool::acquire(source)};
+    Loan loan{ConnectionPool::acquire(resolveDataSource(m_dsn))};
     return work(*loan.connection);
 }
 
@@ -205,7 +228,7 @@ bool ADOUtility::ExecuteSQL(const std::string &statement, const platform::Varian
     m_lastErrorDescription.clear();
     recordsAffected = 0;
     try {
-        recordsAffected = withConnection(connection, [&](OdbcConnection &c) { return c.execute(statement, params); });
+        recordsAffected = withConnection(connection, [&](DatabaseConnection &c) { return c.execute(statement, params); });
         return false;
     } catch (const platform::ComError &error) {
         return reportExecuteFailure(error, "ADOUtility.ExecuteSQL");
@@ -237,7 +260,7 @@ platform::Recordset ADOUtility::OpenClientRecordSet(const std::string &statement
     m_lastErrorNumber = 0;
     m_lastErrorDescription.clear();
     try {
-        return withConnection(connection, [&](OdbcConnection &c) { return c.query(statement, params); });
+        return withConnection(connection, [&](DatabaseConnection &c) { return c.query(statement, params); });
     } catch (const platform::ComError &error) {
         return reportQueryFailure(error);
     }
@@ -266,7 +289,7 @@ std::optional<std::int64_t> ADOUtility::InsertReturningKey(const std::string &in
     try {
         if (!isIdentifier(keyColumn))
             throw platform::ComError(kErrorInCommandText, "ADOUtility", "Invalid key column name.");
-        return withConnection(connection, [&](OdbcConnection &c) -> std::optional<std::int64_t> {
+        return withConnection(connection, [&](DatabaseConnection &c) -> std::optional<std::int64_t> {
             platform::Recordset key;
             if (c.dialect() == Dialect::PostgreSQL) {
                 key = c.query(insertStatement + " RETURNING " + keyColumn, params);

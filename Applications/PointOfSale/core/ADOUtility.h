@@ -14,7 +14,7 @@
 namespace core {
 
 class Connection;
-class OdbcConnection;
+class DatabaseConnection;
 
 // The programs and servers that carry a copy of the data-access class. They differ only in what a
 // failure does (see ADOUtility) and in two details: Quillmark's default source is spelled

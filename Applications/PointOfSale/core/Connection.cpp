@@ -1,7 +1,7 @@
 #include <core/Connection.h>
 
 #include <core/ConnectionPool.h>
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 
 #include <cassert>
 
@@ -47,7 +47,7 @@ Dialect Connection::dialect() const
     return m_connection->dialect();
 }
 
-OdbcConnection &Connection::odbc()
+DatabaseConnection &Connection::database()
 {
     assert(m_connection);
     return *m_connection;

@@ -7,7 +7,7 @@
 
 namespace core {
 
-class OdbcConnection;
+class DatabaseConnection;
 
 // A database connection a caller opens and hands to several ADOUtility calls, so that they run on
 // one connection (a caller's connection stays open across the calls until the caller closes it).
@@ -25,10 +25,10 @@ public:
     bool isOpen() const;
     Dialect dialect() const;
 
-    OdbcConnection &odbc(); // requires isOpen()
+    DatabaseConnection &database(); // requires isOpen()
 
 private:
-    std::unique_ptr<OdbcConnection> m_connection;
+    std::unique_ptr<DatabaseConnection> m_connection;
 };
 
 } // namespace core

@@ -14,7 +14,7 @@ namespace {
 constexpr auto kCheckAfterIdle = std::chrono::seconds(10);
 constexpr std::size_t kMaxIdlePerSource = 16;
 
-using IdleConnections = std::map<std::string, std::vector<std::unique_ptr<OdbcConnection>>>;
+using IdleConnections = std::map<std::string, std::vector<std::unique_ptr<DatabaseConnection>>>;
 
 // Made once and never destroyed: closing a connection calls into the ODBC driver, and a destructor
 // run at the end of the process could run after the driver's own. A program closes its pooled
@@ -31,10 +31,10 @@ Pool &pool()
 
 } // namespace
 
-std::unique_ptr<OdbcConnection> ConnectionPool::acquire(const DataSource &source)
+std::unique_ptr<DatabaseConnection> ConnectionPool::acquire(const DataSource &source)
 {
     for (;;) {
-        std::unique_ptr<OdbcConnection> connection;
+        std::unique_ptr<DatabaseConnection> connection;
         {
             std::lock_guard lock(pool().mutex);
             auto it = pool().idle.find(source.key);
@@ -46,10 +46,10 @@ std::unique_ptr<OdbcConnection> ConnectionPool::acquire(const DataSource &source
         if (std::chrono::steady_clock::now() - connection->lastUsed() < kCheckAfterIdle || connection->alive())
             return connection;
     }
-    return std::make_unique<OdbcConnection>(source);
+    return DatabaseConnection::open(source);
 }
 
-void ConnectionPool::release(std::unique_ptr<OdbcConnection> connection)
+void ConnectionPool::release(std::unique_ptr<DatabaseConnection> connection)
 {
     if (!connection)
         return;

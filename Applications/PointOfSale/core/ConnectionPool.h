@@ -1,7 +1,7 @@
 #pragma once
 
 #include <core/DataSource.h>
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 
 #include <memory>
 
@@ -14,8 +14,8 @@ namespace core {
 // link broke is closed, never lent again.
 class ConnectionPool {
 public:
-    static std::unique_ptr<OdbcConnection> acquire(const DataSource &source);
-    static void release(std::unique_ptr<OdbcConnection> connection);
+    static std::unique_ptr<DatabaseConnection> acquire(const DataSource &source);
+    static void release(std::unique_ptr<DatabaseConnection> connection);
     // Closes every idle connection (a database cannot be dropped while connections to it live).
     static void closeAll();
 };

@@ -66,68 +66,19 @@ bool isLinkLost(const std::string &sqlState)
     return sqlState.rfind("08", 0) == 0 || sqlState.rfind("IM", 0) == 0;
 }
 
-bool isIntegerType(SQLSMALLINT type)
+ColumnKind kindOf(SQLSMALLINT type)
 {
-    return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT || type == SQL_BIGINT
-        || type == SQL_BIT;
-}
-
-bool isRealType(SQLSMALLINT type)
-{
-    return type == SQL_DECIMAL || type == SQL_NUMERIC || type == SQL_REAL || type == SQL_FLOAT
-        || type == SQL_DOUBLE;
-}
-
-// Values are read as text and converted here, not by the driver: a driver formats and parses
-// numbers in the process locale, and a station running in a locale with a decimal comma would
-// read 1.50 as 1.
-platform::Variant convert(std::string &&text, SQLSMALLINT type)
-{
-    const char *first = text.data();
-    const char *last = text.data() + text.size();
-    if (isIntegerType(type)) {
-        std::int64_t value = 0;
-        const auto [end, ec] = std::from_chars(first, last, value);
-        if (ec == std::errc() && end == last)
-            return platform::Variant(static_cast<long long>(value));
+    switch (type) {
+    case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIGINT: case SQL_BIT:
+        return ColumnKind::Integer;
+    case SQL_DECIMAL: case SQL_NUMERIC: case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
+        return ColumnKind::Real;
+    default:
+        return ColumnKind::Text;
     }
-    if (isRealType(type) || isIntegerType(type)) {
-        double value = 0;
-        const auto [end, ec] = std::from_chars(first, last, value);
-        if (ec == std::errc() && end == last)
-            return platform::Variant(value);
-    }
-    return platform::Variant(std::move(text));
 }
 
 } // namespace
-
-long errorNumberFor(const std::string &sqlState, long nativeError, Dialect dialect)
-{
-    const std::string cls = sqlState.substr(0, 2);
-    // Errors in what the statement says: bad syntax or names, a broken constraint, a value that
-    // does not fit. Callers see them as the old provider's "error in the command text".
-    if (cls == "42" || cls == "23" || cls == "22" || cls == "21" || cls == "44" || cls == "07"
-        || sqlState == "HY004" || sqlState == "HY104")
-        return kErrorInCommandText;
-    if (isLinkLost(sqlState))
-        return kErrorFail;
-    if (dialect == Dialect::SQLite && (sqlState == "HY000" || sqlState == "S1000")) {
-        // The SQLite driver gives HY000 for everything and the engine's result code as the native
-        // error: SQLITE_ERROR (syntax, unknown table or column), CONSTRAINT, MISMATCH, TOOBIG and
-        // RANGE are faults of the statement.
-        switch (nativeError & 0xff) {
-        case 1: case 18: case 19: case 20: case 25:
-            return kErrorInCommandText;
-        default:
-            break;
-        }
-    }
-    // Everything else (a busy or locked database, a deadlock, a timeout, a full disk, a driver
-    // fault) is E_FAIL, the number the old provider gave errors it did not sort: the statement
-    // itself was sound, the database could not carry it out.
-    return kErrorFail;
-}
 
 // A statement handle prepared for one text. Each use sets its values, executes, and closes its
 // cursor when the use ends, however it ends: an open cursor would keep SQLite's read snapshot
@@ -178,24 +129,11 @@ public:
 
     platform::Recordset readAll()
     {
-        SQLSMALLINT columnCount = 0;
-        if (!SQL_SUCCEEDED(SQLNumResultCols(m_stmt, &columnCount)))
-            m_connection.fail(SQL_HANDLE_STMT, m_stmt);
-        std::vector<std::string> names;
-        std::vector<SQLSMALLINT> types;
-        for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i) {
-            SQLCHAR name[256] = {};
-            SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
-            SQLULEN size = 0;
-            if (!SQL_SUCCEEDED(SQLDescribeCol(m_stmt, i, name, sizeof name, &nameLength, &type, &size,
-                                              &decimals, &nullable)))
-                m_connection.fail(SQL_HANDLE_STMT, m_stmt);
-            names.emplace_back(reinterpret_cast<const char *>(name));
-            types.push_back(type);
-        }
+        describeColumns();
         std::vector<std::vector<platform::Variant>> rows;
-        if (columnCount == 0)
-            return platform::Recordset(std::move(names), std::move(rows));
+        if (m_columnNames.empty())
+            return platform::Recordset(m_columnNames, std::move(rows));
+        const auto columnCount = static_cast<SQLUSMALLINT>(m_columnNames.size());
         for (;;) {
             const SQLRETURN rc = SQLFetch(m_stmt);
             if (rc == SQL_NO_DATA)
@@ -203,12 +141,12 @@ public:
             if (!SQL_SUCCEEDED(rc))
                 m_connection.fail(SQL_HANDLE_STMT, m_stmt);
             std::vector<platform::Variant> row;
-            row.reserve(names.size());
-            for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i)
-                row.push_back(readColumn(i, types[i - 1]));
+            row.reserve(columnCount);
+            for (SQLUSMALLINT i = 1; i <= columnCount; ++i)
+                row.push_back(readColumn(i, m_columnKinds[i - 1]));
             rows.push_back(std::move(row));
         }
-        return platform::Recordset(std::move(names), std::move(rows));
+        return platform::Recordset(m_columnNames, std::move(rows));
     }
 
 private:
@@ -294,6 +232,7 @@ private:
                 m_bindings[i] = binding;
             else
                 m_bindings.push_back(binding);
+            m_described = false;
         }
     }
 
@@ -301,9 +240,37 @@ private:
     {
         SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
         m_bindings.clear();
+        m_described = false;
     }
 
-    platform::Variant readColumn(SQLUSMALLINT column, SQLSMALLINT type)
+    // The names and kinds of the result's columns, asked once for the statement and its bindings:
+    // asking the PostgreSQL driver cost a third of a sale's work in the host. A parameter bound
+    // anew may change what a column is (coalesce(?, x)), so it is asked again then.
+    void describeColumns()
+    {
+        if (m_described)
+            return;
+        SQLSMALLINT columnCount = 0;
+        if (!SQL_SUCCEEDED(SQLNumResultCols(m_stmt, &columnCount)))
+            m_connection.fail(SQL_HANDLE_STMT, m_stmt);
+        std::vector<std::string> names;
+        std::vector<ColumnKind> kinds;
+        for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i) {
+            SQLCHAR name[256] = {};
+            SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
+            SQLULEN size = 0;
+            if (!SQL_SUCCEEDED(SQLDescribeCol(m_stmt, i, name, sizeof name, &nameLength, &type, &size,
+                                              &decimals, &nullable)))
+                m_connection.fail(SQL_HANDLE_STMT, m_stmt);
+            names.emplace_back(reinterpret_cast<const char *>(name));
+            kinds.push_back(kindOf(type));
+        }
+        m_columnNames = std::move(names);
+        m_columnKinds = std::move(kinds);
+        m_described = true;
+    }
+
+    platform::Variant readColumn(SQLUSMALLINT column, ColumnKind kind)
     {
         std::string value;
         char buffer[1024];
@@ -322,17 +289,19 @@ private:
             if (!more)
                 break;
         }
-        return convert(std::move(value), type);
+        return columnValue(std::move(value), kind);
     }
 
     OdbcConnection &m_connection;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     std::vector<Bound> m_bound;
     std::vector<Binding> m_bindings; // as the driver has them, one a parameter
+    bool m_described = false;
+    std::vector<std::string> m_columnNames;
+    std::vector<ColumnKind> m_columnKinds;
 };
 
-OdbcConnection::OdbcConnection(const DataSource &source)
-    : m_dialect(source.dialect), m_key(source.key), m_lastUsed(std::chrono::steady_clock::now())
+OdbcConnection::OdbcConnection(const DataSource &source) : DatabaseConnection(source)
 {
     static std::mutex connectMutex; // the environment handle is shared by every connection
     SQLHENV env = environment();
@@ -358,7 +327,6 @@ OdbcConnection::OdbcConnection(const DataSource &source)
 OdbcConnection::~OdbcConnection()
 {
     // Statement handles go before the connection they belong to.
-    m_preparedByText.clear();
     m_prepared.clear();
     if (m_dbc) {
         SQLDisconnect(m_dbc);
@@ -379,37 +347,19 @@ void OdbcConnection::fail(short handleType, void *handle)
                              kOdbcSource, diag.message);
 }
 
-OdbcConnection::Statement &OdbcConnection::prepared(const std::string &statement)
-{
-    if (const auto found = m_preparedByText.find(statement); found != m_preparedByText.end()) {
-        m_prepared.splice(m_prepared.begin(), m_prepared, found->second);
-        return *found->second->statement;
-    }
-    // A text that does not prepare (a syntax error) is not kept.
-    auto created = std::make_unique<Statement>(*this, statement);
-    if (m_prepared.size() >= kMaxPreparedStatements) {
-        m_preparedByText.erase(m_prepared.back().text);
-        m_prepared.pop_back();
-    }
-    m_prepared.push_front(Prepared{statement, std::move(created)});
-    m_preparedByText.emplace(statement, m_prepared.begin());
-    return *m_prepared.front().statement;
-}
-
 template <typename Work> auto OdbcConnection::withStatement(const std::string &statement, Work &&work)
 {
-    // A statement whose columns follow the table (select *) is not kept: the SQLite driver would go
-    // on describing the columns the table had when the statement was prepared, and PostgreSQL
-    // refuses to run a kept plan whose columns changed. Tables and columns named in a kept statement
-    // are looked up again by both engines when the schema changes.
-    if (statement.find('*') != std::string::npos) {
+    if (!PreparedStatements<Statement>::keepable(statement)) {
         Statement once(*this, statement);
         Statement::Use use{once};
         return work(once);
     }
-    Statement &stmt = prepared(statement);
-    Statement::Use use{stmt};
-    return work(stmt);
+    Statement *stmt = m_prepared.find(statement);
+    // A text that does not prepare (a syntax error) is not kept.
+    if (!stmt)
+        stmt = &m_prepared.keep(statement, std::make_unique<Statement>(*this, statement));
+    Statement::Use use{*stmt};
+    return work(*stmt);
 }
 
 namespace {
@@ -478,17 +428,6 @@ void OdbcConnection::endTransaction(bool commit)
 {
     if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, commit ? SQL_COMMIT : SQL_ROLLBACK)))
         fail(SQL_HANDLE_DBC, m_dbc);
-}
-
-bool OdbcConnection::alive()
-{
-    try {
-        query("SELECT 1");
-        return true;
-    } catch (const platform::ComError &) {
-        m_broken = true;
-        return false;
-    }
 }
 
 } // namespace core

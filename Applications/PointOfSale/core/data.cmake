@@ -1,19 +1,22 @@
-# Data access: data sources, pooled ODBC connections, ADOUtility, Query, clsVCR.
+# Data access: data sources, pooled connections (SQLite through its own library, PostgreSQL through
+# ODBC), ADOUtility, Query, clsVCR.
 target_sources(core PRIVATE
     ADOUtility.cpp ADOUtility.h
     AuditRow.cpp AuditRow.h
     Connection.cpp Connection.h
     ConnectionPool.cpp ConnectionPool.h
+    DatabaseConnection.cpp DatabaseConnection.h
     DataSource.cpp DataSource.h
     FileIdentity.cpp FileIdentity.h
     ForwardReader.cpp ForwardReader.h
     OdbcConnection.cpp OdbcConnection.h
+    SqliteConnection.cpp SqliteConnection.h
     Query.cpp Query.h
     StrictNumber.cpp StrictNumber.h
     clsVCR.cpp clsVCR.h
 )
 
-# The forward reader reads SQLite through its own library: the ODBC driver copies each result whole.
+# SQLite connections and the forward reader use the sqlite3 library.
 target_link_libraries(core PRIVATE PkgConfig::SQLITE3)
 
 add_executable(core_data_tests

@@ -2,7 +2,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
@@ -161,7 +161,7 @@ std::string clsBlobLoad::SetActiveTheme(long themeId)
         showError(platform::ComError(-2147467259, "clsBlobLoad.SetActiveTheme", core::ADOUtility::kNetworkDownText));
         return "NO";
     }
-    core::OdbcConnection &odbc = m_connection.odbc();
+    core::DatabaseConnection &odbc = m_connection.database();
     try {
         odbc.setAutocommit(false);
         odbc.execute("UPDATE Ball_BoardProperties SET Active = 'NO'");

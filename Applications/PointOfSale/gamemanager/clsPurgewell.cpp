@@ -5,7 +5,7 @@
 #include <core/ADOUtility.h>
 #include <core/Connection.h>
 #include <core/Globals.h>
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 #include <core/clsExceptions.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
@@ -33,7 +33,7 @@ template <typename Work>
 bool inTransaction(core::Connection &connection, Work &&work)
 {
     connection.Open();
-    core::OdbcConnection &odbc = connection.odbc();
+    core::DatabaseConnection &odbc = connection.database();
     odbc.setAutocommit(false);
     bool done = false;
     try {
@@ -73,7 +73,7 @@ bool clsPurgewell::Archive(const std::string &gameLocation)
         const long bound = vb::CLng(newest.rows()[0][0]) - keep;
         core::Connection connection;
         // Moved in one step: a draw is never in both tables, nor in neither.
-        inTransaction(connection, [&](core::OdbcConnection &odbc) {
+        inTransaction(connection, [&](core::DatabaseConnection &odbc) {
             odbc.execute("INSERT INTO keno_ball_draw_hist (GameNumber, TerminalNum, GameLocation, t_stamp_start, "
                          "t_stamp_finish, BallDrawString, absGameNumber) SELECT GameNumber, TerminalNum, GameLocation, "
                          "t_stamp_start, t_stamp_finish, BallDrawString, absGameNumber FROM keno_ball_draw "
@@ -135,7 +135,7 @@ std::string clsPurgewell::EndOfDay(const std::string &terminalNumber, const std:
         // location sharing the log keeps its day.
         std::string code = "0";
         core::Connection connection;
-        inTransaction(connection, [&](core::OdbcConnection &odbc) {
+        inTransaction(connection, [&](core::DatabaseConnection &odbc) {
             try {
                 odbc.execute("INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
                              "Trans_Type, GameLocation, t_stamp_time, notes, amount, shift, logid, "

@@ -2,7 +2,7 @@
 
 #include <core/Connection.h>
 #include <core/ConnectionPool.h>
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
@@ -237,11 +237,11 @@ TEST_F(ADOUtilityTest, SqliteRunsWithWalAndABusyTimeoutEvenWhenTheFileLacksThem)
     // failing at once with "database is locked".
     core::Connection other;
     other.Open();
-    other.odbc().execute("BEGIN IMMEDIATE");
-    other.odbc().execute("insert into scratch_item (name) values ('other')");
+    other.database().execute("BEGIN IMMEDIATE");
+    other.database().execute("insert into scratch_item (name) values ('other')");
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other.odbc().execute("COMMIT");
+        other.database().execute("COMMIT");
     });
     const bool failed = ado.ExecuteSQL("insert into scratch_item (name) values ('mine')");
     release.join();
@@ -356,7 +356,7 @@ TEST_F(ADOUtilityTest, StatementsArePreparedOnceAndRunWithTheValuesOfEachCall)
 {
     core::Connection connection;
     connection.Open();
-    core::OdbcConnection &odbc = connection.odbc();
+    core::DatabaseConnection &odbc = connection.database();
     ADOUtility ado;
     const std::size_t before = odbc.preparedCount();
     const std::string insert = "insert into scratch_item (name, big) values (?, ?)";
@@ -379,10 +379,10 @@ TEST_F(ADOUtilityTest, StatementsArePreparedOnceAndRunWithTheValuesOfEachCall)
     EXPECT_EQ(ado.LastErrorNumber(), kCommandText);
 
     // The connection keeps the most recently used texts only; one dropped is prepared again.
-    for (std::size_t i = 0; i < core::OdbcConnection::kMaxPreparedStatements + 5; ++i)
+    for (std::size_t i = 0; i < core::DatabaseConnection::kMaxPreparedStatements + 5; ++i)
         EXPECT_EQ(ado.OpenClientRecordSet("select " + std::to_string(i) + " as n, name from scratch_item "
                                           "where big = ?", {1}, &connection).RecordCount(), 1);
-    EXPECT_EQ(odbc.preparedCount(), core::OdbcConnection::kMaxPreparedStatements);
+    EXPECT_EQ(odbc.preparedCount(), core::DatabaseConnection::kMaxPreparedStatements);
     EXPECT_EQ(ado.OpenClientRecordSet(select, {2}, &connection).field("name").text(), "n2");
 }
 
@@ -421,8 +421,8 @@ TEST_F(ADOUtilityTest, StatementsFollowTablesAlteredDroppedOrMadeAgainUnderThem)
     const auto columns = [&] { return ado.OpenClientRecordSet("select * from scratch_item", &connection).columns().size(); };
     EXPECT_EQ(columns(), 5u);
     db.exec("ALTER TABLE scratch_item ADD COLUMN extra TEXT");
-    // The SQLite driver describes the first statement after another connection changed the schema
-    // by the schema it knew (it always has); the statement after it sees the change.
+    // A connection may describe the first statement after another connection changed the schema by
+    // the schema it knew (the SQLite ODBC driver did); the statement after it sees the change.
     columns();
     EXPECT_EQ(columns(), 6u);
 
@@ -437,4 +437,81 @@ TEST_F(ADOUtilityTest, StatementsFollowTablesAlteredDroppedOrMadeAgainUnderThem)
     EXPECT_EQ(names(), 1);
 }
 
+TEST_F(ADOUtilityTest, ARunReportsTheRowsItChangedAndNoneForAStatementThatChangesNoRows)
+{
+    core::Connection connection;
+    connection.Open();
+    core::DatabaseConnection &database = connection.database();
+    EXPECT_EQ(database.execute("insert into scratch_item (name, big) values ('a', 1)"), 1);
+    EXPECT_EQ(database.execute("insert into scratch_item (name, big) values ('b', 1)"), 1);
+    EXPECT_EQ(database.execute("update scratch_item set note = 'x' where big = ?", {1}), 2);
+    // The count of the update before must not be given for a statement that changes no rows.
+    EXPECT_EQ(database.execute("create table scratch_other (a integer)"), 0);
+    EXPECT_EQ(database.execute("delete from scratch_item where big = ?", {2}), 0);
+    EXPECT_EQ(database.execute("delete from scratch_item"), 2);
+}
+
+// SQLite: values read as the ODBC driver the data layer first used gave them, which every caller
+// reads by: a declared INTEGER column as a whole number, NUMERIC and REAL as a real, TEXT as
+// text, a column without a declared type (an expression) by its value in the first row; a name
+// without what comes up to its last point.
+TEST_F(ADOUtilityTest, SqliteValuesReadAsTheirDeclaredTypeOrAsTheFirstRowsValue)
+{
+    if (db.isPostgreSQL())
+        GTEST_SKIP() << "SQLite only";
+    db.exec("CREATE TABLE scratch_kinds (i INTEGER, n NUMERIC(12,2), r REAL, t TEXT, b BLOB, d DATE, "
+            "dc DECIMAL(10,2), u)");
+    db.exec("INSERT INTO scratch_kinds VALUES (1, 100, 4, '12', X'00FF41', '2026-12-13', 1.5, 7)");
+    db.exec("INSERT INTO scratch_kinds VALUES (NULL, 2.5, 3.25, 'a', NULL, NULL, 100, 'z')");
+    const auto rs = ADOUtility().OpenClientRecordSet("SELECT i, n, r, t, b, d, dc, u, i * 1 AS e, count(*) OVER () "
+                                                     "AS c, upper(t.t) FROM scratch_kinds t ORDER BY i DESC");
+    struct Expected {
+        const char *column;
+        Variant first, second;
+    };
+    const std::vector<Expected> expected = {
+        {"i", Variant(1), Variant()},
+        {"n", Variant(100.0), Variant(2.5)},
+        {"r", Variant(4.0), Variant(3.25)},
+        {"t", Variant(std::string("12")), Variant(std::string("a"))},
+        {"b", Variant(std::string("X'00FF41'")), Variant()},
+        {"d", Variant(std::string("2026-12-13")), Variant()},
+        {"dc", Variant(std::string("1.5")), Variant(std::string("100"))},
+        {"u", Variant(7), Variant(std::string("z"))},
+        {"e", Variant(1), Variant()},
+        {"c", Variant(2), Variant(2)},
+        {"t)", Variant(std::string("12")), Variant(std::string("A"))},
+    };
+    ASSERT_EQ(rs.RecordCount(), 2);
+    ASSERT_EQ(rs.columns().size(), expected.size());
+    for (std::size_t row = 0; row < 2; ++row)
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const Variant &want = row == 0 ? expected[i].first : expected[i].second;
+            const Variant &got = rs.rows()[row][i];
+            EXPECT_EQ(rs.columns()[i], expected[i].column);
+            EXPECT_EQ(got.type(), want.type()) << expected[i].column << " in row " << row;
+            EXPECT_EQ(got, want) << expected[i].column << " in row " << row;
+        }
+
+    // An expression's first value decides: a null first reads every value of it as text.
+    const auto nullFirst = ADOUtility().OpenClientRecordSet("SELECT i * 1 AS e FROM scratch_kinds ORDER BY i");
+    EXPECT_TRUE(nullFirst.rows()[0][0].isNull());
+    EXPECT_EQ(nullFirst.rows()[1][0].type(), Variant::Type::Text);
+}
+
+TEST_F(ADOUtilityTest, SqliteRunsOneStatementACallAndRefusesASecondWithNothingRun)
+{
+    if (db.isPostgreSQL())
+        GTEST_SKIP() << "SQLite only";
+    ADOUtility ado;
+    EXPECT_TRUE(ado.ExecuteSQL("insert into scratch_item (name) values ('a'); insert into scratch_item (name) values ('b')"));
+    EXPECT_EQ(ado.LastErrorNumber(), kEFail);
+    EXPECT_NE(ado.LastErrorDescription().find("only one SQL statement allowed"), std::string::npos)
+        << ado.LastErrorDescription();
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(ado.ExecuteSQL("insert into scratch_item (name) values ('a'); -- the one statement"));
+    EXPECT_EQ(count(), 1);
+}
+
 } // namespace
+

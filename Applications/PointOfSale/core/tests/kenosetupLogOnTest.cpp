@@ -8,7 +8,7 @@
 #include <core/DataSource.h>
 #include <core/Globals.h>
 #include <core/KenoCodes.h>
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 
@@ -98,14 +98,15 @@ public:
 
     void exec(const std::string &statement) const
     {
-        core::OdbcConnection connection(core::resolveDataSource(source(m_name)));
-        connection.execute(statement);
+        core::DatabaseConnection::open(core::resolveDataSource(source(m_name)))->execute(statement);
     }
 
     long long count(const std::string &query) const
     {
-        core::OdbcConnection connection(core::resolveDataSource(source(m_name)));
-        return connection.query(query).field(std::size_t{0}).integer();
+        return core::DatabaseConnection::open(core::resolveDataSource(source(m_name)))
+            ->query(query)
+            .field(std::size_t{0})
+            .integer();
     }
 
 private:
@@ -115,8 +116,7 @@ private:
     }
     static void admin(const std::string &statement)
     {
-        core::OdbcConnection connection(core::resolveDataSource(source("postgres")));
-        connection.execute(statement);
+        core::DatabaseConnection::open(core::resolveDataSource(source("postgres")))->execute(statement);
     }
 
     std::string m_name;

@@ -7,7 +7,7 @@
 
 #include <component/CreateObject.h>
 #include <core/Connection.h>
-#include <core/OdbcConnection.h>
+#include <core/DatabaseConnection.h>
 #include <core/WriterGlobals.h>
 #include <testsupport/Kenohost.h>
 
@@ -37,15 +37,15 @@ public:
     TableLock(testsupport::TestDatabase &db, const std::string &table)
     {
         m_connection.Open();
-        m_connection.odbc().setAutocommit(false);
+        m_connection.database().setAutocommit(false);
         if (db.isPostgreSQL())
-            m_connection.odbc().execute("LOCK TABLE " + table + " IN EXCLUSIVE MODE");
+            m_connection.database().execute("LOCK TABLE " + table + " IN EXCLUSIVE MODE");
         else
-            m_connection.odbc().execute("UPDATE " + table + " SET GameLocation = GameLocation");
+            m_connection.database().execute("UPDATE " + table + " SET GameLocation = GameLocation");
     }
     ~TableLock()
     {
-        m_connection.odbc().endTransaction(false);
+        m_connection.database().endTransaction(false);
         m_connection.Close();
     }
 

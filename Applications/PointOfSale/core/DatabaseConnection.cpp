@@ -1,0 +1,82 @@
+#include <core/DatabaseConnection.h>
+
+#include <core/OdbcConnection.h>
+#include <core/SqliteConnection.h>
+
+#include <component/ComError.h>
+
+#include <charconv>
+#include <cstdint>
+
+namespace core {
+
+std::unique_ptr<DatabaseConnection> DatabaseConnection::open(const DataSource &source)
+{
+    if (source.dialect == Dialect::SQLite)
+        return std::make_unique<SqliteConnection>(source);
+    return std::make_unique<OdbcConnection>(source);
+}
+
+DatabaseConnection::DatabaseConnection(const DataSource &source)
+    : m_dialect(source.dialect), m_key(source.key), m_lastUsed(std::chrono::steady_clock::now())
+{
+}
+
+bool DatabaseConnection::alive()
+{
+    try {
+        query("SELECT 1");
+        return true;
+    } catch (const platform::ComError &) {
+        m_broken = true;
+        return false;
+    }
+}
+
+platform::Variant columnValue(std::string &&text, ColumnKind kind)
+{
+    const char *first = text.data();
+    const char *last = text.data() + text.size();
+    if (kind == ColumnKind::Integer) {
+        std::int64_t value = 0;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc() && end == last)
+            return platform::Variant(static_cast<long long>(value));
+    }
+    if (kind != ColumnKind::Text) {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc() && end == last)
+            return platform::Variant(value);
+    }
+    return platform::Variant(std::move(text));
+}
+
+long errorNumberFor(const std::string &sqlState, long nativeError, Dialect dialect)
+{
+    const std::string cls = sqlState.substr(0, 2);
+    // Errors in what the statement says: bad syntax or names, a broken constraint, a value that
+    // does not fit. Callers see them as the old provider's "error in the command text".
+    if (cls == "42" || cls == "23" || cls == "22" || cls == "21" || cls == "44" || cls == "07"
+        || sqlState == "HY004" || sqlState == "HY104")
+        return kErrorInCommandText;
+    if (sqlState.rfind("08", 0) == 0 || sqlState.rfind("IM", 0) == 0)
+        return kErrorFail;
+    if (dialect == Dialect::SQLite && (sqlState == "HY000" || sqlState == "S1000")) {
+        // SQLite gives HY000 for everything and the engine's result code as the native error:
+        // SQLITE_ERROR (syntax, unknown table or column), CONSTRAINT, MISMATCH, TOOBIG and RANGE
+        // are faults of the statement.
+        switch (nativeError & 0xff) {
+        case 1: case 18: case 19: case 20: case 25:
+            return kErrorInCommandText;
+        default:
+            break;
+        }
+    }
+    // Everything else (a busy or locked database, a deadlock, a timeout, a full disk, a driver
+    // fault) is E_FAIL, the number the old provider gave errors it did not sort: the statement
+    // itself was sound, the database could not carry it out.
+    return kErrorFail;
+}
+
+} // namespace core

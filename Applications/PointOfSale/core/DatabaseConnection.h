@@ -1,0 +1,133 @@
+#pragma once
+
+#include <core/DataSource.h>
+
+#include <component/Recordset.h>
+#include <component/Variant.h>
+
+#include <chrono>
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace core {
+
+// One physical connection to a resolved data source: SQLite through the sqlite3 library
+// (SqliteConnection), any other engine through ODBC (OdbcConnection). Statements take `?`
+// placeholders and a list of values bound to them. Each statement text is prepared once on the
+// connection and kept (the most recently used ones, up to kMaxPreparedStatements) until the
+// connection closes: a sale runs the same dozen statements every time, and compiling them anew
+// each time cost more than running them. A text holding "*" (select *) is prepared for each use.
+// Every failure is thrown as ComError with the number the old data layer gave it (an error in the
+// command text, or E_FAIL for an unreachable or lost source) and the engine's own description.
+class DatabaseConnection {
+public:
+    static constexpr std::size_t kMaxPreparedStatements = 64;
+
+    // Opens a connection of the kind the source's engine needs. Raises ComError E_FAIL when the
+    // source cannot be reached.
+    static std::unique_ptr<DatabaseConnection> open(const DataSource &source);
+
+    virtual ~DatabaseConnection() = default;
+    DatabaseConnection(const DatabaseConnection &) = delete;
+    DatabaseConnection &operator=(const DatabaseConnection &) = delete;
+
+    Dialect dialect() const { return m_dialect; }
+    const std::string &key() const { return m_key; }
+
+    // True once the link to the database has been lost: the connection must not be used again.
+    bool broken() const { return m_broken; }
+
+    // Runs a statement that returns no rows; the result is the number of rows it changed.
+    virtual long execute(const std::string &statement, const platform::VariantList &params = {}) = 0;
+    // Runs a statement and reads all of its rows.
+    virtual platform::Recordset query(const std::string &statement, const platform::VariantList &params = {}) = 0;
+
+    // With autocommit off, the statements that follow form one transaction until endTransaction.
+    virtual void setAutocommit(bool on) = 0;
+    virtual void endTransaction(bool commit) = 0;
+
+    // Whether the database still answers; a pooled connection that sat idle is checked first.
+    bool alive();
+
+    std::chrono::steady_clock::time_point lastUsed() const { return m_lastUsed; }
+    void markUsed() { m_lastUsed = std::chrono::steady_clock::now(); }
+
+    // How many prepared statements the connection keeps now.
+    virtual std::size_t preparedCount() const = 0;
+
+protected:
+    explicit DatabaseConnection(const DataSource &source);
+
+    Dialect m_dialect;
+    std::string m_key;
+    bool m_broken = false;
+
+private:
+    std::chrono::steady_clock::time_point m_lastUsed;
+};
+
+// The prepared statements a connection keeps, by text, the most recently used first; the least
+// recently used one goes when a new text would pass kMaxPreparedStatements.
+template <typename Statement> class PreparedStatements {
+public:
+    // The kept statement for a text, now the most recently used; nullptr when none is kept.
+    Statement *find(const std::string &text)
+    {
+        const auto found = m_byText.find(text);
+        if (found == m_byText.end())
+            return nullptr;
+        m_entries.splice(m_entries.begin(), m_entries, found->second);
+        return found->second->statement.get();
+    }
+
+    Statement &keep(const std::string &text, std::unique_ptr<Statement> statement)
+    {
+        if (m_entries.size() >= DatabaseConnection::kMaxPreparedStatements) {
+            m_byText.erase(m_entries.back().text);
+            m_entries.pop_back();
+        }
+        m_entries.push_front(Entry{text, std::move(statement)});
+        m_byText.emplace(text, m_entries.begin());
+        return *m_entries.front().statement;
+    }
+
+    void clear()
+    {
+        m_byText.clear();
+        m_entries.clear();
+    }
+
+    std::size_t size() const { return m_entries.size(); }
+
+    // A statement whose columns follow the table (select *) is not kept: a kept statement would go
+    // on describing the columns the table had when it was prepared (so the ODBC driver for SQLite
+    // did), and PostgreSQL refuses to run a
+    // kept plan whose columns changed. Tables and columns named in a kept statement are looked up
+    // again by both engines when the schema changes.
+    static bool keepable(const std::string &text) { return text.find('*') == std::string::npos; }
+
+private:
+    struct Entry {
+        std::string text;
+        std::unique_ptr<Statement> statement;
+    };
+    std::list<Entry> m_entries;
+    std::unordered_map<std::string, typename std::list<Entry>::iterator> m_byText;
+};
+
+// What a column's values are read as.
+enum class ColumnKind { Integer, Real, Text };
+
+// A value the engine gave as text, read as its column's kind. Numbers are read here, not by an
+// engine or driver, which would format and parse them in the process locale: a station running in
+// a locale with a decimal comma would read 1.50 as 1. A value that does not read as its kind stays
+// text; an integer column's value that is not a whole number reads as a real.
+platform::Variant columnValue(std::string &&text, ColumnKind kind);
+
+// The number a driver's SQLSTATE (and, for SQLite, the engine's result code) maps to.
+long errorNumberFor(const std::string &sqlState, long nativeError, Dialect dialect);
+
+} // namespace core
