@@ -14,20 +14,13 @@ namespace core {
 namespace {
 
 constexpr const char *kSqliteSource = "SQLite";
-constexpr long kDefaultBusyTimeoutMs = 10000;
+constexpr long kSqliteBusyTimeoutMs = 10000; // when the source names none
 // The result code given with a refusal of the data layer's own, which no engine code describes.
-constexpr int kRefused = -1;
+constexpr int kSqliteRefused = -1;
 
-std::string lower(std::string text)
+bool declaredAs(const std::string &declared, const char *prefix)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool startsWith(const std::string &text, const char *prefix)
-{
-    return text.rfind(prefix, 0) == 0;
+    return declared.rfind(prefix, 0) == 0;
 }
 
 // The kind of a column declared with a type, by the first letters of the declared type as the SQLite
@@ -35,15 +28,17 @@ bool startsWith(const std::string &text, const char *prefix)
 // DECIMAL, NUMBER or MONEY (which the driver did not know) as text.
 ColumnKind kindOfDeclared(const char *declared)
 {
-    const std::string type = lower(declared);
-    if (startsWith(type, "inter"))
+    std::string type = declared;
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (declaredAs(type, "inter"))
         return ColumnKind::Text;
-    if (startsWith(type, "int") || startsWith(type, "tinyint") || startsWith(type, "smallint")
-        || startsWith(type, "mediumint") || startsWith(type, "bigint") || startsWith(type, "bool")
-        || startsWith(type, "bit"))
+    if (declaredAs(type, "int") || declaredAs(type, "tinyint") || declaredAs(type, "smallint")
+        || declaredAs(type, "mediumint") || declaredAs(type, "bigint") || declaredAs(type, "bool")
+        || declaredAs(type, "bit"))
         return ColumnKind::Integer;
-    if (startsWith(type, "numeric") || startsWith(type, "float") || startsWith(type, "double")
-        || startsWith(type, "real"))
+    if (declaredAs(type, "numeric") || declaredAs(type, "float") || declaredAs(type, "double")
+        || declaredAs(type, "real"))
         return ColumnKind::Real;
     return ColumnKind::Text;
 }
@@ -117,14 +112,14 @@ public:
         if (rc != SQLITE_OK)
             connection.fail(rc);
         if (!m_stmt)
-            connection.fail(kRefused, "no SQL statement given");
+            connection.fail(kSqliteRefused, "no SQL statement given");
         // One statement a call, as the driver allowed: a second would otherwise be dropped unseen.
         sqlite3_stmt *next = nullptr;
         if (tail && *tail
             && (sqlite3_prepare_v2(connection.m_db, tail, -1, &next, nullptr) != SQLITE_OK || next)) {
             sqlite3_finalize(next);
             sqlite3_finalize(m_stmt);
-            connection.fail(kRefused, "only one SQL statement allowed");
+            connection.fail(kSqliteRefused, "only one SQL statement allowed");
         }
         m_reportsChanges = reportsChanges(m_stmt, text);
     }
@@ -141,7 +136,7 @@ public:
     {
         const int expected = sqlite3_bind_parameter_count(m_stmt);
         if (static_cast<int>(params.size()) < expected)
-            m_connection.fail(kRefused, "unbound parameters in query");
+            m_connection.fail(kSqliteRefused, "unbound parameters in query");
         for (int i = 0; i < expected; ++i) {
             const auto &value = params[static_cast<std::size_t>(i)];
             int rc = SQLITE_OK;
@@ -244,7 +239,7 @@ SqliteConnection::SqliteConnection(const DataSource &source) : DatabaseConnectio
     // The settings the ODBC driver gave every connection: several programs share the file, so a
     // writer waits for another's lock up to the busy timeout, and readers never block the writer.
     sqlite3_busy_timeout(m_db, static_cast<int>(source.busyTimeoutMs > 0 ? source.busyTimeoutMs
-                                                                          : kDefaultBusyTimeoutMs));
+                                                                          : kSqliteBusyTimeoutMs));
     char *error = nullptr;
     if (sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, &error)
         != SQLITE_OK) {
