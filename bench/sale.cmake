@@ -7,7 +7,6 @@ endif()
 if(NOT TARGET PkgConfig::SQLITE3)
     pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 endif()
-pkg_check_modules(PQ REQUIRED IMPORTED_TARGET libpq)
 
 add_executable(bare_sale_sqlite bare/sale_sqlite.c)
 target_link_libraries(bare_sale_sqlite PRIVATE PkgConfig::SQLITE3)

@@ -127,6 +127,7 @@ private:
     {
         DataSource unguarded = source;
         unguarded.connectionString = source.connectionStringWithoutSavepoints;
+        unguarded.statementSavepoints = false;
         unguarded.key = unguarded.connectionString;
         return unguarded;
     }

@@ -16,8 +16,8 @@ constexpr std::size_t kMaxIdlePerSource = 16;
 
 using IdleConnections = std::map<std::string, std::vector<std::unique_ptr<DatabaseConnection>>>;
 
-// Made once and never destroyed: closing a connection calls into the ODBC driver, and a destructor
-// run at the end of the process could run after the driver's own. A program closes its pooled
+// Made once and never destroyed: closing a connection calls into a database's client library, and a
+// destructor run at the end of the process could run after the library's own. A program closes its pooled
 // connections before main returns (closePooledConnections); one it left is dropped with the process.
 struct Pool {
     std::mutex mutex;

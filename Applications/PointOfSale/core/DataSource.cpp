@@ -201,6 +201,29 @@ KeyList readOdbcSection(const std::filesystem::path &path)
     return keys;
 }
 
+// The data source's keys as libpq takes them, by the names the PostgreSQL ODBC driver reads.
+std::string serverConnectionInfo(const KeyList &keys)
+{
+    static const std::pair<const char *, const char *> kNames[] = {
+        {"Servername", "host"}, {"Server", "host"}, {"Port", "port"}, {"Database", "dbname"},
+        {"Username", "user"}, {"UID", "user"}, {"User", "user"}, {"Password", "password"}, {"PWD", "password"},
+        {"SSLmode", "sslmode"}};
+    std::string info = "connect_timeout=15";
+    for (const auto &[odbcName, pqName] : kNames) {
+        const auto *value = findKey(keys, odbcName);
+        if (!value || value->empty() || info.find(std::string(" ") + pqName + "=") != std::string::npos)
+            continue;
+        std::string quoted = "'";
+        for (char c : *value) {
+            if (c == '\\' || c == '\'')
+                quoted += '\\';
+            quoted += c;
+        }
+        info += std::string(" ") + pqName + "=" + quoted + "'";
+    }
+    return info;
+}
+
 Dialect dialectOfDriver(const std::string &driver)
 {
     // Every site runs one of the two engines; anything that is not SQLite is the server engine.
@@ -321,6 +344,9 @@ DataSource resolveUncached(const std::string &connectionString, std::filesystem:
     source.connectionString = buildConnectionString(keys);
     source.key = source.connectionString;
     if (source.dialect == Dialect::PostgreSQL) {
+        source.serverConnectionInfo = serverConnectionInfo(keys);
+        const auto *protocol = findKey(keys, "Protocol");
+        source.statementSavepoints = !protocol || protocol->empty() || protocol->back() == '2';
         // The driver's "level of rollback on errors" rides on its protocol keyword: 7.4-2 (its
         // default) sends a SAVEPOINT before every statement of a transaction, 7.4-0 nothing.
         setKey(keys, "Protocol", "7.4-0");

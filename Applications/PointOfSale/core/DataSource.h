@@ -22,6 +22,11 @@ struct DataSource {
     // SQLite: the database file and the busy timeout in milliseconds. Empty and 0 for PostgreSQL.
     std::string databaseFile;
     long busyTimeoutMs = 0;
+    // PostgreSQL: the server's connection keywords as libpq takes them (may hold a password), and
+    // whether a statement the server refuses inside a transaction goes back alone (the PostgreSQL
+    // ODBC driver's default, which its Protocol keyword turns off) rather than ending the transaction.
+    std::string serverConnectionInfo;
+    bool statementSavepoints = true;
 };
 
 // The folder of data-source files: $KENO_DSN_DIR, else the site folder's dsn/.

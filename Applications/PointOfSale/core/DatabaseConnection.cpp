@@ -1,10 +1,11 @@
 #include <core/DatabaseConnection.h>
 
-#include <core/OdbcConnection.h>
+#include <core/PgConnection.h>
 #include <core/SqliteConnection.h>
 
 #include <component/ComError.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 
@@ -14,7 +15,7 @@ std::unique_ptr<DatabaseConnection> DatabaseConnection::open(const DataSource &s
 {
     if (source.dialect == Dialect::SQLite)
         return std::make_unique<SqliteConnection>(source);
-    return std::make_unique<OdbcConnection>(source);
+    return std::make_unique<PgConnection>(source);
 }
 
 DatabaseConnection::DatabaseConnection(const DataSource &source)
@@ -50,6 +51,20 @@ platform::Variant columnValue(std::string &&text, ColumnKind kind)
             return platform::Variant(value);
     }
     return platform::Variant(std::move(text));
+}
+
+std::string firstKeyword(const std::string &statement)
+{
+    std::string word;
+    for (char c : statement) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (word.empty())
+                continue;
+            break;
+        }
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return word;
 }
 
 long errorNumberFor(const std::string &sqlState, long nativeError, Dialect dialect)

@@ -15,7 +15,7 @@
 namespace core {
 
 // One physical connection to a resolved data source: SQLite through the sqlite3 library
-// (SqliteConnection), any other engine through ODBC (OdbcConnection). Statements take `?`
+// (SqliteConnection), PostgreSQL through libpq (PgConnection). Statements take `?`
 // placeholders and a list of values bound to them. Each statement text is prepared once on the
 // connection and kept (the most recently used ones, up to kMaxPreparedStatements) until the
 // connection closes: a sale runs the same dozen statements every time, and compiling them anew
@@ -102,9 +102,7 @@ public:
 
     std::size_t size() const { return m_entries.size(); }
 
-    // A statement whose columns follow the table (select *) is not kept: a kept statement would go
-    // on describing the columns the table had when it was prepared (so the ODBC driver for SQLite
-    // did), and PostgreSQL refuses to run a
+    // A statement whose columns follow the table (select *) is not kept: PostgreSQL refuses to run a
     // kept plan whose columns changed. Tables and columns named in a kept statement are looked up
     // again by both engines when the schema changes.
     static bool keepable(const std::string &text) { return text.find('*') == std::string::npos; }
@@ -127,7 +125,10 @@ enum class ColumnKind { Integer, Real, Text };
 // text; an integer column's value that is not a whole number reads as a real.
 platform::Variant columnValue(std::string &&text, ColumnKind kind);
 
-// The number a driver's SQLSTATE (and, for SQLite, the engine's result code) maps to.
+// A statement's first word in capitals ("INSERT", "SAVEPOINT"), which says what kind it is.
+std::string firstKeyword(const std::string &statement);
+
+// The number an SQLSTATE (and, for SQLite, the engine's result code) maps to.
 long errorNumberFor(const std::string &sqlState, long nativeError, Dialect dialect);
 
 } // namespace core

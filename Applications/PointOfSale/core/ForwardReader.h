@@ -19,9 +19,9 @@ class ADOUtility;
 // none of them: a row is handed over and the next one read into the same list.
 //
 // On SQLite the statement runs through the sqlite3 library on a read-only connection of the
-// reader's own to the site's database file, each text prepared once: the SQLite ODBC driver copies
-// every result whole into memory as text before the first row is fetched, which cost more than all
-// the work a pay calculation does on its rows. That connection sees what is committed, so a caller
+// reader's own to the site's database file, each text prepared once: a recordset holds a result
+// whole in memory before its first row is read, which cost more than all the work a pay calculation
+// does on its rows. That connection sees what is committed, so a caller
 // reads this way only rows its own open transaction has not changed; while its transaction holds
 // SQLite's write lock nobody else can change them either. Close the reader before the transaction
 // commits: a reader still open holds the file's read lock. On PostgreSQL the rows come through the

@@ -86,15 +86,7 @@ bool reportsChanges(sqlite3_stmt *statement, const std::string &text)
 {
     if (sqlite3_stmt_readonly(statement))
         return false;
-    std::string word;
-    for (char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            if (word.empty())
-                continue;
-            break;
-        }
-        word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    const std::string word = firstKeyword(text);
     return word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "REPLACE" || word == "WITH";
 }
 

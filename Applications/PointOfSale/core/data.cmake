@@ -1,5 +1,5 @@
-# Data access: data sources, pooled connections (SQLite through its own library, PostgreSQL through
-# ODBC), ADOUtility, Query, clsVCR.
+# Data access: data sources, pooled connections (SQLite through the sqlite3 library, PostgreSQL
+# through libpq), ADOUtility, Query, clsVCR.
 target_sources(core PRIVATE
     ADOUtility.cpp ADOUtility.h
     AuditRow.cpp AuditRow.h
@@ -9,15 +9,15 @@ target_sources(core PRIVATE
     DataSource.cpp DataSource.h
     FileIdentity.cpp FileIdentity.h
     ForwardReader.cpp ForwardReader.h
-    OdbcConnection.cpp OdbcConnection.h
+    PgConnection.cpp PgConnection.h
     SqliteConnection.cpp SqliteConnection.h
     Query.cpp Query.h
     StrictNumber.cpp StrictNumber.h
     clsVCR.cpp clsVCR.h
 )
 
-# SQLite connections and the forward reader use the sqlite3 library.
-target_link_libraries(core PRIVATE PkgConfig::SQLITE3)
+# The two engines' own client libraries.
+target_link_libraries(core PRIVATE PkgConfig::SQLITE3 PkgConfig::PQ)
 
 add_executable(core_data_tests
     tests/ADOUtilityTest.cpp

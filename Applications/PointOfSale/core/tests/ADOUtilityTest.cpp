@@ -513,5 +513,15 @@ TEST_F(ADOUtilityTest, SqliteRunsOneStatementACallAndRefusesASecondWithNothingRu
     EXPECT_EQ(count(), 1);
 }
 
-} // namespace
+TEST_F(ADOUtilityTest, AQuestionMarkInQuotedTextOrACommentIsNoPlaceholder)
+{
+    ADOUtility ado;
+    EXPECT_FALSE(ado.ExecuteSQL("insert into scratch_item (name, note) values (?, 'why?') -- which?\n", {"a"}));
+    const auto rs = ado.OpenClientRecordSet(
+        "select name, note, 'it''s ?' as q from scratch_item where /* by name? */ name = ?", {"a"});
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.field("note").text(), "why?");
+    EXPECT_EQ(rs.field("q").text(), "it's ?");
+}
 
+} // namespace

@@ -1,0 +1,333 @@
+#include <core/PgConnection.h>
+
+#include <component/ComError.h>
+
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace core {
+
+namespace {
+
+constexpr const char *kPgSource = "PostgreSQL";
+// The point a statement of a transaction goes back to when the server refuses it.
+constexpr const char *kEachStatement = "keno_each_statement";
+
+// The standard types a value reads by, as the ODBC driver reported them: PostgreSQL's own
+// type numbers, which never change.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
+
+ColumnKind kindOfPgType(Oid type)
+{
+    switch (type) {
+    case kInt2: case kInt4: case kInt8: case kOid:
+        return ColumnKind::Integer;
+    case kNumeric: case kFloat4: case kFloat8:
+        return ColumnKind::Real;
+    default:
+        return ColumnKind::Text;
+    }
+}
+
+// The statement with each `?` placeholder numbered as the server takes them ($1, $2, ...); a `?`
+// in a quoted text or name or in a comment is left as it is.
+std::string numberedPlaceholders(const std::string &text, int &count)
+{
+    std::string numbered;
+    numbered.reserve(text.size() + 16);
+    count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t end = text.find(c, i + 1);
+            const std::size_t last = end == std::string::npos ? text.size() - 1 : end;
+            numbered.append(text, i, last - i + 1);
+            i = last;
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            const std::size_t end = text.find('\n', i);
+            const std::size_t last = end == std::string::npos ? text.size() - 1 : end;
+            numbered.append(text, i, last - i + 1);
+            i = last;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const std::size_t end = text.find("*/", i + 2);
+            const std::size_t last = end == std::string::npos ? text.size() - 1 : end + 1;
+            numbered.append(text, i, last - i + 1);
+            i = last;
+        } else if (c == '?') {
+            numbered += '$';
+            numbered += std::to_string(++count);
+        } else {
+            numbered += c;
+        }
+    }
+    return numbered;
+}
+
+// The values as the text the server reads them from, as the driver sent them: the server gives
+// each its type from where it stands in the statement.
+struct TextValues {
+    std::vector<std::string> texts;
+    std::vector<const char *> values;
+
+    explicit TextValues(const platform::VariantList &params)
+    {
+        texts.resize(params.size());
+        values.resize(params.size(), nullptr);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const auto &value = params[i];
+            switch (value.type()) {
+            case platform::Variant::Type::Null:
+                continue;
+            case platform::Variant::Type::Boolean:
+                // The schema keeps flags as numbers: True is stored as 1.
+                texts[i] = value.boolean() ? "1" : "0";
+                break;
+            case platform::Variant::Type::Integer:
+                texts[i] = std::to_string(value.integer());
+                break;
+            case platform::Variant::Type::Double: {
+                // Written here, never in the process locale, which may use a decimal comma.
+                char buffer[64];
+                const auto written = std::to_chars(buffer, buffer + sizeof buffer, value.real());
+                texts[i].assign(buffer, written.ptr);
+                break;
+            }
+            case platform::Variant::Type::Text:
+                texts[i] = value.text();
+                break;
+            case platform::Variant::Type::Recordset:
+                throw platform::ComError(kErrorInCommandText, kPgSource,
+                                         "A recordset cannot be bound as a statement parameter.");
+            }
+            values[i] = texts[i].c_str();
+        }
+    }
+};
+
+// SAVEPOINT, RELEASE, ROLLBACK and the like end or mark the transaction themselves: they run as
+// they stand, never prepared and never inside a statement's own savepoint.
+bool isPgTransactionControl(const std::string &statement)
+{
+    const std::string word = firstKeyword(statement);
+    return word == "SAVEPOINT" || word == "RELEASE" || word == "ROLLBACK" || word == "BEGIN" || word == "COMMIT"
+        || word == "START" || word == "END" || word == "ABORT";
+}
+
+} // namespace
+
+struct PgConnection::Result {
+    PGresult *result = nullptr;
+    explicit Result(PGresult *r) : result(r) {}
+    Result(Result &&other) noexcept : result(std::exchange(other.result, nullptr)) {}
+    Result &operator=(Result &&) = delete;
+    ~Result() { PQclear(result); }
+};
+
+// A statement prepared on the server under a name of the connection's own.
+struct PgConnection::Statement {
+    PgConnection &connection;
+    std::string name;
+    int parameters = 0;
+
+    ~Statement()
+    {
+        // A statement dropped from the kept ones goes on the server too; in a transaction the
+        // server already refused, it stays there until the connection closes.
+        if (connection.m_conn && PQtransactionStatus(connection.m_conn) != PQTRANS_INERROR)
+            PQclear(PQexec(connection.m_conn, ("DEALLOCATE " + name).c_str()));
+    }
+};
+
+PgConnection::PgConnection(const DataSource &source)
+    : DatabaseConnection(source), m_statementSavepoints(source.statementSavepoints)
+{
+    m_conn = PQconnectdb(source.serverConnectionInfo.c_str());
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        // Whatever stops a connection from opening (no server, a refused log-in) means the station
+        // cannot reach its database.
+        std::string message = PQerrorMessage(m_conn);
+        while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back())))
+            message.pop_back();
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw platform::ComError(kErrorFail, kPgSource, message);
+    }
+    // The settings the ODBC driver gave every connection: text in UTF-8, dates as ISO text.
+    PQsetClientEncoding(m_conn, "UTF8");
+    direct("SET DateStyle = 'ISO'; SET extra_float_digits = 2");
+}
+
+PgConnection::~PgConnection()
+{
+    // Closing the connection drops its statements on the server; none is dropped one by one.
+    pg_conn *conn = std::exchange(m_conn, nullptr);
+    m_prepared.clear();
+    PQfinish(conn);
+}
+
+void PgConnection::fail(const pg_result *result)
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn);
+    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back())))
+        message.pop_back();
+    if (message.empty())
+        message = "Unknown database error.";
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        m_broken = true;
+    throw platform::ComError(m_broken ? kErrorFail : errorNumberFor(state ? state : "", 0, m_dialect), kPgSource,
+                             message);
+}
+
+PgConnection::Result PgConnection::direct(const std::string &statement)
+{
+    Result result(PQexec(m_conn, statement.c_str()));
+    markUsed();
+    const auto status = PQresultStatus(result.result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(result.result);
+    return result;
+}
+
+bool PgConnection::inTransaction() const
+{
+    const auto status = PQtransactionStatus(m_conn);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+// With autocommit off a transaction begins at the first statement after the last one ended, as
+// with the driver.
+void PgConnection::beginIfNeeded()
+{
+    if (!m_autocommit && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        direct("BEGIN");
+}
+
+PgConnection::Result PgConnection::runOnce(const std::string &statement, const platform::VariantList &params)
+{
+    const TextValues values(params);
+    PGresult *result = nullptr;
+    if (!PreparedStatements<Statement>::keepable(statement)) {
+        int count = 0;
+        const std::string numbered = numberedPlaceholders(statement, count);
+        if (static_cast<int>(params.size()) < count)
+            throw platform::ComError(kErrorInCommandText, kPgSource, "Fewer values than the statement's parameters.");
+        result = PQexecParams(m_conn, numbered.c_str(), count, nullptr, values.values.data(), nullptr, nullptr, 0);
+    } else {
+        Statement *kept = m_prepared.find(statement);
+        if (!kept) {
+            int count = 0;
+            const std::string numbered = numberedPlaceholders(statement, count);
+            std::string name = "keno_" + std::to_string(m_nextName++);
+            Result prepared(PQprepare(m_conn, name.c_str(), numbered.c_str(), count, nullptr));
+            markUsed();
+            // A text that does not prepare (a syntax error) is not kept.
+            if (PQresultStatus(prepared.result) != PGRES_COMMAND_OK)
+                fail(prepared.result);
+            kept = &m_prepared.keep(statement, std::unique_ptr<Statement>(new Statement{*this, std::move(name), count}));
+        }
+        if (static_cast<int>(params.size()) < kept->parameters)
+            throw platform::ComError(kErrorInCommandText, kPgSource, "Fewer values than the statement's parameters.");
+        result = PQexecPrepared(m_conn, kept->name.c_str(), kept->parameters, values.values.data(), nullptr, nullptr, 0);
+    }
+    Result answer(result);
+    markUsed();
+    const auto status = PQresultStatus(answer.result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(answer.result);
+    return answer;
+}
+
+// A statement inside a transaction goes back alone when the server refuses it, as with the
+// driver's default, unless the source turns that off: the transaction goes on.
+PgConnection::Result PgConnection::run(const std::string &statement, const platform::VariantList &params)
+{
+    beginIfNeeded();
+    if (params.empty() && isPgTransactionControl(statement))
+        return direct(statement);
+    const bool guarded = m_statementSavepoints && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    if (guarded)
+        direct(std::string("SAVEPOINT ") + kEachStatement);
+    try {
+        Result result = runOnce(statement, params);
+        if (guarded)
+            direct(std::string("RELEASE SAVEPOINT ") + kEachStatement);
+        return result;
+    } catch (const platform::ComError &) {
+        if (guarded && !m_broken) {
+            try {
+                direct(std::string("ROLLBACK TO SAVEPOINT ") + kEachStatement);
+                direct(std::string("RELEASE SAVEPOINT ") + kEachStatement);
+            } catch (const platform::ComError &) {
+                // The refusal below says what went wrong; the transaction is the caller's to end.
+            }
+        }
+        throw;
+    }
+}
+
+long PgConnection::execute(const std::string &statement, const platform::VariantList &params)
+{
+    const Result result = run(statement, params);
+    const char *changed = PQcmdTuples(result.result);
+    return changed && *changed ? std::atol(changed) : 0;
+}
+
+platform::Recordset PgConnection::query(const std::string &statement, const platform::VariantList &params)
+{
+    const Result answer = run(statement, params);
+    const PGresult *result = answer.result;
+    const int columnCount = PQnfields(result);
+    const int rowCount = PQntuples(result);
+    std::vector<std::string> names;
+    std::vector<Oid> types;
+    for (int i = 0; i < columnCount; ++i) {
+        names.emplace_back(PQfname(result, i));
+        types.push_back(PQftype(result, i));
+    }
+    std::vector<std::vector<platform::Variant>> rows;
+    rows.reserve(static_cast<std::size_t>(rowCount));
+    for (int r = 0; r < rowCount; ++r) {
+        std::vector<platform::Variant> row;
+        row.reserve(static_cast<std::size_t>(columnCount));
+        for (int i = 0; i < columnCount; ++i) {
+            if (PQgetisnull(result, r, i)) {
+                row.emplace_back();
+                continue;
+            }
+            std::string text(PQgetvalue(result, r, i), static_cast<std::size_t>(PQgetlength(result, r, i)));
+            const Oid type = types[static_cast<std::size_t>(i)];
+            // The driver read a flag as 1 or 0, and bytes as their hex digits.
+            if (type == kBool)
+                text = text == "t" ? "1" : "0";
+            else if (type == kBytea && text.rfind("\\x", 0) == 0)
+                text.erase(0, 2);
+            row.push_back(columnValue(std::move(text), kindOfPgType(type)));
+        }
+        rows.push_back(std::move(row));
+    }
+    return platform::Recordset(std::move(names), std::move(rows));
+}
+
+void PgConnection::setAutocommit(bool on)
+{
+    // Turning autocommit back on commits what the transaction did, as ODBC does.
+    if (on && !m_autocommit && inTransaction())
+        endTransaction(true);
+    m_autocommit = on;
+}
+
+void PgConnection::endTransaction(bool commit)
+{
+    if (m_autocommit || !inTransaction())
+        return;
+    direct(commit ? "COMMIT" : "ROLLBACK");
+}
+
+} // namespace core

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <core/DatabaseConnection.h>
+
+#include <cstddef>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace core {
+
+// A connection to a site's PostgreSQL server through libpq. It gives what the PostgreSQL ODBC
+// driver gave the data layer before (parameters sent as text for the server to type, values and
+// their kinds, a refused statement rolled back alone inside a transaction unless the source turns
+// that off), with a tenth of the driver's work a statement: the driver's own work was three
+// quarters of the host's CPU a sale.
+class PgConnection final : public DatabaseConnection {
+public:
+    explicit PgConnection(const DataSource &source);
+    ~PgConnection() override;
+
+    long execute(const std::string &statement, const platform::VariantList &params = {}) override;
+    platform::Recordset query(const std::string &statement, const platform::VariantList &params = {}) override;
+    void setAutocommit(bool on) override;
+    void endTransaction(bool commit) override;
+    std::size_t preparedCount() const override { return m_prepared.size(); }
+
+private:
+    struct Statement;
+    struct Result;
+    Result run(const std::string &statement, const platform::VariantList &params);
+    Result runOnce(const std::string &statement, const platform::VariantList &params);
+    Result direct(const std::string &statement);
+    void beginIfNeeded();
+    bool inTransaction() const;
+    [[noreturn]] void fail(const pg_result *result);
+
+    pg_conn *m_conn = nullptr;
+    bool m_autocommit = true;
+    bool m_statementSavepoints;
+    std::size_t m_nextName = 0;
+    PreparedStatements<Statement> m_prepared;
+};
+
+} // namespace core
