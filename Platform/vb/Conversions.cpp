@@ -43,12 +43,22 @@ Decimal toDecimal(double value)
     Decimal d;
     if (value == 0.0)
         return d;   // -0 is plain zero in every text
+    // d.dddddddddddddde+XX, rounded as printf's %.14e rounds, without the locale and far cheaper:
+    // the sale turns each of its amounts into cents this way.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));   // d.dddddddddddddde+XX
-    const std::string_view text(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                       std::chars_format::scientific, 14);
+    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
     const auto e = text.find('e');
-    d.digits = std::string(1, text[0]) + std::string(text.substr(2, e - 2));
-    d.pointPos = std::stoi(std::string(text.substr(e + 1))) + 1;
+    d.digits.reserve(15);
+    d.digits += text[0];
+    d.digits.append(text.substr(2, e - 2));
+    int exponent = 0;
+    const char *first = text.data() + e + 1;
+    if (*first == '+')
+        ++first;
+    std::from_chars(first, text.data() + text.size(), exponent);
+    d.pointPos = exponent + 1;
     while (!d.digits.empty() && d.digits.back() == '0')
         d.digits.pop_back();
     d.negative = value < 0 && !d.digits.empty();
