@@ -44,12 +44,12 @@ public:
         : m_connection(ConnectionPool::acquire(statementSavepoints || source.dialect == Dialect::SQLite
                                                    ? source
                                                    : withoutSavepoints(source)))
-        , m_driverSavepoints(statementSavepoints && source.dialect == Dialect::PostgreSQL)
+        , m_connectionSavepoints(statementSavepoints && source.dialect == Dialect::PostgreSQL)
     {
         try {
             if (m_connection->dialect() == Dialect::SQLite)
-                // Autocommit stays on and the transaction is a statement of its own: the
-                // driver's deferred transactions take the write lock only at the first write,
+                // Autocommit stays on and the transaction is a statement of its own: SQLite's
+                // deferred transactions take the write lock only at the first write,
                 // and two stations that both read first then wait on each other until the busy
                 // timeout runs out ("database is locked"). IMMEDIATE takes it at the start.
                 m_connection->execute("BEGIN IMMEDIATE");
@@ -66,7 +66,7 @@ public:
     // Runs work on the transaction's connection. A statement refused for a caller without
     // savepoints dooms the transaction on either engine (on PostgreSQL the server has aborted it
     // already): it ends in a rollback. A caller that counts on going on gets a savepoint of its own
-    // where the driver sends none.
+    // where its connection makes none.
     template <typename Work> auto run(bool statementSavepoints, Work &&work)
     {
         if (!statementSavepoints) {
@@ -77,7 +77,7 @@ public:
                 throw;
             }
         }
-        if (m_connection->dialect() == Dialect::SQLite || m_driverSavepoints)
+        if (m_connection->dialect() == Dialect::SQLite || m_connectionSavepoints)
             return work(*m_connection);
         m_connection->execute("SAVEPOINT keno_statement");
         try {
@@ -143,7 +143,7 @@ private:
     }
 
     std::unique_ptr<DatabaseConnection> m_connection;
-    bool m_driverSavepoints;
+    bool m_connectionSavepoints; // the PostgreSQL connection rolls a refused statement back alone
     bool m_refused = false; // a statement was refused with no savepoint to go back to
 };
 
@@ -295,7 +295,7 @@ std::optional<std::int64_t> ADOUtility::InsertReturningKey(const std::string &in
             if (c.dialect() == Dialect::PostgreSQL) {
                 key = c.query(insertStatement + " RETURNING " + keyColumn, params);
             } else {
-                // The SQLite driver returns no rows from INSERT ... RETURNING.
+                // The key is read back on the insert's own connection.
                 c.execute(insertStatement, params);
                 key = c.query("select last_insert_rowid()");
             }

@@ -8,16 +8,16 @@ namespace core {
 // The two database engines a site runs on. The few statements that differ between them ask this.
 enum class Dialect { SQLite, PostgreSQL };
 
-// What a connection string names once its data-source file has been read: the string handed to
-// the driver manager, the engine behind it, and a key that is the same for every spelling of the
+// What a connection string names once its data-source file has been read: the string of its keys,
+// the engine behind it, and a key that is the same for every spelling of the
 // same source (connections are pooled and transactions shared per key).
 struct DataSource {
     std::string connectionString; // may hold a password: never log or show it
     Dialect dialect = Dialect::SQLite;
     std::string key;
     std::string displayName; // safe to show: the file or source name, no keys
-    // PostgreSQL: the connection string with the driver's per-statement savepoints off (the driver
-    // then leaves a refused statement's transaction aborted). Empty for SQLite.
+    // PostgreSQL: the connection string with per-statement savepoints off (its connections then
+    // leave a refused statement's transaction aborted), a source pooled apart. Empty for SQLite.
     std::string connectionStringWithoutSavepoints;
     // SQLite: the database file and the busy timeout in milliseconds. Empty and 0 for PostgreSQL.
     std::string databaseFile;

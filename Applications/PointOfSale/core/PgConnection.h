@@ -13,8 +13,7 @@ namespace core {
 // A connection to a site's PostgreSQL server through libpq. It gives what the PostgreSQL ODBC
 // driver gave the data layer before (parameters sent as text for the server to type, values and
 // their kinds, a refused statement rolled back alone inside a transaction unless the source turns
-// that off), with a tenth of the driver's work a statement: the driver's own work was three
-// quarters of the host's CPU a sale.
+// that off). The driver's own work was three quarters of the host's instructions a sale.
 class PgConnection final : public DatabaseConnection {
 public:
     explicit PgConnection(const DataSource &source);

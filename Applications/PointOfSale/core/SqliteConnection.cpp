@@ -14,7 +14,6 @@ namespace core {
 namespace {
 
 constexpr const char *kSqliteSource = "SQLite";
-constexpr long kSqliteBusyTimeoutMs = 10000; // when the source names none
 // The result code given with a refusal of the data layer's own, which no engine code describes.
 constexpr int kSqliteRefused = -1;
 
@@ -230,8 +229,7 @@ SqliteConnection::SqliteConnection(const DataSource &source) : DatabaseConnectio
     }
     // The settings the ODBC driver gave every connection: several programs share the file, so a
     // writer waits for another's lock up to the busy timeout, and readers never block the writer.
-    sqlite3_busy_timeout(m_db, static_cast<int>(source.busyTimeoutMs > 0 ? source.busyTimeoutMs
-                                                                          : kSqliteBusyTimeoutMs));
+    sqlite3_busy_timeout(m_db, static_cast<int>(source.busyTimeoutMs));
     char *error = nullptr;
     if (sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, &error)
         != SQLITE_OK) {
