@@ -9,9 +9,14 @@
 
 namespace {
 
+// A settings file of the running test's own: CTest runs the tests of this file at once, each in a
+// process of its own, and a file they shared was rewritten under one by another.
 std::filesystem::path writeIni(const std::string &text)
 {
-    const auto path = std::filesystem::path(testing::TempDir()) / "BallBoard.ini";
+    const auto folder = std::filesystem::path(testing::TempDir())
+        / (std::string("keno-host-settings-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "BallBoard.ini";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     return path;
 }
