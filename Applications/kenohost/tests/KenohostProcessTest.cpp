@@ -251,12 +251,24 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     ASSERT_FALSE(portText.empty()) << host.output();
     const int port = std::stoi(portText);
 
+    // The host serves the class but has no member of no name: 438, answered as such.
+    const std::string body = R"({"progid": "Quillmark.clsTicketCreate", "method": "", "args": []})";
+    const auto answeredAsSuch = [](const httplib::Result &answer) {
+        return answer && answer->status == 200 && answer->body.find("\"number\":438") != std::string::npos;
+    };
+    // This program's first call pays once for what the HTTP client and, in a sanitizer build, the
+    // sanitizer set up on first use: under ThreadSanitizer it held every thread of the program up
+    // for half a second. It is made before the strangers come and the calls are timed.
+    {
+        httplib::Client first("127.0.0.1", port);
+        ASSERT_TRUE(answeredAsSuch(first.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json")));
+    }
+
     Strangers strangers(port, kAddresses, kStrangersEach);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
 
     // Each call on a connection of its own, as a station's first call of a while makes it: every
     // one of them must find a place.
-    const std::string body = R"({"progid": "Quillmark.clsTicketCreate", "method": "", "args": []})";
     std::mutex failuresMutex;
     std::vector<std::string> failures;
     std::atomic<int> answered{0};
@@ -276,8 +288,7 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
                                          std::chrono::steady_clock::now() - begun).count();
                 for (long long seen = slowestMs; ms > seen && !slowestMs.compare_exchange_weak(seen, ms);)
                     ;
-                // The host serves the class but has no member of no name: 438, answered as such.
-                if (answer && answer->status == 200 && answer->body.find("\"number\":438") != std::string::npos) {
+                if (answeredAsSuch(answer)) {
                     ++answered;
                 } else {
                     std::lock_guard lock(failuresMutex);
