@@ -1,11 +1,5 @@
 # Verification of a 100,000-ticket game as the console has it made, beside a bare pass over the same
 # rows through the sqlite3 API and libpq.
-if(NOT TARGET PkgConfig::SQLITE3)
-    pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
-endif()
-if(NOT TARGET PkgConfig::PQ)
-    pkg_check_modules(PQ REQUIRED IMPORTED_TARGET libpq)
-endif()
 add_executable(bench_verification bench_verification.cpp)
 target_include_directories(bench_verification PRIVATE ${PROJECT_SOURCE_DIR}/Com)
 target_link_libraries(bench_verification PRIVATE kenohost_lib drumlink spokewire testsupport PkgConfig::SQLITE3 PkgConfig::PQ

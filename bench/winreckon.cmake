@@ -1,9 +1,3 @@
-if(NOT TARGET PkgConfig::SQLITE3)
-    pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
-endif()
-if(NOT TARGET PkgConfig::PQ)
-    pkg_check_modules(PQ REQUIRED IMPORTED_TARGET libpq)
-endif()
 add_executable(bench_winreckon bench_winreckon.cpp)
 target_include_directories(bench_winreckon PRIVATE ${PROJECT_SOURCE_DIR}/Com)
 target_link_libraries(bench_winreckon PRIVATE winreckon quillmark inkroll kenohost_lib testsupport core PkgConfig::SQLITE3

@@ -12,7 +12,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -209,9 +211,10 @@ std::string serverConnectionInfo(const KeyList &keys)
         {"Username", "user"}, {"UID", "user"}, {"User", "user"}, {"Password", "password"}, {"PWD", "password"},
         {"SSLmode", "sslmode"}};
     std::string info = "connect_timeout=15";
+    std::set<std::string_view> given; // the first of a keyword's names that has a value holds
     for (const auto &[odbcName, pqName] : kNames) {
         const auto *value = findKey(keys, odbcName);
-        if (!value || value->empty() || info.find(std::string(" ") + pqName + "=") != std::string::npos)
+        if (!value || value->empty() || !given.insert(pqName).second)
             continue;
         std::string quoted = "'";
         for (char c : *value) {

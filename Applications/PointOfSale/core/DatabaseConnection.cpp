@@ -34,6 +34,19 @@ bool DatabaseConnection::alive()
     }
 }
 
+void DatabaseConnection::setAutocommit(bool on)
+{
+    if (on && !m_autocommit && inTransaction())
+        finishTransaction(true);
+    m_autocommit = on;
+}
+
+void DatabaseConnection::endTransaction(bool commit)
+{
+    if (!m_autocommit && inTransaction())
+        finishTransaction(commit);
+}
+
 platform::Variant columnValue(std::string &&text, ColumnKind kind)
 {
     const char *first = text.data();

@@ -45,9 +45,12 @@ public:
     // Runs a statement and reads all of its rows.
     virtual platform::Recordset query(const std::string &statement, const platform::VariantList &params = {}) = 0;
 
-    // With autocommit off, the statements that follow form one transaction until endTransaction.
-    virtual void setAutocommit(bool on) = 0;
-    virtual void endTransaction(bool commit) = 0;
+    // With autocommit off, the statements that follow form one transaction until endTransaction;
+    // it begins at the first statement after the last one ended. Turning autocommit back on
+    // commits what the transaction did, as ODBC does.
+    void setAutocommit(bool on);
+    // Commits or rolls back the open transaction; nothing when autocommit is on or none is open.
+    void endTransaction(bool commit);
 
     // Whether the database still answers; a pooled connection that sat idle is checked first.
     bool alive();
@@ -61,11 +64,17 @@ public:
 protected:
     explicit DatabaseConnection(const DataSource &source);
 
+    bool autocommit() const { return m_autocommit; }
+    virtual bool inTransaction() const = 0;
+    // Runs COMMIT or ROLLBACK on the open transaction.
+    virtual void finishTransaction(bool commit) = 0;
+
     Dialect m_dialect;
     std::string m_key;
     bool m_broken = false;
 
 private:
+    bool m_autocommit = true;
     std::chrono::steady_clock::time_point m_lastUsed;
 };
 

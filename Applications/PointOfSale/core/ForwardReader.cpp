@@ -1,6 +1,7 @@
 #include "ForwardReader.h"
 
 #include <core/ADOUtility.h>
+#include <core/SqliteConnection.h>
 
 #include <component/ComError.h>
 #include <component/Recordset.h>
@@ -86,24 +87,9 @@ void ForwardReader::read(const std::string &statement, const platform::VariantLi
             sqlite3_clear_bindings(statement);
         }
     } reset{query};
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const int index = static_cast<int>(i) + 1;
-        const platform::Variant &value = params[i];
-        int rc = SQLITE_OK;
-        switch (value.type()) {
-        case platform::Variant::Type::Null: rc = sqlite3_bind_null(query, index); break;
-        case platform::Variant::Type::Boolean:
-        case platform::Variant::Type::Integer: rc = sqlite3_bind_int64(query, index, value.integer()); break;
-        case platform::Variant::Type::Double: rc = sqlite3_bind_double(query, index, value.real()); break;
-        case platform::Variant::Type::Text:
-            rc = sqlite3_bind_text(query, index, value.text().c_str(), static_cast<int>(value.text().size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        case platform::Variant::Type::Recordset: rc = SQLITE_MISMATCH; break;
-        }
-        if (rc != SQLITE_OK)
+    for (std::size_t i = 0; i < params.size(); ++i)
+        if (const int rc = bindSqliteValue(query, static_cast<int>(i) + 1, params[i]); rc != SQLITE_OK)
             fail(rc);
-    }
     const int columns = sqlite3_column_count(query);
     platform::VariantList row(static_cast<std::size_t>(columns));
     int rc = SQLITE_OK;

@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char *kPgSource = "PostgreSQL";
 // The point a statement of a transaction goes back to when the server refuses it.
-constexpr const char *kEachStatement = "keno_each_statement";
+constexpr const char *kMarkStatement = "SAVEPOINT keno_each_statement";
+constexpr const char *kReleaseStatement = "RELEASE SAVEPOINT keno_each_statement";
+constexpr const char *kUndoStatement = "ROLLBACK TO SAVEPOINT keno_each_statement";
 
 // The standard types a value reads by, as the ODBC driver reported them: PostgreSQL's own
 // type numbers, which never change.
@@ -110,6 +112,14 @@ struct TextValues {
     }
 };
 
+// A message of libpq's without the line ends it carries.
+std::string withoutTrailingSpace(std::string message)
+{
+    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back())))
+        message.pop_back();
+    return message;
+}
+
 // SAVEPOINT, RELEASE, ROLLBACK and the like end or mark the transaction themselves: they run as
 // they stand, never prepared and never inside a statement's own savepoint.
 bool isPgTransactionControl(const std::string &statement)
@@ -151,9 +161,7 @@ PgConnection::PgConnection(const DataSource &source)
     if (PQstatus(m_conn) != CONNECTION_OK) {
         // Whatever stops a connection from opening (no server, a refused log-in) means the station
         // cannot reach its database.
-        std::string message = PQerrorMessage(m_conn);
-        while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back())))
-            message.pop_back();
+        const std::string message = withoutTrailingSpace(PQerrorMessage(m_conn));
         PQfinish(m_conn);
         m_conn = nullptr;
         throw platform::ComError(kErrorFail, kPgSource, message);
@@ -174,9 +182,7 @@ PgConnection::~PgConnection()
 void PgConnection::fail(const pg_result *result)
 {
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn);
-    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back())))
-        message.pop_back();
+    std::string message = withoutTrailingSpace(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn));
     if (message.empty())
         message = "Unknown database error.";
     if (PQstatus(m_conn) == CONNECTION_BAD)
@@ -185,9 +191,9 @@ void PgConnection::fail(const pg_result *result)
                              message);
 }
 
-PgConnection::Result PgConnection::direct(const std::string &statement)
+PgConnection::Result PgConnection::direct(const char *statement)
 {
-    Result result(PQexec(m_conn, statement.c_str()));
+    Result result(PQexec(m_conn, statement));
     markUsed();
     const auto status = PQresultStatus(result.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -201,42 +207,44 @@ bool PgConnection::inTransaction() const
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
-// With autocommit off a transaction begins at the first statement after the last one ended, as
-// with the driver.
 void PgConnection::beginIfNeeded()
 {
-    if (!m_autocommit && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+    if (!autocommit() && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
         direct("BEGIN");
+}
+
+PgConnection::Statement &PgConnection::prepare(const std::string &statement)
+{
+    int count = 0;
+    const std::string numbered = numberedPlaceholders(statement, count);
+    std::string name = "keno_" + std::to_string(m_nextName++);
+    Result prepared(PQprepare(m_conn, name.c_str(), numbered.c_str(), count, nullptr));
+    markUsed();
+    // A text that does not prepare (a syntax error) is not kept.
+    if (PQresultStatus(prepared.result) != PGRES_COMMAND_OK)
+        fail(prepared.result);
+    return m_prepared.keep(statement, std::unique_ptr<Statement>(new Statement{*this, std::move(name), count}));
 }
 
 PgConnection::Result PgConnection::runOnce(const std::string &statement, const platform::VariantList &params)
 {
     const TextValues values(params);
-    PGresult *result = nullptr;
-    if (!PreparedStatements<Statement>::keepable(statement)) {
-        int count = 0;
-        const std::string numbered = numberedPlaceholders(statement, count);
-        if (static_cast<int>(params.size()) < count)
-            throw platform::ComError(kErrorInCommandText, kPgSource, "Fewer values than the statement's parameters.");
-        result = PQexecParams(m_conn, numbered.c_str(), count, nullptr, values.values.data(), nullptr, nullptr, 0);
+    Statement *kept = nullptr;
+    std::string numbered;
+    int count = 0;
+    if (PreparedStatements<Statement>::keepable(statement)) {
+        kept = m_prepared.find(statement);
+        if (!kept)
+            kept = &prepare(statement);
+        count = kept->parameters;
     } else {
-        Statement *kept = m_prepared.find(statement);
-        if (!kept) {
-            int count = 0;
-            const std::string numbered = numberedPlaceholders(statement, count);
-            std::string name = "keno_" + std::to_string(m_nextName++);
-            Result prepared(PQprepare(m_conn, name.c_str(), numbered.c_str(), count, nullptr));
-            markUsed();
-            // A text that does not prepare (a syntax error) is not kept.
-            if (PQresultStatus(prepared.result) != PGRES_COMMAND_OK)
-                fail(prepared.result);
-            kept = &m_prepared.keep(statement, std::unique_ptr<Statement>(new Statement{*this, std::move(name), count}));
-        }
-        if (static_cast<int>(params.size()) < kept->parameters)
-            throw platform::ComError(kErrorInCommandText, kPgSource, "Fewer values than the statement's parameters.");
-        result = PQexecPrepared(m_conn, kept->name.c_str(), kept->parameters, values.values.data(), nullptr, nullptr, 0);
+        numbered = numberedPlaceholders(statement, count);
     }
-    Result answer(result);
+    if (static_cast<int>(params.size()) < count)
+        throw platform::ComError(kErrorInCommandText, kPgSource, "Fewer values than the statement's parameters.");
+    Result answer(kept ? PQexecPrepared(m_conn, kept->name.c_str(), count, values.values.data(), nullptr, nullptr, 0)
+                       : PQexecParams(m_conn, numbered.c_str(), count, nullptr, values.values.data(), nullptr,
+                                      nullptr, 0));
     markUsed();
     const auto status = PQresultStatus(answer.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -250,20 +258,20 @@ PgConnection::Result PgConnection::run(const std::string &statement, const platf
 {
     beginIfNeeded();
     if (params.empty() && isPgTransactionControl(statement))
-        return direct(statement);
+        return direct(statement.c_str());
     const bool guarded = m_statementSavepoints && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
     if (guarded)
-        direct(std::string("SAVEPOINT ") + kEachStatement);
+        direct(kMarkStatement);
     try {
         Result result = runOnce(statement, params);
         if (guarded)
-            direct(std::string("RELEASE SAVEPOINT ") + kEachStatement);
+            direct(kReleaseStatement);
         return result;
     } catch (const platform::ComError &) {
         if (guarded && !m_broken) {
             try {
-                direct(std::string("ROLLBACK TO SAVEPOINT ") + kEachStatement);
-                direct(std::string("RELEASE SAVEPOINT ") + kEachStatement);
+                direct(kUndoStatement);
+                direct(kReleaseStatement);
             } catch (const platform::ComError &) {
                 // The refusal below says what went wrong; the transaction is the caller's to end.
             }
@@ -315,18 +323,8 @@ platform::Recordset PgConnection::query(const std::string &statement, const plat
     return platform::Recordset(std::move(names), std::move(rows));
 }
 
-void PgConnection::setAutocommit(bool on)
+void PgConnection::finishTransaction(bool commit)
 {
-    // Turning autocommit back on commits what the transaction did, as ODBC does.
-    if (on && !m_autocommit && inTransaction())
-        endTransaction(true);
-    m_autocommit = on;
-}
-
-void PgConnection::endTransaction(bool commit)
-{
-    if (m_autocommit || !inTransaction())
-        return;
     direct(commit ? "COMMIT" : "ROLLBACK");
 }
 

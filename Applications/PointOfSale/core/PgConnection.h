@@ -21,22 +21,23 @@ public:
 
     long execute(const std::string &statement, const platform::VariantList &params = {}) override;
     platform::Recordset query(const std::string &statement, const platform::VariantList &params = {}) override;
-    void setAutocommit(bool on) override;
-    void endTransaction(bool commit) override;
     std::size_t preparedCount() const override { return m_prepared.size(); }
+
+protected:
+    bool inTransaction() const override;
+    void finishTransaction(bool commit) override;
 
 private:
     struct Statement;
     struct Result;
     Result run(const std::string &statement, const platform::VariantList &params);
     Result runOnce(const std::string &statement, const platform::VariantList &params);
-    Result direct(const std::string &statement);
+    Statement &prepare(const std::string &statement);
+    Result direct(const char *statement);
     void beginIfNeeded();
-    bool inTransaction() const;
     [[noreturn]] void fail(const pg_result *result);
 
     pg_conn *m_conn = nullptr;
-    bool m_autocommit = true;
     bool m_statementSavepoints;
     std::size_t m_nextName = 0;
     PreparedStatements<Statement> m_prepared;

@@ -130,30 +130,10 @@ public:
             m_connection.fail(kSqliteRefused, "unbound parameters in query");
         for (int i = 0; i < expected; ++i) {
             const auto &value = params[static_cast<std::size_t>(i)];
-            int rc = SQLITE_OK;
-            switch (value.type()) {
-            case platform::Variant::Type::Null:
-                rc = sqlite3_bind_null(m_stmt, i + 1);
-                break;
-            case platform::Variant::Type::Boolean:
-                // The schema keeps flags as numbers: True is stored as 1.
-                rc = sqlite3_bind_int64(m_stmt, i + 1, value.boolean() ? 1 : 0);
-                break;
-            case platform::Variant::Type::Integer:
-                rc = sqlite3_bind_int64(m_stmt, i + 1, value.integer());
-                break;
-            case platform::Variant::Type::Double:
-                rc = sqlite3_bind_double(m_stmt, i + 1, value.real());
-                break;
-            case platform::Variant::Type::Text:
-                rc = sqlite3_bind_text(m_stmt, i + 1, value.text().data(), static_cast<int>(value.text().size()),
-                                       SQLITE_TRANSIENT);
-                break;
-            case platform::Variant::Type::Recordset:
+            if (value.type() == platform::Variant::Type::Recordset)
                 throw platform::ComError(kErrorInCommandText, kSqliteSource,
                                          "A recordset cannot be bound as a statement parameter.");
-            }
-            if (rc != SQLITE_OK)
+            if (const int rc = bindSqliteValue(m_stmt, i + 1, value); rc != SQLITE_OK)
                 m_connection.fail(rc);
         }
     }
@@ -215,6 +195,27 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     bool m_reportsChanges = false;
 };
+
+int bindSqliteValue(sqlite3_stmt *statement, int index, const platform::Variant &value)
+{
+    switch (value.type()) {
+    case platform::Variant::Type::Null:
+        return sqlite3_bind_null(statement, index);
+    case platform::Variant::Type::Boolean:
+        // The schema keeps flags as numbers: True is stored as 1.
+        return sqlite3_bind_int64(statement, index, value.boolean() ? 1 : 0);
+    case platform::Variant::Type::Integer:
+        return sqlite3_bind_int64(statement, index, value.integer());
+    case platform::Variant::Type::Double:
+        return sqlite3_bind_double(statement, index, value.real());
+    case platform::Variant::Type::Text:
+        return sqlite3_bind_text(statement, index, value.text().data(), static_cast<int>(value.text().size()),
+                                 SQLITE_TRANSIENT);
+    case platform::Variant::Type::Recordset:
+        break;
+    }
+    return SQLITE_MISMATCH;
+}
 
 SqliteConnection::SqliteConnection(const DataSource &source) : DatabaseConnection(source)
 {
@@ -290,28 +291,22 @@ platform::Recordset SqliteConnection::query(const std::string &statement, const 
     });
 }
 
-// With autocommit off a transaction begins at the first statement after the last one ended, as
-// with the driver; it takes the write lock at its first write.
+// A transaction takes the write lock at its first write.
 void SqliteConnection::beginIfNeeded()
 {
-    if (m_autocommit || !sqlite3_get_autocommit(m_db))
+    if (autocommit() || inTransaction())
         return;
     if (const int rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK)
         fail(rc);
 }
 
-void SqliteConnection::setAutocommit(bool on)
+bool SqliteConnection::inTransaction() const
 {
-    // Turning autocommit back on commits what the transaction did, as ODBC does.
-    if (on && !m_autocommit && !sqlite3_get_autocommit(m_db))
-        endTransaction(true);
-    m_autocommit = on;
+    return !sqlite3_get_autocommit(m_db);
 }
 
-void SqliteConnection::endTransaction(bool commit)
+void SqliteConnection::finishTransaction(bool commit)
 {
-    if (m_autocommit || sqlite3_get_autocommit(m_db))
-        return;
     if (const int rc = sqlite3_exec(m_db, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr); rc != SQLITE_OK)
         fail(rc);
     markUsed();

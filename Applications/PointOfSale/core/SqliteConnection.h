@@ -3,6 +3,7 @@
 #include <core/DatabaseConnection.h>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace core {
 
@@ -17,9 +18,11 @@ public:
 
     long execute(const std::string &statement, const platform::VariantList &params = {}) override;
     platform::Recordset query(const std::string &statement, const platform::VariantList &params = {}) override;
-    void setAutocommit(bool on) override;
-    void endTransaction(bool commit) override;
     std::size_t preparedCount() const override { return m_prepared.size(); }
+
+protected:
+    bool inTransaction() const override;
+    void finishTransaction(bool commit) override;
 
 private:
     class Statement;
@@ -29,8 +32,11 @@ private:
     void beginIfNeeded();
 
     sqlite3 *m_db = nullptr;
-    bool m_autocommit = true;
     PreparedStatements<Statement> m_prepared;
 };
+
+// Binds a value to a statement's placeholder (numbered from 1) as the data layer stores it: a flag
+// as 1 or 0. The sqlite3 result code; SQLITE_MISMATCH for a recordset, which binds as nothing.
+int bindSqliteValue(sqlite3_stmt *statement, int index, const platform::Variant &value);
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include <core/Connection.h>
 #include <core/ConnectionPool.h>
 #include <core/DatabaseConnection.h>
+#include <core/ForwardReader.h>
 
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
@@ -184,6 +185,20 @@ TEST_F(ADOUtilityTest, BoundValuesComeBackWithTheirTypes)
 
     const auto sums = ado.OpenClientRecordSet("select count(*) as n, sum(big) as total from scratch_item");
     EXPECT_EQ(sums.field("n").integer(), 2);
+}
+
+// The reader that streams a long result binds its values as the statements of the data layer do:
+// a flag once failed the read there with a type mismatch.
+TEST_F(ADOUtilityTest, AForwardReaderBindsEveryKindOfValueAsTheDataLayerDoes)
+{
+    ADOUtility ado;
+    ASSERT_FALSE(ado.ExecuteSQL("insert into scratch_item (name, amount, big) values (?, ?, ?)", {"flag", 2.5, true}));
+    ASSERT_FALSE(ado.ExecuteSQL("insert into scratch_item (name, amount, big) values (?, ?, ?)", {"other", 2.5, 7}));
+    core::ForwardReader reader(ado);
+    std::vector<std::string> names;
+    reader.read("select name from scratch_item where big = ? and amount = ? and name = ? and coalesce(note, ?) is null",
+                {true, 2.5, "flag", nullptr}, [&](const platform::VariantList &row) { names.push_back(row[0].text()); });
+    EXPECT_EQ(names, std::vector<std::string>{"flag"});
 }
 
 TEST_F(ADOUtilityTest, CallersOpenConnectionStaysOpenAndAClosedOneIsReplaced)
