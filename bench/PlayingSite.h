@@ -46,7 +46,7 @@ inline void seedLocation(testsupport::TestDatabase &db)
             "BallDrawDelaySecs, ShutdownGame, GameStartTime, GameFinishTime, MaxWager, MaxGamesOnTicket, "
             "MaxNumsInGroup, LatePayAuthRequired, MaxWinSatelite) "
             "values ('A1', 999, 3, 'N', 20, 80, 1200, 2000, 5000, 100000000, 0, 0, 0, 0, 0, 0, 0, 'N', '00:00', "
-            "'23:59', 100, 25, 15, 'N', 500)");
+            "'00:00', 100, 25, 15, 'N', 500)");
     db.exec("insert into keno_shift (GameLocation, Shift) values ('A1', 1)");
     db.exec("insert into keno_terminal_config (TerminalNum, IPAddress, TerminalType, Active, GameLocation, rng) "
             "values (?, '127.0.0.1', 'M', 'A', 'A1', '1')",

@@ -49,7 +49,7 @@ struct Site {
         spokewire::registerSpokewire();
         db.exec("INSERT INTO keno_game_config (GameLocation, GameRange, MinGameTimeOpen, AutoStart, AutoClose, "
                 "AutoBoardClear, BallDrawDelaySecs, GameStartTime, GameFinishTime, ShutdownGame, TransLogNum) "
-                "VALUES ('A1', 999, 5, 0, 0, 0, 0, '00:00', '23:59', 'N', 1)");
+                "VALUES ('A1', 999, 5, 0, 0, 0, 0, '00:00', '00:00', 'N', 1)");
         db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('A1', 1)");
         db.exec("INSERT INTO keno_terminal_config (TerminalNum, IPAddress, TerminalType, Active, GameLocation) "
                 "VALUES (5, '127.0.0.2', 'M', 'A', 'A1')");

@@ -52,7 +52,7 @@ struct Site {
         spokewire::registerSpokewire();
         db.exec("INSERT INTO keno_game_config (GameLocation, GameRange, MinGameTimeOpen, AutoStart, AutoClose, "
                 "AutoBoardClear, BallDrawDelaySecs, GameStartTime, GameFinishTime, ShutdownGame) "
-                "VALUES ('A1', 999, 5, 0, 0, 0, 0, '00:00', '23:59', 'N')");
+                "VALUES ('A1', 999, 5, 0, 0, 0, 0, '00:00', '00:00', 'N')");
         db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('A1', 1)");
         db.exec("INSERT INTO KENO_BDRAWPARAM2 (gamelocation, strGameLocation, fEdit, fReset, fGameExists, fOpenGame, "
                 "intBallCount, strBallDrawString, intSelected, intBallFound, intGameNumber, intTerminalNum, strLogId, "

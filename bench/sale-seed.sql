@@ -1,4 +1,4 @@
-insert into keno_game_config (GameLocation, ShutdownGame, GameStartTime, GameFinishTime, MaxWager, MaxGamesOnTicket, MaxNumsInGroup, GameRange, TransLogNum, Inkrolling) values ('A1', 'N', '00:00', '23:59', 100, 25, 15, 999, 3, 'N');
+insert into keno_game_config (GameLocation, ShutdownGame, GameStartTime, GameFinishTime, MaxWager, MaxGamesOnTicket, MaxNumsInGroup, GameRange, TransLogNum, Inkrolling) values ('A1', 'N', '00:00', '00:00', 100, 25, 15, 999, 3, 'N');
 insert into keno_shift (GameLocation, Shift) values ('A1', 1);
 insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) values (12, 'A1', 'A', 'W');
 insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) values (5, 200, 'A', 'A1', 12);

@@ -48,7 +48,7 @@ protected:
         db.exec("INSERT INTO keno_game_config (GameLocation, GameRange, BallsDrawnPerGame, NumberOfBalls, "
                 "MinGameTimeOpen, AutoStart, AutoClose, AutoBoardClear, BallDrawDelaySecs, GameStartTime, "
                 "GameFinishTime, ShutdownGame, AutoGame, GamesNotArchived) "
-                "VALUES ('A1', 999, 20, 80, 5, 1, 0, 1, 0, '00:00', '23:59', 'N', 2, 10)");
+                "VALUES ('A1', 999, 20, 80, 5, 1, 0, 1, 0, '00:00', '00:00', 'N', 2, 10)");
         db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('A1', 1)");
         db.exec("INSERT INTO keno_terminal_config (TerminalNum, IPAddress, TerminalType, Active, GameLocation, rng) "
                 "VALUES (5, '127.0.0.2', 'M', 'A', 'A1', '0')");

@@ -81,7 +81,7 @@ protected:
         m_db.exec("INSERT INTO keno_game_config (GameLocation, GameRange, BallsDrawnPerGame, NumberOfBalls, "
                   "MinGameTimeOpen, AutoStart, AutoClose, AutoBoardClear, BallDrawDelaySecs, GameStartTime, "
                   "GameFinishTime, ShutdownGame, AutoGame, TransLogNum) "
-                  "VALUES ('A1', 999, 20, 80, 5, 1, 0, 1, 0, '00:00', '23:59', 'N', 2, 4)");
+                  "VALUES ('A1', 999, 20, 80, 5, 1, 0, 1, 0, '00:00', '00:00', 'N', 2, 4)");
         m_db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('A1', 3)");
         m_db.exec("INSERT INTO keno_terminal_config (TerminalNum, IPAddress, TerminalType, Active, GameLocation) "
                   "VALUES (5, '127.0.0.2', 'M', 'A', 'A1'), (6, '127.0.0.3', 'V', 'N', 'A1'), "

@@ -18,7 +18,7 @@ inline void seedBigGame(testsupport::TestDatabase &db, long tickets)
     db.exec("insert into keno_game_config (GameLocation, GameRange, TransLogNum, Inkrolling, BallsDrawnPerGame, "
             "MinWinGMApproval, MinWinGMVideo, MinWinOfficialNotify, MaxAggregateWinAmount, MinAmountInAggregateCalc, "
             "AutoGame, ShutdownGame, GameStartTime, GameFinishTime, MaxWager, MaxGamesOnTicket, MaxNumsInGroup) "
-            "values ('A1', 999, 3, 'N', 20, 100, 2000, 5000, 100000000, 0, 0, 'N', '00:00', '23:59', 100, 25, 15)");
+            "values ('A1', 999, 3, 'N', 20, 100, 2000, 5000, 100000000, 0, 0, 'N', '00:00', '00:00', 100, 25, 15)");
     db.exec("insert into keno_shift (GameLocation, Shift) values ('A1', 1)");
     db.exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType, rng) values "
             "(5, 'A1', 'A', 'M', '1'), (12, 'A1', 'A', 'W', '0')");

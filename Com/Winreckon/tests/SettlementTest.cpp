@@ -473,7 +473,7 @@ TEST_F(WinreckonTest, TheBallDrawServerVerifiesAGameWithTheRealCalculation)
     settings.siteKey = options.siteKey;
     platform::setComponentSettings(settings);
     m_db.exec("update keno_game_config set NumberOfBalls = 80, MinGameTimeOpen = 5, AutoStart = 1, AutoClose = 0, "
-              "AutoBoardClear = 1, BallDrawDelaySecs = 2, GameStartTime = '00:00', GameFinishTime = '23:59', "
+              "AutoBoardClear = 1, BallDrawDelaySecs = 2, GameStartTime = '00:00', GameFinishTime = '00:00', "
               "ShutdownGame = 'N', GamesNotArchived = 10");
     m_db.exec("update KENO_BDRAWPARAM2 set strGameLocation = 'A1', fEdit = 0, fReset = 0, fGameExists = 0, fOpenGame = 0, "
               "intBallCount = 20, strBallDrawString = ?, intSelected = 0, intBallFound = 0, intGameNumber = 10, "
