@@ -6,7 +6,8 @@
 // the win of each winning way, all in one transaction. The read pass stops there: it is the least
 // any verification has to do with the database. The settling pass also writes what the calculation's
 // settlement writes: each winning way's catch and game, and every ticket and way of the game
-// finished, by one statement for each table over the game's held tickets. A pass that is measured
+// finished, by one statement for each table over the game's held tickets, and the release of the
+// held tickets that go on to later games. A pass that is measured
 // against a calculation, which commits, commits too (on a site of its own); one that only warms the
 // cache or leaves the game to a calculation afterwards is rolled back.
 #include "PlayingSite.h"
@@ -95,15 +96,18 @@ inline void sqliteCheck(int result, sqlite3 *db, int expected = SQLITE_OK)
         throw std::runtime_error(std::string("sqlite3: ") + sqlite3_errmsg(db));
 }
 
-// What the settling pass writes besides the wins, over the game's held tickets: every way, then
-// every ticket finished.
+// What the settling pass writes besides the wins, over the game's held tickets whose last game it
+// was: every way, then every ticket finished; then the held tickets that go on to later games are
+// released. A ticket's last game is its first plus its games less one: the benchmarks' games are
+// far from the end of the game range.
 inline const char *const kFinishWays =
     "update keno_child set LastGameCalculated = $1 where (GameLocation, TerminalNum, SeqNumber) in "
     "(select GameLocation, TerminalNum, SeqNumber from keno_parent where GameLocation = $2 and status = 'G' "
-    "and absGameNumber <= $1)";
+    "and absGameNumber <= $1 and absGameNumber + NumberOfGames - 1 <= $1)";
 inline const char *const kFinishTickets =
     "update keno_parent set prevstatus = NULL, status = 'F', LastGameCalculated = $1 "
-    "where GameLocation = $2 and status = 'G' and absGameNumber <= $1";
+    "where GameLocation = $2 and status = 'G' and absGameNumber <= $1 and absGameNumber + NumberOfGames - 1 <= $1";
+inline const char *const kReleaseHeld = "update keno_parent set status = NULL where GameLocation = $1 and status = 'G'";
 inline const char *const kWriteWin =
     "update keno_child set PrevValueOfTicket = ValueOfTicket, ValueOfTicket = ValueOfTicket + $1, ValueThisGame = $1, "
     "LastGameCalculated = $6, NumbersPosted = $7 "
@@ -174,6 +178,13 @@ inline Result runSQLite(const std::string &file, const std::string &read, const 
             sqlite3_bind_text(finish, 2, playingsite::kLocation.c_str(), -1, SQLITE_STATIC);
             sqliteCheck(sqlite3_step(finish), db, SQLITE_DONE);
         }
+    if (kind == Pass::Settle) {
+        sqlite3_stmt *release = nullptr;
+        sqliteCheck(sqlite3_prepare_v2(db, sqliteText(kReleaseHeld).c_str(), -1, &release, nullptr), db);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalize(release, sqlite3_finalize);
+        sqlite3_bind_text(release, 1, playingsite::kLocation.c_str(), -1, SQLITE_STATIC);
+        sqliteCheck(sqlite3_step(release), db, SQLITE_DONE);
+    }
     if (ending == Ending::Commit)
         sqliteCheck(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db);
     pass.seconds = secondsSince(start);
@@ -241,6 +252,9 @@ inline Result runPostgreSQL(const std::string &conninfo, const std::string &read
             pgCheck(finished, db, PGRES_COMMAND_OK);
             PQclear(finished);
         }
+        PGresult *released = PQexecParams(db, kReleaseHeld, 1, nullptr, values + 1, nullptr, nullptr, 0);
+        pgCheck(released, db, PGRES_COMMAND_OK);
+        PQclear(released);
     }
     if (ending == Ending::Commit)
         pgCommand(db, "commit");

@@ -1,10 +1,13 @@
 // The pay calculation of a 100,000-ticket game (Winreckon.clsWinreckon.CalculateTickets) against the
-// bare pass of BarePass.h over the same rows: every way the calculation reads, read in one query, and
-// each winning way's win written by one prepared update, in one transaction (rolled back, so the
-// calculation then sees the same game). On SQLite in this process; on PostgreSQL through the component host on 127.0.0.1
-// while eight stations sell for the open game, and on SQLite the same way to show how long a sale
-// waits for the calculation's lock. Each figure reports the calculation's time, the bare pass's
-// time and their ratio, the peak memory of the process during the calculation and the longest sale.
+// settling bare pass of BarePass.h over the same rows: every way the calculation reads, read in one
+// query, each winning way's win written by one prepared update, and the game's tickets and ways
+// finished by one statement each, in one transaction that commits, on a site of its own built as the
+// calculated one is. On SQLite in this process; through the component host on 127.0.0.1 while eight
+// stations sell for the open game, on PostgreSQL and on SQLite (to show how long a sale waits for the
+// calculation's lock), with the same eight stations selling through the bare pass: both sides meet
+// the same sales. Each figure reports the calculation's time, the bare pass's and their ratio, the
+// peak memory of the process during the calculation, and the sales made and the longest sale during
+// each side.
 #include "BarePass.h"
 #include "BenchSites.h"
 
@@ -32,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -66,6 +70,11 @@ double peakMemoryMB()
     return 0;
 }
 
+constexpr long kGame = 10;
+
+// Game 10 of BigGame.h, its tickets held by the close as the calculation finds them. A site's server
+// has statistics of its tables, and has vacuumed them: on PostgreSQL the site is vacuumed and
+// analysed once it is filled, as the verification benchmark's sites are.
 std::unique_ptr<testsupport::TestDatabase> bigSite(testsupport::Engine engine)
 {
     auto db = std::make_unique<testsupport::TestDatabase>(engine);
@@ -73,12 +82,25 @@ std::unique_ptr<testsupport::TestDatabase> bigSite(testsupport::Engine engine)
     std::filesystem::create_directories(db->homeFolder() / "debug");
     // 100,000 tickets; KENO_BENCH_SCALE scales them for a quick run.
     winreckontest::seedBigGame(*db, benchsite::scaled(100000, 300));
+    db->exec("update keno_parent set status = 'G' where GameLocation = 'A1' and absGameNumber <= ?", {kGame});
+    if (db->isPostgreSQL())
+        db->exec("vacuum analyze");
     return db;
 }
 
-// The bare pass of BarePass.h over the game's ways: game 10 was drawn 1..20, and each way is paid
-// as a straight way from its wager type's table (a parlay pays only its full catch there too).
-double barePass(testsupport::TestDatabase &db)
+// Writes the journal back to the database's files, so that each measured pass starts from the same
+// point: PostgreSQL logs each page whole the first time it changes after a checkpoint.
+void checkpoint(testsupport::TestDatabase &db)
+{
+    if (db.isPostgreSQL())
+        db.exec("checkpoint");
+    else
+        db.query("pragma wal_checkpoint(truncate)");
+}
+
+// What the bare passes pay: game 10 was drawn 1..20, and each way is paid as a straight way from its
+// wager type's table (a parlay pays only its full catch there too).
+barepass::Counter payCounter(testsupport::TestDatabase &db)
 {
     std::map<std::tuple<std::string, long, long>, double> units;
     const platform::Recordset table = db.query("select WagerType, NumofSpotsPlayed, NumOfSpotsPosted, "
@@ -88,13 +110,22 @@ double barePass(testsupport::TestDatabase &db)
             row[3].isNull() ? 0.0 : vb::CDbl(row[3]);
     std::vector<int> draw(20);
     std::iota(draw.begin(), draw.end(), 1);
-    const barepass::Counter counter(draw, [&units](long spots, long caught, double price, const char *wagerType) {
+    return barepass::Counter(draw, [units = std::move(units)](long spots, long caught, double price, const char *wagerType) {
         const auto found = units.find({wagerType, spots, caught});
         return found == units.end() ? 0L : std::lround(found->second * price * 100);
     });
-    const std::string read = barepass::readWays("A1", 10, "is null");
-    barepass::run(db, read, counter, 10); // both sides then find the rows in the database's cache
-    return barepass::run(db, read, counter, 10).seconds;
+}
+
+const std::string &heldWays()
+{
+    static const std::string read = barepass::readWays("A1", kGame, "= 'G'");
+    return read;
+}
+
+// The tickets the game finished.
+long long finishedTickets(testsupport::TestDatabase &db)
+{
+    return db.scalar("select count(*) from keno_parent where status = 'F' and LastGameCalculated = ?", {kGame}).integer();
 }
 
 platform::VariantList saleArguments()
@@ -164,81 +195,127 @@ private:
     std::atomic<long long> m_sales{0};
 };
 
-void report(benchmark::State &state, double calculation, double bare)
-{
-    state.counters["calculation_s"] = calculation;
-    state.counters["bare_pass_s"] = bare;
-    state.counters["x_bare_pass"] = calculation / bare;
-    state.counters["peak_memory_MB"] = peakMemoryMB();
-}
+// One side of a figure: its time, the tickets it finished, and the stations' sales meanwhile.
+struct Side {
+    double seconds = 0;
+    long long finished = 0;
+    long long sales = 0;
+    long long longestSaleMs = 0;
+    std::string error;
+};
 
-void BM_CalculateGame100kTicketsSQLite(benchmark::State &state)
-{
-    kenohost::registerServers();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto db = bigSite(testsupport::Engine::SQLite);
-        const double bare = barePass(*db);
-        resetPeakMemory();
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        const platform::Variant result =
-            platform::CreateObject("Winreckon.clsWinreckon")->call("CalculateTickets", {"A1", "5", "7", "", 999, "N"});
-        const double calculation = secondsSince(start);
-        if (result.text() != "0")
-            state.SkipWithError("the calculation failed");
-        report(state, calculation, bare);
-        state.PauseTiming();
-        db.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_CalculateGame100kTicketsSQLite)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
-
-// Through the component host on 127.0.0.1 as the writer's evaluation calls it, with eight stations
-// selling for the open game meanwhile.
-void throughHostWhileSelling(benchmark::State &state, testsupport::Engine engine)
-{
-    if (engine == testsupport::Engine::PostgreSQL && !testsupport::TestDatabase::postgreSQLConfigured()) {
-        state.SkipWithError("no PostgreSQL server configured (KENO_TEST_DSN)");
-        return;
-    }
-    kenohost::registerServers();
-    platform::ComponentHostOptions options;
-    options.siteKey = "bench-site-key";
-    platform::ComponentHost host(options);
-    const std::string server = "127.0.0.1:" + std::to_string(host.start());
-    platform::ComponentSettings settings;
-    settings.siteKey = options.siteKey;
-    platform::setComponentSettings(settings);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto db = bigSite(engine);
-        const double bare = barePass(*db);
-        resetPeakMemory();
-        Stations stations(server);
+// The eight stations selling through `server` from now until the side is over (none when empty).
+class Selling {
+public:
+    explicit Selling(const std::string &server)
+    {
+        if (server.empty())
+            return;
+        m_stations.emplace(server);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        std::string error;
+    }
+    void stop(Side &side)
+    {
+        if (!m_stations)
+            return;
+        m_stations->stop();
+        side.sales = m_stations->sales();
+        side.longestSaleMs = m_stations->longestMs();
+        if (side.error.empty() && m_stations->failed() > 0)
+            side.error = std::to_string(m_stations->failed()) + " sales failed meanwhile, the first: " +
+                         m_stations->firstFailure();
+    }
+
+private:
+    std::optional<Stations> m_stations;
+};
+
+// The settling bare pass, committed on a site of its own.
+Side bareSide(testsupport::Engine engine, const std::string &server)
+{
+    Side side;
+    auto db = bigSite(engine);
+    const barepass::Counter counter = payCounter(*db);
+    try {
+        // Rolled back: it only brings the site's rows into the database's cache.
+        barepass::run(*db, heldWays(), counter, kGame, barepass::Pass::Settle);
+        checkpoint(*db);
+        Selling selling(server);
         try {
-            const platform::Variant result = platform::CreateObject("Winreckon.clsWinreckon", server)
-                                                 ->call("CalculateTickets", {"A1", "5", "7", "", 999, "N"});
-            if (result.text() != "0")
-                error = "the calculation answered " + result.text();
-        } catch (const platform::ComError &failure) {
-            error = "the calculation failed: " + failure.description();
+            side.seconds =
+                barepass::run(*db, heldWays(), counter, kGame, barepass::Pass::Settle, barepass::Ending::Commit).seconds;
+        } catch (const std::exception &failure) {
+            side.error = std::string("the bare pass failed: ") + failure.what();
         }
-        const double calculation = secondsSince(start);
+        selling.stop(side);
+    } catch (const std::exception &failure) {
+        side.error = std::string("the bare pass failed: ") + failure.what();
+    }
+    side.finished = finishedTickets(*db);
+    return side;
+}
+
+// The calculation, in this process (`server` empty) or through the host at `server` while the
+// stations sell.
+Side calculationSide(benchmark::State &state, testsupport::Engine engine, const std::string &server)
+{
+    Side side;
+    auto db = bigSite(engine);
+    barepass::run(*db, heldWays(), payCounter(*db), kGame); // the rows into the cache, as on the bare side
+    checkpoint(*db);
+    Selling selling(server);
+    resetPeakMemory();
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    try {
+        const platform::Variant result = platform::CreateObject("Winreckon.clsWinreckon", server)
+                                             ->call("CalculateTickets", {"A1", "5", "7", "", 999, "N"});
+        if (result.text() != "0")
+            side.error = "the calculation answered " + result.text();
+    } catch (const platform::ComError &failure) {
+        side.error = "the calculation failed: " + failure.description();
+    }
+    side.seconds = secondsSince(start);
+    state.PauseTiming();
+    selling.stop(side);
+    side.finished = finishedTickets(*db);
+    return side;
+}
+
+void measure(benchmark::State &state, testsupport::Engine engine, bool throughHost)
+{
+    if (!benchsite::available(state, engine))
+        return;
+    kenohost::registerServers();
+    std::unique_ptr<platform::ComponentHost> host;
+    std::string server;
+    if (throughHost) {
+        platform::ComponentHostOptions options;
+        options.siteKey = "bench-site-key";
+        host = std::make_unique<platform::ComponentHost>(options);
+        server = "127.0.0.1:" + std::to_string(host->start());
+        platform::ComponentSettings settings;
+        settings.siteKey = options.siteKey;
+        platform::setComponentSettings(settings);
+    }
+    for (auto _ : state) {
         state.PauseTiming();
-        stations.stop();
-        if (error.empty() && stations.failed() > 0)
-            error = std::to_string(stations.failed()) + " sales failed during the calculation, the first: " +
-                    stations.firstFailure();
-        report(state, calculation, bare);
-        state.counters["longest_sale_ms"] = static_cast<double>(stations.longestMs());
-        state.counters["sales"] = static_cast<double>(stations.sales());
-        db.reset();
+        const Side bare = bareSide(engine, server);
+        const Side calculation = bare.error.empty() ? calculationSide(state, engine, server) : Side{};
+        std::string error = bare.error.empty() ? calculation.error : bare.error;
+        if (error.empty() && calculation.finished != bare.finished)
+            error = "the calculation finished " + std::to_string(calculation.finished) + " tickets, the bare pass " +
+                    std::to_string(bare.finished);
+        state.counters["calculation_s"] = calculation.seconds;
+        state.counters["bare_settle_s"] = bare.seconds;
+        state.counters["x_bare_settle"] = bare.seconds > 0 ? calculation.seconds / bare.seconds : 0;
+        state.counters["peak_memory_MB"] = peakMemoryMB();
+        if (throughHost) {
+            state.counters["sales_calculation"] = static_cast<double>(calculation.sales);
+            state.counters["sales_bare"] = static_cast<double>(bare.sales);
+            state.counters["longest_sale_calculation_ms"] = static_cast<double>(calculation.longestSaleMs);
+            state.counters["longest_sale_bare_ms"] = static_cast<double>(bare.longestSaleMs);
+        }
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;
@@ -247,14 +324,19 @@ void throughHostWhileSelling(benchmark::State &state, testsupport::Engine engine
     }
 }
 
+void BM_CalculateGame100kTicketsSQLite(benchmark::State &state)
+{
+    measure(state, testsupport::Engine::SQLite, false);
+}
 void BM_CalculateGame100kTicketsThroughHostSellingSQLite(benchmark::State &state)
 {
-    throughHostWhileSelling(state, testsupport::Engine::SQLite);
+    measure(state, testsupport::Engine::SQLite, true);
 }
 void BM_CalculateGame100kTicketsThroughHostSellingPostgreSQL(benchmark::State &state)
 {
-    throughHostWhileSelling(state, testsupport::Engine::PostgreSQL);
+    measure(state, testsupport::Engine::PostgreSQL, true);
 }
+BENCHMARK(BM_CalculateGame100kTicketsSQLite)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_CalculateGame100kTicketsThroughHostSellingSQLite)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_CalculateGame100kTicketsThroughHostSellingPostgreSQL)->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
 
