@@ -319,17 +319,26 @@ std::int16_t clsWinreckon::InsertKenoBigWins(const std::string &location, const 
                                                  " for location " + location + ".");
                 }
                 const long game = vb::CLng(platform::Variant(vb::Trim(pstrGameNumber)));
-                // Only tickets whose sale is still in the day's log are listed for the managers.
+                // Only tickets whose sale is still in the day's log are listed for the managers. The
+                // game's winning tickets are summed first, from its ways with a value, and only the
+                // few that reach the limit are looked up in keno_parent and the log, each by its key:
+                // looked up for every way, as one join, PostgreSQL planning tables it had not yet
+                // analysed searched the log through its index of a terminal's rows, every sale of the
+                // ticket's terminal for each way, and the time grew with the square of the game's tickets.
+                const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0"});
                 platform::Recordset winners = m_ado.OpenClientRecordSet(
-                    "select a.TerminalNum, a.SeqNumber, b.absgamenumber, b.numberofgames, a.lastgamecalculated, "
-                    "sum(a.valuethisgame) from keno_child a, keno_parent b "
-                    "where a.lastgamecalculated = ? and a.gamelocation = ? and b.GameLocation = a.GameLocation "
-                    "and a.terminalnum = b.terminalnum and a.seqnumber = b.seqnumber and a.valueofticket <> 0 "
-                    "and exists (select 1 from keno_trans_log t where t.GameLocation = a.GameLocation "
-                    "and t.TerminalNum = a.TerminalNum and t.SeqNumber = a.SeqNumber) "
-                    "group by a.terminalnum, a.seqnumber, b.absgamenumber, b.numberofgames, a.lastgamecalculated "
-                    "having sum(a.valuethisgame) >= ? order by a.terminalnum, a.seqnumber",
+                    "select w.TerminalNum, w.SeqNumber, b.absgamenumber, b.numberofgames, w.lastgamecalculated, w.won "
+                    "from (select a.GameLocation, a.TerminalNum, a.SeqNumber, a.lastgamecalculated, "
+                    "sum(a.valuethisgame) as won from keno_child a "
+                    "where a.lastgamecalculated = ? and a.gamelocation = ? and a.valueofticket <> 0 "
+                    "group by a.GameLocation, a.TerminalNum, a.SeqNumber, a.lastgamecalculated "
+                    "having sum(a.valuethisgame) >= ?) w cross join keno_parent b "
+                    "where b.GameLocation = w.GameLocation and b.TerminalNum = w.TerminalNum and b.SeqNumber = w.SeqNumber "
+                    "and exists (select 1 from keno_trans_log t where t.GameLocation = w.GameLocation "
+                    "and t.TerminalNum = w.TerminalNum and t.SeqNumber = w.SeqNumber) "
+                    "order by w.TerminalNum, w.SeqNumber",
                     {game, location, MinWinGMApproval});
+                joinOnIndexes(planner);
                 for (const auto &row : winners.rows()) {
                     const double win = vb::RoundCents(detail::numberOf(row[5]));
                     // A row of this ticket and win is one an earlier call wrote: it is replaced, not
