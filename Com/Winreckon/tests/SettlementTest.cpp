@@ -5,8 +5,11 @@
 
 #include <Servers.h>
 #include <Winreckon/WinreckonCodes.h>
+#include <core/ConnectionPool.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -256,6 +259,51 @@ TEST_F(WinreckonTest, BigWinRowsAreWrittenFromTheLimitUp)
     EXPECT_EQ(vb::CStr(rows.rows()[0][0]) + " " + vb::CStr(rows.rows()[0][2]) + " " + vb::CStr(rows.rows()[0][3]) + " " +
                   vb::CStr(rows.rows()[0][4]),
               "10 1 30 A1");
+}
+
+// The big-win rows look each listed ticket up in the day's log by its key, however PostgreSQL plans
+// the statement. A fresh site's tables have no statistics yet, and looked up for every winning way in
+// one join, the log was searched through its index of a terminal's rows: every sale of the terminal
+// read again for each way, a time that grew with the square of the game. The calculation's reads of
+// the log's indexes are counted from the server's statistics once its connections have closed.
+TEST_F(WinreckonTest, TheBigWinsReadTheDaysLogByTicketOnTablesNotYetAnalysed)
+{
+    if (!m_db.isPostgreSQL())
+        GTEST_SKIP() << "the index statistics counted are PostgreSQL's";
+    constexpr long kTickets = 3000;
+    const std::string series = "with recursive s(n) as (select 1 union all select n + 1 from s where n < ?) ";
+    m_db.exec("insert into keno_parent (TerminalNum, SeqNumber, GameLocation, GameNumber, absGameNumber, NumberOfGames, "
+              "TicketType, specialtype, progressive) " + series + "select 5, n, 'A1', 10, 10, 1, 'S', '', 'N' from s",
+              {kTickets});
+    m_db.exec("insert into keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation) " +
+                  series + "select 5, n, '3|' || (n % 80 + 1) || '|' || ((n * 7 + 3) % 80 + 1) || '|' || "
+                           "((n * 13 + 5) % 80 + 1) || '|', 3, 1, 'W3', 'A1' from s",
+              {kTickets});
+    m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, GameNumber, absGameNumber, Trans_Type, GameLocation, "
+              "amount) " + series + "select 5, n, 10, 10, 'CT', 'A1', 1 from s",
+              {kTickets});
+    const double winningWays = number("select count(*) from keno_child where "
+                                      "cast(split_part(NumbersPlayed, '|', 2) as integer) <= 20 and "
+                                      "cast(split_part(NumbersPlayed, '|', 3) as integer) <= 20 or "
+                                      "cast(split_part(NumbersPlayed, '|', 2) as integer) <= 20 and "
+                                      "cast(split_part(NumbersPlayed, '|', 4) as integer) <= 20 or "
+                                      "cast(split_part(NumbersPlayed, '|', 3) as integer) <= 20 and "
+                                      "cast(split_part(NumbersPlayed, '|', 4) as integer) <= 20");
+    ASSERT_GT(winningWays, 100);
+    core::closePooledConnections();
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    EXPECT_EQ(number("select count(*) from keno_child where LastGameCalculated = 10 and ValueThisGame > 0"), winningWays);
+    // A server process counts what it read when it ends; the count is there once its rows are.
+    core::closePooledConnections();
+    const auto counted = [&] {
+        return number("select n_tup_ins from pg_stat_user_tables where relname = 'keno_trans_log'") >= kTickets + 2;
+    };
+    for (int wait = 0; wait < 300 && !counted(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(counted());
+    // The game's totals and the drawer totals read the game's rows of the log a few times over; a
+    // search of the terminal's sales for each winning way would read them hundreds of times.
+    EXPECT_LT(number("select sum(idx_tup_read) from pg_stat_user_indexes where relname = 'keno_trans_log'"), 10 * kTickets);
 }
 
 TEST_F(WinreckonTest, TheWinnersPrintedAreTheTicketsWithAWaySettledByTheGameAndAWayHoldingAValue)
