@@ -214,7 +214,7 @@ public:
         m_stations.emplace(server);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    void stop(Side &side)
+    void stop(Side &side, const char *during)
     {
         if (!m_stations)
             return;
@@ -222,7 +222,7 @@ public:
         side.sales = m_stations->sales();
         side.longestSaleMs = m_stations->longestMs();
         if (side.error.empty() && m_stations->failed() > 0)
-            side.error = std::to_string(m_stations->failed()) + " sales failed meanwhile, the first: " +
+            side.error = std::to_string(m_stations->failed()) + " sales failed during " + during + ", the first: " +
                          m_stations->firstFailure();
     }
 
@@ -247,7 +247,7 @@ Side bareSide(testsupport::Engine engine, const std::string &server)
         } catch (const std::exception &failure) {
             side.error = std::string("the bare pass failed: ") + failure.what();
         }
-        selling.stop(side);
+        selling.stop(side, "the bare pass");
     } catch (const std::exception &failure) {
         side.error = std::string("the bare pass failed: ") + failure.what();
     }
@@ -277,7 +277,7 @@ Side calculationSide(benchmark::State &state, testsupport::Engine engine, const 
     }
     side.seconds = secondsSince(start);
     state.PauseTiming();
-    selling.stop(side);
+    selling.stop(side, "the calculation");
     side.finished = finishedTickets(*db);
     return side;
 }
