@@ -79,6 +79,7 @@ TEST_F(ReplayTest, ReplaysOnlyTicketsWhoseGamesAreAllDrawn)
 TEST_F(ReplayTest, ReplaysArchivedAndRegionTickets)
 {
     m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SB', 'A', 'A1')");
+    seedPayTable("SB", 40);
     const std::string region = soldTicket("1;2.00;SB;?", 1, "", "", 0, 3, 10, {"P", "", "B"});
     openGame(20);
     const auto f = fields(replay(region));

@@ -155,6 +155,12 @@ TEST_F(QuillmarkTest, RegionWagersWriteOneWayOfTheirRegion)
     } cases[] = {{"1;2.00;SE;?", "E", 32}, {"1;2.00;SB;?", "B", 40}, {"1;2.00;RT;?", "R", 40}};
     m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SE', 'A', 'A1'), "
               "('SB', 'A', 'A1'), ('RT', 'A', 'A1'), ('DT', 'A', 'A1'), ('PR', 'A', 'A1')");
+    seedPayTable("SE", 32);
+    for (const char *type : {"SB", "RT"})
+        seedPayTable(type, 40);
+    for (const char *type : {"DT", "PR"})
+        for (int spots = 1; spots <= 15; ++spots)
+            seedPayTable(type, spots);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.gca);
         const std::string sale = sell(c.gca, 1, "", "", 0, 1, {"S", "", c.special});
@@ -320,8 +326,10 @@ TEST_F(QuillmarkTest, RecallsLiveAndArchivedTicketsAndRecordsCopies)
 TEST_F(QuillmarkTest, SavesAndRecallsPreProgrammedTickets)
 {
     const auto save = [&](const std::string &location, const std::string &shift) {
+        const bool here = location == kLocation;
         return call("save_ticket", {5, core::CryptAll().Encrypt(kWaysGCA, location), 3,
-                                    core::CryptAll().Encrypt(kWaysOG, location), 15, "N", location, "12", "5", "P"})
+                                    core::CryptAll().Encrypt(kWaysOG, location), 15, "N", location,
+                                    here ? "12" : "14", here ? "5" : "6", "P"})
             .text();
     };
     const std::string first = save(kLocation, "1");
@@ -329,6 +337,13 @@ TEST_F(QuillmarkTest, SavesAndRecallsPreProgrammedTickets)
     m_db.exec("insert into keno_game_config (GameLocation, MaxGamesOnTicket, MaxNumsInGroup, GameRange, TransLogNum) "
               "values ('B2', 20, 15, 999, 3)");
     m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('BI', 'A', 'B2')");
+    for (int spots = 2; spots <= 3; ++spots)
+        seedPayTable("BI", spots, "B2");
+    // The save is the writer's at a station of its location, logged on there.
+    m_db.exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) "
+              "values (14, 'B2', 'A', 'W')");
+    m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) "
+              "values (6, 200, 'A', 'B2', 14)");
     const std::string second = save("B2", "4");
     EXPECT_NE(first, second);
     for (const std::string &number : {first, second}) {
