@@ -109,23 +109,25 @@ bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const st
             types.push_back(row.WagerType);
     }
     for (const std::string &wagerType : types) {
+        // Each spot count is looked up in the pay table's key and counted when it has a row; the
+        // statement's text depends only on how many spot counts the ticket plays of the type.
         platform::VariantList params;
-        std::string spotList;
+        std::string paid;
         for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
             const GCARow &row = rows[i];
             if (row.Ways == 0 || row.Price == 0 || row.WagerType != wagerType)
                 continue;
-            spotList += params.empty() ? "?" : ", ?";
+            paid += params.empty() ? "" : " + ";
+            paid += "(case when exists (select 1 from keno_pay_table p where p.GameLocation = w.GameLocation "
+                    "and p.WagerType = w.WagerType and p.NumofSpotsPlayed = ?) then 1 else 0 end)";
             params.emplace_back(static_cast<long long>(spotsOfRow(row, i)));
         }
         const std::size_t spotCounts = params.size();
         params.insert(params.end(), {location, wagerType});
-        platform::Recordset rs = ado.OpenClientRecordSet(
-            "select w.Active, w.TicketType, w.SpecialType, (select count(distinct p.NumofSpotsPlayed) "
-            "from keno_pay_table p where p.GameLocation = w.GameLocation and p.WagerType = w.WagerType "
-            "and p.NumofSpotsPlayed in (" + spotList + ")) as PaidSpotCounts "
-            "from keno_wager_type w where w.GameLocation = ? and w.WagerType = ?",
-            params);
+        platform::Recordset rs = ado.OpenClientRecordSet("select w.Active, w.TicketType, w.SpecialType, " + paid +
+                                                             " as PaidSpotCounts from keno_wager_type w "
+                                                             "where w.GameLocation = ? and w.WagerType = ?",
+                                                         params);
         if (rs.RecordCount() != 1)
             return false;
         rs.MoveFirst();
