@@ -76,7 +76,7 @@ bool allowed(const Rule &rule, std::string_view value)
         return value.size() <= 50;
     case Kind::Host:
         return value.size() <= 253 && std::all_of(value.begin(), value.end(), [](char c) {
-                   return letterOrDigit(c) || c == '.' || c == '-' || c == '_' || c == ':';
+                   return letterOrDigit(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
                });
     case Kind::WagerType:
         return !value.empty() && value.size() <= 2 && std::all_of(value.begin(), value.end(), letterOrDigit);

@@ -28,7 +28,7 @@ enum class Kind {
     Enciphered, // cipher text: printable characters, at most maxLength of them
     Customer,   // a customer's number or name: printable characters, at most 50
     Host,       // the log printing server's host: empty, or a host name or address (letters, digits,
-                // '.', '-', '_', ':'), at most 253 characters
+                // '.', '-', '_', ':', '[', ']'), at most 253 characters
     WagerType,  // a wager type: 1 or 2 letters or digits, as the wager-type editor keeps them
     Choice,     // exactly one of the values listed
     Ignored,    // read from the database instead: any printable text of at most 64 characters
@@ -72,8 +72,6 @@ inline constexpr std::size_t kMaxOGArray = 4000;
 inline constexpr std::size_t kMaxEGArray = 2000000;
 inline constexpr std::size_t kMaxTicketNumber = 64;
 
-namespace c = quillmark::codes;
-
 // The location names the rows of every statement; a terminal must be an active station of it and
 // a log id an active account of it, logged on at that station where the member charges its drawer.
 inline const Rule kLocation{"GameLocation", Kind::Location};
@@ -90,7 +88,7 @@ inline const Rule kIgnored{"Ignored", Kind::Ignored}; // the database's value is
 // played is itself of special type "P", a region letter only with its region's wager type.
 inline const MemberRules kWriteTicket{
     "write_ticket",
-    c::sale::BadTicketDetail,
+    codes::sale::BadTicketDetail,
     {{"GCArray", Kind::Enciphered, kMaxGCArray},
      {"OGArray", Kind::Enciphered, kMaxOGArray},
      {"EGArray", Kind::Enciphered, kMaxEGArray},
@@ -108,12 +106,12 @@ inline const MemberRules kWriteTicket{
 // The replayed ticket's wager types as the sale's, on sale today.
 inline const MemberRules kReplayTicket{
     "replay_ticket",
-    c::replay::NoParent,
+    codes::replay::NoParent,
     {kTicketInfo, kInkrolling, kLocation, kTerminal, kLogId, {"GameRange", Kind::Ignored}, {"CustomerID", Kind::Customer}}};
 
 inline const MemberRules kSaveTicket{
     "save_ticket",
-    c::save::ParentNotWritten,
+    codes::save::ParentNotWritten,
     {{"GCArray", Kind::Enciphered, kMaxGCArray},
      {"OGArray", Kind::Enciphered, kMaxOGArray},
      kInkrolling,
@@ -124,21 +122,21 @@ inline const MemberRules kSaveTicket{
 
 // Without a copy ("P") only the ticket and the location are read.
 inline const MemberRules kRecallTicket{"recall_ticket",
-                                       c::recall::NoParent,
+                                       codes::recall::NoParent,
                                        {kTicketInfo, kLocation, {"PrintCopy", Kind::Choice, 0, {"", "P", "N"}}}};
 // The copy's row: an active station of the location and an active account of it.
 inline const MemberRules kRecallCopy{"recall_ticket",
-                                     c::recall::CopyNotWritten,
+                                     codes::recall::CopyNotWritten,
                                      {kInkrolling, kTerminal, kLogId, kHost}};
 
 inline const MemberRules kRecallSaved{"recall_preprogram_ticket",
-                                      c::recallSaved::NoWays,
+                                      codes::recallSaved::NoWays,
                                       {{"TicketNumber", Kind::Enciphered, kMaxTicketNumber}, kLocation}};
 
 // The charged account active at the location, the manager one of its managers, the terminal an
 // active station of it.
 inline const MemberRules kHandTicket{"write_hand_ticket",
-                                     c::hand::RowNotWritten,
+                                     codes::hand::RowNotWritten,
                                      {{"LogIdToBeCharged", Kind::LogId},
                                       {"LogIdManager", Kind::LogId},
                                       {"Value", Kind::Money},
@@ -149,18 +147,18 @@ inline const MemberRules kHandTicket{"write_hand_ticket",
 
 // The coupon's writer logged on at the station.
 inline const MemberRules kCoupon{"WriteCoupon",
-                                 c::cash::RowNotWritten,
+                                 codes::cash::RowNotWritten,
                                  {{"CouponValue", Kind::Money}, {"TerminalNumber", Kind::Terminal}, kInkrolling, kLocation}};
 // The writer's log id of a coupon, check or adjustment: an active account logged on somewhere.
-inline const MemberRules kCashWriter{"cash", c::cash::WriterNotLoggedOn, {kLogId}};
+inline const MemberRules kCashWriter{"cash", codes::cash::WriterNotLoggedOn, {kLogId}};
 // The manager one of the location's managers (a coupon's writer itself), the terminal an active
 // station of the location.
 inline const MemberRules kCheck{"WriteCheck",
-                                c::cash::RowNotWritten,
+                                codes::cash::RowNotWritten,
                                 {{"Amount", Kind::Money}, {"TerminalNumber", Kind::Terminal}, kInkrolling, kLocation,
                                  {"ManagerId", Kind::LogId}}};
 inline const MemberRules kAdjustment{"WriteAdjustment",
-                                     c::cash::RowNotWritten,
+                                     codes::cash::RowNotWritten,
                                      {{"CouponValue", Kind::Money},
                                       {"TransCode", Kind::Choice, 0, {"CO", "FI", "FO"}},
                                       {"TerminalNumber", Kind::Terminal},
@@ -171,17 +169,17 @@ inline const MemberRules kAdjustment{"WriteAdjustment",
 // The settling station active at the location and its writer logged on there; the limits, the
 // late-pay rule and the terminal type they pass are read from the database instead.
 inline const MemberRules kPaidTicket{"paid_ticket",
-                                     c::pay::UnknownTicket,
+                                     codes::pay::UnknownTicket,
                                      {kTicketInfo, kLogId, {"TerminalNumber", Kind::Terminal},
                                       {"LatePayAuthRequired", Kind::Ignored}, kInkrolling, kLocation,
                                       {"TerminalType", Kind::Ignored}, {"HandPay", Kind::Ignored}}};
 inline const MemberRules kVoidTicket{"void_ticket",
-                                     c::voiding::NotUnsettled,
+                                     codes::voiding::NotUnsettled,
                                      {kTicketInfo, kLogId, {"TerminalNumber", Kind::Terminal}, kInkrolling,
                                       {"TerminalType", Kind::Ignored}, kLocation}};
 // The approver an active manager of the location.
 inline const MemberRules kAuthorize{"gmauthorize_ticket",
-                                    c::approve::NoTicket,
+                                    codes::approve::NoTicket,
                                     {kTicketInfo, kLogId, {"TerminalNumber", Kind::Ignored}, kLocation}};
 
 } // namespace quillmark::arguments
