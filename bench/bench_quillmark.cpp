@@ -32,6 +32,8 @@ std::unique_ptr<testsupport::TestDatabase> freshSite(testsupport::Engine engine)
              "GameRange, TransLogNum, Inkrolling, MaxGamesOnTicket, MaxNumsInGroup) "
              "values ('A1', 'N', '00:00', '00:00', 100, 999, 3, 'N', 20, 15)");
     db->exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('BI', 'A', 'A1')");
+    db->exec("insert into keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, PayoutPerUOM, "
+             "GameLocation) values ('BI', 2, 0, 1, 0, 'A1'), ('BI', 2, 1, 1, 0, 'A1'), ('BI', 2, 2, 1, 10, 'A1')");
     db->exec("insert into keno_shift (GameLocation, Shift) values ('A1', 1)");
     db->exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) values (12, 'A1', 'A', 'W')");
     db->exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) values (5, 200, 'A', 'A1', 12)");

@@ -11,7 +11,11 @@ inline constexpr const char *HoursConfigDoubled = "-14"; // two or more keno_gam
 inline constexpr const char *HoursConfigMissing = "-15"; // no keno_game_config row
 inline constexpr const char *OutsideHours = "-17";
 inline constexpr const char *BadTicketDetail = "-22";   // GCA ways and EG rows disagree, or a bad argument (a ticket type but S, P, D, L,
-                                                        // a special type that fits no ticket of the arrays)
+                                                        // a special type that fits no ticket of the arrays,
+                                                        // any argument its rules refuse: ArgumentRules.h), or a
+                                                        // wager type not sold (inactive, of another ticket type,
+                                                        // without a pay-table row for a spot count it plays,
+                                                        // or "P" on a type that is not itself "P")
 inline constexpr const char *ProgressiveType = "-20";   // progressive wager type not found exactly once
 inline constexpr const char *TerminalUnknown = "-18";
 inline constexpr const char *TerminalInactive = "-19";  // also a writer not logged on at that station
@@ -58,7 +62,9 @@ inline constexpr const char *ChildNotWritten = "-13";
 inline constexpr const char *WagerConfigDoubled = "-26";
 inline constexpr const char *WagerConfigMissing = "-27";
 inline constexpr const char *OverMaxWager = "-28";
-inline constexpr const char *ProgressiveType = "-24";
+inline constexpr const char *ProgressiveType = "-24";   // also a wager type of the ticket not sold today (inactive,
+                                                        // of another ticket type, without a pay-table row
+                                                        // for a spot count it plays, or "P" on another type)
 inline constexpr const char *ProgressiveNotRaised = "-25";
 inline constexpr const char *ReplayRowNotWritten = "-14";
 } // namespace replay

@@ -1,6 +1,7 @@
 // The members that write and read tickets: sale, replay, saved tickets, recall and hand records.
 #include "clsTicketCreate.h"
 
+#include "ArgumentRules.h"
 #include "QuillmarkCodes.h"
 #include "quillmark_p.h"
 #include "ticketframe_p.h"
@@ -81,18 +82,52 @@ TicketRows parentLiveOrArchived(core::ADOUtility &ado, const std::string &column
     return rows;
 }
 
-// Whether each wager type the ticket plays is one the location sells now, under the ticket's type.
-bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const std::vector<GCARow> &rows,
-                    std::size_t count, const std::string &ticketType)
+// The spot count a row of the GCA array plays: its own number of spots, or for a region wager type
+// (its one row) the region's numbers.
+std::int64_t spotsOfRow(const GCARow &row, std::size_t index)
 {
-    std::set<std::string> checked;
+    if (detail::isRegionWagerType(row.WagerType))
+        return row.WagerType == "SE" || row.WagerType == "PE" ? 32 : 40;
+    return static_cast<std::int64_t>(index) + 1;
+}
+
+// Whether each wager type the ticket plays is one the location sells now, under the ticket's type
+// and special type, with a pay-table row for every spot count it plays: the game's calculation
+// refuses a way that has none, and with it every ticket of the game. A ticket played in order
+// ("P") is sold only on wager types of that special type, as the composition offers it, since the
+// calculation pays such a way from its type's in-order payout. One statement per wager type, the
+// one the check of its row always took.
+bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const std::vector<GCARow> &rows,
+                    std::size_t count, const std::string &ticketType, const std::string &specialType)
+{
+    std::vector<std::string> types;
     for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
         const GCARow &row = rows[i];
-        if (row.Ways == 0 || row.Price == 0 || !checked.insert(row.WagerType).second)
-            continue; // a row that plays no way sells nothing
-        platform::Recordset rs = ado.OpenClientRecordSet(
-            "select Active, TicketType from keno_wager_type where GameLocation = ? and WagerType = ?",
-            {location, row.WagerType});
+        if (row.Ways == 0 || row.Price == 0) // a row that plays no way sells nothing
+            continue;
+        if (std::find(types.begin(), types.end(), row.WagerType) == types.end())
+            types.push_back(row.WagerType);
+    }
+    for (const std::string &wagerType : types) {
+        // Each spot count is looked up in the pay table's key and counted when it has a row; the
+        // statement's text depends only on how many spot counts the ticket plays of the type.
+        platform::VariantList params;
+        std::string paid;
+        for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
+            const GCARow &row = rows[i];
+            if (row.Ways == 0 || row.Price == 0 || row.WagerType != wagerType)
+                continue;
+            paid += params.empty() ? "" : " + ";
+            paid += "(case when exists (select 1 from keno_pay_table p where p.GameLocation = w.GameLocation "
+                    "and p.WagerType = w.WagerType and p.NumofSpotsPlayed = ?) then 1 else 0 end)";
+            params.emplace_back(static_cast<long long>(spotsOfRow(row, i)));
+        }
+        const std::size_t spotCounts = params.size();
+        params.insert(params.end(), {location, wagerType});
+        platform::Recordset rs = ado.OpenClientRecordSet("select w.Active, w.TicketType, w.SpecialType, " + paid +
+                                                             " as PaidSpotCounts from keno_wager_type w "
+                                                             "where w.GameLocation = ? and w.WagerType = ?",
+                                                         params);
         if (rs.RecordCount() != 1)
             return false;
         rs.MoveFirst();
@@ -103,6 +138,11 @@ bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const st
         const platform::Variant &type = rs.field("TicketType");
         const std::string typeText = type.isNull() ? std::string() : vb::Trim(vb::CStr(type));
         if (!typeText.empty() && typeText != ticketType)
+            return false;
+        const platform::Variant &special = rs.field("SpecialType");
+        if (specialType == "P" && (special.isNull() || vb::Trim(vb::CStr(special)) != "P"))
+            return false;
+        if (vb::CLng(rs.field("PaidSpotCounts")) != static_cast<std::int64_t>(spotCounts))
             return false;
     }
     return true;
@@ -421,6 +461,12 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
                                           const std::string &pstrMTSServer, const std::string &pstrQuickPick)
 {
     namespace c = codes::sale;
+    if (!arguments::firstRefused(arguments::kWriteTicket,
+                                 {pstrGCArray, pstrOGArray, pstrEGArray, pstrTerminalNum, pstrInkrolling,
+                                  pstrGameLocation, pstrLogId, pstrTicketType, pstrCustomerID, pstrSpecialType,
+                                  pstrProgressive, pstrMTSServer, pstrQuickPick})
+             .empty())
+        return arguments::refusedAnswer(c::BadTicketDetail, pstrGameLocation);
     return guarded<std::string>("write_ticket", true, [&]() -> std::string {
         detail::LinePrinter printer(pstrMTSServer, m_pendingLines);
         core::CryptAll crypt;
@@ -469,7 +515,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
                 charge.poolPercent = *percent;
             }
             if (!wagerTypesSold(m_ado, pstrGameLocation, rows, static_cast<std::size_t>(pintLargestGrouping),
-                                pstrTicketType))
+                                pstrTicketType, pstrSpecialType))
                 return c::BadTicketDetail;
 
             if (std::string code = stationCode(m_ado, pstrGameLocation, *terminal, *logId, kSaleCodes); !code.empty())
@@ -562,6 +608,10 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
                                          const std::string &pstrLogId, const std::string &pstrTicketType)
 {
     namespace c = codes::save;
+    if (!arguments::firstRefused(arguments::kSaveTicket, {pstrGCArray, pstrOGArray, pstrInkrolling, pstrGameLocation,
+                                                          pstrTerminalNum, pstrLogId, pstrTicketType})
+             .empty())
+        return c::ParentNotWritten;
     return guarded<std::string>("save_ticket", true, [&]() -> std::string {
         core::CryptAll crypt;
         const std::string gcArray = crypt.Decrypt(pstrGCArray, pstrGameLocation);
@@ -579,12 +629,19 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             // could sell, every row read, its groups whole and its wager types on sale. It keeps
             // no special type, and is sold under none, so it plays no region wager type.
             const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
+            const auto groups = composition::ReadGroups(ogArray, limits.maxNumsInGroup);
             if (limits.rows != Rows::One || pintNumOfGames < 1 || pintNumOfGames > limits.maxGamesOnTicket ||
-                pintLargestGrouping < 1 || m_arrays.m_intRowsRead != pintLargestGrouping ||
-                !composition::ReadGroups(ogArray, limits.maxNumsInGroup) ||
+                pintLargestGrouping < 1 || m_arrays.m_intRowsRead != pintLargestGrouping || !groups ||
+                groups->empty() ||
                 playsRegionWagerType(m_arrays.m_GCARows, static_cast<std::size_t>(pintLargestGrouping)) ||
                 !wagerTypesSold(m_ado, pstrGameLocation, m_arrays.m_GCARows,
-                                static_cast<std::size_t>(pintLargestGrouping), pstrTicketType))
+                                static_cast<std::size_t>(pintLargestGrouping), pstrTicketType, ""))
+                return c::ParentNotWritten;
+            // The save's row is the writer's at the station: an active station of the location
+            // with the writer logged on there, as for a sale.
+            const detail::StationAndWriter found =
+                detail::lookUpStationAndWriter(m_ado, pstrGameLocation, *terminal, *logId);
+            if (found.station.rows != Rows::One || found.station.inactive || !detail::loggedOnAt(found.writer, *terminal))
                 return c::ParentNotWritten;
 
             const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
@@ -630,6 +687,8 @@ std::string clsTicketCreate::recall_preprogram_ticket(const std::string &pstrTic
                                                       const std::string &pstrGameLocation)
 {
     namespace c = codes::recallSaved;
+    if (!arguments::firstRefused(arguments::kRecallSaved, {pstrTicketNumber, pstrGameLocation}).empty())
+        return arguments::refusedAnswer(c::NoWays, pstrGameLocation);
     return guarded<std::string>("recall_preprogram_ticket", false, [&]() -> std::string {
         core::CryptAll crypt;
         const std::string numberText = crypt.Decrypt(pstrTicketNumber, pstrGameLocation);
@@ -666,6 +725,12 @@ std::string clsTicketCreate::recall_ticket(const std::string &pstrTicketInfo, co
                                            const std::string &pstrMTSServer)
 {
     namespace c = codes::recall;
+    if (!arguments::firstRefused(arguments::kRecallTicket, {pstrTicketInfo, pstrGameLocation, pstrPrintCopy}).empty())
+        return arguments::refusedAnswer(c::NoParent, pstrGameLocation);
+    if (pstrPrintCopy == "P" &&
+        !arguments::firstRefused(arguments::kRecallCopy, {pstrInkrolling, pstrTerminalNum, pstrLogId, pstrMTSServer})
+             .empty())
+        return arguments::refusedAnswer(c::CopyNotWritten, pstrGameLocation);
     return guarded<std::string>("recall_ticket", false, [&]() -> std::string {
         detail::LinePrinter printer(pstrMTSServer, m_pendingLines);
         core::CryptAll crypt;
@@ -711,6 +776,10 @@ std::string clsTicketCreate::recall_ticket(const std::string &pstrTicketInfo, co
                 (parent.archived ? "Y" : "N");
 
             if (copy) {
+                // The copy's row counts for a station of the location: only an active one makes it.
+                const detail::Station station = detail::lookUpStation(m_ado, pstrGameLocation, *terminal);
+                if (station.rows != Rows::One || station.inactive)
+                    return c::CopyNotWritten;
                 if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
                                      "t_stamp_time, logid, notes) values (?, ?, 'CP', ?, ?, ?, ?)",
                                      {*terminal, stamp.date, pstrGameLocation, stamp.time, *logId, note}))
@@ -726,10 +795,15 @@ std::string clsTicketCreate::recall_ticket(const std::string &pstrTicketInfo, co
 
 std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, const std::string &pstrInkrolling,
                                            const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
-                                           const std::string &pstrLogId, const std::string & /*pintGameRange*/,
+                                           const std::string &pstrLogId, const std::string &pintGameRange,
                                            const std::string &pstrCustomerID)
 {
     namespace c = codes::replay;
+    if (!arguments::firstRefused(arguments::kReplayTicket, {pstrTicketInfo, pstrInkrolling, pstrGameLocation,
+                                                            pstrTerminalNum, pstrLogId, pintGameRange,
+                                                            pstrCustomerID})
+             .empty())
+        return arguments::refusedAnswer(c::NoParent, pstrGameLocation);
     const auto replay = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
         const auto ticket = detail::parseTicketNumber(ticketText);
         const auto terminal = detail::parseWholeNumber(pstrTerminalNum);
@@ -815,6 +889,14 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         again.transCode = "RT";
         again.notes = "Replay of " + ticketText;
         std::string firstType;
+        // The replay is a new sale of the old ticket's ways: each wager type must be one the
+        // location sells today, as the sale checks it, or the game's calculation could not settle it.
+        const auto soldToday = [&]() -> std::string {
+            return wagerTypesSold(m_ado, pstrGameLocation, m_arrays.m_GCARows, m_arrays.m_GCARows.size(),
+                                  ticketType, specialType)
+                       ? ""
+                       : c::ProgressiveType;
+        };
         again.readWays = [&](std::vector<ChildRow> &children) -> std::string {
             TicketRows oldWays =
                 liveOrArchived(m_ado, "NumbersPlayed, NumOfNums, Price, WagerType", "keno_child", key);
@@ -832,8 +914,9 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
                     throw platform::ComError(9, "Quillmark", "Subscript out of range");
                 rows[0].Ways = 1;
                 rows[0].Price = detail::dollars(price);
+                rows[0].WagerType = firstType;
                 numbersPlayed = detail::regionNumbers(firstType);
-                return "";
+                return soldToday();
             }
             for (; !old.eof(); old.MoveNext()) {
                 const std::int32_t spots = vb::CLng(old.field("NumOfNums"));
@@ -845,8 +928,9 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
                 GCARow &row = rows[static_cast<std::size_t>(spots) - 1];
                 row.Ways = static_cast<std::int16_t>(row.Ways + 1);
                 row.Price = detail::dollars(price);
+                row.WagerType = children.back().wagerType;
             }
-            return "";
+            return soldToday();
         };
         // The old ticket's ways are charged at the limit and the pool of today.
         again.charge = [&](TicketCharge &charge) -> std::string {
@@ -882,6 +966,11 @@ std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeC
                                                const std::string &pstrTerminalNumber)
 {
     namespace c = codes::hand;
+    if (!arguments::firstRefused(arguments::kHandTicket,
+                                 {pstrLogIdToBeCharged, pstrLogIdManager, pstrValue, pstrHandPayOrVoid, pstrInkrolling,
+                                  pstrGameLocation, pstrTerminalNumber})
+             .empty())
+        return c::RowNotWritten;
     return guarded<std::string>("write_hand_ticket", true, [&]() -> std::string {
         detail::LinePrinter printer("", m_pendingLines);
         const auto charged = detail::parseWholeNumber(pstrLogIdToBeCharged);

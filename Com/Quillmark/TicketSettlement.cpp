@@ -1,6 +1,7 @@
 // The members that settle tickets (pay, void, approval) and record cash.
 #include "clsTicketCreate.h"
 
+#include "ArgumentRules.h"
 #include "QuillmarkCodes.h"
 #include "quillmark_p.h"
 #include "ticketframe_p.h"
@@ -113,6 +114,11 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
                                          double pdblMinWinGMApproval, double pdblMinWinOfficialNotify)
 {
     namespace c = codes::pay;
+    if (!arguments::firstRefused(arguments::kPaidTicket,
+                                 {pstrTicketInfo, pstrLogId, pstrTerminalNumber, pstrLatePayAuthRequired,
+                                  pstrInkrolling, pstrGameLocation, pstrTerminalType, pstrHandPay})
+             .empty())
+        return arguments::refusedAnswer(c::UnknownTicket, pstrGameLocation);
     static constexpr SettlementCodes kCodes{c::UnknownTicket, c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
                                             c::GroupNotOne,   c::ShiftDoubled,    c::ShiftMissing};
     const auto pay = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
@@ -250,6 +256,10 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
                                          const std::string &pstrTerminalType, const std::string &pstrGameLocation)
 {
     namespace c = codes::voiding;
+    if (!arguments::firstRefused(arguments::kVoidTicket, {pstrTicketInfo, pstrLogId, pstrTerminalNumber,
+                                                          pstrInkrolling, pstrTerminalType, pstrGameLocation})
+             .empty())
+        return arguments::refusedAnswer(c::NotUnsettled, pstrGameLocation);
     static constexpr SettlementCodes kCodes{c::NotUnsettled, c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
                                             c::GroupNotOne,  c::ShiftDoubled,    c::ShiftMissing};
     const auto voidIt = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
@@ -376,6 +386,9 @@ std::string clsTicketCreate::gmauthorize_ticket(const std::string &pstrTicketInf
                                                 const std::string &pstrGameLocation)
 {
     namespace c = codes::approve;
+    if (!arguments::firstRefused(arguments::kAuthorize, {pstrTicketInfo, pstrLogId, pstrTerminalNumber, pstrGameLocation})
+             .empty())
+        return c::NoTicket;
     return guarded<std::string>("gmauthorize_ticket", true, [&]() -> std::string {
         core::CryptAll crypt;
         const std::string ticketText = crypt.Decrypt(pstrTicketInfo, pstrGameLocation);
@@ -460,6 +473,10 @@ std::string clsTicketCreate::writeChargedRow(const char *member, const std::stri
             return c::WriterNotLoggedOn;
         if (!detail::mayWriteCash(m_ado, location, *manager, transCode == "CO" && *manager == *writer))
             return c::RowNotWritten;
+        // The note names the terminal the row was written at: an active station of the location.
+        const detail::Station station = detail::lookUpStation(m_ado, location, *terminal);
+        if (station.rows != Rows::One || station.inactive)
+            return c::RowNotWritten;
         const detail::Stamp stamp = detail::currentStamp();
 
         const detail::WriterAccount account = detail::lookUpWriter(m_ado, location, *writer);
@@ -499,6 +516,12 @@ std::string clsTicketCreate::WriteAdjustment(const std::string &pdblCouponValue,
                                              const std::string &pstrInkrolling, const std::string &pstrGameLocation,
                                              const std::string &pstrManagerId)
 {
+    if (!arguments::firstRefused(arguments::kAdjustment, {pdblCouponValue, pstrTransCode, pstrTerminalNumber,
+                                                          pstrInkrolling, pstrGameLocation, pstrManagerId})
+             .empty())
+        return codes::cash::RowNotWritten;
+    if (!arguments::firstRefused(arguments::kCashWriter, {pstrLogId}).empty())
+        return codes::cash::WriterNotLoggedOn;
     return writeChargedRow("WriteAdjustment", pstrTransCode, pdblCouponValue, pstrTerminalNumber, pstrLogId,
                            pstrInkrolling, pstrGameLocation, pstrManagerId);
 }
@@ -507,6 +530,12 @@ std::string clsTicketCreate::WriteCheck(const std::string &pdblAmount, const std
                                         const std::string &pstrLogId, const std::string &pstrInkrolling,
                                         const std::string &pstrGameLocation, const std::string &pstrManagerId)
 {
+    if (!arguments::firstRefused(arguments::kCheck,
+                                 {pdblAmount, pstrTerminalNumber, pstrInkrolling, pstrGameLocation, pstrManagerId})
+             .empty())
+        return codes::cash::RowNotWritten;
+    if (!arguments::firstRefused(arguments::kCashWriter, {pstrLogId}).empty())
+        return codes::cash::WriterNotLoggedOn;
     return writeChargedRow("WriteCheck", "CH", pdblAmount, pstrTerminalNumber, pstrLogId, pstrInkrolling,
                            pstrGameLocation, pstrManagerId);
 }
@@ -516,6 +545,12 @@ std::string clsTicketCreate::WriteCoupon(const std::string &pdblCouponValue, con
                                          const std::string &pstrGameLocation)
 {
     namespace c = codes::cash;
+    if (!arguments::firstRefused(arguments::kCoupon, {pdblCouponValue, pstrTerminalNumber, pstrInkrolling,
+                                                      pstrGameLocation})
+             .empty())
+        return c::RowNotWritten;
+    if (!arguments::firstRefused(arguments::kCashWriter, {pstrLogId}).empty())
+        return c::WriterNotLoggedOn;
     return guarded<std::string>("WriteCoupon", true, [&]() -> std::string {
         detail::LinePrinter printer("", m_pendingLines);
         const auto value = detail::parseAmount(pdblCouponValue);

@@ -1,5 +1,6 @@
 #include "clsTicketCreate.h"
 
+#include "ArgumentRules.h"
 #include "QuillmarkCodes.h"
 #include "quillmark_p.h"
 #include "ticketframe_p.h"
@@ -353,6 +354,8 @@ std::string clsTicketCreate::explainUnpaid(const std::string &location, const de
 
 std::int32_t clsTicketCreate::GetGameNumber(const std::string &pstrGameLocation)
 {
+    if (!arguments::allowed(arguments::kLocation, pstrGameLocation))
+        return -2; // no location has that name: none of its games is open
     return guarded<std::int32_t>("GetGameNumber", false, [&]() -> std::int32_t {
         const detail::OpenGameLookup open = detail::lookUpOpenGame(m_ado, pstrGameLocation);
         if (open.rows == Rows::Many)
@@ -365,6 +368,8 @@ std::int32_t clsTicketCreate::GetGameNumber(const std::string &pstrGameLocation)
 
 std::int16_t clsTicketCreate::GetGameStatus(const std::string &pstrGameLocation)
 {
+    if (!arguments::allowed(arguments::kLocation, pstrGameLocation))
+        return -2;
     return guarded<std::int16_t>("GetGameStatus", false, [&]() -> std::int16_t {
         platform::Recordset rs = m_ado.OpenClientRecordSet(
             "select gamestatus from KENO_BDRAWPARAM2 where GameLocation = ?", {pstrGameLocation});
@@ -379,6 +384,9 @@ std::int16_t clsTicketCreate::GetGameStatus(const std::string &pstrGameLocation)
 
 std::int16_t clsTicketCreate::IsWagerTypeActive(const std::string &pstrGameLocation, const std::string &pstrWagerType)
 {
+    if (!arguments::allowed(arguments::kLocation, pstrGameLocation) ||
+        !arguments::allowed({"WagerType", arguments::Kind::WagerType}, pstrWagerType))
+        return -3;
     return guarded<std::int16_t>("IsWagerTypeActive", false, [&]() -> std::int16_t {
         platform::Recordset rs = m_ado.OpenClientRecordSet(
             "select active from keno_wager_type where GameLocation = ? and wagertype = ?",

@@ -70,7 +70,9 @@ std::optional<TicketNumber> parseTicketNumber(const std::string &text)
     number.terminalText = text.substr(0, 4);
     number.sequenceText = text.substr(5);
     const auto terminal = digitsOnly<std::int32_t>(number.terminalText);
-    const auto sequence = digitsOnly<std::int64_t>(number.sequenceText);
+    // The stored sequence numbers are Longs: a longer one names no ticket (PostgreSQL would refuse
+    // to compare it with the column instead of finding nothing).
+    const auto sequence = digitsOnly<std::int32_t>(number.sequenceText);
     if (!terminal || !sequence)
         return std::nullopt;
     number.terminal = *terminal;

@@ -22,7 +22,7 @@ struct TicketNumber {
     std::int64_t sequence = 0;
 };
 
-// None when the text is not a ticket number: both parts must be whole numbers. The parts reach SQL
+// None when the text is not a ticket number: both parts must be whole numbers, the sequence within a Long. The parts reach SQL
 // only as bound numbers, so a scanned or typed text can never change a statement.
 std::optional<TicketNumber> parseTicketNumber(const std::string &text);
 

@@ -47,6 +47,17 @@ void DatabaseConnection::endTransaction(bool commit)
         finishTransaction(commit);
 }
 
+void DatabaseConnection::refuseTextsWithNul(const platform::VariantList &params, const char *source)
+{
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const platform::Variant &value = params[i];
+        if (value.type() == platform::Variant::Type::Text && value.text().find('\0') != std::string::npos)
+            throw platform::ComError(kErrorInCommandText, source,
+                                     "Value " + std::to_string(i + 1) +
+                                         " of the statement holds a NUL byte: a text with a NUL byte cannot be stored.");
+    }
+}
+
 platform::Variant columnValue(std::string &&text, ColumnKind kind)
 {
     const char *first = text.data();

@@ -61,6 +61,12 @@ public:
     // How many prepared statements the connection keeps now.
     virtual std::size_t preparedCount() const = 0;
 
+    // Refuses a text value that holds a NUL byte (ComError, an error in the command text, naming
+    // the value's place): libpq sends texts as C strings, so PostgreSQL would keep only what comes
+    // before the NUL while SQLite keeps the whole text. Either engine refuses it the same way, so
+    // a text is stored as its caller gave it or not at all.
+    static void refuseTextsWithNul(const platform::VariantList &params, const char *source);
+
 protected:
     explicit DatabaseConnection(const DataSource &source);
 

@@ -87,6 +87,7 @@ void ForwardReader::read(const std::string &statement, const platform::VariantLi
             sqlite3_clear_bindings(statement);
         }
     } reset{query};
+    DatabaseConnection::refuseTextsWithNul(params, kReaderSource);
     for (std::size_t i = 0; i < params.size(); ++i)
         if (const int rc = bindSqliteValue(query, static_cast<int>(i) + 1, params[i]); rc != SQLITE_OK)
             fail(rc);

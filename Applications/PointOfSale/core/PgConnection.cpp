@@ -79,6 +79,7 @@ struct TextValues {
 
     explicit TextValues(const platform::VariantList &params)
     {
+        DatabaseConnection::refuseTextsWithNul(params, kPgSource);
         texts.resize(params.size());
         values.resize(params.size(), nullptr);
         for (std::size_t i = 0; i < params.size(); ++i) {

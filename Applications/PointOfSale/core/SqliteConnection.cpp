@@ -128,6 +128,7 @@ public:
         const int expected = sqlite3_bind_parameter_count(m_stmt);
         if (static_cast<int>(params.size()) < expected)
             m_connection.fail(kSqliteRefused, "unbound parameters in query");
+        refuseTextsWithNul(params, kSqliteSource);
         for (int i = 0; i < expected; ++i) {
             const auto &value = params[static_cast<std::size_t>(i)];
             if (value.type() == platform::Variant::Type::Recordset)

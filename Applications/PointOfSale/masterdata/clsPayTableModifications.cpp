@@ -33,6 +33,13 @@ std::optional<std::int16_t> wholeNumber(const std::string &text)
 
 } // namespace
 
+bool isInOrderCatchWithoutPayout(const platform::Variant &specialType, std::int16_t spotsPlayed,
+                                 std::int16_t spotsCaught, double secondaryPayout)
+{
+    const bool orderMatters = !specialType.isNull() && vb::Trim(vb::CStr(specialType)) == "P";
+    return orderMatters && spotsCaught == spotsPlayed && !(secondaryPayout > 0);
+}
+
 struct clsPayTableModifications::Row {
     std::string wagerType, numOfSpots, spotsSelected, payout, secondaryPayout, rolloverValue, lastBallBonus,
         progressive, inkrolling, gameLocation, terminalNum, logId;
@@ -70,7 +77,7 @@ std::int16_t clsPayTableModifications::save(const Row &row, bool update)
     }
 
     platform::Recordset wager = ado.OpenClientRecordSet(
-        "SELECT BaseUOM, ProgressiveFlag FROM keno_wager_type WHERE WagerType = ? AND GameLocation = ?",
+        "SELECT BaseUOM, ProgressiveFlag, SpecialType FROM keno_wager_type WHERE WagerType = ? AND GameLocation = ?",
         {row.wagerType, row.gameLocation});
     if (wager.RecordCount() != 1)
         return -1;
@@ -79,6 +86,10 @@ std::int16_t clsPayTableModifications::save(const Row &row, bool update)
     if (row.progressive != kProgressiveShare && progressiveFlag != "Y")
         return -2;
     if (!spotsPlayed || !spotsCaught || !payout || !secondary || !rollover || !bonus)
+        return -1;
+    // An order-matters wager type pays the catch of every spot in the order drawn from the
+    // secondary payout of its top row: without one, the game's calculation cannot settle it.
+    if (isInOrderCatchWithoutPayout(wager.field("SpecialType"), *spotsPlayed, *spotsCaught, vb::CDbl(*secondary)))
         return -1;
 
     const double expectedReturn =

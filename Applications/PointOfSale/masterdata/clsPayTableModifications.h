@@ -14,10 +14,16 @@ namespace masterdata {
 // and print it through Inkroll.clsPrint on pstrMTSServer; a deleted table writes DP, not printed.
 // Every other failure is raised as ComError with the source "clsPayTableModifications.<operation>";
 // what was written before it stays.
+// Whether a row of a wager type of that special type is the catch of every spot of an
+// order-matters table (special type "P") without the in-order payout it pays from.
+bool isInOrderCatchWithoutPayout(const platform::Variant &specialType, std::int16_t spotsPlayed,
+                                 std::int16_t spotsCaught, double secondaryPayout);
+
 class clsPayTableModifications {
 public:
-    // 0 done; -1 the wager type is not at the location exactly once, a number is not a number, or the
-    // row was refused (a second row of the same catch among them); -2 a progressive share on a wager
+    // 0 done; -1 the wager type is not at the location exactly once, a number is not a number, the
+    // top row of an order-matters type has no in-order (secondary) payout, or the row was refused (a
+    // second row of the same catch among them); -2 a progressive share on a wager
     // type without the progressive flag; -3 the row is in but its audit row is not (nothing printed).
     // The log printing server is reached first: when it cannot be, nothing is read or written.
     std::int16_t create_PayTable(const std::string &pstrWagerType, const std::string &pstrNumOfSpots,

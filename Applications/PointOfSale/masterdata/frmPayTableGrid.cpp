@@ -272,6 +272,21 @@ void frmPayTableGrid::cboNumOfSpots_Click()
     refreshGrid(spots);
 }
 
+bool frmPayTableGrid::inOrderPayoutGiven(const platform::Variant &specialType, const std::string &spots) const
+{
+    const std::int16_t spotCount = static_cast<std::int16_t>(spotCountOf(spots));
+    for (int row = 0;; ++row) {
+        const auto step = m_cells.walkRow(row, spots, false);
+        const auto *values = std::get_if<PayTableGrid::RowValues>(&step);
+        if (!values)
+            break; // the save's own walk refuses a row that is no number
+        if (vb::CInt(platform::Variant(values->spotsSelected)) == spotCount)
+            return !isInOrderCatchWithoutPayout(specialType, spotCount, spotCount,
+                                                vb::CDbl(platform::Variant(values->secondaryPayout)));
+    }
+    return !isInOrderCatchWithoutPayout(specialType, spotCount, spotCount, 0);
+}
+
 void frmPayTableGrid::saveRows(bool create)
 {
     const RowMessages &messages = create ? kCreateMessages : kChangeMessages;
@@ -295,6 +310,17 @@ void frmPayTableGrid::saveRows(bool create)
                 clsWagerType({}).find_WagerType(code, vb::Trim(core::g_strGameLocation));
             if (wager.RecordCount() != 1 || vb::Trim(vb::CStr(wager.field("ProgressiveFlag"))) != "Y") {
                 platform::MsgBox(messages.noProgressive);
+                TDBGrid1->setFocus();
+                return;
+            }
+        }
+        // An order-matters type pays its top row's in-order payout: a table without one would be
+        // saved up to that row and then refused, so it is refused before the first.
+        {
+            platform::Recordset wager = clsWagerType({}).find_WagerType(code, vb::Trim(core::g_strGameLocation));
+            if (wager.RecordCount() == 1 && !inOrderPayoutGiven(wager.field("SpecialType"), spots)) {
+                platform::MsgBox(messages.refused + std::string("  An order-matters wager type needs the Secondary "
+                                                                "Pay Out of the row that catches every spot."));
                 TDBGrid1->setFocus();
                 return;
             }

@@ -55,6 +55,8 @@ private:
     bool chosenTable(std::string &code, std::string &spots);
     // Create (true) or Modify (false) of the grid's rows.
     void saveRows(bool create);
+    // False for an order-matters wager type whose grid has no in-order payout on its top row.
+    bool inOrderPayoutGiven(const platform::Variant &specialType, const std::string &spots) const;
 
     PayTableGrid m_cells;
     PayTableGridModel *m_model;

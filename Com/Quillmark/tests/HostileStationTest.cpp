@@ -201,6 +201,11 @@ TEST_F(HostileStationTest, EverySpecialTypeTheCompositionSendsIsSold)
 {
     m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SB', 'A', 'A1'), "
               "('SE', 'A', 'A1')");
+    // In order ("P") is sold on a wager type of its own special type.
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation, SpecialType) values ('OM', 'A', 'A1', 'P')");
+    seedPayTable("SB", 40);
+    seedPayTable("SE", 32);
+    seedPayTable("OM", 3);
     const struct {
         const char *special;
         std::string gca;
@@ -210,7 +215,7 @@ TEST_F(HostileStationTest, EverySpecialTypeTheCompositionSendsIsSold)
     } cases[] = {
         {"", kGca, 3, kOg, "3|5|12|33|?"},
         {"N", kGca, 3, kOg, "3|5|12|33|?"},
-        {"P", kGca, 3, kOg, "3|5|12|33|?"},
+        {"P", "0;0;OM;?0;0;OM;?1;2.00;OM;?", 3, kOg, "3|5|12|33|?"},
         {"N", "1;2.00;BI;?", 1, "1;5;?", "1|5|?"},
         {"B", "1;2.00;SB;?", 1, "", ""},
         {"E", "1;2.00;SE;?", 1, "", ""},
@@ -239,8 +244,8 @@ TEST_F(HostileStationTest, ASavedTicketPlaysNoRegion)
     EXPECT_EQ(count("select count(*) from keno_parent_saved") + count("select count(*) from keno_trans_log"), 0);
     EXPECT_EQ(dayFile(), "");
 
-    // The same layouts of a plain wager type are saved.
-    EXPECT_NE(save("1;2.00;BI;?", 1, ""), "-1");
+    // The same layouts of a plain wager type are saved (with the groups a ticket of ways has).
+    EXPECT_NE(save("1;2.00;BI;?", 1, "1;5;?"), "-1");
     EXPECT_NE(save(kGca, 3, kOg), "-1");
     EXPECT_EQ(count("select count(*) from keno_parent_saved"), 2);
 }
@@ -338,10 +343,12 @@ TEST_F(HostileStationTest, MoneyIsChargedOnlyToTheWriterLoggedOnAtTheStation)
 
     for (const char *writer : {"777", "0", "2147483647", "31", "32", "30"}) {
         SCOPED_TRACE(writer);
-        EXPECT_EQ(sale(writer), "-19");
-        EXPECT_EQ(replay(writer), "-23");
-        EXPECT_EQ(payment(writer), "-22");
-        EXPECT_EQ(voiding(writer), "-19");
+        // 0 and 2147483647 are no log id at all: refused with the code of a bad argument.
+        const bool noLogId = std::string(writer) == "0" || std::string(writer) == "2147483647";
+        EXPECT_EQ(sale(writer), noLogId ? "-22" : "-19");
+        EXPECT_EQ(replay(writer), noLogId ? "-3" : "-23");
+        EXPECT_EQ(payment(writer), noLogId ? "-24" : "-22");
+        EXPECT_EQ(voiding(writer), noLogId ? "-3" : "-19");
         EXPECT_EQ(coupon(writer), "-5");
         if (std::string(writer) == "30")
             continue; // a manager of the location: a hand pay or a check at the station it is logged on at
@@ -422,17 +429,22 @@ TEST_F(HostileStationTest, CashRowsKeepToTheirCodesManagersAndBounds)
     EXPECT_EQ(count("select count(*) from keno_trans_log"), 3);
 }
 
-// Text that reaches the daily file may arrive with control characters in it: every line there is
-// still one line of the server's own, one heading for each row written.
+// Text that reaches the daily file may arrive with control characters in it: it is refused before
+// anything is written, and every line there is still one line of the server's own, one heading for
+// each row written.
 TEST_F(HostileStationTest, NoValueForgesALineOfTheDailyFile)
 {
-    EXPECT_GT(dec(call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12",
-                                        "N\r\n  12  CT", kLocation, "5", 999, "S"}))
-                  .size(),
-              3u);
+    EXPECT_EQ(dec(call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12",
+                                        "N\r\n  12  CT", kLocation, "5", 999, "S"})),
+              "-22");
     EXPECT_EQ(call("write_hand_ticket", {"5", "30", "12.5", "HP\r\n  12  CT", "N", kLocation, "2"}).text(), "-3");
     EXPECT_EQ(call("WriteAdjustment", {"-20", "CO\r\n  12  CT", "12", "5", "N", kLocation, "5"}).text(), "-1");
-    EXPECT_EQ(call("WriteAdjustment", {"-20\t", "CO", "12", "5", "N\r\n", kLocation, "5"}).text(), "0");
+    EXPECT_EQ(call("WriteAdjustment", {"-20\t", "CO", "12", "5", "N\r\n", kLocation, "5"}).text(), "-1");
+    EXPECT_GT(dec(call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12", "N",
+                                        kLocation, "5", 999, "S"}))
+                  .size(),
+              3u);
+    EXPECT_EQ(call("WriteAdjustment", {"-20", "CO", "12", "5", "N", kLocation, "5"}).text(), "0");
 
     std::string text = dayFile();
     long long headings = 0;

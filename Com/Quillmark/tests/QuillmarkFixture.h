@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -21,7 +22,8 @@
 
 // A fresh site for each test: location A1 open from 10:00 to 02:00, the clock at noon, game 10 open
 // (range 999; tickets of up to 25 games, ways of up to 15 numbers), shift 1, stations 12 (writer) and 7 (satellite), accounts 5 (writer at 12),
-// 30 (manager, level 300) and 40 (level 400), wager type BI feeding a 5% progressive. Transaction
+// 30 (manager, level 300) and 40 (level 400), wager type BI feeding a 5% progressive with a pay table
+// for 1 to 15 spots. Transaction
 // lines land in translog/A13.txt.
 class QuillmarkTest : public testing::Test {
 public:
@@ -55,8 +57,21 @@ protected:
                   "(5, 200, 'A', 'A1', 12), (30, 300, 'A', 'A1', 0), (40, 400, 'A', 'A1', 0)");
         m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation, Progressive, ProgressiveAmount) "
                   "values ('BI', 'A', 'A1', 5, 0)");
+        for (int spots = 1; spots <= 15; ++spots)
+            seedPayTable("BI", spots);
         openGame(10);
         m_server = platform::CreateObject("Quillmark.clsTicketCreate");
+    }
+
+    // The pay table of a wager type for one spot count: a row for every catch, the full catch
+    // paying 3 for 1 (and, in order, 10 for 1).
+    void seedPayTable(const std::string &wagerType, int spots, const std::string &location = "A1")
+    {
+        for (int caught = 0; caught <= std::min(spots, 20); ++caught)
+            m_db.exec("insert into keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, "
+                      "PayoutPerUOM, PayoutPerUOMSecondary, RolloverValue, LastBallBonus, GameLocation) "
+                      "values (?, ?, ?, 1, ?, ?, 0, 0, ?)",
+                      {wagerType, spots, caught, caught == spots ? 3 : 0, caught == spots ? 10 : 0, location});
     }
 
     void TearDown() override

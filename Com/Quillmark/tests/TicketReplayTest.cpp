@@ -79,6 +79,7 @@ TEST_F(ReplayTest, ReplaysOnlyTicketsWhoseGamesAreAllDrawn)
 TEST_F(ReplayTest, ReplaysArchivedAndRegionTickets)
 {
     m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SB', 'A', 'A1')");
+    seedPayTable("SB", 40);
     const std::string region = soldTicket("1;2.00;SB;?", 1, "", "", 0, 3, 10, {"P", "", "B"});
     openGame(20);
     const auto f = fields(replay(region));
@@ -145,4 +146,30 @@ TEST_F(ReplayTest, ComparesTheCostOfOneGameWithTheMaximumWager)
             EXPECT_EQ(ticketRows(), before);
         }
     }
+}
+
+// A replay is a new sale of the old ticket's ways: a wager type the location no longer sells as
+// the ticket plays it is refused with the code of a wager type that is not there, nothing written.
+TEST_F(ReplayTest, ReplaysOnlyWagerTypesTheLocationSellsToday)
+{
+    const std::string number = soldTicket(kWaysGCA, 3, kWaysOG, kWaysEG, 2, 1, 10);
+    openGame(11);
+    const struct {
+        const char *arrange;
+        const char *undo;
+    } cases[] = {
+        {"update keno_wager_type set Active = 'I'", "update keno_wager_type set Active = 'A'"},
+        {"update keno_pay_table set WagerType = 'XX' where NumofSpotsPlayed = 2",
+         "update keno_pay_table set WagerType = 'BI'"},
+        {"update keno_wager_type set TicketType = 'P'", "update keno_wager_type set TicketType = null"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arrange);
+        m_db.exec(c.arrange);
+        const long long before = ticketRows();
+        EXPECT_EQ(replay(number), "-24");
+        EXPECT_EQ(ticketRows(), before);
+        m_db.exec(c.undo);
+    }
+    EXPECT_EQ(fields(replay(number)).size(), 11u);
 }

@@ -1,5 +1,6 @@
 #include "QuillmarkFixture.h"
 
+#include <Winreckon/clsWinreckon.h>
 #include <component/ComError.h>
 
 
@@ -126,7 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
         SaleRefusal{"NoShift", "delete from keno_shift", kGca, kEg, 0, "12", 1, "", "", "-12"},
         SaleRefusal{"RegionWithoutRegion", "", "1;2.00;SB;?0;0;BI;?0;0;BI;?", "", 0, "12", 1, "", "", "-27"},
         // Met after the header, group and ways rows were written, which the refusal takes back.
-        SaleRefusal{"WayWithoutPrice", "", kGca, "2|5|12|?", 0, "12", 1, "", "", "-26"}),
+        SaleRefusal{"WayWithoutPrice", "", kGca, "2|5|12|?", 0, "12", 1, "", "", "-26"},
+        // Tickets the game's calculation could not settle, and with them no other ticket of the game.
+        SaleRefusal{"NoPayTableRowForItsSpotCount", "delete from keno_pay_table where NumofSpotsPlayed = 3", kGca,
+                    kEg, 0, "12", 1, "", "", "-22"},
+        SaleRefusal{"PayTableOfAnotherLocation", "update keno_pay_table set GameLocation = 'B2'", kGca, kEg, 0, "12",
+                    1, "", "", "-22"},
+        SaleRefusal{"InOrderOnAWagerTypeThatIsNot", "", kGca, kEg, 0, "12", 1, "P", "", "-22"},
+        SaleRefusal{"InOrderOnAnOrderMattersTypeWithoutPayTable",
+                    "update keno_wager_type set SpecialType = 'P', WagerType = 'OM'", "0;0;OM;?0;0;OM;?1;2.00;OM;?",
+                    kEg, 0, "12", 1, "P", "", "-22"},
+        // PostgreSQL kept "Y" of "Y\0" and paid the ticket from the pool it never fed.
+        SaleRefusal{"ProgressiveFlagWithANulByte", "", kGca, kEg, 0, "12", 1, "", std::string("Y\0", 2), "-22"}),
     [](const testing::TestParamInfo<SaleRefusal> &info) { return std::string(info.param.name); });
 
 // The database refuses every transaction row: the sale's last write fails after the progressive share
@@ -155,6 +167,12 @@ TEST_F(QuillmarkTest, RegionWagersWriteOneWayOfTheirRegion)
     } cases[] = {{"1;2.00;SE;?", "E", 32}, {"1;2.00;SB;?", "B", 40}, {"1;2.00;RT;?", "R", 40}};
     m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SE', 'A', 'A1'), "
               "('SB', 'A', 'A1'), ('RT', 'A', 'A1'), ('DT', 'A', 'A1'), ('PR', 'A', 'A1')");
+    seedPayTable("SE", 32);
+    for (const char *type : {"SB", "RT"})
+        seedPayTable(type, 40);
+    for (const char *type : {"DT", "PR"})
+        for (int spots = 1; spots <= 15; ++spots)
+            seedPayTable(type, spots);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.gca);
         const std::string sale = sell(c.gca, 1, "", "", 0, 1, {"S", "", c.special});
@@ -320,8 +338,10 @@ TEST_F(QuillmarkTest, RecallsLiveAndArchivedTicketsAndRecordsCopies)
 TEST_F(QuillmarkTest, SavesAndRecallsPreProgrammedTickets)
 {
     const auto save = [&](const std::string &location, const std::string &shift) {
+        const bool here = location == kLocation;
         return call("save_ticket", {5, core::CryptAll().Encrypt(kWaysGCA, location), 3,
-                                    core::CryptAll().Encrypt(kWaysOG, location), 15, "N", location, "12", "5", "P"})
+                                    core::CryptAll().Encrypt(kWaysOG, location), 15, "N", location,
+                                    here ? "12" : "14", here ? "5" : "6", "P"})
             .text();
     };
     const std::string first = save(kLocation, "1");
@@ -329,6 +349,13 @@ TEST_F(QuillmarkTest, SavesAndRecallsPreProgrammedTickets)
     m_db.exec("insert into keno_game_config (GameLocation, MaxGamesOnTicket, MaxNumsInGroup, GameRange, TransLogNum) "
               "values ('B2', 20, 15, 999, 3)");
     m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('BI', 'A', 'B2')");
+    for (int spots = 2; spots <= 3; ++spots)
+        seedPayTable("BI", spots, "B2");
+    // The save is the writer's at a station of its location, logged on there.
+    m_db.exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) "
+              "values (14, 'B2', 'A', 'W')");
+    m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) "
+              "values (6, 200, 'A', 'B2', 14)");
     const std::string second = save("B2", "4");
     EXPECT_NE(first, second);
     for (const std::string &number : {first, second}) {
@@ -375,4 +402,61 @@ TEST_F(QuillmarkTest, HandPaysAndVoidsAreChargedNegatedToTheWriter)
     m_db.exec("delete from keno_shift");
     EXPECT_EQ(call("write_hand_ticket", {"12", "30", "5", "HP", "N", kLocation, "2"}).text(), "-2");
     EXPECT_EQ(count("select count(*) from keno_trans_log"), rows);
+}
+
+// A saved ticket is sold again as it was saved: one the location would not sell is not saved.
+TEST_F(QuillmarkTest, ASaveOfAWagerTypeTheLocationDoesNotSellIsRefused)
+{
+    logOn(5, 12);
+    const auto save = [&] {
+        return call("save_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, "N", kLocation, "12", "5", "S"}).text();
+    };
+    for (const char *arrange : {"delete from keno_pay_table where NumofSpotsPlayed = 3",
+                                "update keno_wager_type set Active = 'I'"}) {
+        SCOPED_TRACE(arrange);
+        m_db.exec(arrange);
+        EXPECT_EQ(save(), "-1");
+        EXPECT_EQ(count("select count(*) from keno_parent_saved") + count("select count(*) from keno_trans_log"), 0);
+    }
+    m_db.exec("update keno_wager_type set Active = 'A'");
+    seedPayTable("BI", 3);
+    EXPECT_NE(save(), "-1");
+}
+
+// The tickets a game sells are the tickets its calculation settles: ways of a plain wager type,
+// a region and a ticket played in order on an order-matters type all verify, and the one in order
+// is paid its in-order payout.
+TEST_F(QuillmarkTest, EveryTicketTheGameSoldVerifiesAndAnInOrderCatchIsPaidItsPayout)
+{
+    winreckon::registerWinreckon();
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation, SpecialType) values ('OM', 'A', 'A1', 'P'), "
+              "('SB', 'A', 'A1', '')");
+    seedPayTable("OM", 3);
+    seedPayTable("SB", 40);
+    const std::string inOrder = sell("0;0;OM;?0;0;OM;?1;2.00;OM;?", 3, "3;1;2;3;?", "3|1|2|3|?", 0, 1, {"S", "", "P"});
+    const std::string plain = sell(kOneWayGCA, 3, "3;1;2;3;?", "3|1|2|3|?", 0);
+    const std::string ways = sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2);
+    const std::string region = sell("1;2.00;SB;?", 1, "", "", 0, 1, {"S", "", "B"});
+    for (const std::string &sale : {inOrder, plain, ways, region})
+        ASSERT_GT(sale.size(), 3u) << sale;
+
+    // Game 10 drawn 1 to 20 in order and closed, game 11 open.
+    m_db.exec("update keno_game_config set BallsDrawnPerGame = 20, MaxAggregateWinAmount = 1000000, MinWinGMVideo = 2000, "
+              "MinAmountInAggregateCalc = 0, AutoGame = 0");
+    m_db.exec("update keno_terminal_config set rng = '0'");
+    m_db.exec("update keno_wager_type set ProgressiveFlag = 'N', ProgressiveAmount = 0, DDConsolation = 0, BaseUOM = 1");
+    m_db.exec("update keno_ball_draw set GameStatus = 'C', BallDrawString = "
+              "'1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20' where absGameNumber = 10");
+    m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values (11, 11, 'A1', 'O')");
+    m_db.exec("insert into KENO_BDRAWPARAM2 (gamelocation, gamestatus) values ('A1', 1)");
+    EXPECT_EQ(platform::CreateObject("Winreckon.clsWinreckon")
+                  ->call("CalculateTickets", {kLocation, "2", "30", "", 999, "N"})
+                  .text(),
+              "0");
+    EXPECT_EQ(count("select count(*) from keno_parent where status = 'F'"), 4);
+    const auto won = [&](const std::string &sale) {
+        return number("select sum(ValueOfTicket) from keno_child where SeqNumber = ?", {std::stoll(sequenceOf(sale))});
+    };
+    EXPECT_DOUBLE_EQ(won(inOrder), 20); // the in-order payout, 10 for 1
+    EXPECT_DOUBLE_EQ(won(plain), 6);    // the same catch in any order, 3 for 1
 }

@@ -201,6 +201,39 @@ TEST_F(ADOUtilityTest, AForwardReaderBindsEveryKindOfValueAsTheDataLayerDoes)
     EXPECT_EQ(names, std::vector<std::string>{"flag"});
 }
 
+// PostgreSQL is sent texts as C strings and would keep "Y\0" as "Y", where SQLite keeps it whole:
+// both engines refuse such a text alike, by every road a value is bound, and store nothing.
+TEST_F(ADOUtilityTest, ATextHoldingANulByteIsRefusedAlikeOnBothEnginesAndNothingIsStored)
+{
+    const std::string withNul("Y\0 34", 5);
+    ADOUtility ado;
+    std::string description;
+    long affected = -1;
+    EXPECT_TRUE(ado.ExecuteSQL("insert into scratch_item (name, note) values (?, ?)", {"a", withNul}, nullptr,
+                               affected));
+    EXPECT_EQ(ado.LastErrorNumber(), kCommandText);
+    EXPECT_NE(ado.LastErrorDescription().find("NUL"), std::string::npos) << ado.LastErrorDescription();
+    EXPECT_FALSE(ado.InsertReturningKey("insert into scratch_item (name) values (?)", {withNul}, "id"));
+    EXPECT_EQ(count(), 0);
+
+    ASSERT_FALSE(ado.ExecuteSQL("insert into scratch_item (name, note) values (?, ?)", {"Y", "Y"}));
+    // A lookup with such a text would find the row of the text before the NUL on PostgreSQL.
+    try {
+        ado.OpenClientRecordSet("select name from scratch_item where note = ?", {withNul});
+        ADD_FAILURE() << "a lookup with a NUL byte in its text was run";
+    } catch (const ComError &error) {
+        description = error.description();
+    }
+    EXPECT_NE(description.find("NUL"), std::string::npos) << description;
+    EXPECT_TRUE(ado.ExecuteSQL("update scratch_item set note = ? where name = ?", {"changed", withNul}));
+    EXPECT_EQ(db.scalar("select note from scratch_item").text(), "Y");
+
+    core::ForwardReader reader(ado);
+    EXPECT_THROW(reader.read("select name from scratch_item where note = ?", {withNul},
+                             [](const platform::VariantList &) {}),
+                 ComError);
+}
+
 TEST_F(ADOUtilityTest, CallersOpenConnectionStaysOpenAndAClosedOneIsReplaced)
 {
     ADOUtility ado(Deliverable::Winreckon);

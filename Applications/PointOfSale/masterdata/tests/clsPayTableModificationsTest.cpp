@@ -57,6 +57,47 @@ TEST_F(PayTableStore, CreateWritesTheRowItsAuditRowAndItsPrintedLine)
     }
 }
 
+// An order-matters wager type pays a catch of every spot in the order drawn from the top row's
+// secondary payout: the game's calculation failed on a table without one.
+TEST_F(PayTableStore, AnOrderMattersTableIsNotSavedWithoutTheInOrderPayoutOfItsTopRow)
+{
+    db.exec("UPDATE keno_wager_type SET SpecialType = 'P' WHERE WagerType = 'PR'");
+    const auto save = [](bool update, const char *code, const char *caught, const char *secondary) {
+        clsPayTableModifications store;
+        return update ? store.Update_PayTable(code, "2", caught, "3", secondary, "0", "0", "0", "N", "MAIN", "3", "42",
+                                              20, 80, "")
+                      : store.create_PayTable(code, "2", caught, "3", secondary, "0", "0", "0", "N", "MAIN", "3", "42",
+                                              20, 80, "");
+    };
+    const struct {
+        const char *name;
+        bool update;
+        const char *code, *caught, *secondary;
+        int expected;
+    } cases[] = {
+        {"top row of an order-matters type without it", false, "PR", "2", "0", -1},
+        {"top row of an order-matters type with a negative one", false, "PR", "2", "-5", -1},
+        {"a lower row of an order-matters type", false, "PR", "1", "0", 0},
+        {"top row of an order-matters type with it", false, "PR", "2", "10", 0},
+        {"its in-order payout taken away", true, "PR", "2", "0", -1},
+        {"top row of a plain type", false, "ST", "2", "0", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long before = db.scalar("SELECT count(*) FROM keno_pay_table WHERE PayoutPerUOMSecondary = 0 "
+                                           "AND WagerType = 'PR' AND NumOfSpotsPosted = 2")
+                                     .integer();
+        EXPECT_EQ(save(c.update, c.code, c.caught, c.secondary), c.expected);
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM keno_pay_table WHERE PayoutPerUOMSecondary = 0 "
+                            "AND WagerType = 'PR' AND NumOfSpotsPosted = 2")
+                      .integer(),
+                  before);
+    }
+    EXPECT_EQ(db.scalar("SELECT PayoutPerUOMSecondary FROM keno_pay_table WHERE WagerType = 'PR' AND "
+                        "NumOfSpotsPosted = 2").real(),
+              10);
+}
+
 TEST_F(PayTableStore, SecondCreationOfARowIsRefusedAndWritesNothing)
 {
     ASSERT_EQ(create("ST", "1", "0", "0"), 0);

@@ -105,6 +105,26 @@ TEST_F(PayTableEditor, RefusalsStopTheWalkWithTheirMessages)
     EXPECT_EQ(screen.focusWidget(), screen.cboWagerType);
 }
 
+// An order-matters type pays a catch in order from its top row's secondary payout: a table
+// without one is refused before its first row, so no part of it is saved.
+TEST_F(PayTableEditor, AnOrderMattersTableWithoutItsInOrderPayoutIsRefusedBeforeItsFirstRow)
+{
+    db.exec("UPDATE keno_wager_type SET SpecialType = 'P' WHERE WagerType = 'ST'");
+    auto &screen = editor("ST", 2);
+    type(screen, 2, 1, "10");
+    screen.cmdCreate->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"Pay Table Creation Failed!!  An order-matters wager type needs the "
+                                                "Secondary Pay Out of the row that catches every spot."});
+    EXPECT_EQ(payouts("ST", 2), "");
+    type(screen, 2, 2, "25");
+    screen.cmdCreate->click();
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(payouts("ST", 2), "0:0:0 1:0:0 2:10:0");
+    EXPECT_EQ(db.scalar("SELECT PayoutPerUOMSecondary FROM keno_pay_table WHERE WagerType = 'ST' AND "
+                        "NumOfSpotsPosted = 2").real(),
+              25);
+}
+
 TEST_F(PayTableEditor, FindThenModifyChangesTheLoadedTable)
 {
     {
