@@ -124,7 +124,7 @@ TEST_F(QuillmarkTest, EightStationsSellingThroughAHostKilledAgainAndAgainLoseAnd
 {
     constexpr int kStations = 8;
     constexpr int kKills = 12;
-    constexpr const char *kSiteKey = "kill-test-key";
+    constexpr const char *kHostKey = "kill-test-key";
     kenohost::registerServers();
     // Open all day: kenohost keeps the real clock. The end of day needs its settings and script.
     m_db.exec("update keno_game_config set GameStartTime = '00:00', GameFinishTime = '00:00', LatePayLimit = 30, "
@@ -139,11 +139,14 @@ TEST_F(QuillmarkTest, EightStationsSellingThroughAHostKilledAgainAndAgainLoseAnd
     std::ofstream(m_home / "bat" / "ConvertToPDF.bat") << "#!/bin/sh\n";
     std::filesystem::permissions(m_home / "bat" / "ConvertToPDF.bat", std::filesystem::perms::owner_all);
     std::ofstream(m_home / "BallBoard.ini", std::ios::trunc) << "[Components]\nAddress=127.0.0.1\nPort="
-                                                             << testsupport::freeTcpPort() << "\nSiteKey=" << kSiteKey
+                                                             << testsupport::freeTcpPort() << "\nSiteKey=" << kHostKey
                                                              << "\n";
     platform::ComponentSettings settings;
-    settings.siteKey = kSiteKey;
+    settings.siteKey = kHostKey;
     platform::setComponentSettings(settings);
+    struct SettingsBack {
+        ~SettingsBack() { platform::setComponentSettings({}); }
+    } settingsBack;
     auto host = std::make_unique<testsupport::Kenohost>();
     ASSERT_TRUE(host->serving) << host->output();
     const std::string server = host->server(); // every start serves on the same port
@@ -160,6 +163,18 @@ TEST_F(QuillmarkTest, EightStationsSellingThroughAHostKilledAgainAndAgainLoseAnd
     std::atomic<int> failedCalls{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> stations;
+    // The stations stop however the test ends.
+    struct StationsStop {
+        std::atomic<bool> &stop;
+        std::vector<std::thread> &stations;
+        ~StationsStop()
+        {
+            stop = true;
+            for (auto &station : stations)
+                if (station.joinable())
+                    station.join();
+        }
+    } stationsStop{stop, stations};
     for (int s = 1; s <= kStations; ++s)
         stations.emplace_back([&, s] {
             const std::string terminal = std::to_string(100 + s);
