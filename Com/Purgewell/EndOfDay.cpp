@@ -2,6 +2,7 @@
 #include "clsPurgewell.h"
 
 #include "PurgewellCodes.h"
+#include "UnsoldLines.h"
 #include "purgewell_frame_p.h"
 #include "purgewell_p.h"
 
@@ -61,6 +62,20 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         const std::string source = "clsPurgewell.EndOfDay";
         detail::checkRunnable(converter, source);
         const std::string day = m_strTranslogPath + loc + std::to_string(transLogNum);
+        // The day's last lines name each sale the file shows that the day's log does not hold: one
+        // rolled back after its line was printed. The log printing server still writes to this day's
+        // file, as it reads the number committed.
+        if (const auto unsold = detail::unsoldLines(ado, pstrGameLocation, day + ".txt"); !unsold.empty()) {
+            const detail::Stamp stamp = detail::stampNow();
+            auto printer = platform::CreateObject("inkroll.clsprint");
+            const platform::Variant omitted;
+            for (const detail::UnsoldLine &line : unsold) {
+                platform::VariantList args{"ED",    stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,
+                                           pstrInkrolling, omitted, omitted, omitted, omitted, omitted,
+                                           detail::unsoldNote(line)};
+                m_pendingLines.push_back([printer, args = std::move(args)] { printer->call("PrintTrans", args); });
+            }
+        }
         const std::vector<std::string> arguments{day + ".txt", day + ".pdf", m_strTranslogPath + loc + ".pdf"};
         platform::afterCommit([converter, arguments, source] { detail::startDetached(converter, arguments, source); });
         return "0";

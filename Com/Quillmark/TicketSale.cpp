@@ -3,6 +3,7 @@
 
 #include "ArgumentRules.h"
 #include "QuillmarkCodes.h"
+#include "TicketNumbering.h"
 #include "quillmark_p.h"
 #include "ticketframe_p.h"
 
@@ -374,6 +375,7 @@ struct TicketToWrite {
     std::string notes;
     std::function<std::string(std::vector<ChildRow> &)> readWays;
     std::function<std::string(TicketCharge &)> charge;
+    detail::NumberClaim *number = nullptr; // the number it claimed before the call's transaction began
 };
 
 struct WrittenTicket {
@@ -389,16 +391,27 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
     if (std::string code = rowsCode(shift.rows, codes.shiftDoubled, codes.shiftMissing); !code.empty())
         return code;
 
-    const auto sequence = ado.InsertReturningKey(
-        "insert into keno_parent (TerminalNum, Customer, GameNumber, absGameNumber, NumberOfGames, "
-        "GameLocation, LogId, TicketType, shift, specialtype, progressive) "
-        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {ticket.terminal, ticket.customer, static_cast<long long>(ticket.displayed),
-         static_cast<long long>(ticket.absGame), static_cast<long long>(ticket.numberOfGames), ticket.location,
-         ticket.logId, ticket.ticketType, shift.shift, ticket.specialType, ticket.progressive},
-        "SeqNumber");
-    if (!sequence)
-        return codes.parentNotWritten;
+    static const std::string columns = "TerminalNum, Customer, GameNumber, absGameNumber, NumberOfGames, "
+                                       "GameLocation, LogId, TicketType, shift, specialtype, progressive";
+    static const std::string numberedInsert =
+        "insert into keno_parent (SeqNumber, " + columns + ") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static const std::string insert = "insert into keno_parent (" + columns + ") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    platform::VariantList values{ticket.terminal, ticket.customer, static_cast<long long>(ticket.displayed),
+                                 static_cast<long long>(ticket.absGame), static_cast<long long>(ticket.numberOfGames),
+                                 ticket.location, ticket.logId, ticket.ticketType, shift.shift, ticket.specialType,
+                                 ticket.progressive};
+    std::optional<std::int64_t> sequence;
+    if (ticket.number && ticket.number->held()) {
+        // The number is printed before the commit: once taken it is never handed out again.
+        sequence = ticket.number->take();
+        values.insert(values.begin(), static_cast<long long>(*sequence));
+        if (ado.ExecuteSQL(numberedInsert, values))
+            return codes.parentNotWritten;
+    } else {
+        sequence = ado.InsertReturningKey(insert, values, "SeqNumber");
+        if (!sequence)
+            return codes.parentNotWritten;
+    }
     const long long seq = *sequence;
     if (ado.ExecuteSQL("insert into keno_original_group (TerminalNum, SeqNumber, NumbersPlayed, GameLocation) "
                        "values (?, ?, ?, ?)",
@@ -468,6 +481,9 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
              .empty())
         return arguments::refusedAnswer(c::BadTicketDetail, pstrGameLocation);
     return guarded<std::string>("write_ticket", true, [&]() -> std::string {
+        // Before the call's first statement, which begins its transaction (a printer on another host
+        // is looked up among the site's servers).
+        detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets);
         detail::LinePrinter printer(pstrMTSServer, m_pendingLines);
         core::CryptAll crypt;
         const std::string gcArray = crypt.Decrypt(pstrGCArray, pstrGameLocation);
@@ -549,6 +565,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             ticket.largest = pintLargestGrouping;
             ticket.transCode = "CT";
             ticket.notes = pstrQuickPick == "Y" ? "QP" : "";
+            ticket.number = &number;
             ticket.readWays = [&](std::vector<ChildRow> &children) -> std::string {
                 const std::string firstType = rows.empty() ? std::string() : rows[0].WagerType;
                 if (detail::isRegionWagerType(firstType)) {
@@ -623,6 +640,8 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             const auto logId = detail::parseWholeNumber(pstrLogId);
             if (!terminal || !logId)
                 return c::ParentNotWritten;
+            // Before the call's first statement, which begins its transaction.
+            detail::NumberClaim claim = detail::claimNumber(m_ado, detail::NumberedTable::SavedTickets);
             const detail::Stamp stamp = detail::currentStamp();
             m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
             // A saved ticket is sold again from these strings: they must be a ticket the location
@@ -650,11 +669,23 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             if (shift.rows == Rows::None)
                 return c::ShiftMissing;
 
-            const auto saved = m_ado.InsertReturningKey(
-                "insert into keno_parent_saved (NumberOfGames, GameLocation, LogId, TicketType) values (?, ?, ?, ?)",
-                {pintNumOfGames, pstrGameLocation, *logId, pstrTicketType}, "SeqNumber");
-            if (!saved)
-                return c::ParentNotWritten;
+            std::optional<std::int64_t> saved;
+            if (claim.held()) {
+                // The number is printed before the commit: once taken it is never handed out again.
+                saved = claim.take();
+                if (m_ado.ExecuteSQL("insert into keno_parent_saved (SeqNumber, NumberOfGames, GameLocation, LogId, "
+                                     "TicketType) values (?, ?, ?, ?, ?)",
+                                     {static_cast<long long>(*saved), pintNumOfGames, pstrGameLocation, *logId,
+                                      pstrTicketType}))
+                    return c::ParentNotWritten;
+            } else {
+                saved = m_ado.InsertReturningKey("insert into keno_parent_saved (NumberOfGames, GameLocation, LogId, "
+                                                 "TicketType) values (?, ?, ?, ?)",
+                                                 {pintNumOfGames, pstrGameLocation, *logId, pstrTicketType},
+                                                 "SeqNumber");
+                if (!saved)
+                    return c::ParentNotWritten;
+            }
             const long long number = *saved;
             if (m_ado.ExecuteSQL("insert into keno_original_group_saved (SeqNumber, NumbersPlayed) values (?, ?)",
                                  {number, ogArray}))
@@ -811,6 +842,8 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         if (!ticket || !terminal || !logId)
             return c::NoParent;
 
+        // Before the call's first statement, which begins its transaction.
+        detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets);
         if (std::string code = hoursCode(vb::Trim(GameOpen(pstrGameLocation)), kReplayCodes); !code.empty())
             return code;
         const detail::Stamp stamp = detail::currentStamp();
@@ -888,6 +921,7 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         again.largest = largest;
         again.transCode = "RT";
         again.notes = "Replay of " + ticketText;
+        again.number = &number;
         std::string firstType;
         // The replay is a new sale of the old ticket's ways: each wager type must be one the
         // location sells today, as the sale checks it, or the game's calculation could not settle it.

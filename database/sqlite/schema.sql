@@ -265,6 +265,9 @@ CREATE UNIQUE INDEX keno_pay_table_key ON keno_pay_table (GameLocation, WagerTyp
 
 -- Sold tickets. SeqNumber is unique over all locations, so it alone can be the row key.
 -- authorized must never be null: -1 asks for a manager's approval, 299 and up is the approver's level.
+-- A ticket's number is printed before its sale commits, so a number is never handed out twice: the
+-- ticket server reserves numbers a block at a time by raising this table's counter in sqlite_sequence
+-- in a transaction of its own, and inserts them itself. The counter may only ever be raised.
 CREATE TABLE keno_parent (
     TerminalNum INTEGER,
     SeqNumber INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -466,7 +469,7 @@ CREATE TABLE keno_child_archive_temp (
 );
 CREATE INDEX keno_child_archive_temp_ticket ON keno_child_archive_temp (GameLocation, TerminalNum, SeqNumber);
 
--- Saved pre-programmed tickets, keyed by their saved-ticket number alone.
+-- Saved pre-programmed tickets, keyed by their saved-ticket number alone, numbered as keno_parent is.
 CREATE TABLE keno_parent_saved (
     SeqNumber INTEGER PRIMARY KEY AUTOINCREMENT,
     NumberOfGames INTEGER,

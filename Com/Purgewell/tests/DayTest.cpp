@@ -2,6 +2,7 @@
 #include "PurgewellFixture.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -164,6 +165,60 @@ TEST_F(PurgewellTest, EndOfDayWithANegativeLatePayLimitDeclaresNothingUnclaimed)
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
     EXPECT_EQ(text("select status from keno_parent"), "F");
     EXPECT_EQ(argumentsOf(m_home / "bat" / "ConvertToPDF.bat").size(), 3u);
+}
+
+// The end of day reads the day's file as the log printing server wrote it: each sale or replay line
+// that no row of the day's log stands for, at the amount printed, is named in the file's last lines.
+TEST_F(PurgewellTest, EndOfDayNamesEachSaleLineOfTheDaysFileThatTheLogDoesNotHold)
+{
+    const struct {
+        const char *time;
+        const char *code;
+        long long ticket;
+        const char *amount;
+        const char *rowAmount; // the day's row of that code and ticket, none when null
+        const char *note;      // the note the end of day prints, none when null
+    } lines[] = {
+        {"12:00:01", "CT", 1001, "2", "2", nullptr},
+        {"12:00:02", "CT", 1002, "4", nullptr, "sale"},
+        {"12:00:03", "RT", 1003, "2", "2", nullptr},
+        {"12:00:04", "RT", 1004, "2", nullptr, "replay"},
+        {"12:00:05", "CT", 1005, "2", "4", "sale"}, // printed at another amount than sold
+        // One number on two lines, as an older counter handed a rolled-back sale's number out again:
+        // the later line is the sale that stands.
+        {"12:00:06", "CT", 1006, "2", nullptr, "sale"},
+        {"12:00:07", "CT", 1006, "4", "4", nullptr},
+        {"12:00:08", "CT", 1007, "6", nullptr, "sale"},
+        {"12:00:09", "CT", 1007, "6", "6", nullptr},
+        {"12:00:10", "VT", 1008, "-2", nullptr, nullptr}, // not a sale
+    };
+    auto printer = platform::CreateObject("Inkroll.clsPrint");
+    std::vector<std::string> expected;
+    for (const auto &line : lines) {
+        printer->call("PrintTrans", {line.code, line.time, "5", "12", kLocation, "N", "10", "12",
+                                     std::to_string(line.ticket), "1", line.amount, ""});
+        if (line.rowAmount)
+            m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, GameLocation, "
+                      "t_stamp_time, amount, shift, logid) values (12, ?, '2026-12-12', ?, 'A1', ?, ?, 3, 5)",
+                      {line.ticket, line.code, line.time, std::stod(line.rowAmount)});
+        if (line.note)
+            expected.push_back("Ticket " + std::to_string(line.ticket) + " printed at " + line.time + " (" + line.code +
+                               ") was not sold: the " + line.note + " was rolled back after its line was printed.");
+    }
+    // Rows of another location stand for nothing here; a note that reads like a sale line is a note.
+    m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, GameLocation, "
+              "t_stamp_time, amount, shift, logid) values (12, 1002, '2026-12-12', 'CT', 'B2', '12:00:02', 4, 3, 5)");
+    printer->call("PrintTrans", {"UC", "12:00:11", "5", "12", kLocation, "N", "", "", "", "", "",
+                                 "  12  CT    12:00:11    5     10      1        $2.00           1009"});
+
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+    std::vector<std::string> notes;
+    std::istringstream file(readFile(m_home / "translog" / "A141.txt"));
+    for (std::string line; std::getline(file, line);)
+        if (line.find(" was not sold: ") != std::string::npos)
+            notes.push_back(line.substr(0, line.find_last_not_of("\r\n") + 1));
+    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42); // the notes went to the day they close
 }
 
 // Every code and every refusal leaves the database as it was and starts no script.

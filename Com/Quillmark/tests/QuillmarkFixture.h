@@ -18,7 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 // A fresh site for each test: location A1 open from 10:00 to 02:00, the clock at noon, game 10 open
 // (range 999; tickets of up to 25 games, ways of up to 15 numbers), shift 1, stations 12 (writer) and 7 (satellite), accounts 5 (writer at 12),
@@ -176,6 +178,34 @@ protected:
     {
         std::ifstream in(m_home / "translog" / "A13.txt", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // A transaction line of the day's file: its ticket number (the line's last field) and the line
+    // as printed.
+    struct PrintedLine {
+        std::string number;
+        std::string text;
+    };
+    // The lines of one transaction code in the day's file, in the order printed.
+    std::vector<PrintedLine> printedLines(const std::string &code) const
+    {
+        std::vector<PrintedLine> lines;
+        std::istringstream file(dayFile());
+        bool underHeading = false;
+        for (std::string line; std::getline(file, line);) {
+            line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+            std::istringstream words(line);
+            std::vector<std::string> fields;
+            for (std::string word; words >> word;)
+                fields.push_back(word);
+            if (fields.empty())
+                continue;
+            const bool heading = fields[0] == "Term" && fields.size() > 1 && fields[1] == "TCode";
+            if (underHeading && !heading && fields.size() > 2 && fields[1] == code)
+                lines.push_back({fields.back(), line});
+            underHeading = heading;
+        }
+        return lines;
     }
 
     testsupport::TestDatabase m_db;

@@ -3,11 +3,17 @@
 #include <Servers.h>
 
 #include <component/ComponentHost.h>
+#include <testsupport/Kenohost.h>
+#include <testsupport/Patience.h>
+#include <vb/Conversions.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -106,4 +112,182 @@ TEST_F(QuillmarkTest, EightStationsSellPayAndVoidWithoutLosingOrDoublingAnything
     EXPECT_EQ(std::llround(number("select sum(amount) from keno_trans_log where Trans_Type = 'QR'") * 100), refundCents);
     EXPECT_EQ(paidCents, -3 * kStations * kTicketsEach * 100);
     EXPECT_EQ(refundCents, -4 * kStations * kTicketsEach * 100);
+}
+
+// Eight stations sell through a kenohost process that is killed (SIGKILL) and started again, over
+// and over, as a machine room fails. A sale killed between the print of its line and its commit
+// leaves the line in the day's file: its number is never given to another sale, so no number
+// stands on two sale lines, and each line names the ticket the database holds with the amount
+// printed, or a number the database never used, which the end of day names. No sale a station was
+// told of is lost, no ticket is partly written, and the drawers add up to their tickets.
+TEST_F(QuillmarkTest, EightStationsSellingThroughAHostKilledAgainAndAgainLoseAndDoubleNothing)
+{
+    constexpr int kStations = 8;
+    constexpr int kKills = 12;
+    constexpr const char *kHostKey = "kill-test-key";
+    kenohost::registerServers();
+    // Open all day: kenohost keeps the real clock. The end of day needs its settings and script.
+    m_db.exec("update keno_game_config set GameStartTime = '00:00', GameFinishTime = '00:00', LatePayLimit = 30, "
+              "OffSiteArchive = 'N', DaysBeforeArchive = 7, GamesNotArchived = 100");
+    for (int s = 1; s <= kStations; ++s) {
+        m_db.exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) "
+                  "values (?, 'A1', 'A', 'W')",
+                  {100 + s});
+        logOn(200 + s, 100 + s);
+    }
+    std::filesystem::create_directories(m_home / "bat");
+    std::ofstream(m_home / "bat" / "ConvertToPDF.bat") << "#!/bin/sh\n";
+    std::filesystem::permissions(m_home / "bat" / "ConvertToPDF.bat", std::filesystem::perms::owner_all);
+    std::ofstream(m_home / "BallBoard.ini", std::ios::trunc) << "[Components]\nAddress=127.0.0.1\nPort="
+                                                             << testsupport::freeTcpPort() << "\nSiteKey=" << kHostKey
+                                                             << "\n";
+    platform::ComponentSettings settings;
+    settings.siteKey = kHostKey;
+    platform::setComponentSettings(settings);
+    struct SettingsBack {
+        ~SettingsBack() { platform::setComponentSettings({}); }
+    } settingsBack;
+    auto host = std::make_unique<testsupport::Kenohost>();
+    ASSERT_TRUE(host->serving) << host->output();
+    const std::string server = host->server(); // every start serves on the same port
+
+    struct Acknowledged {
+        long long number;
+        long long cents;
+        int writer;
+    };
+    std::mutex mutex;
+    std::vector<Acknowledged> acknowledged;
+    std::vector<std::string> refused;
+    std::atomic<int> answered{0};
+    std::atomic<int> failedCalls{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> stations;
+    // The stations stop however the test ends.
+    struct StationsStop {
+        std::atomic<bool> &stop;
+        std::vector<std::thread> &stations;
+        ~StationsStop()
+        {
+            stop = true;
+            for (auto &station : stations)
+                if (station.joinable())
+                    station.join();
+        }
+    } stationsStop{stop, stations};
+    for (int s = 1; s <= kStations; ++s)
+        stations.emplace_back([&, s] {
+            const std::string terminal = std::to_string(100 + s);
+            const std::string writer = std::to_string(200 + s);
+            for (int i = 0; !stop; ++i) {
+                const int games = 1 + (i + s) % 3; // $2.00, $4.00 or $6.00
+                try {
+                    const std::string sale = dec(platform::CreateObject("Quillmark.clsTicketCreate", server)
+                                                     ->call("write_ticket", {games, enc(kOneWayGCA), 3, enc(kOneWayOG), 15,
+                                                                             enc(kOneWayEG), 0, terminal, "N", kLocation,
+                                                                             writer, 999, "S"}));
+                    std::lock_guard lock(mutex);
+                    if (sale.size() <= 3) {
+                        refused.push_back(sale);
+                        continue;
+                    }
+                    acknowledged.push_back({std::stoll(sequenceOf(sale)),
+                                            std::llround(std::stod(sale.substr(0, sale.find('|'))) * 100), 200 + s});
+                    ++answered;
+                } catch (const platform::ComError &) {
+                    ++failedCalls; // the host died under the call, or is not serving yet: the station tries again
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+        });
+    // Each host is killed once its stations have sold for a moment, at a moment that varies.
+    std::mt19937 random(20261212);
+    for (int kill = 0; kill < kKills && !HasFatalFailure(); ++kill) {
+        const int before = answered;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return answered >= before + 16; }, std::chrono::seconds(60)))
+            << "no sales through host " << kill;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));
+        host->kill();
+        host = std::make_unique<testsupport::Kenohost>();
+        ASSERT_TRUE(host->serving) << host->output();
+    }
+    const int before = answered;
+    testsupport::waitUntil([&] { return answered >= before + 16; }, std::chrono::seconds(60));
+    stop = true;
+    for (auto &station : stations)
+        station.join();
+    host.reset();
+    EXPECT_TRUE(refused.empty()) << refused.front();
+    EXPECT_GT(failedCalls, 0);
+
+    // No number on two sale lines; each line names its ticket with the amount the database holds for
+    // it, or a number the database never used.
+    std::map<long long, int> linesOf;
+    std::set<long long> neverUsed;
+    for (const auto &line : printedLines("CT")) {
+        const long long n = std::stoll(line.number);
+        ++linesOf[n];
+        if (count("select count(*) from keno_parent where SeqNumber = ?", {n}) == 0) {
+            neverUsed.insert(n);
+            EXPECT_EQ(count("select count(*) from keno_trans_log where SeqNumber = ?", {n}), 0) << line.text;
+            continue;
+        }
+        const std::string amount =
+            vb::FormatCurrency(number("select amount from keno_trans_log where Trans_Type = 'CT' and SeqNumber = ?", {n}));
+        const std::string beforeNumber = vb::Trim(line.text.substr(0, line.text.rfind(' ')));
+        EXPECT_EQ(beforeNumber.substr(beforeNumber.size() - std::min(beforeNumber.size(), amount.size())), amount)
+            << line.text;
+    }
+    for (const auto &[n, lines] : linesOf)
+        EXPECT_EQ(lines, 1) << "ticket " << n << " stands on " << lines << " sale lines";
+    // Every sale a station was told of is there whole, with its line, at the amount it was told.
+    for (const Acknowledged &sale : acknowledged) {
+        SCOPED_TRACE(sale.number);
+        EXPECT_EQ(count("select count(*) from keno_parent where SeqNumber = ?", {sale.number}), 1);
+        EXPECT_EQ(std::llround(number("select amount from keno_trans_log where Trans_Type = 'CT' and SeqNumber = ?",
+                                      {sale.number}) *
+                               100),
+                  sale.cents);
+        EXPECT_EQ(linesOf.count(sale.number), 1u);
+    }
+    // Whole tickets only: each with its group, its layout, its one way and its sale row, and no row
+    // without its ticket.
+    EXPECT_EQ(count("select count(*) from keno_parent p where "
+                    "(select count(*) from keno_original_group g where g.SeqNumber = p.SeqNumber) <> 1 or "
+                    "(select count(*) from keno_ways_played w where w.SeqNumber = p.SeqNumber) <> 1 or "
+                    "(select count(*) from keno_child c where c.SeqNumber = p.SeqNumber) <> 1 or "
+                    "(select count(*) from keno_trans_log t where t.SeqNumber = p.SeqNumber and t.Trans_Type = 'CT') <> 1"),
+              0);
+    for (const char *table : {"keno_original_group", "keno_ways_played", "keno_child", "keno_trans_log"})
+        EXPECT_EQ(count(std::string("select count(*) from ") + table +
+                        " r where r.SeqNumber is not null and not exists "
+                        "(select 1 from keno_parent p where p.SeqNumber = r.SeqNumber)"),
+                  0)
+            << table;
+    // Each writer's drawer: the sale rows add up to the tickets' prices, and hold every sale told.
+    std::map<int, long long> toldCents;
+    for (const Acknowledged &sale : acknowledged)
+        toldCents[sale.writer] += sale.cents;
+    for (int s = 1; s <= kStations; ++s) {
+        SCOPED_TRACE(200 + s);
+        const long long drawer = std::llround(
+            number("select coalesce(sum(amount), 0) from keno_trans_log where Trans_Type = 'CT' and logid = ?", {200 + s}) *
+            100);
+        EXPECT_EQ(drawer, std::llround(number("select coalesce(sum(c.Price * p.NumberOfGames), 0) from keno_parent p "
+                                              "join keno_child c on c.SeqNumber = p.SeqNumber where p.LogId = ?",
+                                              {200 + s}) *
+                                       100));
+        EXPECT_GE(drawer, toldCents[200 + s]);
+    }
+
+    // The end of day names each line whose sale never was, and no other.
+    EXPECT_EQ(platform::CreateObject("Purgewell.clsPurgewell")->call("EndOfDay", {"2", "30", "", "N", kLocation}).text(),
+              "0");
+    const std::string file = dayFile();
+    std::size_t notes = 0;
+    for (std::size_t at = file.find(" was not sold: "); at != std::string::npos; at = file.find(" was not sold: ", at + 1))
+        ++notes;
+    EXPECT_EQ(notes, neverUsed.size());
+    for (const long long n : neverUsed)
+        EXPECT_NE(file.find("Ticket " + std::to_string(n) + " printed at "), std::string::npos) << n;
 }

@@ -1,0 +1,192 @@
+#include "TicketNumbering.h"
+
+#include <core/ConnectionPool.h>
+#include <core/DataSource.h>
+#include <core/DatabaseConnection.h>
+
+#include <component/ComError.h>
+
+#include <algorithm>
+#include <cassert>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace quillmark::detail {
+
+namespace {
+
+// How many numbers a process reserves at a time. A reservation takes the database's write lock, for
+// which the sales of every station wait; a process that ends leaves at most this many numbers
+// unused, a gap in the numbering and nothing more.
+constexpr std::int64_t kNumbersPerBlock = 100;
+
+const char *tableName(NumberedTable table)
+{
+    return table == NumberedTable::Tickets ? "keno_parent" : "keno_parent_saved";
+}
+
+} // namespace
+
+// The numbers one process holds of one table on one SQLite database, and the calls' claims on them:
+// there are always at least as many numbers as claims, so a call that claimed before its transaction
+// began finds its number inside it without reserving anything there.
+class NumberBlocks {
+public:
+    NumberBlocks(core::DataSource source, NumberedTable table) : m_source(std::move(source)), m_table(tableName(table))
+    {
+    }
+
+    void claim()
+    {
+        if (claimHeld())
+            return;
+        // One reservation at a time. The numbers' lock is not held while the reservation waits for
+        // the database: a call inside its transaction, holding the write lock, may need it to take
+        // its number.
+        std::lock_guard reserving(m_reserving);
+        if (claimHeld())
+            return;
+        const auto [first, last] = reserve();
+        std::lock_guard lock(m_mutex);
+        m_blocks.emplace_back(first, last);
+        m_available += last - first + 1;
+        ++m_claims;
+    }
+
+    std::int64_t take()
+    {
+        std::lock_guard lock(m_mutex);
+        assert(m_claims > 0 && m_available > 0 && !m_blocks.empty());
+        auto &block = m_blocks.front();
+        const std::int64_t number = block.first++;
+        if (block.first > block.second)
+            m_blocks.pop_front();
+        --m_available;
+        --m_claims;
+        return number;
+    }
+
+    void release() noexcept
+    {
+        std::lock_guard lock(m_mutex);
+        --m_claims;
+    }
+
+private:
+    bool claimHeld()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_available <= m_claims)
+            return false;
+        ++m_claims;
+        return true;
+    }
+
+    // Moves the table's counter past a block of numbers and commits: the block is this process's.
+    // The counter is the one the table's AUTOINCREMENT keeps, so an insert that names no number
+    // still gets one past every block; a table emptied or numbered by hand counts from its largest key.
+    std::pair<std::int64_t, std::int64_t> reserve()
+    {
+        std::unique_ptr<core::DatabaseConnection> connection = core::ConnectionPool::acquire(m_source);
+        bool begun = false;
+        try {
+            connection->execute("BEGIN IMMEDIATE");
+            begun = true;
+            const platform::Recordset counter = connection->query(
+                std::string("select (select seq from sqlite_sequence where name = ?), (select max(SeqNumber) from ") +
+                    m_table + ")",
+                {m_table});
+            const platform::Variant &seq = counter.field(std::size_t{0});
+            const platform::Variant &largest = counter.field(std::size_t{1});
+            const std::int64_t last = std::max(seq.isNull() ? 0 : seq.integer(), largest.isNull() ? 0 : largest.integer());
+            const std::int64_t blockEnd = last + kNumbersPerBlock;
+            if (seq.isNull())
+                connection->execute("insert into sqlite_sequence (name, seq) values (?, ?)",
+                                    {m_table, static_cast<long long>(blockEnd)});
+            else
+                connection->execute("update sqlite_sequence set seq = ? where name = ?",
+                                    {static_cast<long long>(blockEnd), m_table});
+            connection->execute("COMMIT");
+            core::ConnectionPool::release(std::move(connection));
+            return {last + 1, blockEnd};
+        } catch (...) {
+            try {
+                if (begun)
+                    connection->execute("ROLLBACK");
+                core::ConnectionPool::release(std::move(connection));
+            } catch (...) {
+                // A connection whose rollback failed is in an unknown state: it is closed, not lent again.
+            }
+            throw;
+        }
+    }
+
+    const core::DataSource m_source;
+    const std::string m_table;
+    std::mutex m_reserving;
+    std::mutex m_mutex; // the fields below
+    std::deque<std::pair<std::int64_t, std::int64_t>> m_blocks; // first and last number of each
+    std::int64_t m_available = 0;
+    std::int64_t m_claims = 0;
+};
+
+NumberClaim::NumberClaim(std::shared_ptr<NumberBlocks> blocks) : m_blocks(std::move(blocks))
+{
+}
+
+NumberClaim::~NumberClaim()
+{
+    giveBack();
+}
+
+NumberClaim::NumberClaim(NumberClaim &&other) noexcept : m_blocks(std::move(other.m_blocks))
+{
+}
+
+NumberClaim &NumberClaim::operator=(NumberClaim &&other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        m_blocks = std::move(other.m_blocks);
+    }
+    return *this;
+}
+
+std::int64_t NumberClaim::take()
+{
+    assert(m_blocks);
+    const std::int64_t number = m_blocks->take();
+    m_blocks.reset();
+    return number;
+}
+
+void NumberClaim::giveBack() noexcept
+{
+    if (m_blocks) {
+        m_blocks->release();
+        m_blocks.reset();
+    }
+}
+
+NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table)
+{
+    core::DataSource source = core::resolveDataSource(ado.DSN());
+    if (source.dialect != core::Dialect::SQLite)
+        return {};
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<NumberBlocks>> processBlocks;
+    std::shared_ptr<NumberBlocks> blocks;
+    {
+        std::lock_guard lock(mutex);
+        std::shared_ptr<NumberBlocks> &entry = processBlocks[source.key + '\n' + tableName(table)];
+        if (!entry)
+            entry = std::make_shared<NumberBlocks>(std::move(source), table);
+        blocks = entry;
+    }
+    blocks->claim();
+    return NumberClaim(std::move(blocks));
+}
+
+} // namespace quillmark::detail

@@ -1,0 +1,60 @@
+#pragma once
+
+// The numbers of new tickets and saved tickets: a number that may have been printed in the day's
+// transaction file is never handed out again.
+//
+// A member prints its line just before its transaction commits, and a printed line stays whatever
+// becomes of the transaction (a printer that fails after the file took the line, a commit that
+// fails, a host killed in between). PostgreSQL's identity sequence never gives a number twice, rolled
+// back or not. SQLite's AUTOINCREMENT counter (its row in sqlite_sequence) is written by the insert,
+// in the member's transaction, and rolls back with it: the next ticket would take the same number
+// and print it again. So on SQLite a process reserves its numbers ahead, a block at a time, in a
+// short transaction of its own that moves the table's counter past the block and commits before
+// the member's transaction begins. The block's numbers go to that process's rows only, each once,
+// whether its row commits or not; a process that ends leaves the rest of its block unused. Other
+// processes on the same database file (a second host, a station selling on its own machine) reserve
+// blocks of their own past it, and a row inserted without a number still gets one past every block.
+
+#include <core/ADOUtility.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quillmark::detail {
+
+class NumberBlocks;
+
+// One call's claim on a number of a table's key: made before the call's transaction begins, the
+// number taken inside it, where the row is written. An untaken claim goes back when it goes.
+class NumberClaim {
+public:
+    NumberClaim() = default; // no claim: the database numbers the row as it is inserted
+    explicit NumberClaim(std::shared_ptr<NumberBlocks> blocks);
+    ~NumberClaim();
+    NumberClaim(NumberClaim &&other) noexcept;
+    NumberClaim &operator=(NumberClaim &&other) noexcept;
+    NumberClaim(const NumberClaim &) = delete;
+    NumberClaim &operator=(const NumberClaim &) = delete;
+
+    // Whether the row takes its number from here.
+    bool held() const { return m_blocks != nullptr; }
+    // The claim's number, once; the claim is spent, whether the row is then written or not.
+    std::int64_t take();
+
+private:
+    void giveBack() noexcept;
+    std::shared_ptr<NumberBlocks> m_blocks;
+};
+
+// The tables whose keys are printed.
+enum class NumberedTable { Tickets, SavedTickets };
+
+// Claims a number of the table for a call about to insert one row into it, on the data source ado
+// names. Must run before the call's first statement: on SQLite a block is reserved, when the
+// process has none left to claim, on a connection of its own, which would wait for the write lock
+// of a transaction this call had begun. On PostgreSQL there is no claim. Database failures raise
+// ComError as ADOUtility's statements do.
+NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table);
+
+} // namespace quillmark::detail
