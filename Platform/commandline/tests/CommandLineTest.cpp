@@ -91,10 +91,11 @@ TEST_P(CommandLineAnswer, ExitsOrRunsAsTheOptionsSay)
     const Case &c = GetParam();
     const Answer result = answer(c.words, c.operands);
     EXPECT_EQ(result.status, c.status);
-    if (*c.out == '\0')
+    if (*c.out == '\0') {
         EXPECT_EQ(result.out, "");
-    else
+    } else {
         EXPECT_EQ(result.out.rfind(c.out, 0), 0u) << result.out;
+    }
     if (*c.errFirstLine == '\0') {
         EXPECT_EQ(result.err, "");
     } else {
@@ -160,12 +161,13 @@ TEST(CommandLineHelp, WrapsLongTextsWithoutLosingAWord)
     bool inEntry = false;
     while (std::getline(lines, line)) {
         EXPECT_LE(line.size(), 79u) << line;
-        if (line.rfind("  --long VALUE", 0) == 0)
+        if (line.rfind("  --long VALUE", 0) == 0) {
             inEntry = true;
-        else if (inEntry && line.rfind("  --help", 0) == 0)
+        } else if (inEntry && line.rfind("  --help", 0) == 0) {
             inEntry = false;
-        else if (inEntry)
+        } else if (inEntry) {
             EXPECT_EQ(line.find_first_not_of(' '), 24u) << line;
+        }
         words += line + " ";
     }
     std::istringstream all(words);
