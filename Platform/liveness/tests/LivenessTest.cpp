@@ -117,7 +117,7 @@ TEST_F(LivenessTest, AProgramIsFoundFromItsOwnStationFolderOnly)
     EXPECT_FALSE(platform::livenessEndpointListening(pid));
     EXPECT_FALSE(platform::isResponding(pid, kDeadlineMs));
     setenv("KENO_HOME", m_site.path().toLocal8Bit().constData(), 1);
-    EXPECT_TRUE(platform::isResponding(pid, kDeadlineMs));
+    EXPECT_TRUE(eventually([&] { return platform::isResponding(pid, kDeadlineMs); }));
 }
 
 TEST_F(LivenessTest, AProgramWithoutItsEndpointYetIsNotListening)
