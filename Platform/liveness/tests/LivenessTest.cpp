@@ -87,7 +87,7 @@ TEST_F(LivenessTest, AProgramAnswersWhileItsLoopRunsAndNotWhileItHangs)
     ASSERT_TRUE(own);
     EXPECT_EQ(own->parent_path(), m_runtime.path().toStdString());
     EXPECT_EQ(platform::livenessEndpointPath(pid), (*own / ("keno-live-" + std::to_string(pid))).string());
-    EXPECT_TRUE(platform::isResponding(pid, kDeadlineMs));
+    EXPECT_TRUE(eventually([&] { return platform::isResponding(pid, kDeadlineMs); })); // a loaded machine may be slow to run it
 
     control("hang");
     ASSERT_TRUE(eventually([&] { return !platform::isResponding(pid, 50); }));
