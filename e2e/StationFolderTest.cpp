@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -110,10 +109,10 @@ public:
     // Runs the commands in bash, /var/lib/keno standing for `keno`; the exit status, and the output.
     int run(const std::vector<std::string> &commands, const fs::path &keno, std::string &output) const
     {
-        const passwd *user = ::getpwuid(::geteuid());
         std::string script = "set -euo pipefail\n";
         script += "export PATH='" + (m_folder / "stand-ins").string() + "':\"$PATH\"\n";
-        script += "export HOME='" + serverHome().string() + "' USER='" + (user ? user->pw_name : "") + "'\n";
+        // As in a root shell started otherwise than by "su -": no USER, so a step names no account by it.
+        script += "export HOME='" + serverHome().string() + "'\nunset USER\n";
         script += "export KENO_TEST_SERVER_HOME=\"$HOME\"\n";
         script += "export KENO_TEST_STARTED='" + (m_folder / "pulsewatch-started").string() + "'\n";
         for (const std::string &command : commands)

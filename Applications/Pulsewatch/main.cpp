@@ -8,13 +8,50 @@
 #include <runtime/RuntimeFolder.h>
 #include <ui/ScreenFonts.h>
 
+#include <commandline/CommandLine.h>
+
 #include <QApplication>
+
+namespace {
+
+platform::CommandHelp help()
+{
+    platform::CommandHelp help;
+    help.name = "Pulsewatch";
+    help.summary = "the launcher and watchdog of a keno station";
+    help.description = {
+        "Finds this station's row of the site database by its address (or host name) and starts what "
+        "its terminal type calls for: the display board BALL_BOARD on a display station, drawhall on a "
+        "writer or satellite station, drawhall and the VCR program Tapedeck on the master station. The "
+        "command lines come from the table Keno_Desktop_Config, split at blanks and never run through a "
+        "shell. Every 20 seconds it asks the started program's screen whether it answers, and shows its "
+        "own window again when it does not. Its Admin Shell asks for the site's Admin Shell password.",
+        "A station's user starts it at every log-on to the desktop with "
+        "/usr/share/keno/autostart/pulsewatch.desktop copied to ~/.config/autostart/."};
+    help.environment = {
+        {"KENO_HOME", "the station's site folder (default /var/lib/keno)"},
+        {"KENO_DSN_DIR", "the folder of the data-source files (default $KENO_HOME/dsn)"},
+        {"DISPLAY", "the display its windows open on (QT_QPA_PLATFORM names another Qt platform)"},
+        {"XDG_RUNTIME_DIR", "the user's runtime folder: the station's locks and local sockets are in its "
+                            "keno-<16 hex digits> folder"}};
+    help.files = {
+        {"$KENO_HOME/BallBoard.ini", "the station's settings"},
+        {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
+        {"/usr/share/keno/autostart/pulsewatch.desktop", "the station's autostart entry"}};
+    return help;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (const auto end = platform::answerCommandLine(argc, argv, help()))
+        return *end;
     platform::prepareRuntimeFolder(); // the watchdog and what it watches meet there
     const core::PooledConnectionsScope connections;
+    platform::DisplayOpening display("Pulsewatch");
     QApplication app(argc, argv);
+    display.opened();
     QApplication::setApplicationName("Pulsewatch");
     platform::useScreenFonts();
     // The launcher hides while the station runs; closing the Admin Shell must not end it.

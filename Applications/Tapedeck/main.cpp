@@ -9,13 +9,46 @@
 #include <liveness/Liveness.h>
 #include <ui/ScreenFonts.h>
 
+#include <commandline/CommandLine.h>
+
 #include <QApplication>
+
+namespace {
+
+platform::CommandHelp help()
+{
+    platform::CommandHelp help;
+    help.name = "Tapedeck";
+    help.summary = "the VCR program of a keno master station";
+    help.description = {
+        "Records the draws the ball-draw console wants recorded: it reads the location's VCR flags in the "
+        "site database every 3 seconds and, once started, drives the VCR deck on its serial port every 2 "
+        "seconds and writes back whether the deck records. The station launcher Pulsewatch starts it "
+        "on the master station."};
+    help.environment = {
+        {"KENO_HOME", "the station's site folder (default /var/lib/keno)"},
+        {"KENO_DSN_DIR", "the folder of the data-source files (default $KENO_HOME/dsn)"},
+        {"DISPLAY", "the display its windows open on (QT_QPA_PLATFORM names another Qt platform)"},
+        {"XDG_RUNTIME_DIR", "the user's runtime folder: the station's locks and local sockets are in its "
+                            "keno-<16 hex digits> folder"}};
+    help.files = {
+        {"$KENO_HOME/BallBoard.ini", "the station's settings; [General] VCRPort is the deck's serial port, a "
+                                     "number n for /dev/ttyS(n-1) or a device path"},
+        {"$KENO_HOME/dsn/KENO.DSN", "the site database"}};
+    return help;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (const auto end = platform::answerCommandLine(argc, argv, help()))
+        return *end;
     platform::prepareRuntimeFolder(); // the watchdog and what it watches meet there
     const core::PooledConnectionsScope connections;
+    platform::DisplayOpening display("Tapedeck");
     QApplication app(argc, argv);
+    display.opened();
     QApplication::setApplicationName("Tapedeck");
     platform::useScreenFonts();
     platform::setEventPump([] { QCoreApplication::processEvents(); });

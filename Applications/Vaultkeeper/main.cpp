@@ -2,16 +2,58 @@
 
 #include "Vaultkeeper.h"
 
+#include <commandline/CommandLine.h>
 #include <core/ConnectionPool.h>
 #include <runtime/RuntimeFolder.h>
 
+#include <iostream>
+
 #include <syslog.h>
+
+namespace {
+
+platform::CommandHelp help()
+{
+    platform::CommandHelp help;
+    help.name = "Vaultkeeper";
+    help.summary = "moves a keno site's archived day to the archive server, one step a run";
+    help.usage = {"loc TRANSFER-FOLDER LOCATION DATE", "rem TRANSFER-FOLDER", "rem2 TRANSFER-FOLDER LOCATION",
+                  "rem3 TRANSFER-FOLDER LOCATION"};
+    help.description = {
+        "An operator or a scheduler runs the steps in order, carrying the site's zip file to the archive "
+        "server's transfer folder in between: loc on the site counts the day's rows and records them with "
+        "the zip file's size; rem on the archive server checks the zip file that arrived and starts "
+        "bat/unzip.bat; rem2 clears the site's working tables of the archive database; rem3 loads its "
+        "archive tables and starts bat/archiveLOCATION.bat and bat/move.bat. The words are read as one "
+        "line cut at every blank. A location is 1 to 30 letters, digits, '.', '-' or '_'; a date is ISO, "
+        "m/d/yy or m/d/yyyy.",
+        "It shows nothing. Exit status: 0 when the step ran to its end, 1 when it wrote an error line to "
+        "debug/error.txt or a row of keno_archive_failures, 2 when the command line named no step."};
+    help.environment = {
+        {"KENO_HOME", "the site folder (default /var/lib/keno)"},
+        {"KENO_DSN_DIR", "the folder of the data-source files (default $KENO_HOME/dsn)"}};
+    help.files = {
+        {"$KENO_HOME/dsn/KENO.DSN", "the site database the site step counts in"},
+        {"$KENO_HOME/dsn/ARCHIVE.DSN", "the archive server's log database, which every step records in"},
+        {"$KENO_HOME/dsn/ARCHIVELOCATION.DSN", "the site's archive database of rem2 and rem3"},
+        {"debug/error.txt", "the error lines, in the site folder ([Vaultkeeper] SiteFolder of BallBoard.ini)"},
+        {"TRANSFER-FOLDER/bat/", "the scripts the steps start; refused unless owned by root or the running "
+                                 "user and writable by no one else"}};
+    return help;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (const auto end = platform::answerCommandLine(argc, argv, help(), platform::Operands::Any))
+        return *end;
     platform::prepareRuntimeFolder();
     openlog("Vaultkeeper", LOG_PID, LOG_USER);
     const core::PooledConnectionsScope connections;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return static_cast<int>(vaultkeeper::Main(arguments));
+    const vaultkeeper::StepEnd end = vaultkeeper::Main(arguments);
+    if (end == vaultkeeper::StepEnd::NotRun)
+        std::cerr << "Vaultkeeper: the command line names no step\n" << platform::usageText(help());
+    return static_cast<int>(end);
 }

@@ -11,6 +11,7 @@
 #include <core/KenoHome.h>
 #include <core/SiteServers.h>
 #include <core/modINIRdWr.h>
+#include <commandline/CommandLine.h>
 #include <process/InstalledFile.h>
 #include <runtime/RuntimeFolder.h>
 
@@ -48,10 +49,37 @@ void allowEveryConnection(std::size_t maxConnections)
     setrlimit(RLIMIT_NOFILE, &files);
 }
 
+platform::CommandHelp help()
+{
+    platform::CommandHelp help;
+    help.name = "kenohost";
+    help.summary = "the component host of a keno site";
+    help.description = {
+        "Serves every server of the site (tickets, pay calculation, ball draw, day end, log printing) to "
+        "the site's stations over HTTP, each call in the transaction its class asks for, on the address "
+        "and port of BallBoard.ini's [Components] section; a call must carry the site key. It starts the "
+        "relay Spokewire for the ball-draw server's board messages and runs until SIGTERM or SIGINT. "
+        "It logs to standard error and to the system log.",
+        "On a site's server it runs as the service kenohost.service, as the account keno on "
+        "/var/lib/keno; an embedded SQLite site runs it as the station's own user."};
+    help.environment = {
+        {"KENO_HOME", "the site folder (default /var/lib/keno)"},
+        {"KENO_DSN_DIR", "the folder of the data-source files (default $KENO_HOME/dsn)"},
+        {"XDG_RUNTIME_DIR", "where its locks and the relay's local socket live (else a private folder in /tmp)"}};
+    help.files = {
+        {"$KENO_HOME/BallBoard.ini", "the site's settings: [Components] Address, Port, SiteKey, the call and "
+                                     "connection limits, RelayProgram"},
+        {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
+        {"/usr/lib/keno/Spokewire", "the relay it starts"}};
+    return help;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (const auto end = platform::answerCommandLine(argc, argv, help()))
+        return *end;
     // The servers reach the relay through a local socket in the runtime folder, where the
     // stations of this machine look for it too.
     platform::prepareRuntimeFolder();

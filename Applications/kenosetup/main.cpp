@@ -19,6 +19,8 @@
 #include "SiteSecrets.h"
 #include "SiteSetup.h"
 
+#include <commandline/CommandLine.h>
+
 #include <sodium.h>
 
 #include <cstdlib>
@@ -30,18 +32,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void usage()
+platform::CommandHelp help()
 {
-    std::cerr << "usage: kenosetup --home DIR [--location NAME] [--group NAME] [--schema FILE]\n"
-                 "                 [--component-port N] [--component-host NAME]\n"
-                 "         an embedded site: one SQLite file in DIR\n"
-                 "       kenosetup --home DIR --dsn FILE [--location NAME] [--group NAME] [--schema FILE] [...]\n"
-                 "       kenosetup --home DIR --server HOST [--port N] --database NAME --user NAME [...]\n"
-                 "         a PostgreSQL site in an empty database, named by a data-source file or by the\n"
-                 "         values to write one (the password, if any, from the environment variable\n"
-                 "         PGPASSWORD: a command line is visible to every user of the machine)\n"
-                 "       --component-port and --component-host: the port the site's kenohost listens on\n"
-                 "         (7470) and the host name or address the stations reach it by (127.0.0.1)\n";
+    platform::CommandHelp help;
+    help.name = "kenosetup";
+    help.summary = "sets up a keno site from nothing";
+    help.usage = {"--home DIR [--location NAME] [--group NAME] [--schema FILE] [--component-port N] "
+                  "[--component-host NAME]",
+                  "--home DIR --dsn FILE [OPTION]...",
+                  "--home DIR --server HOST [--port N] --database NAME --user NAME [OPTION]..."};
+    help.description = {
+        "Makes the site folder DIR (its folders, BallBoard.ini with a new site key, the data source), "
+        "loads the schema and the rows a location needs before a station can run, makes this machine the "
+        "location's master station and a first administrator, and prints the administrator's and the "
+        "Admin Shell's passwords once: they are stored only as hashes.",
+        "The first form keeps the site in an embedded SQLite file in DIR. The others set up a PostgreSQL "
+        "site in an empty database, named by a data-source file or by the values to write one; the "
+        "password comes from PGPASSWORD, since a command line is visible to every user of the machine. A "
+        "folder that already holds a site is left as it is; a database that holds any table is refused. "
+        "A set-up that fails leaves nothing behind."};
+    help.options = {
+        {"--home DIR", "the site folder to make (the stations' KENO_HOME)"},
+        {"--location NAME", "the game location: 1 to 20 letters, digits, '-' or '_' (MAIN)"},
+        {"--group NAME", "the station users' group: the site's folders are made 0750 for it"},
+        {"--schema FILE", "the schema script to load (the one of the site's engine, from /usr/share/keno)"},
+        {"--dsn FILE", "a PostgreSQL data-source file to copy into DIR/dsn/KENO.DSN"},
+        {"--server HOST", "the PostgreSQL server"},
+        {"--port N", "its port (libpq's default, 5432)"},
+        {"--database NAME", "the empty database"},
+        {"--user NAME", "the database account"},
+        {"--component-port N", "the port the site's kenohost listens on ([Components] Port, 7470)"},
+        {"--component-host NAME", "the host name or address the stations reach kenohost by, written into the "
+                                  "station row it makes (ProdMTSServer; 127.0.0.1)"}};
+    help.environment = {{"PGPASSWORD", "the database account's password, for --server"}};
+    help.files = {
+        {"DIR/BallBoard.ini", "the site's settings and key (0600)"},
+        {"DIR/dsn/KENO.DSN", "the site database's data source (0600)"},
+        {"/usr/share/keno/database/", "the schema scripts"}};
+    return help;
 }
 
 int setUp(kenosetup::Options options)
@@ -72,9 +100,11 @@ int setUp(kenosetup::Options options)
 
 int main(int argc, char **argv)
 {
+    if (const auto end = platform::answerCommandLine(argc, argv, help()))
+        return *end;
     const auto options = kenosetup::parseArguments(argc, argv);
-    if (!options) {
-        usage();
+    if (!options) { // no --home
+        std::cerr << "kenosetup: --home names the site folder to make\n" << platform::usageText(help());
         return 2;
     }
     if (const auto fault = kenosetup::argumentFault(*options)) {

@@ -1,12 +1,16 @@
 #include <liveness/Liveness.h>
 
+#include <runtime/RuntimeFolder.h>
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -60,9 +64,18 @@ int connectTo(long long pid)
 
 std::string livenessEndpointPath(long long pid)
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QStringLiteral("/tmp");
+    // Beside the station folder's locks and other sockets: the site folder is KENO_HOME, as every
+    // program of the station reads it, and /var/lib/keno when that is not set.
+    const char *home = std::getenv("KENO_HOME");
+    const std::filesystem::path site = home && *home ? home : "/var/lib/keno";
+    QString folder;
+    if (const auto own = runtimeFolderFor(site)) {
+        folder = QString::fromStdString(own->string());
+    } else {
+        folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (folder.isEmpty() || !QDir(folder).exists())
+            folder = QStringLiteral("/tmp");
+    }
     return (folder + QStringLiteral("/keno-live-") + QString::number(pid)).toStdString();
 }
 

@@ -10,11 +10,13 @@ class QLocalServer;
 namespace platform {
 
 // Whether a program's screen still answers. A watched program serves a local endpoint, named after
-// its process id in the user's runtime folder ($XDG_RUNTIME_DIR, else /tmp), from its GUI thread's
-// event loop: a screen that hangs leaves its pings unanswered, one that has ended has no endpoint.
+// its process id, in its station folder's own runtime folder (runtimeFolderFor KENO_HOME: the user's
+// runtime folder's keno-<16 hex digits>, beside the station's locks and other sockets; the user's
+// runtime folder itself, else /tmp, when there is none), from its GUI thread's event loop: a screen that hangs leaves its pings unanswered, one that has ended has no endpoint.
 // A watchdog sends "ping" and expects "pong" within a deadline.
 
-// Where the endpoint of that process lives.
+// Where the endpoint of that process lives, for the programs of the site folder KENO_HOME names: a
+// watchdog finds the programs of its own station folder only.
 std::string livenessEndpointPath(long long pid);
 
 // Serves this process's endpoint on the event loop of the thread that creates it (create it on the

@@ -1,21 +1,17 @@
 #!/usr/bin/env bash
-# Makes the Debian package from the build tree (as scripts/package does) and checks what it holds:
-# every program, with links in /usr/bin to those an operator starts; the service unit; the station's
-# autostart entry; every schema script; the README, the copyright file and the changelog as Debian
-# policy wants them; maintainer scripts that the shell can read; and dependencies that bring every
-# library the programs load.
+# Checks what the Debian package (made by make_deb.sh) holds: every program, with links in /usr/bin
+# to those an operator starts and a manual page for each; the service unit; the station's autostart
+# entry; every schema script; the README, the copyright file and the changelog as Debian policy wants
+# them; the lintian overrides; maintainer scripts that the shell can read; and dependencies that
+# bring every library the programs load.
 set -euo pipefail
-build=$1
+debFolder=$1
 work=$2
 source=$3
 sanitize=${4:-none}   # a sanitizer build also loads its run-time libraries
 rm -rf "$work"
 mkdir -p "$work"
-if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log"
-    exit 1
-fi
-debs=("$work"/keno_*.deb)
+debs=("$debFolder"/keno_*.deb)
 deb=${debs[0]}
 failures=0
 fail() {
@@ -31,7 +27,9 @@ has() { grep -qxF -- "$1" "$work/listing" || fail "the package lacks $1"; }
 for program in drawhall kenohost kenosetup Pulsewatch BALL_BOARD Tapedeck Vaultkeeper; do
     has "- x ./usr/lib/keno/$program"
     has "l x ./usr/bin/$program -> ../lib/keno/$program"
+    has "- - ./usr/share/man/man1/$program.1.gz"
 done
+has "- - ./usr/share/lintian/overrides/keno"
 for program in Spokewire ConvertToPDF.bat; do
     has "- x ./usr/lib/keno/$program"
 done

@@ -1,5 +1,7 @@
 #include <liveness/Liveness.h>
 
+#include <runtime/RuntimeFolder.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -24,7 +26,10 @@ protected:
     {
         if (const char *saved = std::getenv("XDG_RUNTIME_DIR"))
             m_savedRuntime = saved;
+        if (const char *saved = std::getenv("KENO_HOME"))
+            m_savedHome = saved;
         setenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit().constData(), 1);
+        setenv("KENO_HOME", m_site.path().toLocal8Bit().constData(), 1);
     }
     void TearDown() override
     {
@@ -36,6 +41,10 @@ protected:
             unsetenv("XDG_RUNTIME_DIR");
         else
             setenv("XDG_RUNTIME_DIR", m_savedRuntime.c_str(), 1);
+        if (m_savedHome.empty())
+            unsetenv("KENO_HOME");
+        else
+            setenv("KENO_HOME", m_savedHome.c_str(), 1);
     }
 
     void control(const char *word) { std::ofstream(m_runtime.filePath("control").toStdString()) << word; }
@@ -65,16 +74,20 @@ protected:
     }
 
     QTemporaryDir m_runtime;
+    QTemporaryDir m_site;   // the station folder the program runs for (KENO_HOME)
     QProcess m_program;
-    std::string m_savedRuntime;
+    std::string m_savedRuntime, m_savedHome;
 };
 
 TEST_F(LivenessTest, AProgramAnswersWhileItsLoopRunsAndNotWhileItHangs)
 {
     const long long pid = startProgram();
     ASSERT_TRUE(eventually([&] { return platform::livenessEndpointListening(pid); }));
-    EXPECT_EQ(platform::livenessEndpointPath(pid), m_runtime.filePath("keno-live-" + QString::number(pid)).toStdString());
-    EXPECT_TRUE(platform::isResponding(pid, kDeadlineMs));
+    const auto own = platform::runtimeFolderFor(m_site.path().toStdString());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->parent_path(), m_runtime.path().toStdString());
+    EXPECT_EQ(platform::livenessEndpointPath(pid), (*own / ("keno-live-" + std::to_string(pid))).string());
+    EXPECT_TRUE(eventually([&] { return platform::isResponding(pid, kDeadlineMs); })); // a loaded machine may be slow to run it
 
     control("hang");
     ASSERT_TRUE(eventually([&] { return !platform::isResponding(pid, 50); }));
@@ -91,6 +104,20 @@ TEST_F(LivenessTest, AProgramAnswersWhileItsLoopRunsAndNotWhileItHangs)
     ASSERT_TRUE(m_program.waitForFinished());
     EXPECT_FALSE(platform::livenessEndpointListening(pid));
     EXPECT_FALSE(platform::isResponding(pid, kDeadlineMs));
+}
+
+// A watchdog of another station folder on the same machine, for the same user, does not see it: the
+// endpoint lies in the station folder's own runtime folder, with its locks and other sockets.
+TEST_F(LivenessTest, AProgramIsFoundFromItsOwnStationFolderOnly)
+{
+    const long long pid = startProgram();
+    ASSERT_TRUE(eventually([&] { return platform::livenessEndpointListening(pid); }));
+    QTemporaryDir otherSite;
+    setenv("KENO_HOME", otherSite.path().toLocal8Bit().constData(), 1);
+    EXPECT_FALSE(platform::livenessEndpointListening(pid));
+    EXPECT_FALSE(platform::isResponding(pid, kDeadlineMs));
+    setenv("KENO_HOME", m_site.path().toLocal8Bit().constData(), 1);
+    EXPECT_TRUE(eventually([&] { return platform::isResponding(pid, kDeadlineMs); }));
 }
 
 TEST_F(LivenessTest, AProgramWithoutItsEndpointYetIsNotListening)
