@@ -52,7 +52,8 @@ TEST(BallPictures, ThemeColoursKeepRedInTheLowestByte)
     EXPECT_EQ(ballboard::themeColour(0xFF0000), QColor(0, 0, 255));
 }
 
-// Each use's number reads against its ball, and each ball stands apart from the default ground.
+// Each use's number reads against its ball, and each ball on the board's ground (all but the round
+// window's, which has a window of its own) stands apart from the default ground.
 TEST(BallPictures, EachSetsNumbersAndBallsStandOut)
 {
     const QColor ground = ballboard::themeColour(ballboard::kDefaultTheme.background);
@@ -60,7 +61,8 @@ TEST(BallPictures, EachSetsNumbersAndBallsStandOut)
         const ballboard::BallSet &set = ballboard::ballSet(use);
         SCOPED_TRACE(set.folder);
         EXPECT_GE(ballboard::contrastRatio(set.ink, set.fill), 4.5);
-        EXPECT_GE(ballboard::contrastRatio(set.ring, ground), 3.0);
+        if (use != BallUse::Splash)
+            EXPECT_GE(ballboard::contrastRatio(set.ring, ground), 3.0);
     }
     // Undrawn, drawn, withdrawn and last balls are told apart at a glance.
     std::set<QRgb> fills;
