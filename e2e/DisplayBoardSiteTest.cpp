@@ -78,6 +78,10 @@ TEST(DisplayBoardSite, ANewSiteHasEveryPictureTheBoardReadsAndItsTheme)
             EXPECT_EQ(file.parent_path().parent_path(), site.folder() / "display") << file;
             const QImage picture = readPicture(file);
             EXPECT_FALSE(picture.isNull()) << file;
+            // The station users' group reads them, whatever the umask; nobody else.
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+                << file;
         }
     }
     const platform::Variant ground = e2e::scalar("SELECT ScrollBk FROM Ball_BoardProperties WHERE Active = 'ACTIVE'");

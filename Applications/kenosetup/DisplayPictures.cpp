@@ -62,8 +62,14 @@ void writeDisplayPictures(const std::filesystem::path &display,
         const std::filesystem::path folder = display / ballboard::ballSet(use).folder;
         makeFolder(folder);
         try {
-            ballboard::writeMissingBallPictures(folder, use, [&](const std::filesystem::path &file) { trail.made(file); });
-        } catch (const std::runtime_error &error) {
+            // Readable by the station users' group whatever the umask, as the site's other shared files are.
+            ballboard::writeMissingBallPictures(folder, use, [&](const std::filesystem::path &file) {
+                trail.made(file);
+                namespace fs = std::filesystem;
+                fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                                fs::perm_options::replace);
+            });
+        } catch (const std::exception &error) {
             throw SetupError(error.what());
         }
     }
