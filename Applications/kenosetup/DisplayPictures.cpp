@@ -5,7 +5,6 @@
 
 #include <BallBoard/BallPictures.h>
 
-#include <QByteArray>
 #include <QGuiApplication>
 
 #include <cstdio>
