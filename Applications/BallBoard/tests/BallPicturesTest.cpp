@@ -61,8 +61,9 @@ TEST(BallPictures, EachSetsNumbersAndBallsStandOut)
         const ballboard::BallSet &set = ballboard::ballSet(use);
         SCOPED_TRACE(set.folder);
         EXPECT_GE(ballboard::contrastRatio(set.ink, set.fill), 4.5);
-        if (use != BallUse::Splash)
+        if (use != BallUse::Splash) {
             EXPECT_GE(ballboard::contrastRatio(set.ring, ground), 3.0);
+        }
     }
     // Undrawn, drawn, withdrawn and last balls are told apart at a glance.
     std::set<QRgb> fills;
