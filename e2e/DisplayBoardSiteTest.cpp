@@ -84,6 +84,11 @@ TEST(DisplayBoardSite, ANewSiteHasEveryPictureTheBoardReadsAndItsTheme)
                 << file;
         }
     }
+    // The picture folders are the site's, as its other folders are.
+    for (const BallUse use : ballboard::kBallUses)
+        EXPECT_EQ(fs::status(site.folder() / "display" / ballboard::ballSet(use).folder).permissions(),
+                  fs::status(site.folder()).permissions())
+            << ballboard::ballSet(use).folder;
     const platform::Variant ground = e2e::scalar("SELECT ScrollBk FROM Ball_BoardProperties WHERE Active = 'ACTIVE'");
     ASSERT_FALSE(ground.isNull());
     EXPECT_EQ(vb::CLng(ground), ballboard::kDefaultTheme.background);
