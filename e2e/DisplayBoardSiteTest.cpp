@@ -203,6 +203,8 @@ struct BoardCase {
     std::vector<std::string> missing;
 };
 
+void PrintTo(const BoardCase &c, std::ostream *out) { *out << c.name; }
+
 class DisplayBoardScreen : public ::testing::TestWithParam<BoardCase> {
 protected:
     void SetUp() override

@@ -125,7 +125,7 @@ TEST_F(frmKenoMainTest, AMissingPictureIsDrawnInItsPlaceAndNamedOnce)
                                 [&](const std::string &line) { return line.find(file) != std::string::npos; }),
                   1);
     }
-    EXPECT_EQ(logged.size(), 5u) << logged.front();
+    EXPECT_EQ(logged.size(), 5u) << (logged.empty() ? std::string() : logged.front());
     EXPECT_TRUE(script.texts().empty());
     ballboard::setLogHandler({});
 }
