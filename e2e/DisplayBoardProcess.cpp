@@ -112,7 +112,7 @@ bool listensOn(const std::string &address, int port)
 } // namespace
 
 DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::string &hostName,
-                                         const std::string &location, const std::string &address)
+                                         const std::string &location, const std::string &address, bool withPictures)
     : m_address(address), m_terminalLocation("BOARD " + address)
 {
     std::string folder = (fs::temp_directory_path() / "keno-board-XXXXXX").string();
@@ -165,7 +165,8 @@ DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::
         set("General", "VexaPort", "/dev/no-vexa-board");
         set("Marquee", "TerminalLocation", m_terminalLocation);
         set("Marquee", "TerminalNum", std::to_string(m_terminal));
-        writeTheme(m_folder / "display");
+        if (withPictures)
+            writeTheme(m_folder / "display");
 
         const std::string program = vb::CStr(scalar("SELECT Value FROM Keno_Desktop_Config WHERE Name = 'DisplayExe'"));
         if (program.empty()) {

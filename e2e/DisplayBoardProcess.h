@@ -35,8 +35,10 @@ public:
     // site (the terminal store prints its audit row there); address: this station's own address,
     // a loopback address other than 127.0.0.1. Waits until the board listens; running() says
     // whether it does, problem() why not.
+    // withPictures false: a station that has none of the site's pictures in its folder.
     DisplayBoardProcess(const std::filesystem::path &siteFolder, const std::string &hostName,
-                        const std::string &location = "MAIN", const std::string &address = "127.0.0.2");
+                        const std::string &location = "MAIN", const std::string &address = "127.0.0.2",
+                        bool withPictures = true);
     ~DisplayBoardProcess(); // ends the board (SIGTERM, SIGKILL if it hangs) and removes its folder
     DisplayBoardProcess(const DisplayBoardProcess &) = delete;
     DisplayBoardProcess &operator=(const DisplayBoardProcess &) = delete;

@@ -137,6 +137,21 @@ protected:
     std::mt19937 m_random{std::random_device{}()};
 };
 
+// A display station whose folder holds none of the site's pictures still shows every ball.
+TEST_F(DisplayBoardTest, ABoardWithoutPicturesShowsEveryBall)
+{
+    board.reset(); // the station with pictures is left without a listener: the relay passes it over
+    board = std::make_unique<e2e::DisplayBoardProcess>(site->folder(), site->hostName, kLocation, "127.0.0.3", false);
+    ASSERT_TRUE(board->running()) << board->problem() << "\n" << board->output();
+    const long game = m_engine->pubInsertBallDrawString(static_cast<std::int16_t>(std::stoi(m_terminal)), kLocation);
+    ASSERT_GT(game, 0);
+    clearBoardsFor(game);
+    const std::vector<int> balls = twentyBalls();
+    ASSERT_EQ(closeAndDraw(game, balls), balls);
+    EXPECT_EQ(board->ballsShown(20), (std::map<int, std::vector<int>>{{engine::displayedNumber(game, m_range), balls}}))
+        << board->output();
+}
+
 TEST_F(DisplayBoardTest, TheBoardShowsEachGamesTwentyBallsInTheOrderTheyWereDrawn)
 {
     const long first = m_engine->pubInsertBallDrawString(static_cast<std::int16_t>(std::stoi(m_terminal)), kLocation);

@@ -22,6 +22,22 @@ void showBox(const std::string &text, const std::string &title)
         logLine((title.empty() ? std::string("BALL_BOARD") : title) + ": " + text);
 }
 
-void logLine(const std::string &text) { syslog(LOG_WARNING, "BALL_BOARD: %s", text.c_str()); }
+namespace {
+LogHandler &logHandler()
+{
+    static LogHandler current;
+    return current;
+}
+} // namespace
+
+void setLogHandler(LogHandler h) { logHandler() = std::move(h); }
+
+void logLine(const std::string &text)
+{
+    if (logHandler())
+        logHandler()(text);
+    else
+        syslog(LOG_WARNING, "BALL_BOARD: %s", text.c_str());
+}
 
 } // namespace ballboard

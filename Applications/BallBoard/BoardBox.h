@@ -16,5 +16,8 @@ void showBox(const std::string &text, const std::string &title = {});
 
 // One line in the system log, for what the board drops without a box.
 void logLine(const std::string &text);
+// Where the lines go instead (tests read them); none: the system log again.
+using LogHandler = std::function<void(const std::string &text)>;
+void setLogHandler(LogHandler handler);
 
 } // namespace ballboard

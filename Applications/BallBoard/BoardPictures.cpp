@@ -1,12 +1,16 @@
 #include "BoardPictures.h"
 
+#include "BoardBox.h"
+
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
+#include <set>
 
 namespace ballboard {
 
@@ -38,6 +42,38 @@ std::optional<QPixmap> loadPicture(const std::string &path)
     if (image.isNull())
         return std::nullopt;
     return cache.emplace(path, QPixmap::fromImage(image)).first->second;
+}
+
+int ballOfPictureFile(const std::string &path)
+{
+    const std::string stem = std::filesystem::path(path).stem().string();
+    if (stem.empty() || stem.size() > 2 || !std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int number = std::stoi(stem);
+    return number >= 1 && number <= 80 ? number : 0;
+}
+
+std::optional<QPixmap> ballPicture(const std::string &path, BallUse use, int number)
+{
+    if (auto picture = loadPicture(path))
+        return picture;
+    if (number < 1 || number > 80)
+        return std::nullopt;
+    static std::set<std::string> missed;
+    if (missed.insert(path).second)
+        logLine("picture " + (path.empty() ? std::string("(none named)") : path) +
+                " is missing or unreadable: the board draws ball " + std::to_string(number) + " itself");
+    // Drawn once for the process, like the files it stands for.
+    static std::map<std::pair<BallUse, int>, QPixmap> drawn;
+    static const bool emptiedAtTheEnd = [] {
+        qAddPostRoutine([] { drawn.clear(); });
+        return true;
+    }();
+    (void)emptiedAtTheEnd;
+    auto &picture = drawn[{use, number}];
+    if (picture.isNull())
+        picture = QPixmap::fromImage(drawBall(number, use));
+    return picture;
 }
 
 QRect twips(int left, int top, int width, int height)
@@ -102,18 +138,20 @@ void ScaledLayout::apply(QSize size)
         applyFont(font);
 }
 
-QColor themeColour(long value)
-{
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
-}
-
 void paintBackground(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+void paintCaption(QWidget *label, const QColor &background)
+{
+    paintBackground(label, background);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, captionColour(background));
+    label->setPalette(palette);
 }
 
 } // namespace ballboard

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BallPictures.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
@@ -17,6 +19,13 @@ namespace ballboard {
 // kept by path: a board shows the same 400 files all day. A file that cannot be read is not kept,
 // so a picture put in place later is found.
 std::optional<QPixmap> loadPicture(const std::string &path);
+
+// The picture of ball number (1 to 80) of a use, from its file. A file that is missing or cannot
+// be read does not leave the place blank: the ball is drawn as a new site's pictures are, and the
+// file is named once in the system log. None only for a number outside the board.
+std::optional<QPixmap> ballPicture(const std::string &path, BallUse use, int number);
+// The ball a picture file is named after: "<folder>/17.gif" is ball 17; 0 for any other name.
+int ballOfPictureFile(const std::string &path);
 
 // The windows are laid out in twips, as designed for the board's screens: 15 to a pixel.
 inline constexpr int kTwipsPerPixel = 15;
@@ -61,8 +70,9 @@ private:
     QPoint m_offset;
 };
 
-// A colour number as the themes store it: red in the lowest byte, then green, then blue.
-QColor themeColour(long value);
 void paintBackground(QWidget *widget, const QColor &colour);
+// Paints a caption's background in the theme's colour and writes it in the colour that stands out
+// from it.
+void paintCaption(QWidget *label, const QColor &background);
 
 } // namespace ballboard

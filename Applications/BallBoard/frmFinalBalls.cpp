@@ -109,10 +109,11 @@ void frmFinalBalls::applyTheme(clsDataAccess &access)
     // Each value that cannot be read leaves its part of the design; the others still apply.
     try {
         const QColor colour = themeColour(vb::CLng(value("ScrollBk")));
-        for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(lblScroll),
-                                static_cast<QWidget *>(lblGame), static_cast<QWidget *>(lblClosed),
-                                static_cast<QWidget *>(lblClock), static_cast<QWidget *>(lblNxtGm)})
-            paintBackground(widget, colour);
+        paintBackground(this, colour);
+        // The marquee and the captions are written in what stands out from the theme's ground:
+        // black on a light one, white on the dark one most boards have.
+        for (QLabel *label : {lblScroll, lblGame, lblClosed, lblClock, lblNxtGm})
+            paintCaption(label, colour);
     } catch (const std::exception &) {
     }
     QFont font = m_layout.font(lblScroll);

@@ -219,9 +219,11 @@ void frmKenoMain::applyTheme(clsDataAccess &access)
         };
         try {
             const QColor colour = themeColour(vb::CLng(value("ScrollBk")));
-            for (QWidget *widget : {picTop, picBottom, static_cast<QWidget *>(this), static_cast<QWidget *>(lblGame),
-                                    static_cast<QWidget *>(lblClosed), static_cast<QWidget *>(lblClock)})
+            for (QWidget *widget : {picTop, picBottom, static_cast<QWidget *>(this)})
                 paintBackground(widget, colour);
+            // The captions are written in what stands out from the theme's ground, dark or light.
+            for (QLabel *label : {lblGame, lblClosed, lblClock})
+                paintCaption(label, colour);
         } catch (const std::exception &) {
             // No colour: the designed one stays.
         }
@@ -333,7 +335,8 @@ void frmKenoMain::LoadFinalBallPictures()
     for (std::size_t i = 0; i < frmFinalBalls::kBoxes; ++i) {
         if (i >= balls.size())
             return;
-        const auto picture = loadPicture(settings.strFinalPath + vb::Trim(balls[i]) + ".gif");
+        const std::string file = settings.strFinalPath + vb::Trim(balls[i]) + ".gif";
+        const auto picture = ballPicture(file, BallUse::Final, ballOfPictureFile(file));
         if (!picture)
             return;
         finalBallsForm().Picture1[i]->setPixmap(*picture);
@@ -396,16 +399,27 @@ void frmKenoMain::ShowTopPosition() { platform::MsgBox(std::to_string(y() * kTwi
 
 bool frmKenoMain::setNumberPicture(int number, const std::string &file)
 {
-    const auto picture = loadPicture(file);
+    if (number < 1 || number > 80)
+        return false;
+    // The set the file belongs to at this number, for the ball drawn in its place when it is missing.
+    const auto index = static_cast<std::size_t>(number);
+    BallUse use = BallUse::Primary;
+    if (file == pictures.strSecondaryPictures[index])
+        use = BallUse::Secondary;
+    else if (file == pictures.strLastPictures[index])
+        use = BallUse::Last;
+    else if (file == pictures.strXPictures[index])
+        use = BallUse::X;
+    const auto picture = ballPicture(file, use, number);
     if (!picture)
         return false;
-    imgNumber[static_cast<std::size_t>(number)]->setPixmap(*picture);
+    imgNumber[index]->setPixmap(*picture);
     return true;
 }
 
 bool frmKenoMain::setStripPicture(int slot, const std::string &file)
 {
-    const auto picture = loadPicture(file);
+    const auto picture = ballPicture(file, BallUse::Final, ballOfPictureFile(file));
     if (!picture)
         return false;
     finalBallsForm().Picture1[static_cast<std::size_t>(slot)]->setPixmap(*picture);

@@ -50,7 +50,8 @@ bool frmShowBall::DisplayImage(const std::string &picture)
     if (picture.empty()) {
         Picture1->clear();
     } else {
-        const auto pixmap = loadPicture(picture);
+        // A ball whose picture is missing is drawn instead; any other picture that cannot be read fails.
+        const auto pixmap = ballPicture(picture, BallUse::Splash, ballOfPictureFile(picture));
         if (!pixmap)
             return false;
         Picture1->setPixmap(*pixmap);

@@ -5,8 +5,8 @@
 // longest texts the board shows (a four-digit game, "Editing Game", "Balls Drawn: 20"). A caption
 // a reader cannot read whole, a board screen that does not fill its monitor, and a state screen
 // that shows another state are each printed as a line, and --check makes any such line a failure.
-// The site's display folders get generated ball pictures first (a new site has none), and the
-// database a theme and three marquee lines, so that the screens look as a dressed board does.
+// The board is shown as a new site's is, in the pictures and theme kenosetup gave the site, with
+// three marquee lines written, as a site's managers write them.
 
 #include "BoardSettings.h"
 #include "frmFinalBalls.h"
@@ -16,7 +16,6 @@
 
 #include <core/ADOUtility.h>
 #include <ui/MsgBox.h>
-#include <ui/ScreenFonts.h>
 #include <testsupport/ScreenText.h>
 #include <ui/ScreenFonts.h>
 
@@ -89,51 +88,9 @@ void saveState(frmKenoMain &board, const char *name, QSize screen, const QString
                            QLatin1Char('"'));
 }
 
-// A ball: a coloured disc with its number.
-void writeBall(const QString &file, int number, QColor fill, QColor ink, int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(fill);
-    painter.setPen(QPen(Qt::black, size / 30.0));
-    painter.drawEllipse(QRectF(size * 0.05, size * 0.05, size * 0.9, size * 0.9));
-    painter.setPen(ink);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(size * 2 / 5);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString::number(number));
-    painter.end();
-    QDir().mkpath(QFileInfo(file).path());
-    image.save(file, "PNG"); // under the theme's ".gif" name: the board loads by content
-}
-
-void writePictures()
-{
-    const struct { const char *folder; QColor fill, ink; int size; } sets[] = {
-        {"Primary", QColor(30, 40, 110), Qt::white, 64},  {"Secondary", QColor(250, 210, 40), Qt::black, 64},
-        {"x", QColor(120, 120, 120), Qt::black, 64},      {"Last", QColor(220, 40, 40), Qt::white, 64},
-        {"Final", QColor(250, 210, 40), Qt::black, 128}, {"Splash", QColor(255, 255, 255), Qt::red, 400}};
-    for (const auto &set : sets) {
-        const QString folder = QString::fromStdString(ballboard::defaultDisplayFolder(set.folder));
-        for (int n = 1; n <= 80; ++n)
-            writeBall(folder + QString::number(n) + ".gif", n, set.fill, set.ink, set.size);
-    }
-}
-
-void dressTheSite()
+void writeMarquee()
 {
     core::ADOUtility database(core::Deliverable::BALL_BOARD);
-    // The board writes in black: a site picks a light colour for it, here a pale blue that the
-    // yellow drawn balls and the navy undrawn ones both stand out from (the theme keeps red in the
-    // lowest byte).
-    const long paleBlue = 200 | 222 << 8 | 245 << 16;
-    database.ExecuteSQL("INSERT INTO Ball_BoardProperties (ScrollBk, ScrollFont, ScrollFontSize, ScrollFontBold, "
-                        "ScrollFontItalic, Active, PGroupID, SGroupID) VALUES (?, 'DejaVu Sans', 26, 'True', "
-                        "'False', 'ACTIVE', '', '')",
-                        {paleBlue});
     const char *lines[] = {"Welcome to keno", "Good luck!", "Winners are paid at any writer station"};
     for (int i = 0; i < 3; ++i)
         database.ExecuteSQL("UPDATE keno_Marquee SET Value = ?, Active = 'TRUE' WHERE Location = 'SYSTEM' AND MarqueeID = ?",
@@ -211,8 +168,7 @@ int main(int argc, char **argv)
     g_folder = top;
     QDir().mkpath(g_folder);
     platform::ScriptedUi boxes;
-    writePictures();
-    dressTheSite();
+    writeMarquee();
 
     frmKenoMain board;
     if (!board.Form_Load())

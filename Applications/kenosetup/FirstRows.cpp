@@ -4,6 +4,7 @@
 #include "SiteDatabase.h"
 #include "SiteSettings.h"
 
+#include <BallBoard/BallPictures.h>
 #include <core/KenoCodes.h>
 #include <core/PasswordHash.h>
 #include <core/SYSGetComputerName.h>
@@ -112,6 +113,16 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
     for (int line = 1; line <= 5; ++line)
         db.exec("INSERT INTO keno_Marquee (MarqueeID, Value, Active, Location) VALUES (?, '', 'FALSE', 'SYSTEM')",
                 {line});
+
+    // The display board's theme: a new site's board is dressed in the look its pictures were drawn
+    // for, the dark ground players' boards have. A site makes a theme of its own the active one.
+    const ballboard::BoardTheme &theme = ballboard::kDefaultTheme;
+    db.exec("INSERT INTO Ball_BoardProperties (TopBk, BottomBk, ScrollBk, TopLeftBk, BottomLeftBk, ScrollFont, "
+            "ScrollFontSize, ScrollFontBold, ScrollFontItalic, Active, PGroupID, SGroupID) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'ACTIVE', '', '')",
+            {theme.background, theme.background, theme.background, theme.background, theme.background,
+             std::string(theme.font), theme.fontSize, std::string(theme.bold ? "True" : "False"),
+             std::string(theme.italic ? "True" : "False")});
 
     const std::pair<const char *, const char *> terminalTypes[] = {
         {"M", "Master"}, {"V", "Display"}, {"W", "Writer"}, {"S", "Satellite"}};

@@ -1,5 +1,6 @@
 #include "SiteFolders.h"
 
+#include "DisplayPictures.h"
 #include "SetupError.h"
 #include "SetupOptions.h"
 #include "SetupTrail.h"
@@ -81,6 +82,8 @@ void makeSiteFolders(const Options &options, SetupTrail &trail)
     if (fs::copy_file(platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER), converter,
                       fs::copy_options::skip_existing))
         trail.made(converter);
+    // The display board shows the game from its first start: its pictures, where it reads them by default.
+    writeDisplayPictures(options.home / "display", [&](const fs::path &folder) { folders.make(folder, trail); }, trail);
 }
 
 } // namespace kenosetup

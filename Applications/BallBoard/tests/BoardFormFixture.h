@@ -71,6 +71,8 @@ protected:
         BoardFixture::TearDown();
     }
     static QRgb colourOf(const QLabel *label) { return label->pixmap().toImage().pixel(0, 0); }
+    // The station's picture folders, one per use, named as the settings name them.
+    std::filesystem::path pictureFolder(const char *use) const { return std::filesystem::path(m_pictures.path().toStdString()) / use; }
 
     platform::ScriptedUi script;
     int port = 0;

@@ -5,9 +5,13 @@
 #include <BallBoard/frmNoRead.h>
 #include <BallBoard/frmShowBall.h>
 
+#include <BallBoard/BallPictures.h>
+#include <BallBoard/BoardBox.h>
+
 #include <core/CryptAll.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
+#include <testsupport/ScreenText.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
@@ -42,14 +46,27 @@ TEST(frmShowBall, TheCircleOpensInTwentyNineSteps)
     }
 }
 
-TEST(frmShowBall, AMissingPictureFailsWithTheWindowHidden)
+// The same picture, whatever form it is kept in.
+bool samePicture(const QPixmap &shown, const QImage &expected)
+{
+    return shown.toImage().convertToFormat(QImage::Format_ARGB32) == expected.convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(frmShowBall, AMissingPictureOfABallIsDrawnAndAnyOtherFailsWithTheWindowHidden)
 {
     QLabel viewport;
     viewport.show();
     frmShowBall ball(&viewport);
-    EXPECT_FALSE(ball.DisplayImage("/nonexistent/7.gif"));
+    EXPECT_FALSE(ball.DisplayImage("/nonexistent/seven.gif"));
     EXPECT_FALSE(ball.isVisible());
     EXPECT_TRUE(viewport.isVisible());
+    EXPECT_FALSE(ball.DisplayImage("/nonexistent/81.gif"));
+    EXPECT_TRUE(viewport.isVisible());
+    EXPECT_TRUE(ball.DisplayImage("/nonexistent/7.gif"));
+    EXPECT_TRUE(samePicture(ball.Picture1->pixmap(), ballboard::drawBall(7, ballboard::BallUse::Splash)));
+    EXPECT_FALSE(ball.isVisible());
+    EXPECT_FALSE(viewport.isVisible());
+    viewport.show();
     EXPECT_TRUE(ball.DisplayImage(""));
     EXPECT_FALSE(ball.isVisible());
     EXPECT_FALSE(viewport.isVisible());
@@ -70,6 +87,90 @@ TEST_F(frmKenoMainTest, StartUpShowsTheOpenBoardWithThePrimaryPictures)
     frmKenoMain second;
     EXPECT_FALSE(second.Form_Load());
     EXPECT_EQ(script.texts(), (std::vector<std::string>{"The program is already running on this machine."}));
+}
+
+// A station whose picture of a ball is missing or unreadable still shows that ball, drawn as a new
+// site's picture of it looks, wherever the board shows it, and names the file once in its log.
+TEST_F(frmKenoMainTest, AMissingPictureIsDrawnInItsPlaceAndNamedOnce)
+{
+    std::vector<std::string> logged;
+    ballboard::setLogHandler([&](const std::string &line) { logged.push_back(line); });
+    for (const char *use : {"Secondary", "Splash", "Final"})
+        std::filesystem::remove(pictureFolder(use) / "35.gif");
+    std::filesystem::remove(pictureFolder("Primary") / "12.gif");
+    std::ofstream(pictureFolder("Last") / "35.gif") << "no picture";
+    using ballboard::BallUse;
+    using ballboard::drawBall;
+
+    frmKenoMain form;
+    ASSERT_TRUE(form.Form_Load());
+    EXPECT_TRUE(samePicture(form.imgNumber[12]->pixmap(), drawBall(12, BallUse::Primary)));
+    EXPECT_EQ(colourOf(form.imgNumber[35]), QColor(Qt::white).rgb());
+    for (int game = 0; game < 2; ++game) {
+        SCOPED_TRACE(game);
+        form.interpreter->receive("CL;~;~;~!", ballboard::Road::LocalLink);
+        form.interpreter->receive("GS;2;~;~!BD;35;1;35!", ballboard::Road::LocalLink);
+        EXPECT_TRUE(samePicture(form.imgNumber[35]->pixmap(), drawBall(35, BallUse::Secondary)));
+        EXPECT_TRUE(samePicture(form.finalBalls->Picture1[0]->pixmap(), drawBall(35, BallUse::Final)));
+        EXPECT_TRUE(samePicture(form.showBall->Picture1->pixmap(), drawBall(35, BallUse::Splash)));
+        EXPECT_EQ(form.lblClock->text(), "Balls Drawn: 1");
+        form.interpreter->receive("LT;35;~;~!", ballboard::Road::LocalLink);
+        EXPECT_TRUE(samePicture(form.imgNumber[35]->pixmap(), drawBall(35, BallUse::Last)));
+    }
+    EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'SHOWN'")), 2);
+    std::vector<std::string> named;
+    for (const char *file : {"Primary/12.gif", "Secondary/35.gif", "Splash/35.gif", "Final/35.gif", "Last/35.gif"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                                [&](const std::string &line) { return line.find(file) != std::string::npos; }),
+                  1);
+    }
+    EXPECT_EQ(logged.size(), 5u) << (logged.empty() ? std::string() : logged.front());
+    EXPECT_TRUE(script.texts().empty());
+    ballboard::setLogHandler({});
+}
+
+// Whatever ground a site's theme gives the board, dark as most boards have or light, every caption
+// the board and its post-game screen write stands out from it as the screen check asks.
+TEST_F(frmKenoMainTest, EveryCaptionStandsOutFromTheThemesGround)
+{
+    const struct { const char *name; long ground; } themes[] = {
+        {"the default", ballboard::kDefaultTheme.background},
+        {"black", 0},
+        {"dark red", 0x000080},
+        {"middle grey", 0x777777},
+        {"white", 0xFFFFFF},
+    };
+    const auto contrastFaults = [](const QWidget &window, const QString &name) {
+        std::vector<std::string> faults;
+        for (const std::string &line : testsupport::screenTextFaults(window, name))
+            if (line.find("stands out") != std::string::npos)
+                faults.push_back(line);
+        return faults;
+    };
+    for (const auto &theme : themes) {
+        SCOPED_TRACE(theme.name);
+        db.exec("DELETE FROM Ball_BoardProperties");
+        db.exec("INSERT INTO Ball_BoardProperties (ScrollBk, ScrollFont, ScrollFontSize, ScrollFontBold, "
+                "ScrollFontItalic, Active) VALUES (?, 'DejaVu Sans', 26, 'True', 'False', 'ACTIVE')",
+                {theme.ground});
+        frmKenoMain form;
+        ASSERT_TRUE(form.Form_Load());
+        form.show();
+        for (const char *text : {"GM;1234;~;~!TM;01:30;~;~!", "GS;2;~;~!", "GS;3;~;~!", "GS;1;~;~!GS;4;~;~!"}) {
+            form.interpreter->receive(text, ballboard::Road::LocalLink);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(contrastFaults(form, QString::fromLatin1(text)), std::vector<std::string>{});
+        }
+        ballboard::frmFinalBalls &results = form.finalBallsForm();
+        results.Timer1->stop();
+        for (int step = 0; step < 8; ++step)
+            results.Timer1_Timer();
+        results.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contrastFaults(results, QStringLiteral("post-game")), std::vector<std::string>{});
+        results.hide();
+    }
 }
 
 TEST_F(frmKenoMainTest, KeysDigitsAreDiscardedAndLowerCaseCCloses)
