@@ -18,12 +18,13 @@ std::optional<std::filesystem::directory_entry> arrivedZip(const std::filesystem
     return std::nullopt;
 }
 
-std::string trimmedName(const std::filesystem::path &file)
+// The game location a zip file is named after: its trimmed name up to ".zip", so "MAIN.zip" is
+// MAIN and "BE.zip.old" is BE, whatever the location's length.
+std::string locationOfZip(const std::filesystem::path &file)
 {
     std::string name = file.filename().string();
     name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
+    return name.substr(0, name.find(".zip"));
 }
 
 } // namespace
@@ -41,7 +42,7 @@ StepEnd remote_archive(const std::string &transferFolder)
         const auto zip = arrivedZip(folder);
         if (!zip)
             return;
-        const std::string location = checkedLocation(trimmedName(zip->path()).substr(0, 2));
+        const std::string location = checkedLocation(locationOfZip(zip->path()));
         const auto size = static_cast<std::int64_t>(zip->file_size());
         step.progress("Matched file size");
 

@@ -1,6 +1,8 @@
 #include "SetupOptions.h"
 
 #include <cctype>
+#include <string>
+#include <system_error>
 #include <grp.h>
 #include <utility>
 
@@ -58,6 +60,26 @@ bool dataSourceCanHold(const fs::path &path)
     return true;
 }
 
+// SQLite opens a database whose path, with links resolved, is at most this long: its journal files
+// ("-journal" is the longest suffix) must fit its 512-byte limit as well.
+constexpr std::size_t kLongestSqliteDatabasePath = 512 - std::char_traits<char>::length("-journal");
+
+std::optional<std::string> databasePathFault(const fs::path &home)
+{
+    std::error_code ignored;
+    fs::path database = fs::weakly_canonical(fs::absolute(home) / "keno.db", ignored);
+    if (database.empty())
+        database = fs::absolute(home) / "keno.db";
+    const std::size_t length = database.string().size();
+    if (length <= kLongestSqliteDatabasePath)
+        return std::nullopt;
+    const std::size_t folderLimit = kLongestSqliteDatabasePath - std::char_traits<char>::length("/keno.db");
+    return "the site's database " + database.string() + " would have a path of " + std::to_string(length)
+           + " characters, and SQLite opens a database whose path is at most "
+           + std::to_string(kLongestSqliteDatabasePath) + " characters long: the site folder's path may be at most "
+           + std::to_string(folderLimit) + " characters. Choose a shorter one; nothing was changed.";
+}
+
 } // namespace
 
 std::optional<Options> parseArguments(int argc, char **argv)
@@ -101,6 +123,9 @@ std::optional<std::string> argumentFault(const Options &options)
         if (!given.empty() && !dataSourceCanHold(fs::absolute(given)))
             return "a folder or file whose path holds a line break or another control character, or ';', '{', "
                    "'}' or '=', cannot be named in a data-source file. Choose another; nothing was changed.";
+    if (!options.postgreSQL())
+        if (auto fault = databasePathFault(options.home))
+            return fault;
     if (!validPort(options.componentPort))
         return "--component-port is a TCP port from 1 to 65535.";
     if (!validName(options.componentHost, false))

@@ -34,5 +34,28 @@ inline constexpr Refusal NotActiveWriter{platform::vbObjectError + 20202,
                                          "The log id is not an active writer of this location."};
 inline constexpr Refusal LevelTooLow{platform::vbObjectError + 20203,
                                      "Editing a draw needs a writer of security level 400 or more."};
+inline constexpr Refusal BadArgument{platform::vbObjectError + 20204,
+                                     "An argument is not one the ball-draw console sends."};
+
+// What each argument of the members callers reach may hold, checked before anything is read, sent
+// or written. A value outside its rule is refused with the refusal given (DrawBall, which answers
+// no errors of its own, answers False with nothing changed).
+//
+// | argument                    | members                           | may hold                              | refused with      |
+// |-----------------------------|-----------------------------------|---------------------------------------|-------------------|
+// | pstrGameLocation            | every member                      | 1 to 20 characters, none a control    | BadArgument       |
+// |                             |                                   | character nor '~' (the board's field  |                   |
+// |                             |                                   | mark)                                 |                   |
+// | pstrTerminalNum             | CloseGame, VerifyGame, Edit       | a master station of the location      | NotMasterStation  |
+// | pstrLogId, pstrTempLogId    | CloseGame, VerifyGame, Edit       | an active writer of the location (Edit| NotActiveWriter,  |
+// |                             |                                   | of level 400 or more)                 | LevelTooLow       |
+// | pstrTerminalNum, pstrLogId  | DrawBall, when the ball is logged | digits within a Long                  | False             |
+// | pstrMTSServer               | every member that takes it        | 0 to 255 characters: letters, digits, | BadArgument       |
+// |                             |                                   | '.', '-', '_', ':', '[', ']'          |                   |
+// | pstrInkrolling              | every member that takes it        | "Y", "N" or ""                        | BadArgument       |
+// | pintGameRange               | VerifyGame, ReCalculateTickets    | the location's own (the pay           | the calculation's |
+// |                             |                                   | calculation refuses another)          | -27               |
+// | pintGameRange (text)        | Edit                              | a number                              | 13 Type mismatch  |
+// | pintIndex                   | DrawBall                          | 0 to 79                               | False             |
 
 } // namespace drumlink::codes

@@ -52,7 +52,8 @@ bool clsDrumlink::DrawBall(std::int16_t pintIndex, const std::string &pstrGameLo
             // A ball off the board would be recorded as a number no draw holds; a position that is
             // logged needs a terminal and a log id that are numbers. Either ends the call with
             // nothing changed.
-            if (pintIndex < 0 || pintIndex > 79)
+            if (pintIndex < 0 || pintIndex > 79
+                || !detail::argumentsFit(pstrGameLocation, pstrInkrolling, pstrMTSServer))
                 return platform::Variant();
             if (pintLocation > 0 && (!detail::wholeNumber(pstrTerminalNum) || !detail::wholeNumber(pstrLogId)))
                 return platform::Variant();
@@ -212,6 +213,7 @@ void clsDrumlink::Clear(const std::string &pstrGameLocation)
 {
     try {
         platform::runInContext(kOutsideTheCall, [&] {
+            checkArguments("Clear", pstrGameLocation);
             PrivGetParam(pstrGameLocation);
             if (!fEdit)
                 sendNow(engine::boardMessage("GS", "1"));
@@ -241,6 +243,7 @@ void clsDrumlink::Clear(const std::string &pstrGameLocation)
 void clsDrumlink::ResendBallDraw(const std::string &pstrGameLocation, std::int32_t pintGameNumber,
                                  std::int16_t pintGameRange)
 {
+    checkArguments("ResendBallDraw", pstrGameLocation);
     platform::runInContext(kOutsideTheCall, [&] {
         socket().Disconnect();
         core::WaitSecs(1);
@@ -262,6 +265,7 @@ void clsDrumlink::Edit(const std::string &pstrGameLocation, const std::string &p
     ContextHold hold(m_objContext, platform::ObjectContext::current());
     try {
         platform::runInContext(kOutsideTheCall, [&] {
+            checkArguments("Edit", location, pstrInkrolling, pstrMTSServer);
             checkAuthority("Edit", location, pstrTerminalNum, pstrTempLogId, core::kLevelAdministrator);
             const std::string rangeText = vb::Trim(pintGameRange);
             if (!vb::IsNumeric(rangeText))

@@ -19,6 +19,8 @@
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +54,19 @@ std::optional<long> wholeNumber(const std::string &text)
         if (trimmed[i] < '0' || trimmed[i] > '9')
             return std::nullopt;
     return std::stol(trimmed);
+}
+
+bool argumentsFit(const std::string &location, const std::string &inkrolling, const std::string &server)
+{
+    if (location.empty() || location.size() > 20
+        || std::any_of(location.begin(), location.end(),
+                       [](unsigned char c) { return c < 0x20 || c == 0x7f || c == '~'; }))
+        return false;
+    if (!inkrolling.empty() && inkrolling != "Y" && inkrolling != "N")
+        return false;
+    return server.size() <= 255 && std::all_of(server.begin(), server.end(), [](unsigned char c) {
+               return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+           });
 }
 
 platform::Variant inCallTransaction(const std::function<platform::Variant()> &body)
@@ -125,6 +140,8 @@ void clsDrumlink::checkAuthority(const char *member, const std::string &location
     const auto refuse = [member](const codes::Refusal &refusal) {
         throw platform::ComError(refusal.number, std::string("clsMain.") + member, refusal.text);
     };
+    if (!detail::argumentsFit(location))
+        refuse(codes::BadArgument);
     const std::optional<long> station = detail::wholeNumber(terminal);
     if (!station)
         refuse(codes::NotMasterStation);
@@ -150,14 +167,23 @@ void clsDrumlink::checkAuthority(const char *member, const std::string &location
 
 // ---- Engine members the console and the server share ----------------------------------------------
 
+void clsDrumlink::checkArguments(const char *member, const std::string &location, const std::string &inkrolling,
+                                 const std::string &server)
+{
+    if (!detail::argumentsFit(location, inkrolling, server))
+        throw platform::ComError(codes::BadArgument.number, std::string("clsMain.") + member, codes::BadArgument.text);
+}
+
 std::int16_t clsDrumlink::GetLastBallCalled(const std::string &pstrGameLocation, std::int32_t pintGameNumber,
                                             std::int16_t pintNumberOfBallsCalled)
 {
+    checkArguments("GetLastBallCalled", pstrGameLocation);
     return clsMain::GetLastBallCalled(pstrGameLocation, pintGameNumber, pintNumberOfBallsCalled);
 }
 
 platform::Recordset clsDrumlink::PopulateGameConfig(const std::string &pstrGameLocation)
 {
+    checkArguments("PopulateGameConfig", pstrGameLocation);
     return clsMain::PopulateGameConfig(pstrGameLocation);
 }
 
@@ -171,6 +197,7 @@ std::string clsDrumlink::ReCalculateTickets(const std::string &pstrGameLocation,
                                             std::int32_t pintGameNumber, const std::string &pstrMTSServer,
                                             std::int16_t pintGameRange, const std::string &pstrInkrolling)
 {
+    checkArguments("ReCalculateTickets", pstrGameLocation, pstrInkrolling, pstrMTSServer);
     // Called on its own, the undo is a transaction of its own: a coded answer takes back its steps
     // and still reaches the caller as an answer.
     return platform::runInContext(platform::TransactionAttribute::NotSupported, [&] {
@@ -206,6 +233,7 @@ std::string clsDrumlink::closeInTransaction(const std::string &location, const s
                                             const std::string &logId, const std::string &inkrolling,
                                             const std::string &server)
 {
+    checkArguments("CloseGame", location, inkrolling, server);
     checkAuthority("CloseGame", location, terminal, logId, 0);
     const auto refuse = [this](const char *code) {
         if (m_objContext)
@@ -310,6 +338,7 @@ std::string clsDrumlink::VerifyGame(const std::string &pstrGameLocation, const s
     return detail::inCallTransaction([&] {
                ContextHold hold(m_objContext, platform::ObjectContext::current());
                try {
+                   checkArguments("VerifyGame", location, pstrInkrolling, pstrMTSServer);
                    checkAuthority("VerifyGame", location, pstrTerminalNum, pstrLogId, 0);
                    // Made on this machine: it joins this call's transaction, so the state stored
                    // below and the tickets it settles stand or fall together.

@@ -81,6 +81,9 @@ private:
     // active writer there of at least minimumLevel.
     void checkAuthority(const char *member, const std::string &location, const std::string &terminal,
                         const std::string &logId, int minimumLevel);
+    // Raises BadArgument under "clsMain.<member>" unless the texts keep the rules of DrumlinkCodes.h.
+    static void checkArguments(const char *member, const std::string &location, const std::string &inkrolling = "",
+                               const std::string &server = "");
     void appendDebugLine(const std::string &line);
     void sendNow(const std::string &message);
     // Inside a catch: keeps the error as the last one, votes to abort when the object holds the

@@ -12,6 +12,10 @@ namespace drumlink::detail {
 // The value of a text that holds a whole number and nothing else (blanks around it allowed).
 std::optional<long> wholeNumber(const std::string &text);
 
+// Whether the location, log-printing flag and server host texts keep the rules of the table in
+// DrumlinkCodes.h.
+bool argumentsFit(const std::string &location, const std::string &inkrolling = "", const std::string &server = "");
+
 // Runs body in the call's transaction: the one the component layer began for this call (the class
 // requires a new one), or one begun here when the object is called directly in this process.
 platform::Variant inCallTransaction(const std::function<platform::Variant()> &body);

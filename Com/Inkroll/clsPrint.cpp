@@ -13,6 +13,9 @@
 #include <vb/Conversions.h>
 
 #include <ctime>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +23,10 @@
 namespace inkroll {
 
 namespace {
+
+constexpr std::size_t kLongestLocation = 20;
+constexpr std::size_t kLongestText = 255;
+constexpr std::size_t kLongestNotes = 1000;
 
 // Most items carry this line end of their own before the CR LF every item gets, and the printer
 // and the stored files have always had both, so readers of old files see the same bytes.
@@ -92,6 +99,30 @@ std::vector<std::string> splitBalls(const std::string &text, long limit)
         parts.push_back(text.substr(start, comma - start));
         start = comma + 1;
     }
+}
+
+// The rules of the argument table in clsPrint.h. A text that breaks one is refused before anything
+// is written: a line break in it would put a line of the caller's making into the day's log.
+bool isPrintableText(std::string_view text, std::size_t longest)
+{
+    if (text.size() > longest)
+        return false;
+    for (const unsigned char c : text)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+[[noreturn]] void refuseArgument(const char *name)
+{
+    throw platform::ComError(5, "clsPrint", std::string("Invalid procedure call or argument: ") + name);
+}
+
+void checkTexts(std::initializer_list<std::pair<const char *, std::string_view>> texts)
+{
+    for (const auto &[name, text] : texts)
+        if (!isPrintableText(text, std::string_view(name) == "pstrNotes" ? kLongestNotes : kLongestText))
+            refuseArgument(name);
 }
 
 struct Settings {
@@ -173,9 +204,13 @@ void clsPrint::printCall(const char *member, const std::string &location, const 
     try {
         const std::string fileLocation = vb::Trim(location);
         // The location is a caller's text that becomes part of a file name: it must not lead out of
-        // the transaction folder.
-        if (fileLocation.find_first_of(std::string("/\0", 2)) != std::string::npos)
+        // the transaction folder, nor be empty or longer than a location's name.
+        if (fileLocation.empty() || fileLocation.size() > kLongestLocation || !isPrintableText(location, kLongestText)
+            || fileLocation.find('/') != std::string::npos || fileLocation == "." || fileLocation == "..")
             throw platform::ComError(52, "clsPrint", "Bad file name or number");
+        // Only "Y" prints; any other word does not, but it is text a station could send.
+        if (!isPrintableText(inkrolling, kLongestText))
+            refuseArgument("pstrInkrolling");
         const long number = transLogNum(location);
         AppendFile file(m_strTranslogPath + fileLocation + std::to_string(number) + ".txt");
         const bool toPrinter = inkrolling == "Y";
@@ -198,6 +233,10 @@ std::string clsPrint::PrintTrans(const std::string &pstrTransType, const std::st
                                  const std::string &pstrAmount, const std::string &pstrNotes)
 {
     printCall("PrintTrans", pstrGameLocation, pstrInkrolling, [&] {
+        checkTexts({{"pstrTransType", pstrTransType}, {"pstrTime", pstrTime}, {"pstrLogId", pstrLogId},
+                    {"pstrTerminalNum", pstrTerminalNum}, {"pstrGameNumber", pstrGameNumber},
+                    {"pstrTicketTerminal", pstrTicketTerminal}, {"pstrTicketNum", pstrTicketNum},
+                    {"pstrNumberOfGames", pstrNumberOfGames}, {"pstrAmount", pstrAmount}, {"pstrNotes", pstrNotes}});
         // Each line stands under its own heading, so a line read alone still says what it holds.
         std::string text = itemWithEnd(std::string("Term TCode") + " Time    " + "   LogId " + " Game# " +
                                        "NumOfGames " + "  Amount " + "Ticket Number");
@@ -217,7 +256,10 @@ void clsPrint::PrintWinnersHeading(const std::string &pstrGameNumber, const std:
                                    const std::string &pstrInkrolling)
 {
     printCall("PrintWinnersHeading", pstrGameLocation, pstrInkrolling,
-              [&] { return itemWithEnd("Winners for Game Number " + pstrGameNumber); });
+              [&] {
+                  checkTexts({{"pstrGameNumber", pstrGameNumber}});
+                  return itemWithEnd("Winners for Game Number " + pstrGameNumber);
+              });
 }
 
 std::string clsPrint::PrintWinners(platform::Recordset poRs, const std::string &pstrGameLocation,
@@ -228,6 +270,8 @@ std::string clsPrint::PrintWinners(platform::Recordset poRs, const std::string &
         std::string text;
         poRs.MoveFirst();
         do {
+            checkTexts({{"poRs", vb::CStr(poRs.field("terminalnum"))}, {"poRs", vb::CStr(poRs.field("seqnumber"))},
+                        {"poRs", vb::CStr(poRs.field("tickettype"))}});
             std::string line = fmt(vb::CStr(poRs.field("terminalnum")), 6) + " " +
                                fmt(vb::CStr(poRs.field("seqnumber")), 18) + " " +
                                fmt(currencyOfValue(poRs.field(std::size_t{5})), 18) + " " +
@@ -256,6 +300,9 @@ std::string clsPrint::PrintGameTotals(const std::string &pstrGameNumber, const s
                                       const std::string &pstrReEvalFlag)
 {
     printCall("PrintGameTotals", pstrGameLocation, pstrInkrolling, [&] {
+        checkTexts({{"pstrGameNumber", pstrGameNumber}, {"pstrHandle", pstrHandle}, {"pstrTicketCount", pstrTicketCount},
+                    {"pstrPaids", pstrPaids}, {"pstrPaidCount", pstrPaidCount}, {"pstrVoids", pstrVoids},
+                    {"pstrVoidCount", pstrVoidCount}, {"pstrNet", pstrNet}, {"pstrReEvalFlag", pstrReEvalFlag}});
         // A blank total stays blank: it is not the same as a total of zero.
         const auto money = [](const std::string &value) {
             return vb::Trim(value).empty() ? value : currencyOfText(value);
@@ -284,6 +331,9 @@ void clsPrint::PrintBallDraw(const std::string &pstrBallDraw, std::int16_t pintN
 {
     const std::string when = dateTimeText();
     printCall("PrintBallDraw", pstrGameLocation, pstrInkrolling, [&] {
+        checkTexts({{"pstrBallDraw", pstrBallDraw}});
+        if (pintNumOfBallsDrawn < -1 || pintNumOfBallsDrawn > 80)
+            refuseArgument("pintNumOfBallsDrawn");
         std::vector<std::string> balls = splitBalls(pstrBallDraw, pintNumOfBallsDrawn);
         const std::string sorted = SelectionSort(balls);
         return itemWithEnd("Ball Draw Order Called " + when) + itemWithEnd(pstrBallDraw) +

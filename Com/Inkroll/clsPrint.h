@@ -20,6 +20,24 @@ namespace inkroll {
 //
 // Failures are raised as ComError with the number and text of the fault and the source
 // "clsPrint.<member>".
+//
+// What each argument may hold, checked before anything is written to the file or the printer:
+//
+// | argument                                  | may hold                                            | refused with         |
+// |-------------------------------------------|-----------------------------------------------------|----------------------|
+// | pstrGameLocation                          | 1 to 20 characters once trimmed, no control         | 52 "Bad file name or |
+// |                                           | character, no '/', not "." or ".."; a location      | number"              |
+// |                                           | without a configuration row writes its file number 0|                      |
+// | pstrInkrolling                            | 0 to 255 characters, no control character; only     | 5 "Invalid procedure |
+// |                                           | exactly "Y" prints                                  |                      |
+// |                                           |                                                     | call or argument: "  |
+// |                                           |                                                     | and the argument     |
+// | pstrNotes                                 | 0 to 1000 characters, no control character          | 5                    |
+// | every other text, and the terminal,       | 0 to 255 characters, no control character (a line   | 5                    |
+// | sequence and ticket type of poRs's rows   | break would add a line of the caller's making)      |                      |
+// | pstrReEvalFlag                            | as every text; only exactly "RE" adds its line      | 5                    |
+// | pintNumOfBallsDrawn                       | -1 (every ball) to 80                               | 5                    |
+// | an amount or total                        | a number, or blank (else 13 "Type mismatch")        | 13                   |
 class clsPrint {
 public:
     clsPrint(); // reads DebugPath and TranslogPath from BallBoard.ini

@@ -24,6 +24,8 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         const std::string loc = vb::Trim(pstrGameLocation);
         if (!detail::isSafeLocationName(loc))
             throw platform::ComError(codes::kNoCurrentRecord, "GetCleanupConfig", codes::kNoCurrentRecordText);
+        // A location without a configuration row is refused here, before wagering is switched.
+        GetCleanupConfig(pstrGameLocation);
         core::ADOUtility ado(core::Deliverable::Purgewell);
         if (Game_On_Off(pstrGameLocation, "Y", pstrTerminalNumber, pstrLogId, pstrInkrolling) != 0)
             return "-3";

@@ -14,4 +14,24 @@ inline constexpr const char *kNoCurrentRecordText =
 // A delete took other rows than its copy put in the archive: nothing is kept.
 inline constexpr long kCountsDiffer = platform::vbObjectError + 513;
 
+// What each argument the game manager console hands the day-end server may hold. A value outside
+// its rule is answered with the member's own code, or refused with the error given, before anything
+// is written; either way the call leaves the database as it was.
+//
+// | argument            | members                          | may hold                                  | otherwise        |
+// |---------------------|----------------------------------|-------------------------------------------|------------------|
+// | pstrGameLocation    | every member                     | 1 to 20 characters, none a control        | kNoCurrentRecord |
+// |                     |                                  | character, naming its keno_game_config    | (Game_On_Off: -1)|
+// |                     |                                  | row; letters, digits, '-', '_' where it   |                  |
+// |                     |                                  | names a file (EndOfDay, off-site archive) |                  |
+// | pstrTerminalNumber  | CleanTrans, StartDay,            | digits within a Long, a keno_terminal_    | "-1"; Game_On_Off|
+// |                     | Game_On_Off, EndOfDay            | config row of the location                | -2; EndOfDay "-3"|
+// | pstrLogId           | the same                         | digits within a Long, an active keno_     | the same         |
+// |                     |                                  | writer of the location                    |                  |
+// | pstrValue           | Game_On_Off                      | "Y" or "N"                                | -1               |
+// | pstrInkrolling      | Game_On_Off, EndOfDay            | as the log printer takes it (no control   | the printer's    |
+// |                     |                                  | character, at most 255 characters)        | error, raised    |
+// | pstrReportsServer,  | CleanTrans, StartDay, EndOfDay,  | anything: takes no part                   |                  |
+// | the unused others   | EndOfShift, MonthlySummary       |                                           |                  |
+
 } // namespace purgewell::codes

@@ -143,7 +143,7 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
 
     const auto terminalNumber = detail::wholeNumber(terminal);
     const auto logNumber = detail::wholeNumber(logId);
-    if (!terminalNumber || !logNumber)
+    if (!terminalNumber || !logNumber || !detail::isStationAndWriter(ado, location, *terminalNumber, *logNumber))
         return "-1";
     if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
                        "t_stamp_time, logid, shift) values (?, ?, ?, ?, ?, ?, ?)",

@@ -1,5 +1,6 @@
 #include "clsPurgewell.h"
 
+#include "PurgewellCodes.h"
 #include "purgewell_frame_p.h"
 #include "purgewell_p.h"
 
@@ -39,6 +40,8 @@ void clsPurgewell::raiseFailedStatement(const core::ADOUtility &ado)
 
 void clsPurgewell::GetCleanupConfig(const std::string &location)
 {
+    if (!detail::isLocationText(location))
+        throw platform::ComError(codes::kNoCurrentRecord, "GetCleanupConfig", codes::kNoCurrentRecordText);
     core::ADOUtility ado(core::Deliverable::Purgewell);
     platform::Recordset rs = ado.OpenClientRecordSet(
         "select LatePayLimit, OffSiteArchive, TransLogNum, DaysBeforeArchive from keno_game_config "
@@ -69,12 +72,17 @@ std::int16_t clsPurgewell::Game_On_Off(const std::string &pstrGameLocation, cons
         const std::string note = enabling ? "Wagering Enabled" : "Wagering Disabled";
 
         core::ADOUtility ado(core::Deliverable::Purgewell);
-        if (ado.ExecuteSQL("update keno_game_config set ShutdownGame = ? where GameLocation = ?",
-                           {pstrValue, pstrGameLocation}))
+        // A location without a configuration row has no switch to store: its audit row would name
+        // a location that does not exist.
+        long switched = 0;
+        if (!detail::isLocationText(pstrGameLocation)
+            || ado.ExecuteSQL("update keno_game_config set ShutdownGame = ? where GameLocation = ?",
+                              {pstrValue, pstrGameLocation}, nullptr, switched)
+            || switched == 0)
             return -1;
         const auto terminal = detail::wholeNumber(pstrTerminalNumber);
         const auto logId = detail::wholeNumber(pstrLogId);
-        if (!terminal || !logId)
+        if (!terminal || !logId || !detail::isStationAndWriter(ado, pstrGameLocation, *terminal, *logId))
             return -2;
         if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
                            "t_stamp_time, logid, notes) values (?, ?, ?, ?, ?, ?, ?)",

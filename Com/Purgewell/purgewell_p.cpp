@@ -69,6 +69,28 @@ std::optional<long long> wholeNumber(const std::string &text)
     return value;
 }
 
+bool isStationAndWriter(core::ADOUtility &ado, const std::string &location, long long terminal, long long logId)
+{
+    return ado.OpenClientRecordSet("select TerminalNum from keno_terminal_config where GameLocation = ? and TerminalNum = ?",
+                                   {location, terminal})
+               .RecordCount()
+        > 0
+        && ado.OpenClientRecordSet("select LogId from keno_writer where GameLocation = ? and LogId = ? and Active = 'A'",
+                                   {location, logId})
+               .RecordCount()
+        > 0;
+}
+
+bool isLocationText(const std::string &location)
+{
+    if (location.empty() || location.size() > 20)
+        return false;
+    for (const unsigned char c : location)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
 bool isSafeLocationName(const std::string &location)
 {
     if (location.empty())

@@ -2,6 +2,7 @@
 
 // Helpers the members of clsPurgewell share; nothing outside this folder includes this file.
 
+#include <core/ADOUtility.h>
 #include <component/Variant.h>
 
 #include <cstdint>
@@ -26,6 +27,13 @@ std::string daysBeforeNow(int days);
 
 // A terminal number or log id as a bound number; none when the text is not a whole number.
 std::optional<long long> wholeNumber(const std::string &text);
+
+// Whether the terminal and the log id a caller names are a station and an active writer of the
+// location: the rows the day-end methods write name them.
+bool isStationAndWriter(core::ADOUtility &ado, const std::string &location, long long terminal, long long logId);
+
+// Whether a location's text keeps its rule: 1 to 20 characters, none a control character.
+bool isLocationText(const std::string &location);
 
 // Whether a location may become part of a file name or a script argument: letters, digits, "-"
 // and "_" only, as the site set-up allows.

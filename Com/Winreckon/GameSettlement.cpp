@@ -304,11 +304,23 @@ std::int16_t clsWinreckon::AggregateWinCheck(std::int32_t game)
 
 // ---- Big wins ------------------------------------------------------------------------------------
 
+namespace {
+
+[[noreturn]] void refuseArgument()
+{
+    throw platform::ComError(codes::BadArgument, "clsWinreckon",
+                             std::string(codes::kFailurePrefix) + "  " + codes::kBadArgumentText);
+}
+
+} // namespace
+
 std::int16_t clsWinreckon::InsertKenoBigWins(const std::string &location, const std::string &pstrGameNumber)
 {
     try {
         return static_cast<std::int16_t>(
             platform::runInContext(platform::TransactionAttribute::Required, [&] {
+                if (!detail::isLocationText(location) || !detail::isGameNumberText(vb::Trim(pstrGameNumber)))
+                    refuseArgument();
                 // Called on its own, the object loads the location's limit first: a threshold of 0
                 // would make every winner a big win.
                 if (m_configuredLocation != vb::Trim(location)) {
@@ -489,6 +501,18 @@ std::string clsWinreckon::PrintGameResults(const std::string &location, const st
 {
     try {
         platform::runInContext(platform::TransactionAttribute::Required, [&] {
+            // The results go to the day's log and its printer: nothing is printed that no station sends.
+            if (!detail::isLocationText(location) || !detail::isInkrollingFlag(pstrInkrolling)
+                || !detail::isGameNumberText(pstrGameNumber) || !detail::isBallDrawText(pstrBallsDrawnUnsorted)
+                || !detail::isServerText(pstrMTSServer) || pintBallsDrawnPerGame < 1 || pintBallsDrawnPerGame > 80
+                || (pstrReEvalFlag != "" && pstrReEvalFlag != "RE"))
+                refuseArgument();
+            if (m_ado.OpenClientRecordSet("select GameLocation from keno_game_config where GameLocation = ?", {location})
+                    .RecordCount()
+                == 0)
+                throw platform::ComError(codes::NoGameConfiguration, "clsWinreckon",
+                                         "PopulateGameConfiguration: Could not find the Game Configuration "
+                                         " for location " + location + ".");
             GameResults results = gatherGameResults(location, pstrGameNumber);
             // Printed once the caller's work is durable; a failure then still reaches the caller.
             platform::afterCommit([=] {

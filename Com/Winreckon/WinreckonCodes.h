@@ -31,6 +31,7 @@ inline constexpr long SpecialTypeDisagrees = -23;
 inline constexpr long AlreadyVerified = -24;         // a second verification of one game
 inline constexpr long NoGameConfiguration = -25;     // zero limits would cap every win to nothing
 inline constexpr long NotAStationOrWriter = -26;     // the caller's terminal or log id
+inline constexpr long BadArgument = -27;             // an argument no station sends (see below)
 
 // Every failure's description begins with this, then two blanks and the code's text.
 inline constexpr const char *kFailurePrefix =
@@ -43,5 +44,33 @@ inline constexpr const char *kNotAStationText =
     "The terminal is not a station of this location.  Calculate tickets failed.";
 inline constexpr const char *kNotAWriterText =
     "The log id is not an active writer of this location.  Calculate tickets failed.";
+
+inline constexpr const char *kBadArgumentText = "An argument is not one a station sends.  Calculate tickets failed.";
+inline constexpr const char *kGameRangeText =
+    "The game range is not the location's own.  Calculate tickets failed.";
+
+// What each argument of the members callers reach may hold. Every rule is checked before the member
+// reads or writes anything; a refusal is raised with the number and text given, and nothing is written.
+//
+// | argument                         | members                   | may hold                                      | refused with |
+// |----------------------------------|---------------------------|-----------------------------------------------|--------------|
+// | pstrGameLocation                 | all                       | 1 to 20 characters, none a control character  | -27          |
+// |                                  | all                       | names the location's keno_game_config row     | -25 (-26 when|
+// |                                  |                           |                                               | the caller is|
+// |                                  |                           |                                               | checked first)|
+// | pstrTerminalNumber               | (Re)CalculateTickets      | digits (blanks around), within a Long; a      | -26          |
+// |                                  |                           | keno_terminal_config row of the location      |              |
+// | pstrLogId                        | (Re)CalculateTickets      | digits within a Long; an active keno_writer   | -26          |
+// |                                  |                           | of the location                               |              |
+// | pstrMTSServer                    | all that take it          | 0 to 255 characters: letters, digits, '.',    | -27          |
+// |                                  |                           | '-', '_', ':', '[', ']' (a host, or host:port)|              |
+// | pintGameRange                    | (Re)CalculateTickets      | the location's own GameRange                  | -27 (kGameRangeText) |
+// | pstrInkrolling                   | all that take it          | "Y", "N" or ""                                | -27          |
+// | pintGameNumber                   | ReCalculateTickets        | any: takes no part                            |              |
+// | pstrGameNumber                   | PrintGameResults,         | 1 to 10 digits, within a Long                 | -27          |
+// |                                  | InsertKenoBigWins         |                                               |              |
+// | pstrBallsDrawnUnsorted           | PrintGameResults          | 1 to 80 numbers of 1 to 80, joined by ","     | -27          |
+// | pintBallsDrawnPerGame            | PrintGameResults          | 1 to 80                                       | -27          |
+// | pstrReEvalFlag                   | PrintGameResults          | "" or "RE"                                    | -27          |
 
 } // namespace winreckon::codes

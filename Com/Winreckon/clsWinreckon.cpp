@@ -156,6 +156,13 @@ std::vector<std::string> clsWinreckon::joinOnIndexes(const std::vector<std::stri
 
 void clsWinreckon::checkCaller(Calculation &calc)
 {
+    // The game range decides which game is verified: another than the location's own would settle
+    // another game's tickets against its draw.
+    const platform::Recordset range =
+        m_ado.OpenClientRecordSet("select GameRange from keno_game_config where GameLocation = ?", {calc.location});
+    if (range.RecordCount() == 1 && !range.field(std::size_t{0}).isNull()
+        && vb::CLng(range.field(std::size_t{0})) != calc.gameRange)
+        throw CalculationFailure{codes::BadArgument, codes::kGameRangeText};
     // The terminal and the log id are written into the game's rows: they must name a station and
     // an active writer of this location, checked here rather than believed.
     const auto terminal = wholeNumber(calc.terminalText);
@@ -178,6 +185,10 @@ void clsWinreckon::setUp(Calculation &calc)
 {
     calc.startDate = detail::currentDateText();
     calc.startTime = detail::currentTimeText();
+    // Texts no station sends are refused before the first statement.
+    if (!detail::isLocationText(calc.location) || !detail::isServerText(calc.server)
+        || !detail::isInkrollingFlag(calc.inkrolling))
+        throw CalculationFailure{codes::BadArgument, ""};
 
     // Calculations of one location run one after the other: the first statement takes the
     // location's configuration row (on SQLite the transaction holds the write lock already), so a

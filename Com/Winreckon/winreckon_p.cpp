@@ -8,6 +8,8 @@
 
 #include <syslog.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -48,6 +50,7 @@ std::string failureText(long code)
     case SpecialTypeDisagrees:
         return "Special Type does not agree with wager type.  Look in c:\\debug\\badtickets.txt for ticket number.";
     case AlreadyVerified: return "This game has already been verified.  Calculate tickets failed.";
+    case BadArgument: return kBadArgumentText;
     default: return "";
     }
 }
@@ -55,6 +58,47 @@ std::string failureText(long code)
 } // namespace codes
 
 namespace detail {
+
+bool isLocationText(std::string_view text)
+{
+    return !text.empty() && text.size() <= 20
+        && std::none_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+bool isServerText(std::string_view text)
+{
+    return text.size() <= 255 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+               return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+           });
+}
+
+bool isInkrollingFlag(std::string_view text) { return text.empty() || text == "Y" || text == "N"; }
+
+bool isGameNumberText(std::string_view text)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    return std::stoll(std::string(text)) <= 2147483647LL;
+}
+
+bool isBallDrawText(std::string_view text)
+{
+    int balls = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view ball = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (ball.empty() || ball.size() > 2 || ball.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        const int number = std::stoi(std::string(ball));
+        if (number < 1 || number > 80 || ++balls > 80)
+            return false;
+        if (comma == std::string_view::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
 
 std::int64_t winCents(double amount)
 {

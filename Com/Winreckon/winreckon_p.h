@@ -61,6 +61,13 @@ void printTransactionLine(std::int32_t game, const std::string &code, const std:
                           const std::string &logId, const std::string &inkrolling, const std::string &server,
                           const std::string &notes);
 
+// The shape rules of the argument table in WinreckonCodes.h: whether a caller's text keeps them.
+bool isLocationText(std::string_view text);      // 1 to 20 characters, no control character
+bool isServerText(std::string_view text);        // 0 to 255 of letters, digits, '.', '-', '_', ':', '[', ']'
+bool isInkrollingFlag(std::string_view text);    // "Y", "N" or ""
+bool isGameNumberText(std::string_view text);    // 1 to 10 digits within a Long
+bool isBallDrawText(std::string_view text);      // 1 to 80 numbers of 1 to 80 joined by ","
+
 // A line in the system log: the server runs unattended and shows no dialogs.
 void notice(const std::string &text);
 // Tests catch the lines instead; an empty sink sends them to the system log again.

@@ -276,8 +276,14 @@ platform::Recordset ADOUtility::reportQueryFailure(const platform::ComError &err
         return platform::Recordset();
     }
     const bool networkDown = error.number() == kErrorFail && showsNetworkText(m_deliverable);
+    if (!networkDown)
+        throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet", error.description());
+    // A missing or broken data-source file is no network fault: the operator's text stays, and
+    // the cause follows it, so that nobody reboots a station whose file is what needs mending.
+    const bool setUpFault = error.source() == kDataSourceErrorSource;
     throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet",
-                             networkDown ? kNetworkDownText : error.description());
+                             setUpFault ? std::string(kNetworkDownText) + "  " + error.description()
+                                        : std::string(kNetworkDownText));
 }
 
 std::optional<std::int64_t> ADOUtility::InsertReturningKey(const std::string &insertStatement,

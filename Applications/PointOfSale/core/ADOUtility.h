@@ -39,7 +39,8 @@ enum class Deliverable {
 // Pulsewatch shows the description through the message callback. OpenClientRecordSet raises
 // ComError(number, "ADOUtility.OpenClientRecordSet", description), where drawhall, Purgewell,
 // Drumlink and Vaultkeeper replace the description of E_FAIL (the database cannot be reached) by
-// kNetworkDownText; Pulsewatch shows the description instead and returns an empty recordset.
+// kNetworkDownText (followed by the cause when the data-source file is missing or broken, which
+// no network check mends); Pulsewatch shows the description instead and returns an empty recordset.
 class ADOUtility {
 public:
     static constexpr const char *kNetworkDownText =

@@ -23,7 +23,6 @@ namespace core {
 
 namespace {
 
-constexpr const char *kSource = "DataSource";
 constexpr const char *kDefaultBusyTimeoutMs = "10000";
 
 using KeyList = std::vector<std::pair<std::string, std::string>>; // in the order written
@@ -137,11 +136,20 @@ std::string buildConnectionString(const KeyList &keys)
     return text;
 }
 
+// A data source that cannot be read is the site's set-up, not the network: the text says what is
+// missing and where, so that whoever sees it knows which file to put back or mend.
+[[noreturn]] void sourceFault(const std::string &text)
+{
+    throw platform::ComError(kErrorFail, kDataSourceErrorSource, text);
+}
+
 [[noreturn]] void sourceNotFound(const std::string &name)
 {
-    throw platform::ComError(kErrorFail, kSource,
-                             "[unixODBC][Driver Manager]Data source name not found and no default "
-                             "driver specified (" + name + ")");
+    const std::filesystem::path given(name);
+    if (given.is_absolute())
+        sourceFault("The data-source file " + name + " does not exist (nor " + name + ".dsn).");
+    sourceFault("There is no data-source file " + name + " (nor " + name + ".dsn, in any case) in the folder "
+                + dataSourceFolder().string() + ".");
 }
 
 bool isRegularFile(const std::filesystem::path &path)
@@ -180,7 +188,7 @@ KeyList readOdbcSection(const std::filesystem::path &path)
 {
     std::ifstream in(path);
     if (!in)
-        sourceNotFound(path.filename().string());
+        sourceFault("The data-source file " + path.string() + " cannot be read.");
     KeyList keys;
     bool inOdbc = false;
     std::string line;
@@ -306,7 +314,7 @@ DataSource resolveUncached(const std::string &connectionString, std::filesystem:
     DataSource source;
     if (const auto *fileDsn = findKey(given, "FILEDSN")) {
         if (fileDsn->empty())
-            sourceNotFound("FILEDSN");
+            sourceFault("The connection string names no data-source file (FILEDSN is empty).");
         file = findDataSourceFile(*fileDsn);
         identity = fileIdentity(file);
         keys = readOdbcSection(file);
@@ -323,7 +331,8 @@ DataSource resolveUncached(const std::string &connectionString, std::filesystem:
 
     const auto *driver = findKey(keys, "Driver");
     if (!driver && !findKey(keys, "DSN"))
-        sourceNotFound(source.displayName);
+        sourceFault(file.empty() ? "The connection string names no Driver."
+                                 : "The data-source file " + file.string() + " names no Driver in its [ODBC] section.");
     source.dialect = dialectOfDriver(driver ? *driver : "");
 
     if (source.dialect == Dialect::SQLite) {

@@ -33,9 +33,12 @@ struct DataSource {
 std::filesystem::path dataSourceFolder();
 
 // Resolves "FILEDSN=KENO.DSN" (any case, with or without ".dsn", or an absolute path) by reading the
-// file's [ODBC] keys, and passes any other connection string through. Raises ComError E_FAIL when
-// the file is missing or unreadable, as the driver manager did for a missing source.
+// file's [ODBC] keys, and passes any other connection string through. Raises ComError E_FAIL with
+// the source kDataSourceErrorSource when the file is missing, unreadable or names no driver, as the
+// driver manager did for a missing source; the description names the file or folder.
 DataSource resolveDataSource(const std::string &connectionString);
+
+inline constexpr const char *kDataSourceErrorSource = "DataSource";
 
 // The E_FAIL number the old data layer gave for a source that could not be reached.
 inline constexpr long kErrorFail = -2147467259L;               // &H80004005

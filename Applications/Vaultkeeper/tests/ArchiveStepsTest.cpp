@@ -171,12 +171,13 @@ public:
             exec(dsn, "INSERT INTO " + table + " (TerminalNum, SeqNumber, GameLocation) VALUES (3, ?, '12')", {seq});
     }
 
-    void logRow(const std::string &day, long long archivedTrans, long long zipSize, bool confirmed = false)
+    void logRow(const std::string &day, long long archivedTrans, long long zipSize, bool confirmed = false,
+                const std::string &location = "12")
     {
         exec(kLog,
              "INSERT INTO keno_archive_logging (trans_date_of_record, gamelocation, loc_zip_size, rem_zip_size, "
-             "loc_keno_archived_trans) VALUES (?, '12', ?, ?, ?)",
-             {day, zipSize, confirmed ? platform::Variant(zipSize) : platform::Variant(), archivedTrans});
+             "loc_keno_archived_trans) VALUES (?, ?, ?, ?, ?)",
+             {day, location, zipSize, confirmed ? platform::Variant(zipSize) : platform::Variant(), archivedTrans});
     }
 
     testsupport::TestDatabase db;
@@ -273,6 +274,36 @@ TEST_F(ArchiveSteps, RemConfirmsAMatchingZipAndStartsUnzip)
     ASSERT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Completed);
     EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE notes = 'Zip File size problems'").RecordCount(), 2);
     EXPECT_EQ(scriptsStarted(1), "unzip.bat " + transfer.string() + " 12\n");
+}
+
+// The zip is named by "loc" after its whole location, so rem reads the location back from the
+// whole name before ".zip", whatever its length.
+TEST_F(ArchiveSteps, RemTakesTheLocationFromTheZipsWholeName)
+{
+    const struct {
+        const char *zip;
+        const char *location;
+    } cases[] = {{"MAIN.zip", "MAIN"}, {"12.zip", "12"}, {" BE.zip.old", "BE"}, {"Site_7.zip", "Site_7"}};
+    std::string expectedStarts;
+    std::size_t runs = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zip);
+        exec(kLog, "DELETE FROM keno_archive_logging");
+        for (const fs::directory_entry &file : fs::directory_iterator(transfer))
+            if (file.is_regular_file())
+                fs::remove(file.path());
+        logRow("2026-12-11", 5, 4, false, c.location);
+        logRow("2026-12-11", 5, 4, false, "M"); // a location the zip's name begins with
+        writeText(transfer / c.zip, "1234");
+
+        ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed);
+        EXPECT_EQ(readText(serverErrors()), "");
+        const platform::Recordset rows = query(kLog, "SELECT gamelocation FROM keno_archive_logging WHERE rem_zip_size = 4");
+        ASSERT_EQ(rows.RecordCount(), 1);
+        EXPECT_EQ(rows.rows()[0][0].text(), c.location);
+        expectedStarts += "unzip.bat " + transfer.string() + " " + c.location + "\n";
+        EXPECT_EQ(scriptsStarted(++runs), expectedStarts);
+    }
 }
 
 TEST_F(ArchiveSteps, RemNotesWhatDoesNotMatchAndStartsNothing)

@@ -223,6 +223,46 @@ TEST_F(DrumlinkTest, OnlyAnActiveWriterAtAMasterStationOfTheLocationMayClose)
     }
 }
 
+// A text no console sends is refused before anything is read, written or sent to the board.
+TEST_F(DrumlinkTest, ArgumentsOutsideTheirRulesAreRefusedAndNothingChanges)
+{
+    const std::string nul("A1\0", 3);
+    const struct {
+        const char *name;
+        const char *member;
+        platform::VariantList arguments;
+    } cases[] = {
+        {"close at a location with a NUL", "CloseGame", {nul, "5", "7", "N"}},
+        {"close at an empty location", "CloseGame", {"", "5", "7", "N"}},
+        {"close at an over-long location", "CloseGame", {std::string(21, 'A'), "5", "7", "N"}},
+        {"close at a location with the board's field mark", "CloseGame", {"A1~", "5", "7", "N"}},
+        {"close with a NUL in the log-printing flag", "CloseGame", {"A1", "5", "7", std::string("Y\0", 2)}},
+        {"close with another log-printing word", "CloseGame", {"A1", "5", "7", "yes"}},
+        {"close naming a server with a blank", "CloseGame", {"A1", "5", "7", "N", "a host"}},
+        {"close naming an over-long server", "CloseGame", {"A1", "5", "7", "N", std::string(256, 'h')}},
+        {"verification naming a server with a NUL", "VerifyGame", {"A1", "5", "7", std::string("h\0", 2), 999, false, "N"}},
+        {"edit with a line break in the log-printing flag", "Edit", {"A1", "7", "5", "", "999", "N\n"}},
+        {"configuration of a location with a NUL", "PopulateGameConfig", {nul}},
+        {"last ball of a location with a line break", "GetLastBallCalled", {"A1\n", 40, 1}},
+        {"recalculation naming a server with a semicolon", "ReCalculateTickets", {"A1", "5", "7", 40, "h;x", 999, "N"}},
+    };
+    openGame(40);
+    m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL)");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Raised raised = raisedBy([&] { platform::CreateObject("prjDrumlink.clsDrumlink")->call(c.member, c.arguments); });
+        EXPECT_EQ(raised.number, codes::BadArgument.number) << raised.description;
+        EXPECT_EQ(raised.description, codes::BadArgument.text);
+        EXPECT_EQ(raised.source, std::string("clsMain.") + c.member);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status IS NULL"), 1);
+        EXPECT_TRUE(transTypes().empty());
+    }
+    // A ball entered with a flag no console sends is not taken.
+    EXPECT_EQ(platform::CreateObject("prjDrumlink.clsDrumlink")->call("DrawBall", {3, "A1", "7", "5", 1, "N\r\nx"}),
+              platform::Variant(false));
+    EXPECT_TRUE(transTypes().empty());
+}
+
 TEST_F(DrumlinkTest, TheCloseLogLivesInTheDebugFolderAndAMissingFolderFailsTheClose)
 {
     openGame(40);

@@ -177,6 +177,54 @@ TEST_F(InkrollPrint, AnAmountThatIsNoNumberFailsTheCallAndLeavesNoHalfWrittenLin
     EXPECT_TRUE(jobs().empty());
 }
 
+// A caller's text is printed only as a station would send it: a line break would add a line of
+// the caller's making to the day's log, a NUL cut it short on the printer, an over-long text fill
+// the log. Each is refused with its number before anything reaches the file or the printer.
+TEST_F(InkrollPrint, ArgumentsOutsideTheirRulesAreRefusedAndNothingIsPrinted)
+{
+    const std::string nul("Y\0", 2);
+    const platform::Recordset forgedWinner(
+        {"terminalnum", "seqnumber", "absgamenumber", "numberofgames", "tickettype", "won", "total"},
+        {{12, 1234, 1, 1, "S\r\nForged", 5, 5}});
+    const struct {
+        const char *name;
+        std::function<void()> call;
+        long number;
+    } cases[] = {
+        {"notes with a line break",
+         [] { clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "A1", "Y", "15", "12", "1234", "1", "2",
+                                    "ok\r\n  12 PT    14:22:08     7     15      1       $9,999.00 1234"); },
+         5},
+        {"notes of 1001 characters",
+         [] { clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "A1", "Y", "", "", "", "", "", std::string(1001, 'n')); },
+         5},
+        {"trans type with a NUL", [] { clsPrint().PrintTrans(std::string("CT\0x", 4), "14:22:07", "7", "12", "A1", "Y"); }, 5},
+        {"log id of 256 characters", [] { clsPrint().PrintTrans("CT", "14:22:07", std::string(256, '7'), "12", "A1", "Y"); }, 5},
+        {"inkrolling with a NUL", [nul] { clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "A1", nul); }, 5},
+        {"inkrolling with a line break", [] { clsPrint().PrintDrawerReport("A1", "Y\n"); }, 5},
+        {"empty location", [] { clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "", "Y"); }, 52},
+        {"location of 21 characters", [] { clsPrint().PrintTrans("CT", "14:22:07", "7", "12", std::string(21, 'A'), "Y"); }, 52},
+        {"location with a line break", [] { clsPrint().PrintDrawerReport("A1\n", "Y"); }, 52},
+        {"location ..", [] { clsPrint().PrintDrawerReport("..", "Y"); }, 52},
+        {"heading with a line break", [] { clsPrint().PrintWinnersHeading("15\r\nx", "A1", "Y"); }, 5},
+        {"winner's row with a line break", [forgedWinner] { clsPrint().PrintWinners(forgedWinner, "A1", "Y"); }, 5},
+        {"totals with a line break",
+         [] { clsPrint().PrintGameTotals("15", "1", "1", "0", "0", "0", "0", "1\n", "A1", "Y"); }, 5},
+        {"totals' flag with a NUL",
+         [] { clsPrint().PrintGameTotals("15", "1", "1", "0", "0", "0", "0", "1", "A1", "Y", std::string("RE\0", 3)); }, 5},
+        {"ball draw with a line break", [] { clsPrint().PrintBallDraw("1,2\r\n3", 3, "A1", "Y"); }, 5},
+        {"balls drawn beyond 80", [] { clsPrint().PrintBallDraw("1,2,3", 81, "A1", "Y"); }, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ComError error = raised(c.call);
+        EXPECT_EQ(error.number(), c.number) << error.description();
+        for (const auto &file : std::filesystem::directory_iterator(m_home / "translog"))
+            EXPECT_EQ(std::filesystem::file_size(file.path()), 0u) << file.path();
+        EXPECT_TRUE(jobs().empty());
+    }
+}
+
 TEST_F(InkrollPrint, FoldersComeFromTheIniFileAndAMissingFolderFailsEveryCallBeforeAnyPrinting)
 {
     const std::filesystem::path elsewhere = m_home / "elsewhere";

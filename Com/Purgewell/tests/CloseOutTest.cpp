@@ -163,7 +163,7 @@ TEST_F(PurgewellTest, CloseOutsOfTwoLocationsLeaveEachOthersRowsAlone)
     EXPECT_EQ(count("select count(*) from keno_trans_log where GameLocation = 'B2'"), bRows);
     EXPECT_EQ(count("select count(*) from keno_archived_trans where GameLocation = 'B2'"), 0);
 
-    EXPECT_EQ(code("CleanTrans", {"3", "5", "", "B2"}), "0");
+    EXPECT_EQ(code("CleanTrans", {"3", "6", "", "B2"}), "0");
     EXPECT_EQ(count("select count(*) from keno_archived_trans where GameLocation = 'B2'"), bRows + 1);
     EXPECT_EQ(text("select absGameNumber from keno_trans_log where GameLocation = 'B2'"), "900");
     EXPECT_EQ(text("select absGameNumber from keno_trans_log where GameLocation = 'A1'"), "4410");

@@ -62,6 +62,17 @@ public:
                   "DaysBeforeArchive, GamesNotArchived, Inkrolling) values (?, 'N', 30, 'N', 41, 7, 100, 'N')",
                   {location});
         m_db.exec("insert into keno_shift (GameLocation, Shift) values (?, ?)", {location, shift});
+        // The console's station and its manager, named by the calls of the tests: terminal 2 and
+        // writer 5 are the first location's, 3 and 6 the next one's (each names one row of the site).
+        for (const int terminal : {2, 3})
+            m_db.exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) select ?, ?, "
+                      "'A', 'W' where not exists (select 1 from keno_terminal_config where GameLocation = ? or "
+                      "TerminalNum = ?)",
+                      {terminal, location, location, terminal});
+        for (const int logId : {5, 6})
+            m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation) select ?, 400, 'A', ? "
+                      "where not exists (select 1 from keno_writer where GameLocation = ? or LogId = ?)",
+                      {logId, location, location, logId});
     }
 
     // A script that writes each argument on a line of <script>.args once it has run.

@@ -107,8 +107,7 @@ namespace {
 // A busy day: old settled tickets to archive, a day of log rows, and stations selling on.
 void arrangeBusyDay(PurgewellTest &t, int tickets)
 {
-    t.m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) "
-                "values (5, 200, 'A', 'A1', 12)");
+    t.m_db.exec("update keno_writer set SecurityLevel = 200, TerminalNum = 12 where LogId = 5");
     for (int seq = 1; seq <= tickets; ++seq) {
         t.ticket(seq, seq % 3 == 0 ? platform::Variant() : platform::Variant("P"), {0, 0, 0});
         t.archivedSale(seq, "2026-11-01");

@@ -83,8 +83,16 @@ TEST_F(ADOUtilityTest, UnreachableSourceIsReportedByEveryStyleAndNeverPassesForS
     // A missing data-source file, and one naming a server that is not running.
     writeDsn("DEAD.DSN", "[ODBC]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort="
                              + std::to_string(testsupport::freeTcpPort()) + "\nDatabase=keno\nUsername=keno\n");
+    const std::string networkDown = "Appears the network is down.  You should check your connection and reboot "
+                                    "your computer.  If the Automated Ball Blower is in use, the blower must be "
+                                    "powered down.";
+    // A missing file is no network fault: every style names the file and the folder it was looked
+    // for in; the stations that show the network text keep it and add that cause.
+    const std::string missing = "There is no data-source file NOSUCH.DSN (nor NOSUCH.DSN.dsn, in any case) in the "
+                                "folder " + db.dsnFolder().string() + ".";
     for (const std::string dsn : {"FILEDSN=NOSUCH.DSN", "FILEDSN=DEAD.DSN"}) {
         SCOPED_TRACE(dsn);
+        const bool fileMissing = dsn == "FILEDSN=NOSUCH.DSN";
         const struct {
             Deliverable deliverable;
             bool executeRaises;
@@ -118,12 +126,12 @@ TEST_F(ADOUtilityTest, UnreachableSourceIsReportedByEveryStyleAndNeverPassesForS
                 EXPECT_EQ(e.number(), kEFail);
                 EXPECT_EQ(e.source(), "ADOUtility.OpenClientRecordSet");
                 if (c.networkText) {
-                    EXPECT_EQ(e.description(),
-                              "Appears the network is down.  You should check your connection and reboot "
-                              "your computer.  If the Automated Ball Blower is in use, the blower must be "
-                              "powered down.");
+                    EXPECT_EQ(e.description(), fileMissing ? networkDown + "  " + missing : networkDown);
                 } else {
                     EXPECT_EQ(e.description().find("Appears the network"), std::string::npos);
+                    if (fileMissing) {
+                        EXPECT_EQ(e.description(), missing);
+                    }
                 }
                 EXPECT_FALSE(e.description().empty());
             }
@@ -135,7 +143,40 @@ TEST_F(ADOUtilityTest, UnreachableSourceIsReportedByEveryStyleAndNeverPassesForS
         pulsewatch.setMessageCallback([&](const std::string &text) { messages.push_back(text); });
         EXPECT_TRUE(pulsewatch.ExecuteSQL("delete from scratch_item"));
         EXPECT_EQ(pulsewatch.OpenClientRecordSet("select * from scratch_item").RecordCount(), 0);
-        EXPECT_EQ(messages.size(), 2u);
+        ASSERT_EQ(messages.size(), 2u);
+        if (fileMissing) {
+            EXPECT_EQ(messages, std::vector<std::string>(2, missing));
+        }
+    }
+}
+
+// What is wrong with a data source is said with the file it concerns, so that the site's
+// administrator knows which file to put back or mend.
+TEST_F(ADOUtilityTest, DataSourceFaultsNameTheFile)
+{
+    writeDsn("NODRIVER.DSN", "[ODBC]\nDatabase=keno.db\n");
+    const std::string absent = (db.homeFolder() / "elsewhere" / "KENO.DSN").string();
+    const struct {
+        std::string dsn;
+        std::string description;
+    } cases[] = {
+        {"FILEDSN=" + absent, "The data-source file " + absent + " does not exist (nor " + absent + ".dsn)."},
+        {"FILEDSN=NODRIVER.DSN",
+         "The data-source file " + (db.dsnFolder() / "NODRIVER.DSN").string() + " names no Driver in its [ODBC] section."},
+        {"FILEDSN=", "The connection string names no data-source file (FILEDSN is empty)."},
+        {"Database=keno.db", "The connection string names no Driver."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dsn);
+        ADOUtility ado(Deliverable::Winreckon);
+        ado.DSN(c.dsn);
+        try {
+            ado.OpenClientRecordSet("select * from scratch_item");
+            ADD_FAILURE() << "no error raised";
+        } catch (const ComError &e) {
+            EXPECT_EQ(e.number(), kEFail);
+            EXPECT_EQ(e.description(), c.description);
+        }
     }
 }
 
@@ -455,7 +496,8 @@ TEST_F(ADOUtilityTest, DataSourceFileReplacedOrRemovedCountsFromTheNextStatement
         ADD_FAILURE() << "a removed data-source file still served";
     } catch (const ComError &error) {
         EXPECT_EQ(error.number(), kEFail);
-        EXPECT_NE(error.description().find("Data source name not found"), std::string::npos) << error.description();
+        EXPECT_EQ(error.description(), "There is no data-source file KENO.DSN (nor KENO.DSN.dsn, in any case) in the "
+                                       "folder " + db.dsnFolder().string() + ".");
     }
     std::ofstream(db.dsnFile()) << original;
     EXPECT_EQ(rows(), 1);

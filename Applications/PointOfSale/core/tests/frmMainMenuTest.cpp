@@ -182,6 +182,23 @@ TEST_F(StartUp, ARequiredColumnWithoutValueIsShownAndTheStartUpGoesOn)
     EXPECT_EQ(core::g_intBallBlowerPort, 3);
 }
 
+// Without its data-source file the station's database is out of reach, but the network is not to
+// blame: the message keeps the operator's text and names the file missing and where it was sought.
+TEST_F(StartUp, WithoutItsDataSourceFileTheMessageNamesTheFile)
+{
+    addStation(kAddress);
+    std::filesystem::remove(db.dsnFile());
+    frmMainMenu form;
+    form.Form_Load();
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "-2147467259 Appears the network is down.  You should check your connection and reboot "
+                           "your computer.  If the Automated Ball Blower is in use, the blower must be powered "
+                           "down.  There is no data-source file KENO.DSN (nor KENO.DSN.dsn, in any case) in the "
+                           "folder " + db.dsnFolder().string() + ".",
+                           kNoRow}));
+    EXPECT_EQ(ends, 1);
+}
+
 TEST_F(StartUp, IniSettingsAndTheirDefaults)
 {
     addStation(kAddress);

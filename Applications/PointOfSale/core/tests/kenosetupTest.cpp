@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <vb/Conversions.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -342,6 +343,34 @@ TEST_F(Kenosetup, RefusesASiteFolderTheDataSourceCannotHold)
         EXPECT_FALSE(fs::exists(other / "dsn" / "KENO.DSN;z"));
         EXPECT_EQ(otherRows(), before);
     }
+}
+
+// SQLite opens no database whose path is longer than 504 characters. A site folder too long for its
+// database is refused before anything is made, with the limit, not with the engine's "unable to open
+// database file"; the longest folder that fits makes a site that works.
+TEST_F(Kenosetup, RefusesASiteFolderTooLongForItsDatabase)
+{
+    const auto folderOfLength = [&](std::size_t length) {
+        fs::path folder = fs::canonical(m_root);
+        while (folder.string().size() + 1 < length)
+            folder /= std::string(std::min<std::size_t>(100, length - folder.string().size() - 1), 'd');
+        return folder;
+    };
+    const fs::path tooLong = folderOfLength(497);
+    ASSERT_EQ(tooLong.string().size(), 497u);
+    const SetupRun refused = runSetup("--home " + tooLong.string());
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_NE(refused.output.find("is at most 504 characters long: the site folder's path may be at most 496 "
+                                  "characters"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_TRUE(fs::is_empty(m_root));
+
+    m_home = folderOfLength(496);
+    ASSERT_EQ(m_home.string().size(), 496u);
+    const SetupRun made = runSetup("--home " + m_home.string());
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_EQ(query("SELECT count(*) FROM keno_terminal_config").field(std::size_t{0}).integer(), 1);
 }
 
 // The component host's port goes into the settings and, with the host name the stations are to
