@@ -40,9 +40,7 @@ constexpr std::uint32_t kMaxHeadBytes = 16 * 1024;
 // How long a connection answered with its request left unread stays open before it is let go.
 constexpr std::chrono::milliseconds kLingerAfterAnswer{500};
 
-// The answer to a connection given up before its request was read: the host ran nothing, so the
-// caller may send the same call again on a new connection.
-constexpr const char *kNotReadHeader = "X-Keno-Not-Read";
+// The answer to a connection given up before its request was read (with wire::kNotReadHeader).
 constexpr const char *kNotRead = "not read, try again";
 
 // Compares every character whatever the first difference, so the time an answer takes tells a
@@ -432,7 +430,7 @@ private:
         m_response.result(status);
         m_response.set(http::field::content_type, contentType);
         if (notRead)
-            m_response.set(kNotReadHeader, "try again");
+            m_response.set(wire::kNotReadHeader, "try again");
         m_response.body() = std::move(body);
         m_response.keep_alive(then == Then::NextRequest);
         m_response.prepare_payload();

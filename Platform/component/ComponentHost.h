@@ -41,9 +41,9 @@ struct ComponentHostOptions {
     // One line per refused call or connection and per connection given up (status, peer, reason);
     // the key never appears in it.
     std::function<void(const std::string &line)> logRefusal;
-    // Of the lines on connections that have not shown the key (refused, closed, 401), at most this
-    // many in an interval; the rest are counted in one line when the interval ends or the host
-    // stops, so that a flood of strangers cannot fill the log.
+    // Of the lines on connections that have not shown the key (refused, closed, given up, 401), at
+    // most this many in an interval; the rest are counted in one line when the interval ends or the
+    // host stops, so that a flood of strangers cannot fill the log.
     std::size_t strangerLogLines = 20;
     std::chrono::seconds strangerLogInterval{60};
 };

@@ -87,8 +87,6 @@ ConnectionPool &pool()
     return instance;
 }
 
-// A host that gives up a connection before reading its call says so in this header of its 503.
-constexpr const char *kNotReadHeader = "X-Keno-Not-Read";
 // How often a call is sent so: each time on a new connection, which the host serves at once.
 constexpr int kNotReadAttempts = 20;
 
@@ -201,7 +199,7 @@ public:
             answerBody = std::move(answer->body);
             // The host gave the connection up before it read the call (strangers crowding its
             // places for callers not yet known): nothing ran, so the call is sent again.
-            if (status == 503 && answer->has_header(kNotReadHeader) && attempt < kNotReadAttempts)
+            if (status == 503 && answer->has_header(wire::kNotReadHeader) && attempt < kNotReadAttempts)
                 continue;
             if (answer->get_header_value("Connection") != "close")
                 pool().giveBack(m_host, m_port, std::move(client));

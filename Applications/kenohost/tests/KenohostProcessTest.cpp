@@ -359,39 +359,13 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
 
 namespace {
 
-// What strangers open while the stations call.
-struct Flood {
-    const char *name;
-    std::vector<std::string> sources; // one idle connection from each, opened again when closed
-};
-
-std::vector<Flood> floods()
-{
-    return {
-        // A second account on a station's machine, or a NAT in front of the stations: as many as
-        // one address may hold.
-        {"SixtyFourOnTheStationsOwnAddress", loopbackSources(1, 64, true)},
-        // More addresses than the places for connections without the key, one connection each.
-        {"OneEachFrom140Addresses", loopbackSources(140, 1)},
-        {"OneEachFrom500Addresses", loopbackSources(500, 1)},
-    };
-}
-
-void PrintTo(const Flood &flood, std::ostream *out)
-{
-    *out << flood.name;
-}
-
-class KenohostUnderStrangers : public testing::TestWithParam<Flood> {};
-
-} // namespace
-
 // A stranger on a station's own address once shut the station out, and strangers from more
 // addresses than the host's places pushed out the stations' new connections before their heads
-// were read. Whatever strangers open, every call of a station that shows the key is answered, and
-// promptly: the stations each keep a connection, and each also make every call on a new one, as
-// their programs do after a pause.
-TEST_P(KenohostUnderStrangers, EveryStationCallIsAnswered)
+// were read. Whatever strangers open (one idle connection from each source given, opened again
+// when the host closes it), every call of a station that shows the key is answered, and promptly:
+// the stations each keep a connection, and each also make every call on a new one, as their
+// programs do after a pause.
+void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
 {
     constexpr int kStations = 8;
     constexpr auto kCalling = std::chrono::seconds(10);
@@ -444,7 +418,7 @@ TEST_P(KenohostUnderStrangers, EveryStationCallIsAnswered)
     }
     ASSERT_EQ(callOnANewConnection(), "");
 
-    Strangers strangers(port, GetParam().sources);
+    Strangers strangers(port, strangerSources);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
 
     std::mutex failuresMutex;
@@ -503,5 +477,22 @@ TEST_P(KenohostUnderStrangers, EveryStationCallIsAnswered)
     EXPECT_EQ(output.find("refused a call from"), std::string::npos) << output.substr(0, 4000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Floods, KenohostUnderStrangers, testing::ValuesIn(floods()),
-                         [](const testing::TestParamInfo<Flood> &info) { return std::string(info.param.name); });
+} // namespace
+
+// A second account on a station's machine, or a NAT in front of the stations: as many as one
+// address may hold.
+TEST(Kenohost, StrangersOnTheStationsOwnAddressDoNotShutThemOut)
+{
+    everyStationCallIsAnswered(loopbackSources(1, 64, true));
+}
+
+// More addresses than the places for connections without the key, one connection each.
+TEST(Kenohost, StrangersFromManyAddressesDoNotPushTheStationsOut)
+{
+    everyStationCallIsAnswered(loopbackSources(140, 1));
+}
+
+TEST(Kenohost, StrangersFromHundredsOfAddressesDoNotPushTheStationsOut)
+{
+    everyStationCallIsAnswered(loopbackSources(500, 1));
+}
