@@ -201,6 +201,7 @@ struct HostState {
     void accept();
     void admit(tcp::socket socket);
     bool keyShown(Session &session);
+    void refused(Session &session);
     void release(Session &session);
     Session *toGiveUp() const;
     static Session *toGiveUp(const std::list<Session *> &waiting);
@@ -226,10 +227,12 @@ public:
     std::list<Session *>::iterator byPeerEntry;  // in keylessByPeer
     std::chrono::steady_clock::time_point admitted;
 
-    // Whether bytes of the caller wait to be read: a caller that has spoken and is about to be
-    // heard, not one that holds its connection idle.
+    // Whether the caller has spoken: its head is being read, or its bytes wait to be, unlike a
+    // caller that holds its connection idle.
     bool speaking() const
     {
+        if (m_heard)
+            return true;
         beast::error_code ec;
         return m_socket.is_open() && m_socket.available(ec) > 0 && !ec;
     }
@@ -310,6 +313,7 @@ private:
                 return; // being told so
             if (ec)
                 return self->close(); // idle too long, or the station let the connection go
+            self->m_heard = true;
             self->readHead();
         });
     }
@@ -411,6 +415,7 @@ private:
     // Answers and closes: what is left of the request is never read.
     void refuse(unsigned status, const std::string &body, const std::string &logReason = {})
     {
+        m_host.refused(*this); // a connection without the key that is told so waits for it no longer
         respond(status, body, logReason.empty() ? body : logReason, Then::LingerAndClose);
     }
 
@@ -483,6 +488,7 @@ private:
     std::chrono::steady_clock::time_point m_requestDeadline; // for the request being read
     bool m_keyShown = false;
     bool m_givenUp = false;
+    bool m_heard = false; // the first bytes have come
     std::string m_peer;
     std::string m_refusal;
     beast::flat_buffer m_buffer;
@@ -650,6 +656,20 @@ bool HostState::keyShown(Session &session)
     if (oldest)
         oldest->cutShort();
     return false;
+}
+
+void HostState::refused(Session &session)
+{
+    Session *oldest = nullptr;
+    {
+        std::lock_guard lock(countMutex);
+        if (session.place != Place::Keyless)
+            return;
+        unlistKeyless(session);
+        oldest = startRefusing(session);
+    }
+    if (oldest)
+        oldest->cutShort();
 }
 
 void HostState::release(Session &session)
