@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -178,7 +179,11 @@ struct HostState {
     // Such a connection is only ever handled on the event loop's thread (none of its work reaches
     // a worker), which is where one is given up for a newer one.
     std::list<Session *> keylessInOrder;
-    std::map<std::string, std::list<Session *>> keylessByPeer;
+    struct Waiting {
+        std::list<Session *> sessions;
+        std::chrono::steady_clock::duration admittedSum{0}; // of their admissions, since the clock's epoch
+    };
+    std::map<std::string, Waiting> keylessByPeer;
     // Connections being told that they are not served, oldest first. They are nobody's places,
     // but they take descriptors: at most as many as the host serves, and when a newer one needs
     // room, the one told longest ago is closed (its answer has long been out).
@@ -257,9 +262,27 @@ public:
     {
         m_givenUp = true;
         m_host.logStranger("gave up a connection from " + m_peer + " unread: " + why);
-        beast::error_code ignored;
-        m_socket.cancel(ignored); // the wait or the read of the head ends, and does nothing more
-        respond(503, kNotRead, {}, Then::LingerAndClose, "text/plain", true);
+        beast::error_code ec;
+        m_socket.cancel(ec); // the wait or the read of the head ends, and does nothing more
+        // A few bytes on a connection that has had nothing sent on it fit its buffer at once: they
+        // are written here rather than through the loop, which a flood of strangers keeps busy.
+        static const std::string answer = [] {
+            http::response<http::string_body> response;
+            response.version(11);
+            response.result(503);
+            response.set(http::field::content_type, "text/plain");
+            response.set(wire::kNotReadHeader, "try again");
+            response.keep_alive(false);
+            response.body() = kNotRead;
+            response.prepare_payload();
+            std::ostringstream bytes;
+            bytes << response;
+            return bytes.str();
+        }();
+        m_socket.non_blocking(true, ec);
+        if (!ec && m_socket.send(asio::buffer(answer), 0, ec) == answer.size() && !ec)
+            return lingerAndClose();
+        close();
     }
 
     // Ends the wait after a refusal early, to make room for a newer one.
@@ -425,17 +448,15 @@ private:
     }
 
     void respond(unsigned status, std::string body, const std::string &logReason, Then then,
-                 const char *contentType = "text/plain", bool notRead = false)
+                 const char *contentType = "text/plain")
     {
-        if (status >= 400 && m_refusal.empty() && !m_givenUp)
+        if (status >= 400 && m_refusal.empty())
             note("refused a call from " + m_peer + ": " + std::to_string(status) +
                  (logReason.empty() ? "" : " " + logReason));
         m_response = {};
         m_response.version(11);
         m_response.result(status);
         m_response.set(http::field::content_type, contentType);
-        if (notRead)
-            m_response.set(wire::kNotReadHeader, "try again");
         m_response.body() = std::move(body);
         m_response.keep_alive(then == Then::NextRequest);
         m_response.prepare_payload();
@@ -542,8 +563,8 @@ void HostState::admit(tcp::socket socket)
         // and never shuts a station out. Connections that showed the key are never given up.
         const auto fromPeer = keylessByPeer.find(peer);
         if (fromPeer != keylessByPeer.end() &&
-            fromPeer->second.size() >= std::max<std::size_t>(options.maxConnectionsPerPeer, 1)) {
-            givenUp = toGiveUp(fromPeer->second);
+            fromPeer->second.sessions.size() >= std::max<std::size_t>(options.maxConnectionsPerPeer, 1)) {
+            givenUp = toGiveUp(fromPeer->second.sessions);
             givenUpWhy = "a newer connection from its address took its place (" +
                          std::to_string(options.maxConnectionsPerPeer) +
                          " places for connections without the key from one address)";
@@ -567,7 +588,8 @@ void HostState::admit(tcp::socket socket)
             session->admitted = std::chrono::steady_clock::now();
             session->inOrderEntry = keylessInOrder.insert(keylessInOrder.end(), session.get());
             auto &waiting = keylessByPeer[peer];
-            session->byPeerEntry = waiting.insert(waiting.end(), session.get());
+            session->byPeerEntry = waiting.sessions.insert(waiting.sessions.end(), session.get());
+            waiting.admittedSum += session->admitted.time_since_epoch();
         } else if (auto *oldest = startRefusing(*session)) {
             cutShort.push_back(oldest);
         }
@@ -589,12 +611,11 @@ Session *HostState::toGiveUp() const
     const std::list<Session *> *chosen = nullptr;
     std::chrono::steady_clock::duration longest{-1};
     for (const auto &[peer, waiting] : keylessByPeer) {
-        std::chrono::steady_clock::duration together{0};
-        for (const auto *session : waiting)
-            together += now - session->admitted;
+        const auto together = static_cast<std::chrono::steady_clock::rep>(waiting.sessions.size()) *
+                                  now.time_since_epoch() - waiting.admittedSum;
         if (together > longest) {
             longest = together;
-            chosen = &waiting;
+            chosen = &waiting.sessions;
         }
     }
     Session *oldest = toGiveUp(*chosen);
@@ -615,8 +636,9 @@ void HostState::unlistKeyless(Session &session)
 {
     keylessInOrder.erase(session.inOrderEntry);
     const auto waiting = keylessByPeer.find(session.peer());
-    waiting->second.erase(session.byPeerEntry);
-    if (waiting->second.empty())
+    waiting->second.sessions.erase(session.byPeerEntry);
+    waiting->second.admittedSum -= session.admitted.time_since_epoch();
+    if (waiting->second.sessions.empty())
         keylessByPeer.erase(waiting);
     session.place = Place::None;
 }
