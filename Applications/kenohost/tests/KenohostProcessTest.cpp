@@ -298,10 +298,18 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
         stations.emplace_back([&] {
             while (std::chrono::steady_clock::now() < until) {
                 const auto begun = std::chrono::steady_clock::now();
-                httplib::Client client("127.0.0.1", port);
-                client.set_connection_timeout(std::chrono::seconds(5));
-                client.set_read_timeout(std::chrono::seconds(5));
-                const auto answer = client.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+                // A call the host gave up unread is sent again on a new connection, as the
+                // stations' client does.
+                const auto post = [&] {
+                    httplib::Client client("127.0.0.1", port);
+                    client.set_connection_timeout(std::chrono::seconds(5));
+                    client.set_read_timeout(std::chrono::seconds(5));
+                    return client.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+                };
+                auto answer = post();
+                for (int attempt = 1;
+                     attempt < 20 && answer && answer->status == 503 && answer->has_header("X-Keno-Not-Read"); ++attempt)
+                    answer = post();
                 const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - begun).count();
                 for (long long seen = slowestMs; ms > seen && !slowestMs.compare_exchange_weak(seen, ms);)
