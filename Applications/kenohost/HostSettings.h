@@ -17,7 +17,9 @@ struct HostSettings {
     long long requestTimeoutMs = 5000;     // RequestTimeoutMs: a request's head and body, from its first byte
     long long idleTimeoutMs = 5000;        // IdleTimeoutMs: an idle connection is closed
     std::size_t maxConnections = 512;      // MaxConnections: open connections in all
-    std::size_t maxConnectionsPerPeer = 64; // MaxConnectionsPerPeer: open connections from one address
+    // MaxConnectionsPerPeer: open connections from one address, those that showed the key and those
+    // that have not counted apart
+    std::size_t maxConnectionsPerPeer = 64;
     long long keyTimeoutMs = 1000;         // KeyTimeoutMs: a new connection's first request head, with the key
     // MaxKeylessConnections: open connections that have not shown the key; below MaxConnections, so
     // that the rest is kept for the site's callers (default: a quarter of MaxConnections)

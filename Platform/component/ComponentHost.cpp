@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -39,6 +40,9 @@ constexpr std::uint32_t kMaxHeadBytes = 16 * 1024;
 
 // How long a connection answered with its request left unread stays open before it is let go.
 constexpr std::chrono::milliseconds kLingerAfterAnswer{500};
+
+// The answer to a connection given up before its request was read (with wire::kNotReadHeader).
+constexpr const char *kNotRead = "not read, try again";
 
 // Compares every character whatever the first difference, so the time an answer takes tells a
 // caller nothing about how much of a guessed key was right.
@@ -152,8 +156,8 @@ class Session;
 enum class Place {
     Keyless,  // served, and has not shown the key yet
     Keyed,    // served, and has shown the key
-    Refusing, // being told that it is over a cap
-    None,     // counted nowhere: given up to make room for a newer connection
+    Refusing, // being told that it is not served, or that it was given up unread
+    None,     // counted nowhere
 };
 
 // What the event loop, the sessions and the workers share.
@@ -167,18 +171,23 @@ struct HostState {
     int port = 0;
 
     std::mutex countMutex;
-    std::size_t connections = 0; // served, with the key shown or not
-    std::map<std::string, std::size_t> connectionsByPeer;
-    // Connections over a cap that are being told so. They are not the caller's (a caller that
-    // opened one too many holds its places already) but they take descriptors, so at most as
-    // many as the host serves; beyond that a connection is closed unanswered.
-    std::size_t refusing = 0;
-    // The served connections that have not shown the key, by address, each address's oldest
-    // first. Such a connection is only ever handled on the event loop's thread (none of its work
-    // reaches a worker), which is where one is given up for a newer one.
-    std::map<std::string, std::list<Session *>> keylessByPeer;
-    std::size_t keyless = 0;
-    std::uint64_t admitted = 0; // connections served so far: the order they came in
+    // Connections that showed the key, in all and by address. What strangers hold is counted
+    // apart, so that a stranger on a station's own address takes nothing of the station's.
+    std::size_t keyed = 0;
+    std::map<std::string, std::size_t> keyedByPeer;
+    // The served connections that have not shown the key, oldest first, in all and by address.
+    // Such a connection is only ever handled on the event loop's thread (none of its work reaches
+    // a worker), which is where one is given up for a newer one.
+    std::list<Session *> keylessInOrder;
+    struct Waiting {
+        std::list<Session *> sessions;
+        std::chrono::steady_clock::duration admittedSum{0}; // of their admissions, since the clock's epoch
+    };
+    std::map<std::string, Waiting> keylessByPeer;
+    // Connections being told that they are not served, oldest first. They are nobody's places,
+    // but they take descriptors: at most as many as the host serves, and when a newer one needs
+    // room, the one told longest ago is closed (its answer has long been out).
+    std::list<Session *> refusing;
 
     // Lines on connections without the key, in the interval that runs.
     std::mutex strangerMutex;
@@ -196,16 +205,13 @@ struct HostState {
     void endStrangerInterval();
     void accept();
     void admit(tcp::socket socket);
-    void keyShown(Session &session);
+    bool keyShown(Session &session);
+    void refused(Session &session);
     void release(Session &session);
-    Session *nextToGiveUp() const;
+    Session *toGiveUp() const;
+    static Session *toGiveUp(const std::list<Session *> &waiting);
     void unlistKeyless(Session &session);
-    void uncount(const std::string &peer) // with countMutex held
-    {
-        --connections;
-        if (const auto found = connectionsByPeer.find(peer); found != connectionsByPeer.end() && --found->second == 0)
-            connectionsByPeer.erase(found);
-    }
+    Session *startRefusing(Session &session); // with countMutex held; the connection to cut short
 };
 
 // One connection. It holds no thread: reads and writes wait in the event loop, and only a whole,
@@ -213,10 +219,8 @@ struct HostState {
 // the rest of it within the request time, and the answer taken within the request time.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    // A session with a refusal tells the connection why it is not served, and nothing more.
-    Session(HostState &host, tcp::socket socket, std::string peer, std::string refusal = {})
-        : m_host(host), m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(std::move(peer)),
-          m_refusal(std::move(refusal))
+    Session(HostState &host, tcp::socket socket, std::string peer)
+        : m_host(host), m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(std::move(peer))
     {
     }
     ~Session() { m_host.release(*this); }
@@ -224,11 +228,24 @@ public:
     const std::string &peer() const { return m_peer; }
     // Set by the host under its count lock.
     Place place = Place::None;
-    std::uint64_t admission = 0;
-    std::list<Session *>::iterator keylessEntry;
+    std::list<Session *>::iterator inOrderEntry; // in keylessInOrder, or in refusing
+    std::list<Session *>::iterator byPeerEntry;  // in keylessByPeer
+    std::chrono::steady_clock::time_point admitted;
 
-    void start()
+    // Whether the caller has spoken: its head is being read, or its bytes wait to be, unlike a
+    // caller that holds its connection idle.
+    bool speaking() const
     {
+        if (m_heard)
+            return true;
+        beast::error_code ec;
+        return m_socket.is_open() && m_socket.available(ec) > 0 && !ec;
+    }
+
+    // With a refusal, the connection is told why it is not served, and nothing more.
+    void start(std::string refusal)
+    {
+        m_refusal = std::move(refusal);
         if (m_refusal.empty()) {
             m_keyDeadline = std::chrono::steady_clock::now() + options().keyTimeout;
             return waitForRequest();
@@ -239,13 +256,37 @@ public:
     }
 
     // The host has given this connection's place, which it held without the key, to a newer one.
-    void giveUp()
+    // Nothing of its request has been taken in as a call, so the caller is told to send it again:
+    // a station whose connection this was has its call answered on the next one.
+    void giveUp(const std::string &why)
     {
         m_givenUp = true;
-        m_host.logStranger("closed a connection from " + m_peer + ": no key yet, and a newer connection took its place (" +
-                           std::to_string(options().maxKeylessConnections) + " places for connections without the key)");
+        m_host.logStranger("gave up a connection from " + m_peer + " unread: " + why);
+        beast::error_code ec;
+        m_socket.cancel(ec); // the wait or the read of the head ends, and does nothing more
+        // A few bytes on a connection that has had nothing sent on it fit its buffer at once: they
+        // are written here rather than through the loop, which a flood of strangers keeps busy.
+        static const std::string answer = [] {
+            http::response<http::string_body> response;
+            response.version(11);
+            response.result(503);
+            response.set(http::field::content_type, "text/plain");
+            response.set(wire::kNotReadHeader, "try again");
+            response.keep_alive(false);
+            response.body() = kNotRead;
+            response.prepare_payload();
+            std::ostringstream bytes;
+            bytes << response;
+            return bytes.str();
+        }();
+        m_socket.non_blocking(true, ec);
+        if (!ec && m_socket.send(asio::buffer(answer), 0, ec) == answer.size() && !ec)
+            return lingerAndClose();
         close();
     }
+
+    // Ends the wait after a refusal early, to make room for a newer one.
+    void cutShort() { close(); }
 
 private:
     const ComponentHostOptions &options() const { return m_host.options; }
@@ -291,8 +332,11 @@ private:
         else
             arm(Deadline::Key, m_keyDeadline);
         m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
-            if (ec || self->m_givenUp)
+            if (self->m_givenUp)
+                return; // being told so
+            if (ec)
                 return self->close(); // idle too long, or the station let the connection go
+            self->m_heard = true;
             self->readHead();
         });
     }
@@ -316,7 +360,7 @@ private:
     void onHead(beast::error_code ec)
     {
         if (m_givenUp)
-            return close();
+            return; // being told so
         if (ec)
             return failed(ec);
         const auto &request = m_head->get();
@@ -326,7 +370,9 @@ private:
             return refuse(401, "site key missing or wrong");
         if (!m_keyShown) {
             m_keyShown = true;
-            m_host.keyShown(*this);
+            if (!m_host.keyShown(*this))
+                return respond(503, "the host refuses this connection: too many connections from this address",
+                               "too many connections from this address", Then::LingerAndClose);
             arm(Deadline::Request, m_requestDeadline); // the key's deadline is met; the request's still runs
         }
         if (request.method() != http::verb::post || request.target() != "/invoke")
@@ -392,6 +438,7 @@ private:
     // Answers and closes: what is left of the request is never read.
     void refuse(unsigned status, const std::string &body, const std::string &logReason = {})
     {
+        m_host.refused(*this); // a connection without the key that is told so waits for it no longer
         respond(status, body, logReason.empty() ? body : logReason, Then::LingerAndClose);
     }
 
@@ -462,8 +509,9 @@ private:
     std::chrono::steady_clock::time_point m_requestDeadline; // for the request being read
     bool m_keyShown = false;
     bool m_givenUp = false;
+    bool m_heard = false; // the first bytes have come
     std::string m_peer;
-    const std::string m_refusal;
+    std::string m_refusal;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::empty_body>> m_head;
     std::optional<http::request_parser<http::string_body>> m_request;
@@ -501,89 +549,149 @@ void HostState::admit(tcp::socket socket)
     if (ec)
         return;
     const std::string peer = endpoint.address().to_string();
+    socket.set_option(tcp::no_delay(true), ec);
     std::string refusal;
-    bool answered = true;
     Session *givenUp = nullptr;
-    std::shared_ptr<Session> session;
+    std::string givenUpWhy;
+    std::vector<Session *> cutShort;
+    auto session = std::make_shared<Session>(*this, std::move(socket), peer);
     {
         std::lock_guard lock(countMutex);
-        if (connections >= options.maxConnections)
-            refusal = "too many connections";
-        else if (connectionsByPeer[peer] >= options.maxConnectionsPerPeer)
-            refusal = "too many connections from this address";
-        if (const auto found = connectionsByPeer.find(peer); found != connectionsByPeer.end() && found->second == 0)
-            connectionsByPeer.erase(found);
-        if (!refusal.empty()) {
-            answered = refusing < options.maxConnections;
-            if (answered)
-                ++refusing;
+        // Every new connection is served: nobody can tell a station's from a stranger's before its
+        // head is read. When the places for connections without the key are taken, in all or by
+        // this address, one of them is given up for it, so that what strangers open turns over
+        // and never shuts a station out. Connections that showed the key are never given up.
+        const auto fromPeer = keylessByPeer.find(peer);
+        if (fromPeer != keylessByPeer.end() &&
+            fromPeer->second.sessions.size() >= std::max<std::size_t>(options.maxConnectionsPerPeer, 1)) {
+            givenUp = toGiveUp(fromPeer->second.sessions);
+            givenUpWhy = "a newer connection from its address took its place (" +
+                         std::to_string(options.maxConnectionsPerPeer) +
+                         " places for connections without the key from one address)";
+        } else if (keylessInOrder.size() >= std::max<std::size_t>(options.maxKeylessConnections, 1) ||
+                   keylessInOrder.size() + keyed >= options.maxConnections) {
+            if (!keylessInOrder.empty()) {
+                givenUp = toGiveUp();
+                givenUpWhy = "a newer connection took its place (" + std::to_string(options.maxKeylessConnections) +
+                             " places for connections without the key)";
+            } else {
+                refusal = "too many connections"; // every place holds a connection that showed the key
+            }
+        }
+        if (givenUp) {
+            unlistKeyless(*givenUp);
+            if (auto *oldest = startRefusing(*givenUp))
+                cutShort.push_back(oldest);
         }
         if (refusal.empty()) {
-            // A station's new connection shows its key at once; a stranger's idle one holds its
-            // place only until a newer connection needs it.
-            if (keyless >= std::max<std::size_t>(options.maxKeylessConnections, 1)) {
-                givenUp = nextToGiveUp();
-                unlistKeyless(*givenUp);
-                givenUp->place = Place::None;
-                uncount(givenUp->peer());
-            }
-            ++connections;
-            ++connectionsByPeer[peer];
-        }
-        if (answered) {
-            socket.set_option(tcp::no_delay(true), ec);
-            session = std::make_shared<Session>(*this, std::move(socket), peer, refusal);
-            if (refusal.empty()) {
-                session->place = Place::Keyless;
-                session->admission = ++admitted;
-                auto &waiting = keylessByPeer[peer];
-                session->keylessEntry = waiting.insert(waiting.end(), session.get());
-                ++keyless;
-            } else {
-                session->place = Place::Refusing;
-            }
+            session->place = Place::Keyless;
+            session->admitted = std::chrono::steady_clock::now();
+            session->inOrderEntry = keylessInOrder.insert(keylessInOrder.end(), session.get());
+            auto &waiting = keylessByPeer[peer];
+            session->byPeerEntry = waiting.sessions.insert(waiting.sessions.end(), session.get());
+            waiting.admittedSum += session->admitted.time_since_epoch();
+        } else if (auto *oldest = startRefusing(*session)) {
+            cutShort.push_back(oldest);
         }
     }
+    for (auto *oldest : cutShort)
+        oldest->cutShort();
     if (givenUp)
-        givenUp->giveUp();
-    if (!answered) {
-        logStranger("refused a connection from " + peer + ": " + refusal + ", unanswered");
-        socket.close(ec);
-        return;
-    }
-    session->start();
+        givenUp->giveUp(givenUpWhy);
+    session->start(refusal);
 }
 
-// The connection without the key that gives up its place: the one that has waited longest of the
-// address holding the most such places. A stranger flooding from a few addresses thus turns over
-// its own connections, and a station's, slow to send its head, is not pushed out by them.
-Session *HostState::nextToGiveUp() const
+// The connection without the key that gives up its place: the oldest of the address whose
+// connections without the key have waited longest together. Strangers from a few addresses thus
+// turn over their own connections, and strangers from many, each of whose idle connections has
+// waited longer than a station's new one (which is read as soon as it is in), go before it.
+Session *HostState::toGiveUp() const
 {
+    const auto now = std::chrono::steady_clock::now();
     const std::list<Session *> *chosen = nullptr;
+    std::chrono::steady_clock::duration longest{-1};
     for (const auto &[peer, waiting] : keylessByPeer) {
-        if (!chosen || waiting.size() > chosen->size() ||
-            (waiting.size() == chosen->size() && waiting.front()->admission < chosen->front()->admission))
-            chosen = &waiting;
+        const auto together = static_cast<std::chrono::steady_clock::rep>(waiting.sessions.size()) *
+                                  now.time_since_epoch() - waiting.admittedSum;
+        if (together > longest) {
+            longest = together;
+            chosen = &waiting.sessions;
+        }
     }
-    return chosen->front();
+    Session *oldest = toGiveUp(*chosen);
+    return oldest->speaking() ? toGiveUp(keylessInOrder) : oldest;
+}
+
+// Of those listed (oldest first), the one that has had the longest chance to show its head. One
+// whose caller's bytes wait to be read has spoken already, and is passed over while another is idle.
+Session *HostState::toGiveUp(const std::list<Session *> &waiting)
+{
+    for (auto *session : waiting)
+        if (!session->speaking())
+            return session;
+    return waiting.front();
 }
 
 void HostState::unlistKeyless(Session &session)
 {
+    keylessInOrder.erase(session.inOrderEntry);
     const auto waiting = keylessByPeer.find(session.peer());
-    waiting->second.erase(session.keylessEntry);
-    if (waiting->second.empty())
+    waiting->second.sessions.erase(session.byPeerEntry);
+    waiting->second.admittedSum -= session.admitted.time_since_epoch();
+    if (waiting->second.sessions.empty())
         keylessByPeer.erase(waiting);
-    --keyless;
+    session.place = Place::None;
 }
 
-void HostState::keyShown(Session &session)
+Session *HostState::startRefusing(Session &session)
 {
-    std::lock_guard lock(countMutex);
-    if (session.place != Place::Keyless)
-        return;
-    unlistKeyless(session);
-    session.place = Place::Keyed;
+    session.place = Place::Refusing;
+    session.inOrderEntry = refusing.insert(refusing.end(), &session);
+    if (refusing.size() <= std::max<std::size_t>(options.maxConnections, 1))
+        return nullptr;
+    Session *oldest = refusing.front();
+    refusing.pop_front();
+    oldest->place = Place::None;
+    return oldest;
+}
+
+bool HostState::keyShown(Session &session)
+{
+    Session *oldest = nullptr;
+    {
+        std::lock_guard lock(countMutex);
+        if (session.place != Place::Keyless)
+            return session.place == Place::Keyed;
+        unlistKeyless(session);
+        // A station has at most this many connections: more from one address are refused even
+        // with the key, so that no one caller takes every place.
+        if (auto &fromPeer = keyedByPeer[session.peer()]; fromPeer < options.maxConnectionsPerPeer) {
+            ++fromPeer;
+            ++keyed;
+            session.place = Place::Keyed;
+            return true;
+        }
+        if (const auto found = keyedByPeer.find(session.peer()); found->second == 0)
+            keyedByPeer.erase(found);
+        oldest = startRefusing(session);
+    }
+    if (oldest)
+        oldest->cutShort();
+    return false;
+}
+
+void HostState::refused(Session &session)
+{
+    Session *oldest = nullptr;
+    {
+        std::lock_guard lock(countMutex);
+        if (session.place != Place::Keyless)
+            return;
+        unlistKeyless(session);
+        oldest = startRefusing(session);
+    }
+    if (oldest)
+        oldest->cutShort();
 }
 
 void HostState::release(Session &session)
@@ -591,14 +699,15 @@ void HostState::release(Session &session)
     std::lock_guard lock(countMutex);
     switch (session.place) {
     case Place::Refusing:
-        --refusing;
+        refusing.erase(session.inOrderEntry);
         break;
     case Place::Keyless:
         unlistKeyless(session);
-        uncount(session.peer());
         break;
     case Place::Keyed:
-        uncount(session.peer());
+        --keyed;
+        if (const auto found = keyedByPeer.find(session.peer()); found != keyedByPeer.end() && --found->second == 0)
+            keyedByPeer.erase(found);
         break;
     case Place::None:
         break;

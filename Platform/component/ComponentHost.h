@@ -19,23 +19,31 @@ struct ComponentHostOptions {
     // waits this long for the first byte of its next request is closed.
     std::chrono::milliseconds requestTimeout{5000};
     std::chrono::milliseconds idleTimeout{5000};
-    // Open connections in all and from one address. A connection over either cap is answered 503
-    // with the cap it met; as many again may be being answered so, and any beyond that are closed
-    // at once.
+    // Open connections in all. A new connection is served whatever strangers hold (see
+    // maxKeylessConnections); only when every place holds a connection that showed the key is it
+    // answered 503 with the cap it met. As many again may be being answered so (or told that they
+    // were given up); when a newer one needs room, the one told longest ago is closed.
     std::size_t maxConnections = 512;
+    // Open connections from one address, counted apart for those that showed the key and those
+    // that have not: a connection that shows the key over the cap is answered 503 with the cap;
+    // one that has not yet, over the cap, takes the place of its address's oldest such connection.
     std::size_t maxConnectionsPerPeer = 64;
     // A new connection must have the head of its first request, and with it the key, in within
     // this time of its opening, or it is closed.
     std::chrono::milliseconds keyTimeout{1000};
     // Connections that have not shown the key yet, together. The rest of maxConnections is kept for
     // connections that carried it, whatever strangers open: when these places are all taken, a new
-    // connection takes the place of the one that has waited longest for its key.
+    // connection takes the place of the one that has waited longest for its key, passing over any
+    // whose caller's bytes wait to be read. A connection given up so is answered 503 with the
+    // header X-Keno-Not-Read ("not read, try again"): nothing of it ran, and the caller may send its
+    // call again.
     std::size_t maxKeylessConnections = 128;
-    // One line per refused call or connection (status, peer, reason); the key never appears in it.
+    // One line per refused call or connection and per connection given up (status, peer, reason);
+    // the key never appears in it.
     std::function<void(const std::string &line)> logRefusal;
-    // Of the lines on connections that have not shown the key (refused, closed, 401), at most this
-    // many in an interval; the rest are counted in one line when the interval ends or the host
-    // stops, so that a flood of strangers cannot fill the log.
+    // Of the lines on connections that have not shown the key (refused, closed, given up, 401), at
+    // most this many in an interval; the rest are counted in one line when the interval ends or the
+    // host stops, so that a flood of strangers cannot fill the log.
     std::size_t strangerLogLines = 20;
     std::chrono::seconds strangerLogInterval{60};
 };
@@ -45,9 +53,12 @@ struct ComponentHostOptions {
 // for. Connections are served by one event loop; a call reaches a worker only once its whole
 // request is in and carries the site key. Calls without the key get 401 and their connection is
 // closed with the body unread; malformed calls get 400, oversized ones 413, calls beyond the
-// workers and their queue 503, and none of them runs anything. A connection whose caller asked for
-// it to close is closed as soon as its answer is out. Connections that have not shown the key are
-// held briefly and in a few places only, so that strangers cannot crowd out the site's stations.
+// workers and their queue 503, and none of them runs anything; a connection given up for a newer
+// one before its request was read gets 503 "not read, try again" (header X-Keno-Not-Read). A
+// connection whose caller asked for it to close is closed as soon as its answer is out.
+// Connections that have not shown the key are held briefly and in a few places only, so that
+// strangers cannot crowd out the site's stations. Lines on callers that showed the key are all
+// logged; those on the others are capped.
 class ComponentHost {
 public:
     explicit ComponentHost(ComponentHostOptions options); // throws std::invalid_argument without a key

@@ -15,6 +15,10 @@ namespace platform {
 // double), strings, or a recordset {"columns": [...], "rows": [[...], ...]} of such scalars.
 namespace wire {
 
+// The header of a host's 503 for a connection it gave up before reading the call on it: nothing
+// ran, so the caller sends the call again on a new connection.
+inline constexpr const char *kNotReadHeader = "X-Keno-Not-Read";
+
 struct Call {
     std::string progId;
     std::string method;

@@ -87,6 +87,9 @@ ConnectionPool &pool()
     return instance;
 }
 
+// How often a call is sent so: each time on a new connection, which the host serves at once.
+constexpr int kNotReadAttempts = 20;
+
 ComError unavailable(const std::string &progId)
 {
     return ComError(462, progId, "The remote server machine does not exist or is unavailable");
@@ -180,20 +183,28 @@ public:
     {
         const std::string body = wire::encodeCall({progId(), member, args});
         const ComponentSettings settings = componentSettings();
-        auto client = pool().take(m_host, m_port, settings);
+        const httplib::Headers headers{{"X-Keno-Key", settings.siteKey}};
         // Every call sets its own: a pooled connection may have served an object with another.
         const auto timeout = callTimeout().value_or(settings.callTimeout);
-        client->set_read_timeout(timeout);
-        client->set_write_timeout(timeout);
-        const httplib::Headers headers{{"X-Keno-Key", settings.siteKey}};
-        auto answer = client->Post("/invoke", headers, body, "application/json");
-        if (!answer)
-            throw unavailable(progId());
-        const int status = answer->status;
-        std::string answerBody = std::move(answer->body);
-        const bool reusable = answer->get_header_value("Connection") != "close";
-        if (reusable)
-            pool().giveBack(m_host, m_port, std::move(client));
+        int status = 0;
+        std::string answerBody;
+        for (int attempt = 1;; ++attempt) {
+            auto client = pool().take(m_host, m_port, settings);
+            client->set_read_timeout(timeout);
+            client->set_write_timeout(timeout);
+            auto answer = client->Post("/invoke", headers, body, "application/json");
+            if (!answer)
+                throw unavailable(progId());
+            status = answer->status;
+            answerBody = std::move(answer->body);
+            // The host gave the connection up before it read the call (strangers crowding its
+            // places for callers not yet known): nothing ran, so the call is sent again.
+            if (status == 503 && answer->has_header(wire::kNotReadHeader) && attempt < kNotReadAttempts)
+                continue;
+            if (answer->get_header_value("Connection") != "close")
+                pool().giveBack(m_host, m_port, std::move(client));
+            break;
+        }
         if (status == 401)
             throw ComError(70, progId(), "Permission denied");
         if (status != 200)

@@ -64,7 +64,9 @@ void setSiteServers(std::function<std::vector<std::string>()> list);
 // name "host:port" always does, to that port. Raises ComError 429 for a ProgID not registered here
 // (a remote host answers 429 at the first call). A remote call raises the member's own error
 // unchanged, 462 when the host cannot be reached or is not one of the site's servers (see
-// setSiteServers), 70 when it refuses the site key.
+// setSiteServers), 70 when it refuses the site key. A call the host gave up before reading it
+// (503 with the header X-Keno-Not-Read, when strangers crowd its places) ran nowhere and is sent
+// again on a new connection.
 std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName = "");
 
 // CreateObject for a caller that must not start work its object cannot finish: an object on

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -87,16 +89,28 @@ long residentKb(pid_t pid)
     return 0;
 }
 
-// Connections from several loopback addresses that never send a byte, as a stranger without the
-// key opens them. Each one the host closes is opened again a moment later, so that the host has
-// as many of them as it lets in for as long as they run.
+// Loopback addresses to open connections from, each as many times as asked: 127.0.0.1 is the
+// stations' own, the others are counted from 127.0.0.2 on.
+std::vector<std::string> loopbackSources(int addresses, int each, bool stationsOwn = false)
+{
+    std::vector<std::string> sources;
+    for (int a = 0; a < addresses; ++a) {
+        const int n = stationsOwn ? 1 : 2 + a;
+        const std::string address = "127.0." + std::to_string(n / 256) + "." + std::to_string(n % 256);
+        sources.insert(sources.end(), static_cast<std::size_t>(each), address);
+    }
+    return sources;
+}
+
+// Connections from loopback addresses that never send a byte, as a stranger without the key opens
+// them, one from each source given. Each one the host closes is opened again a moment later, so
+// that the host has as many of them as it lets in for as long as they run.
 class Strangers {
 public:
-    Strangers(int port, int addresses, int each) : m_port(port)
+    Strangers(int port, const std::vector<std::string> &sources) : m_port(port)
     {
-        for (int a = 0; a < addresses; ++a)
-            for (int i = 0; i < each; ++i)
-                m_slots.push_back({"127.0.0." + std::to_string(2 + a), -1, {}});
+        for (const auto &source : sources)
+            m_slots.push_back({source, -1, {}});
         for (auto &slot : m_slots)
             open(slot);
         m_thread = std::thread([this] { run(); });
@@ -127,6 +141,10 @@ private:
     void open(Slot &slot)
     {
         slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        // The port is chosen at the connection, so thousands of them from one address do not run
+        // out of ports that are still waiting out their last close.
+        const int noPortYet = 1;
+        ::setsockopt(slot.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &noPortYet, sizeof noPortYet);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         ::inet_pton(AF_INET, slot.source.c_str(), &local.sin_addr);
@@ -264,7 +282,7 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
         ASSERT_TRUE(answeredAsSuch(first.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json")));
     }
 
-    Strangers strangers(port, kAddresses, kStrangersEach);
+    Strangers strangers(port, loopbackSources(kAddresses, kStrangersEach));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
 
     // Each call on a connection of its own, as a station's first call of a while makes it: every
@@ -280,10 +298,18 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
         stations.emplace_back([&] {
             while (std::chrono::steady_clock::now() < until) {
                 const auto begun = std::chrono::steady_clock::now();
-                httplib::Client client("127.0.0.1", port);
-                client.set_connection_timeout(std::chrono::seconds(5));
-                client.set_read_timeout(std::chrono::seconds(5));
-                const auto answer = client.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+                // A call the host gave up unread is sent again on a new connection, as the
+                // stations' client does.
+                const auto post = [&] {
+                    httplib::Client client("127.0.0.1", port);
+                    client.set_connection_timeout(std::chrono::seconds(5));
+                    client.set_read_timeout(std::chrono::seconds(5));
+                    return client.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+                };
+                auto answer = post();
+                for (int attempt = 1;
+                     attempt < 20 && answer && answer->status == 503 && answer->has_header("X-Keno-Not-Read"); ++attempt)
+                    answer = post();
                 const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - begun).count();
                 for (long long seen = slowestMs; ms > seen && !slowestMs.compare_exchange_weak(seen, ms);)
@@ -326,7 +352,7 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     EXPECT_EQ(output.find("from 127.0.0.1:"), std::string::npos) << "a station was refused";
     // Logged, but never line by line for as long as the flood lasts: a few lines, then how many
     // were left out.
-    const std::regex strangerLine("(closed|refused) a connection from 127\\.0\\.0\\.([2-9]|1[01]): ");
+    const std::regex strangerLine("(closed|refused|gave up) a connection from 127\\.0\\.0\\.([2-9]|1[01])[: ]");
     const auto logged = std::distance(std::sregex_iterator(output.begin(), output.end(), strangerLine),
                                       std::sregex_iterator());
     EXPECT_GE(logged, 1);
@@ -337,4 +363,144 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
         << output.substr(0, 4000);
     EXPECT_GE(logged + std::stol(leftOut[1]), strangers.ended());
     EXPECT_EQ(output.find("ini-key-77"), std::string::npos);
+}
+
+namespace {
+
+// A stranger on a station's own address once shut the station out, and strangers from more
+// addresses than the host's places pushed out the stations' new connections before their heads
+// were read. Whatever strangers open (one idle connection from each source given, opened again
+// when the host closes it), every call of a station that shows the key is answered, and promptly:
+// the stations each keep a connection, and each also make every call on a new one, as their
+// programs do after a pause.
+void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
+{
+    constexpr int kStations = 8;
+    constexpr auto kCalling = std::chrono::seconds(10);
+    constexpr auto kSlowestCall = std::chrono::milliseconds(1000);
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 2048) {
+        files.rlim_cur = std::min<rlim_t>(2048, files.rlim_max);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    ASSERT_GE(files.rlim_cur, 2048u) << "the open-file limit is too low for this test";
+
+    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\n");
+    const std::string portText = host.waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)"));
+    ASSERT_FALSE(portText.empty()) << host.output();
+    const int port = std::stoi(portText);
+    const std::string server = "127.0.0.1:" + portText;
+
+    // The host serves the class but has no member of no name: 438, answered as such. A new
+    // connection for each call goes through the stations' own client; the kept ones are plain
+    // HTTP connections, which the host must never let go while they are in use.
+    platform::ComponentSettings settings;
+    settings.siteKey = "ini-key-77";
+    settings.reuseIdle = std::chrono::milliseconds(0);
+    platform::setComponentSettings(settings);
+    const auto callOnANewConnection = [&server]() -> std::string {
+        try {
+            platform::CreateObject("Quillmark.clsTicketCreate", server)->call("", {});
+            return "no error";
+        } catch (const platform::ComError &e) {
+            return e.number() == 438 ? "" : std::to_string(e.number()) + " " + e.description();
+        }
+    };
+    const std::string body = R"({"progid": "Quillmark.clsTicketCreate", "method": "", "args": []})";
+    const auto callOnTheKeptConnection = [&body](httplib::Client &kept) -> std::string {
+        const auto answer = kept.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+        if (answer && answer->status == 200 && answer->body.find("\"number\":438") != std::string::npos)
+            return "";
+        return answer ? std::to_string(answer->status) + " " + answer->body
+                      : "no answer: " + httplib::to_string(answer.error());
+    };
+    // Opened, and each kind of call made once, before the strangers come and the calls are timed:
+    // under ThreadSanitizer a program's first calls hold every thread up for a while.
+    std::vector<std::unique_ptr<httplib::Client>> kept;
+    for (int station = 0; station < kStations; ++station) {
+        kept.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+        kept.back()->set_keep_alive(true);
+        kept.back()->set_read_timeout(std::chrono::seconds(5));
+        ASSERT_EQ(callOnTheKeptConnection(*kept.back()), "");
+    }
+    ASSERT_EQ(callOnANewConnection(), "");
+
+    Strangers strangers(port, strangerSources);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
+
+    std::mutex failuresMutex;
+    std::vector<std::string> failures;
+    std::atomic<int> answered{0};
+    std::atomic<long long> slowestMs{0};
+    const auto until = std::chrono::steady_clock::now() + kCalling;
+    const auto calling = [&](const std::function<std::string()> &call) {
+        while (std::chrono::steady_clock::now() < until) {
+            const auto begun = std::chrono::steady_clock::now();
+            const std::string failure = call();
+            const long long ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count();
+            for (long long seen = slowestMs; ms > seen && !slowestMs.compare_exchange_weak(seen, ms);)
+                ;
+            if (failure.empty()) {
+                ++answered;
+            } else {
+                std::lock_guard lock(failuresMutex);
+                failures.push_back(failure);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    std::vector<std::thread> stations;
+    for (int station = 0; station < kStations; ++station) {
+        stations.emplace_back(calling, callOnANewConnection);
+        stations.emplace_back(calling, [&kept, &callOnTheKeptConnection, station] {
+            return callOnTheKeptConnection(*kept[static_cast<std::size_t>(station)]);
+        });
+    }
+    std::vector<long> rssKb;
+    while (std::chrono::steady_clock::now() < until) {
+        rssKb.push_back(residentKb(host.pid()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (auto &thread : stations)
+        thread.join();
+    const int strangersLetGo = strangers.ended();
+    strangers.stop();
+    kept.clear();
+    platform::setComponentSettings({});
+
+    EXPECT_TRUE(failures.empty()) << failures.size() << " calls failed, the first: " << failures.front();
+    EXPECT_GE(answered, kStations * 2 * 100) << "the stations hardly called";
+    EXPECT_LE(slowestMs, kSlowestCall.count()) << "the slowest call took " << slowestMs << " ms";
+    EXPECT_GT(strangersLetGo, 0) << "the strangers never pressed the host";
+    ASSERT_GE(rssKb.size(), 10u);
+    const long settled = *std::max_element(rssKb.begin() + 2, rssKb.begin() + 6);
+    if (kResidentMemoryIsTheHosts) {
+        EXPECT_LE(rssKb.back(), settled + settled / 10 + 2048) << "resident memory grew from " << settled << " kB to "
+                                                                 << rssKb.back() << " kB";
+    }
+    EXPECT_EQ(host.terminate(), 0);
+    const std::string output = host.output();
+    EXPECT_EQ(output.find("refused a call from"), std::string::npos) << output.substr(0, 4000);
+}
+
+} // namespace
+
+// A second account on a station's machine, or a NAT in front of the stations: as many as one
+// address may hold.
+TEST(Kenohost, StrangersOnTheStationsOwnAddressDoNotShutThemOut)
+{
+    everyStationCallIsAnswered(loopbackSources(1, 64, true));
+}
+
+// More addresses than the places for connections without the key, one connection each.
+TEST(Kenohost, StrangersFromManyAddressesDoNotPushTheStationsOut)
+{
+    everyStationCallIsAnswered(loopbackSources(140, 1));
+}
+
+TEST(Kenohost, StrangersFromHundredsOfAddressesDoNotPushTheStationsOut)
+{
+    everyStationCallIsAnswered(loopbackSources(500, 1));
 }

@@ -660,55 +660,6 @@ TEST_F(ComponentHostTest, AKeylessCallerAnnouncingAHugeBodyIsAnsweredAndCutOffUn
     EXPECT_EQ(logOf(1).size(), 1u);
 }
 
-TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
-{
-    startHost([](platform::ComponentHostOptions &options) {
-        options.maxConnectionsPerPeer = 2;
-        options.maxConnections = 3;
-        options.keyTimeout = std::chrono::seconds(10); // the idle connections stay while the caps are tried
-    });
-    const int first = connectFrom("127.0.12.2", m_port);
-    const int second = connectFrom("127.0.12.2", m_port);
-    // A connection over a cap is told why, even when its caller has sent a call the host never
-    // reads: a reset would lose the answer and leave the caller with a broken pipe.
-    const std::string body = R"({"progid": "Test.Hosted", "method": "Echo", "args": [1]})";
-    const std::string call = "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Keno-Key: " + kSiteKey +
-                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    const auto refusedWith = [&](int fd, const std::string &reason) {
-        ::send(fd, call.data(), call.size(), MSG_NOSIGNAL);
-        const std::string answer = readUntilClosed(fd, std::chrono::milliseconds(1000)).value_or("");
-        EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
-        EXPECT_NE(answer.find("\r\n\r\nthe host refuses this connection: " + reason), std::string::npos) << answer;
-    };
-    const int callsBefore = g_calls;
-    const int third = connectFrom("127.0.12.2", m_port);
-    refusedWith(third, "too many connections from this address");
-    EXPECT_FALSE(closedByHost(first, std::chrono::milliseconds(100)));
-    const int other = connectFrom("127.0.12.3", m_port);
-    EXPECT_FALSE(closedByHost(other, std::chrono::milliseconds(100))) << "another address has room";
-    const int fourth = connectFrom("127.0.12.4", m_port);
-    refusedWith(fourth, "too many connections");
-    EXPECT_EQ(g_calls, callsBefore);
-
-    // A place given up is free again for a station.
-    ::close(first);
-    Variant answer;
-    for (int attempt = 0; attempt < 100 && answer.isNull(); ++attempt) {
-        try {
-            answer = CreateObject("Test.Hosted", server())->call("Echo", {7});
-        } catch (const ComError &) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    EXPECT_EQ(answer, Variant(7));
-    for (const int fd : {second, third, other, fourth})
-        ::close(fd);
-    const auto lines = logOf(2);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "refused a connection from 127.0.12.2: too many connections from this address"),
-              lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "refused a connection from 127.0.12.4: too many connections"), lines.end());
-}
-
 TEST_F(ComponentHostTest, CallsBeyondTheWorkersAndTheirQueueGet503AtOnce)
 {
     startHost([](platform::ComponentHostOptions &options) {
@@ -829,8 +780,8 @@ std::string echoAnswer(int fd, std::chrono::milliseconds wait = std::chrono::mil
 } // namespace
 
 // However many connections strangers open without the key, they hold a few places only: a new
-// connection takes the place of the one that has waited longest of the address holding the most of
-// them, and the connections that showed the key keep theirs.
+// connection takes the place of the one that has waited longest for its key, which is told that
+// nothing of it was read, and the connections that showed the key keep theirs.
 TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections)
 {
     startHost([](platform::ComponentHostOptions &options) {
@@ -845,40 +796,133 @@ TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections
         ASSERT_TRUE(sendAll(stations.back(), call));
         ASSERT_EQ(echoAnswer(stations.back()).rfind("HTTP/1.1 200", 0), 0u);
     }
-    // A station slow to send its head, then strangers from one address, more than have places.
-    const int slow = connectFrom("127.0.12.3", m_port);
-    ASSERT_GE(slow, 0);
+    const auto opened = [this](const char *source) {
+        const int fd = connectFrom(source, m_port);
+        EXPECT_GE(fd, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // in the order opened
+        return fd;
+    };
     std::vector<int> strangers;
-    for (int i = 0; i < 6; ++i) {
-        strangers.push_back(connectFrom("127.0.12.2", m_port));
-        ASSERT_GE(strangers.back(), 0);
-    }
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(closedByHost(strangers[i], std::chrono::milliseconds(2000))) << "stranger " << i;
-    for (std::size_t i = 4; i < 6; ++i)
-        EXPECT_FALSE(closedByHost(strangers[i], std::chrono::milliseconds(100))) << "stranger " << i;
+    for (int i = 0; i < 3; ++i)
+        strangers.push_back(opened("127.0.12.2"));
+    // A station slow to send its head comes, and strangers from everywhere after it.
+    const int slow = opened("127.0.12.3");
+    EXPECT_TRUE(closedByHost(strangers[0], std::chrono::milliseconds(2000)));
+    for (const char *source : {"127.0.12.4", "127.0.12.5"})
+        strangers.push_back(opened(source));
+    EXPECT_TRUE(closedByHost(strangers[1], std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(closedByHost(strangers[2], std::chrono::milliseconds(2000)));
     EXPECT_FALSE(closedByHost(slow, std::chrono::milliseconds(100)));
-    // The stations' connections are served still, and a station's new one finds a place.
+    // The stations' connections are served still.
     for (const int fd : stations) {
         ASSERT_TRUE(sendAll(fd, call));
         EXPECT_EQ(echoAnswer(fd).rfind("HTTP/1.1 200", 0), 0u);
     }
-    EXPECT_EQ(CreateObject("Test.Hosted", server())->call("Echo", {7}), Variant(7));
-    EXPECT_TRUE(closedByHost(strangers[4], std::chrono::milliseconds(2000)));
-    EXPECT_FALSE(closedByHost(strangers[5], std::chrono::milliseconds(100)));
+    // The slow station, pushed out at last by a newer connection, is told that its call was not
+    // read, and nothing runs.
+    strangers.push_back(opened("127.0.12.6"));
+    const int callsBefore = g_calls;
     ASSERT_TRUE(sendAll(slow, call));
-    EXPECT_EQ(echoAnswer(slow).rfind("HTTP/1.1 200", 0), 0u);
+    const std::string answer = readUntilClosed(slow, std::chrono::milliseconds(2000)).value_or("");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+    EXPECT_NE(answer.find("X-Keno-Not-Read: try again\r\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\r\n\r\nnot read, try again"), std::string::npos) << answer;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(g_calls, callsBefore);
+    // A station's new connection finds a place all the same.
+    EXPECT_EQ(CreateObject("Test.Hosted", server())->call("Echo", {7}), Variant(7));
+    EXPECT_TRUE(closedByHost(strangers[3], std::chrono::milliseconds(2000)));
+    for (std::size_t i = 4; i < strangers.size(); ++i)
+        EXPECT_FALSE(closedByHost(strangers[i], std::chrono::milliseconds(50))) << "stranger " << i;
     for (const int fd : stations)
         ::close(fd);
     for (const int fd : strangers)
         ::close(fd);
     ::close(slow);
     const auto lines = logOf(5);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         "closed a connection from 127.0.12.2: no key yet, and a newer connection took its place "
-                         "(3 places for connections without the key)"),
-              5);
+    const auto givenUp = [&lines](const std::string &peer) {
+        return std::count(lines.begin(), lines.end(),
+                          "gave up a connection from " + peer +
+                              " unread: a newer connection took its place (3 places for connections without the key)");
+    };
+    EXPECT_EQ(givenUp("127.0.12.2"), 3);
+    EXPECT_EQ(givenUp("127.0.12.3"), 1);
+    EXPECT_EQ(givenUp("127.0.12.4"), 1);
     EXPECT_EQ(lines.size(), 5u);
+}
+
+// A station's connections are counted apart from those that have not shown the key, so that
+// strangers on the station's own address (a second account on its machine, a NAT) take nothing of
+// the station's: they turn over their own places instead. The caps on connections that showed the
+// key hold all the same, and the station's refusals are logged whatever the strangers' lines.
+TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
+{
+    startHost([](platform::ComponentHostOptions &options) {
+        options.maxConnectionsPerPeer = 2;
+        options.maxConnections = 4;
+        options.keyTimeout = std::chrono::seconds(10); // the idle connections stay while the caps are tried
+        options.strangerLogLines = 0;                  // no line on strangers at all
+    });
+    const std::string call = keyedHead(kEchoBody.size()) + kEchoBody;
+    const auto servedAndKept = [&](const char *source) {
+        const int fd = connectFrom(source, m_port);
+        EXPECT_TRUE(sendAll(fd, call));
+        EXPECT_EQ(echoAnswer(fd).rfind("HTTP/1.1 200", 0), 0u) << "from " << source;
+        return fd;
+    };
+    // A connection over a cap is told why, even when its caller has sent a call the host never
+    // reads: a reset would lose the answer and leave the caller with a broken pipe.
+    const auto toldSo = [](int fd, const std::string &status, const std::string &text) {
+        const std::string answer = readUntilClosed(fd, std::chrono::milliseconds(2000)).value_or("");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + status, 0), 0u) << answer;
+        EXPECT_NE(answer.find("\r\n\r\n" + text), std::string::npos) << answer;
+        return answer;
+    };
+    const int callsBefore = g_calls;
+
+    // Strangers hold as many places as one address may, on the station's address.
+    const int firstStranger = connectFrom("127.0.12.2", m_port);
+    const int secondStranger = connectFrom("127.0.12.2", m_port);
+    ASSERT_GE(secondStranger, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The station's first connection takes the oldest stranger's place, which is told that nothing
+    // of it was read; its second finds room beside the other stranger.
+    const int firstStation = servedAndKept("127.0.12.2");
+    const std::string givenUp = toldSo(firstStranger, "503", "not read, try again");
+    EXPECT_NE(givenUp.find("X-Keno-Not-Read: try again\r\n"), std::string::npos) << givenUp;
+    const int secondStation = servedAndKept("127.0.12.2");
+    EXPECT_FALSE(closedByHost(secondStranger, std::chrono::milliseconds(100)));
+    // A third connection with the key from the address is one too many.
+    const int thirdStation = connectFrom("127.0.12.2", m_port);
+    ASSERT_TRUE(sendAll(thirdStation, call));
+    toldSo(thirdStation, "503", "the host refuses this connection: too many connections from this address");
+
+    // In all: another address's two fill the last places, the stranger giving up its own...
+    const int otherStation = servedAndKept("127.0.12.3");
+    const int otherStationAgain = servedAndKept("127.0.12.3");
+    toldSo(secondStranger, "503", "not read, try again");
+    // ...and with every place held by a connection that showed the key, a new one is refused.
+    const int tooMany = connectFrom("127.0.12.4", m_port);
+    ASSERT_TRUE(sendAll(tooMany, call));
+    toldSo(tooMany, "503", "the host refuses this connection: too many connections");
+    EXPECT_EQ(g_calls, callsBefore + 4); // the four served calls, and nothing of the others
+
+    // A place given up is free again for a station.
+    ::close(firstStation);
+    Variant answer;
+    for (int attempt = 0; attempt < 100 && answer.isNull(); ++attempt) {
+        try {
+            answer = CreateObject("Test.Hosted", server())->call("Echo", {7});
+        } catch (const ComError &) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_EQ(answer, Variant(7));
+    for (const int fd : {firstStranger, secondStranger, secondStation, thirdStation, otherStation, otherStationAgain,
+                         tooMany})
+        ::close(fd);
+    // The station's refusal is logged though no line on strangers is.
+    EXPECT_EQ(logOf(1), std::vector<std::string>{"refused a call from 127.0.12.2: 503 too many connections from this address"});
 }
 
 // The key's deadline runs from the opening of a connection to the head of its first request; a
@@ -963,4 +1007,62 @@ TEST_F(ComponentHostTest, LinesOnCallersWithoutTheKeyAreCappedInEachInterval)
     const auto answer = post(kEchoBody, "");
     ASSERT_TRUE(answer);
     EXPECT_EQ(logOf(9).size(), 9u);
+}
+
+// A host that gave a connection up before reading its call says so; the call, which ran nowhere,
+// is sent again on a new connection, and only such an answer is sent again.
+TEST_F(ComponentHostTest, ACallTheHostGaveUpUnreadIsSentAgain)
+{
+    const struct {
+        const char *name;
+        int givenUp;       // answers "not read, try again" before the call is answered, -1: every time
+        bool saysNotRead;  // whether those answers carry the header
+        long number;       // 0: answered 7; else the error the caller gets
+    } cases[] = {
+        {"given up twice, then answered", 2, true, 0},
+        {"busy, which is not a call left unread", 1, false, 440},
+        {"given up every time", -1, true, 440},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Server fake;
+        std::atomic<int> requests{0};
+        fake.Post("/invoke", [&](const httplib::Request &, httplib::Response &response) {
+            if (c.givenUp < 0 || ++requests <= c.givenUp) {
+                if (c.givenUp < 0)
+                    ++requests;
+                response.status = 503;
+                if (c.saysNotRead)
+                    response.set_header("X-Keno-Not-Read", "try again");
+                response.set_header("Connection", "close");
+                response.set_content("not read, try again", "text/plain");
+                return;
+            }
+            response.set_content(R"({"result": 7})", "application/json");
+        });
+        const int port = fake.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        std::thread serving([&fake] { fake.listen_after_bind(); });
+        while (!fake.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        long number = 0;
+        Variant answer;
+        try {
+            answer = CreateObject("Test.Hosted", "127.0.0.1:" + std::to_string(port))->call("Echo", {7});
+        } catch (const ComError &error) {
+            number = error.number();
+        }
+        fake.stop();
+        serving.join();
+        EXPECT_EQ(number, c.number);
+        if (c.number == 0) {
+            EXPECT_EQ(answer, Variant(7));
+            EXPECT_EQ(requests, c.givenUp + 1);
+        } else if (c.givenUp < 0) {
+            EXPECT_GT(requests, 1);
+        } else {
+            EXPECT_EQ(requests, 1);
+        }
+        setKey(kSiteKey); // and the pooled connection to the fake goes
+    }
 }
