@@ -160,6 +160,22 @@ bool hasTheFocus(const QWidget &window)
     return focused;
 }
 
+// Whether the window stands on the screen where the program believes it stands: a window the window
+// manager has just placed may not have told the program yet, and a tap then misses.
+bool placed(const QWidget &window)
+{
+    xcb_connection_t *x = xConnection();
+    if (!x || !window.internalWinId())
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        x, xcb_translate_coordinates(x, static_cast<xcb_window_t>(window.internalWinId()), root, 0, 0), nullptr);
+    const QPoint believed = window.mapToGlobal(QPoint(0, 0));
+    const bool same = reply && reply->dst_x == believed.x() && reply->dst_y == believed.y();
+    std::free(reply);
+    return same;
+}
+
 // Whether a window manager has taken the screen (it names its check window on the root).
 bool windowManagerRuns()
 {
@@ -404,7 +420,7 @@ private:
         const Answer &next = m_answers.front();
         QWidget *form = QApplication::activeModalWidget();
         const bool isIt = form && next.isIt(form);
-        if (isIt && form->isVisible() && viewable(*form) && hasTheFocus(*form)) {
+        if (isIt && form->isVisible() && viewable(*form) && hasTheFocus(*form) && placed(*form)) {
             pressKeys(next.input(*form));
             // A form that the input did not reach would hold the road for ever.
             QTimer::singleShot(15000, form, [this, form, what = next.what] {
@@ -498,6 +514,9 @@ void Walker::modalWriter(int times)
 using Road = std::function<void(Walker &)>;
 
 constexpr int kModalRuns = 50;
+// The writer's Pay of an unknown ticket, asked again and again, changes what it answers after about
+// twenty asks; the forms are walked below that.
+constexpr int kWriterModalRuns = 15;
 
 const std::map<std::string, Road> &roads()
 {
@@ -525,7 +544,7 @@ const std::map<std::string, Road> &roads()
          }},
         {"modal-writer",
          [](Walker &w) {
-             w.modalWriter(kModalRuns);
+             w.modalWriter(kWriterModalRuns);
              w.writerExit();
          }},
         {"relay-sigterm", [](Walker &w) { w.relayEnded(SIGTERM); }},
