@@ -166,6 +166,112 @@ TEST_F(SiteWithAdministrator, EndsCleanlyOnADisplayWithoutASessionBus)
     screen.terminate(); // so that it takes its lock file and socket away
 }
 
+// A virtual screen of the test's own with a real window manager on it (openbox), as a station's PC
+// has; skipped where either cannot start here.
+class ScreenWithWindowManager : public SiteWithAdministrator {
+protected:
+    void SetUp() override
+    {
+        const std::string xvfb = onPath("Xvfb");
+        const std::string openbox = onPath("openbox");
+        if (xvfb.empty() || openbox.empty() || onPath("xdotool").empty())
+            GTEST_SKIP() << "no Xvfb, openbox or xdotool here (scripts/install-deps installs them)";
+        testsupport::ServerProcess::Options screenOptions;
+        screenOptions.arguments = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"};
+        screenOptions.output = testsupport::ServerProcess::Output::Stdout;
+        screen = std::make_unique<testsupport::ServerProcess>(xvfb, screenOptions);
+        display = ":" + screen->waitForLine(std::regex("^([0-9]+)$"), std::chrono::seconds(30));
+        if (display == ":")
+            GTEST_SKIP() << "Xvfb did not start: " << screen->output();
+        testsupport::ServerProcess::Options managerOptions;
+        managerOptions.arguments = {"--sm-disable"};
+        managerOptions.environment = {{"DISPLAY", display}};
+        windowManager = std::make_unique<testsupport::ServerProcess>(openbox, managerOptions);
+        SiteWithAdministrator::SetUp();
+    }
+    void TearDown() override
+    {
+        SiteWithAdministrator::TearDown();
+        windowManager.reset();
+        if (screen)
+            screen->terminate();
+    }
+
+    // The station on this screen, walked along the road.
+    testsupport::ServerProcess::Options onScreen(const char *name) const
+    {
+        testsupport::ServerProcess::Options options = road(name);
+        options.environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
+        return options;
+    }
+
+    void expectLoggedOutAndGone(pid_t pid)
+    {
+        EXPECT_EQ(e2e::scalar("SELECT COUNT(*) FROM keno_trans_log WHERE Trans_Type = 'LO' AND LogId = ?",
+                              {std::stoll(adminId)}).integer(), 1);
+        EXPECT_EQ(e2e::scalar("SELECT TerminalNum FROM keno_writer WHERE LogId = ?", {std::stoll(adminId)}).integer(),
+                  0);
+        EXPECT_FALSE(std::filesystem::exists(platform::livenessEndpointPath(pid)));
+    }
+
+    std::unique_ptr<testsupport::ServerProcess> screen;
+    std::unique_ptr<testsupport::ServerProcess> windowManager;
+    std::string display;
+};
+
+// Every modal form the station shows comes up on the screen, in front and with the focus, under a
+// window manager, and takes real keys: the log-on of each secured button of the console and of
+// Administration > GameManager, the writer station's keypad and its messages, each many times.
+class ModalFormsInFront : public ScreenWithWindowManager, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(ModalFormsInFront, EveryTime)
+{
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, onScreen(GetParam()));
+    const int code = station.waitForExit();
+    const std::string said = station.output();
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ModalFormsInFront, ::testing::Values("modal-console", "modal-writer"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param).substr(std::string("modal-").size());
+                         });
+
+// The writer station's window destroyed by another X client, or the display itself gone: the
+// station does not run on unseen with the writer logged on and its lock held, it takes its Exit
+// road. A new start of the station then finds no other instance running.
+TEST_F(ScreenWithWindowManager, AWindowDestroyedFromOutsideEndsTheStation)
+{
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, onScreen("window-gone"));
+    const std::string named =
+        station.waitForLine(std::regex("writer window ([0-9]+)"), std::chrono::seconds(60));
+    ASSERT_FALSE(named.empty()) << station.output();
+    testsupport::ServerProcess::Options closing;
+    closing.arguments = {"windowclose", named};
+    closing.environment = {{"DISPLAY", display}};
+    testsupport::ServerProcess(onPath("xdotool"), closing).waitForExit();
+    const int code = station.waitForExit();
+    const std::string said = station.output();
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
+    expectLoggedOutAndGone(station.pid());
+}
+
+TEST_F(ScreenWithWindowManager, TheDisplayLostEndsTheStation)
+{
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, onScreen("window-gone"));
+    ASSERT_FALSE(station.waitForLine(std::regex("writer window"), std::chrono::seconds(60)).empty())
+        << station.output();
+    windowManager.reset();
+    screen->terminate();
+    screen.reset();
+    station.waitForExit(); // the X11 platform ends the process with its own code
+    const std::string said = station.output();
+    EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
+    expectLoggedOutAndGone(station.pid());
+}
+
 // The site's relay ended under a running ball-draw console's clock, by the service's stop (SIGTERM)
 // and by a kill (SIGKILL): the station program lives on, its next board messages reach the stations
 // through a relay started again, and it ends cleanly by its Exit afterwards. The board messages go to

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cassert>
@@ -36,6 +38,22 @@ std::string shownTitle(const std::string &title)
     return title.empty() ? QCoreApplication::applicationName().toStdString() : title;
 }
 
+// A modal form or box in its own event loop, in front of every window of the program with the focus,
+// on any window manager. The loop's show is its only one, on a native window made for it: a window
+// hidden a moment before may still be on its way out of the window manager's hands, and a map it
+// is sent then can be lost behind that unmap, leaving the form holding the input unseen.
+int execInFront(QDialog &dialog)
+{
+    if (!dialog.isVisible())
+        if (QWindow *window = dialog.windowHandle())
+            window->destroy();
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.raise();
+        dialog.activateWindow();
+    });
+    return dialog.exec();
+}
+
 MsgBoxResult showReal(const std::string &text, int style, const std::string &title)
 {
     const std::pair<QMessageBox::StandardButton, MsgBoxResult> all[] = {
@@ -66,7 +84,7 @@ MsgBoxResult showReal(const std::string &text, int style, const std::string &tit
     box.setDefaultButton(defaultButton);
     // Touch screens: large enough to hit with a finger.
     box.setStyleSheet(QStringLiteral("QLabel { font-size: 18pt; } QPushButton { min-width: 140px; min-height: 60px; font-size: 16pt; }"));
-    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto pressed = static_cast<QMessageBox::StandardButton>(execInFront(box));
     for (const auto &[standard, result] : all) {
         if (standard == pressed)
             return result;
@@ -96,7 +114,7 @@ int ShowModal(QDialog &dialog)
         g_script->m_modals.push_back(&dialog);
         return g_script->m_modalHandler ? g_script->m_modalHandler(dialog) : int(QDialog::Rejected);
     }
-    return dialog.exec();
+    return execInFront(dialog);
 }
 
 ScriptedUi::ScriptedUi()

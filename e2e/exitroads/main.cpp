@@ -4,7 +4,12 @@
 // with the log id and password that follow. It runs on the site KENO_HOME names, on the screen Qt
 // is given (offscreen in the tests), and answers every message box with its default button. On the
 // road "signal" it says "logged on, waiting to be ended" on standard error and waits for a signal
-// from outside (a minute at most).
+// from outside (a minute at most); on "window-gone" it also names the writer station's X window
+// ("writer window N"), for the test to destroy from outside.
+//
+// The roads "modal-console" and "modal-writer" run on a real X display with a window manager and no
+// scripted answers: each modal form or message the station shows must come up on the screen, in front
+// and with the focus, and is answered by real key presses (xdotool), as a person at the station would.
 //
 //   e2e_exit_roads ROAD LOGID PASSWORD
 //
@@ -14,7 +19,9 @@
 
 #include <balldraw/frmBallDraw.h>
 #include <core/Globals.h>
+#include <core/ConsoleSession.h>
 #include <core/TouchPad.h>
+#include <core/frmCalculator.h>
 #include <core/frmMainMenu.h>
 #include <gamemanager/frmGameManager.h>
 #include <reports/frmReports.h>
@@ -29,6 +36,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFocusEvent>
@@ -47,7 +57,11 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -113,13 +127,111 @@ void typeOnLogOn(core::frmMainMenu &form, const std::string &id, const std::stri
     form.cmdEnter->click();
 }
 
+// ---- The real screen ----
+
+xcb_connection_t *xConnection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether the X server shows the window (mapped, and its parents too).
+bool viewable(const QWidget &window)
+{
+    xcb_connection_t *x = xConnection();
+    if (!x || !window.internalWinId())
+        return false;
+    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+        x, xcb_get_window_attributes(x, static_cast<xcb_window_t>(window.internalWinId())), nullptr);
+    const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return shown;
+}
+
+// Whether the X server sends the keyboard to the window.
+bool hasTheFocus(const QWidget &window)
+{
+    xcb_connection_t *x = xConnection();
+    if (!x || !window.internalWinId())
+        return false;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr);
+    const bool focused = reply && reply->focus == static_cast<xcb_window_t>(window.internalWinId());
+    std::free(reply);
+    return focused;
+}
+
+// Whether the window stands on the screen where the program believes it stands: a window the window
+// manager has just placed may not have told the program yet, and a tap then misses.
+bool placed(const QWidget &window)
+{
+    xcb_connection_t *x = xConnection();
+    if (!x || !window.internalWinId())
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        x, xcb_translate_coordinates(x, static_cast<xcb_window_t>(window.internalWinId()), root, 0, 0), nullptr);
+    const QPoint believed = window.mapToGlobal(QPoint(0, 0));
+    const bool same = reply && reply->dst_x == believed.x() && reply->dst_y == believed.y();
+    std::free(reply);
+    return same;
+}
+
+// Whether a window manager has taken the screen (it names its check window on the root).
+bool windowManagerRuns()
+{
+    xcb_connection_t *x = xConnection();
+    if (!x)
+        return false;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 1, sizeof name - 1, name), nullptr);
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
+        std::free(atom);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    xcb_get_property_reply_t *property = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool runs = property && xcb_get_property_value_length(property) > 0;
+    std::free(atom);
+    std::free(property);
+    return runs;
+}
+
+// Real key presses, to whichever window has the focus.
+void pressKeys(const std::vector<std::string> &keys)
+{
+    QStringList arguments;
+    for (const std::string &key : keys)
+        arguments << QString::fromStdString(key);
+    QProcess::execute("xdotool", arguments);
+}
+
+// Fingers on the widgets, one after the other, where the screen shows them.
+std::vector<std::string> taps(const std::vector<QWidget *> &widgets)
+{
+    std::vector<std::string> input;
+    for (const QWidget *widget : widgets) {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        input.insert(input.end(), {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    }
+    return input;
+}
+
+std::function<std::vector<std::string>(QWidget &)> keys(std::vector<std::string> keys)
+{
+    return [keys](QWidget &) { return keys; };
+}
+
 class Walker {
 public:
-    Walker(drawhall::StationProgram &station, platform::ScriptedUi &ui, std::string id, std::string password)
+    Walker(drawhall::StationProgram &station, platform::ScriptedUi *ui, std::string id, std::string password)
         : m_station(station), m_ui(ui), m_id(std::move(id)), m_password(std::move(password))
     {
+        if (!m_ui)
+            return;
         // A form that asks for a log-on (the game manager's console) gets the same person's.
-        m_ui.onModal([this](QDialog &dialog) {
+        m_ui->onModal([this](QDialog &dialog) {
             if (auto *logOn = dynamic_cast<core::frmMainMenu *>(&dialog)) {
                 typeOnLogOn(*logOn, m_id, m_password);
                 return int(QDialog::Accepted);
@@ -132,7 +244,12 @@ public:
 
     void logOn()
     {
+        // On the real screen the writer station's start asks whether the machine's date is right.
+        if (!m_ui)
+            answerInFront<QMessageBox>("the question about the date", keys({"key", "Return"}));
         typeOnLogOn(m_station.logOn(), m_id, m_password);
+        if (!m_ui)
+            answered("the log-on");
         if (core::programEnding() || core::g_strLogId != m_id || !m_station.writer().isVisible())
             throw RoadBlocked("the log-on did not open the writer station" + boxes());
     }
@@ -224,6 +341,54 @@ public:
         if (!core::programEnding())
             throw RoadBlocked("nothing ended the program");
     }
+    // The modal form of this kind that is to come up: it must be on the screen, in front and with
+    // the focus within a few seconds, and is then answered with the keys. Scheduled before the press
+    // that shows it, since the press returns only when the form is answered.
+    template <class Form>
+    void answerInFront(const std::string &what, std::function<std::vector<std::string>(Form &)> input)
+    {
+        m_answers.push_back({what, [input](QWidget &w) { return input(dynamic_cast<Form &>(w)); },
+                             [](QWidget *w) { return dynamic_cast<Form *>(w) != nullptr; }});
+        if (m_answers.size() == 1) {
+            m_answerSince = std::chrono::steady_clock::now();
+            QTimer::singleShot(0, [this] { answerNext(); });
+        }
+    }
+    // What went wrong with the answers since the last call, then the answers waited for.
+    void answered(const std::string &after)
+    {
+        runUntil([this] { return m_answers.empty(); }, std::chrono::seconds(10));
+        if (!m_answers.empty() && m_answerFailure.empty())
+            m_answerFailure = m_answers.front().what + " never came";
+        m_answers.clear();
+        if (!m_answerFailure.empty())
+            throw RoadBlocked(after + ": " + std::exchange(m_answerFailure, {}) + boxes());
+    }
+    // The log-on of this road's person, by finger: the id box, the id, the password box, the
+    // password, Enter.
+    std::function<std::vector<std::string>(core::frmMainMenu &)> logOnTaps() const
+    {
+        return [id = m_id, password = m_password](core::frmMainMenu &form) {
+            std::vector<QWidget *> widgets{form.txtId};
+            for (const char c : id)
+                widgets.push_back(form.touchPad->cmdNumPad[std::size_t(c - '0')]);
+            widgets.push_back(form.txtPassword);
+            for (const char c : password)
+                widgets.push_back(form.touchPad->cmdNumPad[std::size_t(c - '0')]);
+            widgets.push_back(form.cmdEnter);
+            return taps(widgets);
+        };
+    }
+    void modalConsole(int times);
+    void modalWriter(int times);
+    // Names the writer station's X window and waits for the end, which something outside brings.
+    void windowGone()
+    {
+        std::fprintf(stderr, "e2e_exit_roads: writer window %llu\n",
+                     static_cast<unsigned long long>(m_station.writer().winId()));
+        waitForTheEnd();
+    }
+
     void press(QPushButton *button, const char *what)
     {
         if (!button->isEnabled())
@@ -235,18 +400,123 @@ private:
     std::string boxes() const
     {
         std::string shown;
-        for (const std::string &text : m_ui.texts())
-            shown += " [" + text + "]";
+        if (m_ui)
+            for (const std::string &text : m_ui->texts())
+                shown += " [" + text + "]";
         return shown;
     }
 
+    struct Answer {
+        std::string what;
+        std::function<std::vector<std::string>(QWidget &)> input;
+        std::function<bool(QWidget *)> isIt;
+    };
+    // Looks for the next form without holding the event loop: the form before must be free to
+    // end its own modal loop, and the next one to start.
+    void answerNext()
+    {
+        if (m_answers.empty())
+            return;
+        const Answer &next = m_answers.front();
+        QWidget *form = QApplication::activeModalWidget();
+        const bool isIt = form && next.isIt(form);
+        if (isIt && form->isVisible() && viewable(*form) && hasTheFocus(*form) && placed(*form)) {
+            pressKeys(next.input(*form));
+            // A form that the input did not reach would hold the road for ever.
+            QTimer::singleShot(15000, form, [this, form, what = next.what] {
+                if (form->isVisible() && QApplication::activeModalWidget() == form) {
+                    m_answerFailure = what + " did not take the input";
+                    form->hide();
+                }
+            });
+            m_answers.erase(m_answers.begin());
+            m_answerSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - m_answerSince > std::chrono::seconds(5)) {
+            if (!isIt)
+                m_answerFailure = next.what + " did not come up";
+            else
+                m_answerFailure = next.what + (viewable(*form) ? " came up without the focus" : " is not on the screen");
+            m_answers.clear();
+            // The form that holds the input is taken down from here, so that the road can end.
+            if (isIt)
+                form->hide();
+            return;
+        }
+        if (!m_answers.empty())
+            QTimer::singleShot(20, [this] { answerNext(); });
+    }
+
     drawhall::StationProgram &m_station;
-    platform::ScriptedUi &m_ui;
+    platform::ScriptedUi *m_ui; // none on the real screen
+    std::vector<Answer> m_answers;
+    std::chrono::steady_clock::time_point m_answerSince;
+    std::string m_answerFailure;
     std::string m_id;
     std::string m_password;
 };
 
+// Each secured button of the console, opened many times: the log-on comes up in front with the
+// focus and takes the keys every time. The console comes from the writer station's Administration >
+// GameManager, which asks for a log-on of its own; a screen a log-on opened is put away again.
+void Walker::modalConsole(int times)
+{
+    using Console = gamemanager::frmGameManager;
+    const std::vector<std::pair<const char *, QPushButton *Console::*>> secured = {
+        {"Wager Types", &Console::cmdWagerTypes},
+        {"Pay Tables", &Console::cmdPayTables},
+        {"Game Configuration", &Console::cmdGameConfig},
+        {"Authorize Win", &Console::cmdAuthorizeBigWins},
+    };
+    for (int run = 1; run <= times; ++run) {
+        for (const auto &[what, button] : secured) {
+            const std::string step = "run " + std::to_string(run) + ", " + what;
+            Console *console = Console::loaded();
+            if (!console || !console->isVisible()) {
+                answerInFront<core::frmMainMenu>("the log-on of Administration > GameManager", logOnTaps());
+                m_station.writer().mnuAdministrationGameManager->trigger();
+                answered(step + ", Administration > GameManager");
+                console = Console::loaded();
+                if (!console || !console->isVisible())
+                    throw RoadBlocked(step + ": the console did not open" + boxes());
+            }
+            answerInFront<core::frmMainMenu>(std::string("the log-on of ") + what, logOnTaps());
+            if (button == &Console::cmdAuthorizeBigWins)
+                answerInFront<core::frmCalculator>("the keypad of Authorize Win",
+                                                   [](core::frmCalculator &pad) { return taps({pad.cmdHide}); });
+            press(console->*button, what);
+            answered(step);
+            // What the log-on opened goes away; the writer station comes back when the console went.
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window != Console::loaded() && window != &m_station.writer())
+                    window->hide();
+            if (!Console::loaded() || !Console::loaded()->isVisible())
+                core::ReturnToWriterStation();
+        }
+    }
+}
+
+// The writer station's own modal forms: the keypad of Pay, and the message of a ticket that is not
+// there, each in front with the focus every time.
+void Walker::modalWriter(int times)
+{
+    for (int run = 1; run <= times; ++run) {
+        answerInFront<core::frmCalculator>("the keypad of Pay", [](core::frmCalculator &pad) {
+            return taps({pad.cmdNumPad[9], pad.cmdNumPad[9], pad.cmdNumPad[9], pad.cmdNumPad[9], pad.cmdEnter});
+        });
+        answerInFront<QMessageBox>("the message about the ticket", keys({"key", "Return"}));
+        answerInFront<core::frmCalculator>("the keypad for the next ticket",
+                                           [](core::frmCalculator &pad) { return taps({pad.cmdHide}); });
+        press(m_station.writer().cmdPay, "the writer station's Pay");
+        answered("run " + std::to_string(run) + ", Pay");
+    }
+}
+
 using Road = std::function<void(Walker &)>;
+
+constexpr int kModalRuns = 50;
+// The writer's Pay of an unknown ticket, asked again and again, changes what it answers after about
+// twenty asks; the forms are walked below that.
+constexpr int kWriterModalRuns = 15;
 
 const std::map<std::string, Road> &roads()
 {
@@ -266,6 +536,17 @@ const std::map<std::string, Road> &roads()
         {"close-writer", [](Walker &w) { w.closeByWindowManager(w.writer(), "the writer station"); }},
         {"close-balldraw", [](Walker &w) { w.closeByWindowManager(w.ballDraw(), "the ball-draw console"); }},
         {"signal", [](Walker &w) { w.waitForTheEnd(); }},
+        {"window-gone", [](Walker &w) { w.windowGone(); }},
+        {"modal-console",
+         [](Walker &w) {
+             w.modalConsole(kModalRuns);
+             w.press(w.writer().cmdExit, "the writer station's Exit");
+         }},
+        {"modal-writer",
+         [](Walker &w) {
+             w.modalWriter(kWriterModalRuns);
+             w.writerExit();
+         }},
         {"relay-sigterm", [](Walker &w) { w.relayEnded(SIGTERM); }},
         {"relay-sigkill", [](Walker &w) { w.relayEnded(SIGKILL); }},
         {"reports",
@@ -283,7 +564,8 @@ int main(int argc, char **argv)
 {
     if (argc != 4 || !roads().count(argv[1])) {
         std::fprintf(stderr, "usage: e2e_exit_roads writer|gamemanager|balldraw-writer|balldraw-gamemanager|reports|"
-                             "close-writer|close-balldraw|signal|relay-sigterm|relay-sigkill LOGID PASSWORD\n");
+                             "close-writer|close-balldraw|signal|window-gone|relay-sigterm|relay-sigkill|modal-console|"
+                             "modal-writer LOGID PASSWORD\n");
         return 2;
     }
     const Road &road = roads().at(argv[1]);
@@ -293,14 +575,22 @@ int main(int argc, char **argv)
     platform::setEventPump([] { QCoreApplication::processEvents(); });
     platform::setTickSourceForTests([] { return g_tick.load(); });
     platform::setSleeperForTests([](std::int64_t ms) { g_tick += std::max<std::int64_t>(ms, 1); });
-    // Made before the station, so a box its end shows is answered too.
-    platform::ScriptedUi ui;
+    // Made before the station, so a box its end shows is answered too. On the real screen every
+    // box and modal form is shown and answered by keys.
+    const bool realScreen = std::string(argv[1]).rfind("modal-", 0) == 0;
+    std::optional<platform::ScriptedUi> ui;
+    if (!realScreen)
+        ui.emplace();
     drawhall::StationProgram station;
     if (!station.start()) {
         std::fprintf(stderr, "e2e_exit_roads: the station ended at its start-up\n");
         return 3;
     }
-    Walker walker(station, ui, argv[2], argv[3]);
+    if (realScreen && !runUntil(windowManagerRuns, std::chrono::seconds(10))) {
+        std::fprintf(stderr, "e2e_exit_roads: no window manager on the screen\n");
+        return 3;
+    }
+    Walker walker(station, ui ? &*ui : nullptr, argv[2], argv[3]);
     int blocked = 0;
     QTimer::singleShot(0, [&] {
         try {

@@ -33,11 +33,9 @@ bool Authorize(std::int16_t purpose)
     g_fAuthorized = false;
     if (!g_logOnForm)
         return false;
-    // The form is shown and hidden once first so that its controls are laid out before the modal show.
-    g_logOnForm->show();
-    platform::processEvents();
-    g_logOnForm->hide();
-    platform::processEvents();
+    // Shown once, by the modal show alone: a show and hide just before it could leave the form
+    // unmapped under a window manager, holding the station's input unseen.
+    g_logOnForm->newRequest();
     g_intLogonPurpose = purpose;
     platform::ShowModal(*g_logOnForm);
     // The flag as the log-on left it, or the log-on's own grant: another window may have cleared

@@ -14,7 +14,9 @@ std::string rollUpDailyWagers(ADOUtility &ado, const std::string &location, cons
         return "-8";
     // Sold tickets are the child rows whose ticket has a sale (CT) or replay (RT) row in today's log
     // (counted once however many it has); a ticket sold on an earlier day and still running no
-    // longer has one. The day's sales drive the join, so the cost follows the day, not the tables.
+    // longer has one. A voided ticket keeps its sale row beside its void (VT) row, but its price was
+    // given back: it is no sale, as the drawer reports and the day's handle count it. The day's
+    // sales drive the join, so the cost follows the day, not the tables.
     const std::string sale = rules.salesTimesGames ? "c.Price * p.NumberOfGames" : "c.Price";
     const std::string parentJoin = rules.salesTimesGames
                                        ? " join keno_parent p on p.GameLocation = c.GameLocation and "
@@ -28,8 +30,10 @@ std::string rollUpDailyWagers(ADOUtility &ado, const std::string &location, cons
                        "where GameLocation = ? and Trans_Type in ('CT', 'RT')) t "
                        "join keno_child c on c.GameLocation = ? and c.TerminalNum = t.TerminalNum "
                        "and c.SeqNumber = t.SeqNumber" + parentJoin +
+                       " where not exists (select 1 from keno_trans_log v where v.GameLocation = ? "
+                       "and v.TerminalNum = t.TerminalNum and v.SeqNumber = t.SeqNumber and v.Trans_Type = 'VT')"
                        " group by c.WagerType, c.NumOfNums",
-                       {location, location, location}))
+                       {location, location, location, location}))
         return "-2";
     platform::Recordset total = ado.OpenClientRecordSet(
         "select sum(sales) as total from Keno_RolledUp_DailyWagers where GameLocation = ?", {location});

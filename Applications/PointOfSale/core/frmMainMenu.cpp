@@ -181,8 +181,7 @@ bool frmMainMenu::eventFilter(QObject *watched, QEvent *event)
 
 void frmMainMenu::showEvent(QShowEvent *event)
 {
-    // A new request: an earlier one's grant is not this one's.
-    m_granted = false;
+    newRequest();
     QDialog::showEvent(event);
 }
 

@@ -43,6 +43,8 @@ public:
     // another window's timer may clear that flag there (the hidden ball-draw console clearing its
     // board for the next game) before the requester reads it.
     bool granted() const { return m_granted; }
+    // A new request: an earlier one's grant is not this one's.
+    void newRequest() { m_granted = false; }
 
 public slots:
     // The station's start-up; ends the program (EndProgram) when another instance runs or the

@@ -27,6 +27,7 @@
 #include <reports/frmReports.h>
 
 #include <component/CreateObject.h>
+#include <ending/DisplayEnding.h>
 #include <ending/EndingSignals.h>
 #include <liveness/Liveness.h>
 #include <process/InstalledFile.h>
@@ -40,6 +41,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace drawhall {
@@ -99,6 +101,9 @@ private:
 StationProgram::StationProgram()
 {
     m_endingSignals = std::make_unique<platform::EndingSignals>([this](int signal) { endBySignal(signal); });
+    // A window destroyed from outside leaves nothing to answer a message on: the end of a signal.
+    m_displayEnding = std::make_unique<platform::DisplayEnding>([this] { endBySignal(0); },
+                                                                 [this] { endByDisplayLost(); });
     m_windowCloses = std::make_unique<WindowManagerCloses>([this] { endByWindowClose(); });
     QCoreApplication::instance()->installEventFilter(m_windowCloses.get());
     // A g_strMTSServer naming another machine reaches that machine's component host.
@@ -188,6 +193,7 @@ StationProgram::~StationProgram()
     m_liveness.reset();
 
     core::closePooledConnections();
+    m_displayEnding.reset();
     m_endingSignals.reset();
 }
 
@@ -203,16 +209,36 @@ void StationProgram::endByWindowClose()
 
 // A shutdown cannot be refused, and no one may be there to answer a message: the program ends also
 // when the log-out row cannot be written, and the system log says why it is missing.
+// Signal 0: the program's last window was destroyed by another X client.
 void StationProgram::endBySignal(int signal)
 {
     if (core::programEnding())
         return;
-    if (!core::g_strLogId.empty()) {
-        if (const auto refused = core::WriteLogOut())
-            syslog(LOG_ERR, "drawhall: ended by signal %d without the log-out of writer %s: %s", signal,
-                   core::g_strLogId.c_str(), refused->empty() ? "the log-out was refused" : refused->c_str());
-    }
+    const std::string cause = signal ? "signal " + std::to_string(signal) : std::string("its window's destruction");
+    writeLogOutUnasked(cause.c_str());
     core::EndProgram();
+}
+
+// The X11 platform ends the process itself once the display is gone, from deep in its event
+// dispatch: the log-out row is written here, and the station's liveness endpoint goes, as the
+// program's own end would take it; the lock of the station goes with the process.
+void StationProgram::endByDisplayLost()
+{
+    if (core::programEnding())
+        return;
+    writeLogOutUnasked("the loss of its display");
+    m_liveness.reset();
+}
+
+bool StationProgram::writeLogOutUnasked(const char *cause)
+{
+    if (core::g_strLogId.empty())
+        return true;
+    const auto refused = core::WriteLogOut();
+    if (refused)
+        syslog(LOG_ERR, "drawhall: ended by %s without the log-out of writer %s: %s", cause,
+               core::g_strLogId.c_str(), refused->empty() ? "the log-out was refused" : refused->c_str());
+    return !refused;
 }
 
 bool StationProgram::start()

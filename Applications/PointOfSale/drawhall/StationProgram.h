@@ -9,6 +9,7 @@ class frmCalculator;
 class frmMainMenu;
 } // namespace core
 namespace platform {
+class DisplayEnding;
 class EndingSignals;
 class LivenessEndpoint;
 } // namespace platform
@@ -32,8 +33,9 @@ class ProgramKeypadActions;
 // process, where objects go in an order no one chose and other libraries may already be gone.
 //
 // The program ends by its Exit road (the writer's log-out row, then the end) also when it is asked to
-// from outside: the window manager closing its last window on the screen, and a shutdown, a service
-// stop or the session's end (SIGTERM, SIGHUP, SIGINT), which it hears in its event loop.
+// from outside: the window manager closing its last window on the screen, another X client destroying
+// that window, the display's connection lost, and a shutdown, a service stop or the session's end
+// (SIGTERM, SIGHUP, SIGINT), which it hears in its event loop.
 class StationProgram {
 public:
     StationProgram(); // a QApplication must exist
@@ -51,8 +53,11 @@ public:
 private:
     void endByWindowClose();
     void endBySignal(int signal);
+    void endByDisplayLost();
+    bool writeLogOutUnasked(const char *cause);
 
     std::unique_ptr<platform::EndingSignals> m_endingSignals;
+    std::unique_ptr<platform::DisplayEnding> m_displayEnding;
     std::unique_ptr<QObject> m_windowCloses; // the window manager's closes, watched program-wide
     std::unique_ptr<platform::LivenessEndpoint> m_liveness;
     std::unique_ptr<writer::frmWriter> m_writer;

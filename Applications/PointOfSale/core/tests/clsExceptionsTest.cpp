@@ -222,6 +222,29 @@ TEST_F(DailyWagers, SumsTheSoldWaysAndSharesOfSales)
     EXPECT_EQ(db.scalar("SELECT count(*) FROM keno_ExpectedReturn").integer(), 1);
 }
 
+// A voided ticket keeps its sale (or replay) row beside its void row; its price was given back, so
+// the roll-up counts it neither in sales nor in the share of sales, whichever row sold it.
+TEST_F(DailyWagers, AVoidedTicketIsNoSale)
+{
+    const struct {
+        const char *sold;
+        const char *expected;
+    } cases[] = {{"CT", "1 4 1.00 0.00 1.00 100.0\n"}, {"RT", "1 4 1.00 0.00 1.00 100.0\n"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sold);
+        db.exec("DELETE FROM keno_trans_log");
+        db.exec("DELETE FROM keno_child");
+        sale(c.sold, 1, 20, "1", 4, 1.00, 0.00);
+        sale(c.sold, 1, 21, "1", 4, 1.00, 0.00);
+        db.exec("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation) VALUES (1, 21, 'VT', 'MAIN')");
+        // The same ticket number voided at another location is that location's ticket.
+        db.exec("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation) VALUES (1, 20, 'VT', 'EAST')");
+
+        EXPECT_EQ(core::clsExceptions().BuildKeno_RolledUp_DailyWagers("MAIN"), "0");
+        EXPECT_EQ(rollUp(), c.expected);
+    }
+}
+
 TEST_F(DailyWagers, ADayWithoutSalesAnswersItsCodeAndKeepsThePreviousRollUp)
 {
     db.exec("INSERT INTO Keno_RolledUp_DailyWagers (WagerType, NumOfNums, sales, wins, netsales, GameLocation, "

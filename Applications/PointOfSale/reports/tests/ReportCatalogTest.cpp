@@ -153,11 +153,13 @@ TEST_F(ReportCatalogTest, PeopleTicketsAndCodes)
 // hand count gives them, not a hundred times off.
 TEST_F(ReportCatalogTest, SpotActionSharesAndReturnsMatchAHandCount)
 {
-    // Today's two MAIN sales (1-1 and 3-2 in the log): 1.00 on one spot and 7.00 on four spots.
+    // Two MAIN sales of today (2-3 and 3-2 in the log): 1.00 on one spot and 7.00 on four spots.
+    db.exec("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, t_stamp_time, amount, "
+            "logid, shift) VALUES (2, 3, 'CT', 'MAIN', '09:40:00', 4.00, 10, 2)");
     db.exec("INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, GameNumber, absGameNumber, NumberOfGames, "
-            "TicketType, status) VALUES (1, 1, 'MAIN', 7, 107, 1, 'S', 'F'), (3, 2, 'MAIN', 7, 107, 1, 'S', 'F')");
+            "TicketType, status) VALUES (2, 3, 'MAIN', 7, 107, 1, 'S', 'F'), (3, 2, 'MAIN', 7, 107, 1, 'S', 'F')");
     db.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation, "
-            "ValueOfTicket) VALUES (1, 1, '5|', 1, 1.00, 'ST', 'MAIN', 0), (1, 1, '1|2|3|4|', 4, 3.00, 'ST', 'MAIN', 0), "
+            "ValueOfTicket) VALUES (2, 3, '5|', 1, 1.00, 'ST', 'MAIN', 0), (2, 3, '1|2|3|4|', 4, 3.00, 'ST', 'MAIN', 0), "
             "(3, 2, '6|7|8|9|', 4, 4.00, 'ST', 'MAIN', 2.00)");
     // One spot, one unit a way, 20 balls of 80: catching it pays 3 ((3 - 1) x 1/4 = 0.5), missing
     // pays nothing ((0 - 1) x 3/4 = -0.75), so three quarters of the stake come back.
@@ -169,6 +171,28 @@ TEST_F(ReportCatalogTest, SpotActionSharesAndReturnsMatchAHandCount)
     EXPECT_EQ(spots.rows, (Rows{{"ST", "1", "$1.00", "$0.00", "$1.00", "12.50%", "100.00%", "75.00%"},
                                 {"ST", "4", "$7.00", "$2.00", "$5.00", "87.50%", "71.43%", ""}}));
     EXPECT_EQ(spots.totals, (Row{"Total", "", "$8.00", "$2.00", "$6.00", "", "75.00%", ""}));
+}
+
+// A casino reconciles the day's reports with each other: two $1 tickets sold and one of them voided
+// are $1.00 of sales on the Spot Action report, as the drawer report's net handle says.
+TEST_F(ReportCatalogTest, SpotActionSalesAgreeWithTheDrawerReportsNetHandle)
+{
+    db.exec("DELETE FROM keno_trans_log");
+    db.exec("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, t_stamp_time, amount, "
+            "logid, shift) VALUES (1, 21, 'CT', 'MAIN', '10:00:00', 1.00, 10, 1), "
+            "(1, 22, 'CT', 'MAIN', '10:01:00', 1.00, 10, 1), (1, 22, 'VT', 'MAIN', '10:02:00', -1.00, 10, 1)");
+    db.exec("INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, GameNumber, absGameNumber, NumberOfGames, "
+            "TicketType, status) VALUES (1, 21, 'MAIN', 7, 107, 1, 'S', 'F'), (1, 22, 'MAIN', 7, 107, 1, 'S', NULL)");
+    db.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, WagerType, GameLocation, "
+            "ValueOfTicket) VALUES (1, 21, '5|', 1, 1.00, 'ST', 'MAIN', 0), (1, 22, '6|', 1, 1.00, 'ST', 'MAIN', 0)");
+    ASSERT_EQ(core::clsExceptions().BuildKeno_RolledUp_DailyWagers("MAIN"), "0");
+
+    const ReportTable spots = run("SpotActionReport");
+    EXPECT_EQ(spots.totals, (Row{"Total", "", "$1.00", "$0.00", "$1.00", "", "100.00%", ""}));
+    const Rows drawer = run("DrawerReportByOverallSatellite").rows;
+    ASSERT_FALSE(drawer.empty());
+    EXPECT_EQ(drawer.back(), (Row{"", "Net Handle", "$1.00"}));
+    EXPECT_EQ(spots.totals[2], drawer.back()[2]);
 }
 
 // Every report runs on this engine's SQL, with and without its parameters.
