@@ -79,6 +79,10 @@ std::unique_ptr<testsupport::TestDatabase> busySite(Engine engine)
     db->exec("insert into keno_game_config (GameLocation, ShutdownGame, LatePayLimit, OffSiteArchive, TransLogNum, "
              "DaysBeforeArchive, GamesNotArchived, Inkrolling) values ('A1', 'N', 60, 'N', 1, 7, 100, 'N')");
     db->exec("insert into keno_shift (GameLocation, Shift) values ('A1', 1)");
+    // The console and the manager that run the day's end: the server takes its calls from them only.
+    db->exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) "
+             "values (2, 'A1', 'A', 'M')");
+    db->exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation) values (5, 400, 'A', 'A1')");
     db->exec("insert into keno_pay_table (WagerType, NumofSpotsPlayed, GameLocation, ExpectedReturn) "
              "values ('BI', 3, 'A1', 0.7)");
 

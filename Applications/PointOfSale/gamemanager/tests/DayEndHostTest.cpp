@@ -82,6 +82,10 @@ protected:
         }
         writeIni("[General]\nStationAddress=" + std::string(kAddress) + "\n[Components]\nAddress=127.0.0.1\nPort=0\n"
                  "SiteKey=" + kSiteKey + "\n");
+        // The console's own station row: the day-end server takes its calls only from a station of the
+        // location.
+        db.exec("INSERT INTO keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) "
+                "VALUES (3, 'MAIN', 'A', 'M')");
         db.exec("UPDATE keno_game_config SET LatePayLimit = 30, OffSiteArchive = 'N', TransLogNum = 41, "
                 "DaysBeforeArchive = 7, GamesNotArchived = 100, Inkrolling = 'N'");
         for (const auto &[type, time, game] : {std::tuple{"VG", "09:00:00", 880}, {"CG", "23:59:58", 881},
