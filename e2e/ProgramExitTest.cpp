@@ -5,6 +5,7 @@
 // of the end's order need not show on every run.
 #include "SiteUnderTest.h"
 
+#include <testsupport/Patience.h>
 #include <testsupport/ServerProcess.h>
 
 #include <liveness/Liveness.h>
@@ -226,7 +227,11 @@ class ModalFormsInFront : public ScreenWithWindowManager, public ::testing::With
 
 TEST_P(ModalFormsInFront, EveryTime)
 {
-    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, onScreen(GetParam()));
+    auto options = onScreen(GetParam());
+    // Each log-on takes about two seconds on the real screen: a sanitizer build, several times
+    // slower, opens each button fewer times than the plain build's 50, within the test's time.
+    options.environment.emplace_back("KENO_MODAL_RUNS", testsupport::kTimeScale > 1 ? "12" : "50");
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
     const int code = station.waitForExit();
     const std::string said = station.output();
     EXPECT_EQ(code, 0) << said;

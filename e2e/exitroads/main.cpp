@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -513,7 +514,13 @@ void Walker::modalWriter(int times)
 
 using Road = std::function<void(Walker &)>;
 
-constexpr int kModalRuns = 50;
+// How often each secured button of the console is opened: 50 times unless the test says fewer
+// (a sanitizer build, several times slower, walks fewer runs to stay inside the test's time).
+int modalRuns()
+{
+    const char *runs = std::getenv("KENO_MODAL_RUNS");
+    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 50;
+}
 // The writer's Pay of an unknown ticket, asked again and again, changes what it answers after about
 // twenty asks; the forms are walked below that.
 constexpr int kWriterModalRuns = 15;
@@ -539,7 +546,7 @@ const std::map<std::string, Road> &roads()
         {"window-gone", [](Walker &w) { w.windowGone(); }},
         {"modal-console",
          [](Walker &w) {
-             w.modalConsole(kModalRuns);
+             w.modalConsole(modalRuns());
              w.press(w.writer().cmdExit, "the writer station's Exit");
          }},
         {"modal-writer",
