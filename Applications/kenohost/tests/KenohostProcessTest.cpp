@@ -3,6 +3,7 @@
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <testsupport/Kenohost.h>
+#include <testsupport/Patience.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -334,7 +335,9 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     strangers.stop();
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " calls failed, the first: " << failures.front();
-    EXPECT_GE(answered, kStations * 100) << "the stations hardly called";
+    // The stations did call: a floor, lowered by the build's slowness (a sanitizer build, with CI's other
+    // tests beside it, makes fewer calls in the same ten seconds). Every call answered in time is the test.
+    EXPECT_GE(answered, kStations * 100 / testsupport::kTimeScale) << "the stations hardly called";
     EXPECT_LE(slowestMs, kSlowestCall.count()) << "the slowest call took " << slowestMs << " ms";
     // Memory stays where it was once the strangers' churn had begun.
     ASSERT_GE(rssKb.size(), 10u);
@@ -471,7 +474,7 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
     platform::setComponentSettings({});
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " calls failed, the first: " << failures.front();
-    EXPECT_GE(answered, kStations * 2 * 100) << "the stations hardly called";
+    EXPECT_GE(answered, kStations * 2 * 100 / testsupport::kTimeScale) << "the stations hardly called";
     EXPECT_LE(slowestMs, kSlowestCall.count()) << "the slowest call took " << slowestMs << " ms";
     EXPECT_GT(strangersLetGo, 0) << "the strangers never pressed the host";
     ASSERT_GE(rssKb.size(), 10u);
