@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 
@@ -41,7 +42,8 @@ QPushButton *touchKey(const QString &caption, QWidget *parent)
     // The entry keeps the focus, so a scanner can type into it whatever key was touched last.
     key->setFocusPolicy(Qt::NoFocus);
     key->setAutoDefault(false);
-    key->setMinimumSize(120, 84);
+    // Finger-sized; a key with a word on it is as wide as its caption needs besides.
+    key->setMinimumSize(110, 84);
     key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return key;
 }
@@ -96,6 +98,11 @@ frmCalculator::frmCalculator(KeypadActions &actions, QWidget *parent)
     cmdEnter->setObjectName(QStringLiteral("cmdEnter"));
     cmdHide->setObjectName(QStringLiteral("cmdHide"));
     cmdEnter->setDefault(true); // Return on a keyboard means Enter too
+    ensurePolished();
+    for (QPushButton *key : {cmdSpace, cmdBackSpace, cmdClear, cmdEnter, cmdHide}) {
+        key->ensurePolished();
+        key->setMinimumWidth(std::max(key->minimumWidth(), key->sizeHint().width()));
+    }
     connect(cmdDecimal, &QPushButton::clicked, this, &frmCalculator::cmdDecimal_Click);
     connect(cmdSpace, &QPushButton::clicked, this, &frmCalculator::cmdSpace_Click);
     connect(cmdBackSpace, &QPushButton::clicked, this, &frmCalculator::cmdBackSpace_Click);
@@ -104,7 +111,8 @@ frmCalculator::frmCalculator(KeypadActions &actions, QWidget *parent)
     connect(cmdHide, &QPushButton::clicked, this, &frmCalculator::cmdHide_Click);
 
     auto *keys = new QGridLayout;
-    keys->setSpacing(10);
+    // Narrow gaps and margins: the writer stands it beside its totals on a 1024 by 768 screen.
+    keys->setSpacing(8);
     const int rows[3][3] = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column)
@@ -119,12 +127,12 @@ frmCalculator::frmCalculator(KeypadActions &actions, QWidget *parent)
     keys->addWidget(cmdEnter, 3, 3);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
     layout->addWidget(lblMessage);
     layout->addWidget(txtInput);
     layout->addLayout(keys, 1);
-    resize(620, 700);
+    resize(standardSize());
 
     Form_Load();
 }

@@ -3,6 +3,7 @@
 #include "KeypadRules.h"
 
 #include <QDialog>
+#include <QSize>
 
 #include <array>
 #include <cstdint>
@@ -46,6 +47,9 @@ public:
     QPushButton *cmdHide;
 
     bool isLoaded() const { return m_loaded; }
+    // The size it opens at: keys a finger wide, the prompt and the entry read at arm's length. A
+    // caller that places it may make it smaller, down to its minimum size hint.
+    static QSize standardSize() { return {620, 700}; }
 
 public slots:
     void Form_Load();

@@ -281,6 +281,9 @@ private:
     bool IsSpecialWagerTypeActive(const std::string &code);
     // Shows the keypad in a mode; false (and says so) when the station has none.
     bool askKeypad(int mode, const std::string &prompt);
+    // Stands the keypad beside the totals and the message line, so that what a ticket operation
+    // found reads while the keypad stays up for the next ticket.
+    void placeKeypad();
     void showOnPole(const std::string &line, const std::string &procedure);
     void printBallDraw(const std::string &gameNumber);
     // --- paying, voiding, recall, copy and replay, the drawer report and maintenance

@@ -178,8 +178,10 @@ void frmWriter::loadComposition()
 void frmWriter::askRowPrice(int row)
 {
     // The keypad's modes 0 to 14 price the way row of that index.
-    if (core::frmCalculator::hasDefaultInstance())
-        core::frmCalculator::Ask(row, "Enter Dollar Amount");
+    if (!core::frmCalculator::hasDefaultInstance())
+        return;
+    placeKeypad();
+    core::frmCalculator::Ask(row, "Enter Dollar Amount");
 }
 
 void frmWriter::screenCleared()
@@ -251,8 +253,10 @@ void frmWriter::cmdPrint_Click()
         ClearTheScreen();
     }
 
-    if (core::g_dblCalcMode == core::kModeRecall && core::frmCalculator::hasDefaultInstance())
+    if (core::g_dblCalcMode == core::kModeRecall && core::frmCalculator::hasDefaultInstance()) {
+        placeKeypad();
         core::frmCalculator::Ask(core::kModeRecall, "Enter Serial Number of Ticket to be Recalled");
+    }
     cmdPrint->setEnabled(true);
     QLineEdit *scanner = m_fRecallMode ? txtRecallTicket : txtReplayTicket;
     scanner->clear();
@@ -397,6 +401,7 @@ bool frmWriter::askKeypad(int mode, const std::string &prompt)
         platform::MsgBox("The keypad is not available on this station.");
         return false;
     }
+    placeKeypad();
     core::frmCalculator::Ask(mode, prompt);
     return true;
 }

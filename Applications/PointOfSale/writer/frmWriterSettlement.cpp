@@ -38,7 +38,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <ctime>
 
 namespace writer {
@@ -317,6 +319,51 @@ void frmWriter::GMAuthorizeTicket(const std::string &pstrTicketInfo)
         m_settlement->GMAuthorizeTicket(pstrTicketInfo);
 }
 
+// ---- where the keypad stands
+
+void frmWriter::placeKeypad()
+{
+    if (!core::frmCalculator::hasDefaultInstance())
+        return;
+    core::frmCalculator &keypad = core::frmCalculator::defaultInstance();
+    // What the ticket operations and the sale report: the message line, the counts and the drawer
+    // boxes. They stand together in the right-hand column, beside the number grid.
+    QRect results;
+    for (const QWidget *shown : std::initializer_list<const QWidget *>{
+             lblPaidMessage, lblTotal, txtTotal, txtPaid, txtVoid, txtVend, lblVend, lblPaid, lblVoid})
+        if (shown->isVisibleTo(this))
+            results |= QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+    if (results.isEmpty())
+        return;
+
+    // The window manager's frame goes round the keypad's own area. Before the keypad is first shown
+    // its frame is not known yet: the form's own frame is the best guess.
+    const auto frameOf = [](const QWidget &window) {
+        const QRect outer = window.frameGeometry();
+        const QRect inner = window.geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    QMargins frame = frameOf(keypad);
+    if (frame.isNull())
+        frame = frameOf(*this);
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+
+    const QRect form = frameGeometry();
+    const int leftRoom = results.left() - form.left();
+    const int rightRoom = form.right() - results.right();
+    const bool onTheLeft = leftRoom >= rightRoom;
+    const QSize wanted = core::frmCalculator::standardSize();
+    const QSize least = keypad.minimumSizeHint();
+    const int width = std::max(std::min(wanted.width(), (onTheLeft ? leftRoom : rightRoom) - frameWidth), least.width());
+    const int height = std::max(std::min(wanted.height(), form.height() - frameHeight), least.height());
+    // Beside the results, nearest the buttons that opened it, in the middle of the form's height.
+    const int outerLeft = onTheLeft ? results.left() - width - frameWidth : results.right() + 1;
+    const int outerTop = form.top() + std::max(0, (form.height() - height - frameHeight) / 2);
+    keypad.setGeometry(outerLeft + frame.left(), outerTop + frame.top(), width, height);
+}
+
 // ---- buttons and menus that ask the keypad for a serial
 
 bool frmWriter::endOfDayRefuses()
@@ -414,6 +461,7 @@ void frmWriter::mnuPrevGamesInfoBallDraw_Click()
     core::frmCalculator &keypad = core::frmCalculator::defaultInstance();
     keypad.txtInput->setText(qs(*prefill));
     keypad.lblMessage->setText("Enter Game Number");
+    placeKeypad();
     platform::ShowModal(keypad);
 }
 

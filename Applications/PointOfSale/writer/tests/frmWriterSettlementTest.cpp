@@ -12,6 +12,7 @@
 #include <core/frmCalculator.h>
 #include <spool/Spool.h>
 #include <testsupport/FakeCalculation.h>
+#include <testsupport/ScreenText.h>
 #include <ui/MsgBox.h>
 
 #include <QAction>
@@ -22,6 +23,9 @@
 #include <QApplication>
 
 #include <fstream>
+#include <functional>
+#include <ostream>
+#include <utility>
 
 namespace {
 
@@ -312,5 +316,108 @@ TEST_F(WriterSettlementTest, PrinterResetJobs)
     platform::setTickSourceForTests({});
     platform::setDefaultPrinter("");
 }
+
+// The keypad stays up for the next ticket after Pay, Void and Replay: it stands where what the
+// last ticket found reads whole (the message line, the counts and the drawer boxes), on the
+// station's screen and on a larger one, and on the form's screen, not off it.
+struct KeypadScreen {
+    const char *name;
+    QSize size;
+};
+
+void PrintTo(const KeypadScreen &screen, std::ostream *out) { *out << screen.name; }
+
+std::string shown(const QRect &r)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+}
+
+class KeypadBesideTheResults : public WriterSettlementTest, public ::testing::WithParamInterface<KeypadScreen> {
+protected:
+    // What the reader cannot see while the keypad is up, one line per fault.
+    std::vector<std::string> unreadResults()
+    {
+        std::vector<std::string> faults;
+        const QRect pad = keypad.frameGeometry();
+        const QRect form = writer.frameGeometry();
+        if (!keypad.isVisible())
+            faults.push_back("the keypad is not up");
+        if (!form.contains(pad))
+            faults.push_back("the keypad, " + shown(pad) + ", stands off the form, " + shown(form));
+        const std::pair<const char *, const QWidget *> results[] = {
+            {"lblPaidMessage", writer.lblPaidMessage}, {"lblTotal", writer.lblTotal}, {"txtTotal", writer.txtTotal},
+            {"txtPaid", writer.txtPaid},   {"txtVoid", writer.txtVoid},   {"txtVend", writer.txtVend},
+            {"lblVend", writer.lblVend},   {"lblPaid", writer.lblPaid},   {"lblVoid", writer.lblVoid}};
+        for (const auto &[name, result] : results) {
+            const QRect where(result->mapToGlobal(QPoint(0, 0)), result->size());
+            if (where.intersects(pad))
+                faults.push_back(std::string(name) + ", " + shown(where) + ", is under the keypad, " + shown(pad));
+        }
+        for (const std::string &fault : testsupport::screenTextFaults(writer, "frmWriter"))
+            if (fault.find("lblPaidMessage") != std::string::npos)
+                faults.push_back(fault);
+        // Made narrower to stand there, the keypad still shows its own captions whole.
+        for (const std::string &fault : testsupport::screenTextFaults(keypad, "frmCalculator"))
+            faults.push_back(fault);
+        return faults;
+    }
+    // Presses the button; the keypad takes the serial and, still up, is looked at before it closes.
+    std::vector<std::string> afterEnter(QPushButton *button, const std::string &serial)
+    {
+        std::vector<std::string> faults{"the keypad was not shown"};
+        ui.onModal([&](QDialog &) {
+            keypad.show();
+            keypad.txtInput->setText(QString::fromStdString(serial));
+            keypad.cmdEnter_Click();
+            QApplication::processEvents();
+            faults = unreadResults();
+            keypad.hide();
+            return 0;
+        });
+        button->click();
+        return faults;
+    }
+};
+
+TEST_P(KeypadBesideTheResults, AfterPayVoidAndReplay)
+{
+    const std::string winner = soldTicket(1);
+    const std::string loser = soldTicket(1);
+    const std::string replayed = soldTicket(1);
+    settle(winner, 25);
+    settle(loser, 0);
+    settle(replayed, 25);
+    const std::string toVoid = soldTicket(2, 11);
+    writer.setGeometry(QRect(QPoint(0, 0), GetParam().size));
+    writer.show();
+    QApplication::processEvents();
+
+    struct Step {
+        const char *what;
+        QPushButton *button;
+        std::string serial;
+        std::function<std::string()> result;
+        std::string expected;
+    };
+    const Step steps[] = {
+        {"pay of a winner", writer.cmdPay, winner, [this] { return text(writer.lblPaidMessage); }, "Ticket wins = $-25"},
+        {"pay of a non-winner", writer.cmdPay, loser, [this] { return text(writer.lblPaidMessage); },
+         "Ticket not a winner."},
+        {"void", writer.cmdVoid, toVoid, [this] { return text(writer.lblVoid); }, "Void: Count =  1"},
+        {"replay", writer.cmdReplay, replayed, [this] { return text(writer.lblPaidMessage); }, "Ticket wins = $-25"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(afterEnter(step.button, step.serial), std::vector<std::string>{});
+        EXPECT_EQ(step.result(), step.expected);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{});
+        ui.clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KeypadBesideTheResults,
+                         ::testing::Values(KeypadScreen{"Station1024x768", testsupport::kStationScreen},
+                                           KeypadScreen{"Larger1152x864", QSize(1152, 864)}),
+                         [](const ::testing::TestParamInfo<KeypadScreen> &info) { return info.param.name; });
 
 } // namespace
