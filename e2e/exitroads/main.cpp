@@ -423,9 +423,12 @@ private:
         const bool isIt = form && next.isIt(form);
         if (isIt && form->isVisible() && viewable(*form) && hasTheFocus(*form) && placed(*form)) {
             pressKeys(next.input(*form));
-            // A form that the input did not reach would hold the road for ever.
-            QTimer::singleShot(15000, form, [this, form, what = next.what] {
-                if (form->isVisible() && QApplication::activeModalWidget() == form) {
+            // A form that the input did not reach would hold the road for ever. The log-on is one
+            // form shown again for every secured button: only this showing is judged, not a later
+            // one that is being answered when the time runs out.
+            const int showing = ++m_showingsAnswered;
+            QTimer::singleShot(15000, form, [this, form, showing, what = next.what] {
+                if (showing == m_showingsAnswered && form->isVisible() && QApplication::activeModalWidget() == form) {
                     m_answerFailure = what + " did not take the input";
                     form->hide();
                 }
@@ -452,6 +455,7 @@ private:
     std::vector<Answer> m_answers;
     std::chrono::steady_clock::time_point m_answerSince;
     std::string m_answerFailure;
+    int m_showingsAnswered = 0;
     std::string m_id;
     std::string m_password;
 };
