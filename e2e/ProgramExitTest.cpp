@@ -227,14 +227,12 @@ class ModalFormsInFront : public ScreenWithWindowManager, public ::testing::With
 
 TEST_P(ModalFormsInFront, EveryTime)
 {
-    // The console's walk still loses a log-on now and then (a tap that does not reach the form, or an
-    // answer meant for the button before): until the walk is made sure, it runs only when asked for.
-    if (std::string(GetParam()) == "modal-console" && !std::getenv("KENO_TEST_MODAL_CONSOLE"))
-        GTEST_SKIP() << "the console's walk runs with KENO_TEST_MODAL_CONSOLE=1";
     auto options = onScreen(GetParam());
-    // Each log-on takes about two seconds on the real screen: a sanitizer build, several times
-    // slower, opens each button five times, the plain build 50, within the test's time on a small machine.
-    options.environment.emplace_back("KENO_MODAL_RUNS", testsupport::kTimeScale > 1 ? "5" : "50");
+    // Each log-on takes about two seconds on the real screen, so the console's walk of 50 runs takes
+    // about ten minutes: a test run walks 20 (a sanitizer build, several times slower, 5), and
+    // KENO_MODAL_RUNS=50 walks the whole of it.
+    const char *runs = std::getenv("KENO_MODAL_RUNS");
+    options.environment.emplace_back("KENO_MODAL_RUNS", runs ? runs : testsupport::kTimeScale > 1 ? "5" : "20");
     testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
     const int code = station.waitForExit();
     const std::string said = station.output();
