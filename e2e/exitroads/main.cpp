@@ -525,9 +525,8 @@ int modalRuns()
     const char *runs = std::getenv("KENO_MODAL_RUNS");
     return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 50;
 }
-// The writer's Pay of an unknown ticket, asked again and again, changes what it answers after about
-// twenty asks; the forms are walked below that.
-constexpr int kWriterModalRuns = 15;
+// The writer's Pay keypad and its message, each shown 50 times.
+constexpr int kWriterModalRuns = 50;
 
 const std::map<std::string, Road> &roads()
 {
