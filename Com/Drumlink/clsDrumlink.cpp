@@ -1,6 +1,8 @@
 // The ball-draw server object, its close and its verification of a game.
 #include <Drumlink/clsDrumlink.h>
 
+#include <core/ArgumentText.h>
+
 #include <Drumlink/DrumlinkCodes.h>
 #include <Drumlink/drumlink_p.h>
 
@@ -58,15 +60,12 @@ std::optional<long> wholeNumber(const std::string &text)
 
 bool argumentsFit(const std::string &location, const std::string &inkrolling, const std::string &server)
 {
-    if (location.empty() || location.size() > 20
-        || std::any_of(location.begin(), location.end(),
-                       [](unsigned char c) { return c < 0x20 || c == 0x7f || c == '~'; }))
+    // '~' marks an empty field of a board message, which carries the location.
+    if (!core::isLocationText(location) || location.find('~') != std::string::npos)
         return false;
     if (!inkrolling.empty() && inkrolling != "Y" && inkrolling != "N")
         return false;
-    return server.size() <= 255 && std::all_of(server.begin(), server.end(), [](unsigned char c) {
-               return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
-           });
+    return core::isServerHostText(server);
 }
 
 platform::Variant inCallTransaction(const std::function<platform::Variant()> &body)

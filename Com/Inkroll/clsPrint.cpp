@@ -1,5 +1,7 @@
 #include <Inkroll/clsPrint.h>
 
+#include <core/ArgumentText.h>
+
 #include "LogOutput.h"
 
 #include <core/Connection.h>
@@ -103,15 +105,7 @@ std::vector<std::string> splitBalls(const std::string &text, long limit)
 
 // The rules of the argument table in clsPrint.h. A text that breaks one is refused before anything
 // is written: a line break in it would put a line of the caller's making into the day's log.
-bool isPrintableText(std::string_view text, std::size_t longest)
-{
-    if (text.size() > longest)
-        return false;
-    for (const unsigned char c : text)
-        if (c < 0x20 || c == 0x7f)
-            return false;
-    return true;
-}
+bool isPrintableText(std::string_view text, std::size_t longest) { return core::isPlainText(text, longest); }
 
 [[noreturn]] void refuseArgument(const char *name)
 {

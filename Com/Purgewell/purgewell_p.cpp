@@ -81,16 +81,6 @@ bool isStationAndWriter(core::ADOUtility &ado, const std::string &location, long
         > 0;
 }
 
-bool isLocationText(const std::string &location)
-{
-    if (location.empty() || location.size() > 20)
-        return false;
-    for (const unsigned char c : location)
-        if (c < 0x20 || c == 0x7f)
-            return false;
-    return true;
-}
-
 bool isSafeLocationName(const std::string &location)
 {
     if (location.empty())

@@ -2,6 +2,7 @@
 
 // Helpers the members of clsPurgewell share; nothing outside this folder includes this file.
 
+#include <core/ArgumentText.h>
 #include <core/ADOUtility.h>
 #include <component/Variant.h>
 
@@ -33,7 +34,7 @@ std::optional<long long> wholeNumber(const std::string &text);
 bool isStationAndWriter(core::ADOUtility &ado, const std::string &location, long long terminal, long long logId);
 
 // Whether a location's text keeps its rule: 1 to 20 characters, none a control character.
-bool isLocationText(const std::string &location);
+using core::isLocationText;
 
 // Whether a location may become part of a file name or a script argument: letters, digits, "-"
 // and "_" only, as the site set-up allows.

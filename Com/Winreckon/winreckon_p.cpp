@@ -59,19 +59,6 @@ std::string failureText(long code)
 
 namespace detail {
 
-bool isLocationText(std::string_view text)
-{
-    return !text.empty() && text.size() <= 20
-        && std::none_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-}
-
-bool isServerText(std::string_view text)
-{
-    return text.size() <= 255 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-               return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
-           });
-}
-
 bool isInkrollingFlag(std::string_view text) { return text.empty() || text == "Y" || text == "N"; }
 
 bool isGameNumberText(std::string_view text)

@@ -2,6 +2,7 @@
 
 // Helpers the members of clsWinreckon share; nothing outside this folder includes this file.
 
+#include <core/ArgumentText.h>
 #include <component/Variant.h>
 
 #include <cstdint>
@@ -62,8 +63,8 @@ void printTransactionLine(std::int32_t game, const std::string &code, const std:
                           const std::string &notes);
 
 // The shape rules of the argument table in WinreckonCodes.h: whether a caller's text keeps them.
-bool isLocationText(std::string_view text);      // 1 to 20 characters, no control character
-bool isServerText(std::string_view text);        // 0 to 255 of letters, digits, '.', '-', '_', ':', '[', ']'
+using core::isLocationText;
+inline bool isServerText(std::string_view text) { return core::isServerHostText(text); }
 bool isInkrollingFlag(std::string_view text);    // "Y", "N" or ""
 bool isGameNumberText(std::string_view text);    // 1 to 10 digits within a Long
 bool isBallDrawText(std::string_view text);      // 1 to 80 numbers of 1 to 80 joined by ","

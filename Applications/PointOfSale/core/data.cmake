@@ -13,6 +13,7 @@ target_sources(core PRIVATE
     SqliteConnection.cpp SqliteConnection.h
     Query.cpp Query.h
     StrictNumber.cpp StrictNumber.h
+    ArgumentText.cpp ArgumentText.h
     clsVCR.cpp clsVCR.h
 )
 
