@@ -328,25 +328,68 @@ std::string wagerLimitCode(const detail::SaleLimits &limits, std::int64_t costCe
     return "";
 }
 
-// The share of a progressive wager type's stakes its pool takes; none unless the location has the
-// type exactly once.
-std::optional<double> progressivePercent(core::ADOUtility &ado, const std::string &location,
-                                         const std::string &wagerType)
+// A progressive pool a ticket feeds: the wager type, the share of its stakes the pool takes (in
+// percent) and what one game of the ticket plays on it.
+struct PoolFeed {
+    std::string wagerType;
+    double percent = 0;
+    std::int64_t stakeCents = 0;
+};
+
+// The pools a ticket sold as progressive feeds: each progressive wager type it plays (one whose
+// progressive flag is "Y") takes its own percentage of the stakes played on that type, and only
+// those, since the calculation shares a type's jackpot among the full catches of its own ways.
+// None when a wager type the ticket plays is not at the location exactly once. One statement for
+// all the ticket's types.
+std::optional<std::vector<PoolFeed>> progressivePools(core::ADOUtility &ado, const std::string &location,
+                                                      const std::vector<GCARow> &rows, std::size_t count)
 {
-    platform::Recordset rs = ado.OpenClientRecordSet(
-        "select progressive from keno_wager_type where GameLocation = ? and wagertype = ?", {location, wagerType});
-    if (rs.RecordCount() != 1)
-        return std::nullopt;
-    rs.MoveFirst();
-    return vb::CDbl(rs.field("progressive"));
+    std::vector<PoolFeed> played;
+    for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
+        const GCARow &row = rows[i];
+        if (row.Ways <= 0 || row.Price == 0)
+            continue;
+        auto feed = std::find_if(played.begin(), played.end(),
+                                 [&](const PoolFeed &p) { return p.wagerType == row.WagerType; });
+        if (feed == played.end())
+            feed = played.insert(played.end(), PoolFeed{row.WagerType, 0, 0});
+        feed->stakeCents += row.Ways * vb::ToCents(row.Price);
+    }
+    if (played.empty())
+        return played;
+    std::string sql = "select wagertype, progressive, progressiveflag from keno_wager_type where GameLocation = ? "
+                      "and wagertype in (";
+    platform::VariantList params{location};
+    for (const PoolFeed &feed : played) {
+        sql += params.size() == 1 ? "?" : ", ?";
+        params.emplace_back(feed.wagerType);
+    }
+    const platform::Recordset rs = ado.OpenClientRecordSet(sql + ")", params);
+    std::vector<PoolFeed> pools;
+    for (PoolFeed &feed : played) {
+        const platform::Variant *percent = nullptr;
+        const platform::Variant *flag = nullptr;
+        int found = 0;
+        for (const auto &row : rs.rows())
+            if (!row[0].isNull() && vb::CStr(row[0]) == feed.wagerType) {
+                ++found;
+                percent = &row[1];
+                flag = &row[2];
+            }
+        if (found != 1)
+            return std::nullopt;
+        if (flag->isNull() || vb::Trim(vb::CStr(*flag)) != "Y")
+            continue;
+        feed.percent = vb::CDbl(*percent);
+        pools.push_back(std::move(feed));
+    }
+    return pools;
 }
 
-// What one game of a ticket costs, and the pool it raises when it is progressive.
+// What one game of a ticket costs, and the pools it feeds when it is progressive.
 struct TicketCharge {
     std::int64_t costCents = 0;
-    bool progressive = false;
-    std::string poolType;
-    double poolPercent = 0;
+    std::vector<PoolFeed> pools;
 };
 
 // A ticket as it is written: the sale takes its content from the station's arrays, the replay from
@@ -434,11 +477,13 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
     const bool oneGameCharged = ticket.ticketType == "P" || ticket.ticketType == "D";
     const std::int64_t amountCents = oneGameCharged ? charge.costCents : charge.costCents * ticket.numberOfGames;
 
-    if (charge.progressive &&
-        ado.ExecuteSQL("update keno_wager_type set progressiveamount = progressiveamount + ? * 0.01 * ? "
-                       "where GameLocation = ? and wagertype = ?",
-                       {charge.poolPercent, detail::dollars(amountCents), ticket.location, charge.poolType}))
-        return codes.progressiveNotRaised;
+    for (const PoolFeed &pool : charge.pools) {
+        const std::int64_t stakeCents = oneGameCharged ? pool.stakeCents : pool.stakeCents * ticket.numberOfGames;
+        if (ado.ExecuteSQL("update keno_wager_type set progressiveamount = progressiveamount + ? * 0.01 * ? "
+                           "where GameLocation = ? and wagertype = ?",
+                           {pool.percent, detail::dollars(stakeCents), ticket.location, pool.wagerType}))
+            return codes.progressiveNotRaised;
+    }
 
     if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
                        "absgamenumber, Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
@@ -519,16 +564,11 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
 
             TicketCharge charge;
             if (pstrProgressive == "Y") {
-                charge.progressive = true;
-                for (const GCARow &row : rows)
-                    if (row.Ways > 0) {
-                        charge.poolType = row.WagerType;
-                        break;
-                    }
-                const auto percent = progressivePercent(m_ado, pstrGameLocation, charge.poolType);
-                if (!percent)
+                auto pools = progressivePools(m_ado, pstrGameLocation, rows,
+                                              static_cast<std::size_t>(pintLargestGrouping));
+                if (!pools)
                     return c::ProgressiveType;
-                charge.poolPercent = *percent;
+                charge.pools = std::move(*pools);
             }
             if (!wagerTypesSold(m_ado, pstrGameLocation, rows, static_cast<std::size_t>(pintLargestGrouping),
                                 pstrTicketType, pstrSpecialType))
@@ -972,10 +1012,10 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
             if (std::string code = wagerLimitCode(limits, charge.costCents, kReplayCodes); !code.empty())
                 return code;
             if (progressive == "Y") {
-                const auto percent = progressivePercent(m_ado, pstrGameLocation, firstType);
-                if (!percent)
+                auto pools = progressivePools(m_ado, pstrGameLocation, m_arrays.m_GCARows, m_arrays.m_GCARows.size());
+                if (!pools)
                     return c::ProgressiveType;
-                charge = {charge.costCents, true, firstType, *percent};
+                charge.pools = std::move(*pools);
             }
             return "";
         };

@@ -85,15 +85,18 @@ clsWinreckon::Outcome clsWinreckon::evaluateStraight(Calculation &calc, const Wa
     const Outcome outcome{true, orderMatters ? orderCatch : spotsCaught};
     const PayRow &pay = payRow(calc, way, spotsCaught);
     const double payout = need(pay.payoutPerUom);
-    if (payout <= 0)
+    // A way played in order and caught in order is paid its row's in-order payout, also where the
+    // row pays nothing for the same catch in any order.
+    const bool inOrder = orderMatters && pay.spotsPlayed == orderCatch;
+    const double inOrderPayout = inOrder ? need(pay.payoutPerUomSecondary) : 0;
+    if (payout <= 0 && inOrderPayout <= 0)
         return outcome; // nothing won: the settlement puts an earlier game's ValueThisGame back to 0
     const double price = numberOf(way.price);
     const double base = need(pay.baseUom);
     double value = 0;
     double bonus = 0;
     if (orderMatters) {
-        value = pay.spotsPlayed == orderCatch ? perUnit(need(pay.payoutPerUomSecondary), price, base)
-                                              : perUnit(payout, price, base);
+        value = perUnit(inOrder ? inOrderPayout : payout, price, base);
     } else if (lastBallHit) {
         bonus = perUnit(need(pay.lastBallBonus), price, base);
         value = perUnit(payout, price, base) + bonus;

@@ -57,8 +57,8 @@ protected:
                   "(12, 'A1', 'A', 'W'), (7, 'A1', 'A', 'S'), (2, 'A1', 'A', 'M')");
         m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) values "
                   "(5, 200, 'A', 'A1', 12), (30, 300, 'A', 'A1', 0), (40, 400, 'A', 'A1', 0)");
-        m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation, Progressive, ProgressiveAmount) "
-                  "values ('BI', 'A', 'A1', 5, 0)");
+        m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation, Progressive, ProgressiveFlag, "
+                  "ProgressiveAmount) values ('BI', 'A', 'A1', 5, 'Y', 0)");
         for (int spots = 1; spots <= 15; ++spots)
             seedPayTable("BI", spots);
         openGame(10);

@@ -217,6 +217,54 @@ TEST_F(QuillmarkTest, ChargesParlaysOneGameAndFeedsTheProgressive)
     EXPECT_EQ(fields(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0), '|')[0], "2"); // equal to the maximum is sold
 }
 
+// A progressive ticket of two wager types, two 2-spot ways at 1.00 on the first and one 3-spot way
+// at 2.00 on the second: each progressive type's pool takes its own percentage of what is played on
+// that type, over the ticket's games, and a type that is not progressive feeds nothing; the replay
+// of the ticket feeds the same again.
+TEST_F(QuillmarkTest, EachProgressivePoolGrowsByItsOwnShareOfTheStakesPlayedOnItsType)
+{
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation, Progressive, ProgressiveFlag, "
+              "ProgressiveAmount) values ('NP', 'A', 'A1', 0, 'N', 0), ('TP', 'A', 'A1', 10, 'Y', 0)");
+    for (const char *type : {"NP", "TP"})
+        for (int spots = 2; spots <= 3; ++spots)
+            seedPayTable(type, spots);
+    const struct {
+        const char *first;  // the 2-spot ways' type
+        const char *second; // the 3-spot way's type
+        int games;
+        double bi, np, tp;  // the pools afterwards
+    } cases[] = {
+        {"NP", "BI", 1, 0.10, 0, 0},    // the first row's type is not progressive
+        {"BI", "NP", 3, 0.30, 0, 0},    // the first row's type is progressive, the other's stakes not its own
+        {"BI", "TP", 2, 0.20, 0, 0.40}, // two pools, each by its own percentage
+    };
+    long long game = 10;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        m_db.exec("update keno_wager_type set ProgressiveAmount = 0");
+        openGame(game);
+        const std::string gca = std::string("0;0;") + c.first + ";?2;1.00;" + c.first + ";?1;2.00;" + c.second + ";?";
+        const std::string sale = sell(gca, 3, kWaysOG, kWaysEG, 2, c.games, {"S", "", "", "Y"});
+        ASSERT_GT(sale.size(), 3u) << sale;
+        const auto pool = [&](const char *type) {
+            return number("select ProgressiveAmount from keno_wager_type where WagerType = ?", {type});
+        };
+        EXPECT_DOUBLE_EQ(pool("BI"), c.bi);
+        EXPECT_DOUBLE_EQ(pool("NP"), c.np);
+        EXPECT_DOUBLE_EQ(pool("TP"), c.tp);
+
+        game += c.games;
+        openGame(game);
+        const std::string replayed =
+            dec(call("replay_ticket", {enc("0012 " + sequenceOf(sale)), "N", kLocation, "12", "5", "999", ""}));
+        ASSERT_GT(replayed.size(), 3u) << replayed;
+        EXPECT_DOUBLE_EQ(pool("BI"), 2 * c.bi);
+        EXPECT_DOUBLE_EQ(pool("NP"), 2 * c.np);
+        EXPECT_DOUBLE_EQ(pool("TP"), 2 * c.tp);
+        game += c.games;
+    }
+}
+
 TEST_F(QuillmarkTest, AFaultRaisedInsideASaleUndoesItUnderTheMembersSource)
 {
     try {

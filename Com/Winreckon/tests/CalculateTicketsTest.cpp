@@ -107,6 +107,23 @@ TEST_F(WinreckonTest, SpecialTypesChooseTheCatch)
     EXPECT_EQ(number("select amount from keno_trans_log where trans_type = 'GP'"), 63);
 }
 
+// An order-matters table may pay a catch only in order: its top row pays 0 in any order and 50 in
+// order. The way caught in order is paid the 50; caught in another order, nothing.
+TEST_F(WinreckonTest, AnInOrderCatchIsPaidItsInOrderPayoutWhenTheRowPaysNothingInAnyOrder)
+{
+    payTable("A1", "OM", 2, {0, 0, 0}, {0, 0, 50});
+    wagerType("A1", "OM");
+    ticket({.sequence = 1, .special = "P", .ways = {{"2|4|9|", "OM", 1}}});  // drawn 4th and 9th: in order
+    ticket({.sequence = 2, .special = "P", .ways = {{"2|9|4|", "OM", 2}}});  // both drawn, not in order
+    ticket({.sequence = 3, .special = "P", .ways = {{"2|4|70|", "OM", 1}}}); // one caught
+    EXPECT_EQ(calculate(), platform::Variant("0"));
+    EXPECT_EQ(way(1, "ValueOfTicket"), 50);
+    EXPECT_EQ(way(1, "NumbersPosted"), 2);
+    EXPECT_EQ(way(2, "ValueOfTicket"), 0);
+    EXPECT_EQ(way(3, "ValueOfTicket"), 0);
+    EXPECT_EQ(number("select amount from keno_trans_log where trans_type = 'GP'"), 50);
+}
+
 // ---- Failures: each leaves every table as it was --------------------------------------------------
 
 class CalculationFailureTest;
