@@ -78,7 +78,9 @@ inline const Rule kLocation{"GameLocation", Kind::Location};
 inline const Rule kTerminal{"TerminalNum", Kind::Terminal};
 inline const Rule kLogId{"LogId", Kind::LogId};
 inline const Rule kInkrolling{"Inkrolling", Kind::Choice, 0, {"Y", "N", ""}};
-inline const Rule kTicketInfo{"TicketInfo", Kind::Enciphered, kMaxTicketNumber}; // a live or archived ticket
+// A live or archived ticket; deciphered, a serial and nothing else (core::isTicketSerial), or the
+// member answers its code for an unknown ticket.
+inline const Rule kTicketInfo{"TicketInfo", Kind::Enciphered, kMaxTicketNumber};
 inline const Rule kHost{"MTSServer", Kind::Host};
 inline const Rule kMoney{"Amount", Kind::Money};
 inline const Rule kIgnored{"Ignored", Kind::Ignored}; // the database's value is used instead

@@ -14,8 +14,9 @@ inline constexpr const char *BadTicketDetail = "-22";   // GCA ways and EG rows 
                                                         // a special type that fits no ticket of the arrays,
                                                         // any argument its rules refuse: ArgumentRules.h), or a
                                                         // wager type not sold (inactive, of another ticket type,
-                                                        // without a pay-table row for a spot count it plays,
-                                                        // or "P" on a type that is not itself "P")
+                                                        // without a pay-table row for a catch of a spot count
+                                                        // it plays, or "P" on a type that is not itself "P"),
+                                                        // or a ticket type its special type cannot be paid under
 inline constexpr const char *ProgressiveType = "-20";   // progressive wager type not found exactly once
 inline constexpr const char *TerminalUnknown = "-18";
 inline constexpr const char *TerminalInactive = "-19";  // also a writer not logged on at that station
@@ -64,7 +65,9 @@ inline constexpr const char *WagerConfigMissing = "-27";
 inline constexpr const char *OverMaxWager = "-28";
 inline constexpr const char *ProgressiveType = "-24";   // also a wager type of the ticket not sold today (inactive,
                                                         // of another ticket type, without a pay-table row
-                                                        // for a spot count it plays, or "P" on another type)
+                                                        // for a catch of a spot count it plays, or "P" on
+                                                        // another type), or a ticket type its special type
+                                                        // cannot be paid under
 inline constexpr const char *ProgressiveNotRaised = "-25";
 inline constexpr const char *ReplayRowNotWritten = "-14";
 } // namespace replay

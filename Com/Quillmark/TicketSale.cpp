@@ -93,14 +93,19 @@ std::int64_t spotsOfRow(const GCARow &row, std::size_t index)
 }
 
 // Whether each wager type the ticket plays is one the location sells now, under the ticket's type
-// and special type, with a pay-table row for every spot count it plays: the game's calculation
-// refuses a way that has none, and with it every ticket of the game. A ticket played in order
-// ("P") is sold only on wager types of that special type, as the composition offers it, since the
-// calculation pays such a way from its type's in-order payout. One statement per wager type, the
-// one the check of its row always took.
+// and special type, with a pay-table row for every catch a way of each spot count it plays can
+// make (0 to the spots, at most the balls a game draws): the game's calculation refuses a way
+// whose catch has no row, and with it every ticket of the game. A ticket played in order ("P") is
+// sold only on wager types of that special type, as the composition offers it, since the
+// calculation pays such a way from its type's in-order payout. A ticket type the calculation
+// cannot pay under the special type sells nothing. One statement per wager type, the one the
+// check of its row always took.
 bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const std::vector<GCARow> &rows,
-                    std::size_t count, const std::string &ticketType, const std::string &specialType)
+                    std::size_t count, const std::string &ticketType, const std::string &specialType,
+                    std::int16_t ballsDrawn)
 {
+    if (!core::ticketTypeTakesSpecialType(ticketType, specialType))
+        return false;
     std::vector<std::string> types;
     for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
         const GCARow &row = rows[i];
@@ -110,7 +115,7 @@ bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const st
             types.push_back(row.WagerType);
     }
     for (const std::string &wagerType : types) {
-        // Each spot count is looked up in the pay table's key and counted when it has a row; the
+        // Each spot count's catch rows are counted in the pay table's key (one row per catch); the
         // statement's text depends only on how many spot counts the ticket plays of the type.
         platform::VariantList params;
         std::string paid;
@@ -119,11 +124,14 @@ bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const st
             if (row.Ways == 0 || row.Price == 0 || row.WagerType != wagerType)
                 continue;
             paid += params.empty() ? "" : " + ";
-            paid += "(case when exists (select 1 from keno_pay_table p where p.GameLocation = w.GameLocation "
-                    "and p.WagerType = w.WagerType and p.NumofSpotsPlayed = ?) then 1 else 0 end)";
-            params.emplace_back(static_cast<long long>(spotsOfRow(row, i)));
+            paid += "(case when (select count(1) from keno_pay_table p where p.GameLocation = w.GameLocation "
+                    "and p.WagerType = w.WagerType and p.NumofSpotsPlayed = ? "
+                    "and p.NumOfSpotsPosted between 0 and ?) = ? then 1 else 0 end)";
+            const std::int64_t spots = spotsOfRow(row, i);
+            const long long mostCaught = std::min<std::int64_t>(spots, ballsDrawn);
+            params.insert(params.end(), {static_cast<long long>(spots), mostCaught, mostCaught + 1});
         }
-        const std::size_t spotCounts = params.size();
+        const std::size_t spotCounts = params.size() / 3;
         params.insert(params.end(), {location, wagerType});
         platform::Recordset rs = ado.OpenClientRecordSet("select w.Active, w.TicketType, w.SpecialType, " + paid +
                                                              " as PaidSpotCounts from keno_wager_type w "
@@ -571,7 +579,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
                 charge.pools = std::move(*pools);
             }
             if (!wagerTypesSold(m_ado, pstrGameLocation, rows, static_cast<std::size_t>(pintLargestGrouping),
-                                pstrTicketType, pstrSpecialType))
+                                pstrTicketType, pstrSpecialType, limits.ballsDrawn))
                 return c::BadTicketDetail;
 
             if (std::string code = stationCode(m_ado, pstrGameLocation, *terminal, *logId, kSaleCodes); !code.empty())
@@ -694,7 +702,7 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
                 groups->empty() ||
                 playsRegionWagerType(m_arrays.m_GCARows, static_cast<std::size_t>(pintLargestGrouping)) ||
                 !wagerTypesSold(m_ado, pstrGameLocation, m_arrays.m_GCARows,
-                                static_cast<std::size_t>(pintLargestGrouping), pstrTicketType, ""))
+                                static_cast<std::size_t>(pintLargestGrouping), pstrTicketType, "", limits.ballsDrawn))
                 return c::ParentNotWritten;
             // The save's row is the writer's at the station: an active station of the location
             // with the writer logged on there, as for a sale.
@@ -967,7 +975,7 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         // location sells today, as the sale checks it, or the game's calculation could not settle it.
         const auto soldToday = [&]() -> std::string {
             return wagerTypesSold(m_ado, pstrGameLocation, m_arrays.m_GCARows, m_arrays.m_GCARows.size(),
-                                  ticketType, specialType)
+                                  ticketType, specialType, limits.ballsDrawn)
                        ? ""
                        : c::ProgressiveType;
         };

@@ -91,7 +91,7 @@ WriterAccount accountOf(Rows rows, const platform::Variant &active, const platfo
 }
 
 // The location's limits from its keno_game_config rows (GameRange, MaxGamesOnTicket,
-// MaxNumsInGroup, MaxWager), read only when there is exactly one.
+// MaxNumsInGroup, MaxWager, BallsDrawnPerGame), read only when there is exactly one.
 SaleLimits limitsOf(platform::Recordset &rs)
 {
     SaleLimits limits;
@@ -109,6 +109,10 @@ SaleLimits limitsOf(platform::Recordset &rs)
     limits.maxNumsInGroup = vb::CInt(orNothing("MaxNumsInGroup"));
     limits.maxWagerUnits = vb::CLng(orNothing("MaxWager"));
     limits.maxWager = rs.field("MaxWager");
+    // A row that leaves the draw out draws the 20 balls of every game.
+    const platform::Variant &drawn = rs.field("BallsDrawnPerGame");
+    if (!drawn.isNull() && vb::CInt(drawn) > 0)
+        limits.ballsDrawn = vb::CInt(drawn);
     return limits;
 }
 
@@ -185,7 +189,8 @@ OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location
 SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
 {
     platform::Recordset rs = ado.OpenClientRecordSet(
-        "select GameRange, MaxGamesOnTicket, MaxNumsInGroup, MaxWager from keno_game_config where GameLocation = ?",
+        "select GameRange, MaxGamesOnTicket, MaxNumsInGroup, MaxWager, BallsDrawnPerGame from keno_game_config "
+        "where GameLocation = ?",
         {location});
     return limitsOf(rs);
 }
@@ -197,7 +202,7 @@ SaleReading readForSale(core::ADOUtility &ado, const std::string &location)
     // count 1 rather than *: the data layer keeps no statement with a * in it prepared.
     platform::Recordset rs = ado.OpenClientRecordSet(
         "select c.shutdowngame, c.gamestarttime, c.gamefinishtime, c.GameRange, c.MaxGamesOnTicket, "
-        "c.MaxNumsInGroup, c.MaxWager, "
+        "c.MaxNumsInGroup, c.MaxWager, c.BallsDrawnPerGame, "
         "(select count(1) from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O') "
         "as OpenGames, "
         "(select max(b.absGameNumber) from keno_ball_draw b where b.GameLocation = c.GameLocation "

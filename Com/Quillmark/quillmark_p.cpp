@@ -2,6 +2,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
+#include <core/ArgumentText.h>
 #include <vb/Conversions.h>
 
 #include <charconv>
@@ -64,7 +65,7 @@ std::int64_t modulus(std::int64_t range)
 
 std::optional<TicketNumber> parseTicketNumber(const std::string &text)
 {
-    if (text.size() < 6)
+    if (!core::isTicketSerial(text))
         return std::nullopt;
     TicketNumber number;
     number.terminalText = text.substr(0, 4);

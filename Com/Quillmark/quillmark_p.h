@@ -13,8 +13,8 @@
 
 namespace quillmark::detail {
 
-// A ticket number as the stations print and scan it: four characters of the selling terminal, one
-// separator whose value does not matter, then the sequence number.
+// A ticket number as the stations print and scan it: the selling terminal's four digits, one blank,
+// then the sequence number's digits.
 struct TicketNumber {
     std::string terminalText; // the four characters as given ("0012")
     std::string sequenceText;
@@ -22,7 +22,7 @@ struct TicketNumber {
     std::int64_t sequence = 0;
 };
 
-// None when the text is not a ticket number: both parts must be whole numbers, the sequence within a Long. The parts reach SQL
+// None when the text is not a ticket number (core::isTicketSerial), or its sequence is beyond a Long. The parts reach SQL
 // only as bound numbers, so a scanned or typed text can never change a statement.
 std::optional<TicketNumber> parseTicketNumber(const std::string &text);
 

@@ -109,6 +109,7 @@ struct SaleLimits {
     std::int16_t gameRange = 0;       // displayed game numbers run 1..gameRange
     std::int32_t maxGamesOnTicket = 0;
     std::int16_t maxNumsInGroup = 0;  // the most numbers of a way
+    std::int16_t ballsDrawn = 20;     // balls a game draws: the most numbers any way can catch
     std::int32_t maxWagerUnits = 0;   // MaxWager in whole currency units, as the stations explode with it
     platform::Variant maxWager;       // as stored: one game of a ticket costs at most this
 };

@@ -20,4 +20,12 @@ bool isServerHostText(std::string_view text)
            });
 }
 
+bool isTicketSerial(std::string_view text)
+{
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return text.size() >= 6 && digits(text.substr(0, 4)) && text[4] == ' ' && digits(text.substr(5));
+}
+
 } // namespace core

@@ -14,5 +14,9 @@ bool isPlainText(std::string_view text, std::size_t longest);
 bool isLocationText(std::string_view text);
 // A server host as a station names it: 0 to 255 of letters, digits, '.', '-', '_', ':', '[', ']'.
 bool isServerHostText(std::string_view text);
+// A ticket's serial as it is printed, typed and scanned: the selling terminal's four digits, one
+// blank, the sequence number's digits. Any other text names no ticket: read loosely, a serial keyed
+// without its blank would name another ticket of the same station.
+bool isTicketSerial(std::string_view text);
 
 } // namespace core

@@ -17,4 +17,16 @@ bool isRegionSpecialType(std::string_view specialType)
         || specialType == kSpecialRight || specialType == kSpecialEdge;
 }
 
+bool ticketTypeTakesSpecialType(std::string_view ticketType, std::string_view specialType)
+{
+    const bool onNumbers = specialType.empty() || specialType == kSpecialAnyOrder || specialType == kSpecialOrderMatters;
+    if (ticketType == kTicketStraight)
+        return onNumbers || specialType == kSpecialZigbo || isRegionSpecialType(specialType);
+    if (ticketType == kTicketParlay || ticketType == kTicketDailyDouble)
+        return onNumbers || specialType == kSpecialZigbo;
+    if (ticketType == kTicketLottery)
+        return onNumbers;
+    return false;
+}
+
 } // namespace core

@@ -115,6 +115,12 @@ inline constexpr std::string_view kSpecialZigbo = "G";         // the 5 x 5 bing
 // True for the pre-programmed board regions B, T, L, R and E.
 bool isRegionSpecialType(std::string_view specialType);
 
+// Whether a ticket of the type can be sold under the special type: only what the pay calculation
+// can pay. A straight ticket takes every special type; a parlay or daily double pays only a full
+// catch, which no region's 32 or 40 numbers can make in a draw of 20; a lottery ticket is paid
+// on its numbers alone (any order or in order), so a region or a card would only ever win nothing.
+bool ticketTypeTakesSpecialType(std::string_view ticketType, std::string_view specialType);
+
 // keno_terminal_config.TerminalType.
 inline constexpr std::string_view kTerminalMaster = "M";     // runs the ball-draw console
 inline constexpr std::string_view kTerminalDisplay = "V";    // display board

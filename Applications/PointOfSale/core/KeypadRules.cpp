@@ -1,5 +1,7 @@
 #include "KeypadRules.h"
 
+#include "ArgumentText.h"
+
 #include <vb/Conversions.h>
 
 #include <algorithm>
@@ -53,8 +55,15 @@ KeypadCheck checkTicketNumber(const std::string &input)
     if (!vb::IsNumeric(input.substr(0, 4)) || !vb::IsNumeric(input.substr(5)))
         return KeypadRefusal{kNotNumeric, true};
     const std::string trimmed = vb::Trim(input);
+    const KeypadRefusal noBlank{"There must be one space between the terminal number and the ticket number.", false};
     if (trimmed.size() < 5 || trimmed[4] != ' ')
-        return KeypadRefusal{"There must be one space between the terminal number and the ticket number.", false};
+        return noBlank;
+    // The servers take nothing but a serial's own form ("+12", "1.5" and a second blank pass the
+    // numeric test above): refused here, with the message of what is wrong, rather than by the server.
+    if (!isTicketSerial(trimmed)) {
+        const bool digitsAndBlanks = trimmed.find_first_not_of("0123456789 ") == std::string::npos;
+        return digitsAndBlanks ? noBlank : KeypadRefusal{kNotNumeric, true};
+    }
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <core/StrictNumber.h>
 #include <vb/Conversions.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -117,6 +118,26 @@ PayTableGrid::Step PayTableGrid::walkRow(int row, const std::string &spotCount, 
     const auto count = core::strictNumber(spotCount);
     const bool topRow = count && vb::CDbl(*caught) == vb::CDbl(*count);
     return RowValues{texts[0], texts[1], texts[2], texts[3], texts[4], progressive && topRow ? "100" : "0"};
+}
+
+std::vector<int> PayTableGrid::missingCatches(const std::string &spotCount, int ballsDrawn) const
+{
+    const int mostCaught = std::min(spotCountOf(spotCount), ballsDrawn);
+    std::vector<bool> named(std::size_t(std::max(mostCaught, -1) + 1), false);
+    for (int row = 0;; ++row) {
+        const auto step = walkRow(row, spotCount, false);
+        const auto *values = std::get_if<RowValues>(&step);
+        if (!values)
+            break;
+        const double caught = vb::CDbl(platform::Variant(values->spotsSelected));
+        if (caught >= 0 && caught <= mostCaught && std::floor(caught) == caught)
+            named[std::size_t(caught)] = true;
+    }
+    std::vector<int> missing;
+    for (int caught = 0; caught <= mostCaught; ++caught)
+        if (!named[std::size_t(caught)])
+            missing.push_back(caught);
+    return missing;
 }
 
 int spotCountOf(const std::string &text)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace masterdata {
 
@@ -53,6 +54,10 @@ public:
     // Row r of the walk for the spot count (its text): every cell must read as a number; the
     // progressive share goes to the row whose catch equals the spot count as a number.
     Step walkRow(int row, const std::string &spotCount, bool progressive) const;
+    // The catches from none to the spot count (to the balls a game draws, when fewer: a region's 32
+    // or 40 spots catch at most 20) that no row of the walk names. The pay calculation needs the
+    // row of every catch a way can make, the ones that pay nothing included.
+    std::vector<int> missingCatches(const std::string &spotCount, int ballsDrawn) const;
 
 private:
     std::array<std::array<platform::Variant, kColumns>, kRows> m_cells{};

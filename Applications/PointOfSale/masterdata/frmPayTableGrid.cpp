@@ -23,6 +23,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace masterdata {
 
 namespace {
@@ -45,6 +48,17 @@ constexpr RowMessages kChangeMessages{
     "wager type to allow progressive wagers.",
     "Write to transaction log failed.  Call system administrator.",
     "There is an active ticket against this pay table.  Cannot make a change to a to a table with an active ticket."};
+
+// What a table without the row of every catch lacks, after the refusal's own words.
+std::string missingCatchesText(const std::string &spots, int ballsDrawn, const std::vector<int> &missing)
+{
+    std::string list;
+    for (const int caught : missing)
+        list += (list.empty() ? "" : ", ") + std::to_string(caught);
+    const int mostCaught = std::min(spotCountOf(spots), ballsDrawn);
+    return "  A pay table needs a row for every number of Spots Selected from 0 to " + std::to_string(mostCaught) +
+           ", also where it pays nothing.  Missing: " + list + ".";
+}
 
 QVariant toQt(const platform::Variant &value)
 {
@@ -324,6 +338,24 @@ void frmPayTableGrid::saveRows(bool create)
                 TDBGrid1->setFocus();
                 return;
             }
+        }
+        // The rows are saved one by one: every check of the table runs before the first, so a
+        // refused table leaves nothing of itself behind for the sale to meet half made.
+        for (int row = 0;; ++row) {
+            const auto step = m_cells.walkRow(row, spots, false);
+            if (const auto *refusal = std::get_if<PayTableGrid::Refusal>(&step)) {
+                platform::MsgBox(refusal->message);
+                TDBGrid1->setFocus();
+                return;
+            }
+            if (!std::holds_alternative<PayTableGrid::RowValues>(step))
+                break;
+        }
+        const int ballsDrawn = core::g_intBallsDrawnPerGame > 0 ? core::g_intBallsDrawnPerGame : 20;
+        if (const std::vector<int> missing = m_cells.missingCatches(spots, ballsDrawn); !missing.empty()) {
+            platform::MsgBox(messages.refused + missingCatchesText(spots, ballsDrawn, missing));
+            TDBGrid1->setFocus();
+            return;
         }
         for (int row = 0;; ++row) {
             const auto step = m_cells.walkRow(row, spots, chkProgressive->isChecked());

@@ -10,6 +10,7 @@
 #include <core/CryptAll.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
+#include <core/KeypadRules.h>
 #include <core/WriterGlobals.h>
 #include <vb/Conversions.h>
 
@@ -435,8 +436,20 @@ void TicketSettlement::printReplayedTicket(const printing::TicketImage &image, c
 
 // ---- scanner
 
+bool TicketSettlement::scannedSerial(const std::string &serial)
+{
+    // A misread scan is said as the keypad says a mistyped serial, before any server is asked.
+    if (const auto refusal = core::checkTicketNumber(serial)) {
+        m_screen.showMessage(refusal->message);
+        return false;
+    }
+    return true;
+}
+
 void TicketSettlement::ScanRecallTicket(const std::string &serial)
 {
+    if (!scannedSerial(serial))
+        return;
     RecallOfTicket(serial, {});
     if (core::g_strWinnerFlag == "N")
         PaidTicket(serial, true);
@@ -451,6 +464,8 @@ void TicketSettlement::ScanReplayTicket(const std::string &serial)
         m_screen.setPaidMessage("The ticket scanned has already been replayed.");
         return;
     }
+    if (!scannedSerial(serial))
+        return;
     ReplayOfTicket(serial);
     const bool replayed = !core::g_strWinnerFlag.empty();
     // The old ticket is paid whatever the replay found: an archived one is refused by the server.

@@ -89,6 +89,8 @@ public:
 
 private:
     std::shared_ptr<platform::ComObject> ticketServer() const;
+    // True when a scanned text is a serial; else the keypad's refusal is shown.
+    bool scannedSerial(const std::string &serial);
     printing::BallDrawContext ballDrawContext();
     bool eltron() const;
     // The boxes: box += amount; the total too, rounded to cents half to even.

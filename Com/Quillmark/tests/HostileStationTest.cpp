@@ -459,4 +459,138 @@ TEST_F(HostileStationTest, NoValueForgesALineOfTheDailyFile)
         EXPECT_GE(static_cast<unsigned char>(c), 0x20) << text;
 }
 
+// A serial is the terminal's four digits, one blank and the sequence's digits. Keyed without its
+// blank, "0012 9<n>" read as terminal 0012, any fifth character and sequence <n> named another
+// ticket of the station: every member that takes a serial refuses such a text with its code for an
+// unknown ticket and writes nothing.
+TEST_F(HostileStationTest, EveryMemberTakesOnlyASerialsOwnForm)
+{
+    const std::string winner = soldWays(1, 10);
+    m_db.exec("update keno_child set ValueOfTicket = 40 where SeqNumber = ? and NumOfNums = 3", {seqOf(winner)});
+    m_db.exec("update keno_parent set status = 'F' where SeqNumber = ?", {seqOf(winner)});
+    const std::string running = soldWays(3, 10);
+    openGame(11); // the running ticket's first game is drawn: a void would refund its other two
+    const long long rows = ticketRows();
+    const std::string day = dayFile();
+
+    const auto member = [&](const std::string &name, const std::string &serial) -> std::string {
+        if (name == "pay" || name == "hand pay")
+            return dec(call("paid_ticket", {enc(serial), "5", 999, "12", "N", "N", kLocation, 1e9, "M",
+                                            name == "hand pay" ? "Y" : "", 1e9, 1e9}));
+        if (name == "partial refund")
+            return dec(call("void_ticket", {enc(serial), "5", 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
+        if (name == "recall")
+            return dec(call("recall_ticket", {enc(serial), kLocation}));
+        if (name == "copy")
+            return dec(call("recall_ticket", {enc(serial), kLocation, "P", "N", "12", "5", ""}));
+        if (name == "replay")
+            return dec(call("replay_ticket", {enc(serial), "N", kLocation, "12", "5", "999", ""}));
+        return call("gmauthorize_ticket", {enc(serial), "30", "12", 300, kLocation}).text(); // approval
+    };
+    const struct {
+        const char *member;
+        const std::string &ticket;
+        const char *unknown;
+    } cases[] = {
+        {"pay", winner, "-24"},    {"hand pay", winner, "-24"},   {"approval", winner, "-3"},
+        {"recall", winner, "-3"},  {"copy", winner, "-3"},        {"partial refund", running, "-3"},
+        {"replay", running, "-3"},
+    };
+    for (const auto &c : cases) {
+        const std::string sequence = c.ticket.substr(5);
+        for (const std::string &keyed : {"00129" + sequence, "0012-" + sequence, "0012  " + sequence,
+                                         "0012 +" + sequence, " 012 " + sequence}) {
+            SCOPED_TRACE(std::string(c.member) + " of '" + keyed + "'");
+            EXPECT_EQ(member(c.member, keyed), c.unknown);
+        }
+    }
+    EXPECT_EQ(ticketRows(), rows);
+    EXPECT_EQ(dayFile(), day);
+    EXPECT_EQ(count("select count(*) from keno_parent where status is null or status = 'F'"), 2);
+    // The serials themselves are still read.
+    EXPECT_EQ(member("recall", winner).substr(0, 4), "1+S+");
+}
+
+// The sale sells a ticket type only under a special type the pay calculation can pay: a region
+// played as a parlay or daily double pays only a full catch of its 40 numbers, which 20 balls never
+// make, and a lottery ticket is paid on its numbers, never as a region or a card. Each refusal
+// writes nothing.
+TEST_F(HostileStationTest, ATicketTypeIsSoldOnlyUnderASpecialTypeItCanWinUnder)
+{
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SB', 'A', 'A1')");
+    seedPayTable("SB", 40);
+    const Card card = cardOf(
+        {{1, 2, 3, 4, 5}, {16, 17, 18, 19, 20}, {31, 32, 33, 34, 35}, {46, 47, 48, 49, 50}, {61, 62, 63, 64, 80}});
+    const struct {
+        const char *ticketType;
+        const char *special;
+        bool sold;
+    } cases[] = {
+        {"S", "B", true},  {"P", "B", false}, {"D", "B", false}, {"L", "B", false}, // the bottom region
+        {"S", "G", true},  {"P", "G", true},  {"D", "G", true},  {"L", "G", false}, // a ZIGBO card
+        {"L", "", true},   {"L", "N", true},  {"P", "", true},                      // a way ticket
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.ticketType) + " under '" + c.special + "'");
+        const std::string special = c.special;
+        const bool region = special == "B";
+        const bool isCard = special == "G";
+        const int games = std::string(c.ticketType) == "P" || std::string(c.ticketType) == "D" ? 2 : 1;
+        const long long rows = ticketRows();
+        const std::string sale =
+            region ? sell("1;2.00;SB;?", 1, "", "", 0, games, {c.ticketType, "", c.special})
+            : isCard ? sell(Card::kGca, 8, card.og, card.eg, 13, games, {c.ticketType, "", c.special})
+                     : sell(kGca, 3, kOg, "3|5|12|33|?", 0, games, {c.ticketType, "", c.special});
+        if (c.sold) {
+            EXPECT_GT(sale.size(), 3u) << sale;
+        } else {
+            EXPECT_EQ(sale, "-22");
+            EXPECT_EQ(ticketRows(), rows);
+        }
+    }
+}
+
+// A wager type sells a spot count only while its pay table has the row of every catch its ways can
+// make, from none to every spot (for a region: to the 20 balls a game draws): the calculation
+// refuses a way whose catch has no row, and with it every ticket of the game.
+TEST_F(HostileStationTest, AWagerTypeSellsOnlyWithARowForEveryCatch)
+{
+    m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SB', 'A', 'A1')");
+    seedPayTable("SB", 40); // catches 0 to 20
+    const struct {
+        const char *name;
+        const char *missing; // the rows taken out of the tables
+        std::string gca;
+        int largest;
+        std::string og;
+        std::string eg;
+        const char *special;
+    } cases[] = {
+        {"only the top catch", "WagerType = 'BI' and NumofSpotsPlayed = 3 and NumOfSpotsPosted < 3", kGca, 3, kOg,
+         "3|5|12|33|?", ""},
+        {"no catch", "WagerType = 'BI' and NumofSpotsPlayed = 3 and NumOfSpotsPosted = 0", kGca, 3, kOg,
+         "3|5|12|33|?", ""},
+        {"one of two spot counts", "WagerType = 'BI' and NumofSpotsPlayed = 2 and NumOfSpotsPosted = 1", kWaysGCA, 3,
+         kWaysOG, kWaysEG, ""},
+        {"the region's whole draw", "WagerType = 'SB' and NumOfSpotsPosted = 20", "1;2.00;SB;?", 1, "", "", "B"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int egColumns = c.eg == kWaysEG ? 2 : 0;
+        ASSERT_GT(sell(c.gca, c.largest, c.og, c.eg, egColumns, 1, {"S", "", c.special}).size(), 3u);
+        const long long rows = ticketRows();
+        m_db.exec(std::string("create table taken_rows as select * from keno_pay_table where ") + c.missing);
+        m_db.exec(std::string("delete from keno_pay_table where ") + c.missing);
+        EXPECT_EQ(sell(c.gca, c.largest, c.og, c.eg, egColumns, 1, {"S", "", c.special}), "-22");
+        EXPECT_EQ(ticketRows(), rows);
+        if (*c.special == '\0') { // nor is it saved to be sold later
+            EXPECT_EQ(call("save_ticket", {1, enc(c.gca), c.largest, enc(c.og), 15, "N", kLocation, "12", "5", "S"})
+                          .text(),
+                      "-1");
+        }
+        m_db.exec("insert into keno_pay_table select * from taken_rows");
+        m_db.exec("drop table taken_rows");
+    }
+}
+
 } // namespace

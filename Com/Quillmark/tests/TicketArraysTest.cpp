@@ -65,15 +65,18 @@ TEST(TicketRules, CountsGamesLeftAcrossTheSkippedNumbers)
     EXPECT_EQ(quillmark::detail::displayedGame(1003, 999), 3);
 }
 
-TEST(TicketRules, ReadsTicketNumbersOnlyWhenBothPartsAreNumbers)
+TEST(TicketRules, ReadsOnlyTheSerialsFormAsATicketNumber)
 {
     const struct {
         const char *text;
         bool valid;
         std::int32_t terminal;
         std::int64_t sequence;
-    } cases[] = {{"0012 345", true, 12, 345},  {"0012-345", true, 12, 345}, {"0012 ", false, 0, 0},
-                 {"12 3456", false, 0, 0},     {"0012 3;4", false, 0, 0},   {"0012 1 or 1=1", false, 0, 0}};
+    } cases[] = {{"0012 345", true, 12, 345},  {"0012-345", false, 0, 0},   {"0012 ", false, 0, 0},
+                 {"12 3456", false, 0, 0},     {"0012 3;4", false, 0, 0},   {"0012 1 or 1=1", false, 0, 0},
+                 // Read loosely, these named other tickets: 0012 583, 0012 83, 0012 345.
+                 {"00127583", false, 0, 0},    {"0012583", false, 0, 0},    {"0012  345", false, 0, 0},
+                 {"0012 +345", false, 0, 0},   {"0012 345 ", false, 0, 0},  {"0012 2147483648", false, 0, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         const auto number = quillmark::detail::parseTicketNumber(c.text);

@@ -80,17 +80,17 @@ TEST_F(ReplayTest, ReplaysArchivedAndRegionTickets)
 {
     m_db.exec("insert into keno_wager_type (WagerType, Active, GameLocation) values ('SB', 'A', 'A1')");
     seedPayTable("SB", 40);
-    const std::string region = soldTicket("1;2.00;SB;?", 1, "", "", 0, 3, 10, {"P", "", "B"});
+    const std::string region = soldTicket("1;2.00;SB;?", 1, "", "", 0, 3, 10, {"S", "", "B"});
     openGame(20);
     const auto f = fields(replay(region));
     ASSERT_EQ(f.size(), 11u);
-    EXPECT_EQ(f[0], " 2"); // a parlay is charged one game
+    EXPECT_EQ(f[0], " 6"); // a straight ticket is charged each game
     std::string bottom;
     for (int n = 41; n <= 80; ++n)
         bottom += std::to_string(n) + ";";
     EXPECT_EQ(f[7], bottom + "?");
 
-    const std::string archived = soldTicket(kWaysGCA, 3, kWaysOG, kWaysEG, 2, 1, 20);
+    const std::string archived = soldTicket(kWaysGCA, 3, kWaysOG, kWaysEG, 2, 2, 20, {"P"});
     for (const char *table : {"keno_parent", "keno_child", "keno_ways_played", "keno_original_group"}) {
         m_db.exec(std::string("create table moved as select * from ") + table + " where SeqNumber = ?",
                   {std::stoll(archived.substr(5))});
@@ -102,9 +102,10 @@ TEST_F(ReplayTest, ReplaysArchivedAndRegionTickets)
         m_db.exec(std::string("insert into ") + table + "_archive (" + list + ") select " + list + " from moved");
         m_db.exec("drop table moved");
     }
-    openGame(21);
+    openGame(22);
     const auto g = fields(replay(archived));
     ASSERT_EQ(g.size(), 11u);
+    EXPECT_EQ(g[0], " 4"); // a parlay is charged one game
     EXPECT_EQ(g[10], "Y");
 }
 
@@ -162,6 +163,13 @@ TEST_F(ReplayTest, ReplaysOnlyWagerTypesTheLocationSellsToday)
         {"update keno_pay_table set WagerType = 'XX' where NumofSpotsPlayed = 2",
          "update keno_pay_table set WagerType = 'BI'"},
         {"update keno_wager_type set TicketType = 'P'", "update keno_wager_type set TicketType = null"},
+        // A catch its ways can make has lost its row: the game's calculation could not settle it.
+        {"delete from keno_pay_table where NumofSpotsPlayed = 2 and NumOfSpotsPosted = 1",
+         "insert into keno_pay_table (WagerType, NumofSpotsPlayed, NumOfSpotsPosted, BaseUOM, PayoutPerUOM, "
+         "PayoutPerUOMSecondary, RolloverValue, LastBallBonus, GameLocation) values ('BI', 2, 1, 1, 0, 0, 0, 0, 'A1')"},
+        // A lottery ticket is never paid as a card.
+        {"update keno_parent set TicketType = 'L', specialtype = 'G'",
+         "update keno_parent set TicketType = 'S', specialtype = ''"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arrange);

@@ -23,6 +23,11 @@ TEST(KeypadRules, TicketNumberNeedsTerminalBlankAndSequence)
         {"0012 ", KeypadRefusal{kTooShort, false}},
         {"00A2 4711", KeypadRefusal{kNotNumeric, true}},
         {"0012 47X1", KeypadRefusal{kNotNumeric, true}},
+        // Numbers to the numeric test, yet no serial: each would reach the server as another text.
+        {"0012 +4711", KeypadRefusal{kNotNumeric, true}},
+        {"0012 47.1", KeypadRefusal{kNotNumeric, true}},
+        {"12.5 4711", KeypadRefusal{kNotNumeric, true}},
+        {"0012  4711", KeypadRefusal{kNoBlank, false}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);

@@ -72,12 +72,43 @@ TEST_F(PayTableEditor, CreateSavesTheRowsUpToTheSpotCountAndResets)
     EXPECT_EQ(screen.cboNumOfSpots->currentText(), "");
     EXPECT_EQ(shown(screen, 0, 0), "");
 
-    // An emptied catch ends the table there, without a message.
-    choose(screen, "ST", 4);
-    type(screen, 2, 0, "");
+}
+
+// The calculation needs the row of every catch a way can make: a table that leaves one out is
+// refused, naming what it lacks, and nothing of it is saved. A table of more spots than a game
+// draws balls (a region's 40) needs its catches up to the 20 drawn.
+TEST_F(PayTableEditor, ATableIsSavedOnlyWithARowForEveryCatch)
+{
+    const std::string refused = "Pay Table Creation Failed!!  A pay table needs a row for every number of Spots "
+                                "Selected from 0 to ";
+    auto &screen = editor("ST", 4);
+    type(screen, 2, 0, ""); // an emptied catch ends the walk there
+    screen.cmdCreate->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{refused + "4, also where it pays nothing.  Missing: 2, 3, 4."});
+    EXPECT_EQ(screen.focusWidget(), screen.TDBGrid1);
+    EXPECT_EQ(payouts("ST", 4), "");
+
+    // Only the paying catch typed, the others renumbered.
+    type(screen, 2, 0, "3");
+    type(screen, 0, 0, "3");
+    type(screen, 1, 0, "3");
+    screen.cmdCreate->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{refused + "4, also where it pays nothing.  Missing: 0, 1, 2."});
+    EXPECT_EQ(payouts("ST", 4), "");
+    EXPECT_TRUE(auditRows().empty());
+
+    choose(screen, "ST", 40);
+    for (int row = 20; row <= 40; ++row)
+        type(screen, row, 0, "");
+    screen.cmdCreate->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{refused + "20, also where it pays nothing.  Missing: 20."});
+    EXPECT_EQ(payouts("ST", 40), "");
+    type(screen, 20, 0, "20");
     screen.cmdCreate->click();
     EXPECT_TRUE(texts().empty());
-    EXPECT_EQ(payouts("ST", 4), "0:0:0 1:0:0");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM keno_pay_table WHERE WagerType = 'ST' AND NumofSpotsPlayed = 40")
+                  .integer(),
+              21);
 }
 
 TEST_F(PayTableEditor, RefusalsStopTheWalkWithTheirMessages)
@@ -87,7 +118,7 @@ TEST_F(PayTableEditor, RefusalsStopTheWalkWithTheirMessages)
     screen.cmdCreate->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"The Secondary Payout must be numeric."});
     EXPECT_EQ(screen.focusWidget(), screen.TDBGrid1);
-    EXPECT_EQ(payouts("ST", 2), "0:0:0");   // rows before the refusal stay written
+    EXPECT_EQ(payouts("ST", 2), "");   // every row is checked before the first is written
 
     // A share on a type without the progressive: refused before the first row.
     choose(screen, "ST", 3);

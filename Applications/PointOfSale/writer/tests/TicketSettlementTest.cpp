@@ -295,6 +295,25 @@ TEST_F(TicketSettlementTest, TheReplayScannerRefusesTheSameTicketTwice)
     EXPECT_EQ(screen.vendCount, 1);
 }
 
+// A scan that is no serial (here the serial without its blank, which the server once read as
+// another ticket of the station) is refused on the station as the keypad refuses it, and no
+// server is asked.
+TEST_F(TicketSettlementTest, TheScannersTakeOnlyASerial)
+{
+    const std::string winner = soldTicket(1);
+    settle(winner, 25);
+    openGame(11);
+    const std::string misread = "00129" + winner.substr(5);
+    settlement.ScanRecallTicket(misread);
+    settlement.ScanReplayTicket(misread);
+    const std::string noBlank = "There must be one space between the terminal number and the ticket number.";
+    EXPECT_EQ(screen.messages, (std::vector<std::string>{noBlank, noBlank}));
+    EXPECT_EQ(screen.paidCount, 0);
+    EXPECT_EQ(screen.vendCount, 0);
+    EXPECT_EQ(core::g_strLastReplayedTicket, "");
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type <> 'CT'"), 0);
+}
+
 TEST_F(TicketSettlementTest, TheRecallScannerPaysALiveWinnerAndKeepsItOnTheGrid)
 {
     const std::string serial = soldTicket(1);
