@@ -86,7 +86,7 @@ def page(name, version, forms, summary, paragraphs, sections, commands):
     others = [c for c in commands if c != name]
     out.append('.SH "SEE ALSO"')
     out.append(",\n".join(f".BR {escape(c)} (1)" for c in others) + ",")
-    out.append("and the site's steps in\n.IR /usr/share/doc/keno/README.md .")
+    out.append("and the site's steps in\n.IR /usr/share/doc/keno/docs/site-guide.md .")
     return "\n".join(out) + "\n"
 
 
