@@ -335,7 +335,7 @@ std::vector<GuideField> guideWriterRow()
     std::vector<GuideField> fields;
     std::string line;
     bool found = false;
-    const std::regex row(R"(^\| *([0-9]+|–) *\| *"([^"]+)" *\| *(`([^`]*)`|checked|unchecked|empty) *\|.*)");
+    const std::regex row(R"re(^\| *([0-9]+|–) *\| *"([^"]+)" *\| *(`([^`]*)`|checked|unchecked|empty) *\|.*)re");
     while (std::getline(guide, line)) {
         if (!found) {
             found = line.find("frmTerminalTest.cpp fills the screen from this table") != std::string::npos;
