@@ -59,7 +59,7 @@ done
 
 marked=("$work"/marked/*.sh)
 [[ -e ${marked[0]} ]] || { echo "FAIL: the guide marks no block"; exit 1; }
-mapfile -t folders < <(grep -o '`export KENO_HOME=[^`]*`' "$guide" | sed 's/^`export KENO_HOME=//; s/`$//')
+mapfile -t folders < <(grep -o '`export KENO_HOME=[^`]*`' "$guide" | sed 's/^`export KENO_HOME=//; s/`$//' | sort -u)
 [[ ${#folders[@]} -ge 2 ]] || fail "the guide names no station folder for the master station and a station PC"
 runs=0
 for block in "${marked[@]}"; do
