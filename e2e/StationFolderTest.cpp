@@ -1,4 +1,4 @@
-// Site folders as a site's machines have them: a station's folder made by the README's steps from
+// Site folders as a site's machines have them: a station's folder made by the site guide's steps from
 // copies of the server's settings, which the station then works in alone; and a site folder whose
 // path is long, whose day's files stay inside it.
 #include "MasterStationSite.h"
@@ -47,15 +47,15 @@ void writeFile(const fs::path &path, const std::string &text,
     fs::permissions(path, mode, fs::perm_options::replace);
 }
 
-// The commands of the README's code block that follows the marker line: its indented lines, as they
-// stand, up to the first line of text.
-std::vector<std::string> readmeBlock(const std::string &marker)
+// The commands of the site guide's code block that follows the marker line: its indented lines, as
+// they stand, up to the first line of text.
+std::vector<std::string> guideBlock(const std::string &marker)
 {
-    std::istringstream readme(fileText(KENO_README_PATH));
+    std::istringstream guide(fileText(KENO_SITE_GUIDE_PATH));
     std::vector<std::string> commands;
     std::string line;
     bool found = false;
-    while (std::getline(readme, line)) {
+    while (std::getline(guide, line)) {
         if (!found) {
             found = line == marker;
             continue;
@@ -75,12 +75,12 @@ std::string replaced(std::string text, const std::string &from, const std::strin
     return text;
 }
 
-// What the README's steps run, on this machine: the server is a folder here, scp copies from the
+// What the site guide's steps run, on this machine: the server is a folder here, scp copies from the
 // home the server's steps hand the files to, sudo runs its command as the test's own user, and
 // Pulsewatch only notes that the steps reached it (the test starts the station itself).
-class ReadmeSteps {
+class GuideSteps {
 public:
-    explicit ReadmeSteps(const fs::path &folder)
+    explicit GuideSteps(const fs::path &folder)
         : m_folder(folder)
     {
         fs::create_directories(m_folder / "stand-ins");
@@ -106,7 +106,8 @@ public:
     fs::path serverHome() const { return m_folder / "server-home"; }
     bool pulsewatchStarted() const { return fs::exists(m_folder / "pulsewatch-started"); }
 
-    // Runs the commands in bash, /var/lib/keno standing for `keno`; the exit status, and the output.
+    // Runs the commands in bash, /var/lib/keno standing for `keno`, in a shell where KENO_HOME names
+    // it as the guide has the technician set it; the exit status, and the output.
     int run(const std::vector<std::string> &commands, const fs::path &keno, std::string &output) const
     {
         std::string script = "set -euo pipefail\n";
@@ -114,6 +115,7 @@ public:
         // As in a root shell started otherwise than by "su -": no USER, so a step names no account by it.
         script += "export HOME='" + serverHome().string() + "'\nunset USER\n";
         script += "export KENO_TEST_SERVER_HOME=\"$HOME\"\n";
+        script += "export KENO_HOME='" + keno.string() + "'\n";
         script += "export KENO_TEST_STARTED='" + (m_folder / "pulsewatch-started").string() + "'\n";
         for (const std::string &command : commands)
             script += replaced(command, "/var/lib/keno", keno.string()) + "\n";
@@ -135,20 +137,20 @@ private:
 
 using StationFolder = e2e::MasterStationSite;
 
-// The README's station steps as they stand make a folder the master station runs in with the
+// The site guide's station steps as they stand make a folder the master station runs in with the
 // server's settings and data source copied unchanged: it starts, its administrator creates a
 // station's row on Terminal Configuration and sells, and every file the station writes is in its
 // own folder, none in the server's.
-TEST_F(StationFolder, AStationFolderMadeAsTheReadmeSaysStartsCreatesAStationAndSells)
+TEST_F(StationFolder, AStationFolderMadeAsTheSiteGuideSaysStartsCreatesAStationAndSells)
 {
-    const std::vector<std::string> handOver = readmeBlock(
+    const std::vector<std::string> handOver = guideBlock(
         "<!-- The server's hand-over: e2e/StationFolderTest.cpp runs this block as it stands. -->");
     const std::vector<std::string> stationSteps =
-        readmeBlock("<!-- The station's folder: e2e/StationFolderTest.cpp runs this block as it stands. -->");
+        guideBlock("<!-- The station's folder: e2e/StationFolderTest.cpp runs this block as it stands. -->");
     ASSERT_FALSE(handOver.empty());
     ASSERT_FALSE(stationSteps.empty());
 
-    const ReadmeSteps steps(site->root() / "steps");
+    const GuideSteps steps(site->root() / "steps");
     const fs::path station = site->root() / "station-pc" / "keno";
     std::string output;
     ASSERT_EQ(steps.run(handOver, site->folder(), output), 0) << e2e::joined(handOver) << output;

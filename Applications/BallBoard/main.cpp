@@ -39,6 +39,9 @@ platform::CommandHelp help()
         {"$KENO_HOME/BallBoard.ini", "the station's settings"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
         {"$KENO_HOME/display/", "the board's pictures, as [File Location] of BallBoard.ini names them"}};
+    help.exitStatus = {{"0", "the board ended: its window was closed, or a box said why it could not show the game"},
+                       {"1", "no display"}};
+    help.examples = {{"BALL_BOARD", "shows the board of the site folder /var/lib/keno"}};
     return help;
 }
 

@@ -38,6 +38,9 @@ platform::CommandHelp help()
         {"$KENO_HOME/BallBoard.ini", "the station's settings"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
         {"/usr/share/keno/autostart/pulsewatch.desktop", "the station's autostart entry"}};
+    help.exitStatus = {{"0", "it was ended from its window"}, {"1", "no display"}};
+    help.examples = {{"Pulsewatch", "starts and watches the station of the site folder /var/lib/keno"},
+                     {"KENO_HOME=~/keno Pulsewatch", "the same for the site folder ~/keno"}};
     return help;
 }
 

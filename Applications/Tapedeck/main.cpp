@@ -35,6 +35,8 @@ platform::CommandHelp help()
         {"$KENO_HOME/BallBoard.ini", "the station's settings; [General] VCRPort is the deck's serial port, a "
                                      "number n for /dev/ttyS(n-1) or a device path"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"}};
+    help.exitStatus = {{"0", "it was ended from its window"}, {"1", "no display"}};
+    help.examples = {{"Tapedeck", "drives the VCR of the master station of the site folder /var/lib/keno"}};
     return help;
 }
 

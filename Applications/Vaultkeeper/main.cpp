@@ -27,8 +27,7 @@ platform::CommandHelp help()
         "archive tables and starts bat/archiveLOCATION.bat and bat/move.bat. The words are read as one "
         "line cut at every blank. A location is 1 to 30 letters, digits, '.', '-' or '_'; a date is ISO, "
         "m/d/yy or m/d/yyyy.",
-        "It shows nothing. Exit status: 0 when the step ran to its end, 1 when it wrote an error line to "
-        "debug/error.txt or a row of keno_archive_failures, 2 when the command line named no step."};
+        "It shows nothing."};
     help.environment = {
         {"KENO_HOME", "the site folder (default /var/lib/keno)"},
         {"KENO_DSN_DIR", "the folder of the data-source files (default $KENO_HOME/dsn)"}};
@@ -39,6 +38,12 @@ platform::CommandHelp help()
         {"debug/error.txt", "the error lines, in the site folder ([Vaultkeeper] SiteFolder of BallBoard.ini)"},
         {"TRANSFER-FOLDER/bat/", "the scripts the steps start; refused unless owned by root or the running "
                                  "user and writable by no one else"}};
+    help.exitStatus = {{"0", "the step ran to its end"},
+                       {"1", "it wrote an error line to debug/error.txt or a row of keno_archive_failures"},
+                       {"2", "the command line named no step, or is not one it takes"}};
+    help.examples = {
+        {"Vaultkeeper loc /srv/transfer MAIN 12/14/26", "on the site: counts the day 12/14/26 of MAIN"},
+        {"Vaultkeeper rem /srv/transfer", "on the archive server: checks the zip file that arrived"}};
     return help;
 }
 

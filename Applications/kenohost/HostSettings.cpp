@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <stdexcept>
+#include <system_error>
 
 namespace kenohost {
 
@@ -46,6 +47,12 @@ unsigned long long number(const std::filesystem::path &iniFile, const char *key,
 
 HostSettings readHostSettings(const std::filesystem::path &iniFile)
 {
+    // A folder no site was set up in has no settings at all: say how to make them, not what they lack.
+    std::error_code error;
+    if (!std::filesystem::exists(iniFile, error))
+        throw std::runtime_error(iniFile.string() + " is missing: kenosetup --home " +
+                                 iniFile.parent_path().string() +
+                                 " sets up a site in that folder (kenosetup --help); KENO_HOME names the site folder");
     HostSettings settings;
     settings.address = read(iniFile, "Address", settings.address);
     settings.port = static_cast<int>(number(iniFile, "Port", settings.port, 0, 65535));

@@ -71,6 +71,12 @@ platform::CommandHelp help()
                                      "connection limits, RelayProgram"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
         {"/usr/lib/keno/Spokewire", "the relay it starts"}};
+    help.exitStatus = {{"0", "stopped by SIGTERM or SIGINT"},
+                       {"1", "it could not serve: no BallBoard.ini, settings it refuses, an address it cannot listen "
+                             "on; the reason is on standard error and in the system log"}};
+    help.examples = {{"KENO_HOME=~/keno kenohost", "serves the site in ~/keno until it is stopped"},
+                     {"sudo systemctl enable --now kenohost",
+                      "runs it as the service on /var/lib/keno, now and at every boot"}};
     return help;
 }
 

@@ -8,8 +8,12 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace kenosetup {
 
@@ -24,6 +28,17 @@ public:
         if (QCoreApplication::instance())
             return;
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Without XDG_RUNTIME_DIR (a set-up run as the service's account, sudo -u keno) Qt would make
+        // its runtime folder runtime-<user> in the temporary folder and leave it there: it gets a
+        // private one for the drawing instead, removed with the application.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            std::error_code error;
+            std::string pattern = (std::filesystem::temp_directory_path(error) / "kenosetup-XXXXXX").string();
+            if (!error && ::mkdtemp(pattern.data())) {
+                m_runtime = pattern;
+                qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_runtime.string()));
+            }
+        }
         // Qt's notes on the platform it starts (no runtime folder on a server, say) are no news to
         // the operator; its failures are.
         m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
@@ -38,6 +53,11 @@ public:
             return;
         m_application.reset();
         qInstallMessageHandler(m_previous);
+        if (!m_runtime.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_runtime, ignored);
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
     }
     DrawingApplication(const DrawingApplication &) = delete;
     DrawingApplication &operator=(const DrawingApplication &) = delete;
@@ -48,6 +68,7 @@ private:
     char *m_argv[2] = {m_name, nullptr};
     QtMessageHandler m_previous = nullptr;
     std::unique_ptr<QGuiApplication> m_application;
+    std::filesystem::path m_runtime;
 };
 
 } // namespace

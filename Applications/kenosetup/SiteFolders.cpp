@@ -5,7 +5,6 @@
 #include "SetupOptions.h"
 #include "SetupTrail.h"
 
-#include <process/InstalledFile.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -77,11 +76,6 @@ void makeSiteFolders(const Options &options, SetupTrail &trail)
     for (const char *folder : {"dsn", "spool", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog",
                                "archive", "reports", "bat"})
         folders.make(options.home / folder, trail);
-    // The end of day starts it there to turn the closed day's transaction log into a PDF.
-    const fs::path converter = options.home / "bat" / "ConvertToPDF.bat";
-    if (fs::copy_file(platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER), converter,
-                      fs::copy_options::skip_existing))
-        trail.made(converter);
     // The display board shows the game from its first start: its pictures, where it reads them by default.
     writeDisplayPictures(options.home / "display", [&](const fs::path &folder) { folders.make(folder, trail); }, trail);
 }

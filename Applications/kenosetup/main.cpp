@@ -69,6 +69,13 @@ platform::CommandHelp help()
         {"DIR/BallBoard.ini", "the site's settings and key (0600)"},
         {"DIR/dsn/KENO.DSN", "the site database's data source (0600)"},
         {"/usr/share/keno/database/", "the schema scripts"}};
+    help.exitStatus = {{"0", "the site is set up, or DIR already held one, which is left as it is"},
+                       {"1", "the set-up failed and left nothing behind; the reason is on standard error"}};
+    help.examples = {
+        {"kenosetup --home ~/keno", "sets up an embedded SQLite site in ~/keno"},
+        {"kenosetup --home /var/lib/keno --server db1 --database keno --user keno",
+         "sets up a PostgreSQL site on the server db1 for the service, run as its account with the password "
+         "in PGPASSWORD (sudo -u keno --preserve-env=PGPASSWORD)"}};
     return help;
 }
 

@@ -7,6 +7,7 @@
 #include "purgewell_p.h"
 
 #include <core/DailyWagerRollUp.h>
+#include <process/InstalledFile.h>
 
 #include <vb/Conversions.h>
 
@@ -60,7 +61,8 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
 
         // The converter reads the day's log once the close is durable; a missing one fails the
         // call now, while it can still be undone.
-        const std::string converter = m_strBatPath + "ConvertToPDF.bat";
+        const std::string converter =
+            detail::pdfConverter(m_strBatPath, platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER));
         const std::string source = "clsPurgewell.EndOfDay";
         detail::checkRunnable(converter, source);
         const std::string day = m_strTranslogPath + loc + std::to_string(transLogNum);

@@ -135,6 +135,13 @@ void checkRunnable(const std::string &path, const std::string &source)
         throw platform::ComError(53, source, "File not found: " + path);
 }
 
+std::string pdfConverter(const std::string &batFolder, const std::string &installed)
+{
+    const std::string own = batFolder + "ConvertToPDF.bat";
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(own, ignored)) ? own : installed;
+}
+
 void startDetached(const std::string &path, const std::vector<std::string> &arguments, const std::string &source)
 {
     if (platform::startDetached(path, arguments).empty())

@@ -53,6 +53,11 @@ void writeFailureLogLine(const std::string &debugFolder, bool startsAnew, const 
 // Raises 53 "File not found" when path is not an executable file, so a call that would start it
 // fails before its work commits.
 void checkRunnable(const std::string &path, const std::string &source);
+
+// The program that turns the closed day's log into a PDF: a site's own ConvertToPDF.bat in its
+// batch folder where it has put one there, else the converter installed with the programs, so
+// that every site runs the one its package upgrades.
+std::string pdfConverter(const std::string &batFolder, const std::string &installed);
 // Starts the program with these arguments, detached and without a shell; nothing waits for it.
 // Raises under source when it cannot be started.
 void startDetached(const std::string &path, const std::vector<std::string> &arguments, const std::string &source);

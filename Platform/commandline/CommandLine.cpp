@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,11 @@ std::string helpText(const CommandHelp &help)
     out += section("Options", options);
     out += section("Environment", help.environment);
     out += section("Files", help.files);
+    std::vector<CommandHelp::Entry> statuses = help.exitStatus;
+    if (std::none_of(statuses.begin(), statuses.end(), [](const CommandHelp::Entry &e) { return e.term == "2"; }))
+        statuses.push_back({"2", "the command line is not one it takes: the fault and the usage on standard error"});
+    out += section("Exit status", statuses);
+    out += section("Examples", help.examples);
     return out;
 }
 

@@ -21,6 +21,10 @@ struct CommandHelp {
     std::vector<Entry> options;     // its own options; --help and --version are added
     std::vector<Entry> environment;
     std::vector<Entry> files;
+    // What each exit status means ("0", "1"); the command line's own status 2 is added unless the
+    // command says what its 2 means itself.
+    std::vector<Entry> exitStatus;
+    std::vector<Entry> examples; // a command line as typed, and what it does
 };
 
 // What the rest of the command line is, once the options are read.

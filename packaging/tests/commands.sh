@@ -3,7 +3,8 @@
 # usage, what it is, its options, the environment it reads and the files it uses, with exit status 0;
 # --version prints its version, 0; an unknown option prints the fault and the usage on standard
 # error, 2; and a window program without a display says so in one line, 1. Each has a manual page
-# that man reads without a warning.
+# that man reads without a warning, with its exit statuses and examples, in section 8 for the
+# commands only an administrator runs and in section 1 for the others.
 set -euo pipefail
 root=$1
 version=$2
@@ -26,13 +27,14 @@ run() {
 }
 
 windows=" drawhall BALL_BOARD Pulsewatch Tapedeck "
+administrators=" kenohost kenosetup "
 for command in drawhall kenohost kenosetup Pulsewatch BALL_BOARD Tapedeck Vaultkeeper; do
     [[ -x $root/usr/bin/$command ]] || { fail "there is no command $command"; continue; }
 
     run --help
     [[ $status == 0 && ! -s $work/err ]] || fail "$command --help ended with $status: $(cat "$work/err")"
     [[ $(head -1 "$work/out") == "Usage: $command"* ]] || fail "$command --help does not begin with its usage"
-    for section in Options: Environment: Files: "  --help " "  --version "; do
+    for section in Options: Environment: Files: "Exit status:" Examples: "  --help " "  --version "; do
         grep -q -- "^$section" "$work/out" || fail "$command --help has no \"$section\""
     done
     awk 'length($0) > 79 { exit 1 }' "$work/out" || fail "$command --help has lines past 79 columns"
@@ -54,13 +56,19 @@ for command in drawhall kenohost kenosetup Pulsewatch BALL_BOARD Tapedeck Vaultk
             fail "$command without a display ended with $status and said: $(cat "$work/err")"
     fi
 
-    page=$root/usr/share/man/man1/$command.1.gz
+    section=1
+    [[ $administrators == *" $command "* ]] && section=8
+    page=$root/usr/share/man/man$section/$command.$section.gz
     if [[ -f $page ]]; then
         warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
-        [[ -z $warnings ]] || fail "man warns of $command.1: $warnings"
-        zcat "$page" | grep -q "^$command \\\\- " || fail "$command.1 has no NAME line for the command"
+        [[ -z $warnings ]] || fail "man warns of $command.$section: $warnings"
+        zcat "$page" | grep -q "^$command \\\\- " || fail "$command.$section has no NAME line for the command"
+        zcat "$page" | grep -q "^\.TH ${command^^} $section " || fail "$command.$section is not a page of section $section"
+        for title in '"EXIT STATUS"' EXAMPLES; do
+            zcat "$page" | grep -qx "\.SH $title" || fail "$command.$section has no $title"
+        done
     else
-        fail "$command has no manual page"
+        fail "$command has no manual page in section $section"
     fi
 done
 exit $((failures > 0))

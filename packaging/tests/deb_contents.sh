@@ -27,7 +27,8 @@ has() { grep -qxF -- "$1" "$work/listing" || fail "the package lacks $1"; }
 for program in drawhall kenohost kenosetup Pulsewatch BALL_BOARD Tapedeck Vaultkeeper; do
     has "- x ./usr/lib/keno/$program"
     has "l x ./usr/bin/$program -> ../lib/keno/$program"
-    has "- - ./usr/share/man/man1/$program.1.gz"
+    case $program in kenohost | kenosetup) section=8 ;; *) section=1 ;; esac
+    has "- - ./usr/share/man/man$section/$program.$section.gz"
 done
 has "- - ./usr/share/lintian/overrides/keno"
 for program in Spokewire ConvertToPDF.bat; do

@@ -144,9 +144,8 @@ def main():
                 probed = site.execute(probe).fetchone()[0]
         assert str(probed) == "0", probed
         assert drawhall == os.path.join(PROGRAMS, "drawhall"), drawhall
-        with open(os.path.join(home, "bat", "ConvertToPDF.bat"), "rb") as copied, \
-                open(os.path.join(PROGRAMS, "ConvertToPDF.bat"), "rb") as installed:
-            assert copied.read() == installed.read(), "bat/ConvertToPDF.bat is not the installed converter"
+        # The end of day runs the installed converter: the site holds no copy that upgrades would miss.
+        assert not os.listdir(os.path.join(home, "bat")), os.listdir(os.path.join(home, "bat"))
 
         # kenohost on a free port answers a call that reads the site's database. A port free a moment
         # ago can be taken before the host binds it (a closed connection of this machine may still

@@ -33,6 +33,10 @@ platform::CommandHelp help()
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
         {"$KENO_HOME/spool/", "print jobs of a printer queue that CUPS does not have"},
         {"$KENO_HOME/debug/, translog/, bat/, archive/", "the station's working folders, as BallBoard.ini names them"}};
+    help.exitStatus = {{"0", "the station ended by its Exit"},
+                       {"1", "no display, or the station ended while it started (its box says why)"}};
+    help.examples = {{"drawhall", "starts the station of the site folder /var/lib/keno"},
+                     {"KENO_HOME=~/keno drawhall", "starts the station of the site folder ~/keno"}};
     return help;
 }
 

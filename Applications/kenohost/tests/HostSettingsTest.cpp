@@ -66,6 +66,22 @@ TEST(HostSettings, ReadsTheComponentsSectionWithDefaults)
     EXPECT_EQ(limits.maxKeylessConnections, 225u);
 }
 
+// A folder no site was set up in: the missing file is named with the command that makes it.
+TEST(HostSettings, AMissingSettingsFileIsNamedWithTheCommandThatMakesIt)
+{
+    const auto folder = std::filesystem::path(testing::TempDir()) / "keno-host-settings-never-set-up";
+    std::filesystem::remove_all(folder);
+    try {
+        kenohost::readHostSettings(folder / "BallBoard.ini");
+        ADD_FAILURE() << "a missing settings file must be refused";
+    } catch (const std::runtime_error &e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find((folder / "BallBoard.ini").string() + " is missing"), std::string::npos) << message;
+        EXPECT_NE(message.find("kenosetup --home " + folder.string()), std::string::npos) << message;
+        EXPECT_EQ(message.find("SiteKey"), std::string::npos) << message;
+    }
+}
+
 TEST(HostSettings, RefusesToStartWithoutAKeyOrWithABadNumber)
 {
     const struct {

@@ -236,9 +236,12 @@ TEST_F(PurgewellTest, EndOfDayFailuresLeaveTheDayAsItWas)
         {"unknown location", [](PurgewellTest &) {}, "Z9", nullptr, "clsPurgewell.EndOfDay"},
         {"location unfit for a file name",
          [](PurgewellTest &t) { t.addLocation("A/1"); }, "A/1", nullptr, "clsPurgewell.EndOfDay"},
-        {"no converter",
-         [](PurgewellTest &t) { std::filesystem::remove(t.m_home / "bat" / "ConvertToPDF.bat"); }, "A1", nullptr,
-         "clsPurgewell.EndOfDay"},
+        {"the site's converter cannot be run",
+         [](PurgewellTest &t) {
+             std::filesystem::permissions(t.m_home / "bat" / "ConvertToPDF.bat", std::filesystem::perms::owner_read,
+                                          std::filesystem::perm_options::replace);
+         },
+         "A1", nullptr, "clsPurgewell.EndOfDay"},
         {"roll-up fails", // last: the refusal stays
          [](PurgewellTest &t) {
              t.m_db.exec("insert into keno_pay_table (WagerType, NumofSpotsPlayed, GameLocation, ExpectedReturn) "

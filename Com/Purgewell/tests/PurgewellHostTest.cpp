@@ -61,10 +61,10 @@ TEST_F(PurgewellTest, RaisedErrorKeepsNumberTextAndSourceThroughTheHost)
     }
 }
 
+// The site has no converter of its own: the host starts the one built beside it.
 TEST_F(PurgewellTest, ConsoleSequenceRunsThroughTheHostAndLeavesTheDaysPdf)
 {
-    std::filesystem::copy_file(CONVERTER_PATH, m_home / "bat" / "ConvertToPDF.bat",
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(m_home / "bat" / "ConvertToPDF.bat");
     m_db.exec("update keno_game_config set OffSiteArchive = 'Y'");
     // Last night's close-out left its verified game; today a game closed and a ticket sold long ago
     // was paid.

@@ -26,6 +26,8 @@ platform::CommandHelp demoHelp()
     help.options = {{"--home DIR", "the site folder"}, {"--dsn FILE", "a data-source file"}, {"--quiet", "say less"}};
     help.environment = {{"KENO_HOME", "the site folder when --home is not given"}};
     help.files = {{"$KENO_HOME/BallBoard.ini", "the settings"}};
+    help.exitStatus = {{"0", "it ran"}, {"1", "it failed"}};
+    help.examples = {{"demo --home /srv/site", "works on /srv/site"}};
     return help;
 }
 
@@ -118,7 +120,7 @@ TEST(CommandLineHelp, UsageNamesEveryFormAndPointsToHelp)
     EXPECT_EQ(platform::usageText(bare), "Usage: demo\nTry 'demo --help' for more information.\n");
 }
 
-TEST(CommandLineHelp, SaysWhatItIsItsOptionsEnvironmentAndFiles)
+TEST(CommandLineHelp, SaysWhatItIsItsOptionsEnvironmentFilesExitStatusAndExamples)
 {
     EXPECT_EQ(platform::helpText(demoHelp()),
               "Usage: demo --home DIR [--quiet]\n"
@@ -139,7 +141,23 @@ TEST(CommandLineHelp, SaysWhatItIsItsOptionsEnvironmentAndFiles)
               "\n"
               "Files:\n"
               "  $KENO_HOME/BallBoard.ini\n"
-              "                        the settings\n");
+              "                        the settings\n"
+              "\n"
+              "Exit status:\n"
+              "  0                     it ran\n"
+              "  1                     it failed\n"
+              "  2                     the command line is not one it takes: the fault and the\n"
+              "                        usage on standard error\n"
+              "\n"
+              "Examples:\n"
+              "  demo --home /srv/site\n"
+              "                        works on /srv/site\n");
+    // A command that says what its 2 means is not contradicted.
+    platform::CommandHelp own = demoHelp();
+    own.exitStatus = {{"2", "no step was named"}};
+    const std::string text = platform::helpText(own);
+    EXPECT_NE(text.find("  2                     no step was named\n\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not one it takes"), std::string::npos) << text;
 }
 
 // Long texts wrap within 79 columns, a wrapped entry keeps its text's column, and no word is lost.

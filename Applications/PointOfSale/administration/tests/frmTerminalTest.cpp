@@ -3,13 +3,18 @@
 #include <administration/frmTerminal.h>
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPoint>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <sstream>
 
 // The ball-draw source the console last loaded; the screens read it as the program holds it.
 #include <core/Globals.h>
@@ -313,6 +318,123 @@ TEST_F(TerminalScreen, RandomNumberRulesDecideWhoMayDrawAndTheStationFlagFollows
         EXPECT_NE(lastBox().find(c.message), std::string::npos);
         EXPECT_EQ(core::g_strRng, c.rngAfter);
         EXPECT_EQ(vb::CStr(db.scalar("SELECT rng FROM keno_terminal_config")), c.storedRng);
+    }
+}
+
+// One row of the site guide's worked example of a writer station: the field's caption, its value
+// (a text, "checked", "unchecked" or "empty") and whether Create asks for it (a number in the
+// first column: the order in which it asks).
+struct GuideField {
+    std::string caption, value;
+    bool asked;
+};
+
+std::vector<GuideField> guideWriterRow()
+{
+    std::ifstream guide(KENO_SITE_GUIDE_PATH);
+    std::vector<GuideField> fields;
+    std::string line;
+    bool found = false;
+    const std::regex row(R"re(^\| *([0-9]+|–) *\| *"([^"]+)" *\| *(`([^`]*)`|checked|unchecked|empty) *\|.*)re");
+    while (std::getline(guide, line)) {
+        if (!found) {
+            found = line.find("frmTerminalTest.cpp fills the screen from this table") != std::string::npos;
+            continue;
+        }
+        if (!fields.empty() && line.rfind('|', 0) != 0)
+            break;
+        std::smatch m;
+        if (std::regex_match(line, m, row))
+            fields.push_back({m[2].str(), m[4].matched ? m[4].str() : m[3].str(), m[1].str() != "–"});
+    }
+    return fields;
+}
+
+// The control a caption names: a check box by its text, any other field by the label beside it.
+QWidget *fieldByCaption(QWidget &form, const std::string &caption)
+{
+    const QString wanted = QString::fromStdString(caption);
+    for (QCheckBox *box : form.findChildren<QCheckBox *>())
+        if (box->text() == wanted)
+            return box;
+    for (QGridLayout *grid : form.findChildren<QGridLayout *>())
+        for (QLabel *label : form.findChildren<QLabel *>()) {
+            const QString text = label->text();
+            if (text != wanted && !text.startsWith(wanted + " "))
+                continue;
+            int row = 0, column = 0, rows = 0, columns = 0;
+            const int index = grid->indexOf(label);
+            if (index < 0)
+                continue;
+            grid->getItemPosition(index, &row, &column, &rows, &columns);
+            if (QLayoutItem *beside = grid->itemAtPosition(row, column + 1))
+                return beside->widget();
+        }
+    return nullptr;
+}
+
+void enter(QWidget *field, const std::string &value)
+{
+    const QString text = value == "empty" ? QString() : QString::fromStdString(value);
+    if (auto *box = qobject_cast<QCheckBox *>(field)) {
+        box->setChecked(value == "checked");
+    } else if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+        edit->setText(text);
+    } else if (auto *list = qobject_cast<QComboBox *>(field)) {
+        list->setCurrentIndex(-1);
+        if (list->isEditable())
+            list->setEditText(text);
+        else if (!text.isEmpty())
+            for (int i = 0; i < list->count(); ++i)
+                if (list->itemText(i) == text || list->itemText(i).startsWith(text + " "))
+                    list->setCurrentIndex(i);
+        ASSERT_TRUE(text.isEmpty() || list->currentText().startsWith(text)) << value << " is not in the list";
+    } else {
+        FAIL() << "no field for " << value;
+    }
+}
+
+// The site guide's worked example of a writer station's row, as it stands: Create asks for each
+// field the guide numbers, in the guide's order (its box names it and the cursor lands in it), asks
+// for nothing else, and then creates the row the guide describes.
+TEST_F(TerminalScreen, TheSiteGuidesWriterRowIsAskedForInItsOrderAndCreated)
+{
+    // kenosetup's wager type and component host; the screen loads its lists again on New.
+    db.exec("INSERT INTO keno_wager_type (WagerType, Description, GameLocation) VALUES ('SK', 'STRAIGHT', 'MAIN')");
+    core::g_strMTSServer = "10.0.0.5:7470";
+    form->optNew_Click();
+    script.clear();
+
+    const std::vector<GuideField> fields = guideWriterRow();
+    ASSERT_GE(fields.size(), 30u) << "the guide's table of the writer station's row";
+    for (const GuideField &field : fields) {
+        SCOPED_TRACE(field.caption);
+        QWidget *control = fieldByCaption(*form, field.caption);
+        ASSERT_NE(control, nullptr) << "no field of that caption";
+        if (field.asked) {
+            form->cmdCreate_Click();
+            const std::string box = lastBox();
+            EXPECT_EQ(box.find(" has been created."), std::string::npos) << box;
+            EXPECT_EQ(focusName(*form), control->objectName().toStdString()) << box;
+        }
+        enter(control, field.value);
+    }
+    core::g_strMTSServer.clear(); // the audit line is printed in this process
+    form->cmdCreate_Click();
+    const std::string created = lastBox();
+    EXPECT_NE(created.find(" has been created."), std::string::npos) << created;
+
+    const platform::Recordset stored = db.query(
+        "SELECT IPAddress, PrinterParameter, HostName, Gateway, SubNetMask, KenoType, TerminalType, "
+        "ParentIPAddress, NumOfSecondsBetweenBalls, postgamescreenflag, numberofanimations, DefaultKenoType, "
+        "TerminalLocation, Active, AllowWriterDrawerReports, rng, prodmtsserver, NumOfMonitors, PrinterSpeed, "
+        "PrinterHeat FROM keno_terminal_config");
+    ASSERT_EQ(stored.RecordCount(), 1);
+    const char *expected[] = {"10.0.0.21", "E", "bar-2", "10.0.0.1", "255.255.255.0", "1", "W", "10.0.0.5", "3",
+                              "N", "0", "SK", "MAIN", "A", "1", "2", "10.0.0.5:7470", "1", "G", "10"};
+    for (std::size_t column = 0; column < std::size(expected); ++column) {
+        SCOPED_TRACE(stored.columns()[column]);
+        EXPECT_EQ(vb::CStr(stored.field(column)), expected[column]);
     }
 }
 

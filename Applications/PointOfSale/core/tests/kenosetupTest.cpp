@@ -16,9 +16,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,7 +70,9 @@ TEST_F(Kenosetup, SetsUpASiteThatItsAdministratorCanLogOnTo)
     for (const char *folder : {"dsn", "spool/TicketPrinter", "spool/Inkroller", "debug", "translog", "archive",
                                "reports", "bat"})
         EXPECT_TRUE(fs::is_directory(m_home / folder)) << folder;
-    EXPECT_EQ(access((m_home / "bat" / "ConvertToPDF.bat").c_str(), X_OK), 0); // the end of day's converter
+    // The end of day runs the converter installed with the programs: a copy here would be the site's
+    // own, which no upgrade refreshes.
+    EXPECT_TRUE(fs::is_empty(m_home / "bat"));
     for (const char *secret : {"BallBoard.ini", "dsn/KENO.DSN", "keno.db"}) {
         struct stat info {};
         ASSERT_EQ(stat((m_home / secret).c_str(), &info), 0) << secret;
@@ -263,6 +268,27 @@ TEST_F(Kenosetup, GivesTheSiteExplicitModesWhateverTheUmask)
         }
         fs::remove_all(m_home);
     }
+}
+
+// Run as the service's account is (sudo -u keno: no XDG_RUNTIME_DIR), the set-up leaves nothing in
+// the temporary folder.
+TEST_F(Kenosetup, RunWithoutARuntimeFolderLeavesNothingInTheTemporaryFolder)
+{
+    const fs::path temporary = m_root / "tmp";
+    fs::create_directory(temporary);
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char *name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char *value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const SetupRun run = runSetup("--home " + m_home.string());
+    for (const auto &[name, value] : saved)
+        value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::is_empty(temporary)) << fs::directory_iterator(temporary)->path();
+    EXPECT_TRUE(fs::is_directory(m_home / "display" / "Primary")) << run.output; // the pictures were drawn
 }
 
 // A data-source file that the set-up did not write names a database someone set up by hand: the
