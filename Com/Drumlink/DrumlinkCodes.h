@@ -46,8 +46,10 @@ inline constexpr Refusal BadArgument{platform::vbObjectError + 20204,
 // | pstrGameLocation            | every member                      | 1 to 20 characters, none a control    | BadArgument       |
 // |                             |                                   | character nor '~' (the board's field  |                   |
 // |                             |                                   | mark)                                 |                   |
-// | pstrTerminalNum             | CloseGame, VerifyGame, Edit       | a master station of the location      | NotMasterStation  |
-// | pstrLogId, pstrTempLogId    | CloseGame, VerifyGame, Edit       | an active writer of the location (Edit| NotActiveWriter,  |
+// | pstrTerminalNum             | CloseGame, VerifyGame, Edit,      | a master station of the location      | NotMasterStation  |
+// |                             | DrawBall                          |                                       |                   |
+// | pstrLogId, pstrTempLogId    | CloseGame, VerifyGame, Edit,      | an active writer of the location (Edit| NotActiveWriter,  |
+// |                             | DrawBall                          |                                       |                   |
 // |                             |                                   | of level 400 or more)                 | LevelTooLow       |
 // | pstrTerminalNum, pstrLogId  | DrawBall, when the ball is logged | digits within a Long                  | False             |
 // | pstrMTSServer               | every member that takes it        | 0 to 255 characters: letters, digits, | BadArgument       |

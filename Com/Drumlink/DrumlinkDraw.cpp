@@ -46,6 +46,15 @@ bool clsDrumlink::DrawBall(std::int16_t pintIndex, const std::string &pstrGameLo
                            const std::string &pstrInkrolling, const std::string &pstrMTSServer,
                            std::int16_t pintBallRemoved)
 {
+    return enterBall(pintIndex, pstrGameLocation, pstrLogId, pstrTerminalNum, pintLocation, pstrInkrolling,
+                     pstrMTSServer, pintBallRemoved, true);
+}
+
+bool clsDrumlink::enterBall(std::int16_t pintIndex, const std::string &pstrGameLocation, const std::string &pstrLogId,
+                            const std::string &pstrTerminalNum, std::int16_t pintLocation,
+                            const std::string &pstrInkrolling, const std::string &pstrMTSServer,
+                            std::int16_t pintBallRemoved, bool checkCaller)
+{
     bool removed = false;
     try {
         platform::runInContext(kOutsideTheCall, [&] {
@@ -57,6 +66,10 @@ bool clsDrumlink::DrawBall(std::int16_t pintIndex, const std::string &pstrGameLo
                 return platform::Variant();
             if (pintLocation > 0 && (!detail::wholeNumber(pstrTerminalNum) || !detail::wholeNumber(pstrLogId)))
                 return platform::Variant();
+            // A ball goes into the game the close has just taken from the stations: only the master
+            // station and an active writer of the location may draw it, as they close and verify.
+            if (checkCaller)
+                checkAuthority("DrawBall", pstrGameLocation, pstrTerminalNum, pstrLogId, 0);
             std::shared_ptr<platform::ComObject> printer = platform::CreateObject("Inkroll.clsPrint", pstrMTSServer);
             bool entryAllowed = false;
             platform::runInContext(kOwnTransaction, [&] {
@@ -312,7 +325,8 @@ void clsDrumlink::Edit(const std::string &pstrGameLocation, const std::string &p
                 const double ball = vb::Val(vb::Trim(pieces[i]));
                 if (ball - 1 < 0)
                     continue; // a place an earlier edit emptied
-                DrawBall(static_cast<std::int16_t>(ball - 1), location);
+                // The edit's own caller was checked as it began.
+                enterBall(static_cast<std::int16_t>(ball - 1), location, "", "", 0, "", "", 0, false);
                 core::WaitSecs(3);
             }
             storeDrawState(location, 0);

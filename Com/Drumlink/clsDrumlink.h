@@ -53,7 +53,8 @@ public:
                                    const std::string &pstrInkrolling);
     std::string getBallDrawString(std::int32_t pintGameNumber, const std::string &pstrGameLocation);
     void Clear(const std::string &pstrGameLocation);
-    // True when the ball was taken out of the draw.
+    // True when the ball was taken out of the draw. Only the master station and an active writer of
+    // the location may draw (NotMasterStation, NotActiveWriter raised, nothing changed).
     bool DrawBall(std::int16_t pintIndex, const std::string &pstrGameLocation, const std::string &pstrLogId = "",
                   const std::string &pstrTerminalNum = "", std::int16_t pintLocation = 0,
                   const std::string &pstrInkrolling = "", const std::string &pstrMTSServer = "",
@@ -61,6 +62,12 @@ public:
 
 private:
     explicit clsDrumlink(std::shared_ptr<engine::clsSocket> socket);
+
+    // DrawBall's work; checkCaller refuses a caller that is not the master station and an active
+    // writer of the location.
+    bool enterBall(std::int16_t pintIndex, const std::string &pstrGameLocation, const std::string &pstrLogId,
+                   const std::string &pstrTerminalNum, std::int16_t pintLocation, const std::string &pstrInkrolling,
+                   const std::string &pstrMTSServer, std::int16_t pintBallRemoved, bool checkCaller);
 
     bool updateGameStatus(const std::string &status, std::int32_t absGameNumber, const std::string &location,
                           const std::string &startTime);

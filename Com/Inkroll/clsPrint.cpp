@@ -185,9 +185,9 @@ long clsPrint::transLogNum(const std::string &location)
 {
     platform::Recordset rs =
         openRecordset("select TransLogNum from keno_game_config where gamelocation = ?", {location});
-    if (rs.RecordCount() < 1)
-        return 0;
-    rs.MoveFirst();
+    // A location without its configuration row has no day's file: a line printed for it would make
+    // a file of its own (any text a caller sends, "5" or " A1") that no report or day end reads.
+    rs.MoveFirst(); // raises 3021, no current record
     return vb::CLng(rs.field(std::size_t{0}));
 }
 

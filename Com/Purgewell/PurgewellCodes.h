@@ -24,7 +24,7 @@ inline constexpr long kCountsDiffer = platform::vbObjectError + 513;
 // |                     |                                  | character, naming its keno_game_config    | (Game_On_Off: -1)|
 // |                     |                                  | row; letters, digits, '-', '_' where it   |                  |
 // |                     |                                  | names a file (EndOfDay, off-site archive) |                  |
-// | pstrTerminalNumber  | CleanTrans, StartDay,            | digits within a Long, a keno_terminal_    | "-1"; Game_On_Off|
+// | pstrTerminalNumber  | CleanTrans, StartDay, EndOfShift,| digits within a Long, a keno_terminal_    | "-1"; Game_On_Off|
 // |                     | Game_On_Off, EndOfDay            | config row of the location                | -2; EndOfDay "-3"|
 // | pstrLogId           | the same                         | digits within a Long, an active keno_     | the same         |
 // |                     |                                  | writer of the location                    |                  |

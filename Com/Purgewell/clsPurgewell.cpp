@@ -96,8 +96,9 @@ std::int16_t clsPurgewell::Game_On_Off(const std::string &pstrGameLocation, cons
     });
 }
 
-std::string clsPurgewell::EndOfShift(const std::string &, const std::string &, const std::string &,
-                                     const std::string &, const std::string &pstrGameLocation)
+std::string clsPurgewell::EndOfShift(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
+                                     const std::string &, const std::string &,
+                                     const std::string &pstrGameLocation)
 {
     return guarded<std::string>("EndOfShift", [&]() -> std::string {
         const detail::HeldObject engine(m_oReportEngine, kReportEngineProgId);
@@ -108,6 +109,12 @@ std::string clsPurgewell::EndOfShift(const std::string &, const std::string &, c
             return "-2";
         if (rs.RecordCount() == 0)
             return "-3";
+        // Every later sale, payment and drawer report counts under the new shift: only a station
+        // and an active writer of the location may end the one running, as with the day's ends.
+        const auto terminal = detail::wholeNumber(pstrTerminalNumber);
+        const auto logId = detail::wholeNumber(pstrLogId);
+        if (!terminal || !logId || !detail::isStationAndWriter(ado, pstrGameLocation, *terminal, *logId))
+            return "-1";
         if (ado.ExecuteSQL("update keno_shift set Shift = Shift + 1 where GameLocation = ?", {pstrGameLocation}))
             raiseFailedStatement(ado);
         return "0";

@@ -65,6 +65,8 @@ public:
     std::string EndOfDay(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
                          const std::string &pstrReportsServer, const std::string &pstrInkrolling,
                          const std::string &pstrGameLocation);
+    // "0" the shift advanced; "-1" the terminal is no station of the location or the log id no active
+    // writer of it; "-2" several shift rows, "-3" none. A code changes nothing.
     std::string EndOfShift(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
                            const std::string &pstrReportsServer, const std::string &pstrInkrolling,
                            const std::string &pstrGameLocation);

@@ -54,6 +54,20 @@ bool money(std::string_view value)
     return !whole.empty() || !decimals.empty();
 }
 
+// A customer goes back to the stations inside enciphered answers (a recall, a replay), and the
+// cipher drops every character outside its alphabet: a customer holding one would be stored as sold
+// and recalled as another, or empty. Blanks travel. At most 50 characters (UTF-8 code points).
+bool carriedCustomer(std::string_view value)
+{
+    static const std::string alphabet = core::CryptAll().CharSet();
+    const auto characters = std::count_if(value.begin(), value.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80; // not a continuation byte
+    });
+    return characters <= 50 && std::all_of(value.begin(), value.end(), [](char c) {
+               return c == ' ' || alphabet.find(c) != std::string::npos;
+           });
+}
+
 } // namespace
 
 bool allowed(const Rule &rule, std::string_view value)
@@ -73,7 +87,7 @@ bool allowed(const Rule &rule, std::string_view value)
     case Kind::Enciphered:
         return value.size() <= rule.maxLength;
     case Kind::Customer:
-        return value.size() <= 50;
+        return carriedCustomer(value);
     case Kind::Host:
         return value.size() <= 253 && std::all_of(value.begin(), value.end(), [](char c) {
                    return letterOrDigit(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';

@@ -26,7 +26,8 @@ enum class Kind {
     LogId,      // an account number: digits (blanks around them allowed), 1 to 2147483646
     Money,      // an amount: an optional '-', digits, at most two decimals, at most 13 characters
     Enciphered, // cipher text: printable characters, at most maxLength of them
-    Customer,   // a customer's number or name: printable characters, at most 50
+    Customer,   // a customer's number or name: at most 50 characters, each a blank or one the cipher
+                // carries (letters, digits and its punctuation)
     Host,       // the log printing server's host: empty, or a host name or address (letters, digits,
                 // '.', '-', '_', ':', '[', ']'), at most 253 characters
     WagerType,  // a wager type: 1 or 2 letters or digits, as the wager-type editor keeps them

@@ -500,6 +500,7 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
                         static_cast<long long>(ticket.absGame), ticket.transCode, ticket.location, ticket.stamp.time,
                         detail::dollars(amountCents), ticket.logId, shift.shift, ticket.notes}))
         return codes.rowNotWritten;
+    detail::checkOutcomeByLogRow(ticket.location, ticket.terminal, seq, ticket.transCode, ticket.logId, ticket.stamp);
 
     printer.printLine({ticket.transCode, ticket.stamp.time, ticket.logIdText, ticket.terminalText, ticket.location,
                        ticket.inkrolling, vb::CStr(static_cast<long long>(ticket.displayed)), ticket.terminalText,

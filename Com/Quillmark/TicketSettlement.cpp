@@ -215,8 +215,10 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
             notes += " Late Pay";
         if (aggregate > 0)
             notes += " Aggregate Impact = " + detail::centsText(aggregate);
-        if (total == 0)
+        if (total == 0) {
+            detail::checkOutcomeByPaidTicket(pstrGameLocation, ticket.terminal, ticket.sequence);
             return c::NothingWon; // the ticket stays paid; nothing is logged for it
+        }
 
         const std::string amount = detail::centsText(-total);
         const std::string insert =
@@ -231,6 +233,7 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
         };
         if (logRow("PT", -total, notes))
             return c::PaymentRowNotWritten;
+        detail::checkOutcomeByLogRow(pstrGameLocation, ticket.terminal, ticket.sequence, "PT", logId, stamp);
         printer.printLine({"PT", stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation, pstrInkrolling,
                            vb::CStr(static_cast<long long>(displayed)), ticket.terminalText,
                            ticket.sequenceText, nullptr, amount, notes});
@@ -365,6 +368,7 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
                  static_cast<long long>(displayed), static_cast<long long>(game.absGame), refundCode,
                  pstrGameLocation, stamp.time, detail::dollars(-refund), logId, shift.shift}))
             return c::RowNotWritten;
+        detail::checkOutcomeByLogRow(pstrGameLocation, ticket.terminal, ticket.sequence, refundCode, logId, stamp);
         printer.printLine({refundCode, stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,
                            pstrInkrolling, displayedText, ticket.terminalText, ticket.sequenceText,
                            nullptr, refundText});

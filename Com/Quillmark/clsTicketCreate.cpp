@@ -13,6 +13,9 @@
 #include <component/ComponentRegistry.h>
 #include <vb/Conversions.h>
 
+#include <chrono>
+#include <thread>
+
 namespace quillmark {
 
 namespace detail {
@@ -225,6 +228,56 @@ SaleReading readForSale(core::ADOUtility &ado, const std::string &location)
     return reading;
 }
 
+namespace {
+
+// How long a call whose commit lost its link keeps asking the database whether its work stands.
+std::chrono::milliseconds outcomeCheckTime()
+{
+    const std::string text = core::ReadIniValue(core::iniFile().string(), "General", "CommitCheckSeconds", "30");
+    const auto seconds = parseWholeNumber(text);
+    return std::chrono::seconds(seconds && *seconds > 0 ? *seconds : 30);
+}
+
+void checkOutcomeBy(std::string statement, platform::VariantList params)
+{
+    platform::ObjectContext *context = platform::ObjectContext::current();
+    if (!context)
+        return;
+    context->setOutcomeCheck([statement = std::move(statement), params = std::move(params)]() -> bool {
+        // The server that dropped the link is usually restarting: it refuses connections for a
+        // moment, then answers from what it made durable.
+        const auto deadline = std::chrono::steady_clock::now() + outcomeCheckTime();
+        for (;;) {
+            try {
+                core::ADOUtility ado = ticketDataAccess();
+                return ado.OpenClientRecordSet(statement, params).RecordCount() > 0;
+            } catch (const platform::ComError &) {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    });
+}
+
+} // namespace
+
+void checkOutcomeByLogRow(const std::string &location, std::int32_t ticketTerminal, std::int64_t sequence,
+                          const std::string &transCode, std::int32_t logId, const Stamp &stamp)
+{
+    checkOutcomeBy("select 1 from keno_trans_log where GameLocation = ? and TerminalNum = ? and SeqNumber = ? "
+                   "and Trans_Type = ? and logid = ? and T_stamp_date = ? and t_stamp_time = ?",
+                   {location, ticketTerminal, static_cast<long long>(sequence), transCode, logId, stamp.date,
+                    stamp.time});
+}
+
+void checkOutcomeByPaidTicket(const std::string &location, std::int32_t ticketTerminal, std::int64_t sequence)
+{
+    checkOutcomeBy("select 1 from keno_parent where GameLocation = ? and TerminalNum = ? and SeqNumber = ? "
+                   "and status = 'P'",
+                   {location, ticketTerminal, static_cast<long long>(sequence)});
+}
+
 double cashRowLimit()
 {
     const std::string text = core::ReadIniValue(core::iniFile().string(), "General", "MaxCashRowAmount", "100000");
@@ -404,6 +457,24 @@ std::int16_t clsTicketCreate::IsWagerTypeActive(const std::string &pstrGameLocat
     });
 }
 
+std::string clsTicketCreate::write_ticket_by_name(
+    const platform::Variant &pintNumOfGames, const std::string &pstrGCArray, std::int16_t pintLargestGrouping,
+    const std::string &pstrOGArray, std::int16_t pintMaxNumsInGroup, const std::string &pstrEGArray,
+    std::int16_t pintEGArrayColCount, const std::string &pstrTerminalNum, const std::string &pstrInkrolling,
+    const std::string &pstrGameLocation, const std::string &pstrLogId, std::int16_t pintGameRange,
+    const std::string &pstrTicketType, const std::string &pstrCustomerID, const std::string &pstrSpecialType,
+    const std::string &pstrProgressive, const std::string &pstrMTSServer, const std::string &pstrQuickPick)
+{
+    // A count that is no number at all, or out of range, raises the conversion's own error.
+    const std::int16_t games = platform::detail::argumentInteger(pintNumOfGames);
+    if (!pintNumOfGames.isNull() && vb::CDbl(pintNumOfGames) != static_cast<double>(games))
+        return arguments::refusedAnswer(codes::sale::BadTicketDetail, pstrGameLocation);
+    return write_ticket(games, pstrGCArray, pintLargestGrouping, pstrOGArray, pintMaxNumsInGroup, pstrEGArray,
+                        pintEGArrayColCount, pstrTerminalNum, pstrInkrolling, pstrGameLocation, pstrLogId,
+                        pintGameRange, pstrTicketType, pstrCustomerID, pstrSpecialType, pstrProgressive,
+                        pstrMTSServer, pstrQuickPick);
+}
+
 void registerQuillmark()
 {
     platform::registerClass<clsTicketCreate>("Quillmark.clsTicketCreate", platform::TransactionAttribute::Required)
@@ -412,7 +483,7 @@ void registerQuillmark()
         .member("IsWagerTypeActive", &clsTicketCreate::IsWagerTypeActive)
         .member("replay_ticket", &clsTicketCreate::replay_ticket, platform::optionalArguments(1))
         .member("write_hand_ticket", &clsTicketCreate::write_hand_ticket)
-        .member("write_ticket", &clsTicketCreate::write_ticket, platform::optionalArguments(6))
+        .member("write_ticket", &clsTicketCreate::write_ticket_by_name, platform::optionalArguments(6))
         .member("save_ticket", &clsTicketCreate::save_ticket, platform::optionalArguments(1))
         .member("recall_ticket", &clsTicketCreate::recall_ticket, platform::optionalArguments(5))
         .member("recall_preprogram_ticket", &clsTicketCreate::recall_preprogram_ticket)

@@ -6,6 +6,7 @@
 
 #include <component/ObjectContext.h>
 #include <component/Recordset.h>
+#include <component/Variant.h>
 
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,17 @@ public:
                              const std::string &pstrTicketType = "", const std::string &pstrCustomerID = "",
                              const std::string &pstrSpecialType = "", const std::string &pstrProgressive = "",
                              const std::string &pstrMTSServer = "", const std::string &pstrQuickPick = "");
+    // write_ticket as callers reach it by name: a game count that is not a whole number is refused
+    // with the sale's code for a bad ticket, nothing written, instead of being rounded to one.
+    std::string write_ticket_by_name(const platform::Variant &pintNumOfGames, const std::string &pstrGCArray,
+                                     std::int16_t pintLargestGrouping, const std::string &pstrOGArray,
+                                     std::int16_t pintMaxNumsInGroup, const std::string &pstrEGArray,
+                                     std::int16_t pintEGArrayColCount, const std::string &pstrTerminalNum,
+                                     const std::string &pstrInkrolling, const std::string &pstrGameLocation,
+                                     const std::string &pstrLogId, std::int16_t pintGameRange,
+                                     const std::string &pstrTicketType, const std::string &pstrCustomerID,
+                                     const std::string &pstrSpecialType, const std::string &pstrProgressive,
+                                     const std::string &pstrMTSServer, const std::string &pstrQuickPick);
     std::string save_ticket(std::int16_t pintNumOfGames, const std::string &pstrGCArray,
                             std::int16_t pintLargestGrouping, const std::string &pstrOGArray,
                             std::int16_t pintMaxNumsInGroup, const std::string &pstrInkrolling,

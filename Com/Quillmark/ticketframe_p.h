@@ -161,6 +161,16 @@ struct StationAndWriter {
 StationAndWriter lookUpStationAndWriter(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
                                         std::int32_t logId);
 
+// Lets the running call's transaction find out, should the link to the database be lost as it
+// commits, whether the call's work stands, so that a station is never told that a sale, a payment
+// or a void failed when it was kept: the call's log row (code, ticket, writer and stamp) is looked
+// for on a connection of its own, asked again while the database does not answer, for at most the
+// setting CommitCheckSeconds (General, 30). A member sets it once it has written that row.
+void checkOutcomeByLogRow(const std::string &location, std::int32_t ticketTerminal, std::int64_t sequence,
+                          const std::string &transCode, std::int32_t logId, const Stamp &stamp);
+// The same for a payment that logs nothing (a ticket that won nothing): the ticket stands paid.
+void checkOutcomeByPaidTicket(const std::string &location, std::int32_t ticketTerminal, std::int64_t sequence);
+
 // The log printing server, created when the call starts (a call that could not print its line
 // does no work). A member hands it its lines as it writes their rows; they are printed when the
 // member ends without voting to abort, before its work commits. So a call that ends in a code

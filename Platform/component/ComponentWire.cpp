@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace platform::wire {
 
@@ -136,9 +138,27 @@ std::string encodeCall(const Call &call)
 
 std::optional<Call> decodeCall(const std::string &body, std::string &reason)
 {
-    const json document = json::parse(body, nullptr, false);
+    // JSON leaves a key given twice in one object open to either meaning, and the parser would take
+    // the last: a proxy or a log that read the first would see another call than the one run.
+    std::vector<std::set<std::string>> openObjects;
+    bool keyTwice = false;
+    const json::parser_callback_t noKeyTwice = [&](int, json::parse_event_t event, json &parsed) {
+        if (event == json::parse_event_t::object_start)
+            openObjects.emplace_back();
+        else if (event == json::parse_event_t::object_end && !openObjects.empty())
+            openObjects.pop_back();
+        else if (event == json::parse_event_t::key && !openObjects.empty() &&
+                 !openObjects.back().insert(parsed.get<std::string>()).second)
+            keyTwice = true;
+        return true;
+    };
+    const json document = json::parse(body, noKeyTwice, false);
     if (document.is_discarded()) {
         reason = "the body is not JSON";
+        return std::nullopt;
+    }
+    if (keyTwice) {
+        reason = "a key is given twice in one object";
         return std::nullopt;
     }
     if (!document.is_object() || !document.contains("progid") || !document["progid"].is_string() ||

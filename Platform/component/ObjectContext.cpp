@@ -14,6 +14,7 @@ struct ObjectContext::Transaction {
     // the first made durable.
     std::vector<std::pair<std::string, std::unique_ptr<TransactionResource>>> resources;
     std::vector<std::function<void()>> afterCommitActions;
+    std::function<bool()> outcomeCheck;
     bool doomed = false;
 };
 
@@ -46,11 +47,31 @@ void rollBack(ObjectContext::Transaction &transaction, std::size_t from = 0)
     transaction.afterCommitActions.clear();
 }
 
+// Whether the work of a transaction whose commit lost its link stands, asked outside any
+// transaction; an error of the check itself says the outcome is still unknown.
+bool workStands(ObjectContext::Transaction &transaction, const CommitOutcomeUnknown &lost)
+{
+    if (!transaction.outcomeCheck)
+        throw lost;
+    try {
+        ScopedContext outside(nullptr);
+        return transaction.outcomeCheck();
+    } catch (const std::exception &error) {
+        throw ComError(lost.number(), lost.source(),
+                       lost.description() + " Whether the work was kept could not be found out: " + error.what());
+    }
+}
+
 void commit(ObjectContext::Transaction &transaction)
 {
     for (std::size_t i = 0; i < transaction.resources.size(); ++i) {
         try {
-            transaction.resources[i].second->commit();
+            try {
+                transaction.resources[i].second->commit();
+            } catch (const CommitOutcomeUnknown &lost) {
+                if (!workStands(transaction, lost))
+                    throw;
+            }
         } catch (...) {
             // Resources already committed stay so: there is no second phase to take them back.
             rollBack(transaction, i);
@@ -119,6 +140,12 @@ void ObjectContext::addResource(const std::string &key, std::unique_ptr<Transact
     if (this->resource(key))
         throw std::logic_error("the transaction already holds " + key);
     m_transaction->resources.emplace_back(key, std::move(resource));
+}
+
+void ObjectContext::setOutcomeCheck(std::function<bool()> stands)
+{
+    if (m_transaction)
+        m_transaction->outcomeCheck = std::move(stands);
 }
 
 void ObjectContext::afterCommit(std::function<void()> action)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <component/ComError.h>
 #include <component/Variant.h>
 
 #include <functional>
@@ -24,6 +25,13 @@ public:
     virtual void rollback() noexcept = 0;
 };
 
+// What a resource's commit raises when the link to its store was lost once the commit had been
+// sent: the work may have become durable or not, and only the store can tell.
+class CommitOutcomeUnknown : public ComError {
+public:
+    using ComError::ComError;
+};
+
 // The context of the component call running on this thread. SetComplete or no vote commits when the
 // outermost call of the transaction ends; SetAbort, or an error escaping any call in it, rolls the
 // whole transaction back. Actions queued with afterCommit run once the work is durable and are
@@ -40,6 +48,13 @@ public:
     void addResource(const std::string &key, std::unique_ptr<TransactionResource> resource);
 
     void afterCommit(std::function<void()> action);
+
+    // How the transaction finds out whether its work stands when its commit's outcome is unknown
+    // (CommitOutcomeUnknown): stands answers true when the work is durable, false when it is not,
+    // and raises when it cannot tell. It runs outside any transaction, once the link is lost, so it
+    // reads on a connection of its own. The last one set counts; without one the commit's error is
+    // raised as it came.
+    void setOutcomeCheck(std::function<bool()> stands);
 
     struct Transaction; // shared by the calls that joined it
     explicit ObjectContext(std::shared_ptr<Transaction> transaction);
@@ -63,7 +78,9 @@ inline constexpr long kContextAborted = -2147164158L; // 0x8004E002
 // runs body, and ends the transaction if this call started it: commits every resource in the order
 // they joined, then runs the after-commit actions in order; or, when the transaction was doomed,
 // rolls every resource back and drops the actions. An error escaping body dooms the transaction and
-// is rethrown unchanged (after the rollback when this call started it). A failed commit raises.
+// is rethrown unchanged (after the rollback when this call started it). A failed commit raises,
+// except one whose outcome was unknown and whose outcome check found the work durable: that call
+// ends as committed and returns its result.
 Variant runInContext(TransactionAttribute attribute, const std::function<Variant()> &body);
 
 // Runs action after the current transaction commits, or at once when no transaction is running.

@@ -102,7 +102,12 @@ public:
         try {
             end(!m_refused);
         } catch (const platform::ComError &error) {
+            // A link lost at the commit leaves its outcome with the server: the commit may have
+            // been carried out before the answer was lost.
+            const bool outcomeUnknown = !m_refused && m_connection->broken();
             rollback();
+            if (outcomeUnknown)
+                throw platform::CommitOutcomeUnknown(error.number(), "ADOUtility.Commit", error.description());
             throw platform::ComError(error.number(), "ADOUtility.Commit", error.description());
         }
         ConnectionPool::release(std::move(m_connection));

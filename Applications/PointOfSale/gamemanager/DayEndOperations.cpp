@@ -85,6 +85,7 @@ const Messages kStartDay{
 };
 
 const Messages kEndOfShift{
+    {"-1", "This station or log id may not end the shift."},
     {"-2", "More than one shift record in database"},
     {"-3", "No shift record in database"},
 };

@@ -105,7 +105,8 @@ TEST_F(DrumlinkTest, OffersTheEnginesConfigurationDrawAndUndoMembers)
 
 // ---- Ball entry and removal -----------------------------------------------------------------------
 
-bool drawBall(platform::ComObject &server, int index, const platform::VariantList &more = {})
+// A ball drawn by writer 7 at the master station 5 unless more says otherwise.
+bool drawBall(platform::ComObject &server, int index, const platform::VariantList &more = {"7", "5"})
 {
     platform::VariantList args{index, "A1"};
     args.insert(args.end(), more.begin(), more.end());
@@ -223,6 +224,36 @@ TEST_F(DrumlinkTest, ARefusedBallChangesNothing)
     // The ball array was not touched: ball 7 goes in next, after ball 5.
     EXPECT_FALSE(drawBall(*server, 6));
     EXPECT_EQ(gameDraw(12), "5,7,");
+}
+
+TEST_F(DrumlinkTest, OnlyTheMasterStationAndAnActiveWriterDrawABall)
+{
+    closedGame(12, "", 0);
+    auto server = drumlink();
+    const std::string emptyDraw = gameDraw(12);
+    const struct {
+        const char *name;
+        platform::VariantList more;
+        codes::Refusal refusal;
+    } cases[] = {
+        {"no station or writer", {}, codes::NotMasterStation},
+        {"a writer station", {"7", "8"}, codes::NotMasterStation},
+        {"a station that does not exist", {"7", "99"}, codes::NotMasterStation},
+        {"an inactive writer", {"11", "5"}, codes::NotActiveWriter},
+        {"another location's writer", {"12", "5"}, codes::NotActiveWriter},
+        {"no writer", {"", "5"}, codes::NotActiveWriter},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Raised raised = raisedBy([&] { drawBall(*server, 41, c.more); });
+        EXPECT_EQ(raised.number, c.refusal.number) << raised.description;
+        EXPECT_EQ(raised.source, "clsMain.DrawBall");
+        EXPECT_EQ(gameDraw(12), emptyDraw);
+        EXPECT_EQ(stateNumber("intBallCount"), 0);
+        EXPECT_TRUE(sentData().empty());
+    }
+    EXPECT_FALSE(drawBall(*server, 41));
+    EXPECT_EQ(gameDraw(12), "42,");
 }
 
 TEST_F(DrumlinkTest, TheFirstBallOfGameZeroOpensItsRowUnlessItExists)

@@ -102,13 +102,24 @@ TEST_F(InkrollPrint, DayFileIsNamedByTrimmedLocationAndTheNumberOfItsConfigurati
     } cases[] = {
         {"A1", "A13.txt"},
         {"B2", "B2-4.txt"},
-        {"ZZ", "ZZ0.txt"},   // no configuration row
-        {" A1 ", "A10.txt"}, // the number is looked up with the location as given
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.location);
         clsPrint().PrintTrans("CT", "14:22:07", "7", "12", c.location, "N");
         EXPECT_EQ(dayFile(c.file).substr(0, kTransHeading.size()), kTransHeading);
+    }
+    // A location without its configuration row (the row is looked up with the location as given)
+    // has no day's file: the line is refused and no file of its own is made.
+    for (const char *location : {"ZZ", " A1 ", " A1", "5", "1.5", "true", "A1~"}) {
+        SCOPED_TRACE(location);
+        const auto before = std::distance(std::filesystem::directory_iterator(m_home / "translog"),
+                                          std::filesystem::directory_iterator());
+        const ComError error = raised([&] { clsPrint().PrintTrans("CT", "14:22:07", "7", "12", location, "N"); });
+        EXPECT_EQ(error.number(), 3021);
+        EXPECT_EQ(error.source(), "clsPrint.PrintTrans");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_home / "translog"),
+                                std::filesystem::directory_iterator()),
+                  before);
     }
     // Each call appends under a heading of its own.
     clsPrint().PrintTrans("VT", "14:23:00", "7", "12", "A1", "N");
@@ -425,10 +436,13 @@ TEST_F(InkrollPrint, DrawerReportSumsTheLocationsRowsByCode)
     EXPECT_EQ(dayFile(), report);
     EXPECT_EQ(jobs(), std::vector<std::string>{report});
 
-    // A blank-surrounded name finds the rows; a negative net prints in brackets.
+    // A negative net prints in brackets; a blank-surrounded name has no day's file of its own.
     row("A1", "PT", -50);
-    clsPrint().PrintDrawerReport(" A1 ", "N");
-    EXPECT_EQ(dayFile("A10.txt"), heading + "    $10.00  ($55.50)   ($3.50)  ($49.00)" + kOwnEnd);
+    std::filesystem::remove(m_home / "translog" / "A13.txt");
+    clsPrint().PrintDrawerReport("A1", "N");
+    EXPECT_EQ(dayFile(), heading + "    $10.00  ($55.50)   ($3.50)  ($49.00)" + kOwnEnd);
+    EXPECT_EQ(raised([] { clsPrint().PrintDrawerReport(" A1 ", "N"); }).number(), 3021);
+    EXPECT_FALSE(std::filesystem::exists(m_home / "translog" / "A10.txt"));
 }
 
 TEST_F(InkrollPrint, WritersInSeveralProcessesNeverInterleave)

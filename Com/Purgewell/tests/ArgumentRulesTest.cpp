@@ -41,6 +41,13 @@ TEST_F(PurgewellTest, ArgumentsOutsideTheirRulesChangeNothing)
         {"day ended by log id 0", "EndOfDay", {"2", "0", "", "N", "A1"}, "-3"},
         {"day ended with a NUL in the log-printing flag", "EndOfDay", {"2", "5", "", std::string("N\0", 2), "A1"},
          nullptr},
+        {"shift ended by a terminal that does not exist", "EndOfShift", {"9999", "5", "", "N", "A1"}, "-1"},
+        {"shift ended by another location's terminal", "EndOfShift", {"40", "5", "", "N", "A1"}, "-1"},
+        {"shift ended by an inactive writer", "EndOfShift", {"2", "8", "", "N", "A1"}, "-1"},
+        {"shift ended by a log id with a NUL", "EndOfShift", {"2", std::string("5\0", 2), "", "N", "A1"}, "-1"},
+        {"shift ended by a log id of a line break", "EndOfShift", {"2", "\r\n", "", "N", "A1"}, "-1"},
+        {"shift ended by a 300-character log id", "EndOfShift", {"2", std::string(300, '5'), "", "N", "A1"}, "-1"},
+        {"shift ended by an empty terminal", "EndOfShift", {"", "5", "", "N", "A1"}, "-1"},
         {"archive step of a location with a NUL", "DeleteKenoChild", {kNul}, nullptr},
         {"archive step of an empty location", "V2_CleanTickets", {""}, nullptr},
     };

@@ -59,6 +59,38 @@ TEST_F(PurgewellTest, RollUpCountsEachSaleOverItsGamesWithItsShareOfTheDay)
     EXPECT_EQ(groups(*this, "B2"), "XX 1 1 0 1 100 \n");
 }
 
+TEST_F(PurgewellTest, RollUpCountsWhatAPartlyRefundedTicketKeptAsTheDrawerDoes)
+{
+    // The day's money as the log has it: each sale, and what voids and quits gave back.
+    const auto moneyRow = [this](long long seq, const char *type, double amount) {
+        m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, GameLocation, "
+                  "t_stamp_time, shift, logid, amount) values (12, ?, '2026-12-12', ?, 'A1', '10:00:00', 3, 5, ?)",
+                  {seq, type, amount});
+    };
+    // A 3-game ticket of a 3-spot and a 4-spot way at 1.00 each, quit after its first game.
+    for (int spots : {3, 4})
+        m_db.exec("insert into keno_child (TerminalNum, SeqNumber, NumOfNums, Price, WagerType, GameLocation, "
+                  "ValueOfTicket) values (12, 1, ?, 1.00, 'BI', 'A1', ?)",
+                  {spots, spots == 3 ? 2.00 : 0.00});
+    m_db.exec("insert into keno_parent (TerminalNum, SeqNumber, GameLocation, NumberOfGames, status) "
+              "values (12, 1, 'A1', 3, 'V')");
+    moneyRow(1, "CT", 6.00);
+    moneyRow(1, "QR", -4.00);
+    soldWay(*this, 2, 3, 1.00, 2, 0.00, kLocation, false); // voided before its first game: no sale
+    m_db.exec("update keno_parent set status = 'V' where SeqNumber = 2");
+    moneyRow(2, "CT", 2.00);
+    moneyRow(2, "VT", -2.00);
+    soldWay(*this, 3, 3, 2.00, 1, 0.00, kLocation, false); // a replay of one game, kept whole
+    moneyRow(3, "RT", 2.00);
+
+    EXPECT_EQ(code("BuildKeno_RolledUp_DailyWagers", {kLocation}), "0");
+    EXPECT_EQ(groups(*this), "BI 3 3 2 1 75 \nBI 4 1 0 1 25 \n");
+    // The drawer's handle: sales and replays less what voids and quits gave back.
+    EXPECT_DOUBLE_EQ(std::stod(text("select sum(amount) from keno_trans_log where Trans_Type in "
+                                    "('CT', 'RT', 'VT', 'QR')")),
+                     std::stod(text("select sum(sales) from Keno_RolledUp_DailyWagers")));
+}
+
 TEST_F(PurgewellTest, RollUpOfADayWithoutSalesIsEmptyButDone)
 {
     soldWay(*this, 4, 4, 9.00, 1, 0.00, kLocation, false);

@@ -2,6 +2,8 @@
 // value is refused with the member's own code, on either engine alike, and nothing is written.
 #include "QuillmarkFixture.h"
 
+#include <vb/Conversions.h>
+
 #include <string>
 #include <vector>
 
@@ -251,3 +253,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadValue> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A station passes the game count as an Integer; a count with a fraction was rounded to a whole
+// number of games (1.5 sold 2), so a caller's error was charged as a sale of other games.
+TEST_F(ArgumentRulesTest, AGameCountThatIsNoWholeNumberIsRefusedNotRounded)
+{
+    logOn(5, 12);
+    const struct {
+        platform::Variant games;
+        const char *expected; // the code, or null when the ticket is sold for that many games
+        long long soldGames;
+    } cases[] = {
+        {1.5, "-22", 0}, {"1.5", "-22", 0}, {2.5, "-22", 0}, {0.5, "-22", 0}, {2.0, nullptr, 2}, {"3", nullptr, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(vb::CStr(c.games));
+        const long long before = footprint();
+        const std::string answer = dec(call("write_ticket", {c.games, enc(kOneWayGCA), 3, enc(kOneWayOG), 15,
+                                                             enc(kOneWayEG), 0, "12", "N", kLocation, "5", 999, "S"}));
+        if (c.expected) {
+            EXPECT_EQ(answer, c.expected);
+            EXPECT_EQ(footprint(), before);
+        } else {
+            EXPECT_EQ(count("select NumberOfGames from keno_parent where SeqNumber = ?",
+                            {std::stoll(sequenceOf(answer))}),
+                      c.soldGames);
+        }
+    }
+}
+
+// A customer comes back to the stations inside enciphered answers; a character the cipher does not
+// carry was dropped on the way, so the ticket was stored with its customer and recalled without.
+TEST_F(ArgumentRulesTest, ACustomerIsFiftyCharactersTheCipherCarries)
+{
+    logOn(5, 12);
+    const struct {
+        std::string customer;
+        bool sold;
+    } cases[] = {
+        {"Ann Lee #7", true},
+        {std::string(50, 'A'), true},
+        {std::string(51, 'A'), false},
+        {"Zo\xc3\xab", false},               // a letter outside the alphabet
+        {"\xe5\xb1\xb1\xe7\x94\xb0", false}, // nothing of it would come back
+        {"O'Brien", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.customer);
+        const long long before = footprint();
+        const std::string answer = dec(call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG),
+                                                             0, "12", "N", kLocation, "5", 999, "S", c.customer}));
+        if (!c.sold) {
+            EXPECT_EQ(answer, "-22");
+            EXPECT_EQ(footprint(), before);
+            continue;
+        }
+        const std::string recalled =
+            dec(call("recall_ticket", {enc("0012 " + sequenceOf(answer)), kLocation}));
+        EXPECT_NE(recalled.find("+" + c.customer + "+"), std::string::npos) << recalled;
+    }
+}

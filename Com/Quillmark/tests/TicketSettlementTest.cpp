@@ -1,5 +1,7 @@
 #include "QuillmarkFixture.h"
 
+#include <Purgewell/clsPurgewell.h>
+
 #include <functional>
 
 namespace {
@@ -226,6 +228,21 @@ TEST_F(SettlementTest, VoidsRefundTheGamesToComeAndPayWhatWasWon)
         EXPECT_EQ(voidTicket(number), "-3");
         EXPECT_EQ(pay(number), "-26");
     }
+}
+
+// The day end's roll-up, which its Spot Action report reads, counted a ticket quit after its first
+// game at all its games, above the drawer's handle by the refund.
+TEST_F(SettlementTest, TheDayEndRollUpCountsWhatAQuitTicketKeptAsTheDrawerDoes)
+{
+    const std::string quit = soldTicket(3); // 4.00 a game
+    soldTicket(1);
+    openGame(11);
+    ASSERT_EQ(voidTicket(quit).substr(0, 3), "-8+");
+    purgewell::registerPurgewell();
+    EXPECT_EQ(platform::CreateObject("Purgewell.clsPurgewell")->call("BuildKeno_RolledUp_DailyWagers", {kLocation}).text(),
+              "0");
+    EXPECT_DOUBLE_EQ(number("select sum(amount) from keno_trans_log where Trans_Type in ('CT', 'RT', 'VT', 'QR')"), 8);
+    EXPECT_DOUBLE_EQ(number("select sum(sales) from Keno_RolledUp_DailyWagers"), 8);
 }
 
 TEST_F(SettlementTest, CashRecordsAreChargedToALoggedOnWritersStation)

@@ -430,6 +430,7 @@ TEST_F(ComponentHostTest, RefusesMalformedAndOversizedCallsWithoutRunningThem)
         {R"({"progid": "Test.Hosted", "method": "Echo", "args": {"a": 1}})", 400},
         {R"({"progid": "Test.Hosted", "method": ["Echo"], "args": []})", 400},
         {R"({"progid": "Test.Hosted", "method": "Echo", "args": [{"rows": []}]})", 400},
+        {R"({"progid": "Test.Hosted", "method": "Echo", "args": [1], "args": [2]})", 400},
         {oversized, 413},
     };
     const int callsBefore = g_calls;

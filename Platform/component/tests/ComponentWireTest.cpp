@@ -81,6 +81,9 @@ TEST(ComponentWire, RefusesMalformedCalls)
         R"({"progid": "p", "method": "m", "args": [{"columns": ["a"], "rows": [[1, 2]]}]})",
         R"({"progid": "p", "method": "m", "args": [{"columns": ["a"], "rows": [[[1]]]}]})",
         R"({"progid": "p", "method": "m", "args": [18446744073709551615]})",
+        R"({"progid": "p", "method": "m", "method": "n", "args": []})",
+        R"({"progid": "p", "method": "m", "args": [], "args": [1]})",
+        R"({"progid": "p", "method": "m", "args": [{"columns": ["a"], "rows": [], "rows": [[1]]}]})",
     };
     for (const char *body : bodies) {
         SCOPED_TRACE(body);

@@ -228,3 +228,61 @@ TEST(ObjectContext, AfterCommitActionsAllRunAndTheFirstFailureIsRaised)
                  MarkerError);
     EXPECT_EQ(journal, (std::vector<std::string>{"second action"}));
 }
+
+TEST(ObjectContext, ACommitWhoseLinkWasLostEndsAsItsOutcomeCheckFinds)
+{
+    enum class Check { None, Stands, Gone, CannotTell };
+    const struct {
+        const char *name;
+        Check check;
+        bool committed;          // the call returns its result as a committed one
+        const char *description; // else what it raises
+    } cases[] = {
+        {"kept", Check::Stands, true, nullptr},
+        {"not kept", Check::Gone, false, "connection lost"},
+        {"no check", Check::None, false, "connection lost"},
+        {"the check fails", Check::CannotTell, false,
+         "connection lost Whether the work was kept could not be found out: still restarting"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> journal;
+        bool checkedOutside = false;
+        class LostLink : public TransactionResource {
+        public:
+            explicit LostLink(std::vector<std::string> &journal) : m_journal(journal) {}
+            void commit() override { throw platform::CommitOutcomeUnknown(-2147467259L, "Link", "connection lost"); }
+            void rollback() noexcept override { m_journal.push_back("rollback lost"); }
+
+        private:
+            std::vector<std::string> &m_journal;
+        };
+        try {
+            const Variant result = runInContext(TransactionAttribute::RequiresNew, [&] {
+                doWork("first", journal);
+                ObjectContext::current()->addResource("lost", std::make_unique<LostLink>(journal));
+                doWork("third", journal);
+                if (c.check != Check::None)
+                    ObjectContext::current()->setOutcomeCheck([&, check = c.check] {
+                        const ObjectContext *context = ObjectContext::current();
+                        checkedOutside = !context || !context->IsInTransaction();
+                        if (check == Check::CannotTell)
+                            throw ComError(-2147467259L, "Check", "still restarting");
+                        return check == Check::Stands;
+                    });
+                return Variant("sold");
+            });
+            EXPECT_TRUE(c.committed) << "raised nothing";
+            EXPECT_EQ(result.text(), "sold");
+        } catch (const ComError &e) {
+            EXPECT_FALSE(c.committed) << e.description();
+            if (c.description) {
+                EXPECT_EQ(e.description(), c.description);
+            }
+        }
+        EXPECT_EQ(checkedOutside, c.check != Check::None);
+        const std::vector<std::string> kept{"commit first", "commit third", "after first", "after third"};
+        const std::vector<std::string> undone{"commit first", "rollback third", "rollback lost"};
+        EXPECT_EQ(journal, c.committed ? kept : undone);
+    }
+}

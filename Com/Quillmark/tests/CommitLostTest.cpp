@@ -1,0 +1,303 @@
+// A station's call whose link to PostgreSQL is lost at the commit is answered by what the database
+// kept: the sale, payment or void when its rows stand, the failure when they do not.
+#include "QuillmarkFixture.h"
+
+#include <component/ComError.h>
+#include <core/ConnectionPool.h>
+#include <testsupport/Patience.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+// A relay between the ticket server and PostgreSQL that, once armed, cuts the first connection that
+// sends COMMIT: after the server has answered it, so the work is kept and only the answer is lost,
+// or before the COMMIT reaches the server, which then rolls the work back.
+class CommitCutter {
+public:
+    enum class Cut { None, AfterTheServerCommits, BeforeTheServerSeesIt };
+
+    explicit CommitCutter(int serverPort) : m_serverPort(serverPort)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 64) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            throw std::runtime_error("the relay cannot listen");
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { acceptLoop(); });
+    }
+
+    ~CommitCutter()
+    {
+        m_stopping = true;
+        m_acceptor.join();
+        std::lock_guard lock(m_mutex);
+        for (std::thread &relay : m_relays)
+            relay.join();
+        ::close(m_listener);
+    }
+
+    int port() const { return m_port; }
+    void arm(Cut how)
+    {
+        m_cutDone = false;
+        m_armed = how;
+    }
+    bool cutDone() const { return m_cutDone; }
+
+private:
+    static int connectTo(int port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    static bool sendAll(int fd, const char *data, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            data += sent;
+            size -= static_cast<std::size_t>(sent);
+        }
+        return true;
+    }
+
+    void acceptLoop()
+    {
+        while (!m_stopping) {
+            pollfd entry{m_listener, POLLIN, 0};
+            if (::poll(&entry, 1, 50) <= 0)
+                continue;
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            std::lock_guard lock(m_mutex);
+            m_relays.emplace_back([this, client] { relay(client); });
+        }
+    }
+
+    // Waits for the server's answer to the COMMIT just forwarded: its ReadyForQuery message.
+    void awaitReadyForQuery(int server)
+    {
+        static const std::string kReady("Z\0\0\0\x05", 5);
+        std::string answer;
+        char buffer[4096];
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::seconds(5));
+        while (answer.find(kReady) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd entry{server, POLLIN, 0};
+            if (::poll(&entry, 1, 50) <= 0)
+                continue;
+            const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return;
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    void relay(int client)
+    {
+        // libpq sends a transaction's end as a simple query of its own.
+        static const std::string kCommit("Q\0\0\0\x0b" "COMMIT\0", 12);
+        const int server = connectTo(m_serverPort);
+        char buffer[65536];
+        while (server >= 0 && !m_stopping) {
+            pollfd entries[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(entries, 2, 50) <= 0)
+                continue;
+            if (entries[0].revents != 0) {
+                const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                const std::string_view data(buffer, static_cast<std::size_t>(got));
+                if (data.find(kCommit) != std::string_view::npos && m_armed != Cut::None) {
+                    const Cut how = m_armed.exchange(Cut::None);
+                    if (how == Cut::AfterTheServerCommits && sendAll(server, buffer, data.size()))
+                        awaitReadyForQuery(server);
+                    m_cutDone = true;
+                    break;
+                }
+                if (!sendAll(server, buffer, data.size()))
+                    break;
+            }
+            if (entries[1].revents != 0) {
+                const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
+                if (got <= 0 || !sendAll(client, buffer, static_cast<std::size_t>(got)))
+                    break;
+            }
+        }
+        if (server >= 0)
+            ::close(server);
+        ::shutdown(client, SHUT_RDWR);
+        ::close(client);
+    }
+
+    int m_serverPort;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<Cut> m_armed{Cut::None};
+    std::atomic<bool> m_cutDone{false};
+    std::mutex m_mutex;
+    std::vector<std::thread> m_relays;
+    std::thread m_acceptor;
+};
+
+class CommitLostTest : public QuillmarkTest {
+protected:
+    void SetUp() override
+    {
+        QuillmarkTest::SetUp();
+        if (!m_db.isPostgreSQL())
+            GTEST_SKIP() << "the link to a database server";
+        // The ticket server reaches the database through the relay, in plain text so that the relay
+        // sees the COMMIT; the fixture's own statements go straight to the server.
+        std::istringstream original(m_db.dataSourceText());
+        std::string text;
+        int serverPort = 0;
+        for (std::string line; std::getline(original, line);) {
+            if (line.rfind("Port=", 0) == 0) {
+                serverPort = std::stoi(line.substr(5));
+                continue;
+            }
+            if (line.rfind("SSLmode=", 0) != 0)
+                text += line + "\n";
+        }
+        ASSERT_NE(serverPort, 0);
+        m_cutter = std::make_unique<CommitCutter>(serverPort);
+        text += "Port=" + std::to_string(m_cutter->port()) + "\nSSLmode=disable\n";
+        std::ofstream(m_db.dsnFile(), std::ios::binary | std::ios::trunc) << text;
+    }
+    void TearDown() override
+    {
+        core::closePooledConnections();
+        m_cutter.reset();
+        QuillmarkTest::TearDown();
+    }
+
+    // The 4.00-a-game way ticket sold at station 12 while game 10 is open; its sequence number.
+    long long soldTicket(int games)
+    {
+        openGame(10);
+        return std::stoll(sequenceOf(sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2, games)));
+    }
+    static std::string numberOf(long long seq) { return "0012 " + std::to_string(seq); }
+
+    std::unique_ptr<CommitCutter> m_cutter;
+};
+
+} // namespace
+
+TEST_F(CommitLostTest, ACallWhoseCommitLostItsAnswerIsAnsweredByWhatTheDatabaseKept)
+{
+    struct Member {
+        const char *name;
+        std::function<long long()> arrange;               // the ticket the call acts on, if any
+        std::function<std::string(long long)> act;        // the call, deciphered
+        const char *answerStart;                          // how the call's answer begins when kept
+        std::function<long long(long long)> keptRows;     // rows that show the work was kept
+    };
+    const Member members[] = {
+        {"sale",
+         [] { return 0LL; },
+         [this](long long) {
+             openGame(10);
+             return sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2);
+         },
+         "4|",
+         [this](long long) { return count("select count(*) from keno_trans_log where Trans_Type = 'CT'"); }},
+        {"payment",
+         [this] {
+             const long long seq = soldTicket(1);
+             m_db.exec("update keno_child set ValueOfTicket = 6 where SeqNumber = ? and NumOfNums = 3", {seq});
+             m_db.exec("update keno_parent set status = 'F' where SeqNumber = ?", {seq});
+             openGame(11);
+             return seq;
+         },
+         [this](long long seq) {
+             logOn(5, 12);
+             return dec(call("paid_ticket",
+                             {enc(numberOf(seq)), "5", 999, "12", "N", "N", kLocation, 1e9, "M", "", 1e9, 1e9}));
+         },
+         "-6+",
+         [this](long long seq) {
+             return count("select count(*) from keno_parent p join keno_trans_log t on t.SeqNumber = p.SeqNumber "
+                          "where p.SeqNumber = ? and p.status = 'P' and t.Trans_Type = 'PT'",
+                          {seq});
+         }},
+        {"void", [this] { return soldTicket(1); },
+         [this](long long seq) {
+             logOn(5, 12);
+             return dec(call("void_ticket", {enc(numberOf(seq)), "5", 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
+         },
+         "-4+0+",
+         [this](long long seq) {
+             return count("select count(*) from keno_parent p join keno_trans_log t on t.SeqNumber = p.SeqNumber "
+                          "where p.SeqNumber = ? and p.status = 'V' and t.Trans_Type = 'VT'",
+                          {seq});
+         }},
+        {"partial refund",
+         [this] {
+             const long long seq = soldTicket(3);
+             openGame(11);
+             return seq;
+         },
+         [this](long long seq) {
+             logOn(5, 12);
+             return dec(call("void_ticket", {enc(numberOf(seq)), "5", 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
+         },
+         "-8+0+",
+         [this](long long seq) {
+             return count("select count(*) from keno_parent p join keno_trans_log t on t.SeqNumber = p.SeqNumber "
+                          "where p.SeqNumber = ? and p.status = 'V' and t.Trans_Type = 'QR'",
+                          {seq});
+         }},
+    };
+    for (const Member &member : members) {
+        for (const auto cut : {CommitCutter::Cut::AfterTheServerCommits, CommitCutter::Cut::BeforeTheServerSeesIt}) {
+            const bool reachesServer = cut == CommitCutter::Cut::AfterTheServerCommits;
+            SCOPED_TRACE(std::string(member.name) + (reachesServer ? ", commit carried out" : ", commit never sent"));
+            const long long seq = member.arrange();
+            const long long keptBefore = member.keptRows(seq);
+            m_cutter->arm(cut);
+            std::string answer;
+            try {
+                answer = member.act(seq);
+                EXPECT_TRUE(reachesServer) << "answered " << answer << " for work that was not kept";
+            } catch (const platform::ComError &error) {
+                EXPECT_FALSE(reachesServer) << "a failure for kept work: " << error.description();
+            }
+            EXPECT_TRUE(m_cutter->cutDone());
+            EXPECT_EQ(member.keptRows(seq), keptBefore + (reachesServer ? 1 : 0));
+            if (reachesServer) {
+                EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
+            }
+        }
+    }
+}
