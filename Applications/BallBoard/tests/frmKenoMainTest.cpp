@@ -8,6 +8,7 @@
 #include <BallBoard/BallPictures.h>
 #include <BallBoard/BoardBox.h>
 
+#include <clock/Clock.h>
 #include <core/CryptAll.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
@@ -79,6 +80,8 @@ TEST(frmShowBall, AMissingPictureOfABallIsDrawnAndAnyOtherFailsWithTheWindowHidd
 // hidden again before the display ever mapped the window.
 TEST(frmShowBall, TheBallIsSeenOpeningInTheMiddleOfTheBoard)
 {
+    // As in the program: the window's events run inside the pauses.
+    platform::setEventPump([] { QCoreApplication::processEvents(); });
     QWidget board;
     board.setGeometry(40, 30, 1000, 700);
     auto *viewport = new QLabel(&board);
@@ -99,6 +102,7 @@ TEST(frmShowBall, TheBallIsSeenOpeningInTheMiddleOfTheBoard)
     EXPECT_GE(seenOnScreen, 10);
     EXPECT_LE((ball.geometry().center() - board.geometry().center()).manhattanLength(), 2);
     EXPECT_FALSE(ball.isVisible());
+    platform::setEventPump({});
 }
 
 TEST_F(frmKenoMainTest, StartUpShowsTheOpenBoardWithThePrimaryPictures)

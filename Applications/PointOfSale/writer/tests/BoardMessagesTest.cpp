@@ -165,7 +165,7 @@ TEST_F(BoardMessagesTest, TheListenerTakesTheAddressOfItsRowOrTheOneItsSettingsN
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.row) + " / " + c.setting);
-        db.exec("UPDATE keno_terminal_config SET IPAddress = ? WHERE TerminalNum = 3", {std::string(c.row)});
+        core::g_strIPAddress = c.row; // the start-up takes it from the station's row
         core::WriteIniValue(core::iniFile().string(), "General", "BoardMessageAddress", c.setting);
         writer::frmWriter writer;
         writer.Form_Load();
@@ -197,10 +197,10 @@ TEST_F(BoardMessagesTest, TwoStationsOnOnePcEachListenOnTheSitesPort)
 {
     const quint16 port = static_cast<quint16>(testsupport::freeTcpPort());
     core::WriteIniValue(core::iniFile().string(), "General", "BoardMessagePort", std::to_string(port));
-    db.exec("UPDATE keno_terminal_config SET IPAddress = '127.0.0.1' WHERE TerminalNum = 3");
+    core::g_strIPAddress = "127.0.0.1";
     writer::frmWriter first;
     first.Form_Load();
-    db.exec("UPDATE keno_terminal_config SET IPAddress = '127.0.0.2' WHERE TerminalNum = 3");
+    core::g_strIPAddress = "127.0.0.2";
     writer::frmWriter second;
     second.Form_Load();
     EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
