@@ -257,6 +257,33 @@ bool DisplayBoardProcess::waitUntilListening()
     return false;
 }
 
+int DisplayBoardProcess::stop()
+{
+    if (m_pid <= 0)
+        return -1;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+bool DisplayBoardProcess::leftALivenessSocket() const
+{
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(m_folder / "runtime", error);
+         !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        if (entry->path().filename().string().rfind("keno-live-", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool DisplayBoardProcess::running() const
 {
     if (m_pid <= 0)

@@ -44,6 +44,11 @@ public:
     DisplayBoardProcess &operator=(const DisplayBoardProcess &) = delete;
 
     bool running() const;
+    // Ends the board from outside as a launcher or a shutdown does (SIGTERM) and waits for it: its
+    // exit status as waitpid gives it, or -1 when it did not end within ten seconds.
+    int stop();
+    // Whether a liveness socket of the board is left in its runtime folder.
+    bool leftALivenessSocket() const;
     const std::string &problem() const { return m_problem; }
     // What the board wrote on its standard output and error, and its log rows (what it received
     // and showed), for a failure's message.

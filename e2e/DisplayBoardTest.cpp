@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -152,6 +154,18 @@ TEST_F(DisplayBoardTest, ABoardWithoutPicturesShowsEveryBall)
         << board->output();
 }
 
+// A launcher or a shutdown ends a board with SIGTERM: it ends as its window's close ends it, and
+// leaves no liveness socket behind for a later board to trip over.
+TEST_F(DisplayBoardTest, AStopFromOutsideEndsTheBoardAndLeavesNothingBehind)
+{
+    ASSERT_TRUE(board->running()) << board->problem() << "\n" << board->output();
+    ASSERT_TRUE(board->leftALivenessSocket()); // while it runs, the watchdog's socket is there
+    const int status = board->stop();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << board->output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << board->output();
+    EXPECT_FALSE(board->leftALivenessSocket());
+}
+
 TEST_F(DisplayBoardTest, TheBoardShowsEachGamesTwentyBallsInTheOrderTheyWereDrawn)
 {
     const long first = m_engine->pubInsertBallDrawString(static_cast<std::int16_t>(std::stoi(m_terminal)), kLocation);
@@ -176,6 +190,38 @@ TEST_F(DisplayBoardTest, TheBoardShowsEachGamesTwentyBallsInTheOrderTheyWereDraw
     EXPECT_EQ(shown, (std::map<int, std::vector<int>>{{firstShown, firstBalls},
                                                       {engine::displayedNumber(second, m_range), secondBalls}}))
         << board->output();
+}
+
+// After a verification the console repeats the last game's draw (LB, six times, five seconds apart)
+// while its clock clears the boards for the next game, at once on a site whose boards clear with
+// the clock's start. A board then shows the next game under its number: the last game's balls are
+// not drawn again in the round window, under the next game's number or any other.
+TEST_F(DisplayBoardTest, TheLastGamesRepeatsAfterTheClearShowNothingUnderTheNextGame)
+{
+    const long first = m_engine->pubInsertBallDrawString(static_cast<std::int16_t>(std::stoi(m_terminal)), kLocation);
+    ASSERT_GT(first, 0);
+    clearBoardsFor(first);
+    const std::vector<int> balls = twentyBalls();
+    ASSERT_EQ(closeAndDraw(first, balls), balls);
+    const long firstShown = engine::displayedNumber(first, m_range);
+    ASSERT_EQ(board->ballsShown(20), (std::map<int, std::vector<int>>{{firstShown, balls}})) << board->output();
+    ASSERT_EQ(verify(), "0");
+
+    std::string draw;
+    for (const int ball : balls)
+        draw += (draw.empty() ? "" : ",") + std::to_string(ball);
+    // The console's reconnect names the verified game and repeats its draw, then its clock clears
+    // the boards for the next game while the repeats go on.
+    engine::g_oSocket->Disconnect();
+    engine::g_oSocket->ConnectSockets(static_cast<std::int32_t>(firstShown), kLocation);
+    engine::g_oSocket->SendData("LB;~;~;~!");
+    const long second = m_engine->GetGameNumber(kLocation);
+    clearBoardsFor(second);
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        engine::g_oSocket->SendData("LB;~;20;" + draw + "!");
+        engine::g_oSocket->SendData("TM;04:5" + std::to_string(9 - repeat) + ";~;~!");
+    }
+    EXPECT_EQ(board->ballsShown(), (std::map<int, std::vector<int>>{{firstShown, balls}})) << board->output();
 }
 
 } // namespace

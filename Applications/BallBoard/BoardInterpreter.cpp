@@ -416,7 +416,21 @@ void BoardInterpreter::lastBalls(const std::vector<std::string> &fields)
 {
     const BallOnShow onShow(*this);
     field(fields, 2);
-    const auto list = split(m_dataAccess.getFinalBallDraw(), ',');
+    std::string game;
+    const auto list = split(m_dataAccess.getFinalBallDraw(&game), ',');
+    // The text is about the last completed game. A board that has been cleared for a later game
+    // (the game number it shows is another) passes it over: the last game's balls are not shown
+    // again as if they were being drawn, nor its results under the next game's number. A board
+    // that knows no game yet (just started) shows it under its own number.
+    if (!game.empty()) {
+        if (state.strGameNumber.empty() || state.strGameNumber == "0") {
+            state.strGameNumber = game;
+        } else if (state.strGameNumber != game) {
+            logLine("last game's draw passed over: it is game " + game + ", the board shows game " +
+                    state.strGameNumber);
+            return;
+        }
+    }
     for (int i = 0; i < static_cast<int>(list.size()); ++i) {
         if (m_settings.replaysDrawSlowly())
             core::WaitSecs(vb::CLng(m_settings.dblBallDrawDelaySecs));

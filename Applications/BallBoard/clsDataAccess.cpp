@@ -147,9 +147,11 @@ std::string clsDataAccess::GetTheme(const std::string &, const std::string &)
     return list;
 }
 
-std::string clsDataAccess::getFinalBallDraw()
+std::string clsDataAccess::getFinalBallDraw(std::string *gameNumber)
 {
-    return guarded(std::string{}, {}, [this] {
+    if (gameNumber)
+        gameNumber->clear();
+    return guarded(std::string{}, {}, [this, gameNumber] {
         auto ado = database();
         // The board's own location: on a shared database another location's state row comes first.
         auto state = ado.OpenClientRecordSet(
@@ -158,11 +160,13 @@ std::string clsDataAccess::getFinalBallDraw()
         state.MoveFirst();
         const std::int32_t game = vb::CLng(state.field("intGameNumber"));
         auto draw = ado.OpenClientRecordSet(
-            "SELECT BallDrawString FROM keno_ball_draw WHERE absGameNumber = ? AND TRIM(GameLocation) = ?",
+            "SELECT BallDrawString, GameNumber FROM keno_ball_draw WHERE absGameNumber = ? AND TRIM(GameLocation) = ?",
             {static_cast<long long>(game) - 1, vb::Trim(m_settings.g_strGameLocation)});
         if (draw.RecordCount() == 0)
             return std::string("0");
         draw.MoveFirst();
+        if (gameNumber && !draw.field("GameNumber").isNull())
+            *gameNumber = vb::CStr(vb::CLng(draw.field("GameNumber")));
         return vb::CStr(draw.field("BallDrawString"));
     });
 }

@@ -33,7 +33,8 @@ public:
     // followed by ",". The groups do not change the list.
     std::string GetTheme(const std::string &pstrPGroupID, const std::string &pstrSGroupID);
     // The draw of the last completed game of this board's location, "0" when there is none, "" on failure.
-    std::string getFinalBallDraw();
+    // gameNumber, when given, gets that game's number as the board shows it ("" when unknown).
+    std::string getFinalBallDraw(std::string *gameNumber = nullptr);
     // Whether a Vexa keno board hangs on this station; False on failure.
     bool getVexastatus();
 

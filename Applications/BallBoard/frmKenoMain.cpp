@@ -9,6 +9,7 @@
 #include <Spokewire/BoardLink.h>
 #include <core/KenoHome.h>
 #include <core/LocalLink.h>
+#include <core/StationAddress.h>
 #include <core/modINIRdWr.h>
 
 #include <clock/Clock.h>
@@ -115,7 +116,12 @@ frmKenoMain::~frmKenoMain()
 
 bool frmKenoMain::Form_Load()
 {
-    m_instanceLock = takeInstanceLock();
+    try {
+        m_instanceLock = takeInstanceLock();
+    } catch (const core::NoRuntimeFolder &error) {
+        platform::MsgBox(error.what());
+        return false;
+    }
     if (!m_instanceLock) {
         platform::MsgBox("The program is already running on this machine.");
         return false;
@@ -152,11 +158,11 @@ bool frmKenoMain::Form_Load()
         postGameScreen = column >= 0 && vb::Trim(vb::CStr(row->rows()[0][static_cast<std::size_t>(column)])) == "Y";
     }
 
-    // Every address of the PC unless the settings name one: a PC that holds another receiver of
-    // the site's board messages (a writer station) gives each its own address to listen on.
+    // The address of the board's own row, where the relays connect: a PC that holds another
+    // receiver of the site's board messages (a writer station) gives each its own address.
     const std::string ini = core::iniFile().string();
     const std::string port = core::ReadIniValue(ini, "General", "BoardMessagePort", "2700");
-    const std::string address = vb::Trim(core::ReadIniValue(ini, "General", "BoardMessageAddress", ""));
+    const std::string address = core::boardMessageAddress(settings.g_strIPAddress);
     if (!link->listen(static_cast<quint16>(vb::Val(port)), QString::fromStdString(address)))
         logLine("board link: cannot listen on " + (address.empty() ? std::string("port ") : address + " port ") +
                 port + ", texts come by the local link only");

@@ -2,12 +2,17 @@
 
 #include "BoardPictures.h"
 
+#include <core/Timing.h>
+
 #include <clock/Clock.h>
 #include <ui/MsgBox.h>
 
 #include <QRegion>
+#include <QWindow>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace ballboard {
 
@@ -57,12 +62,23 @@ bool frmShowBall::DisplayImage(const std::string &picture)
         Picture1->setPixmap(*pixmap);
     }
     Picture1->setGeometry(0, 0, kSize, kSize);
+    // In the middle of the board, whatever screen it fills.
+    if (m_viewport)
+        move(m_viewport->window()->geometry().center() - QPoint(kSize / 2, kSize / 2));
+    clip(ellipseBox(kFirstStep));
     show();
     if (m_viewport)
         m_viewport->hide();
+    // Real time, not the system's clock, which tests may hold still.
+    const auto mappedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMappingMs);
+    while (!(windowHandle() && windowHandle()->isExposed()) && std::chrono::steady_clock::now() < mappedBy) {
+        platform::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     for (int step = kFirstStep; step <= kLastStep; ++step) {
         clip(ellipseBox(step));
         platform::processEvents();
+        core::PauseMs(kStepMs);
     }
     hide();
     return true;

@@ -16,6 +16,12 @@ public:
     static constexpr int kSize = 400;
     static constexpr int kFirstStep = 2;
     static constexpr int kLastStep = 30;
+    // Each step of the opening circle stands for about a frame of the screen, so that the circle is
+    // seen to open (about 0.6 s in all). Stepping as fast as the machine runs shows and hides the
+    // window before the display has mapped it, and no ball was ever seen large.
+    static constexpr int kStepMs = 20;
+    // How long the window may take to be mapped on the screen before the circle opens anyway.
+    static constexpr int kMappingMs = 500;
 
     explicit frmShowBall(QWidget *viewport = nullptr);
 

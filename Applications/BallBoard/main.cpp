@@ -6,6 +6,7 @@
 #include "frmKenoMain.h"
 
 #include <clock/Clock.h>
+#include <ending/EndingSignals.h>
 #include <core/ConnectionPool.h>
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
@@ -64,6 +65,9 @@ int main(int argc, char **argv)
     liveness.listen();
 
     ballboard::frmKenoMain form;
+    // A stop from outside (the launcher, a shutdown) ends the event loop once the text on show is
+    // done, so that the board's locks and its liveness socket go with it.
+    const platform::EndingSignals endingSignals([](int) { QCoreApplication::quit(); });
     if (!form.Form_Load())
         return 0;
     form.showFullScreen(); // the board is laid out for the screen it fills

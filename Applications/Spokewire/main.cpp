@@ -147,7 +147,13 @@ int main()
     spokewire::followSettingsFile(core::iniFile());
     spokewire::registerSpokewire();
     // The site's own socket folder: a caller of another site (another KENO_HOME) never reaches it.
-    const std::filesystem::path folder = spokewire::relayFolder();
+    std::filesystem::path folder;
+    try {
+        folder = spokewire::relayFolder();
+    } catch (const core::NoRuntimeFolder &error) {
+        std::fprintf(stderr, "Spokewire: %s\n", error.what());
+        return 1;
+    }
     platform::setLocalServerDirectory(folder.string());
 
     auto server = std::make_unique<platform::LocalServer>(std::vector<std::string>{"SpokewireHost.Spokewire"});

@@ -67,9 +67,14 @@ void makeSiteFolders(const Options &options, SetupTrail &trail)
     for (fs::path parent = options.home.parent_path(); !parent.empty() && !fs::exists(parent);
          parent = parent.parent_path())
         missing.push_back(parent);
+    // The parents are made 0755 whatever the umask: one that others could write to would let them
+    // rename the site folder and put one of their own in its place.
     for (auto parent = missing.rbegin(); parent != missing.rend(); ++parent) {
-        fs::create_directory(*parent);
+        if (::mkdir(parent->c_str(), 0700) != 0)
+            throw SetupError("cannot create the folder " + parent->string());
         trail.made(*parent);
+        if (::chmod(parent->c_str(), 0755) != 0)
+            throw SetupError("cannot set the access rights of " + parent->string());
     }
     const SiteFolders folders(options.group);
     folders.make(options.home, trail);

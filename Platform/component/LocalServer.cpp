@@ -114,6 +114,14 @@ int connectTo(const std::string &path)
         ::close(fd);
         return -1;
     }
+    // Only a server of this user's own is told anything: a socket someone else put in the way is
+    // passed over as if nothing served there.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
@@ -434,6 +442,12 @@ bool LocalServer::listen()
         return true;
     const std::string dir = directory();
     ::mkdir(dir.c_str(), 0700);
+    // The lock and the sockets go only into a folder of this user's alone: in one that others may
+    // write to, a lock or a socket of theirs could stand in for the server's.
+    struct stat folder {};
+    if (::lstat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != getuid()
+        || (folder.st_mode & 022) != 0)
+        return false;
     // One process per machine: the first to hold the lock serves, any later one leaves.
     const std::string lockPath = dir + "/" + lowerCase(m_impl->progIds.front()) + ".lock";
     m_impl->lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -46,7 +46,7 @@ int connectTo(long long pid)
 {
     const std::string path = livenessEndpointPath(pid);
     sockaddr_un address{};
-    if (pid <= 0 || path.size() >= sizeof address.sun_path)
+    if (pid <= 0 || path.empty() || path.size() >= sizeof address.sun_path)
         return -1;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -68,15 +68,11 @@ std::string livenessEndpointPath(long long pid)
     // program of the station reads it, and /var/lib/keno when that is not set.
     const char *home = std::getenv("KENO_HOME");
     const std::filesystem::path site = home && *home ? home : "/var/lib/keno";
-    QString folder;
-    if (const auto own = runtimeFolderFor(site)) {
-        folder = QString::fromStdString(own->string());
-    } else {
-        folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (folder.isEmpty() || !QDir(folder).exists())
-            folder = QStringLiteral("/tmp");
-    }
-    return (folder + QStringLiteral("/keno-live-") + QString::number(pid)).toStdString();
+    // Without a private folder there is no endpoint: one in a shared folder could be planted.
+    const auto own = runtimeFolderFor(site);
+    if (!own)
+        return {};
+    return (*own / ("keno-live-" + std::to_string(pid))).string();
 }
 
 LivenessEndpoint::LivenessEndpoint(QObject *parent) : QObject(parent), m_server(std::make_unique<QLocalServer>())
@@ -102,6 +98,8 @@ LivenessEndpoint::~LivenessEndpoint() = default;
 bool LivenessEndpoint::listen()
 {
     const QString path = QString::fromStdString(livenessEndpointPath(::getpid()));
+    if (path.isEmpty())
+        return false;
     // A file of that name was left by an ended program that had this id before us.
     QLocalServer::removeServer(path);
     return m_server->listen(path);

@@ -43,17 +43,8 @@ std::uint64_t nameHash(const std::string &text)
     return hash;
 }
 
-} // namespace
-
-std::optional<std::filesystem::path> runtimeFolderFor(const std::filesystem::path &workingFolder)
+std::filesystem::path ownFolderName(const std::filesystem::path &workingFolder)
 {
-    std::optional<std::filesystem::path> base;
-    if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
-        base = std::filesystem::path(set);
-    else
-        base = prepareRuntimeFolder();
-    if (!base)
-        return std::nullopt;
     // One name for every spelling of the folder: relative or absolute, through a link, with or
     // without a closing "/".
     std::error_code error;
@@ -65,7 +56,30 @@ std::optional<std::filesystem::path> runtimeFolderFor(const std::filesystem::pat
         text.pop_back();
     char name[32];
     std::snprintf(name, sizeof name, "keno-%016llx", static_cast<unsigned long long>(nameHash(text)));
-    const std::filesystem::path own = *base / name;
+    return name;
+}
+
+std::optional<std::filesystem::path> fallbackFolder()
+{
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error)
+        return std::nullopt;
+    return temporary / ("runtime-" + userName());
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> runtimeFolderFor(const std::filesystem::path &workingFolder)
+{
+    std::optional<std::filesystem::path> base;
+    if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
+        base = std::filesystem::path(set);
+    else
+        base = prepareRuntimeFolder();
+    if (!base)
+        return std::nullopt;
+    const std::filesystem::path own = *base / ownFolderName(workingFolder);
     ::mkdir(own.c_str(), 0700);
     if (!isPrivateFolder(own))
         return std::nullopt;
@@ -76,16 +90,35 @@ std::optional<std::filesystem::path> prepareRuntimeFolder()
 {
     if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
         return std::filesystem::path(set);
-    std::error_code error;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error)
+    const auto fallback = fallbackFolder();
+    if (!fallback)
         return std::nullopt;
-    const std::filesystem::path folder = temporary / ("runtime-" + userName());
+    const std::filesystem::path &folder = *fallback;
     ::mkdir(folder.c_str(), 0700); // an existing folder is judged below like a new one
     if (!isPrivateFolder(folder))
         return std::nullopt;
     ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     return folder;
+}
+
+std::string noRuntimeFolderMessage(const std::filesystem::path &workingFolder)
+{
+    std::optional<std::filesystem::path> base;
+    if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
+        base = std::filesystem::path(set);
+    else
+        base = fallbackFolder();
+    if (!base)
+        return "There is no temporary folder for the station's locks and local sockets. Set XDG_RUNTIME_DIR to a "
+               "folder of this user's own.";
+    std::filesystem::path taken = *base;
+    struct stat info {};
+    if (::lstat(base->c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
+        taken = *base / ownFolderName(workingFolder);
+    return "The folder " + taken.string() + " for the station's locks and local sockets is not a folder of "
+           "this user's own (another user, or a link, holds its name), so no program of the station is started. "
+           "Set XDG_RUNTIME_DIR to a folder of this user's own (a desktop session sets it), or have an "
+           "administrator remove " + taken.string() + ".";
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -19,5 +20,10 @@ std::optional<std::filesystem::path> prepareRuntimeFolder();
 // working folder, however it spells the path, agrees on the same. Made 0700 when missing; empty
 // when there is no private runtime folder to make it in, or its name is taken by something else.
 std::optional<std::filesystem::path> runtimeFolderFor(const std::filesystem::path &workingFolder);
+
+// Why runtimeFolderFor has no folder for a working folder, in words for the person who starts the
+// program: the path that is not this user's private folder and what to do. Programs refuse to start
+// with it rather than keep their locks and sockets where other users could plant their own.
+std::string noRuntimeFolderMessage(const std::filesystem::path &workingFolder);
 
 } // namespace platform

@@ -124,11 +124,14 @@ protected:
         });
         return data;
     }
-    void storeLastDraw(const std::string &draw)
+    // The last completed game, absolute number 7; gameNumber is the number the boards show for it
+    // (0 leaves it unrecorded).
+    void storeLastDraw(const std::string &draw, int gameNumber = 0)
     {
         db.exec("INSERT INTO keno_bDrawParam2 (gamelocation, intGameNumber) VALUES ('MAIN', 8)");
-        db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString) VALUES (7, 'MAIN', ?)",
-                {draw});
+        db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber) "
+                "VALUES (7, 'MAIN', ?, ?)",
+                {draw, gameNumber ? platform::Variant(gameNumber) : platform::Variant()});
     }
     static std::string draw(int first, int count)
     {
@@ -448,6 +451,51 @@ TEST_F(BoardInterpreterTest, LastBallsReplayWhatTheBoardHasNotShown)
     EXPECT_EQ(flags(), "---R");
     EXPECT_EQ(board.state.intFinalBallSlot, 0);
     EXPECT_EQ(pauses, std::vector<std::int64_t>(10, 500));
+}
+
+// On a site the console repeats the last game's draw (LB) for half a minute after its verification,
+// while the board is cleared for the next game as soon as the clock says. A board already showing
+// the next game passes those texts over: the last game's balls are not drawn again one by one in
+// the round window, nor its results shown under the next game's number. The console's "last game"
+// to the boards names that game first, and is shown.
+TEST_F(BoardInterpreterTest, TheLastGamesDrawIsNotShownAgainOnceTheBoardShowsTheNextGame)
+{
+    storeLastDraw(draw(1, 20), 7);
+    send("GM;7;~;~!");
+    for (int ball = 1; ball <= 20; ++ball)
+        send("BD;" + std::to_string(ball) + ";" + std::to_string(ball) + ";" + draw(1, ball) + "!");
+    send("LB;~;~;~!");
+    EXPECT_EQ(screen.shownBalls.size(), 20u);
+    EXPECT_EQ(flags(), "---R");
+
+    // The clear for the next game, then the rest of the last game's repeats and the new clock.
+    send("GM;8;~;~!");
+    send("GS;1;~;~!");
+    send("CL;~;~;~!");
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        send("LB;~;20;" + draw(1, 20) + "!");
+        send("TM;04:5" + std::to_string(repeat) + ";~;~!");
+    }
+    EXPECT_EQ(screen.shownBalls.size(), 20u);
+    EXPECT_EQ(flags(), "O---");
+    EXPECT_EQ(board.state.strGameNumber, "8");
+    EXPECT_EQ(screen.numbers.at(20), "P/20.gif");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 0);
+    const auto shown = shownLog();
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](const std::string &row) { return row.rfind("Game 7 ", 0) == 0; }))
+        << shown.back();
+
+    // The operator's "last game": the relay names game 7, then the draw is shown under it.
+    send("GM;7;~;~!");
+    send("LB;~;20;~!");
+    EXPECT_EQ(flags(), "---R");
+    EXPECT_EQ(screen.numbers.at(20), "L/20.gif");
+
+    // A board started after the draw knows no game yet: it shows the draw under the draw's own number.
+    board.state = {};
+    send("LB;~;~;~!");
+    EXPECT_EQ(board.state.strGameNumber, "7");
+    EXPECT_EQ(flags(), "---R");
 }
 
 TEST_F(BoardInterpreterTest, LastBallsShortOrWhileEditingStopBeforeResults)

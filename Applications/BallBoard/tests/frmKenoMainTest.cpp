@@ -8,6 +8,7 @@
 #include <BallBoard/BallPictures.h>
 #include <BallBoard/BoardBox.h>
 
+#include <clock/Clock.h>
 #include <core/CryptAll.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
@@ -20,6 +21,8 @@
 #include <QImage>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -70,6 +73,36 @@ TEST(frmShowBall, AMissingPictureOfABallIsDrawnAndAnyOtherFailsWithTheWindowHidd
     EXPECT_TRUE(ball.DisplayImage(""));
     EXPECT_FALSE(ball.isVisible());
     EXPECT_FALSE(viewport.isVisible());
+}
+
+// The ball is seen: the window is on the screen (exposed) while its circle opens, for about a frame
+// a step, in the middle of the board. A circle opened as fast as the machine runs was shown and
+// hidden again before the display ever mapped the window.
+TEST(frmShowBall, TheBallIsSeenOpeningInTheMiddleOfTheBoard)
+{
+    // As in the program: the window's events run inside the pauses.
+    platform::setEventPump([] { QCoreApplication::processEvents(); });
+    QWidget board;
+    board.setGeometry(40, 30, 1000, 700);
+    auto *viewport = new QLabel(&board);
+    board.show();
+    frmShowBall ball(viewport);
+    int seenOnScreen = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (ball.isVisible() && ball.windowHandle() && ball.windowHandle()->isExposed())
+            ++seenOnScreen;
+    });
+    probe.start();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_TRUE(ball.DisplayImage("/nonexistent/7.gif"));
+    EXPECT_GE(took.elapsed(), (frmShowBall::kLastStep - frmShowBall::kFirstStep + 1) * frmShowBall::kStepMs);
+    EXPECT_GE(seenOnScreen, 10);
+    EXPECT_LE((ball.geometry().center() - board.geometry().center()).manhattanLength(), 2);
+    EXPECT_FALSE(ball.isVisible());
+    platform::setEventPump({});
 }
 
 TEST_F(frmKenoMainTest, StartUpShowsTheOpenBoardWithThePrimaryPictures)

@@ -36,9 +36,7 @@ std::filesystem::path stationRuntimeFolder()
 {
     if (const auto own = platform::runtimeFolderFor(kenoHome()))
         return *own;
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && std::filesystem::is_directory(runtime))
-        return runtime;
-    return "/tmp";
+    throw NoRuntimeFolder(platform::noRuntimeFolderMessage(kenoHome()));
 }
 
 } // namespace core

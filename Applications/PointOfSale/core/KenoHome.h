@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace core {
@@ -27,8 +28,13 @@ std::string siteFolderSetting(const std::string &key, const char *folder);
 // The folder of this station folder's locks and local sockets (its single-instance locks, the link
 // between the writer station and its board, the relay's socket): a private folder of the user's
 // runtime folder named after kenoHome(), so that two station folders on one machine run side by
-// side and none reaches the other's programs. The user's runtime folder itself ($XDG_RUNTIME_DIR,
-// else /tmp) when no private folder can be had.
+// side and none reaches the other's programs. Where no private folder can be had, it raises
+// NoRuntimeFolder, whose text says which path is taken and what to do: a shared folder would let
+// another user plant the station's locks and sockets.
 std::filesystem::path stationRuntimeFolder();
+
+struct NoRuntimeFolder : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 } // namespace core

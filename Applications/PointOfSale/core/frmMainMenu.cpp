@@ -5,6 +5,7 @@
 #include "StartUp.h"
 #include "TouchPad.h"
 #include "WriterPasswords.h"
+#include "KenoHome.h"
 #include "clsExceptions.h"
 
 #include <clock/Clock.h>
@@ -188,7 +189,13 @@ void frmMainMenu::showEvent(QShowEvent *event)
 void frmMainMenu::Form_Load()
 {
     if (!m_instanceLock) {
-        m_instanceLock = startup::takeInstanceLock();
+        try {
+            m_instanceLock = startup::takeInstanceLock();
+        } catch (const NoRuntimeFolder &error) {
+            platform::MsgBox(error.what());
+            EndProgram();
+            return;
+        }
         if (!m_instanceLock) {
             platform::MsgBox("The program is already running on this machine.");
             EndProgram();

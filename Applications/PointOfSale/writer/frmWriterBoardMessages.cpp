@@ -11,6 +11,7 @@
 #include <core/KenoHome.h>
 #include <core/KeypadGlobals.h>
 #include <core/LocalLink.h>
+#include <core/StationAddress.h>
 #include <core/Timing.h>
 #include <core/WriterGlobals.h>
 #include <core/modINIRdWr.h>
@@ -38,19 +39,23 @@ void frmWriter::startBoardMessages()
             return spokewire::isSiteSender(address, senders);
         }, this);
         connect(m_boardPort, &BoardMessagePort::textArrived, this, &frmWriter::dsSocket2_Receive);
-        // Every address of the PC unless the settings name one: a PC that holds another receiver
-        // of the site's board messages (a display board) gives each its own address to listen on.
+        // The address of the station's own row, where the relays connect: a PC that holds another
+        // receiver of the site's board messages gives each its own address.
         const std::string ini = core::iniFile().string();
         const std::string port = core::ReadIniValue(ini, "General", "BoardMessagePort", "2700");
-        const std::string address = vb::Trim(core::ReadIniValue(ini, "General", "BoardMessageAddress", ""));
+        const std::string address = core::boardMessageAddress(core::g_strIPAddress);
         const QHostAddress where = address.empty() ? QHostAddress(QHostAddress::Any)
                                                    : QHostAddress(QString::fromStdString(address));
         if (where.isNull() || !m_boardPort->listen(static_cast<quint16>(vb::Val(port)), where)) {
             const std::string why = where.isNull() ? "BoardMessageAddress " + address + " is no address"
                                                    : m_boardPort->errorString().toStdString();
             syslog(LOG_ERR, "writer board messages: cannot listen on TCP port %s: %s", port.c_str(), why.c_str());
-            platform::MsgBox("The writer station cannot receive board messages on TCP port " + port + " (" + why +
-                             ").  The game clock and the game messages will not show.");
+            platform::MsgBox("The writer station cannot receive board messages on TCP port " + port + " of " +
+                             (address.empty() ? std::string("every address") : address) + " (" + why +
+                             ").  The game clock and the game messages will not show.  Where two stations run "
+                             "on one PC, give each an address of its own: StationAddress in its BallBoard.ini, "
+                             "the same as the IPAddress of its station row (127.0.0.2 for the second station "
+                             "of a PC with one network card).");
         }
         m_localLink = new LocalLinkSource(this);
         if (!m_localLink->listen(core::LocalLinkName("drawhall|LinkTopic", "txtDDE")))

@@ -9,10 +9,12 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -170,4 +172,81 @@ TEST_F(LocalServerTest, CutsOffARequestLineWithoutEnd)
     }
     ::close(fd);
     EXPECT_TRUE(cutOff);
+}
+
+// The lock and the sockets of a server go only into a folder of this user's alone: in one that
+// others may write to, theirs could stand in for the server's.
+TEST(LocalServerFolder, ServesOnlyFromAFolderOfThisUsersAlone)
+{
+    char folder[] = "/tmp/keno-local-folder-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    platform::setLocalServerDirectory(folder);
+    for (const mode_t mode : {0777, 01777, 0770, 0700}) {
+        ::chmod(folder, mode);
+        platform::LocalServer server(std::vector<std::string>{"Test.Folder"});
+        EXPECT_EQ(server.listen(), mode == 0700) << std::oct << mode;
+    }
+    platform::setLocalServerDirectory("");
+    std::filesystem::remove_all(folder);
+}
+
+// A caller speaks only to a server of its own user: a socket that another user put where the
+// server's would be is passed over, and nothing of the call reaches it.
+TEST(LocalServerFolder, ACallerDoesNotSpeakToASocketOfAnotherUser)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root, to play another user";
+    char folder[] = "/tmp/keno-local-planted-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ::chmod(folder, 01777); // the other user may put a socket in it, as in a shared temporary folder
+    platform::setLocalServerDirectory(folder);
+    platform::registerLocalServer("Test.Planted", "/bin/false");
+    const std::string path = platform::localServerSocketPath("Test.Planted");
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t planter = ::fork();
+    if (planter == 0) {
+        ::close(report[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0)
+            ::_exit(3);
+        char ready = 'r';
+        (void)!::write(report[1], &ready, 1);
+        long heard = 0;
+        for (;;) {
+            const int peer = ::accept(fd, nullptr, nullptr);
+            if (peer < 0)
+                ::_exit(4);
+            char buffer[256];
+            for (ssize_t n; (n = ::recv(peer, buffer, sizeof buffer, 0)) > 0;)
+                heard += n;
+            ::close(peer);
+            const std::string line = std::to_string(heard) + "\n";
+            (void)!::write(report[1], line.data(), line.size());
+        }
+    }
+    ::close(report[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(report[0], &ready, 1), 1);
+
+    EXPECT_THROW(CreateObject("Test.Planted"), platform::ComError);
+    ::kill(planter, SIGKILL);
+    ::waitpid(planter, nullptr, 0);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    EXPECT_FALSE(said.empty()); // the caller did knock
+    EXPECT_EQ(said.find_first_not_of("0\n"), std::string::npos) << said;
+
+    platform::unregisterLocalServer("Test.Planted");
+    platform::setLocalServerDirectory("");
+    std::filesystem::remove_all(folder);
 }

@@ -107,6 +107,24 @@ TEST_F(RuntimeFolder, RefusesALinkInItsPlace)
     EXPECT_TRUE(fs::is_symlink(name));
 }
 
+// With the user's folder taken by someone else, a working folder has no runtime folder at all (no
+// shared folder stands in for it), and the message names the folder that is in the way.
+TEST_F(RuntimeFolder, HasNoFolderButTheOneInTheWayNamedWhenTheUsersFolderIsTaken)
+{
+    ASSERT_TRUE(platform::prepareRuntimeFolder());
+    const fs::path name = onlyEntry();
+    fs::remove(name);
+    fs::create_directory(m_tmp / "elsewhere");
+    fs::create_directory_symlink(m_tmp / "elsewhere", name);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_FALSE(platform::runtimeFolderFor(m_tmp / "site"));
+    const std::string message = platform::noRuntimeFolderMessage(m_tmp / "site");
+    EXPECT_NE(message.find(name.string() + " for the station's locks and local sockets is not a folder of this user's own"),
+              std::string::npos) << message;
+    EXPECT_NE(message.find("XDG_RUNTIME_DIR"), std::string::npos) << message;
+    EXPECT_TRUE(fs::is_empty(m_tmp / "elsewhere"));
+}
+
 TEST_F(RuntimeFolder, LeavesASessionsOwnFolderAsItIs)
 {
     setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);

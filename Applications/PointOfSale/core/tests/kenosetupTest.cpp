@@ -291,6 +291,22 @@ TEST_F(Kenosetup, RunWithoutARuntimeFolderLeavesNothingInTheTemporaryFolder)
     EXPECT_TRUE(fs::is_directory(m_home / "display" / "Primary")) << run.output; // the pictures were drawn
 }
 
+// The folders a set-up makes above the site folder are 0755 under any umask: one that others could
+// write to would let them rename the site folder and put one of their own in its place.
+TEST_F(Kenosetup, MakesTheMissingParentsOfTheSiteFolderClosedToOthersWhateverTheUmask)
+{
+    const fs::path site = m_home / "floor" / "site";
+    const mode_t saved = umask(0);
+    const SetupRun run = runSetup("--home " + site.string());
+    umask(saved);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const fs::path &parent : {m_home, m_home / "floor"}) {
+        struct stat info {};
+        ASSERT_EQ(stat(parent.c_str(), &info), 0) << parent;
+        EXPECT_EQ(info.st_mode & 07777, 0755u) << parent;
+    }
+}
+
 // A data-source file that the set-up did not write names a database someone set up by hand: the
 // set-up must not point the folder at a new embedded database instead.
 TEST_F(Kenosetup, LeavesAForeignDataSourceFileAlone)

@@ -149,17 +149,23 @@ TEST_F(BoardMessagesTest, RelayedTextsAreHandledWholeAndInOrderFromTheNewestRela
     EXPECT_EQ(clocks.back(), "02:00");
 }
 
-// A named address is the only one listened on, so that a display board on the same PC can take
-// the site's port at an address of its own; a mistyped one listens nowhere and says so.
-TEST_F(BoardMessagesTest, TheListenerTakesTheAddressItsSettingsName)
+// The listener takes the address of the station's own row, where the relays connect, so that a
+// second station on the same PC listens on an address of its own; the settings may name another.
+// A row address that is none of this PC's leaves every address; a mistyped setting listens nowhere
+// and says what to set.
+TEST_F(BoardMessagesTest, TheListenerTakesTheAddressOfItsRowOrTheOneItsSettingsName)
 {
-    const struct { const char *setting; const char *reached; const char *passedOver; } cases[] = {
-        {"127.0.0.2", "127.0.0.2", "127.0.0.1"},
-        {" 127.0.0.3 ", "127.0.0.3", "127.0.0.1"},
-        {"", "127.0.0.1", nullptr},
+    const struct { const char *row; const char *setting; const char *reached; const char *passedOver; } cases[] = {
+        {"", "127.0.0.2", "127.0.0.2", "127.0.0.1"},
+        {"", " 127.0.0.3 ", "127.0.0.3", "127.0.0.1"},
+        {"", "", "127.0.0.1", nullptr},
+        {"127.0.0.4", "", "127.0.0.4", "127.0.0.1"},
+        {"127.0.0.4", "127.0.0.5", "127.0.0.5", "127.0.0.4"},
+        {"192.0.2.9", "", "127.0.0.1", nullptr},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.setting);
+        SCOPED_TRACE(std::string(c.row) + " / " + c.setting);
+        core::g_strIPAddress = c.row; // the start-up takes it from the station's row
         core::WriteIniValue(core::iniFile().string(), "General", "BoardMessageAddress", c.setting);
         writer::frmWriter writer;
         writer.Form_Load();
@@ -177,9 +183,29 @@ TEST_F(BoardMessagesTest, TheListenerTakesTheAddressItsSettingsName)
     writer::frmWriter mistyped;
     mistyped.Form_Load();
     EXPECT_EQ(mistyped.boardMessagePort()->port(), 0);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"The writer station cannot receive board messages on TCP port 0 "
-                                                   "(BoardMessageAddress 127.0.0.300 is no address).  The game clock "
-                                                   "and the game messages will not show."});
+    ASSERT_EQ(ui.texts().size(), 1u);
+    EXPECT_EQ(ui.texts().front(), "The writer station cannot receive board messages on TCP port 0 of 127.0.0.300 "
+                                  "(BoardMessageAddress 127.0.0.300 is no address).  The game clock and the game "
+                                  "messages will not show.  Where two stations run on one PC, give each an address "
+                                  "of its own: StationAddress in its BallBoard.ini, the same as the IPAddress of its "
+                                  "station row (127.0.0.2 for the second station of a PC with one network card).");
+}
+
+// Two stations on one PC, each on the address of its row, both take the site's board-message port;
+// the master station no longer holds it on every address.
+TEST_F(BoardMessagesTest, TwoStationsOnOnePcEachListenOnTheSitesPort)
+{
+    const quint16 port = static_cast<quint16>(testsupport::freeTcpPort());
+    core::WriteIniValue(core::iniFile().string(), "General", "BoardMessagePort", std::to_string(port));
+    core::g_strIPAddress = "127.0.0.1";
+    writer::frmWriter first;
+    first.Form_Load();
+    core::g_strIPAddress = "127.0.0.2";
+    writer::frmWriter second;
+    second.Form_Load();
+    EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+    EXPECT_EQ(first.boardMessagePort()->port(), port);
+    EXPECT_EQ(second.boardMessagePort()->port(), port);
 }
 
 // A verification prints the ball draw twice on the terminal it names, a second apart, and nothing
