@@ -164,7 +164,7 @@ void DayEndOperations::askLogPrinting()
 {
     const bool yes = m_dialogs.askYesNo("Do you need the reports sent to the Log Printer?  If this is "
                                         " a standalone station, you may not need reports sent to the Log Printer.",
-                                        "Log Printing?");
+                                        "Log Printing?", false);
     strInkrolling = yes ? "Y" : "N";
 }
 
@@ -177,6 +177,7 @@ void DayEndOperations::showError(long number, const std::string &description)
 bool DayEndOperations::EndOfDay()
 {
     Busy busy(m_dialogs);
+    m_loggedOut = false;
     std::string last; // the answer of the last day-end call of this run
     try {
         const auto purgewell = server();
@@ -214,7 +215,7 @@ bool DayEndOperations::EndOfDay()
                                 "Did your report print correctly.  If so, you should empty the "
                                 "transaction log.  Do you want to empty the transaction log.  If the "
                                 " transaction log is emptied the Monthly Summary report will be generated.",
-                                "Clean Transaction Log?"))
+                                "Clean Transaction Log?", true))
             return true;
         busy.on();
         if (core::g_strEnvironment == "P") {
@@ -226,6 +227,7 @@ bool DayEndOperations::EndOfDay()
                 }
             }
             LogOutManager();
+            m_loggedOut = true;
             last = purgewell->call("CleanTrans", {core::g_strTerminalNum, manager, core::g_strProdReportsServer,
                                                   core::g_strGameLocation}).text();
         } else {
