@@ -31,6 +31,11 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
             return "-3";
         GetCleanupConfig(pstrGameLocation);
         const std::int32_t transLogNum = m_lngTransLogNum;
+        // The day's file is closed whole: a verified game's results that a killed host or a full disk
+        // kept out of it are printed now, marked as a reprint. A print that fails fails the day end,
+        // which runs again once the disk has room.
+        platform::CreateObject("winreckon.clswinreckon")
+            ->call("PrintMissingResults", {pstrGameLocation, std::string(pstrInkrolling == "Y" ? "Y" : "N"), ""});
         if (!Archive(pstrGameLocation))
             return "-2";
         if (BuildKeno_RolledUp_DailyWagers(pstrGameLocation) != "0")
