@@ -2,6 +2,7 @@
 
 #include <component/ComError.h>
 #include <spool/Spool.h>
+#include <spool/SiteFile.h>
 
 #include <atomic>
 #include <cerrno>
@@ -41,8 +42,6 @@ namespace {
     }
 }
 
-constexpr mode_t kNewFileMode = 0640;
-
 std::atomic<bool> g_spaceLimited{false};
 std::mutex g_freeSpaceMutex;
 std::optional<std::size_t> g_freeSpace;
@@ -74,17 +73,8 @@ std::function<void(const std::string &)> g_eventLogSink;
 AppendFile::AppendFile(const std::string &path)
     : m_path(path)
 {
-    // A new daily file is readable by the site's group (managers, the printer's driver) and nobody
-    // else, whatever the umask: its mode is set outright once the file is ours.
-    m_fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    if (m_fd >= 0 && ::fchmod(m_fd, kNewFileMode) != 0) {
-        const int error = errno;
-        ::close(m_fd);
-        ::unlink(path.c_str());
-        raiseFileError(error);
-    }
-    if (m_fd < 0 && errno == EEXIST)
-        m_fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC); // read: whether the file ends inside a line
+    // Read as well: whether the file ends inside a line.
+    m_fd = platform::openSiteFile(path, O_RDWR | O_APPEND);
     if (m_fd < 0 && errno == EACCES)
         m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (m_fd < 0)

@@ -15,7 +15,7 @@ namespace inkroll {
 // file while it writes, so the text of one call lands whole and never between another's lines.
 class AppendFile {
 public:
-    // Creates the file when missing, with mode 0640. Raises ComError 76 "Path not found" when the folder does not
+    // Creates the file when missing, with the site's rights (platform::kSiteFileMode). Raises ComError 76 "Path not found" when the folder does not
     // exist, 75 "Path/File access error" when it may not be written, 57 "Device I/O error" otherwise.
     explicit AppendFile(const std::string &path);
     ~AppendFile();

@@ -19,6 +19,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <spool/SiteFile.h>
 
 namespace winreckon {
 
@@ -78,6 +79,7 @@ void clsWinreckon::raiseFrom(const char *member)
 void clsWinreckon::appendDebugLine(const std::string &file, const std::string &line)
 {
     // Debug lines are files, not rows: they stay whatever becomes of the calculation.
+    platform::prepareSiteFile(DebugPath + file);
     std::ofstream out(DebugPath + file, std::ios::app | std::ios::binary);
     if (!out)
         throw platform::ComError(76, "clsWinreckon", "Path not found");
