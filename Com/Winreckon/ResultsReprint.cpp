@@ -185,7 +185,15 @@ std::string clsWinreckon::PrintMissingResults(const std::string &pstrGameLocatio
         return platform::runInContext(platform::TransactionAttribute::Required, [&] {
                    if (!detail::isLocationText(pstrGameLocation) || !detail::isInkrollingFlag(pstrInkrolling)
                        || !detail::isServerText(pstrMTSServer))
-                       throw platform::ComError(codes::BadArgument, "clsWinreckon", codes::kBadArgumentText);
+                       throw platform::ComError(codes::BadArgument, "clsWinreckon",
+                                                std::string(codes::kFailurePrefix) + "  " + codes::kBadArgumentText);
+                   if (m_ado.OpenClientRecordSet("select GameLocation from keno_game_config where GameLocation = ?",
+                                                 {pstrGameLocation})
+                           .RecordCount()
+                       == 0)
+                       throw platform::ComError(codes::NoGameConfiguration, "clsWinreckon",
+                                                "PopulateGameConfiguration: Could not find the Game Configuration "
+                                                " for location " + pstrGameLocation + ".");
                    return platform::Variant(
                        vb::CStr(reprintMissingResults(pstrGameLocation, pstrInkrolling, pstrMTSServer)));
                })
