@@ -8,6 +8,8 @@
 
 #include <core/DailyWagerRollUp.h>
 
+#include <process/Process.h>
+
 #include <vb/Conversions.h>
 
 #include <limits>
@@ -84,7 +86,14 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
             }
         }
         const std::vector<std::string> arguments{day + ".txt", day + ".pdf", m_strTranslogPath + loc + ".pdf"};
-        platform::afterCommit([converter, arguments, source] { detail::startDetached(converter, arguments, source); });
+        // The day's PDF is its report: the day end waits for it, and a converter that fails (a full
+        // disk) is answered as the failure of the report, the day staying ended.
+        platform::afterCommit([converter, arguments] {
+            const int status = platform::runToEnd(converter, arguments);
+            if (status != 0)
+                throw platform::ComError(codes::kReportNotMade, "clsPurgewell.EndOfDay",
+                                         detail::reportNotMadeText(converter, arguments, status));
+        });
         return "0";
     });
 }

@@ -21,6 +21,8 @@ namespace gamemanager {
 namespace {
 
 constexpr const char *kDayEndServer = "Purgewell.clsPurgewell";
+// The day-end server's error for an ended day whose log it could not convert to PDF.
+constexpr long kDayReportNotMade = platform::vbObjectError + 514;
 
 using Messages = std::map<std::string, std::string>;
 
@@ -203,8 +205,17 @@ bool DayEndOperations::EndOfDay()
             return false;
         }
         const std::string manager = core::actingManagerId();
-        last = purgewell->call("EndOfDay", {core::g_strTerminalNum, manager, reportServer(), strInkrolling,
-                                            core::g_strGameLocation}).text();
+        try {
+            last = purgewell->call("EndOfDay", {core::g_strTerminalNum, manager, reportServer(), strInkrolling,
+                                                core::g_strGameLocation}).text();
+        } catch (const platform::ComError &error) {
+            // The day is ended; only the PDF of its log is missing, and the message names it and
+            // the command that makes it once the disk has room. The day end goes on.
+            if (error.number() != kDayReportNotMade)
+                throw;
+            m_dialogs.show(error.description());
+            last = "0";
+        }
         if (last != "0") {
             showListed(m_dialogs, kEndOfDay, last);
             return false;

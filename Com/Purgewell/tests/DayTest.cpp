@@ -263,6 +263,37 @@ TEST_F(PurgewellTest, EndOfDayPrintsTheResultsOfEachVerifiedGameTheDaysFileLacks
     EXPECT_EQ(argumentsOf(m_home / "bat" / "ConvertToPDF.bat").size(), 3u);
 }
 
+// A disk too full for the day's PDF: the day stays ended, the call answers that its report was not
+// made and names the file and the command, and that command makes it once there is room. The disk is
+// the converter's file size limit.
+TEST_F(PurgewellTest, EndOfDayOnAFullDiskAnswersTheMissingReportAndItsCommandMakesItLater)
+{
+    auto printer = platform::CreateObject("Inkroll.clsPrint");
+    for (int line = 0; line < 40; ++line)
+        printer->call("PrintTrans", {"CO", "12:00:01", "5", "12", kLocation, "N", "", "", "", "", "-1", ""});
+    const auto converter = m_home / "bat" / "ConvertToPDF.bat";
+    const auto useConverter = [&](const std::string &limit) {
+        std::ofstream(converter) << "#!/bin/sh\ntrap '' XFSZ\n" << limit << "exec '" << CONVERTER_PATH << "' \"$@\"\n";
+        std::filesystem::permissions(converter, std::filesystem::perms::owner_all);
+    };
+    useConverter("ulimit -f 1\n"); // 512 bytes: the day's PDF does not fit
+
+    const platform::ComError error = raised("EndOfDay", {"2", "5", "", "N", kLocation});
+    const std::string folder = (m_home / "translog").string() + "/";
+    EXPECT_EQ(error.number(), platform::vbObjectError + 514);
+    EXPECT_EQ(error.source(), "clsPurgewell.EndOfDay");
+    const std::string text = error.description();
+    EXPECT_EQ(text.rfind("The day is ended, but its report " + folder + "A141.pdf was not made: ", 0), 0u) << text;
+    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42); // the day's work stays
+    EXPECT_FALSE(std::filesystem::exists(folder + "A141.pdf"));
+
+    useConverter("");
+    const std::string command = text.substr(text.rfind("run ") + 4);
+    EXPECT_EQ(command, converter.string() + " " + folder + "A141.txt " + folder + "A141.pdf " + folder + "A1.pdf");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readFile(folder + "A141.pdf").substr(0, 4), "%PDF");
+}
+
 // Every code and every refusal leaves the database as it was and starts no script.
 TEST_F(PurgewellTest, EndOfDayFailuresLeaveTheDayAsItWas)
 {

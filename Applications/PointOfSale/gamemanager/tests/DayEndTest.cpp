@@ -126,6 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndOfDayCase{"NotCleanedEndsTheProgram", "P", "N", {}, {Yes, No}, {"EndOfDay"}, {}, {kPrinted}, true, true},
         // Enter on the question that empties the log answers No.
         EndOfDayCase{"NotCleanedByDefault", "P", "N", {}, {Yes}, {"EndOfDay"}, {}, {kPrinted}, true, true},
+        // The day ended but its PDF was not made: the manager is told which, and the day end goes on.
+        EndOfDayCase{"DaysPdfNotMade", "P", "N", {{"EndOfDay", "no report"}}, {Yes, platform::vbOK, Yes},
+                     {"EndOfDay", "CleanTrans"},
+                     {kReportNotMade, kCleaned}, {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, true,
+                     true},
         EndOfDayCase{"RollUpFailed", "P", "N", {{"EndOfDay", "-1"}}, {Yes}, {"EndOfDay"},
                      {"BuildKeno_RolledUp_dailywagers failed."}, {}, false, false},
         EndOfDayCase{"ShutdownFailed", "P", "N", {{"EndOfDay", "-3"}}, {Yes}, {"EndOfDay"},
