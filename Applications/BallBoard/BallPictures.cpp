@@ -9,6 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <spool/SiteFile.h>
 
 namespace ballboard {
 
@@ -80,7 +81,7 @@ void writeMissingBallPictures(const std::filesystem::path &folder, BallUse use,
             throw std::runtime_error("cannot write the board's picture " + path.string());
         }
         made(path);
-        if (!drawBall(number, use).save(&file, "PNG") || !file.flush())
+        if (!platform::giveSiteMode(file.handle()) || !drawBall(number, use).save(&file, "PNG") || !file.flush())
             throw std::runtime_error("cannot write the board's picture " + path.string());
     }
 }

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <fstream>
 #include <regex>
+#include <spool/SiteFile.h>
 
 
 namespace vaultkeeper {
@@ -63,6 +64,7 @@ void log_error(long number, const std::string &description, const std::filesyste
                const std::string &stepName, const std::string &progress)
 {
     const std::string line = stepName + ": " + vb::Str(number) + " " + description + " " + progress;
+    platform::prepareSiteFile(file.string());
     std::ofstream out(file, std::ios::binary | std::ios::app);
     out << line << "\r\n";
     out.flush();

@@ -1,6 +1,7 @@
 #include "ArchiveStep.h"
 
 #include <fstream>
+#include <spool/SiteFile.h>
 
 namespace vaultkeeper {
 
@@ -35,6 +36,7 @@ StepEnd remote_archive(const std::string &transferFolder)
 {
     ArchiveStep step("remote_archive", serverErrorFile());
     // Each run starts a fresh error file; rem2 and rem3 add theirs behind its line.
+    platform::prepareSiteFile(step.errorFile().string());
     std::ofstream(step.errorFile(), std::ios::binary | std::ios::trunc);
 
     return step.run([&] {

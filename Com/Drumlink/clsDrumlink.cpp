@@ -26,6 +26,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <spool/SiteFile.h>
 
 namespace drumlink {
 
@@ -124,8 +125,9 @@ void clsDrumlink::sendNow(const std::string &message)
 void clsDrumlink::appendDebugLine(const std::string &line)
 {
     // Opened, written and closed for each line, so a line stands even when the call then fails.
-    std::ofstream file(std::filesystem::path(vb::Trim(m_strDebugPath)) / "drumlink.txt",
-                       std::ios::app | std::ios::binary);
+    const std::filesystem::path path = std::filesystem::path(vb::Trim(m_strDebugPath)) / "drumlink.txt";
+    platform::prepareSiteFile(path.string());
+    std::ofstream file(path, std::ios::app | std::ios::binary);
     if (!file)
         throw platform::ComError(76, "clsMain", "Path not found");
     file << line << "\r\n";

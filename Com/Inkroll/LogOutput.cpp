@@ -2,7 +2,9 @@
 
 #include <component/ComError.h>
 #include <spool/Spool.h>
+#include <spool/SiteFile.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <utility>
@@ -31,6 +33,7 @@ namespace {
         throw platform::ComError(75, "AppendFile", "Path/File access error");
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
         throw platform::ComError(61, "AppendFile", "Disk full");
     case ENAMETOOLONG:
         throw platform::ComError(52, "AppendFile", "Bad file name or number");
@@ -39,7 +42,28 @@ namespace {
     }
 }
 
-constexpr mode_t kNewFileMode = 0640;
+std::atomic<bool> g_spaceLimited{false};
+std::mutex g_freeSpaceMutex;
+std::optional<std::size_t> g_freeSpace;
+
+// One write, as the disk (or the test's stand-in for it) takes it.
+ssize_t writeSome(int fd, std::string_view bytes)
+{
+    if (!g_spaceLimited.load(std::memory_order_relaxed))
+        return ::write(fd, bytes.data(), bytes.size());
+    std::lock_guard lock(g_freeSpaceMutex);
+    if (g_freeSpace) {
+        if (*g_freeSpace == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        bytes = bytes.substr(0, *g_freeSpace);
+    }
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0 && g_freeSpace)
+        *g_freeSpace -= static_cast<std::size_t>(written);
+    return written;
+}
 
 std::mutex g_eventLogMutex;
 std::function<void(const std::string &)> g_eventLogSink;
@@ -49,16 +73,9 @@ std::function<void(const std::string &)> g_eventLogSink;
 AppendFile::AppendFile(const std::string &path)
     : m_path(path)
 {
-    // A new daily file is readable by the site's group (managers, the printer's driver) and nobody
-    // else, whatever the umask: its mode is set outright once the file is ours.
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    if (m_fd >= 0 && ::fchmod(m_fd, kNewFileMode) != 0) {
-        const int error = errno;
-        ::close(m_fd);
-        ::unlink(path.c_str());
-        raiseFileError(error);
-    }
-    if (m_fd < 0 && errno == EEXIST)
+    // Read as well: whether the file ends inside a line.
+    m_fd = platform::openSiteFile(path, O_RDWR | O_APPEND);
+    if (m_fd < 0 && errno == EACCES)
         m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (m_fd < 0)
         raiseFileError(errno);
@@ -76,20 +93,51 @@ void AppendFile::append(std::string_view bytes)
         if (errno != EINTR)
             raiseFileError(errno);
     }
+    // Under the lock the end of the file is where this text begins, and nobody else appends.
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) {
+        const int error = errno;
+        ::flock(m_fd, LOCK_UN);
+        raiseFileError(error);
+    }
+    const off_t start = info.st_size;
+    std::string text;
+    char last = '\n';
+    if (start > 0 && ::pread(m_fd, &last, 1, start - 1) != 1)
+        last = '\n'; // unreadable: take it as whole rather than fail the line
+    if (last != '\n') {
+        text = std::string("\r\n").append(bytes);
+        bytes = text;
+    }
     int failure = 0;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+        const ssize_t written = writeSome(m_fd, bytes);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             failure = errno;
             break;
         }
+        if (written == 0) {
+            failure = ENOSPC;
+            break;
+        }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    // What part of the text did reach the file is taken back: a torn line would have no amount or
+    // ticket number, and the next writer's line would run on from it.
+    if (failure && ::ftruncate(m_fd, start) != 0)
+        failure = EIO;
     ::flock(m_fd, LOCK_UN);
     if (failure)
         raiseFileError(failure);
+}
+
+void setFreeSpaceForTests(std::optional<std::size_t> room)
+{
+    std::lock_guard lock(g_freeSpaceMutex);
+    g_freeSpace = room;
+    g_spaceLimited = room.has_value();
 }
 
 std::string logPrinterQueue()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,18 +15,26 @@ namespace inkroll {
 // file while it writes, so the text of one call lands whole and never between another's lines.
 class AppendFile {
 public:
-    // Creates the file when missing, with mode 0640. Raises ComError 76 "Path not found" when the folder does not
+    // Creates the file when missing, with the site's rights (platform::kSiteFileMode). Raises ComError 76 "Path not found" when the folder does not
     // exist, 75 "Path/File access error" when it may not be written, 57 "Device I/O error" otherwise.
     explicit AppendFile(const std::string &path);
     ~AppendFile();
     AppendFile(const AppendFile &) = delete;
     AppendFile &operator=(const AppendFile &) = delete;
 
-    void append(std::string_view bytes); // raises ComError 61 "Disk full" or 57
+    // Appends bytes whole or not at all: a write the disk cuts short (full, or beyond the process's
+    // file size limit) is cut back to where it began before the lock is let go, and raises ComError
+    // 61 "Disk full" (57 for another fault). A file left ending inside a line (by a crash of an
+    // older writer) first gets a line end, so the new text never continues a torn line.
+    void append(std::string_view bytes);
 private:
     int m_fd = -1;
     std::string m_path;
 };
+
+// Tests stand in for a full disk: at most room more bytes reach the files this process appends to
+// (nullopt: only the disk's own limits).
+void setFreeSpaceForTests(std::optional<std::size_t> room);
 
 // The queue of the log printer: "Inkroller" when this machine has it, else the site's default
 // printer (the lines then go where the printer of the machine would have taken them). Raises

@@ -9,6 +9,8 @@
 #include <core/DailyWagerRollUp.h>
 #include <process/InstalledFile.h>
 
+#include <process/Process.h>
+
 #include <vb/Conversions.h>
 
 #include <limits>
@@ -32,6 +34,11 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
             return "-3";
         GetCleanupConfig(pstrGameLocation);
         const std::int32_t transLogNum = m_lngTransLogNum;
+        // The day's file is closed whole: a verified game's results that a killed host or a full disk
+        // kept out of it are printed now, marked as a reprint. A print that fails fails the day end,
+        // which runs again once the disk has room.
+        platform::CreateObject("winreckon.clswinreckon")
+            ->call("PrintMissingResults", {pstrGameLocation, std::string(pstrInkrolling == "Y" ? "Y" : "N"), ""});
         if (!Archive(pstrGameLocation))
             return "-2";
         if (BuildKeno_RolledUp_DailyWagers(pstrGameLocation) != "0")
@@ -81,7 +88,14 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
             }
         }
         const std::vector<std::string> arguments{day + ".txt", day + ".pdf", m_strTranslogPath + loc + ".pdf"};
-        platform::afterCommit([converter, arguments, source] { detail::startDetached(converter, arguments, source); });
+        // The day's PDF is its report: the day end waits for it, and a converter that fails (a full
+        // disk) is answered as the failure of the report, the day staying ended.
+        platform::afterCommit([converter, arguments] {
+            const int status = platform::runToEnd(converter, arguments);
+            if (status != 0)
+                throw platform::ComError(codes::kReportNotMade, "clsPurgewell.EndOfDay",
+                                         detail::reportNotMadeText(converter, arguments, status));
+        });
         return "0";
     });
 }

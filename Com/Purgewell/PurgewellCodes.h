@@ -14,6 +14,10 @@ inline constexpr const char *kNoCurrentRecordText =
 // A delete took other rows than its copy put in the archive: nothing is kept.
 inline constexpr long kCountsDiffer = platform::vbObjectError + 513;
 
+// The day is ended and stays so, but the PDF of its transaction log was not made (a full disk):
+// raised after the commit. The text names the file and the command that makes it once there is room.
+inline constexpr long kReportNotMade = platform::vbObjectError + 514;
+
 // What each argument the game manager console hands the day-end server may hold. A value outside
 // its rule is answered with the member's own code, or refused with the error given, before anything
 // is written; either way the call leaves the database as it was.

@@ -8,6 +8,7 @@
 #include <vb/Conversions.h>
 
 #include <fstream>
+#include <spool/SiteFile.h>
 
 namespace purgewell {
 
@@ -54,6 +55,7 @@ long long countOf(core::ADOUtility &ado, const std::string &statement, const pla
 
 void writeCountFile(const std::string &path, long long logRows, long long archivedRows)
 {
+    platform::prepareSiteFile(path);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << logRows << "\r\n" << archivedRows << "\r\n";
     file.close();

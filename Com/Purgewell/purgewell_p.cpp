@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include <unistd.h>
+#include <spool/SiteFile.h>
 
 namespace purgewell::detail {
 
@@ -114,6 +115,7 @@ void writeFailureLogLine(const std::string &debugFolder, bool startsAnew, const 
                          const std::string &statementText)
 {
     const std::string path = debugFolder + "purgewell.txt";
+    platform::prepareSiteFile(path);
     std::ofstream file(path, std::ios::binary | (startsAnew ? std::ios::trunc : std::ios::app));
     if (!file) {
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -146,6 +148,18 @@ void startDetached(const std::string &path, const std::vector<std::string> &argu
 {
     if (platform::startDetached(path, arguments).empty())
         throw platform::ComError(53, source, "File not found: " + path);
+}
+
+std::string reportNotMadeText(const std::string &converter, const std::vector<std::string> &arguments, int status)
+{
+    const std::string how = status == -1 ? "could not be started"
+                            : status == -2 ? "was ended by a signal"
+                                           : "ended with " + std::to_string(status);
+    std::string command = converter;
+    for (const std::string &argument : arguments)
+        command += " " + argument;
+    return "The day is ended, but its report " + arguments.at(1) + " was not made: " + converter + " " + how +
+           ".  Once there is room on the disk, run " + command;
 }
 
 const char *const kParentColumns =

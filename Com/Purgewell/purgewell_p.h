@@ -61,6 +61,9 @@ std::string pdfConverter(const std::string &batFolder, const std::string &instal
 // Starts the program with these arguments, detached and without a shell; nothing waits for it.
 // Raises under source when it cannot be started.
 void startDetached(const std::string &path, const std::vector<std::string> &arguments, const std::string &source);
+// What the day end answers when its converter failed with this status (-1 not started, -2 killed):
+// the PDF missing and the command that makes it again.
+std::string reportNotMadeText(const std::string &converter, const std::vector<std::string> &arguments, int status);
 
 // The columns of the four ticket tables, in table order; the live, staging and archive tables
 // each carry exactly these, so every copy names them from one list.

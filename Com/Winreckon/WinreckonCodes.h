@@ -32,6 +32,10 @@ inline constexpr long AlreadyVerified = -24;         // a second verification of
 inline constexpr long NoGameConfiguration = -25;     // zero limits would cap every win to nothing
 inline constexpr long NotAStationOrWriter = -26;     // the caller's terminal or log id
 inline constexpr long BadArgument = -27;             // an argument no station sends (see below)
+// The game is verified and stays so, but its results did not all reach the day's transaction file:
+// raised after the commit, with the log printer's own error after the text. The next calculation
+// or the end of day prints them again. Its description has no prefix: the verification did not fail.
+inline constexpr long ResultsNotPrinted = -28;
 
 // Every failure's description begins with this, then two blanks and the code's text.
 inline constexpr const char *kFailurePrefix =

@@ -19,6 +19,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <spool/SiteFile.h>
 
 namespace winreckon {
 
@@ -78,6 +79,7 @@ void clsWinreckon::raiseFrom(const char *member)
 void clsWinreckon::appendDebugLine(const std::string &file, const std::string &line)
 {
     // Debug lines are files, not rows: they stay whatever becomes of the calculation.
+    platform::prepareSiteFile(DebugPath + file);
     std::ofstream out(DebugPath + file, std::ios::app | std::ios::binary);
     if (!out)
         throw platform::ComError(76, "clsWinreckon", "Path not found");
@@ -102,6 +104,15 @@ std::string clsWinreckon::CalculateTickets(const std::string &pstrGameLocation, 
     try {
         return platform::runInContext(kRequired, [&] { return platform::Variant(calculate(calc)); }).text();
     } catch (const CalculationFailure &failure) {
+        // A game verified before, by a calculation whose host was killed before it printed, still
+        // gets its results into the day's file.
+        if (failure.code == codes::AlreadyVerified) {
+            try {
+                PrintMissingResults(pstrGameLocation, pstrInkrolling, pstrMTSServer);
+            } catch (const std::exception &error) {
+                detail::notice(resultsNotPrinted(error).description());
+            }
+        }
         m_lngErrNum = failure.code;
         m_strErrDesc = std::string(codes::kFailurePrefix) + "  "
             + (failure.text.empty() ? codes::failureText(failure.code) : failure.text);
@@ -667,23 +678,14 @@ void clsWinreckon::settle(Calculation &calc)
 
     // Winners and totals are read now, inside the calculation; they are printed once it is
     // committed. A printed line cannot be taken back, and a log printer that is down must not undo
-    // a correct calculation: the game stays verified and the trouble goes to the system log.
+    // a correct calculation: the game stays verified, and the caller is told its results were not
+    // printed. The VG line closes the game's block, so a block without it is known to be short.
     GameResults results = gatherGameResults(calc.location, " " + gameText);
     const std::int16_t ballsPerGame = BallsDrawnPerGame;
     const std::string location = calc.location;
     const std::string inkrolling = calc.inkrolling;
     const std::string server = calc.server;
     const std::string balls = calc.ballDrawString;
-    platform::afterCommit([=] {
-        try {
-            printGameResults(results, location, inkrolling, " " + gameText, balls, server, ballsPerGame, "");
-        } catch (const std::exception &error) {
-            detail::notice("The results of game " + gameText + " of location " + location
-                           + " were not printed: " + error.what());
-        }
-    });
-    if (platform::ObjectContext *context = platform::ObjectContext::current())
-        context->SetComplete();
     const std::int32_t game = calc.gameToVerify;
     const std::int32_t terminal = calc.terminal;
     const std::string logId = calc.logIdText;
@@ -691,12 +693,25 @@ void clsWinreckon::settle(Calculation &calc)
     // The object may be gone by then (the caller commits after releasing it): nothing of it is used.
     platform::afterCommit([=] {
         try {
+            printGameResults(results, location, inkrolling, " " + gameText, balls, server, ballsPerGame, "");
             detail::printTransactionLine(game, "VG", location, terminal, logId, inkrolling, server, source);
+            // Earlier games whose results a killed host or a full disk kept out of the file.
+            clsWinreckon().PrintMissingResults(location, inkrolling, server);
         } catch (const std::exception &error) {
-            detail::notice("The VG line of game " + gameText + " of location " + location
-                           + " was not printed: " + error.what());
+            throw resultsNotPrinted(error);
         }
     });
+    if (platform::ObjectContext *context = platform::ObjectContext::current())
+        context->SetComplete();
+}
+
+platform::ComError clsWinreckon::resultsNotPrinted(const std::exception &cause)
+{
+    const auto *com = dynamic_cast<const platform::ComError *>(&cause);
+    const std::string why = com ? com->source() + ": " + std::to_string(com->number()) + " " + com->description()
+                                : std::string(cause.what());
+    return platform::ComError(codes::ResultsNotPrinted, "clsWinreckon.CalculateTickets",
+                              codes::failureText(codes::ResultsNotPrinted) + "  (" + why + ")");
 }
 
 // ---- ReCalculateTickets and registration -------------------------------------------------------
@@ -721,6 +736,7 @@ void registerWinreckon()
         .member("CalculateTickets", &clsWinreckon::CalculateTickets)
         .member("ReCalculateTickets", &clsWinreckon::ReCalculateTickets)
         .member("PrintGameResults", &clsWinreckon::PrintGameResults, platform::optionalArguments(1))
+        .member("PrintMissingResults", &clsWinreckon::PrintMissingResults)
         .member("InsertKenoBigWins", &clsWinreckon::InsertKenoBigWins);
 }
 

@@ -2,10 +2,12 @@
 
 #include <core/ADOUtility.h>
 
+#include <component/ComError.h>
 #include <component/Recordset.h>
 #include <component/Variant.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -59,6 +61,11 @@ public:
                                  const std::string &pstrGameNumber, const std::string &pstrBallsDrawnUnsorted,
                                  const std::string &pstrMTSServer, std::int16_t pintBallsDrawnPerGame,
                                  const std::string &pstrReEvalFlag = "");
+    // Prints again, marked as a reprint, the results block of each of the day's verified games that
+    // the day's transaction file on this host does not hold whole (a print lost with its host, or
+    // refused by a full disk). Answers how many it printed; a print that fails is raised.
+    std::string PrintMissingResults(const std::string &pstrGameLocation, const std::string &pstrInkrolling,
+                                    const std::string &pstrMTSServer);
     // Writes the game's big-win row of each ticket in place of the same row written before, so that
     // a game whose rows are written again has each win once; the rows the jackpot sharing wrote stay.
     // 0, or -1 when a statement was refused (and nothing of the call stays).
@@ -160,6 +167,9 @@ private:
     void finishTickets(Calculation &calc);
     void finishReadTickets(Calculation &calc);
     GameResults gatherGameResults(const std::string &location, const std::string &gameNumber);
+    // The error a caller gets when the game's results were not printed: the log printer's as its cause.
+    static platform::ComError resultsNotPrinted(const std::exception &cause);
+    long reprintMissingResults(const std::string &location, const std::string &inkrolling, const std::string &server);
     static void printGameResults(const GameResults &results, const std::string &location, const std::string &inkrolling,
                                  const std::string &gameNumber, const std::string &ballsUnsorted,
                                  const std::string &server, std::int16_t ballsPerGame, const std::string &reEvalFlag);

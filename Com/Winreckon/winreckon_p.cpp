@@ -50,6 +50,9 @@ std::string failureText(long code)
     case SpecialTypeDisagrees:
         return "Special Type does not agree with wager type.  Look in c:\\debug\\badtickets.txt for ticket number.";
     case AlreadyVerified: return "This game has already been verified.  Calculate tickets failed.";
+    case ResultsNotPrinted:
+        return "The game is verified, but its results were not printed in the day's transaction file.  They are "
+               "printed with the next calculation or the end of day.";
     case BadArgument: return kBadArgumentText;
     default: return "";
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,17 @@ std::string currentTimeText();
 void printTransactionLine(std::int32_t game, const std::string &code, const std::string &location, std::int32_t terminal,
                           const std::string &logId, const std::string &inkrolling, const std::string &server,
                           const std::string &notes);
+
+// What the day's transaction file holds of the games' printed results: by game, the blocks that
+// stand whole (the game's totals, then its VG line; a VG line noted as a reprint's mark ends none),
+// and the highest game any totals or VG line names (0 for a missing file).
+struct DayFileResults {
+    std::map<long, int> wholeBlocks;
+    long highestGame = 0;
+};
+DayFileResults resultsInDayFile(const std::string &path);
+// The notes of the VG line that heads a reprinted block begin with this.
+extern const char *const kReprintNote;
 
 // The shape rules of the argument table in WinreckonCodes.h: whether a caller's text keeps them.
 using core::isLocationText;

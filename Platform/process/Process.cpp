@@ -130,6 +130,30 @@ ProcessHandle startDetached(const std::string &program, const std::vector<std::s
     return handle;
 }
 
+int runToEnd(const std::string &program, const std::vector<std::string> &arguments)
+{
+    if (program.empty())
+        return -1;
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (auto &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = program.find('/') == std::string::npos
+                          ? ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ)
+                          : ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (error != 0 || pid <= 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -2;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
 ProcessHandle startCommandLine(const std::string &commandLine)
 {
     std::vector<std::string> words = splitCommandLine(commandLine);

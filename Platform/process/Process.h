@@ -49,6 +49,10 @@ std::vector<std::string> splitCommandLine(const std::string &commandLine);
 ProcessHandle startDetached(const std::string &program, const std::vector<std::string> &arguments,
                             Channels channels = Channels::Inherited);
 
+// Runs the program with these arguments, its channels the caller's, and waits for it to end: its
+// exit status (0 to 255), -1 when it could not be started, -2 when a signal ended it.
+int runToEnd(const std::string &program, const std::vector<std::string> &arguments);
+
 // startDetached of a whole command line: its first word is the program.
 ProcessHandle startCommandLine(const std::string &commandLine);
 

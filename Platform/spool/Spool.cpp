@@ -1,4 +1,5 @@
 #include <spool/Spool.h>
+#include <spool/SiteFile.h>
 
 #include <cups/cups.h>
 
@@ -110,7 +111,7 @@ std::optional<fs::path> writeTemporary(const fs::path &folder, std::string_view 
     }
     // Readable by the printer driver process, which may run as another user of the site's group,
     // and by no one else whatever the umask (a ticket job is as good as the ticket).
-    if (::fchmod(fd, 0640) != 0) {
+    if (!giveSiteMode(fd)) {
         error = errnoText("cannot set the access rights of the job file " + name, errno);
         ::close(fd);
         ::unlink(name.c_str());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+#include <spool/SiteFile.h>
 
 namespace administration {
 
@@ -106,6 +107,7 @@ void writeInsertFile(const std::string &statement)
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     const std::string path = folder + "insert.txt";
+    platform::prepareSiteFile(path);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << statement << "\r\n";
     if (!file)

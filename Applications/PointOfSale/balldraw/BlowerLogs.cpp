@@ -6,11 +6,13 @@
 
 #include <ctime>
 #include <fstream>
+#include <spool/SiteFile.h>
 
 namespace balldraw {
 
 void appendLogLines(const std::filesystem::path &file, const std::vector<std::string> &lines)
 {
+    platform::prepareSiteFile(file.string());
     std::ofstream out(file, std::ios::binary | std::ios::app);
     if (!out)
         return;

@@ -24,6 +24,9 @@ std::string signedText(long long number);
 // A double as plain decimal text ("2500", "1250.5").
 std::string amountText(double amount);
 
+// The pay calculation's error for a game it verified whose results did not reach the day's file.
+inline constexpr long kResultsNotPrinted = -28;
+
 // Texts more than one procedure shows.
 inline constexpr const char *kVcrUpdateFailed = "Update to keno vcr table failed.  System is going down.";
 inline constexpr const char *kReplaceEditedBall =

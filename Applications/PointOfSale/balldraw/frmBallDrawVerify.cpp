@@ -136,9 +136,18 @@ void frmBallDraw::verifyGame(const VerificationRoad &road, const platform::Recor
     if (manual)
         setBusyPointer(true);
     const std::string logId = road.authorisedLogId ? core::g_strAuthLogId : core::g_strLogId;
-    result = vb::CStr(server->call("VerifyGame", {location(), vb::Trim(core::g_strTerminalNum), logId,
-                                                  core::g_strMTSServer, gameRange(), m_s.m_fEditing,
-                                                  core::g_strInkrolling}));
+    try {
+        result = vb::CStr(server->call("VerifyGame", {location(), vb::Trim(core::g_strTerminalNum), logId,
+                                                      core::g_strMTSServer, gameRange(), m_s.m_fEditing,
+                                                      core::g_strInkrolling}));
+    } catch (const platform::ComError &error) {
+        // The game is verified; only its results missed the day's file, and the next verification
+        // prints them. The operator writes the message down and the game goes on.
+        if (error.number() != kResultsNotPrinted)
+            throw;
+        platform::MsgBox(signedText(error.number()) + " " + error.description());
+        result = "0";
+    }
     EnableWriterAndAuto();
     ReconnectBoards();
     if (&road == &kRoadRandom)

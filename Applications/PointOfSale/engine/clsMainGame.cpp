@@ -19,6 +19,7 @@
 #include <ctime>
 #include <fstream>
 #include <set>
+#include <spool/SiteFile.h>
 
 namespace engine {
 
@@ -45,7 +46,9 @@ std::vector<std::string> splitAll(const std::string &text)
 
 void appendDebugLine(const std::string &folder, const std::string &line)
 {
-    std::ofstream file(vb::Trim(folder) + "BallsDrawn.txt", std::ios::app | std::ios::binary);
+    const std::string path = vb::Trim(folder) + "BallsDrawn.txt";
+    platform::prepareSiteFile(path);
+    std::ofstream file(path, std::ios::app | std::ios::binary);
     file << line << "\r\n";
 }
 

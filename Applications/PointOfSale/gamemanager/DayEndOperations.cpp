@@ -21,6 +21,8 @@ namespace gamemanager {
 namespace {
 
 constexpr const char *kDayEndServer = "Purgewell.clsPurgewell";
+// The day-end server's error for an ended day whose log it could not convert to PDF.
+constexpr long kDayReportNotMade = platform::vbObjectError + 514;
 
 using Messages = std::map<std::string, std::string>;
 
@@ -165,7 +167,7 @@ void DayEndOperations::askLogPrinting()
 {
     const bool yes = m_dialogs.askYesNo("Do you need the reports sent to the Log Printer?  If this is "
                                         " a standalone station, you may not need reports sent to the Log Printer.",
-                                        "Log Printing?");
+                                        "Log Printing?", false);
     strInkrolling = yes ? "Y" : "N";
 }
 
@@ -178,6 +180,7 @@ void DayEndOperations::showError(long number, const std::string &description)
 bool DayEndOperations::EndOfDay()
 {
     Busy busy(m_dialogs);
+    m_loggedOut = false;
     std::string last; // the answer of the last day-end call of this run
     try {
         const auto purgewell = server();
@@ -203,8 +206,17 @@ bool DayEndOperations::EndOfDay()
             return false;
         }
         const std::string manager = core::actingManagerId();
-        last = purgewell->call("EndOfDay", {core::g_strTerminalNum, manager, reportServer(), strInkrolling,
-                                            core::g_strGameLocation}).text();
+        try {
+            last = purgewell->call("EndOfDay", {core::g_strTerminalNum, manager, reportServer(), strInkrolling,
+                                                core::g_strGameLocation}).text();
+        } catch (const platform::ComError &error) {
+            // The day is ended; only the PDF of its log is missing, and the message names it and
+            // the command that makes it once the disk has room. The day end goes on.
+            if (error.number() != kDayReportNotMade)
+                throw;
+            m_dialogs.show(error.description());
+            last = "0";
+        }
         if (last != "0") {
             showListed(m_dialogs, kEndOfDay, last);
             return false;
@@ -215,7 +227,7 @@ bool DayEndOperations::EndOfDay()
                                 "Did your report print correctly.  If so, you should empty the "
                                 "transaction log.  Do you want to empty the transaction log.  If the "
                                 " transaction log is emptied the Monthly Summary report will be generated.",
-                                "Clean Transaction Log?"))
+                                "Clean Transaction Log?", true))
             return true;
         busy.on();
         if (core::g_strEnvironment == "P") {
@@ -227,6 +239,7 @@ bool DayEndOperations::EndOfDay()
                 }
             }
             LogOutManager();
+            m_loggedOut = true;
             last = purgewell->call("CleanTrans", {core::g_strTerminalNum, manager, core::g_strProdReportsServer,
                                                   core::g_strGameLocation}).text();
         } else {

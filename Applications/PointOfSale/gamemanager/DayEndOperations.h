@@ -18,7 +18,8 @@ namespace gamemanager {
 class DayEndDialogs {
 public:
     virtual ~DayEndDialogs() = default;
-    virtual bool askYesNo(const std::string &text, const std::string &title) = 0;
+    // defaultNo: No is the button Enter presses, for a question whose Yes cannot be taken back.
+    virtual bool askYesNo(const std::string &text, const std::string &title, bool defaultNo) = 0;
     virtual void show(const std::string &text) = 0;
     virtual void busy(bool on) = 0;
 };
@@ -48,6 +49,8 @@ public:
 
     // True when the program is to end: the last day-end call of the run answered "0".
     bool EndOfDay();
+    // Whether the last End of Day wrote the log-out already (before the log was cleaned).
+    bool loggedOut() const { return m_loggedOut; }
     void EndOfShift();
     void StartOfDay();
     void ReprintEndOfDay();
@@ -70,6 +73,7 @@ private:
 
     DayEndDialogs &m_dialogs;
     DayEndReports &m_reports;
+    bool m_loggedOut = false;
 };
 
 } // namespace gamemanager

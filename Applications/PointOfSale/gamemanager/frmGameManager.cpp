@@ -43,9 +43,10 @@ struct Hourglass {
 // The day-end operations' questions and messages as the console's boxes, with its hourglass.
 class frmGameManager::Dialogs : public DayEndDialogs {
 public:
-    bool askYesNo(const std::string &text, const std::string &title) override
+    bool askYesNo(const std::string &text, const std::string &title, bool defaultNo) override
     {
-        return platform::MsgBox(text, platform::vbYesNo, title) == platform::vbYes;
+        return platform::MsgBox(text, platform::vbYesNo | (defaultNo ? platform::vbDefaultButton2 : 0), title)
+            == platform::vbYes;
     }
     void show(const std::string &text) override { platform::MsgBox(text); }
     void busy(bool on) override
@@ -400,11 +401,16 @@ void frmGameManager::mnuReportsEndOfShift_Click()
 
 void frmGameManager::mnuReportsEndOfDay_Click()
 {
-    // The day is over on this station: the program ends, as after its Exit.
-    if (m_dayEnd->EndOfDay()) {
+    // The day is over on this station: the program ends as after its Exit, with the log-out row,
+    // unless the day end wrote it before it cleaned the log. A log-out the database refuses shows
+    // its message and the console stays, as Exit's does.
+    if (!m_dayEnd->EndOfDay())
+        return;
+    if (m_dayEnd->loggedOut())
         core::EndProgram();
-        Unload();
-    }
+    else if (!core::LogOutAndEnd())
+        return;
+    Unload();
 }
 
 void frmGameManager::mnuReportsStartOfDay_Click()

@@ -11,6 +11,7 @@
 #include <vb/Conversions.h>
 
 #include <fstream>
+#include <spool/SiteFile.h>
 
 namespace reports {
 
@@ -39,6 +40,9 @@ void writeWhole(const std::filesystem::path &path, const std::string &bytes)
         std::filesystem::create_directories(path.parent_path(), ec);
     const std::filesystem::path temporary = path.string() + ".part";
     {
+        // A leftover of a write that failed half-way would keep its rights: the file is made anew.
+        std::filesystem::remove(temporary, ec);
+        platform::prepareSiteFile(temporary.string());
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();

@@ -508,3 +508,62 @@ TEST_F(InkrollPrint, DailyFileAndPrintJobAreReadableByTheSiteAloneWhateverTheUma
         EXPECT_EQ(info.st_mode & 07777, 0640u) << file;
     }
 }
+
+// A disk that fills up takes a call's lines whole or not at all: the writer that finds no room is
+// told so (61 "Disk full") and leaves nothing of its text behind, and the next text starts on a line
+// of its own, also after a line an older writer left torn. The disk is the writer's file size limit.
+TEST_F(InkrollPrint, AFullDiskLeavesNoTornLineAndTheWriterIsTold)
+{
+    constexpr std::size_t kLargest = 40000; // above SQLite's shared-memory file: only the day file fills up
+    const std::filesystem::path path = m_home / "translog" / "A13.txt";
+    std::string before;
+    while (before.size() < kLargest - 1000)
+        before += std::string(70, 'x') + kCrLf;
+    before += "0012  CT    14:2"; // torn by a writer of old, with no line end
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << before;
+    }
+
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipe[1], STDOUT_FILENO);
+        ::execl(INKROLL_APPEND_HELPER, "inkroll_append_helper", "A1", "9", "20", std::to_string(kLargest).c_str(),
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipe[1]);
+    char answer[64] = {};
+    const ssize_t got = ::read(pipe[0], answer, sizeof answer - 1);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the helper must be refused: " << status;
+    int refusedCall = -1;
+    long number = 0;
+    ASSERT_GT(got, 0);
+    std::istringstream(answer) >> refusedCall >> number;
+    EXPECT_EQ(number, 61);
+    ASSERT_GT(refusedCall, 0) << "some calls fit before the disk is full";
+
+    // Everything after the old text is whole calls, the first on a line of its own.
+    const std::string file = dayFile();
+    ASSERT_EQ(file.substr(0, before.size()), before);
+    ASSERT_EQ(file.substr(before.size(), 2), kCrLf);
+    const std::string calls = file.substr(before.size() + 2);
+    const std::string lastNotes = "9 call " + std::to_string(refusedCall - 1) + " .";
+    ASSERT_EQ(calls.rfind(kTransHeading, 0), 0u);
+    EXPECT_NE(calls.find(lastNotes), std::string::npos);
+    EXPECT_EQ(calls.find("9 call " + std::to_string(refusedCall) + " "), std::string::npos);
+    EXPECT_EQ(calls.substr(calls.size() - std::string(300, '.').size() - kOwnEnd.size()),
+              std::string(300, '.') + kOwnEnd);
+
+    // Room again: the next call follows the last whole one directly.
+    clsPrint().PrintTrans("CT", "14:22:08", "7", "12", "A1", "N", "15", "1", "77", "1", "5");
+    const std::string after = dayFile();
+    ASSERT_EQ(after.substr(0, file.size()), file);
+    EXPECT_EQ(after.substr(file.size()).rfind(kTransHeading, 0), 0u);
+}
+

@@ -1,6 +1,11 @@
 // Wagering on and off, the end of a shift, the ball-draw archive and the end of day.
 #include "PurgewellFixture.h"
 
+#include <Inkroll/LogOutput.h>
+#include <Winreckon/winreckon_p.h>
+
+#include <map>
+
 #include <cstdio>
 #include <sstream>
 
@@ -219,6 +224,74 @@ TEST_F(PurgewellTest, EndOfDayNamesEachSaleLineOfTheDaysFileThatTheLogDoesNotHol
             notes.push_back(line.substr(0, line.find_last_not_of("\r\n") + 1));
     EXPECT_EQ(notes, expected);
     EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42); // the notes went to the day they close
+}
+
+// The day's file is closed whole: a verified game whose results block it lacks gets the block,
+// marked as a reprint, before the file is converted; a game whose block stands whole gets nothing.
+// On a disk too full for the block the day end fails and leaves the day open.
+TEST_F(PurgewellTest, EndOfDayPrintsTheResultsOfEachVerifiedGameTheDaysFileLacks)
+{
+    for (const int game : {7, 8}) {
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, GameStatus) "
+                  "values (?, ?, 'A1', '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20', 'C')",
+                  {game, game});
+        m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, GameNumber, absGameNumber, T_stamp_date, "
+                  "t_stamp_time, Trans_Type, GameLocation, shift, logid, notes) "
+                  "values (2, 0, ?, ?, '2026-12-12', '11:00:00', 'VG', 'A1', 3, 5, 'Ball Draw RNG.')",
+                  {game, game});
+    }
+    // Game 8's block as its calculation printed it: totals, then the VG line.
+    auto printer = platform::CreateObject("Inkroll.clsPrint");
+    printer->call("PrintGameTotals", {" 8", "0", "0", "0", "0", "0", "0", "0", kLocation, "N", ""});
+    printer->call("PrintTrans", {"VG", "11:00:01", "5", "2", kLocation, "N", "8", "", "", "", "", "Ball Draw RNG."});
+    const std::string path = (m_home / "translog" / "A141.txt").string();
+
+    const std::string before = snapshot();
+    inkroll::setFreeSpaceForTests(200);
+    const platform::ComError refused = raised("EndOfDay", {"2", "5", "", "N", kLocation});
+    inkroll::setFreeSpaceForTests(std::nullopt);
+    EXPECT_EQ(refused.number(), 61) << refused.description();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(argumentsOf(m_home / "bat" / "ConvertToPDF.bat", 100).empty());
+
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+    const std::string file = readFile(path);
+    EXPECT_EQ(winreckon::detail::resultsInDayFile(path).wholeBlocks, (std::map<long, int>{{7, 1}, {8, 1}}));
+    const auto mark = file.find("Reprint of the results of game 7, verified at 11:00:00");
+    ASSERT_NE(mark, std::string::npos) << file;
+    EXPECT_EQ(file.find("Reprint of the results of game", mark + 1), std::string::npos);
+    EXPECT_EQ(argumentsOf(m_home / "bat" / "ConvertToPDF.bat").size(), 3u);
+}
+
+// A disk too full for the day's PDF: the day stays ended, the call answers that its report was not
+// made and names the file and the command, and that command makes it once there is room. The disk is
+// the converter's file size limit.
+TEST_F(PurgewellTest, EndOfDayOnAFullDiskAnswersTheMissingReportAndItsCommandMakesItLater)
+{
+    auto printer = platform::CreateObject("Inkroll.clsPrint");
+    for (int line = 0; line < 40; ++line)
+        printer->call("PrintTrans", {"CO", "12:00:01", "5", "12", kLocation, "N", "", "", "", "", "-1", ""});
+    const auto converter = m_home / "bat" / "ConvertToPDF.bat";
+    const auto useConverter = [&](const std::string &limit) {
+        std::ofstream(converter) << "#!/bin/sh\ntrap '' XFSZ\n" << limit << "exec '" << CONVERTER_PATH << "' \"$@\"\n";
+        std::filesystem::permissions(converter, std::filesystem::perms::owner_all);
+    };
+    useConverter("ulimit -f 1\n"); // 512 bytes: the day's PDF does not fit
+
+    const platform::ComError error = raised("EndOfDay", {"2", "5", "", "N", kLocation});
+    const std::string folder = (m_home / "translog").string() + "/";
+    EXPECT_EQ(error.number(), platform::vbObjectError + 514);
+    EXPECT_EQ(error.source(), "clsPurgewell.EndOfDay");
+    const std::string text = error.description();
+    EXPECT_EQ(text.rfind("The day is ended, but its report " + folder + "A141.pdf was not made: ", 0), 0u) << text;
+    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42); // the day's work stays
+    EXPECT_FALSE(std::filesystem::exists(folder + "A141.pdf"));
+
+    useConverter("");
+    const std::string command = text.substr(text.rfind("run ") + 4);
+    EXPECT_EQ(command, converter.string() + " " + folder + "A141.txt " + folder + "A141.pdf " + folder + "A1.pdf");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readFile(folder + "A141.pdf").substr(0, 4), "%PDF");
 }
 
 // Every code and every refusal leaves the database as it was and starts no script.

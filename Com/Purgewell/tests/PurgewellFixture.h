@@ -2,6 +2,7 @@
 
 #include <Inkroll/clsPrint.h>
 #include <Purgewell/clsPurgewell.h>
+#include <Winreckon/clsWinreckon.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
@@ -39,6 +40,7 @@ public:
         namespace fs = std::filesystem;
         purgewell::registerPurgewell();
         inkroll::registerInkroll();
+        winreckon::registerWinreckon();
         m_home = m_db.homeFolder();
         testsupport::beginSitePrinting(m_home);
         for (const char *folder : {"bat", "archive"})

@@ -1,5 +1,7 @@
 #include "QuillmarkFixture.h"
 
+#include <Inkroll/LogOutput.h>
+
 #include <Winreckon/clsWinreckon.h>
 #include <component/ComError.h>
 
@@ -293,6 +295,37 @@ TEST_F(QuillmarkTest, ASaleWhoseLineCannotBePrintedFailsAndLeavesNothing)
     EXPECT_EQ(ticketRows(), 0);
     const auto translog = m_home / "translog" / "A13.txt";
     EXPECT_TRUE(!std::filesystem::exists(translog) || std::filesystem::file_size(translog) == 0);
+}
+
+// A disk too full for the sale's whole line: the sale is refused as for any line that cannot be
+// printed, and the day's file keeps no part of the line, so it still ends with the last whole one.
+TEST_F(QuillmarkTest, ASaleOnAFullDiskIsRefusedAndLeavesNoPartOfItsLine)
+{
+    const auto sell = [&] {
+        return call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12", "N",
+                                     kLocation, "5", 999, "S"});
+    };
+    sell();
+    const auto rowsBefore = ticketRows();
+    const auto translog = m_home / "translog" / "A13.txt";
+    const auto readDay = [&] {
+        std::ifstream in(translog, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string whole = readDay();
+    inkroll::setFreeSpaceForTests(100); // less than a sale's heading and line
+    try {
+        sell();
+        ADD_FAILURE() << "a sale whose line does not fit on the disk must fail";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.source(), "clsTerminalConfig.write_ticket");
+        EXPECT_EQ(error.number(), 61);
+    }
+    inkroll::setFreeSpaceForTests(std::nullopt);
+    EXPECT_EQ(ticketRows(), rowsBefore);
+    EXPECT_EQ(readDay(), whole);
+    sell(); // room again
+    EXPECT_GT(ticketRows(), rowsBefore);
 }
 
 TEST_F(QuillmarkTest, GameHoursHoldADayOrRunPastMidnight)

@@ -1,12 +1,15 @@
 #include "WinreckonFixture.h"
 
+#include <Inkroll/LogOutput.h>
 #include <Winreckon/WinreckonCodes.h>
+#include <Winreckon/winreckon_p.h>
 
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace {
@@ -348,16 +351,74 @@ TEST_F(WinreckonTest, NothingIsPrintedForACalculationRolledBackByItsCaller)
     EXPECT_FALSE(std::filesystem::is_empty(m_home / "spool" / "Inkroller"));
 }
 
-TEST_F(WinreckonTest, ALogPrinterThatIsDownLeavesTheGameVerified)
+// What keeps a verified game's results out of the day's file, and the call after it that puts them in.
+struct LostPrint {
+    const char *name;
+    bool diskFull;    // else the log printer cannot be created at all
+    bool nextGame;    // the next game's calculation finds the gap, else a second verification of this one
+};
+
+class LostPrintTest : public WinreckonTest, public ::testing::WithParamInterface<LostPrint> {};
+
+// The game stays verified and the caller is told its results were not printed; the next call prints
+// them, marked as a reprint, and the day's file then holds the game's block whole.
+TEST_P(LostPrintTest, TheGameStaysVerifiedTheCallerIsToldAndTheNextCallPrintsTheBlock)
 {
+    const LostPrint &c = GetParam();
     ticket({.sequence = 1, .ways = {{"3|1|2|3|"}}});
-    platform::unregisterClass("Inkroll.clsPrint");
-    EXPECT_EQ(calculate(), platform::Variant("0"));
+    if (c.diskFull)
+        inkroll::setFreeSpaceForTests(150); // the winners fit, the totals do not
+    else
+        platform::unregisterClass("Inkroll.clsPrint");
+    try {
+        calculate();
+        ADD_FAILURE() << "results that were not printed must not read as success";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), winreckon::codes::ResultsNotPrinted);
+        EXPECT_EQ(error.source(), "clsWinreckon.CalculateTickets");
+        EXPECT_EQ(error.description().rfind(winreckon::codes::failureText(winreckon::codes::ResultsNotPrinted), 0), 0u)
+            << error.description();
+    }
+    inkroll::setFreeSpaceForTests(std::nullopt);
+    inkroll::registerInkroll();
     EXPECT_EQ(status(1), "F");
     EXPECT_EQ(number("select count(*) from keno_trans_log where trans_type = 'VG'"), 1);
-    ASSERT_EQ(m_notices.size(), 2u);
-    EXPECT_EQ(m_notices[0].rfind("The results of game 10 of location A1 were not printed: ", 0), 0u);
-    EXPECT_EQ(m_notices[1].rfind("The VG line of game 10 of location A1 was not printed: ", 0), 0u);
+    const std::string path = (m_home / "translog" / "A13.txt").string();
+    EXPECT_EQ(winreckon::detail::resultsInDayFile(path).wholeBlocks.count(10), 0u);
+
+    if (c.nextGame) {
+        m_db.exec("update keno_ball_draw set GameStatus = 'C', BallDrawString = ? where absGameNumber = 11", {kDraw});
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) "
+                  "values (12, 12, 'A1', 'O')");
+        EXPECT_EQ(calculate(), platform::Variant("0"));
+    } else {
+        try {
+            calculate();
+            ADD_FAILURE() << "the game is verified already";
+        } catch (const ComError &error) {
+            EXPECT_EQ(error.number(), winreckon::codes::AlreadyVerified);
+        }
+    }
+    const std::string printed = dayFile();
+    const auto mark = printed.find("Reprint of the results of game 10, verified at ");
+    ASSERT_NE(mark, std::string::npos) << printed;
+    EXPECT_LT(mark, printed.rfind("Winners for Game Number  10"));
+    const auto found = winreckon::detail::resultsInDayFile(path);
+    const std::map<long, int> whole =
+        c.nextGame ? std::map<long, int>{{10, 1}, {11, 1}} : std::map<long, int>{{10, 1}};
+    EXPECT_EQ(found.wholeBlocks, whole);
+
+    // Whole now: nothing more is printed.
+    EXPECT_EQ(platform::CreateObject("Winreckon.clsWinreckon")->call("PrintMissingResults", {"A1", "N", ""}),
+              platform::Variant("0"));
+    EXPECT_EQ(dayFile(), printed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, LostPrintTest,
+    ::testing::Values(LostPrint{"LogPrinterGoneThenVerifiedAgain", false, false},
+                      LostPrint{"DiskFullThenVerifiedAgain", true, false},
+                      LostPrint{"DiskFullThenNextGame", true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 // script, devices that record the calls, the clock standing at noon and waits that return at once.
 
 #include <Drumlink/tests/DrumlinkFixture.h>
+#include <component/ObjectContext.h>
 
 #include <balldraw/ConsoleState.h>
 #include <balldraw/ConsoleTexts.h>
@@ -67,11 +68,22 @@ struct VerifyingCalculation : testsupport::FakeCalculation {
                            "WHERE GameLocation = ? AND GameStatus = 'C')",
                            {std::string(code), location, location});
     }
+    // When set, the commit of a calculation is followed by the error of results that missed the day's file.
+    static bool &resultsNotPrinted()
+    {
+        static bool set = false;
+        return set;
+    }
     std::string CalculateTickets(std::string location, std::string terminal, std::string logId, std::string server,
                                  std::int16_t range, std::string inkrolling)
     {
         const std::string answer = FakeCalculation::CalculateTickets(location, terminal, logId, server, range, inkrolling);
         verified(location);
+        if (resultsNotPrinted())
+            platform::afterCommit([] {
+                throw platform::ComError(-28, "clsWinreckon.CalculateTickets",
+                                         "The game is verified, but its results were not printed.");
+            });
         return answer;
     }
     std::string ReCalculateTickets(std::string location, std::string terminal, std::string logId, std::int32_t game,
@@ -89,6 +101,7 @@ protected:
     void SetUp() override
     {
         DrumlinkTest::SetUp();
+        VerifyingCalculation::resultsNotPrinted() = false;
         platform::registerClass<VerifyingCalculation>("Winreckon.clsWinreckon", platform::TransactionAttribute::Required)
             .member("CalculateTickets", &VerifyingCalculation::CalculateTickets)
             .member("ReCalculateTickets", &VerifyingCalculation::ReCalculateTickets);

@@ -58,6 +58,24 @@ TEST_F(RandomStation, TheCloseDrawsVerifiesAndRestartsTheClock)
     EXPECT_TRUE(boardRead("LB;~;20;" + gameDraw(1002) + "!"));
 }
 
+// A verified game whose results missed the day's file: the operator is told, and the game goes on
+// as after any verification.
+TEST_F(RandomStation, AGameWhoseResultsWereNotPrintedIsToldAndGoesOn)
+{
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    VerifyingCalculation::resultsNotPrinted() = true;
+    console.cmdCloseGame_Click();
+    EXPECT_EQ(m_script.texts(),
+              (std::vector<std::string>{"-28 The game is verified, but its results were not printed."}));
+    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(console.lblGameStatus->text(), "Accepting Tickets");
+    EXPECT_TRUE(console.Timer1->isActive());
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_EQ(m_writerExit, 0);
+    EXPECT_TRUE(boardRead("VG;5;1002;!"));
+}
+
 TEST_F(RandomStation, AStartUpCompletesTheUnverifiedGame)
 {
     closedGame(999, "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20", 20);

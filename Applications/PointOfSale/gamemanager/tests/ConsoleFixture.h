@@ -58,6 +58,10 @@ struct FakePrint {
 
 // The day-end server: records each call with its arguments and answers what the test scripted for
 // the member ("0" when nothing); an answer "raise" raises an error instead.
+inline const std::string kReportNotMade = "The day is ended, but its report translog/MAIN4.pdf was not made: "
+                                          "bat/ConvertToPDF.bat ended with 1.  Once there is room on the disk, run "
+                                          "bat/ConvertToPDF.bat translog/MAIN4.txt translog/MAIN4.pdf translog/MAIN.pdf";
+
 struct FakePurgewell {
     static std::vector<std::string> &calls()
     {
@@ -76,6 +80,8 @@ struct FakePurgewell {
         const std::string result = found == answers().end() ? "0" : found->second;
         if (result == "raise")
             throw platform::ComError(-2147467259, "clsPurgewell." + member, "Appears the network is down.");
+        if (result == "no report") // the work committed, its report not made
+            throw platform::ComError(platform::vbObjectError + 514, "clsPurgewell." + member, kReportNotMade);
         return result;
     }
     std::string MonthlySummary(std::string terminal, std::string logId, std::string server, std::string flag,

@@ -46,6 +46,9 @@ public:
     ~TableLock()
     {
         m_connection.database().endTransaction(false);
+        // Back to the pool as it came: a connection left out of autocommit would hold a snapshot
+        // from before the day end, and the station's log-out on it would be refused.
+        m_connection.database().setAutocommit(true);
         m_connection.Close();
     }
 

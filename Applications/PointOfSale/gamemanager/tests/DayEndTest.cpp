@@ -119,9 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, true, true},
         EndOfDayCase{"CleanedWithTheTicketArchive", "P", "Y", {}, {No, Yes}, {"EndOfDay", "V2_CleanTickets", "CleanTrans"},
                      {kCleaned}, {"end of day N 20260312 4", "monthly N 20260312 4", "unclaimed N 20260312 4"}, true, true},
-        EndOfDayCase{"CleanedInDevelopmentWithoutArchiveOrLogOut", "D", "Y", {}, {Yes, Yes}, {"EndOfDay", "CleanTrans"},
-                     {kCleaned}, {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, false, true},
-        EndOfDayCase{"NotCleanedEndsTheProgram", "P", "N", {}, {Yes, No}, {"EndOfDay"}, {}, {kPrinted}, false, true},
+        // Every road that ends the program writes the log-out, once: before the cleaning in
+        // production, as the program ends otherwise.
+        EndOfDayCase{"CleanedInDevelopmentWithoutArchive", "D", "Y", {}, {Yes, Yes}, {"EndOfDay", "CleanTrans"},
+                     {kCleaned}, {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, true, true},
+        EndOfDayCase{"NotCleanedEndsTheProgram", "P", "N", {}, {Yes, No}, {"EndOfDay"}, {}, {kPrinted}, true, true},
+        // Enter on the question that empties the log answers No.
+        EndOfDayCase{"NotCleanedByDefault", "P", "N", {}, {Yes}, {"EndOfDay"}, {}, {kPrinted}, true, true},
+        // The day ended but its PDF was not made: the manager is told which, and the day end goes on.
+        EndOfDayCase{"DaysPdfNotMade", "P", "N", {{"EndOfDay", "no report"}}, {Yes, platform::vbOK, Yes},
+                     {"EndOfDay", "CleanTrans"},
+                     {kReportNotMade, kCleaned}, {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, true,
+                     true},
         EndOfDayCase{"RollUpFailed", "P", "N", {{"EndOfDay", "-1"}}, {Yes}, {"EndOfDay"},
                      {"BuildKeno_RolledUp_dailywagers failed."}, {}, false, false},
         EndOfDayCase{"ShutdownFailed", "P", "N", {{"EndOfDay", "-3"}}, {Yes}, {"EndOfDay"},

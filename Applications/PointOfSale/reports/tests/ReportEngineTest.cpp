@@ -17,6 +17,8 @@
 #include <regex>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,6 +135,31 @@ TEST_F(ReportEngineTest, AFailingEndOfDayReportLeavesTheOnesBeforeItWhole)
     EXPECT_EQ(filesIn(translog), (std::vector<fs::path>{translog / "DrawerReportByOverallSatellite202612114.pdf",
                                                         translog / "SpotActionReport202612114.pdf"}));
     EXPECT_EQ(filesIn(platform::spoolFolder() / "Inkroller").size(), 2u);
+}
+
+// The end of day's PDFs in translog/ and a shift's reports in reports/ are the site group's to read
+// and nobody else's, even when the console runs with a umask of 000.
+TEST_F(ReportEngineTest, ReportsAreReadableByTheSiteGroupAloneWhateverTheUmask)
+{
+    const fs::path translog = db.homeFolder() / "translog";
+    fs::create_directories(translog);
+    db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('MAIN', 2)");
+    const mode_t saved = ::umask(0);
+    reports::ConsoleReportPrinting printing([] { return std::make_unique<reports::KenoReportEngine>(); },
+                                            [](const std::string &) {});
+    printing.PrintEndOfDayReports({"MAIN", "/r/", translog.string() + "/", "N", "20261211", 4});
+    printing.PrintShiftReports({"MAIN", "/r/", translog.string() + "/", "Y", "20261211", 4});
+    ::umask(saved);
+    std::vector<fs::path> written = filesIn(translog);
+    const std::vector<fs::path> shift = filesIn(db.homeFolder() / "reports");
+    EXPECT_FALSE(written.empty());
+    EXPECT_FALSE(shift.empty());
+    written.insert(written.end(), shift.begin(), shift.end());
+    for (const fs::path &file : written) {
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << file;
+    }
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+// The access rights of the files the system writes for its site: daily transaction files and their
+// PDFs, print jobs, reports, the servers' logs. The site's group (managers, the printer's driver)
+// reads them and nobody else, whatever the umask of the program that writes them.
+namespace platform {
+
+inline constexpr mode_t kSiteFileMode = 0640;
+
+// Opens a file of the site for writing with these open(2) flags (O_WRONLY or O_RDWR, O_APPEND,
+// O_TRUNC; O_CLOEXEC is added). A file it creates gets the site's rights outright; a file that is
+// there keeps the rights it has. The descriptor, or -1 with errno set.
+int openSiteFile(const std::string &path, int flags);
+
+// For a writer that writes through a stream: makes the file, when it is missing, as openSiteFile
+// does, so that the stream opened next finds the site's rights. False with errno set when it cannot.
+bool prepareSiteFile(const std::string &path);
+
+// Gives an open file the site's rights (a file the caller made some other way, such as mkstemp).
+bool giveSiteMode(int fd);
+
+} // namespace platform
