@@ -41,7 +41,7 @@ TEST(SpokewireProgram, IsStartedOnDemandAndRelaysForEveryCallerOfTheMachine)
     testsupport::TestReceiver board("127.0.0.2", 0);
     const int port = board.port();
     std::ofstream(db.homeFolder() / "BallBoard.ini")
-        << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
+        << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
     const std::filesystem::path runtime = db.homeFolder() / "run";
     std::filesystem::create_directories(runtime);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -75,7 +75,7 @@ TEST(SpokewireProgram, ReleasesAnObjectBeforeItsCallerGoesOn)
     testsupport::TestReceiver board("127.0.0.2", 0);
     const int port = board.port();
     std::ofstream(db.homeFolder() / "BallBoard.ini")
-        << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
+        << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
     const std::filesystem::path runtime = db.homeFolder() / "run";
     std::filesystem::create_directories(runtime);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -145,12 +145,13 @@ protected:
         std::filesystem::remove_all(m_root);
     }
 
-    // Writes the site's settings: its receivers' port and whatever more is given.
-    void writeSite(const std::string &name, int boardPort, const std::string &more = "")
+    // Writes the site's settings: its receivers' port, and whatever more is given for [Components].
+    void writeSite(const std::string &name, int boardPort, const std::string &moreComponents = "")
     {
         std::filesystem::create_directories(m_root / name);
         std::ofstream(m_root / name / "BallBoard.ini")
-            << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << boardPort << "\r\n" << more;
+            << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << boardPort
+            << "\r\n[Components]\r\nSiteKey=test-site-key\r\n" << moreComponents;
     }
     // Makes this process a caller of the site, as a program started with its KENO_HOME is.
     void useSite(const std::string &name)
@@ -306,7 +307,7 @@ TEST_F(RelaySites, EndsWithinTwoSecondsOfSigtermWithCallersConnected)
 TEST_F(RelaySites, EndsWhenNoCallerHeldItForItsIdleTimeAndStartsAgainOnDemand)
 {
     testsupport::TestReceiver board("127.0.0.2", 0);
-    writeSite("east", board.port(), "[Components]\r\nRelayIdleSeconds=1\r\n");
+    writeSite("east", board.port(), "RelayIdleSeconds=1\r\n");
     useSite("east");
     auto held = relayObject();
     const pid_t first = relayPid();

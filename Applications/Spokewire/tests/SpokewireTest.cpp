@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <regex>
 
 namespace {
 
@@ -32,6 +33,11 @@ Recordset receivers(const std::vector<Variant> &addresses)
     return Recordset({"IPADDRESS"}, rows);
 }
 
+std::string escaped(const std::string &text)
+{
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
 std::string loopback(int n)
 {
     return "127.0.0." + std::to_string(n);
@@ -41,7 +47,7 @@ class SpokewireTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::ofstream(m_db.homeFolder() / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\n";
+        std::ofstream(m_db.homeFolder() / "BallBoard.ini") << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\n";
         m_port = testsupport::freeTcpPort();
         spokewire::RelaySettings settings;
         settings.remotePort = m_port;
@@ -54,7 +60,7 @@ protected:
     int m_port = 0;
 };
 
-TEST_F(SpokewireTest, WritesEachTextEncipheredOnceWithALineFeedToEveryReceiver)
+TEST_F(SpokewireTest, WritesEachTextEncipheredAndSealedWithALineFeedToEveryReceiver)
 {
     TestReceiver a(loopback(2), m_port), b(loopback(3), m_port), c(loopback(4), m_port);
     spokewire::Spokewire relay;
@@ -63,11 +69,12 @@ TEST_F(SpokewireTest, WritesEachTextEncipheredOnceWithALineFeedToEveryReceiver)
     relay.SendData("BD;7;1;7,!");
 
     core::CryptAll cipher("CryptAll");
-    const std::string expectedBytes =
-        cipher.Encrypt("GS;2;~;~!", "47") + "\n" + cipher.Encrypt("BD;7;1;7,!", "47") + "\n";
+    // The proof line, then each text as the cipher gives it, a blank and its seal.
+    const std::regex expectedBytes("[0-9a-f]{64} [0-9a-f]{64}\n" + escaped(cipher.Encrypt("GS;2;~;~!", "47")) +
+                                   " [0-9a-f]{64}\n" + escaped(cipher.Encrypt("BD;7;1;7,!", "47")) + " [0-9a-f]{64}\n");
     for (TestReceiver *receiver : {&a, &b, &c}) {
         EXPECT_EQ(receiver->texts(2), (std::vector<std::string>{"GS;2;~;~!", "BD;7;1;7,!"}));
-        EXPECT_EQ(receiver->raw(), expectedBytes);
+        EXPECT_TRUE(std::regex_match(receiver->raw(), expectedBytes)) << receiver->raw();
     }
 }
 

@@ -206,7 +206,7 @@ TEST_F(BoardMessagesTest, KeyFramesGoToTheKenoBoardFourTimes)
 {
     testsupport::PseudoTerminal device;
     const auto boardAt = [this](const std::string &port) {
-        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\nBoardMessagePort=0\nLinkCipherKey=7\nWriterVexaPort=" << port << "\n";
+        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[Components]\nSiteKey=" << kSiteKey << "\n[General]\nBoardMessagePort=0\nLinkCipherKey=7\nWriterVexaPort=" << port << "\n";
     };
     boardAt(device.device());
     db.exec("UPDATE keno_terminal_config SET vexaBoard = 'Y'");
