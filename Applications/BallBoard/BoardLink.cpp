@@ -44,7 +44,7 @@ bool BoardLink::listen(quint16 port, const QString &address)
     return !given.isNull() && m_listener->listen(given, port);
 }
 
-quint16 BoardLink::port() const { return m_listener->serverPort(); }
+quint16 BoardLink::port() const { return m_listener->port(); }
 
 void BoardLink::closeListener() { m_listener->close(); }
 
