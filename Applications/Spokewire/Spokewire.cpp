@@ -378,6 +378,7 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kLookEvery{100};
+    static constexpr std::chrono::seconds kProofDeadline{5};
 
     void run()
     {
@@ -402,7 +403,15 @@ private:
                 socket.connectWaited = true; // a text never waits for a connection made again
                 socket.catchUpDue = !socket.catchUp.empty();
             }
-            if (socket.fd < 0 || !noticeConnected(socket))
+            if (socket.fd < 0)
+                continue;
+            // Whatever took the connection and never challenged it (no board of this site: the
+            // connection reached itself, or another program holds the port) is let go and tried again.
+            if (!(socket.link->ready()) && now - socket.lastAttempt >= kProofDeadline) {
+                closeSocket(socket);
+                continue;
+            }
+            if (!noticeConnected(socket))
                 continue;
             readReceiver(socket, g_settings);
             if (socket.fd >= 0 && socket.link->ready() && socket.catchUpDue)
