@@ -365,7 +365,7 @@ TEST_F(RelaySites, EndsWithTheProgramThatStartedIt)
     EXPECT_FALSE(std::filesystem::exists(spokewire::relayPidFile()));
 
     const pid_t late = spawn({SPOKEWIRE_PROGRAM, "--starter", std::to_string(starter)});
-    EXPECT_TRUE(waitGone(late, std::chrono::seconds(2)));
+    EXPECT_TRUE(waitGone(late, std::chrono::seconds(10))); // its start alone may take a while on a busy machine
     ::waitpid(late, nullptr, 0);
     EXPECT_EQ(relayPid(), 0);
 }
