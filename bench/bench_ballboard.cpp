@@ -51,7 +51,7 @@ void intake(benchmark::State &state, testsupport::Engine engine)
         return;
     }
     testsupport::TestDatabase db(engine);
-    std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\nLinkCipherKey=47\n";
+    std::ofstream(db.homeFolder() / "BallBoard.ini") << "[Components]\nSiteKey=test-site-key\n[General]\nLinkCipherKey=47\n";
     const int logged = benchsite::scaled(1000000);
     db.exec(benchsite::numbered(logged) + "INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) "
             "SELECT 'HOLE', 'RECEIVE', 'TM;01:23;~;~!', '12/12/2026 8:00:00 PM' FROM n");

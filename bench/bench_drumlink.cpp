@@ -42,7 +42,7 @@ struct Site {
         const std::filesystem::path home = db.homeFolder();
         std::filesystem::create_directories(home / "debug");
         std::filesystem::create_directories(home / "translog");
-        std::ofstream(home / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\n";
+        std::ofstream(home / "BallBoard.ini") << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\n";
         platform::setTickSourceForTests([] { return g_tick.load(); });
         platform::setSleeperForTests([](std::int64_t ms) { g_tick += std::max<std::int64_t>(ms, 1); });
         kenohost::registerServers();

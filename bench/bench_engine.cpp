@@ -44,7 +44,7 @@ struct Site {
     testsupport::TestDatabase db;
     explicit Site(testsupport::Engine engine) : db(engine)
     {
-        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\n";
+        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\n";
         platform::setTickSourceForTests([] { return g_tick.load(); });
         platform::setSleeperForTests([](std::int64_t ms) { g_tick += std::max<std::int64_t>(ms, 1); });
         platform::registerClass<NullPrint>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
@@ -125,7 +125,7 @@ void registerCloseGame()
 void BM_RelayFanOut(benchmark::State &state)
 {
     testsupport::TestDatabase db;
-    std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\n";
+    std::ofstream(db.homeFolder() / "BallBoard.ini") << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\n";
     const int port = testsupport::freeTcpPort();
     spokewire::RelaySettings settings;
     settings.remotePort = port;

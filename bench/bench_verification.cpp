@@ -119,7 +119,7 @@ std::unique_ptr<testsupport::TestDatabase> playingSite(testsupport::Engine engin
     std::filesystem::create_directories(home / "translog");
     std::filesystem::create_directories(home / "debug");
     std::filesystem::create_directories(home / "spool" / "Inkroller");
-    std::ofstream(home / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\n";
+    std::ofstream(home / "BallBoard.ini") << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\n";
     playingsite::seedLocation(*db);
     playingsite::seedEngineState(*db, kVerifiedGame, drawText(), 20, 1);
     return db;

@@ -173,6 +173,7 @@ DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::
             m_problem = "the site names no display program (Keno_Desktop_Config DisplayExe)";
             return;
         }
+        m_program = program;
         if (start(program))
             waitUntilListening();
     } catch (const std::exception &error) {
@@ -181,6 +182,28 @@ DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::
 }
 
 DisplayBoardProcess::~DisplayBoardProcess()
+{
+    end();
+    if (!m_folder.empty()) {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+}
+
+bool DisplayBoardProcess::restart()
+{
+    end();
+    return start(m_program);
+}
+
+long DisplayBoardProcess::receivedCount(const std::string &text) const
+{
+    return scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE TerminalLocation = ? AND Action = 'RECEIVE' AND Data = ?",
+                  {m_terminalLocation, text})
+        .integer();
+}
+
+void DisplayBoardProcess::end()
 {
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
@@ -192,10 +215,7 @@ DisplayBoardProcess::~DisplayBoardProcess()
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, &status, 0);
         }
-    }
-    if (!m_folder.empty()) {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
+        m_pid = -1;
     }
 }
 

@@ -62,12 +62,21 @@ public:
     // least expectedBalls balls in all, or, with none expected, until it shows no further ball
     // for two seconds; at most a minute either way.
     std::map<int, std::vector<int>> ballsShown(std::size_t expectedBalls = 0);
+    // How many texts the board logged as received with exactly this plain text.
+    long receivedCount(const std::string &text) const;
+
+    // Ends the board by SIGTERM, as its launcher does before starting it again, and starts it
+    // again in the same folder, without waiting for it to listen.
+    bool restart();
 
 private:
     bool start(const std::string &commandLine);
     bool waitUntilListening();
 
+    void end();
+
     std::filesystem::path m_folder; // the station's own folder
+    std::string m_program;
     std::string m_address;
     std::string m_terminalLocation;
     std::string m_problem;

@@ -22,6 +22,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <atomic>
 #include <ctime>
 #include <numeric>
@@ -222,6 +225,48 @@ TEST_F(DisplayBoardTest, TheLastGamesRepeatsAfterTheClearShowNothingUnderTheNext
         engine::g_oSocket->SendData("TM;04:5" + std::to_string(9 - repeat) + ";~;~!");
     }
     EXPECT_EQ(board->ballsShown(), (std::map<int, std::vector<int>>{{firstShown, balls}})) << board->output();
+}
+
+// A board ended (SIGTERM, as its launcher does before starting it again) and started again while
+// the console's clock runs: within a few seconds of its start it has the game's number and the
+// clock again, without the console connecting the boards afresh (the relay connects to it again
+// and catches it up).
+TEST_F(DisplayBoardTest, ABoardStartedAgainWhileTheClockRunsGetsTheGameAndTheClockAtOnce)
+{
+    const long game = m_engine->pubInsertBallDrawString(static_cast<std::int16_t>(std::stoi(m_terminal)), kLocation);
+    ASSERT_GT(game, 0);
+    clearBoardsFor(game);
+    const std::string announced = "GM;" + std::to_string(engine::displayedNumber(game, m_range)) + ";~;~!";
+    int second = 299;
+    const auto tick = [&] {
+        const std::string clock = "TM;0" + std::to_string(second / 60) + ":" + (second % 60 < 10 ? "0" : "") +
+                                  std::to_string(second % 60) + ";~;~!";
+        engine::g_oSocket->SendData(clock);
+        --second;
+        return clock;
+    };
+    tick();
+    const auto waitUntil = [](const std::function<bool()> &done, const std::function<void()> &meanwhile) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            meanwhile();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitUntil([&] { return board->receivedCount(announced) == 1; }, [] {})) << board->output();
+
+    ASSERT_TRUE(board->restart()) << board->problem();
+    const auto started = std::chrono::steady_clock::now();
+    std::string lastClock;
+    ASSERT_TRUE(waitUntil([&] { return board->receivedCount(announced) == 2; }, [&] { lastClock = tick(); }))
+        << board->output();
+    const auto caughtUp = std::chrono::steady_clock::now() - started;
+    // The clock comes with the game, and goes on.
+    ASSERT_TRUE(waitUntil([&] { return board->receivedCount(lastClock) == 1; }, [] {})) << board->output();
+    const std::string next = tick();
+    EXPECT_TRUE(waitUntil([&] { return board->receivedCount(next) == 1; }, [] {})) << board->output();
+    EXPECT_LT(caughtUp, std::chrono::seconds(10)) << "the board took so long to start and be caught up";
 }
 
 } // namespace

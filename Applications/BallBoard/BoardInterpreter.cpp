@@ -160,6 +160,11 @@ void BoardInterpreter::receive(const std::string &received, Road road)
     runWaitingTexts();
 }
 
+void BoardInterpreter::logRefused(const std::string &what)
+{
+    m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "REFUSED", what, nowText());
+}
+
 void BoardInterpreter::runWaitingTexts()
 {
     // Only once no ball is on show: a waiting text may be a ball itself, behind which the next wait.

@@ -66,6 +66,8 @@ public:
     // A text as it arrived, without its line feed. A socket text is deciphered first; one that does
     // not decipher is dropped before it is logged.
     void receive(const std::string &text, Road road);
+    // A row of KENO_SENT_DATA with the action "REFUSED": what the board's link turned away.
+    void logRefused(const std::string &what);
 
     BoardState state;
 

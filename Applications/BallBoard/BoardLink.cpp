@@ -4,8 +4,6 @@
 
 #include <QHostAddress>
 #include <QLocalSocket>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,14 +11,6 @@
 namespace ballboard {
 
 namespace {
-
-// The dotted IPv4 form of a peer, also when the listener gave it as an IPv4-mapped IPv6 address.
-std::string dotted(const QHostAddress &address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString().toStdString() : address.toString().toStdString();
-}
 
 bool sameUser(const QLocalSocket &socket)
 {
@@ -33,10 +23,14 @@ bool sameUser(const QLocalSocket &socket)
 
 } // namespace
 
-BoardLink::BoardLink(SenderCheck acceptSender, QObject *parent)
-    : QObject(parent), m_acceptSender(std::move(acceptSender)), m_listener(std::make_unique<QTcpServer>())
+BoardLink::BoardLink(SenderCheck acceptSender, std::optional<spokewire::LinkKey> key,
+                     spokewire::RefusalLog::Sink logRow, QObject *parent)
+    : QObject(parent)
+    , m_listener(std::make_unique<spokewire::BoardListener>(std::move(acceptSender), key, std::move(logRow)))
 {
-    connect(m_listener.get(), &QTcpServer::newConnection, this, &BoardLink::acceptPending);
+    connect(m_listener.get(), &spokewire::BoardListener::textsArrived, this,
+            [this](const std::vector<std::string> &texts) { queue(texts, Road::Socket); });
+    connect(m_listener.get(), &spokewire::BoardListener::connectionAccepted, this, &BoardLink::connectionAccepted);
 }
 
 BoardLink::~BoardLink() = default;
@@ -50,47 +44,13 @@ bool BoardLink::listen(quint16 port, const QString &address)
     return !given.isNull() && m_listener->listen(given, port);
 }
 
-quint16 BoardLink::port() const { return m_listener->serverPort(); }
+quint16 BoardLink::port() const { return m_listener->port(); }
 
 void BoardLink::closeListener() { m_listener->close(); }
 
 bool BoardLink::localLinkConnected() const
 {
     return m_localLink && m_localLink->state() == QLocalSocket::ConnectedState;
-}
-
-void BoardLink::acceptPending()
-{
-    while (QTcpSocket *peer = m_listener->nextPendingConnection()) {
-        const std::string address = dotted(peer->peerAddress());
-        if (!m_acceptSender(address)) {
-            logLine("board link: connection from " + address + " refused, not a station of this site");
-            peer->abort();
-            peer->deleteLater();
-            continue;
-        }
-        // The newest connection takes the slot; the one it replaces is closed, so its sender
-        // notices instead of writing into a connection nobody reads.
-        if (m_connection) {
-            m_connection->disconnect(this);
-            m_connection->abort();
-            m_connection->deleteLater();
-        }
-        m_connection = peer;
-        m_connectionSplitter = {};
-        connect(peer, &QTcpSocket::readyRead, this, &BoardLink::readConnection);
-        connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-        emit connectionAccepted();
-    }
-}
-
-void BoardLink::readConnection()
-{
-    if (!m_connection)
-        return;
-    const QByteArray bytes = m_connection->readAll();
-    queue(m_connectionSplitter.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
-          Road::Socket);
 }
 
 bool BoardLink::connectLocalLink(const QString &serverName)

@@ -3,10 +3,9 @@
 #include "BoardInterpreter.h"
 
 #include <Spokewire/BoardLink.h>
+#include <Spokewire/BoardListener.h>
 
 #include <QObject>
-#include <QPointer>
-#include <QTcpSocket>
 
 #include <deque>
 #include <functional>
@@ -15,12 +14,13 @@
 #include <utility>
 
 class QLocalSocket;
-class QTcpServer;
 
 namespace ballboard {
 
 // The board's two roads in: the listener (dsSocket1) and its one connection slot (dsSocket2) for
-// the relay's enciphered texts, and the local link to the writer on the same PC for plain ones.
+// the relay's enciphered texts, taken only over a connection proven to hold the site's key
+// (spokewire::BoardListener), and the local link to the writer of the same user on the same PC for
+// plain ones.
 // Texts come out one by one through textArrived, each with its road. They are handed out from a
 // queue outside the socket's read notice, so a text that arrives while an earlier one is still
 // being shown (the handlers let events run) is handed out at once, inside it.
@@ -31,7 +31,9 @@ public:
     // Whether a peer's dotted address may send board texts.
     using SenderCheck = std::function<bool(const std::string &address)>;
 
-    explicit BoardLink(SenderCheck acceptSender, QObject *parent = nullptr);
+    // key: the site's link key (none refuses every connection); logRow: where refusals are written.
+    BoardLink(SenderCheck acceptSender, std::optional<spokewire::LinkKey> key, spokewire::RefusalLog::Sink logRow,
+              QObject *parent = nullptr);
     ~BoardLink() override;
 
     // Starts listening on the port (all addresses unless one is given); false when it cannot.
@@ -43,7 +45,9 @@ public:
     // Shutdown: stops listening; the held connection goes with the object.
     void closeListener();
 
-    bool holdsConnection() const { return m_connection != nullptr; }
+    bool holdsConnection() const { return m_listener->holdsConnection(); }
+    int waitingConnections() const { return m_listener->waitingConnections(); }
+    long long refused() const { return m_listener->refused(); }
     bool localLinkConnected() const;
 
 signals:
@@ -52,16 +56,11 @@ signals:
     void connectionAccepted();
 
 private:
-    void acceptPending();
-    void readConnection();
     void readLocalLink();
     void queue(std::vector<std::string> texts, Road road);
     void handOut();
 
-    SenderCheck m_acceptSender;
-    std::unique_ptr<QTcpServer> m_listener;
-    QPointer<QTcpSocket> m_connection;
-    spokewire::BoardTextSplitter m_connectionSplitter;
+    std::unique_ptr<spokewire::BoardListener> m_listener;
     std::unique_ptr<QLocalSocket> m_localLink;
     spokewire::BoardTextSplitter m_localSplitter;
     std::deque<std::pair<std::string, Road>> m_waiting;

@@ -7,6 +7,7 @@
 #include "frmShowBall.h"
 
 #include <Spokewire/BoardLink.h>
+#include <Spokewire/LinkKey.h>
 #include <core/KenoHome.h>
 #include <core/LocalLink.h>
 #include <core/StationAddress.h>
@@ -137,8 +138,21 @@ bool frmKenoMain::Form_Load()
     } catch (const std::exception &error) {
         logLine(std::string("site senders not read, only this machine may send: ") + error.what());
     }
+    std::optional<spokewire::LinkKey> linkKey;
+    try {
+        linkKey = spokewire::siteLinkKey();
+    } catch (const std::exception &error) {
+        logLine(std::string("site key not read: ") + error.what());
+    }
+    if (!linkKey)
+        logLine("board link: BallBoard.ini names no SiteKey, board messages come by the local link only");
     link = std::make_unique<BoardLink>(
-        [senders](const std::string &address) { return spokewire::isSiteSender(address, senders); });
+        [senders](const std::string &address) { return spokewire::isSiteSender(address, senders); }, linkKey,
+        [this](const std::string &row) {
+            logLine("board link: " + row);
+            if (interpreter)
+                interpreter->logRefused(row);
+        });
     connect(link.get(), &BoardLink::textArrived, this, [this](const std::string &text, Road road) {
         if (interpreter)
             interpreter->receive(text, road);

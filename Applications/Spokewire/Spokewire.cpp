@@ -1,5 +1,8 @@
 #include <Spokewire/Spokewire.h>
 
+#include <Spokewire/LinkKey.h>
+#include <Spokewire/LinkSender.h>
+
 #include <core/CryptAll.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
@@ -19,14 +22,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <syslog.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace spokewire {
 
@@ -80,9 +89,23 @@ bool readSettingsIfChanged()
 struct PooledSocket {
     int fd = -1;
     bool connected = false;
-    // The first write after a connect waits for it; later ones only look. A receiver that is switched
-    // off (its connection neither made nor refused) then costs the draw one wait, not one per message.
+    // The first write after a connect waits for it and for the receiver's challenge; later ones only
+    // look. A receiver that is switched off (its connection neither made nor refused) then costs
+    // the draw one wait, not one per message.
     bool connectWaited = false;
+    // Where the socket points, from ConnectAll until DisconnectAll: a connection that is lost or
+    // refused is made again (a board started again), at most once every reconnectWaitMs.
+    std::optional<sockaddr_storage> address;
+    socklen_t addressLength = 0;
+    std::chrono::steady_clock::time_point lastAttempt{};
+    // The sending end of the current connection: nothing is written before the receiver's
+    // challenge has been answered.
+    std::optional<LinkSender> link;
+    // What a board needs to show the game at once when it comes back: the last text of each kind
+    // (its code) sent since ConnectAll, in the order they went, enciphered. A connection made again
+    // gets them before anything else.
+    std::vector<std::pair<std::string, std::string>> catchUp;
+    bool catchUpDue = false;
 };
 
 PooledSocket g_pool[kPoolSize];
@@ -94,9 +117,50 @@ void closeSocket(PooledSocket &socket)
     socket.fd = -1;
     socket.connected = false;
     socket.connectWaited = false;
+    socket.link.reset();
 }
 
-// Starts a connection without waiting for it; false when the entry names no address.
+// DisconnectAll: the socket points nowhere any more and is not connected again.
+void forgetSocket(PooledSocket &socket)
+{
+    closeSocket(socket);
+    socket.address.reset();
+    socket.catchUp.clear();
+    socket.catchUpDue = false;
+}
+
+// Starts a connection to the socket's address without waiting for it. Refused at once (nobody
+// listens): the socket stays unconnected, its writes are passed over, and it is tried again later.
+void connectSocket(PooledSocket &socket)
+{
+    closeSocket(socket);
+    socket.lastAttempt = std::chrono::steady_clock::now();
+    if (!socket.address)
+        return;
+    std::optional<LinkKey> key;
+    try {
+        key = siteLinkKey();
+    } catch (const std::exception &) {
+    }
+    if (!key) {
+        syslog(LOG_ERR, "Spokewire: BallBoard.ini names no SiteKey; no receiver takes board messages without it");
+        return;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&*socket.address), socket.addressLength) != 0 &&
+        errno != EINPROGRESS) {
+        ::close(fd);
+        return;
+    }
+    socket.fd = fd;
+    socket.link.emplace(*key);
+}
+
+// Points the socket at a receiver and starts its connection; false when the entry names no address.
 bool startConnection(PooledSocket &socket, const std::string &entry, int port)
 {
     sockaddr_storage address{};
@@ -120,27 +184,20 @@ bool startConnection(PooledSocket &socket, const std::string &entry, int port)
         freeaddrinfo(found);
         reinterpret_cast<sockaddr_in *>(&address)->sin_port = htons(static_cast<std::uint16_t>(port));
     }
-    // A socket still pointed at an earlier receiver is let go first, so nothing leaks.
-    closeSocket(socket);
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 && errno != EINPROGRESS) {
-        // Refused at once (nobody listens): the socket stays unconnected; its writes are passed over.
-        ::close(fd);
-        return true;
-    }
-    socket.fd = fd;
+    // A socket still pointed at an earlier receiver is let go first, so nothing leaks; what the
+    // earlier receivers were told is no catch-up for this one.
+    forgetSocket(socket);
+    socket.address = address;
+    socket.addressLength = length;
+    connectSocket(socket);
     return true;
 }
 
 // Waits in short slices, so that a relay that is ending stops waiting at once.
-bool waitWritable(int fd, int timeoutMs)
+bool waitFor(int fd, short events, int timeoutMs)
 {
     constexpr int kSliceMs = 50;
-    pollfd entry{fd, POLLOUT, 0};
+    pollfd entry{fd, events, 0};
     for (int waited = 0;;) {
         if (g_abandoned)
             timeoutMs = 0;
@@ -149,46 +206,25 @@ bool waitWritable(int fd, int timeoutMs)
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready != 0)
-            return ready == 1 && (entry.revents & POLLOUT) && !(entry.revents & (POLLERR | POLLHUP | POLLNVAL));
+            return ready == 1 && (entry.revents & events) && !(entry.revents & (POLLERR | POLLNVAL));
         waited += slice;
         if (waited >= timeoutMs)
             return false;
     }
 }
 
-bool ensureConnected(PooledSocket &socket, int waitMs)
+bool waitWritable(int fd, int timeoutMs)
 {
-    if (socket.fd < 0)
-        return false;
-    if (socket.connected)
-        return true;
-    const int wait = socket.connectWaited ? 0 : waitMs;
-    socket.connectWaited = true;
-    if (!waitWritable(socket.fd, wait)) {
-        // Still connecting, or refused: this text is missed; a refused socket is let go.
-        pollfd entry{socket.fd, POLLOUT, 0};
-        if (::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLERR | POLLHUP)))
-            closeSocket(socket);
-        return false;
-    }
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
-        closeSocket(socket);
-        return false;
-    }
-    socket.connected = true;
-    return true;
+    pollfd entry{fd, POLLOUT, 0};
+    return waitFor(fd, POLLOUT, timeoutMs) && ::poll(&entry, 1, 0) == 1 && !(entry.revents & POLLHUP);
 }
 
-// Writes the whole text. A receiver that takes nothing for sendWaitMs is let go, so that one stuck
-// board cannot hold up the ball draw; a lost connection is let go too.
-void writeAll(PooledSocket &socket, const std::string &bytes, const RelaySettings &settings)
+// Writes the whole of the bytes. A receiver that takes nothing for sendWaitMs is let go, so that
+// one stuck board cannot hold up the ball draw; a lost connection is let go too.
+void writeBytes(PooledSocket &socket, const std::string &bytes, const RelaySettings &settings)
 {
-    if (!ensureConnected(socket, settings.connectWaitMs))
-        return;
     std::size_t sent = 0;
-    while (sent < bytes.size()) {
+    while (socket.fd >= 0 && sent < bytes.size()) {
         const ssize_t n = ::send(socket.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
@@ -199,9 +235,197 @@ void writeAll(PooledSocket &socket, const std::string &bytes, const RelaySetting
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(socket.fd, settings.sendWaitMs))
             continue;
         closeSocket(socket);
-        return;
     }
 }
+
+// Notices, without waiting, a connection made or refused; false while it is still being made.
+bool noticeConnected(PooledSocket &socket)
+{
+    if (socket.connected)
+        return true;
+    pollfd entry{socket.fd, POLLOUT, 0};
+    if (::poll(&entry, 1, 0) != 1)
+        return false;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if ((entry.revents & (POLLERR | POLLHUP)) || getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 ||
+        error != 0) {
+        closeSocket(socket);
+        return false;
+    }
+    socket.connected = true;
+    return true;
+}
+
+// Reads what the receiver wrote, without waiting: its challenge is answered; a receiver that has
+// closed (a board that ended) lets its socket go at once, rather than after a lost text.
+void readReceiver(PooledSocket &socket, const RelaySettings &settings)
+{
+    char buffer[512];
+    while (socket.fd >= 0) {
+        const ssize_t n = ::recv(socket.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            closeSocket(socket);
+            return;
+        }
+        if (socket.link->ready())
+            continue; // a receiver says nothing more; whatever it says is passed over
+        const auto answer = socket.link->take(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (socket.link->failed()) {
+            closeSocket(socket);
+            return;
+        }
+        if (answer)
+            writeBytes(socket, *answer, settings);
+    }
+}
+
+void sendCatchUp(PooledSocket &socket, const RelaySettings &settings)
+{
+    socket.catchUpDue = false;
+    for (const auto &[code, text] : socket.catchUp)
+        if (socket.fd >= 0)
+            writeBytes(socket, socket.link->seal(text), settings);
+}
+
+// Moves the connection on: made, challenge answered, catch-up sent. Waits up to waitMs for all of
+// it (the first write after a connect), else only looks.
+bool ensureReady(PooledSocket &socket, int waitMs, const RelaySettings &settings)
+{
+    if (socket.fd < 0)
+        return false;
+    const int wait = socket.connectWaited ? 0 : waitMs;
+    socket.connectWaited = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+    const auto left = [&deadline] {
+        return static_cast<int>(std::max<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count(),
+            0));
+    };
+    if (!socket.connected) {
+        waitWritable(socket.fd, wait);
+        if (!noticeConnected(socket))
+            return false; // still connecting, or refused: this text is missed
+    }
+    for (;;) {
+        readReceiver(socket, settings);
+        if (socket.fd < 0)
+            return false;
+        if (socket.link->ready())
+            break;
+        const int remaining = left();
+        if (remaining <= 0 || !waitFor(socket.fd, POLLIN, remaining)) {
+            readReceiver(socket, settings);
+            if (socket.fd < 0 || !socket.link->ready())
+                return false;
+            break;
+        }
+    }
+    if (socket.catchUpDue)
+        sendCatchUp(socket, settings);
+    return socket.fd >= 0;
+}
+
+void writeAll(PooledSocket &socket, const std::string &text, const RelaySettings &settings)
+{
+    if (ensureReady(socket, settings.connectWaitMs, settings))
+        writeBytes(socket, socket.link->seal(text), settings);
+}
+
+// The code of a board text: what comes before its first field or its end.
+std::string codeOf(const std::string &text)
+{
+    return text.substr(0, text.find_first_of(";!"));
+}
+
+void remember(PooledSocket &socket, const std::string &code, const std::string &enciphered)
+{
+    std::erase_if(socket.catchUp, [&code](const auto &entry) { return entry.first == code; });
+    socket.catchUp.emplace_back(code, enciphered);
+}
+
+// Between calls the relay keeps its connections by itself: it answers a receiver's challenge as
+// soon as it comes (a receiver closes a connection that has not proved itself within a second),
+// notices a receiver that ended, and connects again to one that comes back, which then gets the
+// catch-up texts at once. It never waits on a call that holds the relay.
+class LinkKeeper {
+public:
+    ~LinkKeeper() { stop(); }
+
+    void start()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_thread.joinable())
+            return;
+        m_stopping = false;
+        m_thread = std::thread([this] { run(); });
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+            m_thread.join();
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kLookEvery{100};
+    static constexpr std::chrono::seconds kProofDeadline{5};
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, kLookEvery, [this] { return m_stopping; })) {
+            lock.unlock();
+            keep();
+            lock.lock();
+        }
+    }
+
+    static void keep()
+    {
+        std::unique_lock relay(g_relayMutex, std::try_to_lock);
+        if (!relay.owns_lock() || g_abandoned)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        for (auto &socket : g_pool) {
+            if (socket.fd < 0 && socket.address &&
+                now - socket.lastAttempt >= std::chrono::milliseconds(g_settings.reconnectWaitMs)) {
+                connectSocket(socket);
+                socket.connectWaited = true; // a text never waits for a connection made again
+                socket.catchUpDue = !socket.catchUp.empty();
+            }
+            if (socket.fd < 0)
+                continue;
+            // Whatever took the connection and never challenged it (no board of this site: the
+            // connection reached itself, or another program holds the port) is let go and tried again.
+            if (!(socket.link->ready()) && now - socket.lastAttempt >= kProofDeadline) {
+                closeSocket(socket);
+                continue;
+            }
+            if (!noticeConnected(socket))
+                continue;
+            readReceiver(socket, g_settings);
+            if (socket.fd >= 0 && socket.link->ready() && socket.catchUpDue)
+                sendCatchUp(socket, g_settings);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+LinkKeeper g_keeper;
 
 } // namespace
 
@@ -271,11 +495,13 @@ void Spokewire::SendData(const std::string &pstrData)
     } catch (...) {
         return; // nothing can be sent that the receivers could read
     }
-    // The line feed is outside the cipher's alphabet: receivers split the stream there.
-    enciphered += '\n';
+    const std::string code = codeOf(pstrData);
     const int count = m_socketCount;
-    for (int i = 0; i < count && i < kPoolSize; ++i)
+    for (int i = 0; i < count && i < kPoolSize; ++i) {
         writeAll(g_pool[i], enciphered, g_settings);
+        // After the write: a catch-up sent ahead of it must not carry it twice.
+        remember(g_pool[i], code, enciphered);
+    }
 }
 
 void Spokewire::ConnectAll(const platform::Recordset &pRs)
@@ -285,6 +511,7 @@ void Spokewire::ConnectAll(const platform::Recordset &pRs)
     m_socketCount = static_cast<std::int16_t>(pRs.RecordCount());
     const auto &rows = pRs.rows();
     const std::size_t from = pRs.eof() ? rows.size() : static_cast<std::size_t>(pRs.AbsolutePosition());
+    g_keeper.start();
     for (std::size_t row = from, i = 0; row < rows.size(); ++row, ++i) {
         if (i >= static_cast<std::size_t>(kPoolSize) || rows[row].empty())
             return;
@@ -301,7 +528,7 @@ void Spokewire::DisconnectAll()
 {
     std::lock_guard lock(g_relayMutex);
     for (int i = 0; i < m_socketCount && i < kPoolSize; ++i)
-        closeSocket(g_pool[i]);
+        forgetSocket(g_pool[i]);
 }
 
 void registerSpokewire()
@@ -315,14 +542,16 @@ void registerSpokewire()
 void useSpokewireProgram(const std::string &programPath)
 {
     platform::setLocalServerDirectory(relayFolder().string());
-    platform::registerLocalServer("SpokewireHost.Spokewire", programPath);
+    // The relay this program starts ends with it (see the relay program's --starter).
+    platform::registerLocalServer("SpokewireHost.Spokewire", programPath, {"--starter", std::to_string(::getpid())});
 }
 
 void closePool()
 {
+    g_keeper.stop();
     std::lock_guard lock(g_relayMutex);
     for (auto &socket : g_pool)
-        closeSocket(socket);
+        forgetSocket(socket);
 }
 
 } // namespace spokewire

@@ -17,6 +17,7 @@ struct RelaySettings {
     int remotePort = 2700;          // the receivers' board-message port
     int connectWaitMs = 1000;       // how long a first write waits for a connection still being made
     int sendWaitMs = 2000;          // how long a write waits for a receiver that reads nothing
+    int reconnectWaitMs = 1000;     // how often a lost or refused connection is tried again
     std::chrono::seconds idleTimeout{600}; // the relay program ends when no caller held it this long
 };
 void setRelaySettings(const RelaySettings &settings);
@@ -52,12 +53,14 @@ public:
     Spokewire(const Spokewire &) = delete;
     Spokewire &operator=(const Spokewire &) = delete;
 
-    // Enciphers the text once under LinkCipherKey and writes it, followed by a line feed, to each
-    // receiver of this object's last ConnectAll. A receiver that cannot take it misses it.
+    // Enciphers the text once under LinkCipherKey and writes it, sealed for each connection
+    // (LinkSender), to each receiver of this object's last ConnectAll. A receiver that cannot take
+    // it misses it; one that comes back later gets the last text of each kind at once.
     void SendData(const std::string &pstrData);
     // Points sockets 0, 1, ... at the receivers named by the first column of each row (a dotted
     // address when it starts with a digit, else a host name) and starts their connections. The
     // first row that cannot have a socket (the 31st, an empty or unknown address) ends the set-up.
+    // From then on a connection that is lost or refused is made again, until DisconnectAll.
     void ConnectAll(const platform::Recordset &pRs);
     void DisconnectAll();
 
@@ -70,10 +73,10 @@ void registerSpokewire();
 
 // Makes CreateObject("SpokewireHost.Spokewire") on this machine reach the relay program of this
 // site (relayFolder) at programPath, started when none runs, as every caller outside the relay
-// program does.
+// program does. A relay this process starts ends when this process ends.
 void useSpokewireProgram(const std::string &programPath);
 
-// Closes every socket of the pool (the end of the relay process, and tests).
+// Closes every socket of the pool, for good (the end of the relay process, and tests).
 void closePool();
 
 } // namespace spokewire

@@ -1,7 +1,9 @@
 // The socket relay program: serves SpokewireHost.Spokewire to the callers of its site on this
 // machine. The component layer starts it when the first caller finds none running; a second start
 // leaves at once. It ends on SIGTERM, SIGINT or SIGHUP within two seconds whatever its callers are
-// doing, and by itself once no caller has held it for the idle time of its settings.
+// doing, by itself once no caller has held it for the idle time of its settings, and, started with
+// --starter PID, when the process that started it ends (a component host stopped by hand, where no
+// service manager ends the relay with it).
 #include <Spokewire/Spokewire.h>
 
 #include <core/KenoHome.h>
@@ -14,13 +16,16 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -40,8 +45,9 @@ constexpr int kSettingsCheckMs = 1000;
 // involves (stopping the server, waking its loop) is not safe in a signal handler.
 class EndingWatch {
 public:
-    EndingWatch(platform::LocalServer &server, const sigset_t &signals, std::filesystem::path pidFile)
-        : m_server(&server), m_pidFile(std::move(pidFile))
+    // starterFd: a process descriptor that turns readable when the starter ends; -1: none.
+    EndingWatch(platform::LocalServer &server, const sigset_t &signals, std::filesystem::path pidFile, int starterFd)
+        : m_server(&server), m_pidFile(std::move(pidFile)), m_starterFd(starterFd)
     {
         m_signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
         // Without one the signals keep their default action, which ends the relay at once, rather
@@ -74,13 +80,13 @@ private:
     void watch()
     {
         for (;;) {
-            pollfd fds[] = {{m_doneFd, POLLIN, 0}, {m_signalFd, POLLIN, 0}};
-            const int ready = ::poll(fds, 2, kSettingsCheckMs);
+            pollfd fds[] = {{m_doneFd, POLLIN, 0}, {m_signalFd, POLLIN, 0}, {m_starterFd, POLLIN, 0}};
+            const int ready = ::poll(fds, 3, kSettingsCheckMs);
             if (ready < 0 && errno != EINTR)
                 return;
             if (fds[0].revents & POLLIN)
                 return;
-            if (fds[1].revents & POLLIN) {
+            if ((fds[1].revents & POLLIN) || (fds[2].revents & POLLIN)) {
                 end();
                 return;
             }
@@ -114,6 +120,7 @@ private:
     std::mutex m_serverMutex;
     platform::LocalServer *m_server; // null once released
     std::filesystem::path m_pidFile;
+    int m_starterFd = -1;
     int m_signalFd = -1;
     int m_doneFd = -1;
     std::thread m_thread;
@@ -130,10 +137,34 @@ bool writePidFile(const std::filesystem::path &path)
     return ::close(fd) == 0 && written;
 }
 
+// A descriptor of the starter's process, which turns readable when it ends; -1 without --starter.
+// Exits when the arguments are wrong, and when the starter has already ended.
+int starterDescriptor(int argc, char **argv)
+{
+    if (argc == 1)
+        return -1;
+    char *end = nullptr;
+    const long pid = argc == 3 && std::string(argv[1]) == "--starter" ? std::strtol(argv[2], &end, 10) : 0;
+    if (pid <= 0 || !end || *end != '\0') {
+        std::fprintf(stderr, "usage: Spokewire [--starter PID]\n");
+        std::exit(2);
+    }
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (fd < 0 && errno == ESRCH)
+        std::exit(0); // its starter is gone: nobody is left to serve
+    if (fd < 0) {
+        std::fprintf(stderr, "Spokewire: cannot watch process %ld: %s\n", pid, std::strerror(errno));
+        std::exit(1);
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const int starterFd = starterDescriptor(argc, argv);
     platform::prepareRuntimeFolder();
     // Blocked before any thread starts, so every thread inherits the mask and only the watch
     // takes them.
@@ -166,7 +197,7 @@ int main()
     }
     server->setIdleTimeout(spokewire::idleTimeout());
     {
-        EndingWatch watch(*server, ending, pidFile);
+        EndingWatch watch(*server, ending, pidFile, starterFd);
         server->run();
         watch.releaseServer();
         spokewire::abandonWaits();

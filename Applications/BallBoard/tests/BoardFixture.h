@@ -45,7 +45,7 @@ protected:
     // The station's address and the link key always; further lines as given (sections included).
     void writeIni(const std::string &more)
     {
-        std::ofstream(core::iniFile()) << "[General]\nStationAddress=" << kAddress << "\nLinkCipherKey=47\n" << more;
+        std::ofstream(core::iniFile()) << "[Components]\nSiteKey=test-site-key\n[General]\nStationAddress=" << kAddress << "\nLinkCipherKey=47\n" << more;
     }
 
     void addStation(const std::string &address, const std::string &location, const std::string &hostName = "")

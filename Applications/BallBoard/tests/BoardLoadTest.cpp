@@ -12,11 +12,16 @@
 #include <liveness/Liveness.h>
 #include <vb/Conversions.h>
 
+#include <Spokewire/LinkSender.h>
+#include <Spokewire/RefusalLog.h>
+#include <Spokewire/tests/TestSender.h>
+
 #include <QRandomGenerator>
 #include <QTcpSocket>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -31,20 +36,18 @@
 namespace {
 
 using ballboard::frmKenoMain;
+using testsupport::TestSender;
 
 class BoardLoadTest : public BoardFormFixture {
 protected:
-    std::unique_ptr<QTcpSocket> connectRelay()
+    // The relay, proven under the site's key.
+    std::unique_ptr<TestSender> connectRelay()
     {
-        auto relay = std::make_unique<QTcpSocket>();
-        relay->connectToHost("127.0.0.1", static_cast<quint16>(port));
-        EXPECT_TRUE(relay->waitForConnected(2000));
+        auto relay = std::make_unique<TestSender>(static_cast<quint16>(port), "test-site-key");
+        EXPECT_TRUE(relay->prove());
         return relay;
     }
-    static QByteArray enciphered(const std::string &text)
-    {
-        return QByteArray::fromStdString(core::CryptAll("CryptAll").Encrypt(text, "47") + "\n");
-    }
+    static std::string enciphered(const std::string &text) { return core::CryptAll("CryptAll").Encrypt(text, "47"); }
     long loggedTexts() { return vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'RECEIVE'")); }
     std::vector<std::string> loggedData()
     {
@@ -105,15 +108,15 @@ TEST_F(BoardLoadTest, ThreeThousandTextsAreEachLoggedOnceAndTheBoardEndsAsTheySa
     long halfway = 0;
     // Written in bursts of fifty, a second's worth each, without waiting for the balls to open.
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        relay->write(enciphered(texts[i]));
+        relay->socket().write(QByteArray::fromStdString(relay->seal(enciphered(texts[i]))));
         if (i % 50 == 49) {
-            relay->flush();
+            relay->socket().flush();
             QCoreApplication::processEvents();
         }
         if (i == texts.size() / 2)
             halfway = residentKiB();
     }
-    relay->flush();
+    relay->socket().flush();
     ASSERT_TRUE(waitFor([&] { return loggedTexts() == 3000 && form.lblClosed->text() == "Results"; }, 120000))
         << loggedTexts();
     std::vector<std::string> sent = texts;
@@ -133,14 +136,16 @@ TEST_F(BoardLoadTest, ThreeThousandTextsAreEachLoggedOnceAndTheBoardEndsAsTheySa
     EXPECT_LT(residentKiB() - halfway, 16 * 1024);
 }
 
+// Junk inside the relay's own connection (lines without a good seal, runs without a line feed):
+// nothing of it reaches the board or its log of received texts, and however many lines come, the
+// log gets a bounded number of rows for them.
 TEST_F(BoardLoadTest, AMegabyteOfJunkFromAnAcceptedPeerChangesNothingOnTheBoard)
 {
     frmKenoMain form;
     ASSERT_TRUE(form.Form_Load());
     auto relay = connectRelay();
-    relay->write(enciphered("GM;7;~;~!GS;2;~;~!"));
-    relay->write(enciphered("BD;35;1;35!"));
-    relay->flush();
+    relay->send(enciphered("GM;7;~;~!GS;2;~;~!"));
+    relay->send(enciphered("BD;35;1;35!"));
     ASSERT_TRUE(waitFor([&] { return form.interpreter->state.g_intBallsDrawn == 1 && !form.showBall->isVisible(); }));
     const long before = loggedTexts();
 
@@ -159,12 +164,10 @@ TEST_F(BoardLoadTest, AMegabyteOfJunkFromAnAcceptedPeerChangesNothingOnTheBoard)
             if (lineFeeds)
                 junk += '\n';
         }
-        relay->write(junk);
+        relay->socket().write(junk);
         relay->write("\n");
-        relay->flush();
         // A text after the junk is still read: everything before it has been dealt with.
-        relay->write(enciphered("SM;1;~;~!"));
-        relay->flush();
+        relay->send(enciphered("SM;1;~;~!"));
         ASSERT_TRUE(waitFor([&] {
             return vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Data = 'SM;1;~;~!'")) == (lineFeeds ? 1 : 2);
         }, 30000));
@@ -177,37 +180,51 @@ TEST_F(BoardLoadTest, AMegabyteOfJunkFromAnAcceptedPeerChangesNothingOnTheBoard)
         EXPECT_TRUE(boxes.empty());
         EXPECT_TRUE(script.texts().empty());
     }
-    // The runs without a line feed never reached the log; the lines with one did, as any text does.
-    EXPECT_GT(loggedTexts(), before + 2);
+    EXPECT_EQ(loggedTexts(), before + 2);
+    EXPECT_GT(form.link->refused(), 30);
+    const long refusedRows = vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'REFUSED'"));
+    EXPECT_GT(refusedRows, 0);
+    EXPECT_LE(refusedRows, spokewire::RefusalLog::kRowsPerMinute);
 }
 
 TEST_F(BoardLoadTest, ARelayKilledInTheMiddleOfATextLosesOnlyThatText)
 {
     frmKenoMain form;
     ASSERT_TRUE(form.Form_Load());
-    const QByteArray whole = enciphered("GM;12;~;~!GS;1;~;~!");
-    // The relay: a process of its own that sends the first bytes of a text, says so, and is killed.
-    const QByteArray killedText = enciphered("GM;99;~;~!");
-    const QByteArray partial = killedText.left(6);
+    // The relay: a connection proven here, then handed to a process of its own that sends the
+    // first bytes of a text, says so, and is killed.
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in board{};
+    board.sin_family = AF_INET;
+    board.sin_port = htons(static_cast<std::uint16_t>(port));
+    board.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr *>(&board), sizeof board), 0);
+    spokewire::LinkSender link(spokewire::linkKeyOf("test-site-key"));
+    std::optional<std::string> proof;
+    ASSERT_TRUE(waitFor([&] {
+        char challenge[256];
+        const ssize_t n = ::recv(socket, challenge, sizeof challenge, MSG_DONTWAIT);
+        if (n > 0)
+            proof = link.take(std::string_view(challenge, static_cast<std::size_t>(n)));
+        return proof.has_value();
+    }));
+    ASSERT_EQ(::send(socket, proof->data(), proof->size(), 0), static_cast<ssize_t>(proof->size()));
+    const std::string killedText = link.seal(enciphered("GM;99;~;~!"));
+    const std::string partial = killedText.substr(0, 6);
     int sent[2];
     ASSERT_EQ(pipe(sent), 0);
     const pid_t relay = fork();
     ASSERT_GE(relay, 0);
     if (relay == 0) {
         // Only calls that are safe after a fork of a threaded process.
-        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in board{};
-        board.sin_family = AF_INET;
-        board.sin_port = htons(static_cast<std::uint16_t>(port));
-        board.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(socket, reinterpret_cast<sockaddr *>(&board), sizeof board) != 0 ||
-            ::send(socket, partial.constData(), static_cast<std::size_t>(partial.size()), 0) != partial.size())
+        if (::send(socket, partial.data(), partial.size(), 0) != static_cast<ssize_t>(partial.size()))
             _exit(1);
         const char done = 1;
         [[maybe_unused]] const ssize_t told = ::write(sent[1], &done, 1);
         for (;;)
             pause();
     }
+    ::close(socket);
     ::close(sent[1]);
     pollfd told{sent[0], POLLIN, 0};
     ASSERT_EQ(poll(&told, 1, 10000), 1);
@@ -219,9 +236,8 @@ TEST_F(BoardLoadTest, ARelayKilledInTheMiddleOfATextLosesOnlyThatText)
     EXPECT_TRUE(WIFSIGNALED(status));
 
     auto next = connectRelay();
-    next->write(killedText.mid(6)); // the rest of the killed relay's text deciphers to nothing the board knows
-    next->write(whole);
-    next->flush();
+    next->write(killedText.substr(6)); // the rest of the killed relay's text is no text of the new connection
+    next->send(enciphered("GM;12;~;~!GS;1;~;~!"));
     ASSERT_TRUE(waitFor([&] { return form.lblGame->text() == "Game 12"; }));
     EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Data LIKE 'GM;99%'")), 0);
     EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Data = 'GM;12;~;~!GS;1;~;~!'")), 1);

@@ -20,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTcpSocket>
+
+#include <Spokewire/tests/TestSender.h>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -232,11 +234,9 @@ TEST_F(frmKenoMainTest, TheCKeyEndsTheBoardWholeEveryTime)
         auto form = std::make_unique<frmKenoMain>();
         ASSERT_TRUE(form->Form_Load());
         form->show();
-        QTcpSocket relay;
-        relay.connectToHost("127.0.0.1", static_cast<quint16>(port));
-        ASSERT_TRUE(relay.waitForConnected(2000));
-        relay.write(QByteArray::fromStdString(cipher.Encrypt("GM;" + std::to_string(run) + ";~;~!", "47") + "\n"));
-        relay.flush();
+        testsupport::TestSender relay(static_cast<quint16>(port), "test-site-key");
+        ASSERT_TRUE(relay.prove());
+        relay.send(cipher.Encrypt("GM;" + std::to_string(run) + ";~;~!", "47"));
         ASSERT_TRUE(waitFor([&] {
             return vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'RECEIVE'")) == run;
         }));
@@ -253,13 +253,11 @@ TEST_F(frmKenoMainTest, TheBoardFollowsTextsFromTheRelayAndShutsDownInOrder)
 {
     frmKenoMain form;
     ASSERT_TRUE(form.Form_Load());
-    QTcpSocket relay;
-    relay.connectToHost("127.0.0.1", static_cast<quint16>(port));
-    ASSERT_TRUE(relay.waitForConnected(2000));
+    testsupport::TestSender relay(static_cast<quint16>(port), "test-site-key");
+    ASSERT_TRUE(relay.prove());
     core::CryptAll cipher("CryptAll");
     for (const char *text : {"GM;17;~;~!", "GS;2;~;~!", "BD;35;1;35!", "NR;44;2;35,44!"})
-        relay.write(QByteArray::fromStdString(cipher.Encrypt(text, "47") + "\n"));
-    relay.flush();
+        relay.send(cipher.Encrypt(text, "47"));
     ASSERT_TRUE(waitFor([&] { return form.noRead->isVisible(); }));
     EXPECT_EQ(form.lblGame->text(), "Game 17");
     EXPECT_EQ(form.lblClosed->text(), "Closed");

@@ -2,8 +2,6 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <sys/socket.h>
 #include <syslog.h>
@@ -11,14 +9,6 @@
 
 namespace writer {
 namespace {
-
-// The dotted IPv4 form of a peer, also when the listener gave it as an IPv4-mapped IPv6 address.
-std::string dotted(const QHostAddress &address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString().toStdString() : address.toString().toStdString();
-}
 
 bool ofThisUser(const QLocalSocket &socket)
 {
@@ -30,59 +20,26 @@ bool ofThisUser(const QLocalSocket &socket)
 
 } // namespace
 
-BoardMessagePort::BoardMessagePort(SenderCheck acceptSender, QObject *parent)
+BoardMessagePort::BoardMessagePort(SenderCheck acceptSender, std::optional<spokewire::LinkKey> key, QObject *parent)
     : QObject(parent)
-    , m_acceptSender(std::move(acceptSender))
-    , m_listener(std::make_unique<QTcpServer>())
+    , m_listener(std::make_unique<spokewire::BoardListener>(std::move(acceptSender), key, [](const std::string &row) {
+        syslog(LOG_WARNING, "writer board messages: %s", row.c_str());
+    }))
 {
-    connect(m_listener.get(), &QTcpServer::newConnection, this, &BoardMessagePort::acceptPending);
+    connect(m_listener.get(), &spokewire::BoardListener::textsArrived, this, [this](const std::vector<std::string> &texts) {
+        for (const auto &text : texts)
+            m_waiting.push_back(text);
+        QMetaObject::invokeMethod(this, &BoardMessagePort::handOut, Qt::QueuedConnection);
+    });
 }
 
 BoardMessagePort::~BoardMessagePort() = default;
 
 bool BoardMessagePort::listen(quint16 port, const QHostAddress &address) { return m_listener->listen(address, port); }
 
-quint16 BoardMessagePort::port() const { return m_listener->serverPort(); }
+quint16 BoardMessagePort::port() const { return m_listener->port(); }
 
 QString BoardMessagePort::errorString() const { return m_listener->errorString(); }
-
-void BoardMessagePort::acceptPending()
-{
-    while (QTcpSocket *peer = m_listener->nextPendingConnection()) {
-        const std::string address = dotted(peer->peerAddress());
-        if (!m_acceptSender(address)) {
-            syslog(LOG_WARNING, "writer board messages: connection from %s refused, not a sender of this site",
-                   address.c_str());
-            peer->abort();
-            peer->deleteLater();
-            continue;
-        }
-        // The relay reconnects for a new game or a restarted console: the newest connection is
-        // served, and the one it replaces is closed so its sender notices.
-        if (m_connection) {
-            m_connection->disconnect(this);
-            m_connection->abort();
-            m_connection->deleteLater();
-        }
-        m_connection = peer;
-        m_splitter = {};
-        connect(peer, &QTcpSocket::readyRead, this, &BoardMessagePort::readConnection);
-        connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-    }
-}
-
-void BoardMessagePort::readConnection()
-{
-    if (!m_connection)
-        return;
-    const QByteArray bytes = m_connection->readAll();
-    auto texts = m_splitter.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (texts.empty())
-        return;
-    for (auto &text : texts)
-        m_waiting.push_back(std::move(text));
-    QMetaObject::invokeMethod(this, &BoardMessagePort::handOut, Qt::QueuedConnection);
-}
 
 void BoardMessagePort::handOut()
 {

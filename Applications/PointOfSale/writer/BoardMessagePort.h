@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Spokewire/BoardLink.h>
+#include <Spokewire/BoardListener.h>
 
 #include <QHostAddress>
 #include <QObject>
@@ -11,43 +11,41 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLocalServer;
-class QTcpServer;
 
 namespace writer {
 
 // The writer's listener for relayed board messages (dsSocket1) and its one connection slot
-// (dsSocket2): only a site sender is accepted, the newest connection replaces the held one, and
-// each whole text comes out through textArrived as received (enciphered). Texts are handed out
+// (dsSocket2): only a site sender that proves it holds the site's key is served
+// (spokewire::BoardListener), and each good text comes out through textArrived as received
+// (enciphered). Refusals go to the system log, a bounded number a minute. Texts are handed out
 // from a queue outside the socket's read notice, so one that arrives while a handler waits (a
 // message box, a pause) is handed out inside it, in order.
 class BoardMessagePort : public QObject {
     Q_OBJECT
 public:
-    using SenderCheck = std::function<bool(const std::string &address)>;
+    using SenderCheck = spokewire::BoardListener::SenderCheck;
 
-    explicit BoardMessagePort(SenderCheck acceptSender, QObject *parent = nullptr);
+    // key: the site's link key (none refuses every connection).
+    BoardMessagePort(SenderCheck acceptSender, std::optional<spokewire::LinkKey> key, QObject *parent = nullptr);
     ~BoardMessagePort() override;
 
     bool listen(quint16 port, const QHostAddress &address = QHostAddress::Any);
     quint16 port() const;
     QString errorString() const;
-    bool holdsConnection() const { return m_connection != nullptr; }
+    bool holdsConnection() const { return m_listener->holdsConnection(); }
+    long long refused() const { return m_listener->refused(); }
 
 signals:
     void textArrived(const std::string &text);
 
 private:
-    void acceptPending();
-    void readConnection();
     void handOut();
 
-    SenderCheck m_acceptSender;
-    std::unique_ptr<QTcpServer> m_listener;
-    QPointer<QTcpSocket> m_connection;
-    spokewire::BoardTextSplitter m_splitter;
+    std::unique_ptr<spokewire::BoardListener> m_listener;
     std::deque<std::string> m_waiting;
 };
 

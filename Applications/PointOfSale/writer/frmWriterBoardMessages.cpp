@@ -35,9 +35,14 @@ namespace writer {
 void frmWriter::startBoardMessages()
 {
     if (!m_boardPort) {
-        m_boardPort = new BoardMessagePort([senders = spokewire::siteSenderAddresses()](const std::string &address) {
-            return spokewire::isSiteSender(address, senders);
-        }, this);
+        const auto linkKey = spokewire::siteLinkKey();
+        if (!linkKey)
+            syslog(LOG_ERR, "writer board messages: BallBoard.ini names no SiteKey, no board message is taken");
+        m_boardPort = new BoardMessagePort(
+            [senders = spokewire::siteSenderAddresses()](const std::string &address) {
+                return spokewire::isSiteSender(address, senders);
+            },
+            linkKey, this);
         connect(m_boardPort, &BoardMessagePort::textArrived, this, &frmWriter::dsSocket2_Receive);
         // The address of the station's own row, where the relays connect: a PC that holds another
         // receiver of the site's board messages gives each its own address.

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+extern char **environ;
+
 namespace {
 
 // The relay program is started by the first CreateObject of the machine, keeps its objects across
@@ -41,7 +45,7 @@ TEST(SpokewireProgram, IsStartedOnDemandAndRelaysForEveryCallerOfTheMachine)
     testsupport::TestReceiver board("127.0.0.2", 0);
     const int port = board.port();
     std::ofstream(db.homeFolder() / "BallBoard.ini")
-        << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
+        << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
     const std::filesystem::path runtime = db.homeFolder() / "run";
     std::filesystem::create_directories(runtime);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -75,7 +79,7 @@ TEST(SpokewireProgram, ReleasesAnObjectBeforeItsCallerGoesOn)
     testsupport::TestReceiver board("127.0.0.2", 0);
     const int port = board.port();
     std::ofstream(db.homeFolder() / "BallBoard.ini")
-        << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
+        << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << port << "\r\n";
     const std::filesystem::path runtime = db.homeFolder() / "run";
     std::filesystem::create_directories(runtime);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -145,12 +149,13 @@ protected:
         std::filesystem::remove_all(m_root);
     }
 
-    // Writes the site's settings: its receivers' port and whatever more is given.
-    void writeSite(const std::string &name, int boardPort, const std::string &more = "")
+    // Writes the site's settings: its receivers' port, and whatever more is given for [Components].
+    void writeSite(const std::string &name, int boardPort, const std::string &moreComponents = "")
     {
         std::filesystem::create_directories(m_root / name);
         std::ofstream(m_root / name / "BallBoard.ini")
-            << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << boardPort << "\r\n" << more;
+            << "[General]\r\nLinkCipherKey=47\r\nBoardMessagePort=" << boardPort
+            << "\r\n[Components]\r\nSiteKey=test-site-key\r\n" << moreComponents;
     }
     // Makes this process a caller of the site, as a program started with its KENO_HOME is.
     void useSite(const std::string &name)
@@ -306,7 +311,7 @@ TEST_F(RelaySites, EndsWithinTwoSecondsOfSigtermWithCallersConnected)
 TEST_F(RelaySites, EndsWhenNoCallerHeldItForItsIdleTimeAndStartsAgainOnDemand)
 {
     testsupport::TestReceiver board("127.0.0.2", 0);
-    writeSite("east", board.port(), "[Components]\r\nRelayIdleSeconds=1\r\n");
+    writeSite("east", board.port(), "RelayIdleSeconds=1\r\n");
     useSite("east");
     auto held = relayObject();
     const pid_t first = relayPid();
@@ -322,6 +327,47 @@ TEST_F(RelaySites, EndsWhenNoCallerHeldItForItsIdleTimeAndStartsAgainOnDemand)
     again->call("ConnectAll", {receivers("127.0.0.2")});
     again->call("SendData", {"GS;3;~;~!"});
     EXPECT_EQ(board.texts(1), std::vector<std::string>{"GS;3;~;~!"});
+}
+
+// Without a service manager (an embedded site, kenohost run by hand) nothing else ends the relay
+// with the program that started it: the relay watches its starter and ends with it, however it
+// ends, and one started for a starter already gone does not stay. (Every caller that starts the
+// relay through CreateObject names itself as the starter.)
+TEST_F(RelaySites, EndsWithTheProgramThatStartedIt)
+{
+    writeSite("east", 1);
+    useSite("east");
+    const auto spawn = [](std::vector<std::string> words) {
+        std::vector<char *> argv;
+        for (auto &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0) << words[0];
+        return pid;
+    };
+    const pid_t starter = spawn({"/bin/sleep", "60"});
+    const pid_t relay = spawn({SPOKEWIRE_PROGRAM, "--starter", std::to_string(starter)});
+    m_started.push_back(relay);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (relayPid() != relay && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(relayPid(), relay);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(gone(relay));
+
+    ::kill(starter, SIGKILL);
+    ::waitpid(starter, nullptr, 0);
+    EXPECT_TRUE(waitGone(relay, std::chrono::seconds(2)));
+    int status = -1;
+    ::waitpid(relay, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(std::filesystem::exists(spokewire::relayPidFile()));
+
+    const pid_t late = spawn({SPOKEWIRE_PROGRAM, "--starter", std::to_string(starter)});
+    EXPECT_TRUE(waitGone(late, std::chrono::seconds(10))); // its start alone may take a while on a busy machine
+    ::waitpid(late, nullptr, 0);
+    EXPECT_EQ(relayPid(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <Spokewire/Spokewire.h>
 
 #include <Spokewire/BoardLink.h>
+#include <Spokewire/RefusalLog.h>
 #include <Spokewire/tests/TestReceiver.h>
 
 #include <core/CryptAll.h>
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <thread>
 
 namespace {
 
@@ -32,6 +35,11 @@ Recordset receivers(const std::vector<Variant> &addresses)
     return Recordset({"IPADDRESS"}, rows);
 }
 
+std::string escaped(const std::string &text)
+{
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
 std::string loopback(int n)
 {
     return "127.0.0." + std::to_string(n);
@@ -41,7 +49,7 @@ class SpokewireTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::ofstream(m_db.homeFolder() / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\n";
+        std::ofstream(m_db.homeFolder() / "BallBoard.ini") << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\n";
         m_port = testsupport::freeTcpPort();
         spokewire::RelaySettings settings;
         settings.remotePort = m_port;
@@ -54,7 +62,7 @@ protected:
     int m_port = 0;
 };
 
-TEST_F(SpokewireTest, WritesEachTextEncipheredOnceWithALineFeedToEveryReceiver)
+TEST_F(SpokewireTest, WritesEachTextEncipheredAndSealedWithALineFeedToEveryReceiver)
 {
     TestReceiver a(loopback(2), m_port), b(loopback(3), m_port), c(loopback(4), m_port);
     spokewire::Spokewire relay;
@@ -63,11 +71,12 @@ TEST_F(SpokewireTest, WritesEachTextEncipheredOnceWithALineFeedToEveryReceiver)
     relay.SendData("BD;7;1;7,!");
 
     core::CryptAll cipher("CryptAll");
-    const std::string expectedBytes =
-        cipher.Encrypt("GS;2;~;~!", "47") + "\n" + cipher.Encrypt("BD;7;1;7,!", "47") + "\n";
+    // The proof line, then each text as the cipher gives it, a blank and its seal.
+    const std::regex expectedBytes("[0-9a-f]{64} [0-9a-f]{64}\n" + escaped(cipher.Encrypt("GS;2;~;~!", "47")) +
+                                   " [0-9a-f]{64}\n" + escaped(cipher.Encrypt("BD;7;1;7,!", "47")) + " [0-9a-f]{64}\n");
     for (TestReceiver *receiver : {&a, &b, &c}) {
         EXPECT_EQ(receiver->texts(2), (std::vector<std::string>{"GS;2;~;~!", "BD;7;1;7,!"}));
-        EXPECT_EQ(receiver->raw(), expectedBytes);
+        EXPECT_TRUE(std::regex_match(receiver->raw(), expectedBytes)) << receiver->raw();
     }
 }
 
@@ -195,6 +204,58 @@ TEST(BoardTextSplitter, GivesWholeTextsWhateverTheReadsCut)
                 texts.push_back(text);
         EXPECT_EQ(texts, c.texts);
     }
+}
+
+// A board ended and started again while the console's clock runs: the relay connects to it again
+// by itself within a few seconds, with no call of its caller, and the board gets at once the last
+// text of each kind that went out since ConnectAll (the game, the last balls, the clock), in the
+// order they went, and then what follows. After DisconnectAll nothing is connected again.
+TEST_F(SpokewireTest, ABoardThatComesBackIsConnectedAgainAndCaughtUpAtOnce)
+{
+    auto board = std::make_unique<TestReceiver>(loopback(2), m_port);
+    spokewire::Spokewire relay;
+    relay.ConnectAll(receivers({"127.0.0.2"}));
+    const std::vector<std::string> sent{"GM;7;~;~!", "LB;~;20;5,9,1!", "TM;04:59;~;~!", "PG;1;~;~!", "TM;04:58;~;~!"};
+    for (const auto &text : sent)
+        relay.SendData(text);
+    ASSERT_EQ(board->texts(sent.size()), sent);
+
+    board.reset(); // ended
+    relay.SendData("TM;04:57;~;~!"); // missed while it is away
+    const auto back = std::chrono::steady_clock::now();
+    board = std::make_unique<TestReceiver>(loopback(2), m_port);
+    const std::vector<std::string> caughtUp{"GM;7;~;~!", "LB;~;20;5,9,1!", "PG;1;~;~!", "TM;04:57;~;~!"};
+    EXPECT_EQ(board->texts(caughtUp.size(), std::chrono::seconds(5)), caughtUp);
+    EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::seconds(3));
+    relay.SendData("TM;04:56;~;~!");
+    EXPECT_EQ(board->texts(caughtUp.size() + 1).back(), "TM;04:56;~;~!");
+    EXPECT_EQ(board->connections(), 1);
+
+    relay.DisconnectAll();
+    board.reset();
+    board = std::make_unique<TestReceiver>(loopback(2), m_port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(board->connections(), 0);
+}
+
+// However much a stranger sends, the log gets at most its rows a minute; the first row of a later
+// minute says how many went unwritten.
+TEST(RefusalLog, WritesABoundedNumberOfRowsAMinute)
+{
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    std::vector<std::string> rows;
+    spokewire::RefusalLog log([&](const std::string &row) { rows.push_back(row); }, [&] { return now; });
+    for (int i = 0; i < 2000; ++i)
+        log.refuse("a text without a good seal from 127.0.0.9");
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(spokewire::RefusalLog::kRowsPerMinute));
+    EXPECT_EQ(log.refused(), 2000);
+    now += std::chrono::seconds(59);
+    log.refuse("a connection that sent no proof");
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(spokewire::RefusalLog::kRowsPerMinute));
+    now += std::chrono::seconds(2);
+    log.refuse("a connection that sent no proof");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(spokewire::RefusalLog::kRowsPerMinute) + 1);
+    EXPECT_EQ(rows.back(), "refused a connection that sent no proof (2002 refused since start, 1991 of them not written)");
 }
 
 TEST_F(SpokewireTest, ReceiversAcceptMasterStationsServerHostsAndThisMachine)

@@ -1,9 +1,11 @@
 #pragma once
 
 // A display board as the tests see one: listens on an address of 127/8, accepts board-message
-// connections from site senders only, splits what it reads at line feeds and deciphers each text.
+// connections from site senders only, challenges each (under the site key of the test's
+// BallBoard.ini, read when the connection comes), and deciphers each text of good seal.
 
 #include <Spokewire/BoardLink.h>
+#include <Spokewire/LinkReceiver.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -67,12 +70,13 @@ public:
     }
     int refusedConnections() const { return m_refused; }
     int connections() const { return m_connections; }
+    int refusedTexts() const { return m_refusedTexts; }
 
 private:
     int m_port = 0;
     struct Peer {
         int fd;
-        spokewire::BoardTextSplitter splitter;
+        std::optional<spokewire::LinkReceiver> link;
     };
 
     void run()
@@ -90,8 +94,11 @@ private:
                 const int fd = ::accept4(m_listener, reinterpret_cast<sockaddr *>(&from), &size, SOCK_CLOEXEC);
                 char text[INET_ADDRSTRLEN] = {};
                 inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-                if (fd >= 0 && (m_accepted.empty() || spokewire::isSiteSender(text, m_accepted))) {
-                    peers.push_back({fd, {}});
+                const auto key = spokewire::siteLinkKey();
+                if (fd >= 0 && key && (m_accepted.empty() || spokewire::isSiteSender(text, m_accepted))) {
+                    peers.push_back({fd, spokewire::LinkReceiver(*key)});
+                    const std::string challenge = peers.back().link->challenge();
+                    [[maybe_unused]] const ssize_t written = ::write(fd, challenge.data(), challenge.size());
                     ++m_connections;
                 } else if (fd >= 0) {
                     ::close(fd);
@@ -111,8 +118,14 @@ private:
                 }
                 std::lock_guard lock(m_mutex);
                 m_raw.append(buffer, static_cast<std::size_t>(n));
-                for (const auto &text : peer.splitter.feed(std::string_view(buffer, static_cast<std::size_t>(n))))
+                const auto intake = peer.link->take(std::string_view(buffer, static_cast<std::size_t>(n)));
+                for (const auto &text : intake.texts)
                     m_texts.push_back(spokewire::decipherBoardText(text));
+                m_refusedTexts += static_cast<int>(intake.refused.size());
+                if (peer.link->state() == spokewire::LinkReceiver::State::Failed) {
+                    ::close(peer.fd);
+                    peer.fd = -1;
+                }
                 m_changed.notify_all();
             }
             std::erase_if(peers, [](const Peer &peer) { return peer.fd < 0; });
@@ -127,6 +140,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_refused{0};
     std::atomic<int> m_connections{0};
+    std::atomic<int> m_refusedTexts{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::string> m_texts;

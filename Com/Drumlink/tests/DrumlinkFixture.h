@@ -48,7 +48,7 @@ protected:
         namespace fs = std::filesystem;
         const fs::path home = m_db.homeFolder();
         testsupport::beginSitePrinting(home);
-        std::ofstream(home / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\nDebugPath=" << (home / "debug").string()
+        std::ofstream(home / "BallBoard.ini") << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\nDebugPath=" << (home / "debug").string()
                                               << "/\r\n";
         platform::setTickSourceForTests([this] { return m_tick.load(); });
         platform::setSleeperForTests([this](std::int64_t ms) {

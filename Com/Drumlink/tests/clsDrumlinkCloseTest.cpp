@@ -268,12 +268,12 @@ TEST_F(DrumlinkTest, TheCloseLogLivesInTheDebugFolderAndAMissingFolderFailsTheCl
     openGame(40);
     m_db.exec("DELETE FROM keno_ball_draw");
     // Without DebugPath the site's debug/ folder holds it.
-    std::ofstream(m_db.homeFolder() / "BallBoard.ini", std::ios::trunc) << "[General]\r\nLinkCipherKey=47\r\n";
+    std::ofstream(m_db.homeFolder() / "BallBoard.ini", std::ios::trunc) << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\n";
     EXPECT_EQ(close(), codes::close::GameRowNotOne);
     EXPECT_EQ(debugFile(), "Record count for game in keno_ball_draw table was = 0.\r\n");
 
     std::ofstream(m_db.homeFolder() / "BallBoard.ini", std::ios::trunc)
-        << "[General]\r\nLinkCipherKey=47\r\nDebugPath=" << (m_db.homeFolder() / "no-such-folder").string() << "/\r\n";
+        << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\nDebugPath=" << (m_db.homeFolder() / "no-such-folder").string() << "/\r\n";
     m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL)");
     const Raised raised = raisedBy([] { close(); });
     EXPECT_EQ(raised.number, 76);

@@ -54,7 +54,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::ofstream(m_db.homeFolder() / "BallBoard.ini") << "[General]\r\nLinkCipherKey=47\r\n";
+        std::ofstream(m_db.homeFolder() / "BallBoard.ini") << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nLinkCipherKey=47\r\n";
         // Waits measure themselves on the tick: a wait advances it instead of sleeping.
         platform::setTickSourceForTests([this] { return m_tick.load(); });
         platform::setSleeperForTests([this](std::int64_t ms) {

@@ -13,6 +13,8 @@
 #include <core/modINIRdWr.h>
 #include <testsupport/PseudoTerminal.h>
 
+#include <Spokewire/tests/TestSender.h>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,8 +106,8 @@ TEST_F(BoardMessagesTest, EachCodeDoesItsPartAndOnlyTheFirstMessageCounts)
     }
 }
 
-// The relay's stream: enciphered texts ending in a line feed, cut and joined anyhow by the network,
-// each handled once and in order; a second relay takes over from the first.
+// The relay's stream: enciphered texts, each sealed and ending in a line feed, cut and joined anyhow
+// by the network, each handled once and in order; a second relay that proves itself takes over.
 TEST_F(BoardMessagesTest, RelayedTextsAreHandledWholeAndInOrderFromTheNewestRelay)
 {
     core::g_strStandalone = "N";
@@ -120,17 +122,14 @@ TEST_F(BoardMessagesTest, RelayedTextsAreHandledWholeAndInOrderFromTheNewestRela
     ASSERT_TRUE(board.waitForConnected(2000));
     ASSERT_TRUE(within([&] { return writer.localLink()->clients() == 1; }));
 
-    QTcpSocket relay;
-    relay.connectToHost("127.0.0.1", writer.boardMessagePort()->port());
-    ASSERT_TRUE(relay.waitForConnected(2000));
-    const std::string first = enciphered("TM;04:59;~;~!") + "\n";
-    const std::string second = enciphered("TM;04:58;~;~!") + "\n";
-    const std::string third = enciphered("TM;04:57;~;~!") + "\n";
-    relay.write(QByteArray::fromStdString(first.substr(0, 5)));
-    relay.flush();
+    testsupport::TestSender relay(writer.boardMessagePort()->port(), kSiteKey);
+    ASSERT_TRUE(relay.prove());
+    const std::string first = relay.seal(enciphered("TM;04:59;~;~!"));
+    const std::string second = relay.seal(enciphered("TM;04:58;~;~!"));
+    const std::string third = relay.seal(enciphered("TM;04:57;~;~!"));
+    relay.write(first.substr(0, 5));
     ASSERT_TRUE(within([&] { return writer.boardMessagePort()->holdsConnection(); }));
-    relay.write(QByteArray::fromStdString(first.substr(5) + second + third));
-    relay.flush();
+    relay.write(first.substr(5) + second + third);
     ASSERT_TRUE(within([&] { return clocks.size() == 3; }));
     EXPECT_EQ(clocks, (std::vector<std::string>{"04:59", "04:58", "04:57"}));
     EXPECT_TRUE(ui.texts().empty());
@@ -138,15 +137,42 @@ TEST_F(BoardMessagesTest, RelayedTextsAreHandledWholeAndInOrderFromTheNewestRela
     EXPECT_TRUE(within([&] { return (shown += board.readAll()).endsWith("TM;04:57;~;~!\n"); })) << shown.toStdString();
     EXPECT_EQ(shown, "TM;04:59;~;~!\nTM;04:58;~;~!\nTM;04:57;~;~!\n");
 
-    QTcpSocket newer;
-    newer.connectToHost("127.0.0.1", writer.boardMessagePort()->port());
-    ASSERT_TRUE(newer.waitForConnected(2000));
-    ASSERT_TRUE(within([&] { return relay.state() == QAbstractSocket::UnconnectedState; }));
-    relay.write(QByteArray::fromStdString(enciphered("TM;01:00;~;~!") + "\n"));
-    newer.write(QByteArray::fromStdString(enciphered("TM;02:00;~;~!") + "\n"));
-    newer.flush();
+    testsupport::TestSender newer(writer.boardMessagePort()->port(), kSiteKey);
+    ASSERT_TRUE(newer.prove());
+    ASSERT_TRUE(within([&] { return relay.socket().state() == QAbstractSocket::UnconnectedState; }));
+    relay.send(enciphered("TM;01:00;~;~!"));
+    newer.send(enciphered("TM;02:00;~;~!"));
     ASSERT_TRUE(within([&] { return clocks.size() == 4; }));
     EXPECT_EQ(clocks.back(), "02:00");
+}
+
+// A local program without the site's key neither cuts the relay's connection nor sets the clock:
+// its connection, silent or sending texts the cipher could have made, is closed within a second,
+// and a text taken off the relay's connection is no good on it or played back on the relay's own.
+TEST_F(BoardMessagesTest, AStrangerNeitherCutsTheRelayNorSetsTheClock)
+{
+    core::g_strStandalone = "N";
+    writer::frmWriter writer;
+    load(writer);
+    testsupport::TestSender relay(writer.boardMessagePort()->port(), kSiteKey);
+    ASSERT_TRUE(relay.prove());
+    const std::string captured = relay.seal(enciphered("TM;04:59;~;~!"));
+    relay.write(captured);
+    ASSERT_TRUE(within([&] { return writer.lblClock->text() == "04:59"; }));
+
+    testsupport::TestSender silent(writer.boardMessagePort()->port(), kSiteKey);
+    testsupport::TestSender talking(writer.boardMessagePort()->port(), kSiteKey);
+    talking.write(enciphered("TM;00:01;~;~!") + "\n" + captured);
+    relay.write(captured);
+    ASSERT_TRUE(within([&] {
+        return silent.socket().state() == QAbstractSocket::UnconnectedState &&
+               talking.socket().state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(writer.lblClock->text(), "04:59");
+    EXPECT_TRUE(writer.boardMessagePort()->holdsConnection());
+    relay.send(enciphered("TM;04:58;~;~!"));
+    ASSERT_TRUE(within([&] { return writer.lblClock->text() == "04:58"; }));
+    EXPECT_EQ(writer.boardMessagePort()->refused(), 3);
 }
 
 // The listener takes the address of the station's own row, where the relays connect, so that a
@@ -232,7 +258,7 @@ TEST_F(BoardMessagesTest, KeyFramesGoToTheKenoBoardFourTimes)
 {
     testsupport::PseudoTerminal device;
     const auto boardAt = [this](const std::string &port) {
-        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\nBoardMessagePort=0\nLinkCipherKey=7\nWriterVexaPort=" << port << "\n";
+        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[Components]\nSiteKey=" << kSiteKey << "\n[General]\nBoardMessagePort=0\nLinkCipherKey=7\nWriterVexaPort=" << port << "\n";
     };
     boardAt(device.device());
     db.exec("UPDATE keno_terminal_config SET vexaBoard = 'Y'");
