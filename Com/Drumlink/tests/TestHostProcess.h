@@ -4,6 +4,7 @@
 // registers them, the pay calculation's stand-in and the relay), serving the site of this process's
 // KENO_HOME with a key of its own, which this process calls it with from then on.
 
+#include <testsupport/SiteTls.h>
 #include <component/CreateObject.h>
 
 #include <testsupport/ServerProcess.h>
@@ -27,6 +28,7 @@ public:
         m_server = "127.0.0.1:" + (port.empty() ? std::string("0") : port);
         platform::ComponentSettings client;
         client.siteKey = siteKey;
+        testsupport::useSiteTls(client);
         platform::setComponentSettings(client);
     }
 

@@ -2,6 +2,7 @@
 // process and in a component host killed in the middle of a burst of calls.
 #include "RowWriter.h"
 
+#include <testsupport/SiteTls.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <testsupport/Patience.h>
@@ -86,6 +87,7 @@ TEST(ComponentDatabase, AHostKilledDuringABurstLeavesNoCallHalfWritten)
     ASSERT_NE(port, 0);
     platform::ComponentSettings settings;
     settings.siteKey = key;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     const std::string server = "127.0.0.1:" + std::to_string(port);
 
