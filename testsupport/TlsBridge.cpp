@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -104,6 +105,10 @@ int tlsBridge(int connected, const std::string &authorityFile, const std::string
     };
     if (!context)
         return fail();
+    // The handshake's last flight and the first request go out in writes of their own: without
+    // this each connection would wait for a delayed acknowledgement.
+    const int noDelay = 1;
+    ::setsockopt(connected, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     ssl = SSL_new(context);
     if (!ssl || SSL_set_fd(ssl, connected) != 1 || SSL_set1_host(ssl, serverName.c_str()) != 1 ||
         SSL_connect(ssl) != 1 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)

@@ -61,6 +61,10 @@ void makeKeyFolder(const fs::path &home, SetupTrail &trail)
         trail.made(folder);
     else if (errno != EEXIST)
         throw SetupError("cannot create the folder " + folder.string());
+    // The server's alone, even in a site folder the stations' group shares (whose set-group-id
+    // bit a new folder would take over).
+    if (::chmod(folder.c_str(), 0700) != 0)
+        throw SetupError("cannot close the folder " + folder.string());
 }
 
 // The site's authority as the folder has it, or a new one written there.

@@ -238,11 +238,13 @@ public:
     std::list<Session *>::iterator byPeerEntry;  // in keylessByPeer
     std::chrono::steady_clock::time_point admitted;
 
-    // Whether the caller has spoken: its head has begun to arrive, or its bytes wait to be read,
-    // unlike a caller that holds its connection idle, before or after its handshake.
+    // Whether the caller has spoken: its handshake is under way, its head has begun to arrive, or
+    // its bytes wait to be read, unlike a caller that holds its connection idle, before or after
+    // its handshake. A station makes its handshake and sends its call at once; one that stalls in
+    // either meets the key's deadline.
     bool speaking() const
     {
-        if (m_heard)
+        if (m_inHandshake || m_heard)
             return true;
         beast::error_code ec;
         return m_socket.is_open() && m_socket.available(ec) > 0 && !ec;
@@ -349,8 +351,10 @@ private:
     // the key. A caller that speaks plain HTTP, or does not finish, is closed without a word.
     void handshake(std::function<void()> then)
     {
+        m_inHandshake = true;
         m_stream.async_handshake(asio::ssl::stream_base::server,
                                  [self = shared_from_this(), then = std::move(then)](beast::error_code ec) {
+                                     self->m_inHandshake = false;
                                      if (self->m_givenUp)
                                          return; // being told so
                                      if (ec) {
@@ -560,6 +564,7 @@ private:
     bool m_keyShown = false;
     bool m_givenUp = false;
     bool m_heard = false; // the first bytes of a request have come
+    bool m_inHandshake = false;
     bool m_secured = false; // the handshake is through
     std::string m_peer;
     std::string m_refusal;

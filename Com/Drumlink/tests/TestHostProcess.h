@@ -4,10 +4,10 @@
 // registers them, the pay calculation's stand-in and the relay), serving the site of this process's
 // KENO_HOME with a key of its own, which this process calls it with from then on.
 
-#include <testsupport/SiteTls.h>
 #include <component/CreateObject.h>
 
 #include <testsupport/ServerProcess.h>
+#include <testsupport/SiteTls.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,7 @@ public:
 private:
     static Options options(const std::string &siteKey, const std::string &calculationHold)
     {
+        testsupport::siteTls(); // made before the host starts, which serves with them
         Options options;
         options.output = Output::Stdout;
         options.environment.emplace_back("KENO_TEST_SITE_KEY", siteKey);

@@ -41,6 +41,7 @@ int portOf(testsupport::ServerProcess &host)
 // The test host program serves with the key it is given and says its port on stdout.
 testsupport::ServerProcess::Options withKey(const std::string &key)
 {
+    testsupport::siteTls(); // made before the host starts, which serves with them
     testsupport::ServerProcess::Options options;
     options.arguments = {key};
     options.output = testsupport::ServerProcess::Output::Stdout;

@@ -275,6 +275,7 @@ protected:
         httplib::SSLClient client("127.0.0.1", m_port);
         client.set_ca_cert_path(testsupport::siteTls().authority);
         client.enable_server_certificate_verification(true);
+        client.set_tcp_nodelay(true);
         httplib::Headers headers;
         if (!key.empty())
             headers.emplace("X-Keno-Key", key);
@@ -875,7 +876,10 @@ TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections
     EXPECT_EQ(givenUp("127.0.12.2"), 3);
     EXPECT_EQ(givenUp("127.0.12.3"), 1);
     EXPECT_EQ(givenUp("127.0.12.4"), 1);
-    EXPECT_EQ(lines.size(), 5u);
+    std::string all;
+    for (const auto &line : lines)
+        all += line + "\n";
+    EXPECT_EQ(lines.size(), 5u) << all;
 }
 
 // A station's connections are counted apart from those that have not shown the key, so that
@@ -964,13 +968,17 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
         options.idleTimeout = std::chrono::milliseconds(3000);
     });
     enum class Outcome { ClosedAtTheKeysDeadline, Answered, AnsweredAndKept };
+    // The start of a ClientHello whose rest never comes.
+    const std::string halfAHello("\x16\x03\x01\x00\xc8\x01\x00\x00\xc4\x03\x03", 11);
     const struct {
         const char *name;
         std::string opening;
         std::string later; // sent once the key's deadline has passed
         Outcome outcome;
+        bool overTls = true;
     } cases[] = {
-        {"says nothing", "", "", Outcome::ClosedAtTheKeysDeadline},
+        {"says nothing", "", "", Outcome::ClosedAtTheKeysDeadline, false},
+        {"a handshake that never ends", halfAHello, "", Outcome::ClosedAtTheKeysDeadline, false},
         {"a head that never ends", "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\n", "", Outcome::ClosedAtTheKeysDeadline},
         {"the key in time, the body after the key's deadline", keyedHead(kEchoBody.size()), kEchoBody,
          Outcome::Answered},
@@ -978,8 +986,7 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        // One that says nothing does not begin a handshake either.
-        const int fd = c.opening.empty() ? connectFrom("127.0.12.2", m_port) : connectTlsFrom("127.0.12.2", m_port);
+        const int fd = c.overTls ? connectTlsFrom("127.0.12.2", m_port) : connectFrom("127.0.12.2", m_port);
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(sendAll(fd, c.opening));
         switch (c.outcome) {
@@ -998,9 +1005,9 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
         }
         ::close(fd);
     }
-    const auto lines = logOf(2);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "closed a connection from 127.0.12.2: no key within 300 ms"), 2);
-    EXPECT_EQ(lines.size(), 2u);
+    const auto lines = logOf(3);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "closed a connection from 127.0.12.2: no key within 300 ms"), 3);
+    EXPECT_EQ(lines.size(), 3u);
 }
 
 // A flood of callers without the key must not fill the log: a few lines in each interval, then one
