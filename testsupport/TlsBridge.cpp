@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -93,6 +94,9 @@ SSL_CTX *clientContext(const std::string &authorityFile)
 
 int tlsBridge(int connected, const std::string &authorityFile, const std::string &serverName)
 {
+    // OpenSSL writes without MSG_NOSIGNAL: a server gone would end the test program.
+    static std::once_flag noBrokenPipeSignal;
+    std::call_once(noBrokenPipeSignal, [] { std::signal(SIGPIPE, SIG_IGN); });
     SSL_CTX *context = clientContext(authorityFile);
     SSL *ssl = nullptr;
     int pair[2] = {-1, -1};

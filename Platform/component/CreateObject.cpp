@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -49,6 +50,10 @@ public:
                 idle.clear();
             }
         }
+        // OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a host that has closed the
+        // connection would end the whole program with SIGPIPE instead of failing the write.
+        static std::once_flag noBrokenPipeSignal;
+        std::call_once(noBrokenPipeSignal, [] { std::signal(SIGPIPE, SIG_IGN); });
         auto client = std::make_unique<httplib::SSLClient>(host, port);
         // The host is trusted by the site's own authority alone, never by the system's list, and
         // the client sends nothing of a call, the key least of all, before it has verified it.

@@ -8,6 +8,7 @@
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
 
+#include <testsupport/SiteTls.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -700,4 +702,29 @@ TEST_F(ADOUtilityTest, ADatabaseThatDoesNotOfferTlsIsRefusedSayingSo)
     }
     EXPECT_GE(server.asked(), 2);
     EXPECT_EQ(server.sentInClear(), 0);
+}
+
+// A server that offers TLS but whose certificate the root certificate the data source names did
+// not sign is refused as one that cannot be verified; the site's own root lets the same server in.
+TEST_F(ADOUtilityTest, ADatabaseServerTheSitesRootDidNotSignIsRefusedSayingSo)
+{
+    if (!db.isPostgreSQL())
+        GTEST_SKIP() << "a PostgreSQL server's certificate";
+    std::string text;
+    std::istringstream lines(db.dataSourceText());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("SSLrootcert=", 0) != 0)
+            text += line + "\n";
+    writeDsn("OTHER.DSN", text + "SSLrootcert=" + testsupport::siteTls().authority + "\n");
+    ADOUtility ado(Deliverable::Quillmark);
+    ado.DSN("FILEDSN=OTHER.DSN");
+    long affected = 0;
+    try {
+        ado.ExecuteSQL("delete from scratch_item", nullptr, affected);
+        ADD_FAILURE() << "no error raised";
+    } catch (const ComError &e) {
+        EXPECT_NE(e.description().find("could not be verified against the site's root certificate"), std::string::npos)
+            << e.description();
+    }
+    EXPECT_EQ(count(), 0); // the test's own data source, which names the cluster's root, reaches it
 }
