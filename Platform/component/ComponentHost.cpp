@@ -358,7 +358,11 @@ private:
                                      if (self->m_givenUp)
                                          return; // being told so
                                      if (ec) {
-                                         if (!self->m_timedOut)
+                                         // A caller that just let its connection go is no news.
+                                         const bool left = ec == asio::ssl::error::stream_truncated ||
+                                                           ec == asio::error::eof ||
+                                                           ec == asio::error::connection_reset;
+                                         if (!self->m_timedOut && !left)
                                              self->m_host.logStranger("closed a connection from " + self->m_peer +
                                                                       ": no TLS handshake (" + ec.message() + ")");
                                          return self->close();

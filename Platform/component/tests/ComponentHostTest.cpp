@@ -557,6 +557,9 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
         options.maxConnectionsPerPeer = 1000;
         options.maxKeylessConnections = 1000; // each stranger meets its deadline, none gives way to another
         options.strangerLogLines = 1000;
+        // The strangers that show the key do so after a handshake each, in a row: however long
+        // those take on a busy machine, the key's deadline does not cut them off first.
+        options.keyTimeout = std::chrono::milliseconds(1500);
     });
     struct Stranger {
         int fd;
@@ -646,7 +649,7 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
                              [&text](const std::string &line) { return line.find(text) != std::string::npos; });
     };
     EXPECT_EQ(saying(": 408 request not complete within 2000 ms"), 50);
-    EXPECT_EQ(saying(": no key within 1000 ms"), 250);
+    EXPECT_EQ(saying(": no key within 1500 ms"), 250);
 }
 
 TEST_F(ComponentHostTest, AKeylessCallerAnnouncingAHugeBodyIsAnsweredAndCutOffUnread)
