@@ -2,6 +2,7 @@
 // component host on 127.0.0.1, and a trivial call through the host with and without 200 idle
 // connections held open on it. Reports each call's latency: median and 99th percentile in
 // microseconds; the difference of the medians is what the host adds to a station's call.
+#include <testsupport/SiteTls.h>
 #include <component/ComponentHost.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
@@ -80,10 +81,12 @@ void BM_ComponentCallThroughHost(benchmark::State &state)
     registerBenchSale();
     platform::ComponentHostOptions options;
     options.siteKey = kKey;
+    testsupport::useSiteTls(options);
     platform::ComponentHost host(options);
     const int port = host.start();
     platform::ComponentSettings settings;
     settings.siteKey = kKey;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     auto object = platform::CreateObject("Bench.Sale", "127.0.0.1:" + std::to_string(port));
     measure(state, *object);
@@ -98,6 +101,7 @@ void BM_TrivialCallThroughHost(benchmark::State &state)
         .member("Ping", &BenchPing::Ping);
     platform::ComponentHostOptions options;
     options.siteKey = kKey;
+    testsupport::useSiteTls(options);
     options.idleTimeout = std::chrono::minutes(10); // held for the whole run
     options.maxConnectionsPerPeer = 1000;
     platform::ComponentHost host(options);
@@ -118,6 +122,7 @@ void BM_TrivialCallThroughHost(benchmark::State &state)
     }
     platform::ComponentSettings settings;
     settings.siteKey = kKey;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     auto object = platform::CreateObject("Bench.Ping", "127.0.0.1:" + std::to_string(port));
     measure(state, *object, "Ping", {42});

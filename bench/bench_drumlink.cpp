@@ -3,6 +3,7 @@
 // with "-9" whose rollback releases every ticket it held. On SQLite, and on PostgreSQL when
 // KENO_TEST_DSN and KENO_TEST_PG_TEMPLATE name a server. The close's two paced one-second waits
 // after the commit are skipped: the figures are the work of the close.
+#include <testsupport/SiteTls.h>
 #include <Servers.h>
 
 #include <Spokewire/Spokewire.h>
@@ -70,10 +71,12 @@ struct Site {
                     {tickets});
         platform::ComponentHostOptions options;
         options.siteKey = "bench-key";
+        testsupport::useSiteTls(options);
         host = std::make_unique<platform::ComponentHost>(options);
         server = "127.0.0.1:" + std::to_string(host->start());
         platform::ComponentSettings client;
         client.siteKey = options.siteKey;
+        testsupport::useSiteTls(client);
         platform::setComponentSettings(client);
     }
     ~Site()

@@ -2,6 +2,7 @@
 // process on SQLite for a one-way and a 100-way ticket, and through the component host on
 // 127.0.0.1 with eight stations selling at once, on SQLite and (when the environment names a
 // server) on PostgreSQL. Each figure reports sales a second.
+#include <testsupport/SiteTls.h>
 #include <Servers.h>
 
 #include <component/ComponentHost.h>
@@ -98,10 +99,12 @@ void throughHost(benchmark::State &state, testsupport::Engine engine)
     auto db = freshSite(engine);
     platform::ComponentHostOptions options;
     options.siteKey = "bench-site-key";
+    testsupport::useSiteTls(options);
     platform::ComponentHost host(options);
     const std::string server = "127.0.0.1:" + std::to_string(host.start());
     platform::ComponentSettings settings;
     settings.siteKey = options.siteKey;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     const auto args = saleArguments(1);
     long long sales = 0;

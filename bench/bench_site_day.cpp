@@ -13,6 +13,7 @@
 // (20) sets the games of the day, for a quick run.
 #include "PlayingSite.h"
 
+#include <testsupport/SiteTls.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 
@@ -307,9 +308,11 @@ void BM_DayOf20Games(benchmark::State &state, testsupport::Engine engineKind)
         std::ofstream(home / "BallBoard.ini") << "[General]\nLinkCipherKey=47\nBoardMessagePort=0\n"
                                               << "[Components]\nAddress=127.0.0.1\nPort=" << port
                                               << "\nSiteKey=" << kSiteKey << "\nSiteServers=127.0.0.1:" << port << "\n";
+        testsupport::placeSiteTls(home);
         platform::ComponentSettings client;
         client.port = port;
         client.siteKey = kSiteKey;
+        testsupport::useSiteTls(client);
         platform::setComponentSettings(client);
         const std::string server = "127.0.0.1:" + std::to_string(port);
         // The console's paced waits pass at once, on a clock of their own.

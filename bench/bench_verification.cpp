@@ -8,6 +8,7 @@
 #include "BarePass.h"
 #include "PlayingSite.h"
 
+#include <testsupport/SiteTls.h>
 #include <Servers.h>
 
 #include <Spokewire/Spokewire.h>
@@ -168,10 +169,12 @@ public:
         ::setenv("CUPS_SERVER", (db.homeFolder() / "no-cups.sock").c_str(), 1);
         platform::ComponentHostOptions options;
         options.siteKey = "bench-site-key";
+        testsupport::useSiteTls(options);
         m_host = std::make_unique<platform::ComponentHost>(options);
         m_server = "127.0.0.1:" + std::to_string(m_host->start());
         platform::ComponentSettings client;
         client.siteKey = options.siteKey;
+        testsupport::useSiteTls(client);
         platform::setComponentSettings(client);
     }
     ~ConsoleHost()

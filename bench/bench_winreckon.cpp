@@ -11,6 +11,7 @@
 #include "BarePass.h"
 #include "BenchSites.h"
 
+#include <testsupport/SiteTls.h>
 #include <Servers.h>
 #include <Winreckon/tests/BigGame.h>
 
@@ -292,10 +293,12 @@ void measure(benchmark::State &state, testsupport::Engine engine, bool throughHo
     if (throughHost) {
         platform::ComponentHostOptions options;
         options.siteKey = "bench-site-key";
+        testsupport::useSiteTls(options);
         host = std::make_unique<platform::ComponentHost>(options);
         server = "127.0.0.1:" + std::to_string(host->start());
         platform::ComponentSettings settings;
         settings.siteKey = options.siteKey;
+        testsupport::useSiteTls(settings);
         platform::setComponentSettings(settings);
     }
     for (auto _ : state) {

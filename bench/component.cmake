@@ -1,3 +1,3 @@
 add_executable(bench_component bench_component.cpp)
-target_link_libraries(bench_component PRIVATE component benchmark::benchmark)
+target_link_libraries(bench_component PRIVATE component testsupport benchmark::benchmark)
 keno_bench_smoke(bench_component)

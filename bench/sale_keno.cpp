@@ -11,6 +11,7 @@
 #include <Servers.h>
 
 #include <component/CreateObject.h>
+#include <testsupport/SiteTls.h>
 #include <core/CryptAll.h>
 #include <testsupport/TestDatabase.h>
 
@@ -132,10 +133,12 @@ int throughHost(const std::string &program, int stations, long salesEach, long s
     const std::string siteKey = "bench-site-key";
     std::ofstream(db->homeFolder() / "BallBoard.ini")
         << "[Components]\nAddress=127.0.0.1\nPort=" << port << "\nSiteKey=" << siteKey << "\n";
+    testsupport::placeSiteTls(db->homeFolder());
     HostProcess host(program, port);
 
     platform::ComponentSettings settings;
     settings.siteKey = siteKey;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     const std::string server = "127.0.0.1:" + std::to_string(port);
     const auto args = saleArguments();

@@ -103,6 +103,8 @@ public:
             platform::ComponentSettings settings;
             settings.port = port;
             settings.siteKey = core::ReadIniValue(ini, "Components", "SiteKey", "");
+            // As a station of the site: the authority kenosetup made, beside BallBoard.ini.
+            settings.certificateAuthorityFile = (site / "site-ca.pem").string();
             platform::setComponentSettings(settings);
         }
     }

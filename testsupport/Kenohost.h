@@ -7,7 +7,8 @@
 namespace testsupport {
 
 // The kenohost program serving the site of this process's KENO_HOME as its BallBoard.ini says
-// (address, port, site key). The constructor returns once kenohost said where it serves, or gave up.
+// (address, port, site key), with the test's certificates (SiteTls.h) where the site has none. The
+// constructor returns once kenohost said where it serves, or gave up.
 class Kenohost : public ServerProcess {
 public:
     Kenohost(); // the kenohost of this build

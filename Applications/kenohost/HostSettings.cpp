@@ -1,10 +1,15 @@
 #include "HostSettings.h"
 
+#include <component/SiteCertificates.h>
 #include <core/modINIRdWr.h>
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <charconv>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -43,6 +48,32 @@ unsigned long long number(const std::filesystem::path &iniFile, const char *key,
     return value;
 }
 
+std::filesystem::path siteFile(const std::filesystem::path &iniFile, const char *key, const char *defaultValue)
+{
+    const std::filesystem::path value = read(iniFile, key, defaultValue);
+    return value.is_absolute() ? value : iniFile.parent_path() / value;
+}
+
+std::optional<std::string> readText(const std::filesystem::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string isoDate(std::chrono::system_clock::time_point when)
+{
+    const std::time_t time = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+    return text;
+}
+
 } // namespace
 
 HostSettings readHostSettings(const std::filesystem::path &iniFile)
@@ -78,11 +109,48 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
         number(iniFile, "ConnectTimeoutMs", settings.connectTimeoutMs, 100, 600000));
     settings.serverCallTimeoutMs = static_cast<long long>(
         number(iniFile, "ServerCallTimeoutMs", settings.serverCallTimeoutMs, 100, 600000));
+    settings.certificateFile = siteFile(iniFile, "Certificate", platform::kHostCertificateFile);
+    settings.keyFile = siteFile(iniFile, "CertificateKey", platform::kHostKeyFile);
+    settings.certificateAuthorityFile = siteFile(iniFile, "CertificateAuthority", platform::kSiteAuthorityFile);
     settings.siteKey = read(iniFile, "SiteKey", "");
     if (settings.siteKey.empty())
         throw std::runtime_error(iniFile.string() + " [" + kSection +
                                  "] has no SiteKey; the component host serves no one without the site's key");
     return settings;
+}
+
+std::vector<std::string> certificateConcerns(const HostSettings &settings, std::chrono::system_clock::time_point now)
+{
+    const std::string renew = ": renew it with kenosetup renew-certificate and restart kenohost";
+    const std::string certificate = "the host's certificate " + settings.certificateFile.string();
+    const auto certificateText = readText(settings.certificateFile);
+    const auto keyText = readText(settings.keyFile);
+    if (!certificateText || !keyText)
+        return {"cannot read " + (certificateText ? "the host's key " + settings.keyFile.string() : certificate) +
+                ": the stations cannot reach the host without them; kenosetup makes them"};
+    const auto state = platform::readCertificateState(*certificateText, *keyText);
+    if (!state)
+        return {"cannot read " + certificate + " or its key " + settings.keyFile.string() + renew};
+    std::vector<std::string> concerns;
+    if (!state->keyMatches)
+        concerns.push_back(certificate + " is not the certificate of the key " + settings.keyFile.string() + renew);
+    if (state->notAfter <= now)
+        concerns.push_back(certificate + " ended on " + isoDate(state->notAfter) +
+                           ": the stations refuse the host" + renew);
+    else if (state->notAfter - now < std::chrono::hours(24 * kCertificateWarningDays))
+        concerns.push_back(certificate + " ends on " + isoDate(state->notAfter) + ", in " +
+                           std::to_string(std::chrono::duration_cast<std::chrono::hours>(state->notAfter - now).count() / 24) +
+                           " days; the stations refuse the host from then on" + renew);
+    // A host on every address is named by whatever its stations use; one on an address of its
+    // own must be named by that address.
+    const bool everyAddress = settings.address.empty() || settings.address == "0.0.0.0" || settings.address == "::";
+    if (!everyAddress &&
+        std::find(state->names.begin(), state->names.end(), settings.address) == state->names.end())
+        concerns.push_back(certificate + " does not name " + settings.address +
+                           ", where the host serves: stations that reach it by that address refuse it; renew it "
+                           "with kenosetup renew-certificate --component-host " + settings.address +
+                           " and restart kenohost");
+    return concerns;
 }
 
 } // namespace kenohost

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kenohost {
 
@@ -27,10 +29,22 @@ struct HostSettings {
     std::size_t strangerLogLinesPerMinute = 20; // StrangerLogLinesPerMinute: lines on connections without the key
     long long connectTimeoutMs = 3000;     // ConnectTimeoutMs: a call to another server connecting
     long long serverCallTimeoutMs = 5000;  // ServerCallTimeoutMs: a call to another server answering
+    // Certificate, CertificateKey: the host's TLS certificate and key; CertificateAuthority: the
+    // site's authority, which its calls to other servers verify them by. A relative path is one in
+    // the folder of BallBoard.ini.
+    std::filesystem::path certificateFile;
+    std::filesystem::path keyFile;
+    std::filesystem::path certificateAuthorityFile;
 };
 
 // Throws std::runtime_error with a message for the operator when SiteKey is missing or empty or a
 // number is not one; the message never contains the key.
 HostSettings readHostSettings(const std::filesystem::path &iniFile);
+
+// What the operator must hear of the host's certificate, one line each: that it cannot be read,
+// that it is not its key's, that it has ended or ends within the warning days, that it does not
+// name the address the host serves on. Empty when all is well.
+inline constexpr int kCertificateWarningDays = 30;
+std::vector<std::string> certificateConcerns(const HostSettings &settings, std::chrono::system_clock::time_point now);
 
 } // namespace kenohost

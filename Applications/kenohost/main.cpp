@@ -1,4 +1,4 @@
-// kenohost: serves every server library of the site to the stations over HTTP, one call at a time
+// kenohost: serves every server library of the site to the stations over TLS, one call at a time
 // in the transaction each class asks for. Settings: BallBoard.ini, section "Components".
 #include "HostSettings.h"
 #include "Servers.h"
@@ -56,8 +56,10 @@ platform::CommandHelp help()
     help.summary = "the component host of a keno site";
     help.description = {
         "Serves every server of the site (tickets, pay calculation, ball draw, day end, log printing) to "
-        "the site's stations over HTTP, each call in the transaction its class asks for, on the address "
-        "and port of BallBoard.ini's [Components] section; a call must carry the site key. It starts the "
+        "the site's stations over HTTPS (TLS 1.3, 1.2 at the least), each call in the transaction its class "
+        "asks for, on the address and port of BallBoard.ini's [Components] section; a call must carry the "
+        "site key, and a caller that does not complete a TLS handshake gets nothing. It says at start, and "
+        "daily, when its certificate does not match its key or address, or ends within 30 days. It starts the "
         "relay Spokewire for the ball-draw server's board messages and runs until SIGTERM or SIGINT. "
         "It logs to standard error and to the system log.",
         "On a site's server it runs as the service kenohost.service, as the account keno on "
@@ -69,6 +71,10 @@ platform::CommandHelp help()
     help.files = {
         {"$KENO_HOME/BallBoard.ini", "the site's settings: [Components] Address, Port, SiteKey, the call and "
                                      "connection limits, RelayProgram"},
+        {"$KENO_HOME/tls/kenohost.pem, $KENO_HOME/tls/kenohost.key",
+         "its certificate and key (0600), which kenosetup makes ([Components] Certificate, CertificateKey)"},
+        {"$KENO_HOME/site-ca.pem", "the site's certificate authority, by which it verifies the other servers it "
+                                   "calls ([Components] CertificateAuthority)"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
         {"/usr/lib/keno/Spokewire", "the relay it starts"}};
     help.exitStatus = {{"0", "stopped by SIGTERM or SIGINT"},
@@ -114,6 +120,7 @@ int main(int argc, char **argv)
         platform::ComponentSettings client;
         client.port = settings.port;
         client.siteKey = settings.siteKey;
+        client.certificateAuthorityFile = settings.certificateAuthorityFile.string();
         client.connectTimeout = std::chrono::milliseconds(std::min(settings.connectTimeoutMs, settings.serverCallTimeoutMs));
         client.callTimeout = std::chrono::milliseconds(settings.serverCallTimeoutMs);
         client.reuseIdle = std::chrono::milliseconds(settings.idleTimeoutMs / 2);
@@ -125,6 +132,8 @@ int main(int argc, char **argv)
         options.address = settings.address;
         options.port = settings.port;
         options.siteKey = settings.siteKey;
+        options.certificateFile = settings.certificateFile.string();
+        options.keyFile = settings.keyFile.string();
         options.maxRequestBytes = settings.maxRequestBytes;
         options.threads = settings.workers;
         options.queueLength = settings.queueLength;
@@ -137,12 +146,21 @@ int main(int argc, char **argv)
         options.strangerLogLines = settings.strangerLogLinesPerMinute;
         options.strangerLogInterval = std::chrono::minutes(1);
         options.logRefusal = [](const std::string &line) { report(LOG_WARNING, line); };
+        const auto checkCertificate = [&settings] {
+            for (const auto &concern : kenohost::certificateConcerns(settings, std::chrono::system_clock::now()))
+                report(LOG_WARNING, concern);
+        };
+        checkCertificate();
         platform::ComponentHost host(options);
         const int port = host.start();
         report(LOG_INFO, "serving components on " + settings.address + " port " + std::to_string(port));
 
+        // The certificate is looked at again each day, so that its end is told in time to a host
+        // that runs for months.
         int signal = 0;
-        sigwait(&stopSignals, &signal);
+        const timespec day{24 * 60 * 60, 0};
+        while ((signal = sigtimedwait(&stopSignals, nullptr, &day)) < 0)
+            checkCertificate();
         report(LOG_INFO, std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
         host.stop();
     } catch (const std::exception &error) {

@@ -38,7 +38,7 @@ std::string postgreSQLDsnText(const Options &options)
                          "data-source file");
     return "[ODBC]\nDriver=PostgreSQL Unicode\nServername=" + options.server
         + "\nPort=" + (options.port.empty() ? kPostgreSQLPort : options.port) + "\nDatabase=" + options.database
-        + "\nUsername=" + options.user + "\nPassword=" + password + "\n";
+        + "\nUsername=" + options.user + "\nPassword=" + password + "\nSSLrootcert=site-ca.pem\n";
 }
 
 void refuseForeignDataSource(const fs::path &home, const std::string &text)

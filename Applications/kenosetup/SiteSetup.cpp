@@ -5,6 +5,7 @@
 #include "SetupError.h"
 #include "SetupOptions.h"
 #include "SetupTrail.h"
+#include "SiteCertificateFiles.h"
 #include "SiteDataSource.h"
 #include "SiteDatabase.h"
 #include "SiteFolders.h"
@@ -48,6 +49,7 @@ Secrets loadSite(SiteDatabase &db, const fs::path &schema, const Options &option
 // site, and a commit that fails takes it back with everything else.
 void finishSite(SiteDatabase &db, const Options &options, SetupTrail &trail)
 {
+    makeSiteCertificates(options, trail);
     const fs::path ini = options.home / "BallBoard.ini";
     trail.made(ini);
     writePrivateFile(ini, iniText(options));

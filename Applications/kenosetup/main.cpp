@@ -13,9 +13,14 @@
 //                                                  password comes from PGPASSWORD
 // The component options say where the site's kenohost serves: the port it listens on and the host
 // name the stations reach it by (127.0.0.1:7470 when not given).
+//   kenosetup renew-certificate --home DIR [--component-host NAME]...
+//                                                  a new certificate for the site's kenohost
+//   kenosetup database-certificate --home DIR --server HOST...
+//                                                  the PostgreSQL server's certificate, before the set-up
 
 #include "SetupOptions.h"
 #include "SetupTrail.h"
+#include "SiteCertificateFiles.h"
 #include "SiteSecrets.h"
 #include "SiteSetup.h"
 
@@ -24,9 +29,13 @@
 #include <sodium.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,7 +49,9 @@ platform::CommandHelp help()
     help.usage = {"--home DIR [--location NAME] [--group NAME] [--schema FILE] [--component-port N] "
                   "[--component-host NAME]",
                   "--home DIR --dsn FILE [OPTION]...",
-                  "--home DIR --server HOST [--port N] --database NAME --user NAME [OPTION]..."};
+                  "--home DIR --server HOST [--port N] --database NAME --user NAME [OPTION]...",
+                  "renew-certificate --home DIR [--component-host NAME]...",
+                  "database-certificate --home DIR --server HOST..."};
     help.description = {
         "Makes the site folder DIR (its folders, BallBoard.ini with a new site key, the data source), "
         "loads the schema and the rows a location needs before a station can run, makes this machine the "
@@ -50,7 +61,19 @@ platform::CommandHelp help()
         "site in an empty database, named by a data-source file or by the values to write one; the "
         "password comes from PGPASSWORD, since a command line is visible to every user of the machine. A "
         "folder that already holds a site is left as it is; a database that holds any table is refused. "
-        "A set-up that fails leaves nothing behind."};
+        "A set-up that fails leaves nothing behind.",
+        "The stations reach the site's kenohost over TLS: kenosetup makes the site's certificate authority "
+        "(DIR/site-ca.pem, which goes with BallBoard.ini to every station, and its key DIR/tls/site-ca.key) "
+        "and kenohost's certificate and key (DIR/tls/kenohost.pem and .key), naming it by --component-host, "
+        "this machine's name and the loopback addresses, good for two years. renew-certificate, run as the "
+        "site folder's owner, replaces kenohost's certificate and key with new ones from the site's authority, "
+        "naming what the old one named and each --component-host given; restart kenohost afterwards.",
+        "A PostgreSQL site's programs connect to its database over TLS only (sslmode verify-full), verifying "
+        "the server against the root certificate the data source's SSLrootcert names, by default the site's "
+        "authority DIR/site-ca.pem. database-certificate, run before the set-up, makes the site's authority "
+        "in DIR when it has none, and the database server's certificate and key DIR/tls/postgresql.pem and "
+        ".key, naming it by each --server given (as the stations reach it), for its ssl_cert_file and "
+        "ssl_key_file; it replaces them when run again, to renew them."};
     help.options = {
         {"--home DIR", "the site folder to make (the stations' KENO_HOME)"},
         {"--location NAME", "the game location: 1 to 20 letters, digits, '-' or '_' (MAIN)"},
@@ -63,11 +86,14 @@ platform::CommandHelp help()
         {"--user NAME", "the database account"},
         {"--component-port N", "the port the site's kenohost listens on ([Components] Port, 7470)"},
         {"--component-host NAME", "the host name or address the stations reach kenohost by, written into the "
-                                  "station row it makes (ProdMTSServer; 127.0.0.1)"}};
+                                  "station row it makes (ProdMTSServer; 127.0.0.1) and named by kenohost's "
+                                  "certificate"}};
     help.environment = {{"PGPASSWORD", "the database account's password, for --server"}};
     help.files = {
         {"DIR/BallBoard.ini", "the site's settings and key (0600)"},
         {"DIR/dsn/KENO.DSN", "the site database's data source (0600)"},
+        {"DIR/site-ca.pem", "the site's certificate authority, which the stations verify kenohost by (0600)"},
+        {"DIR/tls/", "the authority's key and kenohost's certificate and key (0600)"},
         {"/usr/share/keno/database/", "the schema scripts"}};
     help.exitStatus = {{"0", "the site is set up, or DIR already held one, which is left as it is"},
                        {"1", "the set-up failed and left nothing behind; the reason is on standard error"}};
@@ -103,10 +129,96 @@ int setUp(kenosetup::Options options)
     return 0;
 }
 
+// The site folder and the names a certificate subcommand is given (each after nameOption), or
+// nothing when its command line is not one.
+std::optional<std::pair<fs::path, std::vector<std::string>>> certificateArguments(int argc, char **argv,
+                                                                                  const std::string &nameOption)
+{
+    fs::path home;
+    std::vector<std::string> names;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--home")
+            home = argv[i + 1];
+        else if (option == nameOption)
+            names.push_back(argv[i + 1]);
+        else
+            return std::nullopt;
+    }
+    if (home.empty() || argc % 2 != 0)
+        return std::nullopt;
+    for (const auto &name : names) {
+        kenosetup::Options named;
+        named.home = home;
+        named.componentHost = name;
+        if (!kenosetup::argumentFault(named))
+            continue;
+        std::cerr << "kenosetup: " << nameOption << " names a server by host name or IPv4 address: letters, digits, "
+                  << "'.', '-' or '_'.\n";
+        return std::nullopt;
+    }
+    return std::pair{fs::absolute(home), names};
+}
+
+// A new certificate for the site's kenohost from the site's own authority, before the old one ends
+// or when the host is reached by a new name.
+int renewCertificate(int argc, char **argv)
+{
+    const auto arguments = certificateArguments(argc, argv, "--component-host");
+    if (!arguments) {
+        std::cerr << "kenosetup: renew-certificate --home DIR [--component-host NAME]...\n";
+        return 2;
+    }
+    const auto &[home, names] = *arguments;
+    try {
+        const auto end = std::chrono::system_clock::to_time_t(kenosetup::renewHostCertificate(home, names));
+        char date[32];
+        std::tm utc{};
+        std::strftime(date, sizeof date, "%Y-%m-%d", gmtime_r(&end, &utc));
+        std::cout << "kenohost's certificate in " << (home / "tls").string() << " is renewed until "
+                  << date << ". Restart kenohost to serve with it (sudo systemctl restart kenohost).\n";
+        return 0;
+    } catch (const std::exception &error) {
+        std::cerr << "kenosetup: " << error.what() << "\n";
+    }
+    return 1;
+}
+
+// The database server's certificate from the site's authority, for a PostgreSQL server that is
+// to offer TLS to the site's programs.
+int databaseCertificate(int argc, char **argv)
+{
+    const auto arguments = certificateArguments(argc, argv, "--server");
+    if (!arguments || arguments->second.empty()) {
+        std::cerr << "kenosetup: database-certificate --home DIR --server HOST...\n";
+        return 2;
+    }
+    const auto &[home, names] = *arguments;
+    try {
+        kenosetup::makeDatabaseCertificate(home, kenosetup::kDefaultLocation, names);
+        std::cout << "The database server's certificate and key are " << (home / kenosetup::kDatabaseCertificateFile).string()
+                  << " and " << (home / kenosetup::kDatabaseKeyFile).string()
+                  << ", from the site's certificate authority " << (home / "site-ca.pem").string()
+                  << ". Install them for PostgreSQL (ssl_cert_file, ssl_key_file, owned by postgres, 0600) and "
+                     "turn ssl on.\n";
+        return 0;
+    } catch (const std::exception &error) {
+        std::cerr << "kenosetup: " << error.what() << "\n";
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The subcommand's options are read as the set-up's are, after its word.
+    if (argc > 1 && (std::string(argv[1]) == "renew-certificate" || std::string(argv[1]) == "database-certificate")) {
+        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
+            return *end;
+        return std::string(argv[1]) == "renew-certificate" ? renewCertificate(argc, argv)
+                                                           : databaseCertificate(argc, argv);
+    }
     if (const auto end = platform::answerCommandLine(argc, argv, help()))
         return *end;
     const auto options = kenosetup::parseArguments(argc, argv);

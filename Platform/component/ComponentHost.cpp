@@ -6,6 +6,7 @@
 #include <component/ObjectContext.h>
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -34,6 +35,9 @@ using tcp = asio::ip::tcp;
 
 // The number a failure that is not a component error travels as ("Unspecified error").
 constexpr long kUnspecifiedError = -2147467259L; // 0x80004005
+
+// What is read of a request before its head is parsed.
+constexpr std::size_t kFirstRead = 4096;
 
 // A call's head is a few short lines; anything much longer is not a station speaking.
 constexpr std::uint32_t kMaxHeadBytes = 16 * 1024;
@@ -163,6 +167,7 @@ enum class Place {
 // What the event loop, the sessions and the workers share.
 struct HostState {
     ComponentHostOptions options;
+    std::optional<asio::ssl::context> tls;
     std::unique_ptr<asio::io_context> io;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptRetry;
@@ -220,7 +225,8 @@ struct HostState {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HostState &host, tcp::socket socket, std::string peer)
-        : m_host(host), m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(std::move(peer))
+        : m_host(host), m_stream(std::move(socket), *host.tls), m_socket(m_stream.next_layer()),
+          m_timer(m_stream.get_executor()), m_peer(std::move(peer))
     {
     }
     ~Session() { m_host.release(*this); }
@@ -232,11 +238,13 @@ public:
     std::list<Session *>::iterator byPeerEntry;  // in keylessByPeer
     std::chrono::steady_clock::time_point admitted;
 
-    // Whether the caller has spoken: its head is being read, or its bytes wait to be, unlike a
-    // caller that holds its connection idle.
+    // Whether the caller has spoken: its handshake is under way, its head has begun to arrive, or
+    // its bytes wait to be read, unlike a caller that holds its connection idle, before or after
+    // its handshake. A station makes its handshake and sends its call at once; one that stalls in
+    // either meets the key's deadline.
     bool speaking() const
     {
-        if (m_heard)
+        if (m_inHandshake || m_heard)
             return true;
         beast::error_code ec;
         return m_socket.is_open() && m_socket.available(ec) > 0 && !ec;
@@ -247,12 +255,26 @@ public:
     {
         m_refusal = std::move(refusal);
         if (m_refusal.empty()) {
+            // The handshake counts against the time for the key: a caller that never completes one
+            // holds its place no longer than one that never sends its head.
             m_keyDeadline = std::chrono::steady_clock::now() + options().keyTimeout;
-            return waitForRequest();
+            arm(Deadline::Key, m_keyDeadline);
+            // Nothing is spent on a connection, not even its handshake, until its caller speaks.
+            m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+                if (self->m_givenUp)
+                    return; // being told so
+                if (ec)
+                    return self->close();
+                self->handshake([self] { self->waitForRequest(); });
+            });
+            return;
         }
         // Whatever the caller has sent is left unread, as for any refusal before the body.
         m_host.logStranger("refused a connection from " + m_peer + ": " + m_refusal);
-        respond(503, "the host refuses this connection: " + m_refusal, {}, Then::LingerAndClose);
+        arm(Deadline::Answer, options().requestTimeout);
+        handshake([self = shared_from_this()] {
+            self->respond(503, "the host refuses this connection: " + self->m_refusal, {}, Then::LingerAndClose);
+        });
     }
 
     // The host has given this connection's place, which it held without the key, to a newer one.
@@ -263,9 +285,11 @@ public:
         m_givenUp = true;
         m_host.logStranger("gave up a connection from " + m_peer + " unread: " + why);
         beast::error_code ec;
-        m_socket.cancel(ec); // the wait or the read of the head ends, and does nothing more
-        // A few bytes on a connection that has had nothing sent on it fit its buffer at once: they
-        // are written here rather than through the loop, which a flood of strangers keeps busy.
+        m_socket.cancel(ec); // the wait, the handshake or the read of the head ends, and does nothing more
+        // A caller whose handshake is not through has sent nothing, the key least of all: its
+        // client tries again on a new connection.
+        if (!m_secured)
+            return close();
         static const std::string answer = [] {
             http::response<http::string_body> response;
             response.version(11);
@@ -279,10 +303,14 @@ public:
             bytes << response;
             return bytes.str();
         }();
-        m_socket.non_blocking(true, ec);
-        if (!ec && m_socket.send(asio::buffer(answer), 0, ec) == answer.size() && !ec)
-            return lingerAndClose();
-        close();
+        // A few bytes on a connection that has had nothing sent on it fit its buffer at once: the
+        // write goes out as it is started, not when the loop, which a flood of strangers keeps
+        // busy, comes round to it.
+        asio::async_write(m_stream, asio::buffer(answer), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->close();
+            self->lingerAndClose();
+        });
     }
 
     // Ends the wait after a refusal early, to make room for a newer one.
@@ -319,6 +347,31 @@ private:
         m_timer.cancel();
     }
 
+    // Only a caller that verified this host's certificate gets this far, and only then may it send
+    // the key. A caller that speaks plain HTTP, or does not finish, is closed without a word.
+    void handshake(std::function<void()> then)
+    {
+        m_inHandshake = true;
+        m_stream.async_handshake(asio::ssl::stream_base::server,
+                                 [self = shared_from_this(), then = std::move(then)](beast::error_code ec) {
+                                     self->m_inHandshake = false;
+                                     if (self->m_givenUp)
+                                         return; // being told so
+                                     if (ec) {
+                                         // A caller that just let its connection go is no news.
+                                         const bool left = ec == asio::ssl::error::stream_truncated ||
+                                                           ec == asio::error::eof ||
+                                                           ec == asio::error::connection_reset;
+                                         if (!self->m_timedOut && !left)
+                                             self->m_host.logStranger("closed a connection from " + self->m_peer +
+                                                                      ": no TLS handshake (" + ec.message() + ")");
+                                         return self->close();
+                                     }
+                                     self->m_secured = true;
+                                     then();
+                                 });
+    }
+
     void waitForRequest()
     {
         m_head.reset();
@@ -331,14 +384,18 @@ private:
             arm(Deadline::Idle, options().idleTimeout);
         else
             arm(Deadline::Key, m_keyDeadline);
-        m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
-            if (self->m_givenUp)
-                return; // being told so
-            if (ec)
-                return self->close(); // idle too long, or the station let the connection go
-            self->m_heard = true;
-            self->readHead();
-        });
+        // The first bytes are read on their own (they may have come with the handshake, and so be
+        // in the stream already), so that the request's own deadline starts when they are in.
+        m_stream.async_read_some(m_buffer.prepare(kFirstRead),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                                     if (self->m_givenUp)
+                                         return; // being told so
+                                     if (ec)
+                                         return self->close(); // idle too long, or the station let it go
+                                     self->m_buffer.commit(bytes);
+                                     self->m_heard = true;
+                                     self->readHead();
+                                 });
     }
 
     void readHead()
@@ -353,7 +410,7 @@ private:
         // The declared length is judged after the key, in onHead: a keyless caller learns nothing
         // but 401, whatever it announces.
         m_head->body_limit(std::numeric_limits<std::uint64_t>::max());
-        http::async_read_header(m_socket, m_buffer, *m_head,
+        http::async_read_header(m_stream, m_buffer, *m_head,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
     }
 
@@ -382,7 +439,7 @@ private:
         m_request.emplace(std::move(*m_head));
         // Counted whatever the framing: a chunked body has no length to check up front.
         m_request->body_limit(options().maxRequestBytes);
-        http::async_read(m_socket, m_buffer, *m_request,
+        http::async_read(m_stream, m_buffer, *m_request,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
     }
 
@@ -400,7 +457,7 @@ private:
             std::string reason;
             const auto call = wire::decodeCall(body, reason);
             std::string answer = call ? answerCall(*call) : std::string();
-            asio::post(self->m_socket.get_executor(), [self, keepAlive, reason = std::move(reason),
+            asio::post(self->m_stream.get_executor(), [self, keepAlive, reason = std::move(reason),
                                                        answer = std::move(answer), decoded = call.has_value()] {
                 if (!decoded)
                     self->respond(400, reason, reason, afterWholeRequest(keepAlive));
@@ -424,7 +481,7 @@ private:
             return close(); // the key's deadline said so itself
         }
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
-            ec == asio::error::operation_aborted)
+            ec == asio::error::operation_aborted || ec == asio::ssl::error::stream_truncated)
             return close();
         refuse(400, "bad request", "bad request: " + ec.message());
     }
@@ -461,7 +518,7 @@ private:
         m_response.keep_alive(then == Then::NextRequest);
         m_response.prepare_payload();
         arm(Deadline::Answer, options().requestTimeout); // a caller that does not take its answer is let go
-        http::async_write(m_socket, m_response, [self = shared_from_this(), then](beast::error_code ec, std::size_t) {
+        http::async_write(m_stream, m_response, [self = shared_from_this(), then](beast::error_code ec, std::size_t) {
             if (ec || then == Then::Close)
                 return self->close();
             if (then == Then::LingerAndClose)
@@ -500,7 +557,8 @@ private:
     }
 
     HostState &m_host;
-    tcp::socket m_socket;
+    asio::ssl::stream<tcp::socket> m_stream;
+    tcp::socket &m_socket; // under the stream: waits, deadlines and closing
     asio::steady_timer m_timer;
     std::uint64_t m_generation = 0; // of the deadline armed last; an earlier one that fires is void
     Deadline m_deadline = Deadline::Key;
@@ -509,7 +567,9 @@ private:
     std::chrono::steady_clock::time_point m_requestDeadline; // for the request being read
     bool m_keyShown = false;
     bool m_givenUp = false;
-    bool m_heard = false; // the first bytes have come
+    bool m_heard = false; // the first bytes of a request have come
+    bool m_inHandshake = false;
+    bool m_secured = false; // the handshake is through
     std::string m_peer;
     std::string m_refusal;
     beast::flat_buffer m_buffer;
@@ -522,6 +582,34 @@ private:
 
 struct ComponentHost::Impl : HostState {
 };
+
+namespace {
+
+// TLS 1.3, or 1.2 for a caller without it; never anything older.
+asio::ssl::context serverContext(const ComponentHostOptions &options)
+{
+    asio::ssl::context context(asio::ssl::context::tls_server);
+    SSL_CTX *native = context.native_handle();
+    SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+    context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_compression |
+                        asio::ssl::context::single_dh_use);
+    // The stations' client never resumes a session: tickets would only cost each handshake.
+    SSL_CTX_set_num_tickets(native, 0);
+    SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_OFF);
+    beast::error_code ec;
+    context.use_certificate_chain_file(options.certificateFile, ec);
+    if (ec)
+        throw std::runtime_error("cannot read the host's certificate " + options.certificateFile + ": " + ec.message());
+    context.use_private_key_file(options.keyFile, asio::ssl::context::pem, ec);
+    if (ec)
+        throw std::runtime_error("cannot read the host's key " + options.keyFile + ": " + ec.message());
+    if (SSL_CTX_check_private_key(native) != 1)
+        throw std::runtime_error("the host's key " + options.keyFile + " is not the key of its certificate " +
+                                 options.certificateFile);
+    return context;
+}
+
+} // namespace
 
 void HostState::accept()
 {
@@ -756,6 +844,8 @@ ComponentHost::ComponentHost(ComponentHostOptions options) : m_impl(std::make_un
 {
     if (options.siteKey.empty())
         throw std::invalid_argument("the component host needs a site key");
+    if (options.certificateFile.empty() || options.keyFile.empty())
+        throw std::invalid_argument("the component host needs its certificate and key");
     m_impl->options = std::move(options);
 }
 
@@ -769,6 +859,7 @@ int ComponentHost::start()
     Impl &impl = *m_impl;
     if (impl.ioThread.joinable())
         return impl.port;
+    impl.tls.emplace(serverContext(impl.options));
     impl.io = std::make_unique<asio::io_context>(1);
     const auto cannotListen = [&impl] {
         return std::runtime_error("cannot listen on " + impl.options.address + " port " +

@@ -12,6 +12,11 @@ struct ComponentHostOptions {
     std::string address = "127.0.0.1";
     int port = 0; // 0: any free port (see ComponentHost::port)
     std::string siteKey; // required: a host without one would serve anybody
+    // Required: PEM files of the host's certificate (with any intermediate certificates after it)
+    // and of its key. The host speaks TLS only, so that the key and the calls never cross the
+    // network in clear.
+    std::string certificateFile;
+    std::string keyFile;
     std::size_t maxRequestBytes = 4u << 20;
     int threads = 32;             // workers: each runs one complete, authenticated call at a time
     std::size_t queueLength = 64; // complete calls waiting for a worker; one more gets 503
@@ -48,9 +53,9 @@ struct ComponentHostOptions {
     std::chrono::seconds strangerLogInterval{60};
 };
 
-// Serves the registered classes to other machines: one POST /invoke per call, answered as the
-// in-process path would answer it, each call on a fresh instance in the transaction its class asks
-// for. Connections are served by one event loop; a call reaches a worker only once its whole
+// Serves the registered classes to other machines over TLS (1.3, 1.2 at the least): one POST
+// /invoke per call, answered as the in-process path would answer it, each call on a fresh instance
+// in the transaction its class asks for. A caller that does not complete a handshake gets nothing. Connections are served by one event loop; a call reaches a worker only once its whole
 // request is in and carries the site key. Calls without the key get 401 and their connection is
 // closed with the body unread; malformed calls get 400, oversized ones 413, calls beyond the
 // workers and their queue 503, and none of them runs anything; a connection given up for a newer
@@ -61,13 +66,14 @@ struct ComponentHostOptions {
 // logged; those on the others are capped.
 class ComponentHost {
 public:
-    explicit ComponentHost(ComponentHostOptions options); // throws std::invalid_argument without a key
+    // Throws std::invalid_argument without a site key, a certificate or a key.
+    explicit ComponentHost(ComponentHostOptions options);
     ~ComponentHost();                                     // stops serving
     ComponentHost(const ComponentHost &) = delete;
     ComponentHost &operator=(const ComponentHost &) = delete;
 
     // Binds and serves on threads of its own; returns the bound port. Throws std::runtime_error
-    // when the address cannot be bound.
+    // when the address cannot be bound, or the certificate or key cannot be read or do not match.
     int start();
     void stop(); // waits for the calls the workers run
     int port() const;

@@ -7,14 +7,18 @@
 #include <component/ObjectContext.h>
 
 #include <httplib.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -27,7 +31,7 @@ ComponentSettings g_settings;
 // Idle connections to each host, so that a station's calls do not each pay for a new one.
 class ConnectionPool {
 public:
-    std::unique_ptr<httplib::Client> take(const std::string &host, int port, const ComponentSettings &settings)
+    std::unique_ptr<httplib::SSLClient> take(const std::string &host, int port, const ComponentSettings &settings)
     {
         std::vector<Idle> stale; // closed outside the lock
         {
@@ -46,7 +50,16 @@ public:
                 idle.clear();
             }
         }
-        auto client = std::make_unique<httplib::Client>(host, port);
+        // OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a host that has closed the
+        // connection would end the whole program with SIGPIPE instead of failing the write.
+        static std::once_flag noBrokenPipeSignal;
+        std::call_once(noBrokenPipeSignal, [] { std::signal(SIGPIPE, SIG_IGN); });
+        auto client = std::make_unique<httplib::SSLClient>(host, port);
+        // The host is trusted by the site's own authority alone, never by the system's list, and
+        // the client sends nothing of a call, the key least of all, before it has verified it.
+        client->set_ca_cert_path(settings.certificateAuthorityFile);
+        client->enable_server_certificate_verification(true);
+        SSL_CTX_set_min_proto_version(client->ssl_context(), TLS1_2_VERSION);
         client->set_keep_alive(true);
         client->set_tcp_nodelay(true);
         client->set_connection_timeout(settings.connectTimeout);
@@ -55,7 +68,7 @@ public:
         return client;
     }
 
-    void giveBack(const std::string &host, int port, std::unique_ptr<httplib::Client> client)
+    void giveBack(const std::string &host, int port, std::unique_ptr<httplib::SSLClient> client)
     {
         std::lock_guard lock(m_mutex);
         auto &idle = m_idle[key(host, port)];
@@ -71,7 +84,7 @@ public:
 
 private:
     struct Idle {
-        std::unique_ptr<httplib::Client> client;
+        std::unique_ptr<httplib::SSLClient> client;
         std::chrono::steady_clock::time_point since;
     };
     static constexpr std::size_t kMaxIdlePerHost = 8;
@@ -87,12 +100,37 @@ ConnectionPool &pool()
     return instance;
 }
 
-// How often a call is sent so: each time on a new connection, which the host serves at once.
-constexpr int kNotReadAttempts = 20;
+// How long a call is sent again for when the host let its connection go before reading it: each
+// time on a new connection, after a wait that grows up to the longest below, so that a host whose
+// places strangers crowd for a while still answers a station that shows the key.
+constexpr std::chrono::milliseconds kResendFor{3000};
+constexpr std::chrono::milliseconds kLongestResendWait{50};
+
+std::chrono::milliseconds resendWait(int attempt)
+{
+    return std::min(kLongestResendWait, std::chrono::milliseconds(1LL << std::min(attempt, 6)));
+}
 
 ComError unavailable(const std::string &progId)
 {
     return ComError(462, progId, "The remote server machine does not exist or is unavailable");
+}
+
+// A host that is there but is not the site's, or a site whose authority this program cannot read:
+// the technician must see which, not that the machine is down.
+ComError notVerified(const std::string &progId, const std::string &host, int port, const httplib::SSLClient &client,
+                     httplib::Error error, const std::string &authority)
+{
+    const std::string where = host + ":" + std::to_string(port);
+    if (error == httplib::Error::SSLLoadingCerts)
+        return ComError(462, progId, "The component host " + where +
+                                         " cannot be verified: the site's certificate authority " + authority +
+                                         " cannot be read");
+    const long result = client.get_openssl_verify_result();
+    const std::string why = result != X509_V_OK ? X509_verify_cert_error_string(result)
+                                                : "its certificate does not name " + host;
+    return ComError(462, progId, "The component host " + where + " is not the site's own: " + why +
+                                     " (verified against the site's certificate authority " + authority + ")");
 }
 
 // The site's servers as the program was told them, asked for again when a name is not among them.
@@ -186,21 +224,38 @@ public:
         const httplib::Headers headers{{"X-Keno-Key", settings.siteKey}};
         // Every call sets its own: a pooled connection may have served an object with another.
         const auto timeout = callTimeout().value_or(settings.callTimeout);
+        if (settings.certificateAuthorityFile.empty())
+            throw ComError(462, progId(), "The component host " + m_host + ":" + std::to_string(m_port) +
+                                              " cannot be verified: no certificate authority of the site is set");
         int status = 0;
         std::string answerBody;
+        const auto resendUntil = std::chrono::steady_clock::now() + kResendFor;
         for (int attempt = 1;; ++attempt) {
             auto client = pool().take(m_host, m_port, settings);
             client->set_read_timeout(timeout);
             client->set_write_timeout(timeout);
             auto answer = client->Post("/invoke", headers, body, "application/json");
-            if (!answer)
+            const bool resendable = std::chrono::steady_clock::now() < resendUntil;
+            if (!answer) {
+                const auto error = answer.error();
+                if (error == httplib::Error::SSLServerVerification || error == httplib::Error::SSLLoadingCerts)
+                    throw notVerified(progId(), m_host, m_port, *client, error, settings.certificateAuthorityFile);
+                // The host let the connection go before its handshake was through: nothing of the
+                // call was sent, so it is sent again.
+                if (error == httplib::Error::SSLConnection && resendable) {
+                    std::this_thread::sleep_for(resendWait(attempt));
+                    continue;
+                }
                 throw unavailable(progId());
+            }
             status = answer->status;
             answerBody = std::move(answer->body);
             // The host gave the connection up before it read the call (strangers crowding its
             // places for callers not yet known): nothing ran, so the call is sent again.
-            if (status == 503 && answer->has_header(wire::kNotReadHeader) && attempt < kNotReadAttempts)
+            if (status == 503 && answer->has_header(wire::kNotReadHeader) && resendable) {
+                std::this_thread::sleep_for(resendWait(attempt));
                 continue;
+            }
             if (answer->get_header_value("Connection") != "close")
                 pool().giveBack(m_host, m_port, std::move(client));
             break;

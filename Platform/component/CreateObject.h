@@ -38,6 +38,9 @@ private:
 struct ComponentSettings {
     int port = 7470;
     std::string siteKey; // sent with every remote call
+    // The site's certificate authority (a PEM file): the hosts are reached over TLS and must show
+    // a certificate it signed that names them as the caller does. Without it no remote call is made.
+    std::string certificateAuthorityFile;
     std::chrono::milliseconds connectTimeout{3000};
     // How long a call may take. A station's call may hold for minutes (a ball draw); a server's
     // call to another server is given a few seconds, so that a silent server cannot hold the
@@ -63,10 +66,11 @@ void setSiteServers(std::function<std::vector<std::string>()> list);
 // for. Any other name gives an object whose calls go to the component host on that machine; a
 // name "host:port" always does, to that port. Raises ComError 429 for a ProgID not registered here
 // (a remote host answers 429 at the first call). A remote call raises the member's own error
-// unchanged, 462 when the host cannot be reached or is not one of the site's servers (see
-// setSiteServers), 70 when it refuses the site key. A call the host gave up before reading it
-// (503 with the header X-Keno-Not-Read, when strangers crowd its places) ran nowhere and is sent
-// again on a new connection.
+// unchanged, 462 when the host cannot be reached, is not one of the site's servers (see
+// setSiteServers) or cannot be verified against the site's certificate authority (the message
+// says so), 70 when it refuses the site key. A call the host gave up before reading it (503 with
+// the header X-Keno-Not-Read, or a handshake cut short, when strangers crowd its places) ran
+// nowhere and is sent again on a new connection, after a short wait, for a few seconds.
 std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName = "");
 
 // CreateObject for a caller that must not start work its object cannot finish: an object on

@@ -9,6 +9,7 @@ import os
 import shutil
 import signal
 import socket
+import ssl
 import sqlite3
 import subprocess
 import sys
@@ -75,13 +76,15 @@ class HostEnded(AssertionError):
     pass
 
 
-def call_host(host, port, key, progid, method, args, deadline):
+def call_host(host, port, key, progid, method, args, deadline, authority):
+    """A call as a station makes it: over TLS, the host verified against the site's authority."""
     body = json.dumps({"progid": progid, "method": method, "args": args}).encode()
-    request = urllib.request.Request(f"http://127.0.0.1:{port}/invoke", data=body,
+    request = urllib.request.Request(f"https://127.0.0.1:{port}/invoke", data=body,
                                      headers={"X-Keno-Key": key, "Content-Type": "application/json"})
+    verified = ssl.create_default_context(cafile=authority)
     while True:
         try:
-            with urllib.request.urlopen(request, timeout=10) as answer:
+            with urllib.request.urlopen(request, timeout=10, context=verified) as answer:
                 return json.loads(answer.read())
         except (ConnectionError, urllib.error.URLError):
             if host.poll() is not None:
@@ -164,7 +167,7 @@ def main():
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             try:
                 answer = call_host(host, port, key, "prjDrumlink.clsDrumlink", "PopulateGameConfig", ["MAIN"],
-                                   time.monotonic() + 30)
+                                   time.monotonic() + 30, os.path.join(home, "site-ca.pem"))
                 break
             except HostEnded as ended:
                 host = None

@@ -211,27 +211,39 @@ KeyList readOdbcSection(const std::filesystem::path &path)
     return keys;
 }
 
-// The data source's keys as libpq takes them, by the names the PostgreSQL ODBC driver reads.
+std::string quotedValue(const std::string &value)
+{
+    std::string quoted = "'";
+    for (char c : value) {
+        if (c == '\\' || c == '\'')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+// The data source's keys as libpq takes them, by the names the PostgreSQL ODBC driver reads. The
+// connection is always TLS, and the server must show a certificate the site's root certificate
+// signed that names it as the data source does: the root certificate SSLrootcert names (a relative
+// path is one in the site folder, so that a station's copy names its own), by default the site's
+// authority beside BallBoard.ini. A data source cannot ask for less.
 std::string serverConnectionInfo(const KeyList &keys)
 {
     static const std::pair<const char *, const char *> kNames[] = {
         {"Servername", "host"}, {"Server", "host"}, {"Port", "port"}, {"Database", "dbname"},
-        {"Username", "user"}, {"UID", "user"}, {"User", "user"}, {"Password", "password"}, {"PWD", "password"},
-        {"SSLmode", "sslmode"}};
+        {"Username", "user"}, {"UID", "user"}, {"User", "user"}, {"Password", "password"}, {"PWD", "password"}};
     std::string info = "connect_timeout=15";
     std::set<std::string_view> given; // the first of a keyword's names that has a value holds
     for (const auto &[odbcName, pqName] : kNames) {
         const auto *value = findKey(keys, odbcName);
         if (!value || value->empty() || !given.insert(pqName).second)
             continue;
-        std::string quoted = "'";
-        for (char c : *value) {
-            if (c == '\\' || c == '\'')
-                quoted += '\\';
-            quoted += c;
-        }
-        info += std::string(" ") + pqName + "=" + quoted + "'";
+        info += std::string(" ") + pqName + "=" + quotedValue(*value);
     }
+    const auto *root = findKey(keys, "SSLrootcert");
+    const std::filesystem::path rootCertificate = root && !root->empty() ? *root : std::string(kSiteRootCertificate);
+    info += " sslmode='verify-full' sslrootcert=" +
+            quotedValue((rootCertificate.is_absolute() ? rootCertificate : kenoHome() / rootCertificate).string());
     return info;
 }
 

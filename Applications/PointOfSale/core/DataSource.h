@@ -29,6 +29,10 @@ struct DataSource {
     bool statementSavepoints = true;
 };
 
+// The root certificate a PostgreSQL data source verifies its server by when it names none
+// (SSLrootcert): the site's certificate authority, in the site folder.
+inline constexpr const char *kSiteRootCertificate = "site-ca.pem";
+
 // The folder of data-source files: $KENO_DSN_DIR, else the site folder's dsn/.
 std::filesystem::path dataSourceFolder();
 

@@ -155,6 +155,22 @@ struct PgConnection::Statement {
     }
 };
 
+namespace {
+
+// The stations reach their database over TLS only: a server that does not offer it, or that the
+// site's root certificate does not vouch for, is named as such before libpq's own words.
+std::string connectionFault(const std::string &message)
+{
+    if (message.find("does not support SSL") != std::string::npos)
+        return "The database server does not offer TLS, and the site's programs connect to it only over TLS "
+               "(ssl = on in its postgresql.conf): " + message;
+    if (message.find("certificate") != std::string::npos || message.find("SSL") != std::string::npos)
+        return "The database server could not be verified against the site's root certificate: " + message;
+    return message;
+}
+
+} // namespace
+
 PgConnection::PgConnection(const DataSource &source)
     : DatabaseConnection(source), m_statementSavepoints(source.statementSavepoints)
 {
@@ -162,7 +178,7 @@ PgConnection::PgConnection(const DataSource &source)
     if (PQstatus(m_conn) != CONNECTION_OK) {
         // Whatever stops a connection from opening (no server, a refused log-in) means the station
         // cannot reach its database.
-        const std::string message = withoutTrailingSpace(PQerrorMessage(m_conn));
+        const std::string message = connectionFault(withoutTrailingSpace(PQerrorMessage(m_conn)));
         PQfinish(m_conn);
         m_conn = nullptr;
         throw platform::ComError(kErrorFail, kPgSource, message);

@@ -1,5 +1,6 @@
 #include "StationComponents.h"
 
+#include <component/SiteCertificates.h>
 #include <core/modINIRdWr.h>
 #include <vb/Conversions.h>
 
@@ -16,6 +17,9 @@ platform::ComponentSettings stationComponentSettings(const std::filesystem::path
     if (!port.empty() && error == std::errc() && end == port.data() + port.size() && value > 0 && value <= 65535)
         settings.port = value;
     settings.siteKey = vb::Trim(core::ReadIniValue(iniFile.string(), "Components", "SiteKey", ""));
+    const std::filesystem::path authority =
+        vb::Trim(core::ReadIniValue(iniFile.string(), "Components", "CertificateAuthority", platform::kSiteAuthorityFile));
+    settings.certificateAuthorityFile = (authority.is_absolute() ? authority : iniFile.parent_path() / authority).string();
     return settings;
 }
 

@@ -7,8 +7,9 @@
 namespace writer {
 
 // How the station reaches a component host named by g_strMTSServer: BallBoard.ini, section
-// "Components", Port (default 7470; a value that is not a port keeps it) and SiteKey, the same
-// keys the host reads.
+// "Components", Port (default 7470; a value that is not a port keeps it), SiteKey and
+// CertificateAuthority (the site's, site-ca.pem beside BallBoard.ini; a relative path is one in
+// its folder), the same keys the host reads.
 platform::ComponentSettings stationComponentSettings(const std::filesystem::path &iniFile);
 
 } // namespace writer

@@ -1,9 +1,13 @@
 #include "HostSettings.h"
 
+#include <component/SiteCertificates.h>
+#include <testsupport/SiteTls.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -113,4 +117,81 @@ TEST(HostSettings, RefusesToStartWithoutAKeyOrWithABadNumber)
             EXPECT_EQ(message.find("k-9"), std::string::npos) << message;
         }
     }
+}
+
+namespace {
+
+std::string fileText(const std::string &path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+// The operator hears of a certificate that would leave the stations refusing the host: one not of
+// its key, one that has ended or ends within 30 days, one that does not name the address the host
+// serves on, and files that cannot be read. A good one says nothing.
+TEST(HostSettings, TellsWhatIsWrongWithTheHostsCertificate)
+{
+    const platform::CertificateAndKey authority{fileText(testsupport::siteTls().authority),
+                                                fileText(testsupport::siteTls().authorityKey)};
+    const auto good = platform::makeServerCertificate(authority, {"127.0.0.1", "10.0.0.5"}, 365);
+    const auto other = platform::makeServerCertificate(authority, {"127.0.0.1"}, 365);
+    const auto ending = platform::makeServerCertificate(authority, {"127.0.0.1"}, 10);
+    const auto now = std::chrono::system_clock::now();
+    const struct {
+        const char *name;
+        std::string certificate;
+        std::string key;
+        std::string address;
+        std::chrono::system_clock::time_point when;
+        std::string concern; // "" when there is none
+    } cases[] = {
+        {"good", good.certificate, good.key, "10.0.0.5", now, ""},
+        {"good on every address", good.certificate, good.key, "0.0.0.0", now, ""},
+        {"another's key", good.certificate, other.key, "127.0.0.1", now, "is not the certificate of the key"},
+        {"ends in 10 days", ending.certificate, ending.key, "127.0.0.1", now, ", in 9 days; the stations refuse"},
+        {"ended", ending.certificate, ending.key, "127.0.0.1", now + std::chrono::hours(24 * 11), " ended on "},
+        {"does not name the address", other.certificate, other.key, "10.0.0.5", now,
+         "does not name 10.0.0.5, where the host serves"},
+        {"missing", "", good.key, "127.0.0.1", now, "cannot read the host's certificate"},
+    };
+    const auto folder = std::filesystem::path(testing::TempDir()) / "keno-host-certificate";
+    std::filesystem::create_directories(folder);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kenohost::HostSettings settings;
+        settings.address = c.address;
+        settings.certificateFile = folder / "host.pem";
+        settings.keyFile = folder / "host.key";
+        std::filesystem::remove(settings.certificateFile);
+        if (!c.certificate.empty())
+            std::ofstream(settings.certificateFile) << c.certificate;
+        std::ofstream(settings.keyFile, std::ios::trunc) << c.key;
+        const auto concerns = kenohost::certificateConcerns(settings, c.when);
+        if (c.concern.empty()) {
+            EXPECT_TRUE(concerns.empty()) << (concerns.empty() ? "" : concerns.front());
+            continue;
+        }
+        ASSERT_EQ(concerns.size(), 1u);
+        EXPECT_NE(concerns.front().find(c.concern), std::string::npos) << concerns.front();
+        if (!c.certificate.empty()) {
+            EXPECT_NE(concerns.front().find("renew it with kenosetup renew-certificate"), std::string::npos)
+                << concerns.front();
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The certificate and key are the site folder's by default, and a relative path names one there.
+TEST(HostSettings, FindsTheCertificateInTheSiteFolder)
+{
+    const auto ini = writeIni("[Components]\nSiteKey=k\nCertificateKey=own/host.key\nCertificate=/etc/keno/host.pem\n");
+    const auto settings = kenohost::readHostSettings(ini);
+    EXPECT_EQ(settings.certificateFile, "/etc/keno/host.pem");
+    EXPECT_EQ(settings.keyFile, ini.parent_path() / "own/host.key");
+    EXPECT_EQ(settings.certificateAuthorityFile, ini.parent_path() / "site-ca.pem");
 }

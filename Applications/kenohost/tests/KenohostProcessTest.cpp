@@ -4,6 +4,7 @@
 #include <component/CreateObject.h>
 #include <testsupport/Kenohost.h>
 #include <testsupport/Patience.h>
+#include <testsupport/SiteTls.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -52,16 +53,28 @@ private:
     {
         std::filesystem::create_directories(home());
         std::ofstream(home() / "BallBoard.ini", std::ios::trunc) << ini;
+        testsupport::placeSiteTls(home());
         Options options;
         options.environment.emplace_back("KENO_HOME", home().string());
         return options;
     }
 };
 
+// A client of the host as the stations' is: over TLS, verifying it against the site's authority.
+std::unique_ptr<httplib::SSLClient> siteClient(int port)
+{
+    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+    client->set_ca_cert_path(testsupport::siteTls().authority);
+    client->enable_server_certificate_verification(true);
+    client->set_tcp_nodelay(true);
+    return client;
+}
+
 int callWithKey(const std::string &server, const std::string &key)
 {
     platform::ComponentSettings settings;
     settings.siteKey = key;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     try {
         platform::CreateObject("NoSuch.Component", server)->call("Anything", {"A1"});
@@ -278,10 +291,7 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     // This program's first call pays once for what the HTTP client and, in a sanitizer build, the
     // sanitizer set up on first use: under ThreadSanitizer it held every thread of the program up
     // for half a second. It is made before the strangers come and the calls are timed.
-    {
-        httplib::Client first("127.0.0.1", port);
-        ASSERT_TRUE(answeredAsSuch(first.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json")));
-    }
+    ASSERT_TRUE(answeredAsSuch(siteClient(port)->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json")));
 
     Strangers strangers(port, loopbackSources(kAddresses, kStrangersEach));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
@@ -299,17 +309,18 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
         stations.emplace_back([&] {
             while (std::chrono::steady_clock::now() < until) {
                 const auto begun = std::chrono::steady_clock::now();
-                // A call the host gave up unread is sent again on a new connection, as the
-                // stations' client does.
+                // A call the host gave up unread, or before its handshake was through, is sent
+                // again on a new connection, as the stations' client does.
                 const auto post = [&] {
-                    httplib::Client client("127.0.0.1", port);
-                    client.set_connection_timeout(std::chrono::seconds(5));
-                    client.set_read_timeout(std::chrono::seconds(5));
-                    return client.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+                    auto client = siteClient(port);
+                    client->set_connection_timeout(std::chrono::seconds(5));
+                    client->set_read_timeout(std::chrono::seconds(5));
+                    return client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
                 };
                 auto answer = post();
-                for (int attempt = 1;
-                     attempt < 20 && answer && answer->status == 503 && answer->has_header("X-Keno-Not-Read"); ++attempt)
+                for (int attempt = 1; attempt < 20 && ((answer && answer->status == 503 && answer->has_header("X-Keno-Not-Read")) ||
+                                                       (!answer && answer.error() == httplib::Error::SSLConnection));
+                     ++attempt)
                     answer = post();
                 const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - begun).count();
@@ -396,10 +407,11 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
     const std::string server = "127.0.0.1:" + portText;
 
     // The host serves the class but has no member of no name: 438, answered as such. A new
-    // connection for each call goes through the stations' own client; the kept ones are plain
-    // HTTP connections, which the host must never let go while they are in use.
+    // connection for each call goes through the stations' own client; the kept ones are HTTPS
+    // connections of their own, which the host must never let go while they are in use.
     platform::ComponentSettings settings;
     settings.siteKey = "ini-key-77";
+    testsupport::useSiteTls(settings);
     settings.reuseIdle = std::chrono::milliseconds(0);
     platform::setComponentSettings(settings);
     const auto callOnANewConnection = [&server]() -> std::string {
@@ -411,7 +423,7 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
         }
     };
     const std::string body = R"({"progid": "Quillmark.clsTicketCreate", "method": "", "args": []})";
-    const auto callOnTheKeptConnection = [&body](httplib::Client &kept) -> std::string {
+    const auto callOnTheKeptConnection = [&body](httplib::SSLClient &kept) -> std::string {
         const auto answer = kept.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
         if (answer && answer->status == 200 && answer->body.find("\"number\":438") != std::string::npos)
             return "";
@@ -420,9 +432,9 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
     };
     // Opened, and each kind of call made once, before the strangers come and the calls are timed:
     // under ThreadSanitizer a program's first calls hold every thread up for a while.
-    std::vector<std::unique_ptr<httplib::Client>> kept;
+    std::vector<std::unique_ptr<httplib::SSLClient>> kept;
     for (int station = 0; station < kStations; ++station) {
-        kept.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+        kept.push_back(siteClient(port));
         kept.back()->set_keep_alive(true);
         kept.back()->set_read_timeout(std::chrono::seconds(5));
         ASSERT_EQ(callOnTheKeptConnection(*kept.back()), "");

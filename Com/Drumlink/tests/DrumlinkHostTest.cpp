@@ -2,6 +2,7 @@
 // reaches them, with the servers registered as kenohost registers them.
 #include "DrumlinkFixture.h"
 
+#include <testsupport/SiteTls.h>
 #include <Drumlink/DrumlinkCodes.h>
 #include <Servers.h>
 
@@ -20,10 +21,12 @@ protected:
         testsupport::registerFakeCalculation();
         platform::ComponentHostOptions options;
         options.siteKey = "drumlink-test-key";
+        testsupport::useSiteTls(options);
         m_host = std::make_unique<platform::ComponentHost>(options);
         m_server = "127.0.0.1:" + std::to_string(m_host->start());
         platform::ComponentSettings client;
         client.siteKey = options.siteKey;
+        testsupport::useSiteTls(client);
         platform::setComponentSettings(client);
     }
     void TearDown() override

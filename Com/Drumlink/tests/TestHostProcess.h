@@ -7,6 +7,7 @@
 #include <component/CreateObject.h>
 
 #include <testsupport/ServerProcess.h>
+#include <testsupport/SiteTls.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ public:
         m_server = "127.0.0.1:" + (port.empty() ? std::string("0") : port);
         platform::ComponentSettings client;
         client.siteKey = siteKey;
+        testsupport::useSiteTls(client);
         platform::setComponentSettings(client);
     }
 
@@ -40,6 +42,7 @@ public:
 private:
     static Options options(const std::string &siteKey, const std::string &calculationHold)
     {
+        testsupport::siteTls(); // made before the host starts, which serves with them
         Options options;
         options.output = Output::Stdout;
         options.environment.emplace_back("KENO_TEST_SITE_KEY", siteKey);

@@ -2,6 +2,7 @@
 // from inside a caller's transaction that is then rolled back.
 #include "InkrollFixture.h"
 
+#include <testsupport/SiteTls.h>
 #include <Inkroll/clsPrint.h>
 
 #include <component/ComError.h>
@@ -63,10 +64,12 @@ TEST_F(InkrollComponent, AnswersInProcessAndThroughTheComponentHostAlike)
 {
     platform::ComponentHostOptions options;
     options.siteKey = "inkroll-test-key";
+    testsupport::useSiteTls(options);
     platform::ComponentHost host(options);
     const int port = host.start();
     platform::ComponentSettings settings;
     settings.siteKey = options.siteKey;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
 
     for (const std::string &server : {std::string(), "127.0.0.1:" + std::to_string(port)}) {

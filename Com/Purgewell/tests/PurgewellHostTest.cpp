@@ -2,6 +2,7 @@
 // killed in the middle of an archive while stations go on writing.
 #include "PurgewellFixture.h"
 
+#include <testsupport/SiteTls.h>
 #include <Quillmark/clsTicketCreate.h>
 
 #include <testsupport/Kenohost.h>
@@ -24,6 +25,7 @@ public:
         EXPECT_TRUE(serving) << output();
         platform::ComponentSettings settings;
         settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
         platform::setComponentSettings(settings);
     }
     // Its calls have all been answered when it goes: killed, as a clean stop would wait out idle

@@ -1,5 +1,6 @@
 #include "QuillmarkFixture.h"
 
+#include <testsupport/SiteTls.h>
 #include <Servers.h>
 
 #include <component/ComponentHost.h>
@@ -19,10 +20,12 @@ protected:
         kenohost::registerServers();
         platform::ComponentHostOptions options;
         options.siteKey = "hostile-station-key";
+        testsupport::useSiteTls(options);
         m_host = std::make_unique<platform::ComponentHost>(options);
         const std::string server = "127.0.0.1:" + std::to_string(m_host->start());
         platform::ComponentSettings settings;
         settings.siteKey = options.siteKey;
+        testsupport::useSiteTls(settings);
         platform::setComponentSettings(settings);
         m_server = platform::CreateObject("Quillmark.clsTicketCreate", server);
     }

@@ -3,6 +3,7 @@
 // site's database.
 #include "QuillmarkFixture.h"
 
+#include <testsupport/SiteTls.h>
 #include <component/ComError.h>
 #include <core/SiteServers.h>
 
@@ -92,6 +93,7 @@ protected:
         // and only the servers the site names.
         platform::ComponentSettings settings;
         settings.siteKey = "site-key-for-prints";
+        testsupport::useSiteTls(settings);
         settings.connectTimeout = kServerCallTimeout;
         settings.callTimeout = kServerCallTimeout;
         platform::setComponentSettings(settings);

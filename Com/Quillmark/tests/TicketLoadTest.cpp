@@ -1,5 +1,6 @@
 #include "QuillmarkFixture.h"
 
+#include <testsupport/SiteTls.h>
 #include <Servers.h>
 
 #include <component/ComponentHost.h>
@@ -27,10 +28,12 @@ TEST_F(QuillmarkTest, EightStationsSellPayAndVoidWithoutLosingOrDoublingAnything
     kenohost::registerServers();
     platform::ComponentHostOptions options;
     options.siteKey = "load-test-key";
+    testsupport::useSiteTls(options);
     platform::ComponentHost host(options);
     const std::string server = "127.0.0.1:" + std::to_string(host.start());
     platform::ComponentSettings settings;
     settings.siteKey = options.siteKey;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
 
     std::mutex mutex;
@@ -143,6 +146,7 @@ TEST_F(QuillmarkTest, EightStationsSellingThroughAHostKilledAgainAndAgainLoseAnd
                                                              << "\n";
     platform::ComponentSettings settings;
     settings.siteKey = kHostKey;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     struct SettingsBack {
         ~SettingsBack() { platform::setComponentSettings({}); }

@@ -4,6 +4,7 @@
 // does: the call rolls back with its line printed, as it does when its host dies before the commit.
 #include "QuillmarkFixture.h"
 
+#include <testsupport/SiteTls.h>
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <testsupport/Kenohost.h>
@@ -108,6 +109,7 @@ TEST_P(NumberingTest, ANumberPrintedForARolledBackTicketIsNeverGivenAgain)
             << "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" << kSiteKey << "\n";
         platform::ComponentSettings settings;
         settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
         platform::setComponentSettings(settings);
         testsupport::Kenohost host;
         ASSERT_TRUE(host.serving) << host.output();

@@ -3,6 +3,7 @@
 #include "BigGame.h"
 #include "TableSnapshot.h"
 
+#include <testsupport/SiteTls.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <testsupport/Kenohost.h>
@@ -67,6 +68,7 @@ TEST(KilledHost, ACalculationCutShortLeavesNothingAndCanBeRepeated)
 
     platform::ComponentSettings settings;
     settings.siteKey = kSiteKey;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     {
         testsupport::Kenohost host;

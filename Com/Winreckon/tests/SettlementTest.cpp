@@ -1,5 +1,6 @@
 #include "WinreckonFixture.h"
 
+#include <testsupport/SiteTls.h>
 #include <component/ComError.h>
 #include <component/ComponentHost.h>
 
@@ -482,10 +483,12 @@ TEST_F(WinreckonTest, AnswersAndFailsThroughTheComponentHostAsInProcess)
     kenohost::registerServers();
     platform::ComponentHostOptions options;
     options.siteKey = "winreckon-test-key";
+    testsupport::useSiteTls(options);
     platform::ComponentHost host(options);
     const int port = host.start();
     platform::ComponentSettings settings;
     settings.siteKey = options.siteKey;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     ticket({.sequence = 1, .ways = {{"3|1|2|3|"}}});
 
@@ -515,10 +518,12 @@ TEST_F(WinreckonTest, TheBallDrawServerVerifiesAGameWithTheRealCalculation)
     kenohost::registerServers();
     platform::ComponentHostOptions options;
     options.siteKey = "winreckon-drumlink-key";
+    testsupport::useSiteTls(options);
     platform::ComponentHost host(options);
     const int port = host.start();
     platform::ComponentSettings settings;
     settings.siteKey = options.siteKey;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     m_db.exec("update keno_game_config set NumberOfBalls = 80, MinGameTimeOpen = 5, AutoStart = 1, AutoClose = 0, "
               "AutoBoardClear = 1, BallDrawDelaySecs = 2, GameStartTime = '00:00', GameFinishTime = '00:00', "

@@ -2,6 +2,7 @@
 // process and in a component host killed in the middle of a burst of calls.
 #include "RowWriter.h"
 
+#include <testsupport/SiteTls.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <testsupport/Patience.h>
@@ -40,6 +41,7 @@ int portOf(testsupport::ServerProcess &host)
 // The test host program serves with the key it is given and says its port on stdout.
 testsupport::ServerProcess::Options withKey(const std::string &key)
 {
+    testsupport::siteTls(); // made before the host starts, which serves with them
     testsupport::ServerProcess::Options options;
     options.arguments = {key};
     options.output = testsupport::ServerProcess::Output::Stdout;
@@ -86,6 +88,7 @@ TEST(ComponentDatabase, AHostKilledDuringABurstLeavesNoCallHalfWritten)
     ASSERT_NE(port, 0);
     platform::ComponentSettings settings;
     settings.siteKey = key;
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     const std::string server = "127.0.0.1:" + std::to_string(port);
 

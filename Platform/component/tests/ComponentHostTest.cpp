@@ -5,9 +5,13 @@
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
 #include <component/Recordset.h>
+#include <component/SiteCertificates.h>
+#include <testsupport/SiteTls.h>
+#include <testsupport/TlsBridge.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -20,7 +24,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -156,6 +163,13 @@ std::optional<std::string> readUntilClosed(int fd, std::chrono::milliseconds wai
     }
 }
 
+// connectFrom over TLS, verified as a station verifies the host: a plain socket to speak HTTP on.
+int connectTlsFrom(const char *source, int port)
+{
+    const int fd = connectFrom(source, port);
+    return fd < 0 ? -1 : testsupport::tlsBridge(fd, testsupport::siteTls().authority);
+}
+
 // Whether the host closes the connection within wait; whatever it sends first is read and dropped.
 bool closedByHost(int fd, std::chrono::milliseconds wait)
 {
@@ -185,6 +199,7 @@ protected:
         m_host.reset();
         platform::ComponentHostOptions options;
         options.siteKey = kSiteKey;
+        testsupport::useSiteTls(options);
         options.maxRequestBytes = 64 * 1024;
         options.logRefusal = [this](const std::string &line) {
             std::lock_guard lock(m_logMutex);
@@ -206,6 +221,7 @@ protected:
     {
         platform::ComponentSettings settings;
         settings.siteKey = key;
+        testsupport::useSiteTls(settings);
         settings.connectTimeout = std::chrono::milliseconds(500);
         platform::setComponentSettings(settings);
     }
@@ -229,15 +245,9 @@ protected:
     // status of the first answer, 0 when none came.
     int rawExchange(const std::string &request)
     {
-        const int socketId = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(m_port));
-        if (::connect(socketId, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            ::close(socketId);
+        const int socketId = connectTlsFrom("127.0.0.1", m_port);
+        if (socketId < 0)
             return 0;
-        }
         timeval timeout{5, 0};
         ::setsockopt(socketId, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         for (std::size_t sent = 0; sent < request.size();) {
@@ -262,7 +272,10 @@ protected:
     }
     httplib::Result post(const std::string &body, const std::string &key)
     {
-        httplib::Client client("127.0.0.1", m_port);
+        httplib::SSLClient client("127.0.0.1", m_port);
+        client.set_ca_cert_path(testsupport::siteTls().authority);
+        client.enable_server_certificate_verification(true);
+        client.set_tcp_nodelay(true);
         httplib::Headers headers;
         if (!key.empty())
             headers.emplace("X-Keno-Key", key);
@@ -363,6 +376,7 @@ TEST_F(ComponentHostTest, ServesConcurrentCallersEachInItsOwnTransaction)
     constexpr int kCallsEach = 20;
     platform::ComponentSettings settings;
     settings.siteKey = kSiteKey; // and the usual connect timeout: the callers all connect at once
+    testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
     std::atomic<int> wrong{0};
     std::vector<std::thread> callers;
@@ -515,9 +529,18 @@ TEST_F(ComponentHostTest, ACheckedCreationAsksTheHostOnceAndRunsNothing)
     }
 }
 
-TEST_F(ComponentHostTest, AHostWithoutASiteKeyDoesNotStart)
+TEST_F(ComponentHostTest, AHostWithoutASiteKeyOrACertificateDoesNotStart)
 {
     EXPECT_THROW(ComponentHost(platform::ComponentHostOptions{}), std::invalid_argument);
+    platform::ComponentHostOptions keyed;
+    keyed.siteKey = kSiteKey;
+    EXPECT_THROW(ComponentHost{keyed}, std::invalid_argument);
+    // A certificate with another's key would fail every handshake: the host does not start on it.
+    platform::ComponentHostOptions mismatched = keyed;
+    mismatched.certificateFile = testsupport::siteTls().authority;
+    mismatched.keyFile = testsupport::siteTls().key;
+    ComponentHost host(mismatched);
+    EXPECT_THROW(host.start(), std::runtime_error);
 }
 
 TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadline)
@@ -535,6 +558,9 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
         options.maxConnectionsPerPeer = 1000;
         options.maxKeylessConnections = 1000; // each stranger meets its deadline, none gives way to another
         options.strangerLogLines = 1000;
+        // The strangers that show the key do so after a handshake each, in a row: however long
+        // those take on a busy machine, the key's deadline does not cut them off first.
+        options.keyTimeout = std::chrono::milliseconds(1500);
     });
     struct Stranger {
         int fd;
@@ -546,7 +572,9 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
                                   "\r\nTransfer-Encoding: chunked\r\n\r\n";
     std::vector<Stranger> strangers;
     for (int i = 0; i < 300; ++i) {
-        const int fd = connectFrom("127.0.12.2", m_port);
+        // Those that speak do so as soon as their handshakes are through; the silent ones do not
+        // begin one.
+        const int fd = i < 250 ? connectTlsFrom("127.0.12.2", m_port) : connectFrom("127.0.12.2", m_port);
         ASSERT_GE(fd, 0);
         if (i < 200)
             strangers.push_back({fd, "POST /invoke HTTP/1.1\r\n", "X-Slow: 1\r\n"});
@@ -554,10 +582,9 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
             strangers.push_back({fd, keyedHead, "1\r\n \r\n"});
         else
             strangers.push_back({fd, "", ""}); // says nothing at all
+        ::send(fd, strangers.back().opening.data(), strangers.back().opening.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     const auto started = std::chrono::steady_clock::now();
-    for (auto &stranger : strangers)
-        ::send(stranger.fd, stranger.opening.data(), stranger.opening.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     std::atomic<bool> stop{false};
     std::thread trickler([&] {
         for (int tick = 1; !stop; ++tick) {
@@ -623,14 +650,17 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
                              [&text](const std::string &line) { return line.find(text) != std::string::npos; });
     };
     EXPECT_EQ(saying(": 408 request not complete within 2000 ms"), 50);
-    EXPECT_EQ(saying(": no key within 1000 ms"), 250);
+    EXPECT_EQ(saying(": no key within 1500 ms"), 250);
 }
 
 TEST_F(ComponentHostTest, AKeylessCallerAnnouncingAHugeBodyIsAnsweredAndCutOffUnread)
 {
-    const int fd = connectFrom("127.0.0.1", m_port);
-    ASSERT_GE(fd, 0);
+    const int tcp = connectFrom("127.0.0.1", m_port);
+    ASSERT_GE(tcp, 0);
     const int small = 64 * 1024; // so that what the host never read cannot hide in a large send buffer
+    ::setsockopt(tcp, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const int fd = testsupport::tlsBridge(tcp, testsupport::siteTls().authority);
+    ASSERT_GE(fd, 0);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     const std::string head = "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                              "Content-Length: 10737418240\r\n\r\n";
@@ -718,7 +748,7 @@ TEST_F(ComponentHostTest, ACallerWithANewConnectionForEachCallIsAnsweredEveryTim
                                     std::to_string(body.size()) + "\r\n\r\n" + body;
         int answered = 0;
         for (int i = 0; i < 1000; ++i) {
-            const int fd = connectFrom("127.0.0.1", m_port);
+            const int fd = connectTlsFrom("127.0.0.1", m_port);
             ASSERT_GE(fd, 0);
             std::string answer;
             if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
@@ -793,12 +823,13 @@ TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections
     const std::string call = keyedHead(kEchoBody.size()) + kEchoBody;
     std::vector<int> stations;
     for (int i = 0; i < 3; ++i) {
-        stations.push_back(connectFrom("127.0.0.1", m_port));
+        stations.push_back(connectTlsFrom("127.0.0.1", m_port));
         ASSERT_TRUE(sendAll(stations.back(), call));
         ASSERT_EQ(echoAnswer(stations.back()).rfind("HTTP/1.1 200", 0), 0u);
     }
+    // Strangers that never begin a handshake; the slow station has made its own.
     const auto opened = [this](const char *source) {
-        const int fd = connectFrom(source, m_port);
+        const int fd = std::string(source) == "127.0.12.3" ? connectTlsFrom(source, m_port) : connectFrom(source, m_port);
         EXPECT_GE(fd, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // in the order opened
         return fd;
@@ -849,7 +880,10 @@ TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections
     EXPECT_EQ(givenUp("127.0.12.2"), 3);
     EXPECT_EQ(givenUp("127.0.12.3"), 1);
     EXPECT_EQ(givenUp("127.0.12.4"), 1);
-    EXPECT_EQ(lines.size(), 5u);
+    std::string all;
+    for (const auto &line : lines)
+        all += line + "\n";
+    EXPECT_EQ(lines.size(), 5u) << all;
 }
 
 // A station's connections are counted apart from those that have not shown the key, so that
@@ -866,7 +900,7 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
     });
     const std::string call = keyedHead(kEchoBody.size()) + kEchoBody;
     const auto servedAndKept = [&](const char *source) {
-        const int fd = connectFrom(source, m_port);
+        const int fd = connectTlsFrom(source, m_port);
         EXPECT_TRUE(sendAll(fd, call));
         EXPECT_EQ(echoAnswer(fd).rfind("HTTP/1.1 200", 0), 0u) << "from " << source;
         return fd;
@@ -881,9 +915,10 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
     };
     const int callsBefore = g_calls;
 
-    // Strangers hold as many places as one address may, on the station's address.
-    const int firstStranger = connectFrom("127.0.12.2", m_port);
-    const int secondStranger = connectFrom("127.0.12.2", m_port);
+    // Strangers hold as many places as one address may, on the station's address, idle after
+    // their handshakes.
+    const int firstStranger = connectTlsFrom("127.0.12.2", m_port);
+    const int secondStranger = connectTlsFrom("127.0.12.2", m_port);
     ASSERT_GE(secondStranger, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The station's first connection takes the oldest stranger's place, which is told that nothing
@@ -894,7 +929,7 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
     const int secondStation = servedAndKept("127.0.12.2");
     EXPECT_FALSE(closedByHost(secondStranger, std::chrono::milliseconds(100)));
     // A third connection with the key from the address is one too many.
-    const int thirdStation = connectFrom("127.0.12.2", m_port);
+    const int thirdStation = connectTlsFrom("127.0.12.2", m_port);
     ASSERT_TRUE(sendAll(thirdStation, call));
     toldSo(thirdStation, "503", "the host refuses this connection: too many connections from this address");
 
@@ -903,7 +938,7 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
     const int otherStationAgain = servedAndKept("127.0.12.3");
     toldSo(secondStranger, "503", "not read, try again");
     // ...and with every place held by a connection that showed the key, a new one is refused.
-    const int tooMany = connectFrom("127.0.12.4", m_port);
+    const int tooMany = connectTlsFrom("127.0.12.4", m_port);
     ASSERT_TRUE(sendAll(tooMany, call));
     toldSo(tooMany, "503", "the host refuses this connection: too many connections");
     EXPECT_EQ(g_calls, callsBefore + 4); // the four served calls, and nothing of the others
@@ -937,13 +972,17 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
         options.idleTimeout = std::chrono::milliseconds(3000);
     });
     enum class Outcome { ClosedAtTheKeysDeadline, Answered, AnsweredAndKept };
+    // The start of a ClientHello whose rest never comes.
+    const std::string halfAHello("\x16\x03\x01\x00\xc8\x01\x00\x00\xc4\x03\x03", 11);
     const struct {
         const char *name;
         std::string opening;
         std::string later; // sent once the key's deadline has passed
         Outcome outcome;
+        bool overTls = true;
     } cases[] = {
-        {"says nothing", "", "", Outcome::ClosedAtTheKeysDeadline},
+        {"says nothing", "", "", Outcome::ClosedAtTheKeysDeadline, false},
+        {"a handshake that never ends", halfAHello, "", Outcome::ClosedAtTheKeysDeadline, false},
         {"a head that never ends", "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\n", "", Outcome::ClosedAtTheKeysDeadline},
         {"the key in time, the body after the key's deadline", keyedHead(kEchoBody.size()), kEchoBody,
          Outcome::Answered},
@@ -951,7 +990,7 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const int fd = connectFrom("127.0.12.2", m_port);
+        const int fd = c.overTls ? connectTlsFrom("127.0.12.2", m_port) : connectFrom("127.0.12.2", m_port);
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(sendAll(fd, c.opening));
         switch (c.outcome) {
@@ -970,9 +1009,9 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
         }
         ::close(fd);
     }
-    const auto lines = logOf(2);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "closed a connection from 127.0.12.2: no key within 300 ms"), 2);
-    EXPECT_EQ(lines.size(), 2u);
+    const auto lines = logOf(3);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "closed a connection from 127.0.12.2: no key within 300 ms"), 3);
+    EXPECT_EQ(lines.size(), 3u);
 }
 
 // A flood of callers without the key must not fill the log: a few lines in each interval, then one
@@ -1026,7 +1065,7 @@ TEST_F(ComponentHostTest, ACallTheHostGaveUpUnreadIsSentAgain)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        httplib::Server fake;
+        httplib::SSLServer fake(testsupport::siteTls().certificate.c_str(), testsupport::siteTls().key.c_str());
         std::atomic<int> requests{0};
         fake.Post("/invoke", [&](const httplib::Request &, httplib::Response &response) {
             if (c.givenUp < 0 || ++requests <= c.givenUp) {
@@ -1066,4 +1105,138 @@ TEST_F(ComponentHostTest, ACallTheHostGaveUpUnreadIsSentAgain)
         }
         setKey(kSiteKey); // and the pooled connection to the fake goes
     }
+}
+
+namespace {
+
+// A folder of certificates of a test's own, removed with it.
+struct OwnCertificates {
+    std::filesystem::path folder;
+    OwnCertificates()
+    {
+        char pattern[] = "/tmp/keno-own-tls.XXXXXX";
+        folder = ::mkdtemp(pattern);
+    }
+    ~OwnCertificates() { std::filesystem::remove_all(folder); }
+    std::string write(const std::string &name, const std::string &text) const
+    {
+        std::ofstream(folder / name) << text;
+        return (folder / name).string();
+    }
+};
+
+// Opens a TLS connection to the host as a client that may speak an older TLS, without verifying it;
+// whether the handshake went through.
+bool handshakes(int port, int newestVersion)
+{
+    const int fd = connectFrom("127.0.0.1", port);
+    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_security_level(context, 0); // so that this client offers what it is told to
+    SSL_CTX_set_min_proto_version(context, TLS1_VERSION);
+    SSL_CTX_set_max_proto_version(context, newestVersion);
+    SSL *ssl = SSL_new(context);
+    SSL_set_fd(ssl, fd);
+    const bool through = SSL_connect(ssl) == 1;
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    ::close(fd);
+    return through;
+}
+
+} // namespace
+
+// The host speaks TLS only, 1.2 at the least: a caller in plain HTTP, even with the key, or on an
+// older TLS, gets nothing at all, and nothing runs.
+TEST_F(ComponentHostTest, ACallerWithoutTlsGetsNothing)
+{
+    const int callsBefore = g_calls;
+    const int fd = connectFrom("127.0.0.1", m_port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, keyedHead(kEchoBody.size()) + kEchoBody));
+    EXPECT_EQ(readUntilClosed(fd, std::chrono::milliseconds(2000)), std::optional<std::string>(""));
+    ::close(fd);
+    EXPECT_FALSE(handshakes(m_port, TLS1_1_VERSION));
+    EXPECT_TRUE(handshakes(m_port, TLS1_2_VERSION));
+    EXPECT_TRUE(handshakes(m_port, TLS1_3_VERSION));
+    EXPECT_EQ(g_calls, callsBefore);
+    const auto lines = logOf(2);
+    ASSERT_GE(lines.size(), 2u);
+    for (const auto &line : lines)
+        EXPECT_EQ(line.rfind("closed a connection from 127.0.0.1: no TLS handshake", 0), 0u) << line;
+}
+
+// A station sends its call, and with it the key, only to a host it has verified against the site's
+// authority: a host with a certificate of another authority, one of the site's that names another
+// machine, or a station without the authority to verify by, is refused with a message that says
+// why, and the host never sees the key.
+TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
+{
+    const OwnCertificates own;
+    const auto otherAuthority = platform::makeSiteAuthority("OTHER", 30);
+    const auto otherHost = platform::makeServerCertificate(otherAuthority, {"127.0.0.1"}, 30);
+    const auto read = [](const std::string &path) {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    const platform::CertificateAndKey siteAuthority{read(testsupport::siteTls().authority),
+                                                    read(testsupport::siteTls().authorityKey)};
+    const auto elsewhere = platform::makeServerCertificate(siteAuthority, {"10.9.9.9", "elsewhere"}, 30);
+    const struct {
+        const char *name;
+        platform::CertificateAndKey host; // empty: the site's own
+        std::string authority;            // the station's
+        std::string message;
+    } cases[] = {
+        {"another authority's host", otherHost, testsupport::siteTls().authority,
+         "is not the site's own: unable to get local issuer certificate"},
+        {"the site's certificate of another machine", elsewhere, testsupport::siteTls().authority,
+         "is not the site's own: its certificate does not name 127.0.0.1"},
+        {"no authority to verify by", {}, "", "cannot be verified: no certificate authority of the site is set"},
+        {"an authority that cannot be read", {}, (own.folder / "missing.pem").string(),
+         "cannot be verified: the site's certificate authority " + (own.folder / "missing.pem").string() +
+             " cannot be read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startHost([&](platform::ComponentHostOptions &options) {
+            if (!c.host.certificate.empty()) {
+                options.certificateFile = own.write("host.pem", c.host.certificate);
+                options.keyFile = own.write("host.key", c.host.key);
+            }
+        });
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        settings.certificateAuthorityFile = c.authority;
+        platform::setComponentSettings(settings);
+        const int callsBefore = g_calls;
+        try {
+            CreateObject("Test.Hosted", server())->call("Echo", {1});
+            ADD_FAILURE() << "the call went to a host that was not verified";
+        } catch (const ComError &error) {
+            EXPECT_EQ(error.number(), 462);
+            EXPECT_NE(error.description().find(c.message), std::string::npos) << error.description();
+            EXPECT_NE(error.description().find(server()), std::string::npos) << error.description();
+        }
+        EXPECT_EQ(g_calls, callsBefore);
+        m_host.reset();
+        for (const auto &line : m_log)
+            EXPECT_EQ(line.find("401"), std::string::npos) << line;
+        m_log.clear();
+    }
+}
+
+// What crosses the network between a station and the host is ciphertext: neither the site key nor
+// the call can be read in a capture of it.
+TEST_F(ComponentHostTest, TheKeyAndTheCallsDoNotCrossTheNetworkInClear)
+{
+    testsupport::RecordingProxy capture(m_port);
+    const std::string secret = "the-secret-argument";
+    EXPECT_EQ(CreateObject("Test.Hosted", "127.0.0.1:" + std::to_string(capture.port()))->call("Echo", {secret}),
+              Variant(secret));
+    const std::string bytes = capture.recorded();
+    EXPECT_GT(bytes.size(), 1000u); // a handshake and a call went through it
+    for (const std::string &clear : {kSiteKey, secret, std::string("Test.Hosted"), std::string("X-Keno-Key")})
+        EXPECT_EQ(bytes.find(clear), std::string::npos) << clear;
 }

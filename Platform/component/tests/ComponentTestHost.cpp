@@ -2,6 +2,7 @@
 // as its argument, prints "port N" on stdout, and runs until it is killed.
 #include "RowWriter.h"
 
+#include <testsupport/SiteTls.h>
 #include <component/ComponentHost.h>
 
 #include <csignal>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     RowWriter::registerClass();
     platform::ComponentHostOptions options;
     options.siteKey = argv[1];
+    testsupport::useSiteTls(options);
     platform::ComponentHost host(options);
     std::printf("port %d\n", host.start());
     std::fflush(stdout);

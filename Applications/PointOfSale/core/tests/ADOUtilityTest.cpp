@@ -8,14 +8,22 @@
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
 
+#include <testsupport/SiteTls.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -615,3 +623,108 @@ TEST_F(ADOUtilityTest, AQuestionMarkInQuotedTextOrACommentIsNoPlaceholder)
 }
 
 } // namespace
+
+namespace {
+
+// A PostgreSQL server as libpq first meets it, that answers the client's request for TLS with "no".
+class ServerWithoutTls {
+public:
+    ServerWithoutTls()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int client = ::accept(m_listener, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                char request[8];
+                std::size_t got = 0;
+                for (ssize_t n; got < sizeof request && (n = ::recv(client, request + got, sizeof request - got, 0)) > 0;)
+                    got += static_cast<std::size_t>(n);
+                m_asked += got == sizeof request ? 1 : 0; // the SSLRequest: a length and 80877103
+                ::send(client, "N", 1, MSG_NOSIGNAL);
+                char rest[512];
+                while (::recv(client, rest, sizeof rest, 0) > 0)
+                    ++m_sentInClear; // a startup message, which would carry the user in clear
+                ::close(client);
+            }
+        });
+    }
+    ~ServerWithoutTls()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+    int asked() const { return m_asked; }
+    int sentInClear() const { return m_sentInClear; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<int> m_asked{0};
+    std::atomic<int> m_sentInClear{0};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A PostgreSQL site's programs reach their database over TLS only: a server that does not offer it
+// is refused, with a message that says so, and is told nothing in clear, whatever the data source
+// asks for.
+TEST_F(ADOUtilityTest, ADatabaseThatDoesNotOfferTlsIsRefusedSayingSo)
+{
+    const ServerWithoutTls server;
+    for (const std::string asked : {"", "SSLmode=disable\n"}) {
+        SCOPED_TRACE(asked);
+        writeDsn("PLAIN.DSN", "[ODBC]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
+                                  std::to_string(server.port()) + "\nDatabase=keno\nUsername=keno\n" + asked);
+        ADOUtility ado(Deliverable::Quillmark);
+        ado.DSN("FILEDSN=PLAIN.DSN");
+        long affected = 0;
+        try {
+            ado.ExecuteSQL("delete from scratch_item", nullptr, affected);
+            ADD_FAILURE() << "no error raised";
+        } catch (const ComError &e) {
+            EXPECT_EQ(e.number(), kEFail);
+            EXPECT_NE(e.description().find("The database server does not offer TLS"), std::string::npos)
+                << e.description();
+        }
+    }
+    EXPECT_GE(server.asked(), 2);
+    EXPECT_EQ(server.sentInClear(), 0);
+}
+
+// A server that offers TLS but whose certificate the root certificate the data source names did
+// not sign is refused as one that cannot be verified; the site's own root lets the same server in.
+TEST_F(ADOUtilityTest, ADatabaseServerTheSitesRootDidNotSignIsRefusedSayingSo)
+{
+    if (!db.isPostgreSQL())
+        GTEST_SKIP() << "a PostgreSQL server's certificate";
+    std::string text;
+    std::istringstream lines(db.dataSourceText());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("SSLrootcert=", 0) != 0)
+            text += line + "\n";
+    writeDsn("OTHER.DSN", text + "SSLrootcert=" + testsupport::siteTls().authority + "\n");
+    ADOUtility ado(Deliverable::Quillmark);
+    ado.DSN("FILEDSN=OTHER.DSN");
+    long affected = 0;
+    try {
+        ado.ExecuteSQL("delete from scratch_item", nullptr, affected);
+        ADD_FAILURE() << "no error raised";
+    } catch (const ComError &e) {
+        EXPECT_NE(e.description().find("could not be verified against the site's root certificate"), std::string::npos)
+            << e.description();
+    }
+    EXPECT_EQ(count(), 0); // the test's own data source, which names the cluster's root, reaches it
+}

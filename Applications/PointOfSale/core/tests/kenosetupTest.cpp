@@ -7,8 +7,11 @@
 #include <core/KenoCodes.h>
 #include <core/PasswordHash.h>
 #include <core/StationAddress.h>
+#include <component/SiteCertificates.h>
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <vb/Conversions.h>
 
 #include <algorithm>
@@ -39,6 +42,23 @@ std::string fileText(const fs::path &path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// Whether the certificate's signature is the authority's.
+bool signedBy(const std::string &certificatePem, const std::string &authorityPem)
+{
+    const auto read = [](const std::string &pem) {
+        BIO *bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+        X509 *certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+        return certificate;
+    };
+    X509 *certificate = read(certificatePem);
+    X509 *authority = read(authorityPem);
+    const bool signedSo = certificate && authority && X509_verify(certificate, X509_get0_pubkey(authority)) == 1;
+    X509_free(certificate);
+    X509_free(authority);
+    return signedSo;
 }
 
 class Kenosetup : public ::testing::Test {
@@ -261,11 +281,15 @@ TEST_F(Kenosetup, GivesTheSiteExplicitModesWhateverTheUmask)
             EXPECT_EQ(info.st_mode & 07777, c.folderMode) << folder;
             EXPECT_EQ(info.st_gid, getgid()) << folder;
         }
-        for (const char *secret : {"BallBoard.ini", "dsn/KENO.DSN", "keno.db"}) {
+        for (const char *secret : {"BallBoard.ini", "dsn/KENO.DSN", "keno.db", "site-ca.pem", "tls/site-ca.key",
+                                   "tls/kenohost.pem", "tls/kenohost.key"}) {
             struct stat info {};
             ASSERT_EQ(stat((m_home / secret).c_str(), &info), 0) << secret;
             EXPECT_EQ(info.st_mode & 07777, 0600u) << secret;
         }
+        struct stat keys {};
+        ASSERT_EQ(stat((m_home / "tls").c_str(), &keys), 0);
+        EXPECT_EQ(keys.st_mode & 07777, 0700u); // the server's alone, whatever the stations' group
         fs::remove_all(m_home);
     }
 }
@@ -428,6 +452,47 @@ TEST_F(Kenosetup, NamesTheComponentHostWhereTheStationsReachIt)
     ASSERT_EQ(station.RecordCount(), 1);
     EXPECT_EQ(station.field("ProdMTSServer").text(), "keno-server.example:7601");
     EXPECT_EQ(station.field("DevMTSServer").text(), "keno-server.example:7601");
+
+    // kenohost's certificate names it as the stations reach it, and as the master station does,
+    // and is the site authority's.
+    const std::string authority = fileText(m_home / "site-ca.pem");
+    const std::string first = fileText(m_home / "tls/kenohost.pem");
+    const auto named = platform::certificateNames(first);
+    for (const char *name : {"keno-server.example", "127.0.0.1", "localhost"})
+        EXPECT_NE(std::find(named.begin(), named.end(), name), named.end()) << name;
+    EXPECT_TRUE(signedBy(first, authority));
+    const auto state = platform::readCertificateState(first, fileText(m_home / "tls/kenohost.key"));
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->keyMatches);
+    EXPECT_GT(state->notAfter, std::chrono::system_clock::now() + std::chrono::hours(24 * 700));
+
+    // Renewed, with a further name: a new certificate and key from the same authority, naming what
+    // the old one named too; the authority stays as the stations have it.
+    const SetupRun renewal = runSetup("renew-certificate --home " + m_home.string() + " --component-host 10.0.0.9");
+    ASSERT_EQ(renewal.exitCode, 0) << renewal.output;
+    EXPECT_NE(renewal.output.find("is renewed until"), std::string::npos) << renewal.output;
+    const std::string renewed = fileText(m_home / "tls/kenohost.pem");
+    EXPECT_NE(renewed, first);
+    EXPECT_TRUE(signedBy(renewed, authority));
+    EXPECT_EQ(fileText(m_home / "site-ca.pem"), authority);
+    auto renewedNames = platform::certificateNames(renewed);
+    for (const auto &name : named)
+        EXPECT_NE(std::find(renewedNames.begin(), renewedNames.end(), name), renewedNames.end()) << name;
+    EXPECT_NE(std::find(renewedNames.begin(), renewedNames.end(), "10.0.0.9"), renewedNames.end());
+    const auto renewedState = platform::readCertificateState(renewed, fileText(m_home / "tls/kenohost.key"));
+    ASSERT_TRUE(renewedState);
+    EXPECT_TRUE(renewedState->keyMatches);
+    struct stat info {};
+    ASSERT_EQ(stat((m_home / "tls/kenohost.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    // Without the authority's key there is nothing to renew with, and nothing changes.
+    fs::remove(m_home / "tls/site-ca.key");
+    const SetupRun refused = runSetup("renew-certificate --home " + m_home.string());
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.output.find("cannot read " + (m_home / "tls/site-ca.key").string()), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(fileText(m_home / "tls/kenohost.pem"), renewed);
 }
 
 } // namespace

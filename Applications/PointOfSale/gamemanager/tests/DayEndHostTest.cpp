@@ -3,6 +3,7 @@
 // leaves the console up, with one error and nothing reported done, ready to run the day end again.
 #include "ConsoleFixture.h"
 
+#include <testsupport/SiteTls.h>
 #include <DayEndOperations.h>
 
 #include <component/CreateObject.h>
@@ -102,6 +103,7 @@ protected:
         // The station's ordinary call timeout, far below what a day-end step may take.
         platform::ComponentSettings settings;
         settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
         settings.callTimeout = 500ms;
         platform::setComponentSettings(settings);
         core::beginConsoleSession(std::to_string(manager), 100);

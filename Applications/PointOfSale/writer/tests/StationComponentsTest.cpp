@@ -33,4 +33,20 @@ TEST(StationComponents, ReadsThePortAndTheSiteKeyOfTheSite)
     std::filesystem::remove_all(folder);
 }
 
+// The site's authority travels with BallBoard.ini: by default it is the file beside it, and a
+// relative path names one in its folder wherever the station runs.
+TEST(StationComponents, FindsTheSiteAuthorityBesideItsSettings)
+{
+    const std::filesystem::path ini = "/site/BallBoard.ini";
+    EXPECT_EQ(writer::stationComponentSettings(ini).certificateAuthorityFile, "/site/site-ca.pem");
+    char pattern[] = "/tmp/keno-components.XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    for (const auto &[value, expected] : {std::pair<std::string, std::string>{"ca/own.pem", (folder / "ca/own.pem").string()},
+                                          {"/etc/keno/ca.pem", "/etc/keno/ca.pem"}}) {
+        core::WriteIniValue((folder / "BallBoard.ini").string(), "Components", "CertificateAuthority", value);
+        EXPECT_EQ(writer::stationComponentSettings(folder / "BallBoard.ini").certificateAuthorityFile, expected);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace

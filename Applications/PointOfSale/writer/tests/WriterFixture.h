@@ -2,6 +2,7 @@
 
 // A station that can sell: the site, the station's row and configuration, a ticket printer queue,
 // and a scripted ticket server for codes a real one is hard to bring to.
+#include <testsupport/SiteTls.h>
 #include <writer/frmWriter.h>
 
 #include <composition/NumberGrid.h>
@@ -108,6 +109,7 @@ protected:
                                               << "\nSiteKey=" << kSiteKey << "\nSiteServers=" << hostName << "\n";
         platform::ComponentSettings settings;
         settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
         platform::setComponentSettings(settings);
 
         core::g_strGameLocation = "MAIN";

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Where a site folder keeps them, as BallBoard.ini's [Components] names them by default: the
+// authority's certificate beside BallBoard.ini, which travels with it to every station; the
+// authority's key and the host's certificate and key in a folder of the server's alone.
+inline constexpr const char *kSiteAuthorityFile = "site-ca.pem";
+inline constexpr const char *kSiteAuthorityKeyFile = "tls/site-ca.key";
+inline constexpr const char *kHostCertificateFile = "tls/kenohost.pem";
+inline constexpr const char *kHostKeyFile = "tls/kenohost.key";
+
+// A certificate and its private key, both PEM.
+struct CertificateAndKey {
+    std::string certificate;
+    std::string key;
+};
+
+// The site's own certificate authority: the one certificate every station trusts, and with whose
+// key the host's certificates are signed. Throws std::runtime_error when OpenSSL fails.
+CertificateAndKey makeSiteAuthority(const std::string &siteName, int days);
+
+// A certificate for a server of the site (the component host, the database server), signed by the
+// site's authority and naming the server by every address and name the stations reach it by (IP
+// addresses as such, the rest as DNS names). Throws std::runtime_error when OpenSSL fails or the
+// authority's certificate and key do not belong together.
+CertificateAndKey makeServerCertificate(const CertificateAndKey &authority, const std::vector<std::string> &names,
+                                        int days);
+
+// What a server's certificate says of itself, for the host's checks at start.
+struct CertificateState {
+    std::vector<std::string> names;                  // its subject alternative names
+    std::chrono::system_clock::time_point notAfter;
+    bool keyMatches = false;                         // the key given is the certificate's own
+};
+// Nothing when the certificate or the key cannot be read.
+std::optional<CertificateState> readCertificateState(const std::string &certificatePem, const std::string &keyPem);
+
+// The subject alternative names of a certificate; empty when it cannot be read.
+std::vector<std::string> certificateNames(const std::string &certificatePem);
+
+} // namespace platform

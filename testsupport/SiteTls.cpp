@@ -1,0 +1,91 @@
+#include <testsupport/SiteTls.h>
+
+#include <component/SiteCertificates.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+
+constexpr const char *kFolderVariable = "KENO_TEST_TLS_FOLDER";
+
+void writePemFile(const fs::path &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+struct Made {
+    fs::path folder;
+    SiteTlsFiles files;
+
+    bool owned = false; // made by this process, not by the test that started it
+
+    Made()
+    {
+        // A test host program a test started serves with the test's certificates.
+        if (const char *inherited = std::getenv(kFolderVariable)) {
+            folder = inherited;
+        } else {
+            std::string pattern = (fs::temp_directory_path() / "keno-tls-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                throw std::runtime_error("cannot make a folder for the test certificates");
+            folder = pattern;
+            owned = true;
+        }
+        files = {(folder / "site-ca.pem").string(), (folder / "site-ca.key").string(),
+                 (folder / "kenohost.pem").string(), (folder / "kenohost.key").string()};
+        if (!owned)
+            return;
+        const auto authority = platform::makeSiteAuthority("TEST", 30);
+        const auto host = platform::makeServerCertificate(authority, {"127.0.0.1", "localhost", "::1"}, 30);
+        writePemFile(files.authority, authority.certificate);
+        writePemFile(files.authorityKey, authority.key);
+        writePemFile(files.certificate, host.certificate);
+        writePemFile(files.key, host.key);
+        ::setenv(kFolderVariable, folder.c_str(), 1);
+    }
+    ~Made()
+    {
+        std::error_code ignored;
+        if (owned)
+            fs::remove_all(folder, ignored);
+    }
+};
+
+} // namespace
+
+const SiteTlsFiles &siteTls()
+{
+    static const Made made;
+    return made.files;
+}
+
+void useSiteTls(platform::ComponentHostOptions &options)
+{
+    options.certificateFile = siteTls().certificate;
+    options.keyFile = siteTls().key;
+}
+
+void useSiteTls(platform::ComponentSettings &settings)
+{
+    settings.certificateAuthorityFile = siteTls().authority;
+}
+
+void placeSiteTls(const fs::path &home)
+{
+    fs::create_directories(home / "tls");
+    const std::pair<std::string, const char *> copies[] = {{siteTls().authority, platform::kSiteAuthorityFile},
+                                                           {siteTls().certificate, platform::kHostCertificateFile},
+                                                           {siteTls().key, platform::kHostKeyFile}};
+    for (const auto &[from, to] : copies)
+        fs::copy_file(from, home / to, fs::copy_options::skip_existing);
+}
+
+} // namespace testsupport

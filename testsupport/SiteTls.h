@@ -1,0 +1,29 @@
+#pragma once
+
+#include <component/ComponentHost.h>
+#include <component/CreateObject.h>
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// A site certificate authority and a component host's certificate for 127.0.0.1 and localhost,
+// made once per test program in a folder of its own; the programs a test starts afterwards (a test
+// host, kenohost) find the same ones through their environment.
+struct SiteTlsFiles {
+    std::string authority;   // the authority's certificate, as stations trust it
+    std::string authorityKey;
+    std::string certificate; // the host's
+    std::string key;         // the host's
+};
+const SiteTlsFiles &siteTls();
+
+void useSiteTls(platform::ComponentHostOptions &options);
+void useSiteTls(platform::ComponentSettings &settings);
+
+// Puts them into a site folder where kenohost and the stations read them when BallBoard.ini names
+// no others. Files already there are kept.
+void placeSiteTls(const std::filesystem::path &home);
+
+} // namespace testsupport
