@@ -176,6 +176,20 @@ void frmWriter::Show()
     activateWindow();
 }
 
+// The window manager may still take the maximised state away once the window is back (the news of
+// its earlier hiding coming late): the writer station goes back to its one place.
+void frmWriter::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !event->spontaneous() || m_twoMonitors || !m_loaded)
+        return;
+    if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !m_twoMonitors && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                setWindowState(windowState() | Qt::WindowMaximized);
+        });
+}
+
 // One place whichever screen was in front before it: maximised on the station's screen, or on the
 // second screen of a station with two monitors (12085 twips down).
 void frmWriter::placeWindow()

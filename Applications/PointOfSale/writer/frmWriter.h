@@ -258,6 +258,7 @@ public slots:
 protected:
     // The window closes only through Exit, which writes the log-out row.
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // A button of the station's panels: finger-sized, and never taking the keyboard focus. name may
