@@ -99,9 +99,11 @@ TEST_F(WriterStationTest, StartsOnceAndAShowAfterThatOnlyBringsItToTheFront)
 TEST_F(WriterStationTest, TheButtonsStayPutWhateverTheCounts)
 {
     writer::frmWriter writer;
-    writer.Show();
+    writer.Form_Load();
+    // The station's screen: the form fills it as it fills a maximised one.
     writer.setWindowState(Qt::WindowNoState);
     writer.setGeometry(QRect(0, 0, 1024, 768));
+    writer.show();
     QApplication::processEvents();
     const auto places = [&writer] {
         std::vector<std::string> where;
