@@ -228,11 +228,10 @@ class ModalFormsInFront : public ScreenWithWindowManager, public ::testing::With
 TEST_P(ModalFormsInFront, EveryTime)
 {
     auto options = onScreen(GetParam());
-    // Each log-on takes about two seconds on the real screen, so the console's walk of 50 runs takes
-    // about ten minutes: a test run walks 20 (a sanitizer build, several times slower, 5), and
-    // KENO_MODAL_RUNS=50 walks the whole of it.
-    const char *runs = std::getenv("KENO_MODAL_RUNS");
-    options.environment.emplace_back("KENO_MODAL_RUNS", runs ? runs : testsupport::kTimeScale > 1 ? "5" : "20");
+    // The console's walk opens each secured button's log-on 20 times unless KENO_MODAL_RUNS says
+    // another number.
+    if (const char *runs = std::getenv("KENO_MODAL_RUNS"))
+        options.environment.emplace_back("KENO_MODAL_RUNS", runs);
     testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, options);
     const int code = station.waitForExit();
     const std::string said = station.output();
@@ -244,6 +243,17 @@ INSTANTIATE_TEST_SUITE_P(Forms, ModalFormsInFront, ::testing::Values("modal-cons
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param).substr(std::string("modal-").size());
                          });
+
+// The writer station's window stays where the writer's finger knows it, maximised on the station's
+// screen: after the log-on, after the ball-draw console and after the game manager's console.
+TEST_F(ScreenWithWindowManager, TheWriterStationKeepsItsPlace)
+{
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, onScreen("screen-place"));
+    const int code = station.waitForExit();
+    const std::string said = station.output();
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
+}
 
 // The writer station's window destroyed by another X client, or the display itself gone: the
 // station does not run on unseen with the writer logged on and its lock held, it takes its Exit

@@ -1,8 +1,10 @@
 #include "MsgBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWindow>
@@ -42,8 +44,19 @@ std::string shownTitle(const std::string &title)
 // on any window manager. The loop's show is its only one, on a native window made for it: a window
 // hidden a moment before may still be on its way out of the window manager's hands, and a map it
 // is sent then can be lost behind that unmap, leaving the form holding the input unseen.
+// When it closes, the window it came from is the active one again: a window manager need not
+// give the focus back to anything, and a touch screen's next tap would then only activate the
+// window under the finger instead of pressing its button.
 int execInFront(QDialog &dialog)
 {
+    // A form shown right after another closed may come before the window manager has made the
+    // window under it active again: it came from that window all the same.
+    static QPointer<QWidget> tookTheInputBack;
+    QPointer<QWidget> cameFrom = QApplication::activeWindow();
+    if (!cameFrom && dialog.parentWidget())
+        cameFrom = dialog.parentWidget()->window();
+    if (!cameFrom && tookTheInputBack && tookTheInputBack->isVisible())
+        cameFrom = tookTheInputBack;
     if (!dialog.isVisible())
         if (QWindow *window = dialog.windowHandle())
             window->destroy();
@@ -51,7 +64,14 @@ int execInFront(QDialog &dialog)
         dialog.raise();
         dialog.activateWindow();
     });
-    return dialog.exec();
+    const int result = dialog.exec();
+    // Unless what the form's answer did has already put another window in front.
+    QWidget *active = QApplication::activeWindow();
+    if (cameFrom && cameFrom != &dialog && cameFrom->isVisible() && (!active || active == &dialog || active == cameFrom)) {
+        cameFrom->activateWindow();
+        tookTheInputBack = cameFrom;
+    }
+    return result;
 }
 
 MsgBoxResult showReal(const std::string &text, int style, const std::string &title)

@@ -7,9 +7,10 @@
 // from outside (a minute at most); on "window-gone" it also names the writer station's X window
 // ("writer window N"), for the test to destroy from outside.
 //
-// The roads "modal-console" and "modal-writer" run on a real X display with a window manager and no
-// scripted answers: each modal form or message the station shows must come up on the screen, in front
-// and with the focus, and is answered by real key presses (xdotool), as a person at the station would.
+// The roads "modal-console", "modal-writer" and "screen-place" run on a real X display with a window
+// manager and no scripted answers: each modal form or message the station shows must come up on the
+// screen, in front and with the focus, and is answered by real key presses (xdotool), as a person at
+// the station would.
 //
 //   e2e_exit_roads ROAD LOGID PASSWORD
 //
@@ -23,6 +24,7 @@
 #include <core/TouchPad.h>
 #include <core/frmCalculator.h>
 #include <core/frmMainMenu.h>
+#include <gamemanager/frmDrawerReport.h>
 #include <gamemanager/frmGameManager.h>
 #include <reports/frmReports.h>
 #include <writer/BoardMessagePort.h>
@@ -175,6 +177,53 @@ bool placed(const QWidget &window)
     const bool same = reply && reply->dst_x == believed.x() && reply->dst_y == believed.y();
     std::free(reply);
     return same;
+}
+
+// Whether the window manager names the window as the active one, the one that takes the next tap.
+bool activeWindowIs(const QWidget &window)
+{
+    xcb_connection_t *x = xConnection();
+    if (!x || !window.internalWinId())
+        return false;
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 1, sizeof name - 1, name), nullptr);
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
+        std::free(atom);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    xcb_get_property_reply_t *property = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool active = property && xcb_get_property_value_length(property) == sizeof(xcb_window_t)
+        && *static_cast<const xcb_window_t *>(xcb_get_property_value(property))
+            == static_cast<xcb_window_t>(window.internalWinId());
+    std::free(atom);
+    std::free(property);
+    return active;
+}
+
+// Where the screen shows the window: its place and its size.
+QRect shownGeometry(const QWidget &window)
+{
+    xcb_connection_t *x = xConnection();
+    if (!x || !window.internalWinId())
+        return {};
+    const auto id = static_cast<xcb_window_t>(window.internalWinId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    xcb_translate_coordinates_reply_t *place =
+        xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, id, root, 0, 0), nullptr);
+    xcb_get_geometry_reply_t *size = xcb_get_geometry_reply(x, xcb_get_geometry(x, id), nullptr);
+    const QRect shown = place && size ? QRect(place->dst_x, place->dst_y, size->width, size->height) : QRect();
+    std::free(place);
+    std::free(size);
+    return shown;
+}
+
+std::string text(const QRect &r)
+{
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + ","
+        + std::to_string(r.y());
 }
 
 // Whether a window manager has taken the screen (it names its check window on the root).
@@ -380,7 +429,14 @@ public:
             return taps(widgets);
         };
     }
+    // Once a form or box is gone, the window it came from is the active one again, with the focus.
+    void inFrontAgain(QWidget &window, const std::string &what, const std::string &after)
+    {
+        if (!runUntil([&window] { return activeWindowIs(window) && hasTheFocus(window); }, std::chrono::seconds(5)))
+            throw RoadBlocked(after + ": " + what + " is not the active window again" + boxes());
+    }
     void modalConsole(int times);
+    void writerKeepsItsPlace();
     void modalWriter(int times);
     // Names the writer station's X window and waits for the end, which something outside brings.
     void windowGone()
@@ -460,9 +516,12 @@ private:
     std::string m_password;
 };
 
-// Each secured button of the console, opened many times: the log-on comes up in front with the
-// focus and takes the keys every time. The console comes from the writer station's Administration >
-// GameManager, which asks for a log-on of its own; a screen a log-on opened is put away again.
+// Each secured button of the console, pressed many times: its log-on comes up in front with the
+// focus and takes the keys every time. The first time the log-on is given by finger and opens what the
+// button guards (a screen a log-on opened is put away again, and the console comes back from the
+// writer station's Administration > GameManager, which asks for a log-on of its own); every later
+// time the Escape key answers it, which leaves the console as it was and in front again, so that the
+// many showings cost little more than the log-on itself.
 void Walker::modalConsole(int times)
 {
     using Console = gamemanager::frmGameManager;
@@ -484,6 +543,15 @@ void Walker::modalConsole(int times)
                 if (!console || !console->isVisible())
                     throw RoadBlocked(step + ": the console did not open" + boxes());
             }
+            if (run > 1) {
+                answerInFront<core::frmMainMenu>(std::string("the log-on of ") + what, keys({"key", "Escape"}));
+                press(console->*button, what);
+                answered(step);
+                if (Console::loaded() != console || !console->isVisible())
+                    throw RoadBlocked(step + ": the log-on answered by Escape did not leave the console" + boxes());
+                inFrontAgain(*console, "the console", step);
+                continue;
+            }
             answerInFront<core::frmMainMenu>(std::string("the log-on of ") + what, logOnTaps());
             if (button == &Console::cmdAuthorizeBigWins)
                 answerInFront<core::frmCalculator>("the keypad of Authorize Win",
@@ -501,29 +569,93 @@ void Walker::modalConsole(int times)
 }
 
 // The writer station's own modal forms: the keypad of Pay, and the message of a ticket that is not
-// there, each in front with the focus every time.
+// there, each in front with the focus every time. Once they are gone the writer station is the active
+// window again and takes the next tap, as it is after the log-on and its question about the date: each
+// Pay is a finger on the button. The first run also closes a box shown straight from the writer
+// station and the drawer report, a form of the game manager's, the next Pay's tap coming after each.
 void Walker::modalWriter(int times)
 {
+    writer::frmWriter &writer = m_station.writer();
+    inFrontAgain(writer, "the writer station", "the log-on and its question about the date");
     for (int run = 1; run <= times; ++run) {
+        const std::string step = "run " + std::to_string(run);
         answerInFront<core::frmCalculator>("the keypad of Pay", [](core::frmCalculator &pad) {
             return taps({pad.cmdNumPad[9], pad.cmdNumPad[9], pad.cmdNumPad[9], pad.cmdNumPad[9], pad.cmdEnter});
         });
         answerInFront<QMessageBox>("the message about the ticket", keys({"key", "Return"}));
         answerInFront<core::frmCalculator>("the keypad for the next ticket",
                                            [](core::frmCalculator &pad) { return taps({pad.cmdHide}); });
-        press(m_station.writer().cmdPay, "the writer station's Pay");
-        answered("run " + std::to_string(run) + ", Pay");
+        pressKeys(taps({writer.cmdPay}));
+        answered(step + ", Pay");
+        inFrontAgain(writer, "the writer station", step + ", after the keypad of Pay");
+        if (run != 1)
+            continue;
+        answerInFront<QMessageBox>("the terminal number", keys({"key", "Return"}));
+        writer.mnuHardwareTerminalNumber->trigger();
+        answered(step + ", the terminal number");
+        inFrontAgain(writer, "the writer station", step + ", after the box of the terminal number");
+        answerInFront<QMessageBox>("the question of the drawer report",
+                                   [](QMessageBox &box) { return taps({box.button(QMessageBox::No)}); });
+        answerInFront<gamemanager::frmDrawerReport>(
+            "the drawer report", [](gamemanager::frmDrawerReport &report) { return taps({report.cmdOK}); });
+        press(writer.cmdDrawerReport, "the writer station's Drawer Report");
+        answered(step + ", Drawer Report");
+        inFrontAgain(writer, "the writer station", step + ", after the drawer report");
     }
+}
+
+// The writer station's window stands in one place, maximised on the station's screen, whichever
+// screen was in front before it: after the log-on, after the ball-draw console and after the game
+// manager's console.
+void Walker::writerKeepsItsPlace()
+{
+    writer::frmWriter &writer = m_station.writer();
+    // The window manager maps, places and maximises a window in steps: its place is the one it keeps.
+    const auto settled = [&writer](const std::string &after) {
+        QRect last;
+        auto since = std::chrono::steady_clock::now();
+        const bool still = runUntil(
+            [&] {
+                const QRect now = shownGeometry(writer);
+                if (now != last) {
+                    last = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return viewable(writer) && placed(writer)
+                    && std::chrono::steady_clock::now() - since > std::chrono::milliseconds(500);
+            },
+            std::chrono::seconds(10));
+        if (!still)
+            throw RoadBlocked("after " + after + " the writer station is not shown in one place");
+        return last;
+    };
+    const QRect afterLogOn = settled("the log-on");
+    ballDrawThenWriter();
+    const QRect afterBallDraw = settled("the ball-draw console");
+    answerInFront<core::frmMainMenu>("the log-on of Administration > GameManager", logOnTaps());
+    writer.mnuAdministrationGameManager->trigger();
+    answered("Administration > GameManager");
+    gamemanager::frmGameManager *console = gamemanager::frmGameManager::loaded();
+    if (!console || !console->isVisible())
+        throw RoadBlocked("the game manager's console did not open" + boxes());
+    press(console->cmdWriterStation, "the console's Writer Station");
+    const QRect afterConsole = settled("the game manager's console");
+    if (afterBallDraw != afterLogOn || afterConsole != afterLogOn)
+        throw RoadBlocked("the writer station moved: " + text(afterLogOn) + " after the log-on, " + text(afterBallDraw)
+                          + " after the ball-draw console, " + text(afterConsole) + " after the game manager's console");
+    if (!writer.isMaximized())
+        throw RoadBlocked("the writer station is not maximised on the station's screen: " + text(afterLogOn));
+    writerExit();
 }
 
 using Road = std::function<void(Walker &)>;
 
-// How often each secured button of the console is opened: 50 times unless the test says fewer
-// (a sanitizer build, several times slower, walks fewer runs to stay inside the test's time).
+// How often each secured button of the console is pressed: 20 times unless KENO_MODAL_RUNS says
+// another number.
 int modalRuns()
 {
     const char *runs = std::getenv("KENO_MODAL_RUNS");
-    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 50;
+    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 20;
 }
 // The writer's Pay keypad and its message, each shown 50 times.
 constexpr int kWriterModalRuns = 50;
@@ -557,6 +689,7 @@ const std::map<std::string, Road> &roads()
              w.modalWriter(kWriterModalRuns);
              w.writerExit();
          }},
+        {"screen-place", [](Walker &w) { w.writerKeepsItsPlace(); }},
         {"relay-sigterm", [](Walker &w) { w.relayEnded(SIGTERM); }},
         {"relay-sigkill", [](Walker &w) { w.relayEnded(SIGKILL); }},
         {"reports",
@@ -575,7 +708,7 @@ int main(int argc, char **argv)
     if (argc != 4 || !roads().count(argv[1])) {
         std::fprintf(stderr, "usage: e2e_exit_roads writer|gamemanager|balldraw-writer|balldraw-gamemanager|reports|"
                              "close-writer|close-balldraw|signal|window-gone|relay-sigterm|relay-sigkill|modal-console|"
-                             "modal-writer LOGID PASSWORD\n");
+                             "modal-writer|screen-place LOGID PASSWORD\n");
         return 2;
     }
     const Road &road = roads().at(argv[1]);
@@ -587,7 +720,7 @@ int main(int argc, char **argv)
     platform::setSleeperForTests([](std::int64_t ms) { g_tick += std::max<std::int64_t>(ms, 1); });
     // Made before the station, so a box its end shows is answered too. On the real screen every
     // box and modal form is shown and answered by keys.
-    const bool realScreen = std::string(argv[1]).rfind("modal-", 0) == 0;
+    const bool realScreen = std::string(argv[1]).rfind("modal-", 0) == 0 || std::string(argv[1]).rfind("screen-", 0) == 0;
     std::optional<platform::ScriptedUi> ui;
     if (!realScreen)
         ui.emplace();

@@ -33,6 +33,11 @@ void startClock(ConsoleState &state, platform::TimePoint now, int countdownSecs,
     state.m_fPg1Sent = false;
 }
 
+bool countdownOver(const ConsoleState &state, platform::TimePoint now)
+{
+    return state.m_dtGameEndTime <= wholeSeconds(now);
+}
+
 ClockTick tickClock(ConsoleState &state, platform::TimePoint now, bool &noReadPending)
 {
     ClockTick tick;
@@ -61,7 +66,7 @@ ClockTick tickClock(ConsoleState &state, platform::TimePoint now, bool &noReadPe
     }
     tick.clearDue = clear < at && !state.m_fBoardClearedByClock && !state.m_fEditing && state.m_fConsoleLoaded;
     const long long left = std::chrono::duration_cast<seconds>(state.m_dtGameEndTime - at).count();
-    tick.ended = left <= 0;
+    tick.ended = countdownOver(state, now);
     if (!tick.ended)
         tick.caption = clockCaption(left);
     return tick;

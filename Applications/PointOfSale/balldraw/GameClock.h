@@ -28,6 +28,9 @@ struct ClockTick {
     std::string caption;               // "0m:ss" while time is left
 };
 
+// Whether the countdown has run out at `now`: the selling time of the open game is over.
+bool countdownOver(const ConsoleState &state, platform::TimePoint now);
+
 // One tick at `now`. A pending no-read is announced (and cleared) 185 s before the board clear.
 ClockTick tickClock(ConsoleState &state, platform::TimePoint now, bool &noReadPending);
 

@@ -326,7 +326,9 @@ void frmBallDraw::cmdClear_Click()
 
         const platform::Recordset row = engine.GetParam(location());
         lblGame->setText(QString::number(vb::CLng(row.field("intGameNumber")) % (vb::CInt(row.field("intGameRange")) + 1)));
-        if (lblTime->text() == "00:00")
+        // Only a clock that ran out offers Close Game: a console just loaded also shows "00:00"
+        // until its clock's first tick, and its first clear may come before that tick.
+        if (lblTime->text() == "00:00" && countdownOver(m_s, platform::now()))
             cmdCloseGame->setEnabled(true);
         core::WaitSecs(1);
         // Flags are stored -1 or 0: any value but 0 is an edit in progress.

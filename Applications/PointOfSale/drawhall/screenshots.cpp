@@ -181,6 +181,8 @@ int main(int argc, char **argv)
         platform::ScriptedUi notices;
         writer.Form_Load();
     }
+    writer.setWindowState(Qt::WindowNoState);
+    writer.resize(1024, 768);
     saved = save(writer, folder) && saved;
     if (writer.settlement()) {
         platform::registerClass<SampleTicketServer>("Quillmark.clsTicketCreate",

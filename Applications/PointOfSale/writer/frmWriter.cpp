@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 #include <QMenu>
 
+#include <utility>
+
 #include <QGridLayout>
 #include <QLineEdit>
 
@@ -102,6 +104,12 @@ frmWriter::frmWriter(QWidget *parent)
     lblVend = new QLabel(central);
     lblPaid = new QLabel(central);
     lblVoid = new QLabel(central);
+    // Each count's label is as wide from the start as its count of five digits, so that a growing
+    // count moves nothing on the screen under the writer's finger.
+    for (const auto &[label, caption] : {std::pair{lblVend, "Vend"}, std::pair{lblPaid, "Paid"}, std::pair{lblVoid, "Void"}}) {
+        label->ensurePolished();
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString(caption) + ": Count = -99999"));
+    }
 
     QWidget *sale = buildSalePanel(central);
 
@@ -162,9 +170,40 @@ void frmWriter::Show()
         if (core::programEnding())
             return;
     }
+    placeWindow();
     show();
     raise();
     activateWindow();
+}
+
+// The window manager may still take the maximised state away once the window is back (the news of
+// its earlier hiding coming late): the writer station goes back to its one place.
+void frmWriter::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !event->spontaneous() || m_twoMonitors || !m_loaded)
+        return;
+    if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !m_twoMonitors && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                setWindowState(windowState() | Qt::WindowMaximized);
+        });
+}
+
+// One place whichever screen was in front before it: maximised on the station's screen, or on the
+// second screen of a station with two monitors (12085 twips down).
+void frmWriter::placeWindow()
+{
+    if (m_twoMonitors) {
+        setWindowState(Qt::WindowNoState);
+        move(0, 12085 / 15);
+        return;
+    }
+    // A window manager may drop the maximised state of a window it no longer shows without Qt
+    // hearing of it: a hidden writer station asks for it anew before it is shown again.
+    if (!isVisible())
+        setWindowState(Qt::WindowNoState);
+    setWindowState(Qt::WindowMaximized);
 }
 
 void frmWriter::Form_Load()
@@ -204,6 +243,7 @@ void frmWriter::Form_Load()
     m_twoMonitors = twoMonitors;
     cmdBallBoard->setVisible(twoMonitors);
     cmdBallBoard->setEnabled(twoMonitors);
+    placeWindow();
 
     lblStation->setText(QString::fromStdString("Location " + core::g_strGameLocation + "   Terminal " +
                                                core::g_strTerminalNum + "   Writer " + core::g_strLogId));

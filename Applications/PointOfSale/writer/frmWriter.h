@@ -91,6 +91,8 @@ public:
     int m_intVendCount = 0;
     int m_intPaidCount = 0;
     int m_intVoidCount = 0;
+    // The three counts above on their labels.
+    void ShowCounts();
 
     // --- the ticket being composed and its sale
     QPushButton *cmdPrint;
@@ -256,12 +258,14 @@ public slots:
 protected:
     // The window closes only through Exit, which writes the log-out row.
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // A button of the station's panels: finger-sized, and never taking the keyboard focus. name may
     // be null (no object name).
     static QPushButton *stationButton(const char *caption, const char *name, QWidget *parent);
     void ResetTotals();
+    void placeWindow();
     void ShowLastTenTickets();
     void switchEnvironment(Environment wanted, const std::string &question, const std::string &title,
                            const std::string &stayedMessage);

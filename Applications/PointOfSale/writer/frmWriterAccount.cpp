@@ -28,6 +28,13 @@
 
 namespace writer {
 
+void frmWriter::ShowCounts()
+{
+    lblVend->setText(QString::fromStdString("Vend: Count = " + vb::Str(m_intVendCount)));
+    lblPaid->setText(QString::fromStdString("Paid: Count = " + vb::Str(m_intPaidCount)));
+    lblVoid->setText(QString::fromStdString("Void: Count = " + vb::Str(m_intVoidCount)));
+}
+
 void frmWriter::ResetTotals()
 {
     for (QLineEdit *box : {txtCashIn, txtPaid, txtVoid, txtVend, txtTotal})
@@ -35,9 +42,7 @@ void frmWriter::ResetTotals()
     cmdClearTotal->setStyleSheet(QString("QPushButton { background-color: %1; color: black; }")
                                      .arg(composition::vbColor(composition::kVbYellow).name()));
     m_intVendCount = m_intPaidCount = m_intVoidCount = 0;
-    lblVend->setText(QString::fromStdString("Vend: Count = " + vb::Str(m_intVendCount)));
-    lblPaid->setText(QString::fromStdString("Paid: Count = " + vb::Str(m_intPaidCount)));
-    lblVoid->setText(QString::fromStdString("Void: Count = " + vb::Str(m_intVoidCount)));
+    ShowCounts();
     lblPaidMessage->clear();
     lblTotal_Click();
     try {

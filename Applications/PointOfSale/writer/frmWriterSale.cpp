@@ -272,7 +272,7 @@ void frmWriter::countSale(double amount)
     txtTotal->setText(QString::fromStdString(vb::Str(vb::RoundCents(vb::Val(txtTotal->text().toStdString()) + amount))));
     cmdClearTotal->setStyleSheet(QString("QPushButton { background-color: %1; color: white; }")
                                      .arg(composition::vbColor(composition::kVbBlue).name()));
-    lblVend->setText(QString::fromStdString("Vend: Count = " + vb::Str(m_intVendCount)));
+    ShowCounts();
     lblTotal_Click();
     DisplayCustomerTotal("");
 }

@@ -111,17 +111,17 @@ public:
     void countVend() override
     {
         ++w.m_intVendCount;
-        w.lblVend->setText(qs("Vend: Count = " + vb::Str(w.m_intVendCount)));
+        w.ShowCounts();
     }
     void countPaid() override
     {
         ++w.m_intPaidCount;
-        w.lblPaid->setText(qs("Paid: Count = " + vb::Str(w.m_intPaidCount)));
+        w.ShowCounts();
     }
     void countVoid() override
     {
         ++w.m_intVoidCount;
-        w.lblVoid->setText(qs("Void: Count = " + vb::Str(w.m_intVoidCount)));
+        w.ShowCounts();
     }
     void lblTotal_Click() override { w.lblTotal_Click(); }
     void DisplayCustomerTotal(const std::string &message) override

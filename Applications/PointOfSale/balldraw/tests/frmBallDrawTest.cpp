@@ -62,6 +62,45 @@ TEST_F(ConsoleTest, ANewSitesFirstStartOpensItsFirstGameAndDrawsNothing)
     }
 }
 
+// The first game after a start-up (of the day, or of the program again) sells for its whole
+// countdown: Close Game stays greyed until the clock reaches 00:00, also when the board clear is due
+// at once (a new site's AutoBoardClear of 0) and runs on the clock's first tick.
+struct FirstGame {
+    const char *name;
+    bool newSite;
+};
+
+class FirstGameAfterStartUp : public ConsoleTest, public testing::WithParamInterface<FirstGame> {};
+
+TEST_P(FirstGameAfterStartUp, OffersCloseGameOnlyAtTheEndOfItsSellingTime)
+{
+    m_db.exec("UPDATE keno_game_config SET AutoStart = 0, AutoBoardClear = 0");
+    core::g_intMinGameTimeOpen = 300;
+    core::g_strRng = "1";
+    if (GetParam().newSite) {
+        m_db.exec("DELETE FROM keno_ball_draw");
+        m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 1, intBallCount = 0, strBallDrawString = ''");
+    } else {
+        verifiedAndOpen(1001, 1002);
+    }
+    frmBallDraw &console = load();
+    ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    for (int second = 1; second < 300; ++second) {
+        m_now += std::chrono::seconds(1);
+        console.Timer1_Timer();
+        ASSERT_FALSE(console.cmdCloseGame->isEnabled()) << "with " << 300 - second << " s of selling left";
+    }
+    EXPECT_TRUE(balldraw::consoleState().m_fBoardClearedByClock);
+    m_now += std::chrono::seconds(1);
+    console.Timer1_Timer();
+    EXPECT_EQ(console.lblTime->text(), "00:00");
+    EXPECT_TRUE(console.cmdCloseGame->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, FirstGameAfterStartUp,
+                         testing::Values(FirstGame{"OfANewSite", true}, FirstGame{"AfterARestart", false}),
+                         [](const testing::TestParamInfo<FirstGame> &info) { return std::string(info.param.name); });
+
 TEST_F(ConsoleTest, ResumesAnUnverifiedManualDrawWithItsBalls)
 {
     // Game 1001 closed with three balls and not verified; 1002 open.

@@ -388,6 +388,8 @@ TEST_P(KeypadBesideTheResults, AfterPayVoidAndReplay)
     settle(loser, 0);
     settle(replayed, 25);
     const std::string toVoid = soldTicket(2, 11);
+    // The station's screen is the size of the case: the form fills it as it fills a maximised one.
+    writer.setWindowState(Qt::WindowNoState);
     writer.setGeometry(QRect(QPoint(0, 0), GetParam().size));
     writer.show();
     QApplication::processEvents();

@@ -12,6 +12,7 @@
 #include <vb/Conversions.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,43 @@ TEST_F(WriterStationTest, StartsOnceAndAShowAfterThatOnlyBringsItToTheFront)
     EXPECT_EQ(writer.lblStation->text(), started);
     EXPECT_EQ(ui.boxes().size(), 1u);
     EXPECT_EQ(endRequests, 0);
+}
+
+// The counts of the totals grow through a day: the writer's buttons stay where they are under the
+// finger whatever number of digits the counts show.
+TEST_F(WriterStationTest, TheButtonsStayPutWhateverTheCounts)
+{
+    writer::frmWriter writer;
+    writer.Form_Load();
+    // The station's screen: the form fills it as it fills a maximised one.
+    writer.setWindowState(Qt::WindowNoState);
+    writer.setGeometry(QRect(0, 0, 1024, 768));
+    writer.show();
+    QApplication::processEvents();
+    const auto places = [&writer] {
+        std::vector<std::string> where;
+        for (const QPushButton *button : writer.findChildren<QPushButton *>()) {
+            const QPoint at = button->mapTo(&writer, QPoint(0, 0));
+            if (button->isVisible())
+                where.push_back(QStringLiteral("\"%1\" %2x%3 at %4,%5")
+                                    .arg(button->text().trimmed())
+                                    .arg(button->width())
+                                    .arg(button->height())
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .toStdString());
+        }
+        return where;
+    };
+    const std::vector<std::string> before = places();
+    ASSERT_FALSE(before.empty());
+    for (const int count : {9, 10, 100, 1000, 10000, 99999}) {
+        SCOPED_TRACE(count);
+        writer.m_intVendCount = writer.m_intPaidCount = writer.m_intVoidCount = count;
+        writer.ShowCounts();
+        QApplication::processEvents();
+        EXPECT_EQ(places(), before);
+    }
 }
 
 // What the writer may reach depends on the station and the writer's level; a reload by the
