@@ -5,6 +5,9 @@
 #include <component/ComError.h>
 #include <core/ConnectionPool.h>
 #include <testsupport/Patience.h>
+#include <testsupport/SiteTls.h>
+
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,13 +27,20 @@ namespace {
 
 // A relay between the ticket server and PostgreSQL that, once armed, cuts the first connection that
 // sends COMMIT: after the server has answered it, so the work is kept and only the answer is lost,
-// or before the COMMIT reaches the server, which then rolls the work back.
+// or before the COMMIT reaches the server, which then rolls the work back. The ticket server speaks
+// TLS, as every connection to the database does: the relay answers its handshake with the test
+// authority's certificate for 127.0.0.1 (which the relayed data source names as its root), reads the
+// calls in the clear and passes them on to the test cluster's own plain connection.
 class CommitCutter {
 public:
     enum class Cut { None, AfterTheServerCommits, BeforeTheServerSeesIt };
 
     explicit CommitCutter(int serverPort) : m_serverPort(serverPort)
     {
+        m_tls = SSL_CTX_new(TLS_server_method());
+        if (!m_tls || SSL_CTX_use_certificate_chain_file(m_tls, testsupport::siteTls().certificate.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(m_tls, testsupport::siteTls().key.c_str(), SSL_FILETYPE_PEM) != 1)
+            throw std::runtime_error("the relay has no certificate to answer with");
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -52,6 +62,7 @@ public:
         for (std::thread &relay : m_relays)
             relay.join();
         ::close(m_listener);
+        SSL_CTX_free(m_tls);
     }
 
     int port() const { return m_port; }
@@ -121,18 +132,52 @@ private:
         }
     }
 
+    // The client's side of the handshake libpq begins with: an 8-byte request for TLS (after a
+    // request for GSSAPI encryption, which is declined), answered "S", then the TLS handshake.
+    SSL *acceptTls(int client)
+    {
+        static const std::uint32_t kSslRequest = 80877103, kGssRequest = 80877104;
+        for (int request = 0; request < 2; ++request) {
+            unsigned char head[8];
+            std::size_t got = 0;
+            while (got < sizeof head) {
+                const ssize_t n = ::recv(client, head + got, sizeof head - got, 0);
+                if (n <= 0)
+                    return nullptr;
+                got += static_cast<std::size_t>(n);
+            }
+            const std::uint32_t code = (std::uint32_t(head[4]) << 24) | (std::uint32_t(head[5]) << 16) |
+                                       (std::uint32_t(head[6]) << 8) | head[7];
+            if (code == kGssRequest) {
+                if (!sendAll(client, "N", 1))
+                    return nullptr;
+                continue;
+            }
+            if (code != kSslRequest || !sendAll(client, "S", 1))
+                return nullptr;
+            SSL *tls = SSL_new(m_tls);
+            SSL_set_fd(tls, client);
+            if (SSL_accept(tls) == 1)
+                return tls;
+            SSL_free(tls);
+            return nullptr;
+        }
+        return nullptr;
+    }
+
     void relay(int client)
     {
         // libpq sends a transaction's end as a simple query of its own.
         static const std::string kCommit("Q\0\0\0\x0b" "COMMIT\0", 12);
-        const int server = connectTo(m_serverPort);
+        SSL *tls = acceptTls(client);
+        const int server = tls ? connectTo(m_serverPort) : -1;
         char buffer[65536];
         while (server >= 0 && !m_stopping) {
             pollfd entries[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-            if (::poll(entries, 2, 50) <= 0)
+            if (SSL_pending(tls) == 0 && ::poll(entries, 2, 50) <= 0)
                 continue;
-            if (entries[0].revents != 0) {
-                const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            if (SSL_pending(tls) > 0 || entries[0].revents != 0) {
+                const int got = SSL_read(tls, buffer, sizeof buffer);
                 if (got <= 0)
                     break;
                 const std::string_view data(buffer, static_cast<std::size_t>(got));
@@ -148,17 +193,20 @@ private:
             }
             if (entries[1].revents != 0) {
                 const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
-                if (got <= 0 || !sendAll(client, buffer, static_cast<std::size_t>(got)))
+                if (got <= 0 || SSL_write(tls, buffer, static_cast<int>(got)) != got)
                     break;
             }
         }
         if (server >= 0)
             ::close(server);
+        if (tls)
+            SSL_free(tls);
         ::shutdown(client, SHUT_RDWR);
         ::close(client);
     }
 
     int m_serverPort;
+    SSL_CTX *m_tls = nullptr;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
@@ -176,8 +224,8 @@ protected:
         QuillmarkTest::SetUp();
         if (!m_db.isPostgreSQL())
             GTEST_SKIP() << "the link to a database server";
-        // The ticket server reaches the database through the relay, in plain text so that the relay
-        // sees the COMMIT; the fixture's own statements go straight to the server.
+        // The ticket server reaches the database through the relay, which reads its calls; the
+        // fixture's own statements go straight to the server.
         std::istringstream original(m_db.dataSourceText());
         std::string text;
         int serverPort = 0;
@@ -186,12 +234,12 @@ protected:
                 serverPort = std::stoi(line.substr(5));
                 continue;
             }
-            if (line.rfind("SSLmode=", 0) != 0)
+            if (line.rfind("SSLmode=", 0) != 0 && line.rfind("SSLrootcert=", 0) != 0)
                 text += line + "\n";
         }
         ASSERT_NE(serverPort, 0);
         m_cutter = std::make_unique<CommitCutter>(serverPort);
-        text += "Port=" + std::to_string(m_cutter->port()) + "\nSSLmode=disable\n";
+        text += "Port=" + std::to_string(m_cutter->port()) + "\nSSLrootcert=" + testsupport::siteTls().authority + "\n";
         std::ofstream(m_db.dsnFile(), std::ios::binary | std::ios::trunc) << text;
     }
     void TearDown() override
