@@ -59,8 +59,11 @@ std::filesystem::path ownFolderName(const std::filesystem::path &workingFolder)
     return name;
 }
 
-std::optional<std::filesystem::path> fallbackFolder()
+// The user's runtime folder by name: the session's, else the one in the temporary folder.
+std::optional<std::filesystem::path> namedRuntimeFolder()
 {
+    if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
+        return std::filesystem::path(set);
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
     if (error)
@@ -72,11 +75,7 @@ std::optional<std::filesystem::path> fallbackFolder()
 
 std::optional<std::filesystem::path> runtimeFolderFor(const std::filesystem::path &workingFolder)
 {
-    std::optional<std::filesystem::path> base;
-    if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
-        base = std::filesystem::path(set);
-    else
-        base = prepareRuntimeFolder();
+    const auto base = prepareRuntimeFolder();
     if (!base)
         return std::nullopt;
     const std::filesystem::path own = *base / ownFolderName(workingFolder);
@@ -90,10 +89,10 @@ std::optional<std::filesystem::path> prepareRuntimeFolder()
 {
     if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
         return std::filesystem::path(set);
-    const auto fallback = fallbackFolder();
-    if (!fallback)
+    const auto named = namedRuntimeFolder();
+    if (!named)
         return std::nullopt;
-    const std::filesystem::path &folder = *fallback;
+    const std::filesystem::path &folder = *named;
     ::mkdir(folder.c_str(), 0700); // an existing folder is judged below like a new one
     if (!isPrivateFolder(folder))
         return std::nullopt;
@@ -103,11 +102,7 @@ std::optional<std::filesystem::path> prepareRuntimeFolder()
 
 std::string noRuntimeFolderMessage(const std::filesystem::path &workingFolder)
 {
-    std::optional<std::filesystem::path> base;
-    if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
-        base = std::filesystem::path(set);
-    else
-        base = fallbackFolder();
+    const auto base = namedRuntimeFolder();
     if (!base)
         return "There is no temporary folder for the station's locks and local sockets. Set XDG_RUNTIME_DIR to a "
                "folder of this user's own.";
