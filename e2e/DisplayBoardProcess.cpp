@@ -156,6 +156,8 @@ DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::
         // port it listens on there, and the name its log rows go under.
         const fs::path ini = m_folder / "BallBoard.ini";
         fs::copy_file(siteIni, ini);
+        if (fs::exists(siteFolder / "site-ca.pem"))
+            fs::copy_file(siteFolder / "site-ca.pem", m_folder / "site-ca.pem");
         const auto set = [&](const char *section, const char *key, const std::string &value) {
             core::WriteIniValue(ini.string(), section, key, value);
         };

@@ -165,6 +165,10 @@ void WriterStationProcess::prepareFolder(int terminal)
     const std::string address = row.field(std::size_t(0)).text();
     const fs::path ini = m_folder / "BallBoard.ini";
     fs::copy_file(site / "BallBoard.ini", ini, fs::copy_options::overwrite_existing);
+    // The site's authority travels with the settings, as the site guide has it: the station verifies
+    // the component host by it.
+    if (fs::exists(site / "site-ca.pem"))
+        fs::copy_file(site / "site-ca.pem", m_folder / "site-ca.pem", fs::copy_options::overwrite_existing);
     core::WriteIniValue(ini.string(), "General", "StationAddress", address);
 }
 

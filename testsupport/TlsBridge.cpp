@@ -74,9 +74,11 @@ void relay(SSL *ssl, int tcp, int plain)
 SSL_CTX *clientContext(const std::string &authorityFile)
 {
     static std::mutex mutex;
-    static std::map<std::string, SSL_CTX *> contexts;
+    // Kept for the life of the program, and still reachable at its end, when the leak check runs
+    // after the static objects are gone: bridges on detached threads may use them until then.
+    static auto *const contexts = new std::map<std::string, SSL_CTX *>;
     std::lock_guard lock(mutex);
-    SSL_CTX *&context = contexts[authorityFile];
+    SSL_CTX *&context = (*contexts)[authorityFile];
     if (!context) {
         context = SSL_CTX_new(TLS_client_method());
         if (!context || SSL_CTX_load_verify_locations(context, authorityFile.c_str(), nullptr) != 1) {

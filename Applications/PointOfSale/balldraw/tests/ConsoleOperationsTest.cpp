@@ -3,6 +3,9 @@
 #include <writer/frmTopTenWinners.h>
 
 #include <engine/clsSocket.h>
+#include <testsupport/SiteTls.h>
+
+#include <component/CreateObject.h>
 
 #include <QAction>
 
@@ -155,6 +158,11 @@ TEST_F(ConsoleTest, AServerThatCannotBeReachedLogsOutBeforeAnythingChanges)
     verifiedAndOpen(1001, 1002);
     frmBallDraw &console = load();
     core::g_strMTSServer = "127.0.0.1:1";
+    // A station that knows its site's authority, so that the call goes as far as the host's address.
+    platform::ComponentSettings settings;
+    testsupport::useSiteTls(settings);
+    platform::setComponentSettings(settings);
+    const std::shared_ptr<void> restore(nullptr, [](void *) { platform::setComponentSettings({}); });
     console.cmdCloseGame_Click();
     ASSERT_EQ(m_script.texts().size(), 1u);
     EXPECT_EQ(m_script.boxes().front().title, "cmdCloseGame");
