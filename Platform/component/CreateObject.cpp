@@ -234,6 +234,7 @@ public:
             auto client = pool().take(m_host, m_port, settings);
             client->set_read_timeout(timeout);
             client->set_write_timeout(timeout);
+            const auto attemptBegun = std::chrono::steady_clock::now();
             auto answer = client->Post("/invoke", headers, body, "application/json");
             const bool resendable = std::chrono::steady_clock::now() < resendUntil;
             if (!answer) {
@@ -241,8 +242,11 @@ public:
                 if (error == httplib::Error::SSLServerVerification || error == httplib::Error::SSLLoadingCerts)
                     throw notVerified(progId(), m_host, m_port, *client, error, settings.certificateAuthorityFile);
                 // The host let the connection go before its handshake was through: nothing of the
-                // call was sent, so it is sent again.
-                if (error == httplib::Error::SSLConnection && resendable) {
+                // call was sent, so it is sent again. A handshake that ran out of time is a host that
+                // does not answer, which costs the caller its wait once, not again.
+                const bool handshakeTimedOut =
+                    std::chrono::steady_clock::now() - attemptBegun >= settings.connectTimeout;
+                if (error == httplib::Error::SSLConnection && resendable && !handshakeTimedOut) {
                     std::this_thread::sleep_for(resendWait(attempt));
                     continue;
                 }
