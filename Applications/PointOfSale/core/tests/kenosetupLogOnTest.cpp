@@ -160,9 +160,21 @@ protected:
 
     std::string postgreSQLArguments(const EmptyPostgreSQLDatabase &database, Site site) const
     {
-        if (site == Site::PostgreSQLConnectionValues)
+        if (site == Site::PostgreSQLConnectionValues) {
+            // The test cluster's certificate comes from a root of its own, beside which its key lies:
+            // the site takes that root as its authority, as a site does whose authority made its
+            // database server's certificate (kenosetup database-certificate) before the set-up.
+            const fs::path root = serverValue("SSLrootcert");
+            fs::create_directories(m_home / "tls");
+            fs::permissions(m_home, fs::perms::owner_all, fs::perm_options::replace);
+            fs::permissions(m_home / "tls", fs::perms::owner_all, fs::perm_options::replace);
+            fs::copy_file(root, m_home / "site-ca.pem");
+            fs::copy_file(root.parent_path() / "root.key", m_home / "tls" / "site-ca.key");
+            for (const fs::path &file : {m_home / "site-ca.pem", m_home / "tls" / "site-ca.key"})
+                fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
             return " --server " + serverValue("Servername") + " --port " + serverValue("Port") + " --database "
                 + database.name() + " --user " + serverValue("Username");
+        }
         const fs::path file = m_root / "given.dsn";
         std::ofstream(file) << database.dataSourceText();
         return " --dsn " + file.string();
