@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,10 @@ private:
 // A client of the host as the stations' is: over TLS, verifying it against the site's authority.
 std::unique_ptr<httplib::SSLClient> siteClient(int port)
 {
+    // OpenSSL writes without MSG_NOSIGNAL: a connection the host let go would end the test program,
+    // as the station's own client knows (it ignores the signal too).
+    static std::once_flag noBrokenPipeSignal;
+    std::call_once(noBrokenPipeSignal, [] { std::signal(SIGPIPE, SIG_IGN); });
     auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
     client->set_ca_cert_path(testsupport::siteTls().authority);
     client->enable_server_certificate_verification(true);
