@@ -255,8 +255,10 @@ public:
     {
         m_refusal = std::move(refusal);
         if (m_refusal.empty()) {
-            // The handshake counts against the time for the key: a caller that never completes one
-            // holds its place no longer than one that never sends its head.
+            // A caller must finish its handshake within the key's time, and then send the key within
+            // that time again: one that never completes a handshake holds its place no longer than
+            // one that never sends its head, and a station whose handshake waited behind a crowd of
+            // others is not cut off with its call already sent.
             m_keyDeadline = std::chrono::steady_clock::now() + options().keyTimeout;
             arm(Deadline::Key, m_keyDeadline);
             // Nothing is spent on a connection, not even its handshake, until its caller speaks.
@@ -368,6 +370,7 @@ private:
                                          return self->close();
                                      }
                                      self->m_secured = true;
+                                     self->m_keyDeadline = std::chrono::steady_clock::now() + self->options().keyTimeout;
                                      then();
                                  });
     }

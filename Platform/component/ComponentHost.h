@@ -33,8 +33,9 @@ struct ComponentHostOptions {
     // that have not: a connection that shows the key over the cap is answered 503 with the cap;
     // one that has not yet, over the cap, takes the place of its address's oldest such connection.
     std::size_t maxConnectionsPerPeer = 64;
-    // A new connection must have the head of its first request, and with it the key, in within
-    // this time of its opening, or it is closed.
+    // A new connection must finish its TLS handshake within this time of its opening, and have the
+    // head of its first request, and with it the key, in within this time of the handshake's end,
+    // or it is closed.
     std::chrono::milliseconds keyTimeout{1000};
     // Connections that have not shown the key yet, together. The rest of maxConnections is kept for
     // connections that carried it, whatever strangers open: when these places are all taken, a new

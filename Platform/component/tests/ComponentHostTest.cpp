@@ -558,8 +558,6 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
         options.maxConnectionsPerPeer = 1000;
         options.maxKeylessConnections = 1000; // each stranger meets its deadline, none gives way to another
         options.strangerLogLines = 1000;
-        // The strangers that show the key do so after a handshake each, in a row: however long
-        // those take on a busy machine, the key's deadline does not cut them off first.
         options.keyTimeout = std::chrono::milliseconds(1500);
     });
     struct Stranger {
@@ -617,6 +615,10 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
                         ++answered;
                 } catch (const ComError &) {
                 }
+                // The first call makes the connection, its handshake among the strangers' own on
+                // a machine they keep busy: what is timed is the calls that follow on it.
+                if (i == 0)
+                    continue;
                 const long long us = std::chrono::duration_cast<std::chrono::microseconds>(
                                          std::chrono::steady_clock::now() - begun).count();
                 for (long long seen = slowestUs; us > seen && !slowestUs.compare_exchange_weak(seen, us);)
@@ -961,8 +963,9 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
     EXPECT_EQ(logOf(1), std::vector<std::string>{"refused a call from 127.0.12.2: 503 too many connections from this address"});
 }
 
-// The key's deadline runs from the opening of a connection to the head of its first request; a
-// connection that showed the key has the request's and the idle time, as before.
+// The key's deadline runs from the opening of a connection to its handshake's end, and again from
+// there to the head of its first request; a connection that showed the key has the request's and
+// the idle time, as before.
 TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
 {
     constexpr auto kKeyTimeout = std::chrono::milliseconds(300);
