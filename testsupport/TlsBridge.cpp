@@ -38,8 +38,9 @@ void relay(SSL *ssl, int tcp, int plain)
     bool testDone = false;
     bool serverDone = false;
     while (!(testDone && serverDone)) {
-        pollfd entries[2] = {{plain, static_cast<short>(testDone ? 0 : POLLIN), 0},
-                             {tcp, static_cast<short>(serverDone ? 0 : POLLIN), 0}};
+        // A side that is done is left out of the poll altogether: its hang-up would be reported
+        // whatever it is asked for, and the bridge would spin until the other side ended.
+        pollfd entries[2] = {{testDone ? -1 : plain, POLLIN, 0}, {serverDone ? -1 : tcp, POLLIN, 0}};
         if (SSL_pending(ssl) == 0 && ::poll(entries, 2, -1) < 0)
             break;
         if (!serverDone && (SSL_pending(ssl) > 0 || (entries[1].revents & (POLLIN | POLLHUP | POLLERR)))) {

@@ -615,10 +615,6 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
                         ++answered;
                 } catch (const ComError &) {
                 }
-                // The first call makes the connection, its handshake among the strangers' own on
-                // a machine they keep busy: what is timed is the calls that follow on it.
-                if (i == 0)
-                    continue;
                 const long long us = std::chrono::duration_cast<std::chrono::microseconds>(
                                          std::chrono::steady_clock::now() - begun).count();
                 for (long long seen = slowestUs; us > seen && !slowestUs.compare_exchange_weak(seen, us);)
