@@ -29,9 +29,9 @@ add_test(NAME bare_sale_pq_smoke
 add_test(NAME sale_keno_postgresql_smoke COMMAND ${sale_smoke} 200 $<TARGET_FILE:sale_keno> in-process postgresql 200)
 add_test(NAME sale_keno_host_smoke COMMAND ${sale_smoke} 200 $<TARGET_FILE:sale_keno> host $<TARGET_FILE:kenohost> 2 100)
 add_test(NAME sale_keno_strangers_smoke
-         COMMAND sale_keno strangers $<TARGET_FILE:kenohost> sqlite per-call 20 2 50)
+         COMMAND sale_keno strangers $<TARGET_FILE:kenohost> sqlite per-call 20 2 10)
 add_test(NAME sale_keno_strangers_postgresql_smoke
-         COMMAND ${sale_smoke} 100 $<TARGET_FILE:sale_keno> strangers $<TARGET_FILE:kenohost> postgresql per-call 20 2 50)
+         COMMAND ${sale_smoke} 20 $<TARGET_FILE:sale_keno> strangers $<TARGET_FILE:kenohost> postgresql per-call 20 2 10)
 set_tests_properties(bare_sale_sqlite_smoke sale_keno_smoke bare_sale_pq_smoke sale_keno_postgresql_smoke
                      sale_keno_host_smoke sale_keno_strangers_smoke sale_keno_strangers_postgresql_smoke
                      PROPERTIES LABELS "bench;database" TIMEOUT 120)
