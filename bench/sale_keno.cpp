@@ -8,6 +8,11 @@
 //       on a fresh PostgreSQL database through a kenohost process started for the run; each station
 //       is a thread with its own object. Reports the CPU kenohost (and, given its pid, the database
 //       server) spent on the timed sales.
+//   sale_keno strangers <kenohost program> sqlite|postgresql kept|per-call <addresses> <stations> <sales each>
+//       the same on either engine, the stations keeping their connections or opening one for each
+//       call (as a station's client does after a pause), while strangers hold an idle connection
+//       from each of that many loopback addresses (127.0.0.2 on; 0 for none), each opened again
+//       a moment after the host lets it go.
 #include <Servers.h>
 
 #include <component/CreateObject.h>
@@ -17,7 +22,9 @@
 
 #include "cpu.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <barrier>
 #include <chrono>
 #include <cstdio>
@@ -33,8 +40,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,34 +135,155 @@ private:
     pid_t m_pid = 0;
 };
 
-int throughHost(const std::string &program, int stations, long salesEach, long serverPid)
+// Connections that never send a byte, one from each loopback address given, as strangers without
+// the key open them; each one the host lets go is opened again a moment later, so that the host
+// turns them over for as long as they run.
+class Strangers {
+public:
+    Strangers(int port, int addresses) : m_port(port)
+    {
+        for (int a = 0; a < addresses; ++a) {
+            const int n = 2 + a; // 127.0.0.1 is the stations' own
+            m_slots.push_back({"127.0." + std::to_string(n / 256) + "." + std::to_string(n % 256), -1, {}});
+        }
+        for (auto &slot : m_slots)
+            open(slot);
+        if (!m_slots.empty())
+            m_thread = std::thread([this] { run(); });
+    }
+    ~Strangers()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (auto &slot : m_slots)
+            if (slot.fd >= 0)
+                ::close(slot.fd);
+    }
+    long turnedOver() const { return m_turnedOver; }
+
+private:
+    struct Slot {
+        std::string source;
+        int fd;
+        std::chrono::steady_clock::time_point reopen;
+    };
+    static constexpr std::chrono::milliseconds kReopenAfter{100};
+
+    void open(Slot &slot)
+    {
+        slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int noPortYet = 1; // the port is chosen at the connection, so ports waiting out a close do not run out
+        ::setsockopt(slot.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &noPortYet, sizeof noPortYet);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, slot.source.c_str(), &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        remote.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        if (::bind(slot.fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+            (::connect(slot.fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
+            ::close(slot.fd);
+            slot.fd = -1;
+            slot.reopen = std::chrono::steady_clock::now() + kReopenAfter;
+        }
+    }
+
+    void run()
+    {
+        std::vector<pollfd> entries;
+        std::vector<Slot *> polled;
+        while (!m_stop) {
+            entries.clear();
+            polled.clear();
+            const auto now = std::chrono::steady_clock::now();
+            for (auto &slot : m_slots) {
+                if (slot.fd < 0 && now >= slot.reopen)
+                    open(slot);
+                if (slot.fd >= 0) {
+                    entries.push_back({slot.fd, POLLIN, 0});
+                    polled.push_back(&slot);
+                }
+            }
+            if (::poll(entries.data(), entries.size(), 20) <= 0)
+                continue;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].revents == 0)
+                    continue;
+                Slot &slot = *polled[i];
+                char buffer[512];
+                const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
+                if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR)))
+                    continue; // a refusal's answer: its close follows
+                ::close(slot.fd);
+                slot.fd = -1;
+                slot.reopen = std::chrono::steady_clock::now() + kReopenAfter;
+                ++m_turnedOver;
+            }
+        }
+    }
+
+    const int m_port;
+    std::vector<Slot> m_slots;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_turnedOver{0};
+    std::thread m_thread;
+};
+
+struct HostRun {
+    testsupport::Engine engine = testsupport::Engine::PostgreSQL;
+    bool perCall = false;      // a new connection for every call
+    int strangerAddresses = 0; // strangers' idle connections, one from each
+    int stations = 8;
+    long salesEach = 0;
+    long serverPid = 0;
+};
+
+int throughHost(const std::string &program, const HostRun &run)
 {
-    auto db = freshSite(testsupport::Engine::PostgreSQL);
+    const bool postgreSQL = run.engine == testsupport::Engine::PostgreSQL;
+    auto db = freshSite(run.engine);
     const int port = testsupport::freeTcpPort();
-    const std::string siteKey = "bench-site-key";
+    // A key as kenosetup makes one; the host's other settings are its defaults, as kenosetup leaves them.
+    const std::string siteKey = "5e1f0c3a9b7d2e6f8a4c1b3d5e7f9a2c4b6d8e0f1a3c5e7b9d2f4a6c8e0b1d3f";
     std::ofstream(db->homeFolder() / "BallBoard.ini")
         << "[Components]\nAddress=127.0.0.1\nPort=" << port << "\nSiteKey=" << siteKey << "\n";
     testsupport::placeSiteTls(db->homeFolder());
+    if (run.strangerAddresses > 0) {
+        // The strangers' sockets beside the stations'.
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, run.strangerAddresses + 1024));
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     HostProcess host(program, port);
 
     platform::ComponentSettings settings;
     settings.siteKey = siteKey;
     testsupport::useSiteTls(settings);
+    if (run.perCall)
+        settings.reuseIdle = std::chrono::milliseconds(0); // no connection is ever taken again
     platform::setComponentSettings(settings);
     const std::string server = "127.0.0.1:" + std::to_string(port);
     const auto args = saleArguments();
-    std::barrier start(stations + 1);
-    std::barrier end(stations + 1);
+    // The strangers come before the stations' first sales, so that the timed ones meet the host
+    // turning them over as it goes on doing.
+    Strangers strangers(port, run.strangerAddresses);
+    if (run.strangerAddresses > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::barrier start(run.stations + 1);
+    std::barrier end(run.stations + 1);
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;
-    for (int s = 0; s < stations; ++s)
+    for (int s = 0; s < run.stations; ++s)
         threads.emplace_back([&] {
             try {
                 auto object = platform::CreateObject("Quillmark.clsTicketCreate", server);
                 for (int i = 0; i < kWarmUpSales; ++i)
                     sell(*object, args);
                 start.arrive_and_wait();
-                for (long i = 0; i < salesEach; ++i)
+                for (long i = 0; i < run.salesEach; ++i)
                     sell(*object, args);
             } catch (const std::exception &error) {
                 if (!failed.exchange(true))
@@ -168,25 +298,34 @@ int throughHost(const std::string &program, int stations, long salesEach, long s
     const double begun = bench_now_seconds();
     const double cpuStart = bench_own_cpu_seconds();
     const double hostStart = bench_tree_cpu_seconds(host.pid());
-    const double serverStart = bench_tree_cpu_seconds(serverPid);
+    const double serverStart = bench_tree_cpu_seconds(run.serverPid);
+    const long turnedOverStart = strangers.turnedOver();
     end.arrive_and_wait();
     const double seconds = bench_now_seconds() - begun;
     const double cpu = bench_own_cpu_seconds() - cpuStart;
     const double hostCpu = bench_tree_cpu_seconds(host.pid()) - hostStart;
-    const double serverCpu = bench_tree_cpu_seconds(serverPid) - serverStart;
+    const double serverCpu = bench_tree_cpu_seconds(run.serverPid) - serverStart;
+    const long turnedOver = strangers.turnedOver() - turnedOverStart;
     for (auto &thread : threads)
         thread.join();
     if (failed)
         return 1;
-    const std::string what = "keno through kenohost, " + std::to_string(stations) + " stations";
-    bench_report(what.c_str(), stations * salesEach, seconds, cpu, hostCpu, serverCpu);
+    std::string what = "keno through kenohost, " + std::to_string(run.stations) + " stations";
+    if (run.engine == testsupport::Engine::SQLite || run.perCall || run.strangerAddresses > 0)
+        what += std::string(postgreSQL ? " on PostgreSQL" : " on SQLite") +
+                (run.perCall ? ", a connection a call" : ", connections kept") + ", strangers from " +
+                std::to_string(run.strangerAddresses) + " addresses (" + std::to_string(turnedOver) +
+                " of their connections let go)";
+    bench_report(what.c_str(), run.stations * run.salesEach, seconds, cpu, hostCpu, serverCpu);
     return 0;
 }
 
 int usage()
 {
     std::fprintf(stderr, "usage: sale_keno in-process sqlite|postgresql <sales>\n"
-                         "       sale_keno host <kenohost program> <stations> <sales each> [server pid]\n");
+                         "       sale_keno host <kenohost program> <stations> <sales each> [server pid]\n"
+                         "       sale_keno strangers <kenohost program> sqlite|postgresql kept|per-call <addresses> "
+                         "<stations> <sales each> [server pid]\n");
     return 2;
 }
 
@@ -198,9 +337,24 @@ int main(int argc, char **argv)
     try {
         if (args.size() == 3 && args[0] == "in-process" && (args[1] == "sqlite" || args[1] == "postgresql"))
             return inProcess(args[1], std::stol(args[2]));
-        if ((args.size() == 4 || args.size() == 5) && args[0] == "host")
-            return throughHost(args[1], std::stoi(args[2]), std::stol(args[3]),
-                               args.size() == 5 ? std::stol(args[4]) : 0);
+        if ((args.size() == 4 || args.size() == 5) && args[0] == "host") {
+            HostRun run;
+            run.stations = std::stoi(args[2]);
+            run.salesEach = std::stol(args[3]);
+            run.serverPid = args.size() == 5 ? std::stol(args[4]) : 0;
+            return throughHost(args[1], run);
+        }
+        if ((args.size() == 7 || args.size() == 8) && args[0] == "strangers" &&
+            (args[2] == "sqlite" || args[2] == "postgresql") && (args[3] == "kept" || args[3] == "per-call")) {
+            HostRun run;
+            run.engine = args[2] == "sqlite" ? testsupport::Engine::SQLite : testsupport::Engine::PostgreSQL;
+            run.perCall = args[3] == "per-call";
+            run.strangerAddresses = std::stoi(args[4]);
+            run.stations = std::stoi(args[5]);
+            run.salesEach = std::stol(args[6]);
+            run.serverPid = args.size() == 8 ? std::stol(args[7]) : 0;
+            return throughHost(args[1], run);
+        }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "sale_keno: %s\n", error.what());
         return 1;
