@@ -331,6 +331,13 @@ private:
         m_timer.async_wait([self = shared_from_this(), generation = ++m_generation](beast::error_code ec) {
             if (ec || generation != self->m_generation)
                 return;
+            // A caller through its handshake that has sent nothing of a head may be a station held
+            // up on its side: nothing of its call was read, so it is told to send it again, as one
+            // given up for a newer connection is, not cut off as if the call might have run.
+            if (self->m_deadline == Deadline::Key && self->m_secured && !self->m_heard) {
+                self->m_host.refused(*self);
+                return self->giveUp("no key within " + std::to_string(self->options().keyTimeout.count()) + " ms");
+            }
             self->m_timedOut = true;
             if (self->m_deadline == Deadline::Key)
                 self->m_host.logStranger("closed a connection from " + self->m_peer + ": no key within " +

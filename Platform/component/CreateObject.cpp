@@ -241,12 +241,15 @@ public:
                 const auto error = answer.error();
                 if (error == httplib::Error::SSLServerVerification || error == httplib::Error::SSLLoadingCerts)
                     throw notVerified(progId(), m_host, m_port, *client, error, settings.certificateAuthorityFile);
-                // The host let the connection go before its handshake was through: nothing of the
-                // call was sent, so it is sent again. A handshake that ran out of time is a host that
-                // does not answer, which costs the caller its wait once, not again.
+                // The host let the connection go before its handshake was through, or before the
+                // call was written in full (a host runs a call only once the whole of it is in):
+                // nothing of the call ran, so it is sent again. A handshake that ran out of time is
+                // a host that does not answer, which costs the caller its wait once, not again.
                 const bool handshakeTimedOut =
                     std::chrono::steady_clock::now() - attemptBegun >= settings.connectTimeout;
-                if (error == httplib::Error::SSLConnection && resendable && !handshakeTimedOut) {
+                const bool notSent =
+                    (error == httplib::Error::SSLConnection && !handshakeTimedOut) || error == httplib::Error::Write;
+                if (notSent && resendable) {
                     std::this_thread::sleep_for(resendWait(attempt));
                     continue;
                 }

@@ -5,13 +5,13 @@
 #include <testsupport/Kenohost.h>
 #include <testsupport/Patience.h>
 #include <testsupport/SiteTls.h>
+#include <testsupport/Strangers.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -27,8 +27,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,123 +106,6 @@ long residentKb(pid_t pid)
     return 0;
 }
 
-// Loopback addresses to open connections from, each as many times as asked: 127.0.0.1 is the
-// stations' own, the others are counted from 127.0.0.2 on.
-std::vector<std::string> loopbackSources(int addresses, int each, bool stationsOwn = false)
-{
-    std::vector<std::string> sources;
-    for (int a = 0; a < addresses; ++a) {
-        const int n = stationsOwn ? 1 : 2 + a;
-        const std::string address = "127.0." + std::to_string(n / 256) + "." + std::to_string(n % 256);
-        sources.insert(sources.end(), static_cast<std::size_t>(each), address);
-    }
-    return sources;
-}
-
-// Connections from loopback addresses that never send a byte, as a stranger without the key opens
-// them, one from each source given. Each one the host closes is opened again a moment later, so
-// that the host has as many of them as it lets in for as long as they run.
-class Strangers {
-public:
-    Strangers(int port, const std::vector<std::string> &sources) : m_port(port)
-    {
-        for (const auto &source : sources)
-            m_slots.push_back({source, -1, {}});
-        for (auto &slot : m_slots)
-            open(slot);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~Strangers() { stop(); }
-
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        for (auto &slot : m_slots)
-            if (slot.fd >= 0)
-                ::close(slot.fd);
-        m_slots.clear();
-    }
-    int ended() const { return m_ended; }     // connections the host closed or refused
-    int firstEnded() const { return m_firstEnded; } // of those opened at the start
-
-private:
-    struct Slot {
-        std::string source;
-        int fd;
-        std::chrono::steady_clock::time_point reopen;
-        bool first = true;
-    };
-
-    void open(Slot &slot)
-    {
-        slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        // The port is chosen at the connection, so thousands of them from one address do not run
-        // out of ports that are still waiting out their last close.
-        const int noPortYet = 1;
-        ::setsockopt(slot.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &noPortYet, sizeof noPortYet);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, slot.source.c_str(), &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        remote.sin_port = htons(static_cast<std::uint16_t>(m_port));
-        if (::bind(slot.fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-            (::connect(slot.fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
-            ::close(slot.fd);
-            slot.fd = -1;
-            slot.reopen = std::chrono::steady_clock::now() + kReopenAfter;
-        }
-    }
-
-    void run()
-    {
-        std::vector<pollfd> entries;
-        std::vector<Slot *> polled;
-        while (!m_stop) {
-            entries.clear();
-            polled.clear();
-            const auto now = std::chrono::steady_clock::now();
-            for (auto &slot : m_slots) {
-                if (slot.fd < 0 && now >= slot.reopen)
-                    open(slot);
-                if (slot.fd >= 0) {
-                    entries.push_back({slot.fd, POLLIN, 0});
-                    polled.push_back(&slot);
-                }
-            }
-            if (::poll(entries.data(), entries.size(), 20) <= 0)
-                continue;
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (entries[i].revents == 0)
-                    continue;
-                Slot &slot = *polled[i];
-                char buffer[512];
-                const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
-                if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR)))
-                    continue; // a refusal's answer: its close follows
-                ::close(slot.fd);
-                slot.fd = -1;
-                slot.reopen = std::chrono::steady_clock::now() + kReopenAfter;
-                ++m_ended;
-                if (slot.first)
-                    ++m_firstEnded;
-                slot.first = false;
-            }
-        }
-    }
-
-    static constexpr std::chrono::milliseconds kReopenAfter{100};
-    const int m_port;
-    std::vector<Slot> m_slots;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_ended{0};
-    std::atomic<int> m_firstEnded{0};
-    std::thread m_thread;
-};
-
 } // namespace
 
 TEST(Kenohost, ServesWithTheSiteKeyAndEndsCleanlyOnSigterm)
@@ -273,14 +154,7 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     constexpr int kStations = 8;
     constexpr auto kCalling = std::chrono::seconds(10);
     constexpr auto kSlowestCall = std::chrono::milliseconds(1000);
-    // The strangers' sockets and the stations' beside them.
-    rlimit files{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-    if (files.rlim_cur < 2048) {
-        files.rlim_cur = std::min<rlim_t>(2048, files.rlim_max);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
-    }
-    ASSERT_GE(files.rlim_cur, 2048u) << "the open-file limit is too low for this test";
+    ASSERT_TRUE(testsupport::roomForStrangers()) << "the open-file limit is too low for this test";
 
     // The site's own settings, but for the lines the host may write on strangers.
     HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\nStrangerLogLinesPerMinute=5\n");
@@ -298,7 +172,7 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     // for half a second. It is made before the strangers come and the calls are timed.
     ASSERT_TRUE(answeredAsSuch(siteClient(port)->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json")));
 
-    Strangers strangers(port, loopbackSources(kAddresses, kStrangersEach));
+    testsupport::Strangers strangers(port, testsupport::loopbackSources(kAddresses, kStrangersEach));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
 
     // Each call on a connection of its own, as a station's first call of a while makes it: every
@@ -397,13 +271,7 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
     constexpr int kStations = 8;
     constexpr auto kCalling = std::chrono::seconds(10);
     constexpr auto kSlowestCall = std::chrono::milliseconds(1000);
-    rlimit files{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-    if (files.rlim_cur < 2048) {
-        files.rlim_cur = std::min<rlim_t>(2048, files.rlim_max);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
-    }
-    ASSERT_GE(files.rlim_cur, 2048u) << "the open-file limit is too low for this test";
+    ASSERT_TRUE(testsupport::roomForStrangers()) << "the open-file limit is too low for this test";
 
     HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\n");
     const std::string portText = host.waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)"));
@@ -446,7 +314,7 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
     }
     ASSERT_EQ(callOnANewConnection(), "");
 
-    Strangers strangers(port, strangerSources);
+    testsupport::Strangers strangers(port, strangerSources);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
 
     std::mutex failuresMutex;
@@ -511,16 +379,16 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
 // address may hold.
 TEST(Kenohost, StrangersOnTheStationsOwnAddressDoNotShutThemOut)
 {
-    everyStationCallIsAnswered(loopbackSources(1, 64, true));
+    everyStationCallIsAnswered(testsupport::loopbackSources(1, 64, true));
 }
 
 // More addresses than the places for connections without the key, one connection each.
 TEST(Kenohost, StrangersFromManyAddressesDoNotPushTheStationsOut)
 {
-    everyStationCallIsAnswered(loopbackSources(140, 1));
+    everyStationCallIsAnswered(testsupport::loopbackSources(140, 1));
 }
 
 TEST(Kenohost, StrangersFromHundredsOfAddressesDoNotPushTheStationsOut)
 {
-    everyStationCallIsAnswered(loopbackSources(500, 1));
+    everyStationCallIsAnswered(testsupport::loopbackSources(500, 1));
 }

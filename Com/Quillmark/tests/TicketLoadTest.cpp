@@ -6,6 +6,7 @@
 #include <component/ComponentHost.h>
 #include <testsupport/Kenohost.h>
 #include <testsupport/Patience.h>
+#include <testsupport/Strangers.h>
 #include <vb/Conversions.h>
 
 #include <atomic>
@@ -294,4 +295,80 @@ TEST_F(QuillmarkTest, EightStationsSellingThroughAHostKilledAgainAndAgainLoseAnd
     EXPECT_EQ(notes, neverUsed.size());
     for (const long long n : neverUsed)
         EXPECT_NE(file.find("Ticket " + std::to_string(n) + " printed at "), std::string::npos) << n;
+}
+
+// A stranger on the stations' own address holds as many idle connections as one address may have
+// and opens each again the moment the host lets it go, while eight stations sell as fast as they
+// can, each sale on a new connection, as a station's first call after a pause is made. Every sale
+// is answered, none is lost to the stranger's churn, and none is made twice by a resent call.
+TEST_F(QuillmarkTest, EightStationsSellingFlatOutBesideAStrangerOnTheirAddressHaveEverySaleAnswered)
+{
+    constexpr int kStations = 8;
+    constexpr auto kSelling = std::chrono::seconds(6);
+    constexpr const char *kHostKey = "flat-out-key";
+    ASSERT_TRUE(testsupport::roomForStrangers()) << "the open-file limit is too low for this test";
+    // Open all day: kenohost keeps the real clock.
+    m_db.exec("update keno_game_config set GameStartTime = '00:00', GameFinishTime = '00:00'");
+    std::ofstream(m_home / "BallBoard.ini", std::ios::trunc) << "[Components]\nAddress=127.0.0.1\nPort="
+                                                             << testsupport::freeTcpPort() << "\nSiteKey=" << kHostKey
+                                                             << "\n";
+    platform::ComponentSettings settings;
+    settings.siteKey = kHostKey;
+    testsupport::useSiteTls(settings);
+    settings.reuseIdle = std::chrono::milliseconds(0); // a new connection for every call
+    platform::setComponentSettings(settings);
+    struct SettingsBack {
+        ~SettingsBack() { platform::setComponentSettings({}); }
+    } settingsBack;
+    testsupport::Kenohost host;
+    ASSERT_TRUE(host.serving) << host.output();
+    const std::string server = host.server();
+    const int port = std::stoi(server.substr(server.rfind(':') + 1));
+
+    const auto sell = [&] {
+        return dec(platform::CreateObject("Quillmark.clsTicketCreate", server)
+                       ->call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12", "N",
+                                               kLocation, "5", 999, "S"}));
+    };
+    // Made before the stranger comes: under ThreadSanitizer a program's first calls hold every
+    // thread up for a while.
+    ASSERT_GT(sell().size(), 3u);
+    int answered = 1;
+
+    testsupport::Strangers stranger(port, testsupport::loopbackSources(1, 64, true), std::chrono::milliseconds(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    std::vector<std::thread> stations;
+    const auto until = std::chrono::steady_clock::now() + kSelling;
+    for (int s = 0; s < kStations; ++s)
+        stations.emplace_back([&] {
+            while (std::chrono::steady_clock::now() < until) {
+                std::string failure;
+                try {
+                    const std::string sale = sell();
+                    if (sale.size() <= 3)
+                        failure = "refused: " + sale;
+                } catch (const platform::ComError &error) {
+                    failure = std::to_string(error.number()) + " " + error.description();
+                }
+                std::lock_guard lock(mutex);
+                if (failure.empty())
+                    ++answered;
+                else
+                    failures.push_back(failure);
+            }
+        });
+    for (auto &station : stations)
+        station.join();
+    const int letGo = stranger.ended();
+    stranger.stop();
+
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << answered + failures.size()
+                                  << " sales failed, the first: " << failures.front();
+    // A floor only, lowered by the build's slowness: every sale answered and in the database is the test.
+    EXPECT_GE(answered, kStations * 20 / testsupport::kTimeScale) << "the stations hardly sold";
+    EXPECT_GT(letGo, 0) << "the stranger never pressed the host";
+    EXPECT_EQ(count("select count(*) from keno_parent"), answered);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'CT'"), answered);
 }

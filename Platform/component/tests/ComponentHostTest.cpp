@@ -960,8 +960,9 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
 }
 
 // The key's deadline runs from the opening of a connection to its handshake's end, and again from
-// there to the head of its first request; a connection that showed the key has the request's and
-// the idle time, as before.
+// there to the head of its first request; one through its handshake that sent nothing more is told
+// to send its call again; a connection that showed the key has the request's and the idle time, as
+// before.
 TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
 {
     constexpr auto kKeyTimeout = std::chrono::milliseconds(300);
@@ -970,7 +971,7 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
         options.requestTimeout = std::chrono::milliseconds(3000);
         options.idleTimeout = std::chrono::milliseconds(3000);
     });
-    enum class Outcome { ClosedAtTheKeysDeadline, Answered, AnsweredAndKept };
+    enum class Outcome { ClosedAtTheKeysDeadline, ToldToSendItAgain, Answered, AnsweredAndKept };
     // The start of a ClientHello whose rest never comes.
     const std::string halfAHello("\x16\x03\x01\x00\xc8\x01\x00\x00\xc4\x03\x03", 11);
     const struct {
@@ -982,6 +983,8 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
     } cases[] = {
         {"says nothing", "", "", Outcome::ClosedAtTheKeysDeadline, false},
         {"a handshake that never ends", halfAHello, "", Outcome::ClosedAtTheKeysDeadline, false},
+        // A station held up between its handshake and its call: nothing of the call was read.
+        {"a handshake, then nothing", "", "", Outcome::ToldToSendItAgain},
         {"a head that never ends", "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1\r\n", "", Outcome::ClosedAtTheKeysDeadline},
         {"the key in time, the body after the key's deadline", keyedHead(kEchoBody.size()), kEchoBody,
          Outcome::Answered},
@@ -996,6 +999,13 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
         case Outcome::ClosedAtTheKeysDeadline:
             EXPECT_TRUE(closedByHost(fd, kKeyTimeout + std::chrono::milliseconds(700)));
             break;
+        case Outcome::ToldToSendItAgain: {
+            const auto answer = readUntilClosed(fd, kKeyTimeout + std::chrono::milliseconds(1500));
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_EQ(answer->rfind("HTTP/1.1 503", 0), 0u) << *answer;
+            EXPECT_NE(answer->find("X-Keno-Not-Read"), std::string::npos) << *answer;
+            break;
+        }
         case Outcome::Answered:
             std::this_thread::sleep_for(kKeyTimeout * 2);
             EXPECT_TRUE(sendAll(fd, c.later));
@@ -1008,9 +1018,11 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
         }
         ::close(fd);
     }
-    const auto lines = logOf(3);
+    const auto lines = logOf(4);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "closed a connection from 127.0.12.2: no key within 300 ms"), 3);
-    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "gave up a connection from 127.0.12.2 unread: no key within 300 ms"),
+              1);
+    EXPECT_EQ(lines.size(), 4u);
 }
 
 // A flood of callers without the key must not fill the log: a few lines in each interval, then one
