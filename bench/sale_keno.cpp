@@ -17,6 +17,7 @@
 
 #include <component/CreateObject.h>
 #include <testsupport/SiteTls.h>
+#include <testsupport/Strangers.h>
 #include <core/CryptAll.h>
 #include <testsupport/TestDatabase.h>
 
@@ -40,10 +41,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,102 +134,6 @@ private:
     pid_t m_pid = 0;
 };
 
-// Connections that never send a byte, one from each loopback address given, as strangers without
-// the key open them; each one the host lets go is opened again a moment later, so that the host
-// turns them over for as long as they run.
-class Strangers {
-public:
-    Strangers(int port, int addresses) : m_port(port)
-    {
-        for (int a = 0; a < addresses; ++a) {
-            const int n = 2 + a; // 127.0.0.1 is the stations' own
-            m_slots.push_back({"127.0." + std::to_string(n / 256) + "." + std::to_string(n % 256), -1, {}});
-        }
-        for (auto &slot : m_slots)
-            open(slot);
-        if (!m_slots.empty())
-            m_thread = std::thread([this] { run(); });
-    }
-    ~Strangers()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        for (auto &slot : m_slots)
-            if (slot.fd >= 0)
-                ::close(slot.fd);
-    }
-    long turnedOver() const { return m_turnedOver; }
-
-private:
-    struct Slot {
-        std::string source;
-        int fd;
-        std::chrono::steady_clock::time_point reopen;
-    };
-    static constexpr std::chrono::milliseconds kReopenAfter{100};
-
-    void open(Slot &slot)
-    {
-        slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        const int noPortYet = 1; // the port is chosen at the connection, so ports waiting out a close do not run out
-        ::setsockopt(slot.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &noPortYet, sizeof noPortYet);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, slot.source.c_str(), &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        remote.sin_port = htons(static_cast<std::uint16_t>(m_port));
-        if (::bind(slot.fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-            (::connect(slot.fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
-            ::close(slot.fd);
-            slot.fd = -1;
-            slot.reopen = std::chrono::steady_clock::now() + kReopenAfter;
-        }
-    }
-
-    void run()
-    {
-        std::vector<pollfd> entries;
-        std::vector<Slot *> polled;
-        while (!m_stop) {
-            entries.clear();
-            polled.clear();
-            const auto now = std::chrono::steady_clock::now();
-            for (auto &slot : m_slots) {
-                if (slot.fd < 0 && now >= slot.reopen)
-                    open(slot);
-                if (slot.fd >= 0) {
-                    entries.push_back({slot.fd, POLLIN, 0});
-                    polled.push_back(&slot);
-                }
-            }
-            if (::poll(entries.data(), entries.size(), 20) <= 0)
-                continue;
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (entries[i].revents == 0)
-                    continue;
-                Slot &slot = *polled[i];
-                char buffer[512];
-                const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
-                if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR)))
-                    continue; // a refusal's answer: its close follows
-                ::close(slot.fd);
-                slot.fd = -1;
-                slot.reopen = std::chrono::steady_clock::now() + kReopenAfter;
-                ++m_turnedOver;
-            }
-        }
-    }
-
-    const int m_port;
-    std::vector<Slot> m_slots;
-    std::atomic<bool> m_stop{false};
-    std::atomic<long> m_turnedOver{0};
-    std::thread m_thread;
-};
-
 struct HostRun {
     testsupport::Engine engine = testsupport::Engine::PostgreSQL;
     bool perCall = false;      // a new connection for every call
@@ -250,13 +153,8 @@ int throughHost(const std::string &program, const HostRun &run)
     std::ofstream(db->homeFolder() / "BallBoard.ini")
         << "[Components]\nAddress=127.0.0.1\nPort=" << port << "\nSiteKey=" << siteKey << "\n";
     testsupport::placeSiteTls(db->homeFolder());
-    if (run.strangerAddresses > 0) {
-        // The strangers' sockets beside the stations'.
-        rlimit files{};
-        ::getrlimit(RLIMIT_NOFILE, &files);
-        files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, run.strangerAddresses + 1024));
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
+    if (run.strangerAddresses > 0 && !testsupport::roomForStrangers())
+        throw std::runtime_error("the open-file limit is too low for the strangers' sockets");
     HostProcess host(program, port);
 
     platform::ComponentSettings settings;
@@ -269,7 +167,7 @@ int throughHost(const std::string &program, const HostRun &run)
     const auto args = saleArguments();
     // The strangers come before the stations' first sales, so that the timed ones meet the host
     // turning them over as it goes on doing.
-    Strangers strangers(port, run.strangerAddresses);
+    testsupport::Strangers strangers(port, testsupport::loopbackSources(run.strangerAddresses, 1));
     if (run.strangerAddresses > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::barrier start(run.stations + 1);
@@ -299,13 +197,13 @@ int throughHost(const std::string &program, const HostRun &run)
     const double cpuStart = bench_own_cpu_seconds();
     const double hostStart = bench_tree_cpu_seconds(host.pid());
     const double serverStart = bench_tree_cpu_seconds(run.serverPid);
-    const long turnedOverStart = strangers.turnedOver();
+    const long turnedOverStart = strangers.ended();
     end.arrive_and_wait();
     const double seconds = bench_now_seconds() - begun;
     const double cpu = bench_own_cpu_seconds() - cpuStart;
     const double hostCpu = bench_tree_cpu_seconds(host.pid()) - hostStart;
     const double serverCpu = bench_tree_cpu_seconds(run.serverPid) - serverStart;
-    const long turnedOver = strangers.turnedOver() - turnedOverStart;
+    const long turnedOver = strangers.ended() - turnedOverStart;
     for (auto &thread : threads)
         thread.join();
     if (failed)
