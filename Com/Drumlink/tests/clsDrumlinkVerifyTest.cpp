@@ -5,6 +5,8 @@
 namespace drumlinktest {
 namespace {
 
+namespace codes = drumlink::codes;
+
 std::string twentyBalls(int first)
 {
     std::string text;
