@@ -210,6 +210,7 @@ void PgConnection::fail(const pg_result *result)
 
 PgConnection::Result PgConnection::direct(const char *statement)
 {
+    beginNow(); // a transaction's own statements (a savepoint, its end) come after its BEGIN
     Result result(PQexec(m_conn, statement));
     markUsed();
     const auto status = PQresultStatus(result.result);
@@ -221,13 +222,59 @@ PgConnection::Result PgConnection::direct(const char *statement)
 bool PgConnection::inTransaction() const
 {
     const auto status = PQtransactionStatus(m_conn);
-    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+    return m_beginPending || status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
+// The BEGIN is sent with the transaction's first statement (runAfterBegin): over TLS every round
+// trip to the server costs both ends a record each way, and a sale is a dozen of them.
 void PgConnection::beginIfNeeded()
 {
-    if (!autocommit() && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+    if (!autocommit() && !m_beginPending && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        m_beginPending = true;
+}
+
+void PgConnection::beginNow()
+{
+    if (std::exchange(m_beginPending, false))
         direct("BEGIN");
+}
+
+// The BEGIN and the statement in one pipeline: each is answered as it would be alone, and a
+// statement the server refuses leaves the transaction failed, as after a BEGIN of its own.
+PgConnection::Result PgConnection::runAfterBegin(const char *prepared, const char *text, int count,
+                                                 const char *const *values)
+{
+    m_beginPending = false;
+    if (PQenterPipelineMode(m_conn) != 1) {
+        direct("BEGIN");
+        return Result(prepared ? PQexecPrepared(m_conn, prepared, count, values, nullptr, nullptr, 0)
+                               : PQexecParams(m_conn, text, count, nullptr, values, nullptr, nullptr, 0));
+    }
+    const bool sent =
+        PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        (prepared ? PQsendQueryPrepared(m_conn, prepared, count, values, nullptr, nullptr, 0)
+                  : PQsendQueryParams(m_conn, text, count, nullptr, values, nullptr, nullptr, 0)) == 1 &&
+        PQpipelineSync(m_conn) == 1;
+    // Each command's result is followed by a null one; the sync's ends the pipeline.
+    const auto next = [this] { return Result(PQgetResult(m_conn)); };
+    const auto commandResult = [&] {
+        Result result = next();
+        if (result.result && PQresultStatus(result.result) != PGRES_PIPELINE_SYNC)
+            next();
+        return result;
+    };
+    Result begun = sent ? commandResult() : Result(nullptr);
+    Result answer = begun.result ? commandResult() : Result(nullptr);
+    const Result synced = answer.result ? next() : Result(nullptr);
+    const bool whole = synced.result && PQresultStatus(synced.result) == PGRES_PIPELINE_SYNC;
+    if (!whole || PQexitPipelineMode(m_conn) != 1) {
+        // The link broke, or the connection is no longer in step with the server: it is not used again.
+        m_broken = true;
+        fail(answer.result && PQresultStatus(answer.result) == PGRES_FATAL_ERROR ? answer.result : nullptr);
+    }
+    if (PQresultStatus(begun.result) != PGRES_COMMAND_OK)
+        fail(begun.result);
+    return answer;
 }
 
 PgConnection::Statement &PgConnection::prepare(const std::string &statement)
@@ -251,17 +298,21 @@ PgConnection::Result PgConnection::runOnce(const std::string &statement, const p
     int count = 0;
     if (PreparedStatements<Statement>::keepable(statement)) {
         kept = m_prepared.find(statement);
-        if (!kept)
+        if (!kept) {
+            beginNow(); // a text that does not prepare fails the transaction, as it always did
             kept = &prepare(statement);
+        }
         count = kept->parameters;
     } else {
         numbered = numberedPlaceholders(statement, count);
     }
     if (static_cast<int>(params.size()) < count)
         throw platform::ComError(kErrorInCommandText, kPgSource, "Fewer values than the statement's parameters.");
-    Result answer(kept ? PQexecPrepared(m_conn, kept->name.c_str(), count, values.values.data(), nullptr, nullptr, 0)
-                       : PQexecParams(m_conn, numbered.c_str(), count, nullptr, values.values.data(), nullptr,
-                                      nullptr, 0));
+    Result answer = m_beginPending
+        ? runAfterBegin(kept ? kept->name.c_str() : nullptr, numbered.c_str(), count, values.values.data())
+        : Result(kept ? PQexecPrepared(m_conn, kept->name.c_str(), count, values.values.data(), nullptr, nullptr, 0)
+                      : PQexecParams(m_conn, numbered.c_str(), count, nullptr, values.values.data(), nullptr,
+                                     nullptr, 0));
     markUsed();
     const auto status = PQresultStatus(answer.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -276,7 +327,7 @@ PgConnection::Result PgConnection::run(const std::string &statement, const platf
     beginIfNeeded();
     if (params.empty() && isPgTransactionControl(statement))
         return direct(statement.c_str());
-    const bool guarded = m_statementSavepoints && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    const bool guarded = m_statementSavepoints && (m_beginPending || PQtransactionStatus(m_conn) == PQTRANS_INTRANS);
     if (guarded)
         direct(kMarkStatement);
     try {
@@ -342,6 +393,8 @@ platform::Recordset PgConnection::query(const std::string &statement, const plat
 
 void PgConnection::finishTransaction(bool commit)
 {
+    if (std::exchange(m_beginPending, false))
+        return; // nothing ran in it, so nothing was sent
     direct(commit ? "COMMIT" : "ROLLBACK");
 }
 

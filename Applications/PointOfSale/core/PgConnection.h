@@ -35,10 +35,14 @@ private:
     Statement &prepare(const std::string &statement);
     Result direct(const char *statement);
     void beginIfNeeded();
+    void beginNow();
+    Result runAfterBegin(const char *prepared, const char *text, int count, const char *const *values);
     [[noreturn]] void fail(const pg_result *result);
 
     pg_conn *m_conn = nullptr;
     bool m_statementSavepoints;
+    // A transaction's BEGIN waits to go with its first statement, in one round trip.
+    bool m_beginPending = false;
     std::size_t m_nextName = 0;
     PreparedStatements<Statement> m_prepared;
 };

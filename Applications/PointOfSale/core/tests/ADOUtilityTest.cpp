@@ -449,6 +449,57 @@ TEST_F(ADOUtilityTest, TransactionBegunWithoutStatementSavepointsEndsInARollback
     EXPECT_EQ(count(), 3);
 }
 
+// The BEGIN of a transaction goes to the server with its first statement: that statement is
+// answered as if it had run alone after it, whatever becomes of it.
+TEST_F(ADOUtilityTest, ATransactionsFirstStatementIsAnsweredAsAfterABeginOfItsOwn)
+{
+    ADOUtility ado;
+    ado.setStatementSavepoints(false);
+    const std::string insert = "insert into scratch_item (name) values (?)";
+    ASSERT_FALSE(ado.ExecuteSQL(insert, {"a"}));
+    const auto transaction = [](const std::function<void()> &body) {
+        platform::runInContext(platform::TransactionAttribute::Required, [&] {
+            body();
+            platform::ObjectContext::current()->SetComplete();
+            return Variant();
+        });
+    };
+
+    transaction([&] {
+        EXPECT_EQ(ado.OpenClientRecordSet("select name from scratch_item").RecordCount(), 1) << "a first read";
+        EXPECT_FALSE(ado.ExecuteSQL(insert, {"b"}));
+    });
+    EXPECT_EQ(count(), 2);
+
+    transaction([&] {
+        EXPECT_TRUE(ado.ExecuteSQL(insert, {"a"})) << "a first statement the server refuses";
+        EXPECT_EQ(ado.ExecuteSQL(insert, {"c"}), db.isPostgreSQL()) << "and the transaction it failed";
+    });
+    EXPECT_EQ(count(), 2);
+
+    transaction([] {}); // nothing ran, and nothing is left open
+    EXPECT_FALSE(ado.ExecuteSQL(insert, {"d"}));
+    EXPECT_EQ(count(), 3);
+
+    if (!db.isPostgreSQL())
+        return;
+    // The link lost under the first statement: the call fails, nothing is kept, and the next call
+    // has a connection of its own.
+    ADOUtility server(Deliverable::Quillmark);
+    server.setStatementSavepoints(false);
+    transaction([&] { server.OpenClientRecordSet("select 1"); }); // the connection the next one takes
+    db.exec("select pg_terminate_backend(pid) from pg_stat_activity "
+            "where datname = current_database() and pid <> pg_backend_pid()");
+    try {
+        transaction([&] { server.ExecuteSQL(insert, {"e"}); });
+        ADD_FAILURE() << "the lost link was not reported";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), kEFail) << error.description();
+    }
+    EXPECT_FALSE(ado.ExecuteSQL(insert, {"f"}));
+    EXPECT_EQ(db.scalar("select count(*) from scratch_item where name in ('e', 'f')").integer(), 1);
+}
+
 TEST_F(ADOUtilityTest, StatementsArePreparedOnceAndRunWithTheValuesOfEachCall)
 {
     core::Connection connection;
