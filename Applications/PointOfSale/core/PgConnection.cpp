@@ -239,17 +239,24 @@ void PgConnection::beginNow()
         direct("BEGIN");
 }
 
+// The statement prepared under that name, or else the text, with its values.
+PgConnection::Result PgConnection::runAlone(const char *prepared, const char *text, int count,
+                                            const char *const *values)
+{
+    return Result(prepared ? PQexecPrepared(m_conn, prepared, count, values, nullptr, nullptr, 0)
+                           : PQexecParams(m_conn, text, count, nullptr, values, nullptr, nullptr, 0));
+}
+
 // The BEGIN and the statement in one pipeline: each is answered as it would be alone, and a
 // statement the server refuses leaves the transaction failed, as after a BEGIN of its own.
 PgConnection::Result PgConnection::runAfterBegin(const char *prepared, const char *text, int count,
                                                  const char *const *values)
 {
-    m_beginPending = false;
     if (PQenterPipelineMode(m_conn) != 1) {
-        direct("BEGIN");
-        return Result(prepared ? PQexecPrepared(m_conn, prepared, count, values, nullptr, nullptr, 0)
-                               : PQexecParams(m_conn, text, count, nullptr, values, nullptr, nullptr, 0));
+        beginNow();
+        return runAlone(prepared, text, count, values);
     }
+    m_beginPending = false;
     const bool sent =
         PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
         (prepared ? PQsendQueryPrepared(m_conn, prepared, count, values, nullptr, nullptr, 0)
@@ -308,11 +315,9 @@ PgConnection::Result PgConnection::runOnce(const std::string &statement, const p
     }
     if (static_cast<int>(params.size()) < count)
         throw platform::ComError(kErrorInCommandText, kPgSource, "Fewer values than the statement's parameters.");
-    Result answer = m_beginPending
-        ? runAfterBegin(kept ? kept->name.c_str() : nullptr, numbered.c_str(), count, values.values.data())
-        : Result(kept ? PQexecPrepared(m_conn, kept->name.c_str(), count, values.values.data(), nullptr, nullptr, 0)
-                      : PQexecParams(m_conn, numbered.c_str(), count, nullptr, values.values.data(), nullptr,
-                                     nullptr, 0));
+    const char *prepared = kept ? kept->name.c_str() : nullptr;
+    Result answer = m_beginPending ? runAfterBegin(prepared, numbered.c_str(), count, values.values.data())
+                                   : runAlone(prepared, numbered.c_str(), count, values.values.data());
     markUsed();
     const auto status = PQresultStatus(answer.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)

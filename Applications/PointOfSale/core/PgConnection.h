@@ -36,6 +36,7 @@ private:
     Result direct(const char *statement);
     void beginIfNeeded();
     void beginNow();
+    Result runAlone(const char *prepared, const char *text, int count, const char *const *values);
     Result runAfterBegin(const char *prepared, const char *text, int count, const char *const *values);
     [[noreturn]] void fail(const pg_result *result);
 

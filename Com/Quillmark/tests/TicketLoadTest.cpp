@@ -12,9 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -124,6 +126,27 @@ TEST_F(QuillmarkTest, EightStationsSellPayAndVoidWithoutLosingOrDoublingAnything
 // stands on two sale lines, and each line names the ticket the database holds with the amount
 // printed, or a number the database never used, which the end of day names. No sale a station was
 // told of is lost, no ticket is partly written, and the drawers add up to their tickets.
+// The site a kenohost process of a test serves: BallBoard.ini names a free port and the key, and
+// this process calls it over the site's TLS with that key, until the end of the scope.
+class KenohostSite {
+public:
+    KenohostSite(const std::filesystem::path &home, const char *key,
+                 std::optional<std::chrono::milliseconds> reuseIdle = std::nullopt)
+    {
+        std::ofstream(home / "BallBoard.ini", std::ios::trunc)
+            << "[Components]\nAddress=127.0.0.1\nPort=" << testsupport::freeTcpPort() << "\nSiteKey=" << key << "\n";
+        platform::ComponentSettings settings;
+        settings.siteKey = key;
+        testsupport::useSiteTls(settings);
+        if (reuseIdle)
+            settings.reuseIdle = *reuseIdle;
+        platform::setComponentSettings(settings);
+    }
+    ~KenohostSite() { platform::setComponentSettings({}); }
+    KenohostSite(const KenohostSite &) = delete;
+    KenohostSite &operator=(const KenohostSite &) = delete;
+};
+
 TEST_F(QuillmarkTest, EightStationsSellingThroughAHostKilledAgainAndAgainLoseAndDoubleNothing)
 {
     constexpr int kStations = 8;
@@ -142,16 +165,7 @@ TEST_F(QuillmarkTest, EightStationsSellingThroughAHostKilledAgainAndAgainLoseAnd
     std::filesystem::create_directories(m_home / "bat");
     std::ofstream(m_home / "bat" / "ConvertToPDF.bat") << "#!/bin/sh\n";
     std::filesystem::permissions(m_home / "bat" / "ConvertToPDF.bat", std::filesystem::perms::owner_all);
-    std::ofstream(m_home / "BallBoard.ini", std::ios::trunc) << "[Components]\nAddress=127.0.0.1\nPort="
-                                                             << testsupport::freeTcpPort() << "\nSiteKey=" << kHostKey
-                                                             << "\n";
-    platform::ComponentSettings settings;
-    settings.siteKey = kHostKey;
-    testsupport::useSiteTls(settings);
-    platform::setComponentSettings(settings);
-    struct SettingsBack {
-        ~SettingsBack() { platform::setComponentSettings({}); }
-    } settingsBack;
+    const KenohostSite site(m_home, kHostKey);
     auto host = std::make_unique<testsupport::Kenohost>();
     ASSERT_TRUE(host->serving) << host->output();
     const std::string server = host->server(); // every start serves on the same port
@@ -309,17 +323,7 @@ TEST_F(QuillmarkTest, EightStationsSellingFlatOutBesideAStrangerOnTheirAddressHa
     ASSERT_TRUE(testsupport::roomForStrangers()) << "the open-file limit is too low for this test";
     // Open all day: kenohost keeps the real clock.
     m_db.exec("update keno_game_config set GameStartTime = '00:00', GameFinishTime = '00:00'");
-    std::ofstream(m_home / "BallBoard.ini", std::ios::trunc) << "[Components]\nAddress=127.0.0.1\nPort="
-                                                             << testsupport::freeTcpPort() << "\nSiteKey=" << kHostKey
-                                                             << "\n";
-    platform::ComponentSettings settings;
-    settings.siteKey = kHostKey;
-    testsupport::useSiteTls(settings);
-    settings.reuseIdle = std::chrono::milliseconds(0); // a new connection for every call
-    platform::setComponentSettings(settings);
-    struct SettingsBack {
-        ~SettingsBack() { platform::setComponentSettings({}); }
-    } settingsBack;
+    const KenohostSite site(m_home, kHostKey, std::chrono::milliseconds(0)); // a new connection for every call
     testsupport::Kenohost host;
     ASSERT_TRUE(host.serving) << host.output();
     const std::string server = host.server();
