@@ -120,12 +120,6 @@ TEST_F(QuillmarkTest, EightStationsSellPayAndVoidWithoutLosingOrDoublingAnything
     EXPECT_EQ(refundCents, -4 * kStations * kTicketsEach * 100);
 }
 
-// Eight stations sell through a kenohost process that is killed (SIGKILL) and started again, over
-// and over, as a machine room fails. A sale killed between the print of its line and its commit
-// leaves the line in the day's file: its number is never given to another sale, so no number
-// stands on two sale lines, and each line names the ticket the database holds with the amount
-// printed, or a number the database never used, which the end of day names. No sale a station was
-// told of is lost, no ticket is partly written, and the drawers add up to their tickets.
 // The site a kenohost process of a test serves: BallBoard.ini names a free port and the key, and
 // this process calls it over the site's TLS with that key, until the end of the scope.
 class KenohostSite {
@@ -147,6 +141,12 @@ public:
     KenohostSite &operator=(const KenohostSite &) = delete;
 };
 
+// Eight stations sell through a kenohost process that is killed (SIGKILL) and started again, over
+// and over, as a machine room fails. A sale killed between the print of its line and its commit
+// leaves the line in the day's file: its number is never given to another sale, so no number
+// stands on two sale lines, and each line names the ticket the database holds with the amount
+// printed, or a number the database never used, which the end of day names. No sale a station was
+// told of is lost, no ticket is partly written, and the drawers add up to their tickets.
 TEST_F(QuillmarkTest, EightStationsSellingThroughAHostKilledAgainAndAgainLoseAndDoubleNothing)
 {
     constexpr int kStations = 8;
