@@ -245,8 +245,7 @@ std::string clsDrumlink::closeInTransaction(const std::string &location, const s
     if (GameOpen(location) == codes::close::OutsideHours)
         return refuse(codes::close::OutsideHours);
     long locked = 0;
-    if (m_ado.ExecuteSQL("UPDATE keno_parent SET status = 'G' WHERE GameLocation = ? AND status IS NULL", {location},
-                         nullptr, locked))
+    if (holdOpenTickets(location, locked))
         return refuse(codes::close::LockFailed);
     PrivGetParam(location);
     const std::int32_t game = intGameNumber;

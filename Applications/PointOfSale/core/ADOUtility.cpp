@@ -7,6 +7,7 @@
 #include <component/ObjectContext.h>
 
 #include <cctype>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -105,9 +106,11 @@ public:
             // A link lost at the commit leaves its outcome with the server: the commit may have
             // been carried out before the answer was lost.
             const bool outcomeUnknown = !m_refused && m_connection->broken();
+            std::function<bool()> ended = outcomeUnknown ? m_connection->transactionEndedProbe() : nullptr;
             rollback();
             if (outcomeUnknown)
-                throw platform::CommitOutcomeUnknown(error.number(), "ADOUtility.Commit", error.description());
+                throw platform::CommitOutcomeUnknown(error.number(), "ADOUtility.Commit", error.description(),
+                                                     std::move(ended));
             throw platform::ComError(error.number(), "ADOUtility.Commit", error.description());
         }
         ConnectionPool::release(std::move(m_connection));

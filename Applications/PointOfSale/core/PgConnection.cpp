@@ -4,9 +4,12 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -172,7 +175,7 @@ std::string connectionFault(const std::string &message)
 } // namespace
 
 PgConnection::PgConnection(const DataSource &source)
-    : DatabaseConnection(source), m_statementSavepoints(source.statementSavepoints)
+    : DatabaseConnection(source), m_source(source), m_statementSavepoints(source.statementSavepoints)
 {
     m_conn = PQconnectdb(source.serverConnectionInfo.c_str());
     if (PQstatus(m_conn) != CONNECTION_OK) {
@@ -183,9 +186,46 @@ PgConnection::PgConnection(const DataSource &source)
         m_conn = nullptr;
         throw platform::ComError(kErrorFail, kPgSource, message);
     }
-    // The settings the ODBC driver gave every connection: text in UTF-8, dates as ISO text.
+    // The settings the ODBC driver gave every connection: text in UTF-8, dates as ISO text. The
+    // server process's start comes back in the same round trip.
     PQsetClientEncoding(m_conn, "UTF8");
-    direct("SET DateStyle = 'ISO'; SET extra_float_digits = 2");
+    const Result started = direct("SET DateStyle = 'ISO'; SET extra_float_digits = 2; "
+                                  "SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()");
+    m_backendPid = PQbackendPID(m_conn);
+    if (PQntuples(started.result) == 1 && !PQgetisnull(started.result, 0, 0))
+        m_backendStart = PQgetvalue(started.result, 0, 0);
+}
+
+bool PgConnection::closedByServer()
+{
+    // A server that went down sent its last words and closed the link while the connection sat in
+    // the pool: the socket reads, and libpq finds the end of the link there without sending a byte.
+    const int socket = PQsocket(m_conn);
+    pollfd entry{socket, POLLIN, 0};
+    if (socket < 0 || ::poll(&entry, 1, 0) < 0 || (entry.revents != 0 && PQconsumeInput(m_conn) != 1) ||
+        PQstatus(m_conn) == CONNECTION_BAD)
+        m_broken = true;
+    return m_broken;
+}
+
+std::function<bool()> PgConnection::transactionEndedProbe() const
+{
+    if (m_backendStart.empty())
+        return {};
+    // The server process of the lost link may still be committing (a slow disk, a standby that
+    // has to confirm), or hold its transaction open waiting for a COMMIT still in the network.
+    // It is asked to end: a transaction whose commit had begun ends committed, any other rolled
+    // back. Until the process is gone, the outcome is not settled.
+    auto asking = std::make_shared<std::unique_ptr<PgConnection>>();
+    return [source = m_source, pid = m_backendPid, start = m_backendStart, asking]() -> bool {
+        if (!*asking || (*asking)->broken())
+            *asking = std::make_unique<PgConnection>(source);
+        const Result found = (*asking)->runOnce(
+            "select pg_terminate_backend(pid) from pg_stat_activity where pid = ? and backend_start = cast(? as "
+            "timestamptz)",
+            {static_cast<long long>(pid), start});
+        return PQntuples(found.result) == 0;
+    };
 }
 
 PgConnection::~PgConnection()

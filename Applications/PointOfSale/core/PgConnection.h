@@ -3,6 +3,7 @@
 #include <core/DatabaseConnection.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 struct pg_conn;
@@ -22,6 +23,8 @@ public:
     long execute(const std::string &statement, const platform::VariantList &params = {}) override;
     platform::Recordset query(const std::string &statement, const platform::VariantList &params = {}) override;
     std::size_t preparedCount() const override { return m_prepared.size(); }
+    bool closedByServer() override;
+    std::function<bool()> transactionEndedProbe() const override;
 
 protected:
     bool inTransaction() const override;
@@ -40,6 +43,11 @@ private:
     Result runAfterBegin(const char *prepared, const char *text, int count, const char *const *values);
     [[noreturn]] void fail(const pg_result *result);
 
+    DataSource m_source;
+    // The server's process for this connection, named by its number and its start (a number alone
+    // may be given to a later process): what another connection asks about once the link is lost.
+    int m_backendPid = 0;
+    std::string m_backendStart;
     pg_conn *m_conn = nullptr;
     bool m_statementSavepoints;
     // A transaction's BEGIN waits to go with its first statement, in one round trip.

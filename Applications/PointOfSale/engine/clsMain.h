@@ -150,6 +150,8 @@ protected:
     // an edit the state names the edited game, closed long ago, and only a close within the
     // second of the last one (the stored close time) is taken for a second close.
     bool closeRecordedAlready(const std::string &location, const std::string &closeTime);
+    // Holds the tickets of the game a close is closing (status 'G'); true when the database refused.
+    bool holdOpenTickets(const std::string &location, long &held);
     // The array holds the location's draw as this object has just filled or emptied it.
     void drawHeldFor(const std::string &location) { m_drawHeldFor = location; }
     void execute(const char *member, const std::string &statement, const platform::VariantList &params,

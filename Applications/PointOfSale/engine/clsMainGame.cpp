@@ -95,8 +95,7 @@ bool clsMain::CloseGame(const std::string &pstrGameLocation, const std::string &
             // The lock and everything after it share one transaction: a refused or failed close
             // releases exactly the tickets it locked, and no others.
             long locked = 0;
-            if (m_ado.ExecuteSQL("UPDATE keno_parent SET status = 'G' WHERE GameLocation = ? AND status IS NULL",
-                                 {location}, nullptr, locked)) {
+            if (holdOpenTickets(location, locked)) {
                 detail::abortTransaction();
                 return platform::Variant(false);
             }
