@@ -35,6 +35,18 @@ private:
     inkroll::clsPrint m_print;
 };
 
+// The site of this test served by a kenohost of its own, another process on the same database:
+// this process's calls reach it under the site key.
+void serveSiteFromAnotherProcess(const std::filesystem::path &home)
+{
+    std::ofstream(home / "BallBoard.ini", std::ios::trunc)
+        << "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" << kSiteKey << "\n";
+    platform::ComponentSettings settings;
+    settings.siteKey = kSiteKey;
+    testsupport::useSiteTls(settings);
+    platform::setComponentSettings(settings);
+}
+
 enum class Member { Sale, Replay, Save };
 enum class NextBy { ThisProcess, AnotherProcess };
 
@@ -107,12 +119,7 @@ TEST_P(NumberingTest, ANumberPrintedForARolledBackTicketIsNeverGivenAgain)
     if (c.next == NextBy::ThisProcess) {
         next = writeOne(*m_server, c.member, replayed);
     } else {
-        std::ofstream(m_home / "BallBoard.ini", std::ios::trunc)
-            << "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" << kSiteKey << "\n";
-        platform::ComponentSettings settings;
-        settings.siteKey = kSiteKey;
-        testsupport::useSiteTls(settings);
-        platform::setComponentSettings(settings);
+        serveSiteFromAnotherProcess(m_home);
         testsupport::Kenohost host;
         ASSERT_TRUE(host.serving) << host.output();
         next = writeOne(*platform::CreateObject("Quillmark.clsTicketCreate", host.server()), c.member, replayed);
@@ -232,12 +239,7 @@ TEST_P(ServerCrashNumberingTest, ANumberPrintedBeforeTheServerCrashedIsNeverGive
         for (int sale = 0; sale < 3; ++sale)
             later.push_back(sellOne(*m_server));
     } else {
-        std::ofstream(m_home / "BallBoard.ini", std::ios::trunc)
-            << "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" << kSiteKey << "\n";
-        platform::ComponentSettings settings;
-        settings.siteKey = kSiteKey;
-        testsupport::useSiteTls(settings);
-        platform::setComponentSettings(settings);
+        serveSiteFromAnotherProcess(m_home);
         testsupport::Kenohost host;
         ASSERT_TRUE(host.serving) << host.output();
         const auto server = platform::CreateObject("Quillmark.clsTicketCreate", host.server());
