@@ -16,20 +16,6 @@ namespace testsupport {
 
 namespace {
 
-std::optional<std::string> environment(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void restore(const char *name, const std::optional<std::string> &value)
-{
-    if (value)
-        setenv(name, value->c_str(), 1);
-    else
-        unsetenv(name);
-}
-
 // The text quoted for the shell, whatever it holds.
 std::string quoted(const std::string &text)
 {
@@ -77,8 +63,8 @@ OwnPgCluster::OwnPgCluster()
     m_binaries = values[values.size() - 3];
     m_asServer = values[values.size() - 2];
     m_port = values[values.size() - 1];
-    m_savedDsn = environment("KENO_TEST_DSN");
-    m_savedTemplate = environment("KENO_TEST_PG_TEMPLATE");
+    m_savedDsn = environmentValue("KENO_TEST_DSN");
+    m_savedTemplate = environmentValue("KENO_TEST_PG_TEMPLATE");
     setenv("KENO_TEST_DSN", (m_folder + "/KENO_PG.DSN").c_str(), 1);
     setenv("KENO_TEST_PG_TEMPLATE", "keno_template", 1);
 }
@@ -87,8 +73,8 @@ OwnPgCluster::~OwnPgCluster()
 {
     if (!started())
         return;
-    restore("KENO_TEST_DSN", m_savedDsn);
-    restore("KENO_TEST_PG_TEMPLATE", m_savedTemplate);
+    restoreEnvironment("KENO_TEST_DSN", m_savedDsn);
+    restoreEnvironment("KENO_TEST_PG_TEMPLATE", m_savedTemplate);
     try {
         run(m_binaries + "/pg_ctl -D " + quoted(m_folder + "/data") + " -m immediate stop");
     } catch (...) {

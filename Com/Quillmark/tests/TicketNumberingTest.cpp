@@ -12,15 +12,20 @@
 #include <core/ConnectionPool.h>
 #include <vb/Conversions.h>
 
+#include <functional>
 #include <set>
 
 namespace {
 
 constexpr const char *kSiteKey = "numbering-test-key";
 
-// Inkroll's transaction lines, each failing once the file has taken it.
-class JammedLogPrinter {
+// Inkroll's transaction lines: each is printed into the day's file, then handed to afterPrint,
+// which may fail the call (a printer that jams once the file took the line) or end the database
+// server before the call commits.
+class LogPrinterThen {
 public:
+    static inline std::function<void(const std::string &transType)> afterPrint;
+
     std::string PrintTrans(const std::string &transType, const std::string &time, const std::string &logId,
                            const std::string &terminal, const std::string &location, const std::string &inkrolling,
                            const std::string &game, const std::string &ticketTerminal, const std::string &ticket,
@@ -28,7 +33,16 @@ public:
     {
         m_print.PrintTrans(transType, time, logId, terminal, location, inkrolling, game, ticketTerminal, ticket, games,
                            amount, notes);
-        throw platform::ComError(57, "clsPrint.PrintTrans", "Device I/O error");
+        afterPrint(transType);
+        return "";
+    }
+
+    // Serves the log printer's calls of this process from now on, until inkroll::registerInkroll.
+    static void serve(std::function<void(const std::string &transType)> then)
+    {
+        afterPrint = std::move(then);
+        platform::registerClass<LogPrinterThen>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
+            .member("PrintTrans", &LogPrinterThen::PrintTrans, platform::optionalArguments(6));
     }
 
 private:
@@ -105,8 +119,9 @@ TEST_P(NumberingTest, ANumberPrintedForARolledBackTicketIsNeverGivenAgain)
     openGame(11);
     const std::size_t linesBefore = printedLines(codeOf(c.member)).size();
 
-    platform::registerClass<JammedLogPrinter>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
-        .member("PrintTrans", &JammedLogPrinter::PrintTrans, platform::optionalArguments(6));
+    LogPrinterThen::serve([](const std::string &) {
+        throw platform::ComError(57, "clsPrint.PrintTrans", "Device I/O error");
+    });
     const long long rowsBefore = ticketRows();
     EXPECT_EQ(writeOne(*m_server, c.member, replayed), "error 57");
     inkroll::registerInkroll();
@@ -143,28 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 namespace {
-
-// Inkroll's transaction lines; once the file has taken a sale's line, the database server crashes
-// (and comes back after its recovery) before the sale commits.
-class CrashingLogPrinter {
-public:
-    static inline const testsupport::OwnPgCluster *cluster = nullptr;
-
-    std::string PrintTrans(const std::string &transType, const std::string &time, const std::string &logId,
-                           const std::string &terminal, const std::string &location, const std::string &inkrolling,
-                           const std::string &game, const std::string &ticketTerminal, const std::string &ticket,
-                           const std::string &games, const std::string &amount, const std::string &notes)
-    {
-        m_print.PrintTrans(transType, time, logId, terminal, location, inkrolling, game, ticketTerminal, ticket, games,
-                           amount, notes);
-        if (transType == "CT")
-            cluster->crashAndRestart();
-        return "";
-    }
-
-private:
-    inkroll::clsPrint m_print;
-};
 
 std::string nextByName(const testing::TestParamInfo<NextBy> &info)
 {
@@ -221,9 +214,12 @@ TEST_P(ServerCrashNumberingTest, ANumberPrintedBeforeTheServerCrashedIsNeverGive
 {
     m_db.exec("update keno_game_config set GameStartTime = '00:00', GameFinishTime = '00:00'");
     logOn(5, 12);
-    CrashingLogPrinter::cluster = &cluster;
-    platform::registerClass<CrashingLogPrinter>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
-        .member("PrintTrans", &CrashingLogPrinter::PrintTrans, platform::optionalArguments(6));
+    // Once the file has taken the sale's line, the database server crashes (and comes back after its
+    // recovery) before the sale commits.
+    LogPrinterThen::serve([this](const std::string &transType) {
+        if (transType == "CT")
+            cluster.crashAndRestart();
+    });
     const std::string crashed = sellOne(*m_server);
     inkroll::registerInkroll();
     EXPECT_EQ(crashed.rfind("error", 0), 0u) << "the sale stood through the crash: " << crashed;
