@@ -24,9 +24,7 @@
 
 namespace testsupport {
 
-namespace {
-
-std::optional<std::string> getEnv(const char *name)
+std::optional<std::string> environmentValue(const char *name)
 {
     const char *value = std::getenv(name);
     if (!value)
@@ -34,13 +32,15 @@ std::optional<std::string> getEnv(const char *name)
     return std::string(value);
 }
 
-void restoreEnv(const char *name, const std::optional<std::string> &value)
+void restoreEnvironment(const char *name, const std::optional<std::string> &value)
 {
     if (value)
         setenv(name, value->c_str(), 1);
     else
         unsetenv(name);
 }
+
+namespace {
 
 std::filesystem::path makeTempFolder(const char *prefix)
 {
@@ -133,7 +133,7 @@ std::filesystem::path sqliteTemplate()
 
 std::string pgAdminConnectionString()
 {
-    return "FILEDSN=" + std::filesystem::absolute(*getEnv("KENO_TEST_DSN")).string() + ";Database=postgres";
+    return "FILEDSN=" + std::filesystem::absolute(*environmentValue("KENO_TEST_DSN")).string() + ";Database=postgres";
 }
 
 void pgAdmin(const std::string &statement)
@@ -155,8 +155,8 @@ std::string uniqueDatabaseName()
 
 bool TestDatabase::postgreSQLConfigured()
 {
-    const auto dsn = getEnv("KENO_TEST_DSN");
-    const auto pgTemplate = getEnv("KENO_TEST_PG_TEMPLATE");
+    const auto dsn = environmentValue("KENO_TEST_DSN");
+    const auto pgTemplate = environmentValue("KENO_TEST_PG_TEMPLATE");
     return dsn && !dsn->empty() && pgTemplate && !pgTemplate->empty();
 }
 
@@ -174,12 +174,12 @@ TestDatabase::TestDatabase(Engine engine)
         std::filesystem::copy_file(sqliteTemplate(), m_home / "keno.db");
     } else {
         m_pgDatabase = uniqueDatabaseName();
-        pgAdmin("CREATE DATABASE " + m_pgDatabase + " TEMPLATE " + *getEnv("KENO_TEST_PG_TEMPLATE"));
+        pgAdmin("CREATE DATABASE " + m_pgDatabase + " TEMPLATE " + *environmentValue("KENO_TEST_PG_TEMPLATE"));
     }
     writeFile(dsnFile(), dataSourceText());
 
-    m_savedHome = getEnv("KENO_HOME");
-    m_savedDsnDir = getEnv("KENO_DSN_DIR");
+    m_savedHome = environmentValue("KENO_HOME");
+    m_savedDsnDir = environmentValue("KENO_DSN_DIR");
     setenv("KENO_HOME", m_home.c_str(), 1);
     setenv("KENO_DSN_DIR", dsnFolder().c_str(), 1);
 }
@@ -187,8 +187,8 @@ TestDatabase::TestDatabase(Engine engine)
 TestDatabase::~TestDatabase()
 {
     core::closePooledConnections();
-    restoreEnv("KENO_HOME", m_savedHome);
-    restoreEnv("KENO_DSN_DIR", m_savedDsnDir);
+    restoreEnvironment("KENO_HOME", m_savedHome);
+    restoreEnvironment("KENO_DSN_DIR", m_savedDsnDir);
     std::vector<std::string> pgDatabases = m_extraPgDatabases;
     if (!m_pgDatabase.empty())
         pgDatabases.push_back(m_pgDatabase);
@@ -207,7 +207,7 @@ std::string TestDatabase::dataSourceText(const std::optional<std::string> &datab
 {
     if (m_dialect == core::Dialect::SQLite)
         return sqliteDataSourceText(database ? std::filesystem::path(*database) : m_home / "keno.db");
-    std::istringstream in(readFile(*getEnv("KENO_TEST_DSN")));
+    std::istringstream in(readFile(*environmentValue("KENO_TEST_DSN")));
     std::string text, line;
     while (std::getline(in, line)) {
         std::string key = line.substr(0, line.find('='));
@@ -233,7 +233,7 @@ void TestDatabase::addDatabase(const std::string &dsnFileName, bool withSiteSche
     } else {
         const std::string database = uniqueDatabaseName();
         pgAdmin("CREATE DATABASE " + database
-                + (withSiteSchema ? " TEMPLATE " + *getEnv("KENO_TEST_PG_TEMPLATE") : std::string()));
+                + (withSiteSchema ? " TEMPLATE " + *environmentValue("KENO_TEST_PG_TEMPLATE") : std::string()));
         m_extraPgDatabases.push_back(database);
         text = dataSourceText(database);
     }

@@ -63,6 +63,10 @@ private:
     std::optional<std::string> m_savedDsnDir;
 };
 
+// An environment variable's value, none when it is not set; and a variable set back to such a value.
+std::optional<std::string> environmentValue(const char *name);
+void restoreEnvironment(const char *name, const std::optional<std::string> &value);
+
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago, below the ephemeral range.
 int freeTcpPort();
 

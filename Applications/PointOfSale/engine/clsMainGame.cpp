@@ -88,7 +88,7 @@ bool clsMain::CloseGame(const std::string &pstrGameLocation, const std::string &
 {
     const std::string &location = pstrGameLocation;
     try {
-        const platform::Variant closed = platform::runInContext(kRequired, [&] {
+        const platform::Variant closed = runPrinting(kRequired, [&] {
             const std::string time = currentTimeText();
             if (GameOpen(location) == "-4")
                 return platform::Variant(false);
@@ -184,7 +184,7 @@ bool clsMain::DrawBall(std::int16_t pintIndex, const std::string &pstrGameLocati
         }
         core::WaitSecs(vb::CLng(GetBallDrawDelaySecs(pstrGameLocation)));
         bool gameAlreadyOpen = false;
-        const platform::Variant removed = platform::runInContext(kRequired, [&] {
+        const platform::Variant removed = runPrinting(kRequired, [&] {
             PrivGetParam(pstrGameLocation);
             if (intGameNumber < 1 && !fReset) {
                 if (!insertBallDrawString(intGameNumber, intTerminalNum, pstrGameLocation,
@@ -259,10 +259,8 @@ bool clsMain::recordBall(std::int16_t pintIndex, const std::string &location, co
                     return false;
                 }
                 std::shared_ptr<platform::ComObject> printer = platform::CreateObject("Inkroll.clsPrint", server);
-                platform::afterCommit([=] {
-                    printer->call("PrintTrans", {code, time, logId, terminal, location, inkrolling, gameText, terminal,
-                                                 platform::Variant(), platform::Variant(), platform::Variant(), notes});
-                });
+                printLine(printer, {code, time, logId, terminal, location, inkrolling, gameText, terminal,
+                                    platform::Variant(), platform::Variant(), platform::Variant(), notes});
             } else {
                 intBallArray[intBallCount] = intSelected;
             }
@@ -523,7 +521,7 @@ void clsMain::Edit(const std::string &pstrGameLocation, const std::string &pstrT
         // The edit's database work is one transaction: the EG row with its EV marking, the undo of
         // the calculation and the state that names the edited game stand or fall together, and the
         // boards hear of the edit only once it stands.
-        platform::runInContext(kRequired, [&] {
+        runPrinting(kRequired, [&] {
             auto shiftRows = privGetShift(location);
             PrivGetParam(location);
             fEdit = true;
