@@ -2,6 +2,7 @@
 // from inside a caller's transaction that is then rolled back.
 #include "InkrollFixture.h"
 
+#include <testsupport/Kenohost.h>
 #include <testsupport/SiteTls.h>
 #include <Inkroll/clsPrint.h>
 
@@ -12,6 +13,8 @@
 #include <component/ObjectContext.h>
 #include <component/Recordset.h>
 #include <core/ADOUtility.h>
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +112,68 @@ TEST_F(InkrollComponent, ItsLinesStandWhenTheCallersTransactionRollsBack)
     }
     EXPECT_EQ(m_database.scalar("select count(*) from keno_trans_log").integer(), 1);
     platform::unregisterClass("InkrollTest.SellingCaller");
+}
+
+// The real host under a file size limit (prlimit --fsize): the day's file that reaches it is a full
+// disk. The call answers 61 "Disk full" with the line cut back, the host lives on and answers the
+// next call, and a day's file with room takes its lines again. Before, the limit's signal ended
+// the host and left a torn line.
+TEST_F(InkrollComponent, TheHostUnderAFileSizeLimitAnswersDiskFullAndServesOn)
+{
+    constexpr std::uintmax_t kLimit = 4u << 20; // far above the database file, which the host reads only
+    const std::filesystem::path dayPath = m_home / "translog" / "A13.txt";
+    {
+        // The day's file a few lines short of the limit, its lines whole.
+        std::ofstream day(dayPath, std::ios::binary);
+        const std::string line = std::string(98, '.') + "\r\n";
+        for (std::uintmax_t size = 0; size + line.size() < kLimit - 1000; size += line.size())
+            day << line;
+    }
+    const std::string key = "inkroll-fsize-key";
+    for (const auto &[name, value] : {std::pair<const char *, std::string>{"Address", "127.0.0.1"},
+                                      {"Port", "0"}, {"SiteKey", key}})
+        core::WriteIniValue(core::iniFile().string(), "Components", name, value);
+    testsupport::ServerProcess::Options options;
+    options.arguments = {"--fsize=" + std::to_string(kLimit), testsupport::Kenohost::program()};
+    testsupport::Kenohost host("/usr/bin/prlimit", options);
+    ASSERT_TRUE(host.serving) << host.output();
+    platform::ComponentSettings settings;
+    settings.siteKey = key;
+    testsupport::useSiteTls(settings);
+    platform::setComponentSettings(settings);
+
+    const auto print = platform::CreateObject("Inkroll.clsPrint", host.server());
+    const auto printLine = [&print](int call) {
+        print->call("PrintTrans", {"CT", "14:22:07", "7", "12", "A1", "N", "15", "1", std::to_string(call), "1", "5",
+                                   "call " + std::to_string(call) + " " + std::string(300, '.')});
+    };
+    long refused = 0;
+    int call = 0;
+    for (; call < 20 && refused == 0; ++call) {
+        try {
+            printLine(call);
+        } catch (const ComError &error) {
+            refused = error.number();
+            EXPECT_EQ(error.description(), "Disk full");
+        }
+    }
+    EXPECT_EQ(refused, 61) << host.output();
+    EXPECT_GT(call, 1); // some lines went in before the limit
+    // The host serves on: the next call is answered, with the same refusal.
+    try {
+        printLine(call);
+        ADD_FAILURE() << "a line went beyond the limit";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), 61) << error.description();
+    }
+    const std::string file = dayFile();
+    EXPECT_LE(file.size(), kLimit);
+    EXPECT_EQ(file.substr(file.size() - 2), "\r\n") << "a torn line";
+    EXPECT_EQ(file.find("call " + std::to_string(call - 1) + " "), std::string::npos);
+
+    // The next day's file has room: its lines go in through the same host.
+    m_database.exec("update keno_game_config set TransLogNum = 4");
+    printLine(100);
+    EXPECT_NE(dayFile("A14.txt").find("call 100 "), std::string::npos);
+    EXPECT_EQ(host.terminate(), 0) << host.output();
 }
