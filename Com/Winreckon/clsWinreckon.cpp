@@ -105,12 +105,17 @@ std::string clsWinreckon::CalculateTickets(const std::string &pstrGameLocation, 
         return platform::runInContext(kRequired, [&] { return platform::Variant(calculate(calc)); }).text();
     } catch (const CalculationFailure &failure) {
         // A game verified before, by a calculation whose host was killed before it printed, still
-        // gets its results into the day's file.
+        // gets its results into the day's file. Where they still cannot be printed (the disk is
+        // still full), that is the answer: the game is verified, its results are not in the file.
         if (failure.code == codes::AlreadyVerified) {
             try {
                 PrintMissingResults(pstrGameLocation, pstrInkrolling, pstrMTSServer);
             } catch (const std::exception &error) {
-                detail::notice(resultsNotPrinted(error).description());
+                const platform::ComError notPrinted = resultsNotPrinted(error);
+                detail::notice(notPrinted.description());
+                m_lngErrNum = notPrinted.number();
+                m_strErrDesc = notPrinted.description();
+                throw notPrinted;
             }
         }
         m_lngErrNum = failure.code;

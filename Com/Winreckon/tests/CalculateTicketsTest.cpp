@@ -392,6 +392,19 @@ TEST_P(LostPrintTest, TheGameStaysVerifiedTheCallerIsToldAndTheNextCallPrintsThe
                   "values (12, 12, 'A1', 'O')");
         EXPECT_EQ(calculate(), platform::Variant("0"));
     } else {
+        // A second verification while the disk is still full answers that the results are still not
+        // printed, not only that the game is verified already.
+        if (c.diskFull) {
+            inkroll::setFreeSpaceForTests(0);
+            try {
+                calculate();
+                ADD_FAILURE() << "the game is verified already";
+            } catch (const ComError &error) {
+                EXPECT_EQ(error.number(), winreckon::codes::ResultsNotPrinted);
+                EXPECT_NE(error.description().find("Disk full"), std::string::npos) << error.description();
+            }
+            inkroll::setFreeSpaceForTests(std::nullopt);
+        }
         try {
             calculate();
             ADD_FAILURE() << "the game is verified already";
