@@ -698,8 +698,8 @@ void clsWinreckon::settle(Calculation &calc)
     // The object may be gone by then (the caller commits after releasing it): nothing of it is used.
     platform::afterCommit([=] {
         try {
-            printGameResults(results, location, inkrolling, " " + gameText, balls, server, ballsPerGame, "");
-            detail::printTransactionLine(game, "VG", location, terminal, logId, inkrolling, server, source);
+            printGameResults(results, location, inkrolling, " " + gameText, balls, server, ballsPerGame, "", {},
+                             detail::transactionLines(game, "VG", terminal, logId, source));
             // Earlier games whose results a killed host or a full disk kept out of the file.
             clsWinreckon().PrintMissingResults(location, inkrolling, server);
         } catch (const std::exception &error) {

@@ -177,3 +177,61 @@ TEST_F(InkrollComponent, TheHostUnderAFileSizeLimitAnswersDiskFullAndServesOn)
     EXPECT_NE(dayFile("A14.txt").find("call 100 "), std::string::npos);
     EXPECT_EQ(host.terminate(), 0) << host.output();
 }
+
+// A game's results block in one call reads as the members' calls one by one would have written it,
+// in process and through the host (empty recordsets included); on a disk too full for the whole of
+// it, none of it is written, not its first lines.
+TEST_F(InkrollComponent, AResultsBlockIsTheMembersTextWrittenWholeOrNotAtAll)
+{
+    platform::setNowSourceForTests([] { return platform::TimePoint(std::chrono::seconds(1796000000)); });
+    platform::ComponentHostOptions options;
+    options.siteKey = "inkroll-test-key";
+    testsupport::useSiteTls(options);
+    platform::ComponentHost host(options);
+    const int port = host.start();
+    platform::ComponentSettings settings;
+    settings.siteKey = options.siteKey;
+    testsupport::useSiteTls(settings);
+    platform::setComponentSettings(settings);
+    const platform::Recordset before({"TransType", "Time", "LogId", "TerminalNum", "GameNumber", "Notes"},
+                                     {{"VG", "11:00:00", "5", "2", "8", "Reprint of the results of game 8"}});
+    const platform::Recordset after({"TransType", "Time", "LogId", "TerminalNum", "GameNumber", "Notes"},
+                                    {{"VG", "11:00:01", "5", "2", "8", "Ball Draw RNG."}});
+    for (const std::string &server : {std::string(), "127.0.0.1:" + std::to_string(port)}) {
+        for (const bool withWinners : {true, false}) {
+            SCOPED_TRACE((server.empty() ? "in process" : server) + (withWinners ? ", winners" : ", none"));
+            const auto print = platform::CreateObject("Inkroll.clsPrint", server);
+            const platform::Recordset winners = withWinners ? kWinners : platform::Recordset();
+            std::filesystem::remove(m_home / "translog" / "A13.txt");
+            print->call("PrintTrans", {"VG", "11:00:00", "5", "2", "A1", "N", "8", "", "", "", "",
+                                       "Reprint of the results of game 8"});
+            if (withWinners) {
+                print->call("PrintWinnersHeading", {" 8", "A1", "N"});
+                print->call("PrintWinners", {winners, "A1", "N"});
+            }
+            print->call("PrintGameTotals", {" 8", "10", "2", "-5", "1", "0", "0", "5", "A1", "N", ""});
+            print->call("PrintBallDraw", {"2,1", 2, "A1", "N"});
+            print->call("PrintDrawerReport", {"A1", "N"});
+            print->call("PrintTrans", {"VG", "11:00:01", "5", "2", "A1", "N", "8", "", "", "", "", "Ball Draw RNG."});
+            const std::string oneByOne = dayFile();
+
+            std::filesystem::remove(m_home / "translog" / "A13.txt");
+            const platform::VariantList block{"A1", "N", before, winners, " 8", "10", "2", "-5", "1", "0", "0", "5",
+                                              "", "2,1", 2, after};
+            EXPECT_EQ(print->call("PrintResultsBlock", block), Variant(""));
+            EXPECT_EQ(dayFile(), oneByOne);
+
+            // Room for its first lines, not for the block: nothing of it.
+            std::filesystem::remove(m_home / "translog" / "A13.txt");
+            inkroll::setFreeSpaceForTests(400);
+            try {
+                print->call("PrintResultsBlock", block);
+                ADD_FAILURE() << "the block did not fit";
+            } catch (const ComError &error) {
+                EXPECT_EQ(error.number(), 61);
+            }
+            inkroll::setFreeSpaceForTests(std::nullopt);
+            EXPECT_EQ(dayFile(), "");
+        }
+    }
+}
