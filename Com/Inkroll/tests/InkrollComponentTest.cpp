@@ -49,10 +49,28 @@ protected:
     }
     void TearDown() override
     {
+        m_host.reset();
         platform::setComponentSettings({});
         platform::unregisterClass("Inkroll.clsPrint");
         InkrollFixture::TearDown();
     }
+
+    // A component host in this process, which this process calls with its key: its server name.
+    std::string startHost()
+    {
+        platform::ComponentHostOptions options;
+        options.siteKey = "inkroll-test-key";
+        testsupport::useSiteTls(options);
+        m_host = std::make_unique<platform::ComponentHost>(options);
+        const int port = m_host->start();
+        platform::ComponentSettings settings;
+        settings.siteKey = options.siteKey;
+        testsupport::useSiteTls(settings);
+        platform::setComponentSettings(settings);
+        return "127.0.0.1:" + std::to_string(port);
+    }
+
+    std::unique_ptr<platform::ComponentHost> m_host;
 };
 
 const platform::Recordset kWinners({"terminalnum", "seqnumber", "absgamenumber", "numberofgames", "tickettype",
@@ -65,17 +83,7 @@ const std::string kWinnerLines = "    12" " " "              1234" " " "        
 
 TEST_F(InkrollComponent, AnswersInProcessAndThroughTheComponentHostAlike)
 {
-    platform::ComponentHostOptions options;
-    options.siteKey = "inkroll-test-key";
-    testsupport::useSiteTls(options);
-    platform::ComponentHost host(options);
-    const int port = host.start();
-    platform::ComponentSettings settings;
-    settings.siteKey = options.siteKey;
-    testsupport::useSiteTls(settings);
-    platform::setComponentSettings(settings);
-
-    for (const std::string &server : {std::string(), "127.0.0.1:" + std::to_string(port)}) {
+    for (const std::string &server : {std::string(), startHost()}) {
         SCOPED_TRACE(server.empty() ? "in process" : server);
         std::filesystem::remove(m_home / "translog" / "A13.txt");
         const auto print = platform::CreateObject("inkroll.clsprint", server);
@@ -184,20 +192,11 @@ TEST_F(InkrollComponent, TheHostUnderAFileSizeLimitAnswersDiskFullAndServesOn)
 TEST_F(InkrollComponent, AResultsBlockIsTheMembersTextWrittenWholeOrNotAtAll)
 {
     platform::setNowSourceForTests([] { return platform::TimePoint(std::chrono::seconds(1796000000)); });
-    platform::ComponentHostOptions options;
-    options.siteKey = "inkroll-test-key";
-    testsupport::useSiteTls(options);
-    platform::ComponentHost host(options);
-    const int port = host.start();
-    platform::ComponentSettings settings;
-    settings.siteKey = options.siteKey;
-    testsupport::useSiteTls(settings);
-    platform::setComponentSettings(settings);
     const platform::Recordset before({"TransType", "Time", "LogId", "TerminalNum", "GameNumber", "Notes"},
                                      {{"VG", "11:00:00", "5", "2", "8", "Reprint of the results of game 8"}});
     const platform::Recordset after({"TransType", "Time", "LogId", "TerminalNum", "GameNumber", "Notes"},
                                     {{"VG", "11:00:01", "5", "2", "8", "Ball Draw RNG."}});
-    for (const std::string &server : {std::string(), "127.0.0.1:" + std::to_string(port)}) {
+    for (const std::string &server : {std::string(), startHost()}) {
         for (const bool withWinners : {true, false}) {
             SCOPED_TRACE((server.empty() ? "in process" : server) + (withWinners ? ", winners" : ", none"));
             const auto print = platform::CreateObject("Inkroll.clsPrint", server);
