@@ -167,12 +167,12 @@ long clsWinreckon::reprintMissingResults(const std::string &location, const std:
         const std::string logId = detail::trimmedText(stamp[1]);
         const std::string gameText = vb::CStr(static_cast<long>(game));
         GameResults results = gatherGameResults(location, " " + gameText);
-        detail::printTransactionLine(game, "VG", location, terminal, logId, inkrolling, server,
-                                     detail::kReprintNote + gameText + ", verified at " + detail::trimmedText(stamp[3])
-                                         + ": they were missing from this file.");
-        printGameResults(results, location, inkrolling, " " + gameText, balls, server, ballsPerGame, "");
-        detail::printTransactionLine(game, "VG", location, terminal, logId, inkrolling, server,
-                                     detail::trimmedText(stamp[2]));
+        printGameResults(results, location, inkrolling, " " + gameText, balls, server, ballsPerGame, "",
+                         detail::transactionLines(game, "VG", terminal, logId,
+                                                  detail::kReprintNote + gameText + ", verified at "
+                                                      + detail::trimmedText(stamp[3])
+                                                      + ": they were missing from this file."),
+                         detail::transactionLines(game, "VG", terminal, logId, detail::trimmedText(stamp[2])));
         ++reprinted;
     }
     return reprinted;

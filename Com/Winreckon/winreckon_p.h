@@ -3,6 +3,7 @@
 // Helpers the members of clsWinreckon share; nothing outside this folder includes this file.
 
 #include <core/ArgumentText.h>
+#include <component/Recordset.h>
 #include <component/Variant.h>
 
 #include <cstdint>
@@ -62,6 +63,11 @@ std::string currentTimeText();
 void printTransactionLine(std::int32_t game, const std::string &code, const std::string &location, std::int32_t terminal,
                           const std::string &logId, const std::string &inkrolling, const std::string &server,
                           const std::string &notes);
+
+// The same line as a row of the transaction lines a results block carries before or after it
+// (Inkroll.clsPrint.PrintResultsBlock), stamped now.
+platform::Recordset transactionLines(std::int32_t game, const std::string &code, std::int32_t terminal,
+                                     const std::string &logId, const std::string &notes);
 
 // What the day's transaction file holds of the games' printed results: by game, the blocks that
 // stand whole (the game's totals, then its VG line; a VG line noted as a reprint's mark ends none),

@@ -3,13 +3,19 @@
 #include <core/DatabaseConnection.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
 struct pg_result;
 
 namespace core {
+
+// The server a PostgreSQL source connects to: its host (name or address) and port; nothing for a
+// source that names none (a local socket) or that libpq cannot read.
+std::optional<std::pair<std::string, int>> databaseServerOf(const DataSource &source);
 
 // A connection to a site's PostgreSQL server through libpq. It gives what the PostgreSQL ODBC
 // driver gave the data layer before (parameters sent as text for the server to type, values and

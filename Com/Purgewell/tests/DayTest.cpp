@@ -1,6 +1,8 @@
 // Wagering on and off, the end of a shift, the ball-draw archive and the end of day.
 #include "PurgewellFixture.h"
 
+#include <Purgewell/DayReports.h>
+
 #include <Inkroll/LogOutput.h>
 #include <Winreckon/winreckon_p.h>
 
@@ -389,9 +391,45 @@ TEST_F(PurgewellTest, EndOfDayOnAFullDiskAnswersTheMissingReportAndItsCommandMak
 
     useConverter("");
     const std::string command = text.substr(text.rfind("run ") + 4);
-    EXPECT_EQ(command, converter.string() + " " + folder + "A141.txt " + folder + "A141.pdf " + folder + "A1.pdf");
+    // The day's PDF alone: run after a later day end, the command leaves the location's running
+    // copy (the later day's) as it stands.
+    EXPECT_EQ(command, converter.string() + " " + folder + "A141.txt " + folder + "A141.pdf");
+    std::ofstream(folder + "A1.pdf") << "a later day";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readFile(folder + "A141.pdf").substr(0, 4), "%PDF");
+    EXPECT_EQ(readFile(folder + "A1.pdf"), "a later day");
+}
+
+// A day end cut short while its converter ran (the host killed, its restart ending the converter)
+// leaves the day ended without its PDF and nobody to say so. The next day end says it, with the
+// command that makes that PDF; once made, nothing more is said. Another location's is not this one's.
+TEST_F(PurgewellTest, TheNextEndOfDayTellsOfAnEarlierDaysReportThatWasNeverMade)
+{
+    const auto converter = m_home / "bat" / "ConvertToPDF.bat";
+    std::ofstream(converter) << "#!/bin/sh\nexec '" << CONVERTER_PATH << "' \"$@\"\n";
+    std::filesystem::permissions(converter, std::filesystem::perms::owner_all);
+    const std::string folder = (m_home / "translog").string() + "/";
+    std::ofstream(folder + "A140.txt") << "an earlier day\r\n";
+    const std::string earlierCommand = converter.string() + " " + folder + "A140.txt " + folder + "A140.pdf";
+    // What the killed host's day end left: the note of a PDF being made, and no PDF.
+    purgewell::notePendingDayReport(folder + "A140.pdf", earlierCommand);
+    purgewell::notePendingDayReport(folder + "B27.pdf", "another location's");
+    ASSERT_EQ(purgewell::missingDayReports(folder).size(), 2u);
+
+    const platform::ComError told = raised("EndOfDay", {"2", "5", "", "N", kLocation});
+    EXPECT_EQ(told.number(), platform::vbObjectError + 514);
+    EXPECT_EQ(told.description(), "The day is ended and its report made.  The report " + folder +
+                                      "A140.pdf of an ended day was not made (its day end was cut short while the "
+                                      "report was being made).  Run " + earlierCommand);
+    EXPECT_EQ(readFile(folder + "A141.pdf").substr(0, 4), "%PDF"); // this day's is made, and noted no more
+    EXPECT_FALSE(std::filesystem::exists(folder + "A141.pdf.pending"));
+    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42);
+
+    ASSERT_EQ(std::system(earlierCommand.c_str()), 0);
+    EXPECT_EQ(readFile(folder + "A140.pdf").substr(0, 4), "%PDF");
+    EXPECT_TRUE(purgewell::missingDayReports(folder, "A1").empty());
+    EXPECT_FALSE(std::filesystem::exists(folder + "A140.pdf.pending"));
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
 }
 
 // Every code and every refusal leaves the database as it was and starts no script.
