@@ -393,13 +393,17 @@ void BM_VerifyLateInTheDay(benchmark::State &state, testsupport::Engine engine)
             const ConsoleHost host(*db);
             // The day's games before this one, and the check of the file that the calculation of the
             // last of them made; then this game's sales.
+            // That check is the first of the file in this process, as after a host's start: it reads
+            // the file whole.
             printSales(dayFile, kVerifiedGame - 1, lines - ownLines);
+            const auto checkStart = Clock::now();
             try {
                 platform::CreateObject("Winreckon.clsWinreckon", host.server())
                     ->call("PrintMissingResults", {playingsite::kLocation, "N", ""});
             } catch (const platform::ComError &failure) {
                 error = "the check of the day's file failed: " + failure.description();
             }
+            state.counters["first_check_s"] = secondsSince(checkStart);
             printSales(dayFile, kVerifiedGame, ownLines);
             if (error.empty()) {
                 const double before = bytesReadSoFar();
