@@ -246,6 +246,27 @@ bool skipWithoutServer(benchmark::State &state, testsupport::Engine engine)
     return false;
 }
 
+// The read and the settling bare passes over a closed game of `tickets` open tickets; the settling
+// pass commits, as the calculation does, so it runs on a site of its own, built as the verified one
+// is. Answers the site to verify, its rows read once so both sides find them in the database's cache.
+std::unique_ptr<testsupport::TestDatabase> measuredBarePasses(testsupport::Engine engine, long tickets,
+                                                              barepass::Result &read, barepass::Result &settling)
+{
+    const std::string ways = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
+    const barepass::Counter counter = payCounter();
+    {
+        const auto bare = closedGameSite(engine, tickets);
+        barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle);
+        read = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Read);
+        checkpoint(*bare);
+        settling = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle, barepass::Ending::Commit);
+    }
+    auto db = closedGameSite(engine, tickets);
+    barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
+    checkpoint(*db);
+    return db;
+}
+
 // The verification of one game beside the two bare passes over its rows, from the same run: the
 // read pass and the settling pass (BarePass.h). The settling pass commits, as the calculation does,
 // so it runs on a site of its own, built as the verified one is; each site's rows are read once
@@ -261,21 +282,9 @@ void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
         state.PauseTiming();
         barepass::Result read;
         barepass::Result settling;
-        const std::string ways = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
-        const barepass::Counter counter = payCounter();
         std::unique_ptr<testsupport::TestDatabase> db;
         try {
-            {
-                const auto bare = closedGameSite(engine, tickets);
-                barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle);
-                read = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Read);
-                checkpoint(*bare);
-                settling = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle,
-                                         barepass::Ending::Commit);
-            }
-            db = closedGameSite(engine, tickets);
-            barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
-            checkpoint(*db);
+            db = measuredBarePasses(engine, tickets, read, settling);
         } catch (const std::exception &failure) {
             state.SkipWithError((std::string("a bare pass failed: ") + failure.what()).c_str());
             break;
@@ -367,20 +376,9 @@ void BM_VerifyLateInTheDay(benchmark::State &state, testsupport::Engine engine)
         state.PauseTiming();
         barepass::Result read;
         barepass::Result settling;
-        const std::string ways = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
-        const barepass::Counter counter = payCounter();
         std::unique_ptr<testsupport::TestDatabase> db;
         try {
-            {
-                const auto bare = closedGameSite(engine, tickets);
-                barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle);
-                checkpoint(*bare);
-                settling = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle,
-                                         barepass::Ending::Commit);
-            }
-            db = closedGameSite(engine, tickets);
-            read = barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
-            checkpoint(*db);
+            db = measuredBarePasses(engine, tickets, read, settling);
         } catch (const std::exception &failure) {
             state.SkipWithError((std::string("a bare pass failed: ") + failure.what()).c_str());
             break;
