@@ -7,6 +7,7 @@
 #include <component/ComError.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -151,10 +152,38 @@ std::string uniqueDatabaseName()
     return name.str();
 }
 
+// Adds the running test's name to the file KENO_TEST_ENGINE_ASKED names, once a process: CTest starts
+// each test of a GoogleTest program as a process of its own, named by its --gtest_filter.
+void noteEngineAsked()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const auto list = environmentValue("KENO_TEST_ENGINE_ASKED");
+        if (!list || list->empty())
+            return;
+        std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+        for (std::string argument; std::getline(cmdline, argument, '\0');) {
+            const std::string prefix = "--gtest_filter=";
+            if (argument.rfind(prefix, 0) != 0)
+                continue;
+            // One write of a line to a file opened for appending: lines of tests running at once
+            // never mix.
+            const std::string line = argument.substr(prefix.size()) + "\n";
+            const int fd = ::open(list->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            const bool written = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+            if (fd >= 0)
+                ::close(fd);
+            if (!written)
+                throw std::runtime_error("cannot note the test's name in " + *list);
+        }
+    });
+}
+
 } // namespace
 
 bool TestDatabase::postgreSQLConfigured()
 {
+    noteEngineAsked();
     const auto dsn = environmentValue("KENO_TEST_DSN");
     const auto pgTemplate = environmentValue("KENO_TEST_PG_TEMPLATE");
     return dsn && !dsn->empty() && pgTemplate && !pgTemplate->empty();

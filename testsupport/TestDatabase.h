@@ -30,7 +30,9 @@ public:
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
 
-    // Whether the environment names a PostgreSQL server for tests.
+    // Whether the environment names a PostgreSQL server for tests. A test that asks is one whose run
+    // depends on the engine: when KENO_TEST_ENGINE_ASKED names a file, the test's name (its
+    // --gtest_filter) is added to it, and scripts/test runs only such tests again against PostgreSQL.
     static bool postgreSQLConfigured();
 
     core::Dialect dialect() const { return m_dialect; }
