@@ -171,6 +171,36 @@ std::string clsDataAccess::getFinalBallDraw(std::string *gameNumber)
     });
 }
 
+std::string clsDataAccess::currentGameNumber()
+{
+    // The location's engine state keeps a closed game until its verification, and then the game the
+    // close opened.
+    return gameNumberFromState(0, "the game the location is at");
+}
+
+std::string clsDataAccess::lastCompletedGameNumber()
+{
+    return gameNumberFromState(-1, "the last completed game");
+}
+
+std::string clsDataAccess::gameNumberFromState(int fromStateGame, const std::string &what)
+{
+    try {
+        auto ado = database();
+        auto draw = ado.OpenClientRecordSet(
+            "SELECT d.GameNumber FROM keno_ball_draw d, keno_bDrawParam2 s WHERE TRIM(s.gamelocation) = ? AND "
+            "d.absGameNumber = s.intGameNumber + ? AND TRIM(d.GameLocation) = TRIM(s.gamelocation)",
+            {vb::Trim(m_settings.g_strGameLocation), static_cast<long long>(fromStateGame)});
+        if (draw.RecordCount() == 0)
+            return {};
+        draw.MoveFirst();
+        return draw.field("GameNumber").isNull() ? std::string() : vb::CStr(vb::CLng(draw.field("GameNumber")));
+    } catch (const std::exception &error) {
+        logLine(what + " cannot be read: " + error.what());
+        return {};
+    }
+}
+
 bool clsDataAccess::getVexastatus()
 {
     return guarded(false, {}, [this] {

@@ -190,7 +190,10 @@ bool frmKenoMain::Form_Load()
     intAnimationFrame = 0;
     interpreter->state = BoardState{};
     interpreter->state.fPostGameScreen = postGameScreen;
-    ShowBoardState();
+    // A board started during a game shows that game's number before any text comes: the relay's
+    // catch-up brings the clock and the balls, and may name a game already drawn.
+    interpreter->state.strGameNumber = oDataAccess->currentGameNumber();
+    interpreter->showState();
 
     interpreter->state.fVexaBoard = startUpAccess.getVexastatus();
     if (interpreter->state.fVexaBoard)
