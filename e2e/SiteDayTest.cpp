@@ -679,10 +679,10 @@ class ConsoleTimers {
 public:
     ConsoleTimers(balldraw::frmBallDraw &console, platform::TimePoint &now) : m_now(now)
     {
-        m_timers = {{console.Timer1, [&console] { console.Timer1_Timer(); }, 1},
-                    {console.Timer2, [&console] { console.Timer2_Timer(); }, 1},
-                    {console.tmrClearBoard, [&console] { console.tmrClearBoard_Timer(); }, 10},
-                    {console.tmrLastBall, [&console] { console.tmrLastBall_Timer(); }, 5}};
+        m_timers = {{"Timer1", console.Timer1, [&console] { console.Timer1_Timer(); }, 1},
+                    {"Timer2", console.Timer2, [&console] { console.Timer2_Timer(); }, 1},
+                    {"tmrClearBoard", console.tmrClearBoard, [&console] { console.tmrClearBoard_Timer(); }, 10},
+                    {"tmrLastBall", console.tmrLastBall, [&console] { console.tmrLastBall_Timer(); }, 5}};
     }
     void fireThoseDue()
     {
@@ -701,13 +701,19 @@ public:
                 continue;
             t.due = m_now + std::chrono::seconds(t.seconds);
             const int outer = std::exchange(t.runningAs, id);
-            t.fire();
+            // A handler's error that reached the event loop would end the program.
+            try {
+                t.fire();
+            } catch (const std::exception &error) {
+                ADD_FAILURE() << t.name << ": " << error.what();
+            }
             t.runningAs = outer;
         }
     }
 
 private:
     struct Timer {
+        const char *name;
         QTimer *timer;
         std::function<void()> fire;
         int seconds;
@@ -735,10 +741,10 @@ TEST_F(SiteDayTest, TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
                                             {std::string(kLocation)}),
               0);
     ui.clear();
-    const std::int64_t first = openGame();
-    ASSERT_GT(first, 0);
     writer.cmdBallDraw->click();
     ASSERT_TRUE(ui.texts().empty()) << shown(ui);
+    const std::int64_t first = openGame();
+    ASSERT_GT(first, 0);
     ASSERT_EQ(core::g_strRng, "1");
     takeOverTheConsoleTimers();
     ConsoleTimers timers(console(), m_now);
@@ -787,8 +793,9 @@ TEST_F(SiteDayTest, TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
             // Forward only: a later game, or a later state of the same game.
             if (game != 0) {
                 EXPECT_GE(shows, game) << data << " after " << lastText << "\n" << log;
-                if (shows == game)
+                if (shows == game) {
                     EXPECT_GE(order.at(match[2].str()), order.at(word)) << data << " after " << lastText << "\n" << log;
+                }
             }
             game = shows;
             word = match[2].str();

@@ -49,8 +49,9 @@ public:
     const std::string &terminalNumber() const { return m_terminalNum; }
 
 private:
-    // GameNumber of the location's game that lies this many games from the engine state's game.
-    std::string gameNumberFromState(int fromStateGame, const std::string &what);
+    // GameNumber of the location's game whose absolute number the expression gives, over the
+    // engine state row s; "" when there is none or it cannot be read (logged as what).
+    std::string gameNumberFromState(const std::string &game, const std::string &what);
 
     const BoardSettings &m_settings;
     std::string m_terminalNum;

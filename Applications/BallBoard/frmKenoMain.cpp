@@ -344,9 +344,12 @@ void frmKenoMain::ShowBoardState()
 void frmKenoMain::LoadFinalBallPictures()
 {
     clsDataAccess access(settings);
-    const std::string draw = access.getFinalBallDraw();
+    std::string game;
+    const std::string draw = access.getFinalBallDraw(&game);
     if (draw.empty())
         return;
+    // The strip is the last game's: it is labelled with that game, not the one the board sells.
+    finalBallsForm().setResultsGame(game);
     std::vector<std::string> balls;
     for (std::size_t start = 0;;) {
         const std::size_t comma = draw.find(',', start);
