@@ -333,6 +333,17 @@ std::string DisplayBoardProcess::output() const
     return text.str();
 }
 
+std::vector<std::pair<std::string, std::string>> DisplayBoardProcess::log() const
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    core::ADOUtility ado;
+    for (platform::Recordset rs = ado.OpenClientRecordSet(
+             "SELECT Action, Data FROM KENO_SENT_DATA WHERE TerminalLocation = ?", {m_terminalLocation});
+         !rs.eof(); rs.MoveNext())
+        rows.emplace_back(vb::CStr(rs.field(std::size_t(0))), vb::CStr(rs.field(std::size_t(1))));
+    return rows;
+}
+
 std::map<int, std::vector<int>> DisplayBoardProcess::ballsShown(std::size_t expectedBalls)
 {
     static const std::regex row("Game ([0-9]*) ball ([0-9]+): ([0-9]+)");

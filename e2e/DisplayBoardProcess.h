@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -64,6 +65,9 @@ public:
     std::map<int, std::vector<int>> ballsShown(std::size_t expectedBalls = 0);
     // How many texts the board logged as received with exactly this plain text.
     long receivedCount(const std::string &text) const;
+    // The board's log in the order it wrote it, each row its action (RECEIVE, STATE, SHOWN,
+    // REFUSED) and its data.
+    std::vector<std::pair<std::string, std::string>> log() const;
 
     // Ends the board by SIGTERM, as its launcher does before starting it again, and starts it
     // again in the same folder, without waiting for it to listen.

@@ -56,12 +56,14 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -691,6 +693,157 @@ TEST_F(SiteDayTest, ADayOfGamesDrawnByTheConsoleAndSettledAtTheWriter)
 TEST_F(SiteDayTest, TheDayHoldsWhenKenohostIsKilledMidDay)
 {
     runTheDay(true);
+}
+
+// The console's timers as they run on a site, on the test's clock: each fires once its interval has
+// passed, also inside the waits of another handler, and inside its own handler once that handler
+// stopped and started it again (a timer started afresh is a new timer to the event loop).
+class ConsoleTimers {
+public:
+    ConsoleTimers(balldraw::frmBallDraw &console, platform::TimePoint &now) : m_now(now)
+    {
+        m_timers = {{"Timer1", console.Timer1, [&console] { console.Timer1_Timer(); }, 1},
+                    {"Timer2", console.Timer2, [&console] { console.Timer2_Timer(); }, 1},
+                    {"tmrClearBoard", console.tmrClearBoard, [&console] { console.tmrClearBoard_Timer(); }, 10},
+                    {"tmrLastBall", console.tmrLastBall, [&console] { console.tmrLastBall_Timer(); }, 5}};
+    }
+    void fireThoseDue()
+    {
+        for (Timer &t : m_timers) {
+            if (!t.timer->isActive()) {
+                t.startedAs = -1;
+                continue;
+            }
+            const int id = t.timer->timerId();
+            if (id != t.startedAs) {
+                t.startedAs = id;
+                t.due = m_now + std::chrono::seconds(t.seconds);
+                continue;
+            }
+            if (m_now < t.due || t.runningAs == id)
+                continue;
+            t.due = m_now + std::chrono::seconds(t.seconds);
+            const int outer = std::exchange(t.runningAs, id);
+            // A handler's error that reached the event loop would end the program.
+            try {
+                t.fire();
+            } catch (const std::exception &error) {
+                ADD_FAILURE() << t.name << ": " << error.what();
+            }
+            t.runningAs = outer;
+        }
+    }
+
+private:
+    struct Timer {
+        const char *name;
+        QTimer *timer;
+        std::function<void()> fire;
+        int seconds;
+        int startedAs = -1;
+        int runningAs = -1;
+        platform::TimePoint due{};
+    };
+    platform::TimePoint &m_now;
+    std::vector<Timer> m_timers;
+};
+
+// Three whole games run by the master station's console on its own clock, on a site whose boards
+// clear as the next game's clock starts (a new site's AutoBoardClear): each game opens, sells,
+// closes at 00:00, is drawn by random numbers and verified, and the next one opens. The display
+// board, a process of its own, gets only the console's texts. After every text it showed each ball
+// under the game it was drawn for and in its place in the draw, showed balls one by one only while
+// a closed game was drawn (never while a game sold or its results stood), and went from game to
+// game and from open to closed to results in order, never back to a game it had left.
+// Not yet run to its end: driven this way the console has not yet been seen through its three games
+// (the run stood still after the console's start); kept disabled until its drive is mended.
+TEST_F(SiteDayTest, DISABLED_TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(startMasterStation());
+    ui.clear();
+    automateTheGames();
+    ASSERT_EQ(core::ADOUtility().ExecuteSQL("UPDATE keno_game_config SET AutoBoardClear = 0 WHERE GameLocation = ?",
+                                            {std::string(kLocation)}),
+              0);
+    ui.clear();
+    writer.cmdBallDraw->click();
+    ASSERT_TRUE(ui.texts().empty()) << shown(ui);
+    const std::int64_t first = openGame();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(core::g_strRng, "1");
+    takeOverTheConsoleTimers();
+    ConsoleTimers timers(console(), m_now);
+    // A second of the console's waits passes in a twentieth of it: the board keeps its own pace,
+    // so it is still showing a draw when the console has verified it and cleared for the next game.
+    platform::setSleeperForTests([this, &timers](std::int64_t ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms / 20));
+        m_tick += std::max<std::int64_t>(ms, 1);
+        m_now += std::chrono::milliseconds(ms);
+        timers.fireThoseDue();
+    });
+    const auto runFor = [](int seconds) {
+        for (int s = 0; s < seconds; ++s)
+            platform::sleepMs(1000);
+    };
+    for (int s = 0; s < 2000 && rows("VG", first + 2) == 0; ++s)
+        runFor(1);
+    ASSERT_EQ(rows("VG", first + 2), 1) << shown(ui);
+    // The repeats of the last draw and of the clear go on for half a minute into the next sale.
+    runFor(40);
+    EXPECT_TRUE(ui.texts().empty()) << shown(ui);
+    board->ballsShown(60);
+
+    const std::int64_t range = scalar("SELECT GameRange FROM keno_game_config").integer();
+    std::map<int, std::vector<int>> drawn;
+    for (std::int64_t game = first; game < first + 3; ++game)
+        drawn[int(game % (range + 1))] = ballsOf(drawOf(game));
+    const int next = int((first + 3) % (range + 1));
+    static const std::regex stateRow("Game ([0-9]+) (Open|Closed|Editing Game|Results)");
+    static const std::regex ballRow("Game ([0-9]+) ball ([0-9]+): ([0-9]+)");
+    const std::map<std::string, int> order = {{"Open", 0}, {"Closed", 1}, {"Results", 2}};
+    int game = 0;
+    std::string word;
+    std::string lastText = "(none)";
+    std::map<int, std::vector<int>> shownOnBoard;
+    std::map<int, std::set<std::string>> statesOf;
+    const std::string log = board->output();
+    for (const auto &[action, data] : board->log()) {
+        std::smatch match;
+        if (action == "RECEIVE") {
+            lastText = data;
+        } else if (action == "STATE") {
+            ASSERT_TRUE(std::regex_match(data, match, stateRow)) << data << "\n" << log;
+            const int shows = std::stoi(match[1].str());
+            ASSERT_TRUE(order.contains(match[2].str())) << data << " after " << lastText << "\n" << log;
+            // Forward only: a later game, or a later state of the same game.
+            if (game != 0) {
+                EXPECT_GE(shows, game) << data << " after " << lastText << "\n" << log;
+                if (shows == game) {
+                    EXPECT_GE(order.at(match[2].str()), order.at(word)) << data << " after " << lastText << "\n" << log;
+                }
+            }
+            game = shows;
+            word = match[2].str();
+            statesOf[game].insert(word);
+        } else if (action == "SHOWN") {
+            ASSERT_TRUE(std::regex_match(data, match, ballRow)) << data << "\n" << log;
+            const int ballGame = std::stoi(match[1].str());
+            const std::size_t position = std::stoul(match[2].str());
+            const int ball = std::stoi(match[3].str());
+            EXPECT_EQ(ballGame, game) << data << " while the board showed game " << game << "\n" << log;
+            EXPECT_EQ(word, "Closed") << data << " after " << lastText << "\n" << log;
+            ASSERT_TRUE(drawn.contains(ballGame)) << data << "\n" << log;
+            ASSERT_GE(position, 1u);
+            ASSERT_LE(position, 20u);
+            EXPECT_EQ(ball, drawn[ballGame][position - 1]) << data << "\n" << log;
+            shownOnBoard[ballGame].push_back(ball);
+        }
+    }
+    EXPECT_EQ(shownOnBoard, drawn) << log;
+    for (const auto &[number, balls] : drawn)
+        EXPECT_EQ(statesOf[number], (std::set<std::string>{"Open", "Closed", "Results"})) << number << "\n" << log;
+    EXPECT_EQ(game, next) << log;
+    EXPECT_EQ(word, "Open") << log;
 }
 
 } // namespace

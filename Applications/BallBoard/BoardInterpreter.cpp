@@ -79,15 +79,15 @@ std::int16_t checkedStep(std::int16_t count, int by)
     return vb::CInt(static_cast<double>(count + by));
 }
 
-// Whether every message of the text leaves the drawn balls, the count and the state alone, so that
-// it may run while a ball is on show: the clock, the game number, the keno-board frame, the no-read
-// window's close.
+// Whether every message of the text leaves the drawn balls, the count and the game alone, so that
+// it may run while a ball is on show: the clock, the keno-board frame, the no-read window's close.
+// The game number is not among them: the balls still to be shown were drawn for the game shown.
 bool leavesTheBallsAlone(const std::string &text)
 {
     const auto parts = split(text, '!');
     for (std::size_t i = 0; i < parts.size() && i < 2; ++i) {
         const std::string code = parts[i].substr(0, parts[i].find(';'));
-        if (code != "TM" && code != "GM" && code != "SM" && code != "KB" && code != "RN" && !(i == 1 && code.empty()))
+        if (code != "TM" && code != "SM" && code != "KB" && code != "RN" && !(i == 1 && code.empty()))
             return false;
     }
     return true;
@@ -210,7 +210,7 @@ void BoardInterpreter::interpretMessage(std::string_view message, Road road)
     } else if (code == "UD") {
         withdrawn(fields);
     } else if (code == "GM") {
-        state.strGameNumber = std::to_string(value(fields, 1));
+        gameNumber(value(fields, 1));
     } else if (code == "TM") {
         gameClock(field(fields, 1));
     } else if (code == "SM") {
@@ -237,7 +237,7 @@ void BoardInterpreter::clearBoard()
         state.fResults = false;
         state.fOpen = true;
         state.fClosed = false;
-        m_screen.showBoardState();
+        showState();
     }
     state.g_intBallsDrawn = 0;
 }
@@ -252,7 +252,7 @@ void BoardInterpreter::gameState(std::int16_t v, Road road)
             state.fOpen = true;
             state.fEditing = false;
             state.fClosed = false;
-            m_screen.showBoardState();
+            showState();
         }
         break;
     case 2:
@@ -263,7 +263,7 @@ void BoardInterpreter::gameState(std::int16_t v, Road road)
             for (int i = 1; i <= 80; ++i)
                 setNumber(i, m_pictures.strPrimaryPictures);
             m_screen.hideFinalBalls();
-            m_screen.showBoardState();
+            showState();
             m_screen.letEventsRun();
         }
         break;
@@ -272,14 +272,14 @@ void BoardInterpreter::gameState(std::int16_t v, Road road)
         state.fOpen = false;
         state.fClosed = false;
         state.fEditing = true;
-        m_screen.showBoardState();
+        showState();
         break;
     case 4:
         if (!state.fEditing) {
             state.fResults = true;
             state.fOpen = false;
             state.fClosed = false;
-            m_screen.showBoardState();
+            showState();
             state.intFinalBallSlot = 0;
         }
         break;
@@ -288,13 +288,40 @@ void BoardInterpreter::gameState(std::int16_t v, Road road)
     }
 }
 
+void BoardInterpreter::gameNumber(std::int16_t v)
+{
+    const std::string number = std::to_string(v);
+    if (number == state.strGameNumber)
+        return;
+    if (state.fOpen && !state.strGameNumber.empty() && state.strGameNumber != "0") {
+        // A board selling a game keeps it when told the number of the last completed game: the
+        // console names that game again after its verification (with the repeats of its draw) also
+        // once the boards were cleared for the next game, and the game on sale would otherwise give
+        // way to a game already drawn, for the rest of its sale and into its draw.
+        if (m_dataAccess.lastCompletedGameNumber() == number) {
+            logLine("game " + number + " passed over: it is the last completed game, the board sells game " +
+                    state.strGameNumber);
+            return;
+        }
+    }
+    state.strGameNumber = number;
+    // A board selling a game shows its new number at once (a board started again, told the game by
+    // the relay); a board drawing or showing results keeps the number of those balls until its
+    // next state says otherwise.
+    if (state.fOpen && !state.fClosed && !state.fEditing && !state.fResults)
+        showState();
+}
+
 void BoardInterpreter::gameClock(const std::string &field1)
 {
-    if (!state.fResults && !state.fOpen) {
+    // Balls still to be shown belong to the game closed before this clock: the board stays on their
+    // draw until they are shown.
+    const bool ballsToShow = m_ballsOnShow > 0 || !m_waiting.empty();
+    if (!state.fResults && !state.fOpen && !ballsToShow) {
         state.fOpen = true;
         state.fClosed = false;
         state.fEditing = false;
-        m_screen.showBoardState();
+        showState();
     }
     const std::string clock = field1 == "~" ? "" : field1;
     m_screen.setClockCaption(clock);
@@ -322,7 +349,7 @@ void BoardInterpreter::closedStep()
         state.fResults = false;
         state.fOpen = false;
         state.fClosed = true;
-        m_screen.showBoardState();
+        showState();
     }
 }
 
@@ -342,6 +369,18 @@ void BoardInterpreter::roundWindowStep(const std::string &ball)
     state.fBallShown = false;
     m_screen.hideBall();
     m_screen.setClockCaption("Balls Drawn: " + std::to_string(state.g_intBallsDrawn));
+}
+
+void BoardInterpreter::showState()
+{
+    m_screen.showBoardState();
+    // The captions as ShowBoardState leaves them: a later state's words overwrite an earlier one's.
+    const char *word = state.fResults ? "Results" : state.fEditing ? "Editing Game" : state.fClosed ? "Closed" : "Open";
+    std::string shows = "Game " + state.strGameNumber + " " + word;
+    if (shows == m_stateLogged)
+        return;
+    m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "STATE", shows, nowText());
+    m_stateLogged = std::move(shows);
 }
 
 void BoardInterpreter::logShownBall(const std::string &ball)
@@ -436,11 +475,19 @@ void BoardInterpreter::lastBalls(const std::vector<std::string> &fields)
             return;
         }
     }
+    // The round window catches up the balls of a draw the board was showing. A board between two
+    // games (cleared, or just started) shows the draw as results: its numbers, not its balls one by
+    // one as if they were being drawn.
+    const bool betweenGames = !state.fClosed && !state.fEditing && state.g_intBallsDrawn == 0;
     for (int i = 0; i < static_cast<int>(list.size()); ++i) {
         if (m_settings.replaysDrawSlowly())
             core::WaitSecs(vb::CLng(m_settings.dblBallDrawDelaySecs));
         const int n = vb::CInt(vb::Val(list[static_cast<std::size_t>(i)]));
         setNumber(n, i == 19 ? m_pictures.strLastPictures : m_pictures.strSecondaryPictures);
+        if (betweenGames) {
+            setStrip(n);
+            continue;
+        }
         if (i == state.g_intBallsDrawn) {
             state.g_strBallPicture = splashPicture(list[static_cast<std::size_t>(i)]);
             state.fBallShown = m_screen.displayBall(state.g_strBallPicture);
@@ -453,6 +500,8 @@ void BoardInterpreter::lastBalls(const std::vector<std::string> &fields)
             }
         }
     }
+    if (betweenGames)
+        state.g_intBallsDrawn = static_cast<std::int16_t>(list.size());
     m_screen.setClockCaption("Balls Drawn " + std::to_string(state.g_intBallsDrawn));
     m_screen.setClockAlignment(ClockAlignment::Left);
     setNumber(vb::CInt(vb::Val(entry(list, 19))), m_pictures.strLastPictures);
@@ -460,7 +509,7 @@ void BoardInterpreter::lastBalls(const std::vector<std::string> &fields)
         state.fResults = true;
         state.fOpen = false;
         state.fClosed = false;
-        m_screen.showBoardState();
+        showState();
         state.intFinalBallSlot = 0;
     }
 }

@@ -68,6 +68,10 @@ public:
     void receive(const std::string &text, Road road);
     // A row of KENO_SENT_DATA with the action "REFUSED": what the board's link turned away.
     void logRefused(const std::string &what);
+    // Redraws the captions from the state and, when the game or its state word changed, records
+    // what they now say: a row of KENO_SENT_DATA with the action "STATE" and the data
+    // "Game <game> <word>", the word one of Open, Closed, Editing Game, Results.
+    void showState();
 
     BoardState state;
 
@@ -79,6 +83,7 @@ private:
 
     void clearBoard();
     void gameState(std::int16_t value, Road road);
+    void gameNumber(std::int16_t value);
     void gameClock(const std::string &field1);
     void ballDrawn(const std::vector<std::string> &fields);
     void noRead(const std::vector<std::string> &fields);
@@ -96,6 +101,7 @@ private:
     // game as the board shows it and the count as it stood once the ball was shown. It says what
     // the players saw, whatever the texts said.
     void logShownBall(const std::string &ball);
+
     void setNumber(int number, const std::array<std::string, 81> &table);
     void setStrip(int ball);
     std::string splashPicture(const std::string &ball) const;
@@ -106,6 +112,7 @@ private:
     BoardScreen &m_screen;
     clsDataAccess &m_dataAccess;
     int m_ballsOnShow = 0; // ball handlers under way, nested or not
+    std::string m_stateLogged; // what the last STATE row said
     std::deque<std::pair<std::string, Road>> m_waiting;
 };
 

@@ -171,6 +171,39 @@ std::string clsDataAccess::getFinalBallDraw(std::string *gameNumber)
     });
 }
 
+std::string clsDataAccess::currentGameNumber()
+{
+    // The location's engine state keeps a closed game until its verification, and then the game the
+    // close opened.
+    return gameNumberFromState("s.intGameNumber", "the game the location is at");
+}
+
+std::string clsDataAccess::lastCompletedGameNumber()
+{
+    // The game before the state's: the numbering skips the game that would show as 0.
+    return gameNumberFromState("(SELECT MAX(b.absGameNumber) FROM keno_ball_draw b WHERE TRIM(b.GameLocation) = "
+                               "TRIM(s.gamelocation) AND b.absGameNumber < s.intGameNumber)",
+                               "the last completed game");
+}
+
+std::string clsDataAccess::gameNumberFromState(const std::string &game, const std::string &what)
+{
+    try {
+        auto ado = database();
+        auto draw = ado.OpenClientRecordSet(
+            "SELECT d.GameNumber FROM keno_ball_draw d, keno_bDrawParam2 s WHERE TRIM(s.gamelocation) = ? AND "
+            "d.absGameNumber = " + game + " AND TRIM(d.GameLocation) = TRIM(s.gamelocation)",
+            {vb::Trim(m_settings.g_strGameLocation)});
+        if (draw.RecordCount() == 0)
+            return {};
+        draw.MoveFirst();
+        return draw.field("GameNumber").isNull() ? std::string() : vb::CStr(vb::CLng(draw.field("GameNumber")));
+    } catch (const std::exception &error) {
+        logLine(what + " cannot be read: " + error.what());
+        return {};
+    }
+}
+
 bool clsDataAccess::getVexastatus()
 {
     return guarded(false, {}, [this] {

@@ -35,12 +35,24 @@ public:
     // The draw of the last completed game of this board's location, "0" when there is none, "" on failure.
     // gameNumber, when given, gets that game's number as the board shows it ("" when unknown).
     std::string getFinalBallDraw(std::string *gameNumber = nullptr);
+    // The number, as the board shows it, of the game this board's location is at: the game on sale,
+    // or the game whose balls are drawn once it closed, until its verification moves the location
+    // on. "" when the site has none yet or the database cannot say; a failure shows no box (the
+    // board goes on without it).
+    std::string currentGameNumber();
+    // The number, as the board shows it, of the last completed game of this board's location (the
+    // game getFinalBallDraw gives the draw of); "" when unknown, without a box, as above.
+    std::string lastCompletedGameNumber();
     // Whether a Vexa keno board hangs on this station; False on failure.
     bool getVexastatus();
 
     const std::string &terminalNumber() const { return m_terminalNum; }
 
 private:
+    // GameNumber of the location's game whose absolute number the expression gives, over the
+    // engine state row s; "" when there is none or it cannot be read (logged as what).
+    std::string gameNumberFromState(const std::string &game, const std::string &what);
+
     const BoardSettings &m_settings;
     std::string m_terminalNum;
 };

@@ -149,10 +149,23 @@ void frmFinalBalls::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+void frmFinalBalls::setResultsGame(const std::string &game)
+{
+    m_resultsGame = game;
+    showGame();
+}
+
+void frmFinalBalls::showGame()
+{
+    if (!m_resultsGame.empty())
+        lblGame->setText(QStringLiteral("Game ") + QString::fromStdString(m_resultsGame));
+    else if (m_mainGame)
+        lblGame->setText(m_mainGame->text());
+}
+
 void frmFinalBalls::DoMessages()
 {
-    if (m_mainGame)
-        lblGame->setText(m_mainGame->text());
+    showGame();
     marquee.startNextLine();
     // Without lines nothing is typed: the timer would only wake the board for nothing.
     if (marquee.hasLines())
@@ -162,8 +175,8 @@ void frmFinalBalls::DoMessages()
 
 void frmFinalBalls::Timer1_Timer()
 {
-    if (marquee.step() && m_mainGame)
-        lblGame->setText(m_mainGame->text());
+    if (marquee.step())
+        showGame();
     showMarquee();
 }
 

@@ -33,6 +33,10 @@ public:
 
     void DoMessages();
     void Timer1_Timer();
+    // The game whose balls the strip holds, as the board shows its number: the label says it from
+    // now on, whatever the main window says by then (the next game, once the board is cleared).
+    // Empty: the label copies the main window's game, as before any draw was loaded.
+    void setResultsGame(const std::string &game);
 
     std::array<QLabel *, kBoxes> Picture1{};
     QLabel *lblGame;
@@ -53,7 +57,10 @@ private:
     void applyTheme(clsDataAccess &access);
     void showMarquee();
 
+    void showGame();
+
     const QLabel *m_mainGame;
+    std::string m_resultsGame;
     bool m_loaded = false;
     ScaledLayout m_layout;
 };

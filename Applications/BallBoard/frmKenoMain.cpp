@@ -190,7 +190,10 @@ bool frmKenoMain::Form_Load()
     intAnimationFrame = 0;
     interpreter->state = BoardState{};
     interpreter->state.fPostGameScreen = postGameScreen;
-    ShowBoardState();
+    // A board started during a game shows that game's number before any text comes: the relay's
+    // catch-up brings the clock and the balls, and may name a game already drawn.
+    interpreter->state.strGameNumber = oDataAccess->currentGameNumber();
+    interpreter->showState();
 
     interpreter->state.fVexaBoard = startUpAccess.getVexastatus();
     if (interpreter->state.fVexaBoard)
@@ -341,9 +344,12 @@ void frmKenoMain::ShowBoardState()
 void frmKenoMain::LoadFinalBallPictures()
 {
     clsDataAccess access(settings);
-    const std::string draw = access.getFinalBallDraw();
+    std::string game;
+    const std::string draw = access.getFinalBallDraw(&game);
     if (draw.empty())
         return;
+    // The strip is the last game's: it is labelled with that game, not the one the board sells.
+    finalBallsForm().setResultsGame(game);
     std::vector<std::string> balls;
     for (std::size_t start = 0;;) {
         const std::size_t comma = draw.find(',', start);

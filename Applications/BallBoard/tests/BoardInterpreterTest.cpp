@@ -190,7 +190,8 @@ TEST_F(BoardInterpreterTest, SocketTextsAreDecipheredAndLoggedPlain)
     EXPECT_EQ(board.state.strGameNumber, "41");
     send("GM;42;~;~!");
     EXPECT_EQ(board.state.strGameNumber, "42");
-    const auto rs = db.query("SELECT TerminalLocation, Action, Data FROM KENO_SENT_DATA");
+    // Beside the texts, only what the board showed of the game's state.
+    const auto rs = db.query("SELECT TerminalLocation, Action, Data FROM KENO_SENT_DATA WHERE Action <> 'STATE'");
     ASSERT_EQ(rs.RecordCount(), 2);
     for (const auto &row : rs.rows()) {
         EXPECT_EQ(vb::CStr(row[0]), "HOLE");
@@ -456,8 +457,9 @@ TEST_F(BoardInterpreterTest, LastBallsReplayWhatTheBoardHasNotShown)
 // On a site the console repeats the last game's draw (LB) for half a minute after its verification,
 // while the board is cleared for the next game as soon as the clock says. A board already showing
 // the next game passes those texts over: the last game's balls are not drawn again one by one in
-// the round window, nor its results shown under the next game's number. The console's "last game"
-// to the boards names that game first, and is shown.
+// the round window, nor its results shown under the next game's number. The console naming the
+// last game again (its reconnects after a verification, its "last game") does not take the board
+// back from the game on sale either.
 TEST_F(BoardInterpreterTest, TheLastGamesDrawIsNotShownAgainOnceTheBoardShowsTheNextGame)
 {
     storeLastDraw(draw(1, 20), 7);
@@ -485,17 +487,97 @@ TEST_F(BoardInterpreterTest, TheLastGamesDrawIsNotShownAgainOnceTheBoardShowsThe
     EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](const std::string &row) { return row.rfind("Game 7 ", 0) == 0; }))
         << shown.back();
 
-    // The operator's "last game": the relay names game 7, then the draw is shown under it.
+    // The console names game 7 again and repeats its draw: the board goes on selling game 8.
     send("GM;7;~;~!");
     send("LB;~;20;~!");
-    EXPECT_EQ(flags(), "---R");
-    EXPECT_EQ(screen.numbers.at(20), "L/20.gif");
+    EXPECT_EQ(flags(), "O---");
+    EXPECT_EQ(board.state.strGameNumber, "8");
+    EXPECT_EQ(screen.numbers.at(20), "P/20.gif");
+    EXPECT_EQ(screen.shownBalls.size(), 20u);
 
-    // A board started after the draw knows no game yet: it shows the draw under the draw's own number.
+    // A board started after the draw knows no game yet: it shows the draw under the draw's own
+    // number, as results, not ball by ball as if it were being drawn.
     board.state = {};
     send("LB;~;~;~!");
     EXPECT_EQ(board.state.strGameNumber, "7");
     EXPECT_EQ(flags(), "---R");
+    EXPECT_EQ(screen.numbers.at(20), "L/20.gif");
+    EXPECT_EQ(screen.shownBalls.size(), 20u);
+    EXPECT_EQ(screen.clock, "Balls Drawn 20");
+}
+
+// The console's texts around a verification, in the order a site sends them when the board is
+// still showing the last balls of a quick draw: the verified game's number and its draw, the clear
+// for the next game, then the verified game named again and its draw repeated under the next
+// game's clock. Every ball is shown under the game it was drawn for, the clock does not open the
+// board while balls of the closed game are still to be shown, and the board ends selling the next
+// game with nothing drawn on it; that game's own close and balls then show under its number.
+TEST_F(BoardInterpreterTest, TheConsolesTextsAroundAVerificationShowEachBallUnderItsGame)
+{
+    storeLastDraw(draw(1, 20), 7);
+    send("GM;7;~;~!");
+    screen.duringBall = [this] {
+        screen.duringBall = nullptr;
+        for (int ball = 2; ball <= 20; ++ball)
+            send("BD;" + std::to_string(ball) + ";" + std::to_string(ball) + ";" + draw(1, ball) + "!");
+        for (const char *text : {"GM;7;~;~!", "LB;~;~;~!", "LB;~;20;~!", "GM;8;~;~!", "GS;1;~;~!", "CL;~;~;~!",
+                                 "SM;1;~;~!", "TM;04:59;~;~!", "GM;7;~;~!"})
+            send(text);
+        EXPECT_EQ(flags(), "-C--");
+        EXPECT_EQ(board.state.strGameNumber, "7");
+        EXPECT_EQ(screen.clock, "04:59");
+    };
+    send("BD;1;1;1!");
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        send("LB;~;20;" + draw(1, 20) + "!");
+        send("TM;04:5" + std::to_string(8 - repeat) + ";~;~!");
+    }
+    const auto shown = shownLog();
+    ASSERT_EQ(shown.size(), 20u);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], "Game 7 ball " + std::to_string(i + 1) + ": " + std::to_string(i + 1));
+    EXPECT_EQ(flags(), "O---");
+    EXPECT_EQ(board.state.strGameNumber, "8");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 0);
+    for (int n = 1; n <= 80; ++n)
+        EXPECT_EQ(screen.numbers.at(n), "P/" + std::to_string(n) + ".gif") << n;
+    EXPECT_EQ(screen.clock, "04:54");
+
+    send("TM;00:00;~;~!");
+    send("GS;2;~;~!");
+    send("BD;33;1;33!");
+    EXPECT_EQ(flags(), "-C--");
+    const auto all = shownLog();
+    EXPECT_EQ(all.size(), 21u);
+    EXPECT_NE(std::find(all.begin(), all.end(), "Game 8 ball 1: 33"), all.end());
+}
+
+// A board started again while a game sells: it knows the game from the database before any text
+// comes, and the relay's catch-up (the last text of each kind, in the order they went) leaves it
+// on that game with the clock, whatever game the console named last. A board that learns the game
+// only from a text shows its number at once.
+TEST_F(BoardInterpreterTest, ABoardStartedAgainDuringASaleShowsTheGameOnSaleAndItsClock)
+{
+    storeLastDraw(draw(1, 20), 7);
+    db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber) "
+            "VALUES (8, 'MAIN', '', 8)");
+    EXPECT_EQ(access.currentGameNumber(), "8");
+    board.state.strGameNumber = access.currentGameNumber();
+    for (const char *text : {"GS;1;~;~!", "SM;1;~;~!", "GM;7;~;~!", "CL;~;~;~!", "LB;~;20;~!", "TM;03:12;~;~!"})
+        send(text);
+    EXPECT_EQ(flags(), "O---");
+    EXPECT_EQ(board.state.strGameNumber, "8");
+    EXPECT_TRUE(screen.shownBalls.empty());
+    EXPECT_EQ(screen.numbers.at(20), "P/20.gif");
+    EXPECT_EQ(screen.clock, "03:12");
+
+    board.state = {};
+    const int redraws = screen.stateRedraws;
+    send("GM;8;~;~!");
+    EXPECT_EQ(board.state.strGameNumber, "8");
+    EXPECT_EQ(screen.stateRedraws, redraws + 1);
+    db.exec("DELETE FROM keno_bDrawParam2");
+    EXPECT_EQ(access.currentGameNumber(), "");
 }
 
 TEST_F(BoardInterpreterTest, LastBallsShortOrWhileEditingStopBeforeResults)

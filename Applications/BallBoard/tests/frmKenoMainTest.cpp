@@ -346,6 +346,31 @@ TEST_F(frmKenoMainTest, ThePostGameScreenTakesTheThemeAndTypesItsLocationsLines)
     EXPECT_TRUE(script.texts().empty());
 }
 
+// A board started while game 8 sells shows game 8 before any text comes; its post-game screen
+// holds the last game's balls and names that game, whatever the main window shows.
+TEST_F(frmKenoMainTest, ABoardStartsOnItsLocationsGameAndThePostGameScreenNamesItsBallsGame)
+{
+    db.exec("INSERT INTO keno_bDrawParam2 (gamelocation, intGameNumber) VALUES ('MAIN', 8)");
+    std::string draw;
+    for (int ball = 1; ball <= 20; ++ball)
+        draw += (ball > 1 ? "," : "") + std::to_string(ball);
+    db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber) "
+            "VALUES (7, 'MAIN', ?, 7)",
+            {draw});
+    db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber) "
+            "VALUES (8, 'MAIN', '', 8)");
+    frmKenoMain form;
+    ASSERT_TRUE(form.Form_Load());
+    EXPECT_EQ(form.lblGame->text(), "Game 8");
+    EXPECT_EQ(vb::CStr(db.scalar("SELECT Data FROM KENO_SENT_DATA WHERE Action = 'STATE'")), "Game 8 Open");
+    form.LoadFinalBallPictures();
+    ballboard::frmFinalBalls &screen = *form.finalBalls;
+    EXPECT_EQ(screen.lblGame->text(), "Game 7");
+    screen.DoMessages();
+    EXPECT_EQ(screen.lblGame->text(), "Game 7");
+    EXPECT_TRUE(script.texts().empty()) << script.texts().front();
+}
+
 TEST_F(frmKenoMainTest, TheScreenMateIsStoppedByItsOwnIdOnly)
 {
     QTemporaryDir folder;

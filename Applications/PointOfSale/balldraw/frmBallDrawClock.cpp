@@ -325,6 +325,11 @@ void frmBallDraw::cmdClear_Click()
         setClockTimers(true);
 
         const platform::Recordset row = engine.GetParam(location());
+        // The last game's balls go with its number: the next game's number never stands over them.
+        lblBallCount->setText("0");
+        resetBallButtons();
+        for (QLabel *label : lblBall)
+            label->setText("0");
         lblGame->setText(QString::number(vb::CLng(row.field("intGameNumber")) % (vb::CInt(row.field("intGameRange")) + 1)));
         // Only a clock that ran out offers Close Game: a console just loaded also shows "00:00"
         // until its clock's first tick, and its first clear may come before that tick.
@@ -334,10 +339,6 @@ void frmBallDraw::cmdClear_Click()
         // Flags are stored -1 or 0: any value but 0 is an edit in progress.
         if (vb::CInt(row.field("fedit")) == 0)
             lblGameStatus->setText("Clearing Board");
-        lblBallCount->setText("0");
-        resetBallButtons();
-        for (QLabel *label : lblBall)
-            label->setText("0");
         core::g_fAuthorized = false;
         if (m_s.m_fClearByProgram)
             m_devices->SendOpenGameNumberToBoard();

@@ -3,6 +3,7 @@
 #include "NumberGrid.h"
 
 #include <QGridLayout>
+#include <QShowEvent>
 #include <QPushButton>
 
 namespace composition {
@@ -55,6 +56,20 @@ void frmQuickPick::cmdDone_Click()
     hide();
     m_ticket.multiQuickPick = false;
     m_ticket.quickPickGroups = 1;
+}
+
+void frmQuickPick::showForGroups(int groups)
+{
+    m_ticket.quickPickGroups = groups > 0 ? groups : 1;
+    show();
+    raise();
+}
+
+void frmQuickPick::showEvent(QShowEvent *event)
+{
+    if (const QWidget *writer = parentWidget() ? parentWidget()->window() : nullptr)
+        move(writer->geometry().center() - rect().center());
+    QDialog::showEvent(event);
 }
 
 void frmQuickPick::cmdMultiQuickPick_Click()

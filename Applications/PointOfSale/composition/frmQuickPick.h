@@ -24,6 +24,12 @@ public slots:
     void cmdQuckPick_Click(int index);
     void cmdDone_Click();
     void cmdMultiQuickPick_Click(); // the writer's Multi Quick Pick button opens it this way
+    // The Quik Pik Way: the keypad asked how many groups, each count picked makes that many.
+    void showForGroups(int groups);
+
+protected:
+    // Wherever it is opened from, it stands in the same place: centred over the writer's screen.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setCountsEnabled(bool enabled);

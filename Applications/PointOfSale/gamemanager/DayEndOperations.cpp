@@ -163,6 +163,39 @@ DayEndReports::Context DayEndOperations::context() const
     return {strInkrolling, strDateOfRecord, lngTransLogNum};
 }
 
+bool DayEndOperations::openGameAnswered()
+{
+    platform::Recordset open = core::Query().QryGenericSQL(
+        "SELECT absGameNumber, GameNumber FROM keno_ball_draw WHERE GameLocation = ? AND GameStatus = 'O'",
+        {core::g_strGameLocation});
+    if (open.eof())
+        return true;
+    const long game = vb::CLng(open.field(0));
+    const std::string shown = open.field(1).isNull() ? vb::CStr(game) : vb::CStr(vb::CLng(open.field(1)));
+    // Tickets sold for the open game and not settled: a ticket of several games plays it while it
+    // is one of them.
+    platform::Recordset live = core::Query().QryGenericSQL(
+        "SELECT TerminalNum, SeqNumber FROM keno_parent WHERE GameLocation = ? AND status IS NULL AND "
+        "absGameNumber <= ? AND absGameNumber + NumberOfGames > ? ORDER BY TerminalNum, SeqNumber",
+        {core::g_strGameLocation, static_cast<long long>(game), static_cast<long long>(game)});
+    if (live.eof())
+        return true;
+    constexpr int kNamed = 10;
+    std::string serials;
+    int count = 0;
+    for (; !live.eof(); live.MoveNext(), ++count)
+        if (count < kNamed)
+            serials += (serials.empty() ? "" : ", ") + vb::CStr(vb::CLng(live.field(0))) + " " +
+                       vb::CStr(vb::CLng(live.field(1)));
+    if (count > kNamed)
+        serials += " and " + std::to_string(count - kNamed) + " more";
+    return m_dialogs.askYesNo("Game " + shown + " is open with " + std::to_string(count) + " live ticket" +
+                                  (count == 1 ? "" : "s") + " on it: " + serials + ".  To settle them today, " +
+                                  "answer No, let the game close and be drawn and verified on the ball-draw " +
+                                  "console, then run the End of Day again.  End the day with the game open?",
+                              "Open Game", true);
+}
+
 void DayEndOperations::askLogPrinting()
 {
     const bool yes = m_dialogs.askYesNo("Do you need the reports sent to the Log Printer?  If this is "
@@ -205,6 +238,10 @@ bool DayEndOperations::EndOfDay()
             m_dialogs.show("End of Day reports can only be run from a master station.");
             return false;
         }
+        busy.off();
+        if (!openGameAnswered())
+            return false;
+        busy.on();
         const std::string manager = core::actingManagerId();
         try {
             last = purgewell->call("EndOfDay", {core::g_strTerminalNum, manager, reportServer(), strInkrolling,
@@ -251,9 +288,14 @@ bool DayEndOperations::EndOfDay()
             return false;
         }
         core::g_dtOldestCloseDate = todayIso();
-        m_dialogs.show("Transaction Log Successfully Cleaned.  "
-                       "The archiving processes are now running in the background.  "
-                       "Please do not answer this prompt for at least 15 minutes.");
+        // The close-out starts the site's archive script only for a location that archives off
+        // site: without it nothing runs in the background to wait for.
+        if (core::g_strOffSiteArchive == "Y")
+            m_dialogs.show("Transaction Log Successfully Cleaned.  "
+                           "The archiving processes are now running in the background.  "
+                           "Please do not answer this prompt for at least 15 minutes.");
+        else
+            m_dialogs.show("Transaction Log Successfully Cleaned.  ");
         m_reports.PrintMonthlySummary(context());
         m_reports.PrintUnclaimedWins(context());
         return true;

@@ -66,6 +66,9 @@ public:
 private:
     std::shared_ptr<platform::ComObject> server() const;
     void askLogPrinting();
+    // With a game open that holds live tickets, asks whether to end the day all the same, naming the
+    // game and its tickets; true when there is none or the manager answers Yes.
+    bool openGameAnswered();
     std::string reportServer() const;
     DayEndReports::Context context() const;
     // A raised error: its number and description shown; the operation ends there.

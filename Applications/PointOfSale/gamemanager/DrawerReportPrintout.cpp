@@ -6,9 +6,15 @@ namespace gamemanager {
 
 namespace {
 
+// The name, four tabs and the amount, as the printer shows them: its fonts have no tab, so each
+// tab is the blanks to the next stop of eight columns.
 std::string rowText(const DrawerReportRow &row)
 {
-    return row.name + "\t\t\t\t" + row.amount;
+    constexpr std::size_t kTabStop = 8;
+    std::string text = row.name;
+    for (int tab = 0; tab < 4; ++tab)
+        text.append(kTabStop - text.size() % kTabStop, ' ');
+    return text + row.amount;
 }
 
 } // namespace

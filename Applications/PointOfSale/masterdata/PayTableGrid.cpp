@@ -120,15 +120,26 @@ PayTableGrid::Step PayTableGrid::walkRow(int row, const std::string &spotCount, 
     return RowValues{texts[0], texts[1], texts[2], texts[3], texts[4], progressive && topRow ? "100" : "0"};
 }
 
+std::vector<int> PayTableGrid::filledRows(const std::string &spotCount) const
+{
+    std::vector<int> rows;
+    const int last = std::min(spotCountOf(spotCount), kShownRows - 1);
+    for (int row = 0; row <= last; ++row)
+        if (!isEmpty(cell(row, 0)))
+            rows.push_back(row);
+    return rows;
+}
+
 std::vector<int> PayTableGrid::missingCatches(const std::string &spotCount, int ballsDrawn) const
 {
     const int mostCaught = std::min(spotCountOf(spotCount), ballsDrawn);
     std::vector<bool> named(std::size_t(std::max(mostCaught, -1) + 1), false);
-    for (int row = 0;; ++row) {
+    // A catch typed below an emptied row is there: only the empty row's own catch is missing.
+    for (const int row : filledRows(spotCount)) {
         const auto step = walkRow(row, spotCount, false);
         const auto *values = std::get_if<RowValues>(&step);
         if (!values)
-            break;
+            continue;
         const double caught = vb::CDbl(platform::Variant(values->spotsSelected));
         if (caught >= 0 && caught <= mostCaught && std::floor(caught) == caught)
             named[std::size_t(caught)] = true;

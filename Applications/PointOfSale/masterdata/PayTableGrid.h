@@ -54,6 +54,9 @@ public:
     // Row r of the walk for the spot count (its text): every cell must read as a number; the
     // progressive share goes to the row whose catch equals the spot count as a number.
     Step walkRow(int row, const std::string &spotCount, bool progressive) const;
+    // The rows of the table for this spot count, 0 to the spot count, that have their catch typed:
+    // a row emptied between two others is left out, and the rows below it are kept.
+    std::vector<int> filledRows(const std::string &spotCount) const;
     // The catches from none to the spot count (to the balls a game draws, when fewer: a region's 32
     // or 40 spots catch at most 20) that no row of the walk names. The pay calculation needs the
     // row of every catch a way can make, the ones that pay nothing included.

@@ -178,6 +178,10 @@ frmPayTableGrid::frmPayTableGrid(QWidget *parent)
     cmdModify = addButton(commands, "cmdModify", "Modify");
 
     connect(cboNumOfSpots, qOverload<int>(&QComboBox::activated), this, &frmPayTableGrid::cboNumOfSpots_Click);
+    connect(optNew, &QRadioButton::toggled, this, [this](bool chosen) {
+        if (chosen)
+            optNew_Click();
+    });
     connect(cmdCreate, &QPushButton::clicked, this, &frmPayTableGrid::cmdCreate_Click);
     connect(cmdFind, &QPushButton::clicked, this, &frmPayTableGrid::cmdFind_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmPayTableGrid::cmdDelete_Click);
@@ -278,6 +282,16 @@ void frmPayTableGrid::ClearGrid()
     refreshGrid(spotCountOf(spotCountText()));
 }
 
+void frmPayTableGrid::optNew_Click()
+{
+    // A new table starts from the blank rows of its spot count, not from a table found before.
+    chkProgressive->setChecked(false);
+    if (spotCountText().empty())
+        ClearGrid();
+    else
+        cboNumOfSpots_Click();
+}
+
 void frmPayTableGrid::cboNumOfSpots_Click()
 {
     const int spots = spotCountOf(spotCountText());
@@ -289,7 +303,7 @@ void frmPayTableGrid::cboNumOfSpots_Click()
 bool frmPayTableGrid::inOrderPayoutGiven(const platform::Variant &specialType, const std::string &spots) const
 {
     const std::int16_t spotCount = static_cast<std::int16_t>(spotCountOf(spots));
-    for (int row = 0;; ++row) {
+    for (const int row : m_cells.filledRows(spots)) {
         const auto step = m_cells.walkRow(row, spots, false);
         const auto *values = std::get_if<PayTableGrid::RowValues>(&step);
         if (!values)
@@ -317,6 +331,16 @@ void frmPayTableGrid::saveRows(bool create)
         editor->clearFocus();
     TDBGrid1->setCurrentIndex({});
     try {
+        // A table that is there already is changed with Modify: each row of a second one would be
+        // refused as the first row is.
+        if (create && clsPayTableModifications()
+                              .find_PayTable(code, spots, vb::Trim(core::g_strGameLocation))
+                              .RecordCount() > 0) {
+            platform::MsgBox(messages.refused + std::string("  The pay table for Wager Type ") + code +
+                             " and " + spots + " spots exists already: choose \"Change Existing Pay Table\", " +
+                             "Find it and Modify it.");
+            return;
+        }
         // A share asked of a type without the progressive would be refused only at the top row, with
         // the rows below it already saved: refused before the first row instead.
         if (chkProgressive->isChecked()) {
@@ -341,15 +365,13 @@ void frmPayTableGrid::saveRows(bool create)
         }
         // The rows are saved one by one: every check of the table runs before the first, so a
         // refused table leaves nothing of itself behind for the sale to meet half made.
-        for (int row = 0;; ++row) {
+        for (const int row : m_cells.filledRows(spots)) {
             const auto step = m_cells.walkRow(row, spots, false);
             if (const auto *refusal = std::get_if<PayTableGrid::Refusal>(&step)) {
                 platform::MsgBox(refusal->message);
                 TDBGrid1->setFocus();
                 return;
             }
-            if (!std::holds_alternative<PayTableGrid::RowValues>(step))
-                break;
         }
         const int ballsDrawn = core::g_intBallsDrawnPerGame > 0 ? core::g_intBallsDrawnPerGame : 20;
         if (const std::vector<int> missing = m_cells.missingCatches(spots, ballsDrawn); !missing.empty()) {
@@ -357,10 +379,8 @@ void frmPayTableGrid::saveRows(bool create)
             TDBGrid1->setFocus();
             return;
         }
-        for (int row = 0;; ++row) {
+        for (const int row : m_cells.filledRows(spots)) {
             const auto step = m_cells.walkRow(row, spots, chkProgressive->isChecked());
-            if (std::holds_alternative<PayTableGrid::End>(step))
-                break;
             if (const auto *refusal = std::get_if<PayTableGrid::Refusal>(&step)) {
                 platform::MsgBox(refusal->message);
                 TDBGrid1->setFocus();

@@ -39,6 +39,7 @@ public:
 public slots:
     void Form_Load();
     void cboNumOfSpots_Click();
+    void optNew_Click();
     void cmdCreate_Click();
     void cmdModify_Click();
     void cmdDelete_Click();

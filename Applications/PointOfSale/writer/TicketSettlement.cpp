@@ -202,6 +202,8 @@ void TicketSettlement::GMAuthorizeTicket(const std::string &pstrTicketInfo)
 void TicketSettlement::VoidTicket(const std::string &pstrTicketInfo)
 {
     m_screen.DisableAll();
+    // The message line speaks of the ticket in hand: the last one's outcome goes with it.
+    m_screen.setPaidMessage({});
     try {
         core::CryptAll crypt;
         const std::string &location = core::g_strGameLocation;
@@ -368,6 +370,7 @@ void TicketSettlement::RecallOfPreProgrammedTicket(const std::string &pstrTicket
 void TicketSettlement::ReplayOfTicket(const std::string &pstrTicketInfo)
 {
     core::g_strWinnerFlag.clear();
+    m_screen.setPaidMessage({});
     const bool enableScreen = core::g_fEnableScreen;
     if (enableScreen)
         m_screen.DisableAll();

@@ -157,10 +157,8 @@ void WriterKeypadActions::frmGCA_setPriceCaption(int index, const std::string &c
 
 void WriterKeypadActions::frmQuickPick_Show()
 {
-    if (auto *dialog = m_writer.quickPickDialog()) {
-        dialog->show();
-        dialog->raise();
-    }
+    if (auto *dialog = m_writer.quickPickDialog())
+        dialog->showForGroups(core::g_intQuickPickGroups);
 }
 
 void WriterKeypadActions::frmCoupon_WriteAdjustment(double, const platform::Variant &)

@@ -117,6 +117,31 @@ TEST_F(RandomStation, AFailedDrawEndsTheProgram)
     EXPECT_EQ(m_ended, 1);
 }
 
+// The board clear for the next game: the console never shows the next game's number over the last
+// game's balls, whichever of its waits it stands in.
+TEST_F(RandomStation, TheNextGamesNumberNeverStandsOverTheLastGamesBalls)
+{
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    console.cmdCloseGame_Click();
+    ASSERT_EQ(rows("VG", 1002), 1);
+    ASSERT_NE(labels(console)[0], "0");
+    const std::string lastGame = console.lblGame->text().toStdString();
+    std::vector<std::string> seen;
+    platform::setSleeperForTests([&](std::int64_t ms) {
+        m_tick += std::max<std::int64_t>(ms, 1);
+        seen.push_back(console.lblGame->text().toStdString() + " " + labels(console)[0]);
+    });
+    auto &state = balldraw::consoleState();
+    state.m_fClearByProgram = true;
+    console.cmdClear_Click();
+    state.m_fClearByProgram = false;
+    seen.push_back(console.lblGame->text().toStdString() + " " + labels(console)[0]);
+    EXPECT_EQ(seen.back(), "3 0");
+    for (const std::string &shown : seen)
+        EXPECT_TRUE(shown.rfind(lastGame + " ", 0) == 0 || shown == "3 0") << shown;
+}
+
 // An unattended station plays 200 games in a range of 99: each closed, drawn, verified and
 // announced once, no ball lost or doubled, and the sequence runs on past 32,767.
 TEST_F(RandomStation, TwoHundredUnattendedGames)

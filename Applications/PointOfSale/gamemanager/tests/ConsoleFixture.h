@@ -241,6 +241,8 @@ private:
     std::string logOnId, logOnPassword;
 };
 
-// What the console says once the day's transaction log is emptied.
+// What the console says once the day's transaction log is emptied, at a location that archives off
+// site (the close-out started its archive script) and at one that does not.
 inline const std::string kCleaned = "Transaction Log Successfully Cleaned.  The archiving processes are now running in "
                                     "the background.  Please do not answer this prompt for at least 15 minutes.";
+inline const std::string kCleanedAlone = "Transaction Log Successfully Cleaned.  ";

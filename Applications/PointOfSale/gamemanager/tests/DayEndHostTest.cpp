@@ -194,7 +194,7 @@ TEST_F(DayEndHost, TheHostKilledWhileTheLogIsCleanedLeavesTheConsoleReadyToRunAg
     script.answer(platform::vbNo);
     script.answer(platform::vbYes);
     form.mnuReportsEndOfDay->trigger();
-    EXPECT_EQ(messages(), Lines{kCleaned});
+    EXPECT_EQ(messages(), Lines{kCleanedAlone});
     EXPECT_EQ(reports.steps, (Lines{"end of day", "monthly", "unclaimed"}));
     EXPECT_EQ(ends, 1);
     // Nothing of the killed run was archived twice.

@@ -115,7 +115,7 @@ const std::string kPrinted = "end of day Y 20260312 4";
 INSTANTIATE_TEST_SUITE_P(
     Answers, EndOfDayRun,
     ::testing::Values(
-        EndOfDayCase{"CleanedInProduction", "P", "N", {}, {Yes, Yes}, {"EndOfDay", "CleanTrans"}, {kCleaned},
+        EndOfDayCase{"CleanedInProduction", "P", "N", {}, {Yes, Yes}, {"EndOfDay", "CleanTrans"}, {kCleanedAlone},
                      {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, true, true},
         EndOfDayCase{"CleanedWithTheTicketArchive", "P", "Y", {}, {No, Yes}, {"EndOfDay", "V2_CleanTickets", "CleanTrans"},
                      {kCleaned}, {"end of day N 20260312 4", "monthly N 20260312 4", "unclaimed N 20260312 4"}, true, true},
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The day ended but its PDF was not made: the manager is told which, and the day end goes on.
         EndOfDayCase{"DaysPdfNotMade", "P", "N", {{"EndOfDay", "no report"}}, {Yes, platform::vbOK, Yes},
                      {"EndOfDay", "CleanTrans"},
-                     {kReportNotMade, kCleaned}, {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, true,
+                     {kReportNotMade, kCleanedAlone}, {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, true,
                      true},
         EndOfDayCase{"RollUpFailed", "P", "N", {{"EndOfDay", "-1"}}, {Yes}, {"EndOfDay"},
                      {"BuildKeno_RolledUp_dailywagers failed."}, {}, false, false},
@@ -170,6 +170,47 @@ TEST_F(DayEnd, EndOfDayPassesTheActingManagerAndTheReportServers)
     console().mnuReportsEndOfDay->trigger();
     EXPECT_EQ(FakePurgewell::calls(),
               (Lines{"EndOfDay 3|" + boss() + "|devrep|N|MAIN", "CleanTrans 3|" + boss() + "|devrep|MAIN"}));
+}
+
+// A game open with live tickets on it: the manager is asked first, with the game and its tickets
+// named, and No ends nothing. Tickets settled, of another location or of other games are not its.
+TEST_F(DayEnd, EndOfDayWithAnOpenGameHoldingLiveTicketsAsksFirst)
+{
+    db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameNumber, GameLocation, GameStatus) VALUES (1004, 4, "
+            "'MAIN', 'O')");
+    const struct {
+        long terminal, sequence, first, games;
+        const char *status, *location;
+    } tickets[] = {{1001, 12, 1004, 1, nullptr, "MAIN"}, {1001, 13, 1002, 5, nullptr, "MAIN"},
+                   {1002, 4, 1004, 1, nullptr, "MAIN"},  {1002, 5, 1004, 1, "V", "MAIN"},
+                   {1002, 6, 1003, 1, nullptr, "MAIN"},  {1003, 7, 1004, 1, nullptr, "EAST"}};
+    for (const auto &t : tickets)
+        db.exec("INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, absGameNumber, NumberOfGames, "
+                "status) VALUES (?, ?, ?, ?, ?, ?)",
+                {t.terminal, t.sequence, std::string(t.location), t.first, t.games,
+                 t.status ? platform::Variant(std::string(t.status)) : platform::Variant()});
+    const std::string question = "Game 4 is open with 3 live tickets on it: 1001 12, 1001 13, 1002 4.  To settle "
+                                 "them today, answer No, let the game close and be drawn and verified on the "
+                                 "ball-draw console, then run the End of Day again.  End the day with the game open?";
+    script.answer(Yes);
+    script.answer(No);
+    console().mnuReportsEndOfDay->trigger();
+    EXPECT_EQ(script.texts(), (Lines{kLogPrinting, question}));
+    EXPECT_TRUE(FakePurgewell::calls().empty());
+    EXPECT_EQ(ends, 0);
+
+    // Enter answers No; Yes goes on with the day end.
+    script.clear();
+    script.answer(Yes);
+    console().mnuReportsEndOfDay->trigger();
+    EXPECT_TRUE(FakePurgewell::calls().empty());
+    script.clear();
+    for (const auto reply : {Yes, Yes, No})
+        script.answer(reply);
+    console().mnuReportsEndOfDay->trigger();
+    EXPECT_EQ(script.texts(), (Lines{kLogPrinting, question, kClean}));
+    ASSERT_EQ(FakePurgewell::calls().size(), 1u);
+    EXPECT_EQ(FakePurgewell::calls()[0].rfind("EndOfDay ", 0), 0u);
 }
 
 TEST_F(DayEnd, EndOfDayRefusesWithoutAClosedGameAndOffTheMasterStation)

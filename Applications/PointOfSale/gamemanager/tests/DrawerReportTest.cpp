@@ -115,7 +115,10 @@ TEST_F(DrawerReport, OneWritersReportNamesTheLogIdAndEveryLineFindsAPair)
     EXPECT_EQ(shownAndPrinted().size(), 26u);
     ASSERT_EQ(printed().size(), 1u);
     EXPECT_NE(printed()[0].find("\"Log Id = 7\""), std::string::npos);
-    EXPECT_NE(printed()[0].find("A10,1600,0,4,1,1,N,\"Net Handle\t\t\t\t$102.00\""), std::string::npos);
+    // The four tabs of a row as the printer shows them: blanks to the stops of eight columns.
+    EXPECT_NE(printed()[0].find("A10,1600,0,4,1,1,N,\"Net Handle                              $102.00\""),
+              std::string::npos);
+    EXPECT_EQ(printed()[0].find('\t'), std::string::npos);
 }
 
 TEST_F(DrawerReport, AMissingPrinterIsReportedInBothLanguagesAndTheDialogStays)

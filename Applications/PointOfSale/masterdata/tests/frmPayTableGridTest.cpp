@@ -82,11 +82,14 @@ TEST_F(PayTableEditor, ATableIsSavedOnlyWithARowForEveryCatch)
     const std::string refused = "Pay Table Creation Failed!!  A pay table needs a row for every number of Spots "
                                 "Selected from 0 to ";
     auto &screen = editor("ST", 4);
-    type(screen, 2, 0, ""); // an emptied catch ends the walk there
+    type(screen, 2, 0, ""); // an emptied catch: the rows below it are still there
     screen.cmdCreate->click();
-    EXPECT_EQ(texts(), std::vector<std::string>{refused + "4, also where it pays nothing.  Missing: 2, 3, 4."});
+    EXPECT_EQ(texts(), std::vector<std::string>{refused + "4, also where it pays nothing.  Missing: 2."});
     EXPECT_EQ(screen.focusWidget(), screen.TDBGrid1);
     EXPECT_EQ(payouts("ST", 4), "");
+    type(screen, 3, 0, "");
+    screen.cmdCreate->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{refused + "4, also where it pays nothing.  Missing: 2, 3."});
 
     // Only the paying catch typed, the others renumbered.
     type(screen, 2, 0, "3");
@@ -103,12 +106,42 @@ TEST_F(PayTableEditor, ATableIsSavedOnlyWithARowForEveryCatch)
     screen.cmdCreate->click();
     EXPECT_EQ(texts(), std::vector<std::string>{refused + "20, also where it pays nothing.  Missing: 20."});
     EXPECT_EQ(payouts("ST", 40), "");
-    type(screen, 20, 0, "20");
+    // The catch of 20 typed below an empty row is saved with the others.
+    type(screen, 22, 0, "20");
     screen.cmdCreate->click();
     EXPECT_TRUE(texts().empty());
     EXPECT_EQ(db.scalar("SELECT count(*) FROM keno_pay_table WHERE WagerType = 'ST' AND NumofSpotsPlayed = 40")
                   .integer(),
               21);
+}
+
+// A second table for a spot count that has one is refused with its reason, before any row; a new
+// table starts from blank rows, whatever a Find loaded before.
+TEST_F(PayTableEditor, ANewTableIsRefusedWhereOneExistsAndStartsBlank)
+{
+    auto &screen = editor("ST", 2);
+    type(screen, 2, 1, "12");
+    screen.cmdCreate->click();
+    ASSERT_TRUE(texts().empty());
+    choose(screen, "ST", 2);
+    type(screen, 2, 1, "30");
+    screen.cmdCreate->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"Pay Table Creation Failed!!  The pay table for Wager Type ST and 2 "
+                                                "spots exists already: choose \"Change Existing Pay Table\", Find "
+                                                "it and Modify it."});
+    EXPECT_EQ(payouts("ST", 2), "0:0:0 1:0:0 2:12:0");
+
+    screen.optChange->setChecked(true);
+    pick(screen.cboWagerType, "ST ");
+    screen.cboNumOfSpots->setEditText("2");
+    screen.cmdFind->click();
+    ASSERT_EQ(shown(screen, 2, 1), "12");
+    screen.cboNumOfSpots->setCurrentIndex(2);
+    screen.optNew->setChecked(true);
+    EXPECT_EQ(shown(screen, 2, 1), "0");
+    EXPECT_EQ(shown(screen, 3, 0), "3");
+    EXPECT_EQ(shown(screen, 4, 0), "");
+    EXPECT_TRUE(texts().empty());
 }
 
 TEST_F(PayTableEditor, RefusalsStopTheWalkWithTheirMessages)

@@ -234,6 +234,28 @@ TEST_F(TicketSettlementTest, AVoidWhosePrinterIsGoneStandsWithItsWinningsQueued)
     EXPECT_EQ(screen.enabled, 1);
 }
 
+// The message line tells of the ticket last handled: a void or a replay after a pay does not leave
+// the pay's outcome standing under it.
+TEST_F(TicketSettlementTest, AVoidOrAReplayClearsTheLastTicketsMessage)
+{
+    const std::string lost = soldTicket(1);
+    const std::string replayed = soldTicket(1);
+    settle(lost, 0);
+    settle(replayed, 0);
+    openGame(11);
+    settlement.PaidTicket(lost, false);
+    ASSERT_EQ(screen.paidMessage, "Ticket not a winner.");
+    const std::string voided = soldTicket(1, 11);
+    settlement.VoidTicket(voided);
+    EXPECT_EQ(screen.voidCount, 1);
+    EXPECT_EQ(screen.paidMessage, "");
+
+    screen.paidMessage = "Ticket not a winner.";
+    settlement.ReplayOfTicket(replayed);
+    EXPECT_EQ(screen.vendCount, 1);
+    EXPECT_EQ(screen.paidMessage, "");
+}
+
 TEST_F(TicketSettlementTest, RecallPutsTheTicketBackAndACopyPrints)
 {
     const std::string serial = soldTicket(3);

@@ -4,6 +4,8 @@
 
 #include <writer/WriterKeypadActions.h>
 
+#include <composition/frmQuickPick.h>
+
 #include <core/frmCalculator.h>
 #include <testsupport/Kenohost.h>
 
@@ -176,6 +178,38 @@ TEST_F(WriterSaleTest, TheGamesButtonSellsATicketForTheGamesTyped)
     ASSERT_EQ(ScriptedTicketServer::calls.size(), 1u);
     EXPECT_EQ(ScriptedTicketServer::calls[0].games, 3);
     EXPECT_EQ(writer.cmdGames->text(), "  Games   1"); // the next ticket starts at one game again
+}
+
+// Quik Pik Way: the keypad asks for the number of groups, and the count picked next fills that many
+// groups; the count dialog stands where the plain Quik Pik's stands.
+TEST_F(WriterSaleTest, TheQuikPikWayMakesTheGroupsTheKeypadWasGiven)
+{
+    writer::frmWriter writer;
+    writer::WriterKeypadActions actions{writer};
+    core::frmCalculator keypad{actions};
+    core::frmCalculator::setDefaultInstance(&keypad);
+    load(writer);
+    writer.show();
+    ui.onModal([&](QDialog &) {
+        keypad.cmdNumPad[3]->click();
+        keypad.cmdEnter->click();
+        return 0;
+    });
+    writer.cmdQuickPickWay->click();
+    composition::frmQuickPick *picker = writer.quickPickDialog();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isVisible());
+    const QPoint wayPlace = picker->pos();
+    picker->cmdQuckPick[1]->click();
+    core::frmCalculator::setDefaultInstance(nullptr);
+    EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+    ASSERT_EQ(writer.ticket()->groups().size(), 3u);
+    for (const auto &group : writer.ticket()->groups())
+        EXPECT_EQ(group.size(), 2u);
+
+    picker->show();
+    EXPECT_EQ(picker->pos(), wayPlace);
+    picker->hide();
 }
 
 // The whole road: the ticket server in kenohost writes the ticket, the station counts it, prints it
