@@ -113,7 +113,8 @@ struct Day {
     std::vector<std::string> sold;
     std::set<std::string> soldSequences;
     std::vector<std::string> soldTwice;
-    // As the last verification left them: the finished tickets that won, and all finished ones.
+    // As the last verification left them: the finished tickets that won and are not paid yet, and
+    // all finished ones.
     std::vector<std::string> winners;
     std::vector<std::string> finished;
     // Tickets of several games with games still to play after the last verification.
@@ -417,7 +418,7 @@ protected:
         options.siteKey = "concurrent-money-key";
         testsupport::useSiteTls(options);
         m_host = std::make_unique<platform::ComponentHost>(options);
-        m_server = "127.0.0.1:" + std::to_string(m_host->start());
+        m_hostAddress = "127.0.0.1:" + std::to_string(m_host->start());
         platform::ComponentSettings settings;
         settings.siteKey = options.siteKey;
         testsupport::useSiteTls(settings);
@@ -436,7 +437,7 @@ protected:
 
     std::shared_ptr<platform::ComObject> drumlink() const
     {
-        return platform::CreateObject("prjDrumlink.clsDrumlink", m_server);
+        return platform::CreateObject("prjDrumlink.clsDrumlink", m_hostAddress);
     }
 
     // The rows a query answers, each as its fields joined by blanks, for the messages.
@@ -678,7 +679,7 @@ protected:
     std::uint64_t m_seed = 0;
     std::map<std::string, std::set<std::string>> m_reported; // by fault, the tickets reported
     std::unique_ptr<platform::ComponentHost> m_host;
-    std::string m_server;
+    std::string m_hostAddress; // the host the stations and the master reach
     Day m_day;
 };
 
@@ -698,7 +699,7 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
         }
     } stationsStop{m_day, threads};
     for (int s = 0; s < kStations; ++s)
-        threads.emplace_back([this, s] { Station(m_day, s, m_server, m_seed).run(); });
+        threads.emplace_back([this, s] { Station(m_day, s, m_hostAddress, m_seed).run(); });
 
     long long game = kFirstGame;
     for (; game < kFirstGame + kGames; ++game) {
@@ -738,7 +739,7 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
     const auto rows = m_db.query("select Trans_Type, SeqNumber, amount from keno_trans_log where GameLocation = 'A1' "
                                  "and Trans_Type in ('CT', 'RT', 'PT', 'VT', 'QR')")
                           .rows();
-    EXPECT_EQ(platform::CreateObject("Purgewell.clsPurgewell", m_server)
+    EXPECT_EQ(platform::CreateObject("Purgewell.clsPurgewell", m_hostAddress)
                   ->call("EndOfDay", {kMaster, kMasterLogId, "", "N", kLocation})
                   .text(),
               "0");
