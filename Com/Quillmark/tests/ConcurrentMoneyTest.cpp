@@ -625,22 +625,46 @@ protected:
             << "tickets in the database against tickets told";
     }
 
-    // Every ticket line of the day's file (sales, replays, payments, voids, part-way refunds) has
-    // its row, with the amount it printed, or the end of day names it; and every row has its line.
-    void checkDayFile(const std::vector<std::vector<platform::Variant>> &rows)
+    // Every transaction line of the day's file has its row (a ticket's line the row of its code,
+    // ticket and amount; a game's line a row of its code), or the end of day names it; and every
+    // ticket's row has its line. The end of day's own notes (ED) stand for no row.
+    void checkDayFile()
     {
-        std::map<std::pair<std::string, std::string>, std::vector<long long>> unmatched; // by code and ticket
-        for (const auto &row : rows)
-            unmatched[{vb::Trim(vb::CStr(row[0])), std::to_string(vb::CLng(row[1]))}].push_back(
-                std::llround(vb::CDbl(row[2]) * 100));
+        std::map<std::pair<std::string, std::string>, std::vector<long long>> ticketRows; // by code and ticket
+        std::map<std::string, int> otherRows;                                              // by code
+        const platform::Recordset logged = m_db.query(
+            "select Trans_Type, SeqNumber, amount from keno_trans_log where GameLocation = 'A1'");
+        for (const auto &row : logged.rows()) {
+            const std::string code = vb::Trim(vb::CStr(row[0]));
+            if (isTicketCode(code))
+                ticketRows[{code, std::to_string(vb::CLng(row[1]))}].push_back(std::llround(vb::CDbl(row[2]) * 100));
+            else
+                ++otherRows[code];
+        }
         const std::string file = dayFile();
         std::vector<std::string> unnamed;
-        int lines = 0;
-        for (const char *code : {"CT", "RT", "PT", "VT", "QR"})
-            for (const PrintedLine &line : printedLines(code)) {
-                ++lines;
-                auto &amounts = unmatched[{code, line.number}];
-                const std::string beforeNumber = vb::Trim(line.text.substr(0, line.text.rfind(' ')));
+        std::map<std::string, int> printed;
+        std::istringstream lines(file);
+        bool underHeading = false;
+        for (std::string line; std::getline(lines, line);) {
+            line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+            std::istringstream words(line);
+            std::vector<std::string> fields;
+            for (std::string word; words >> word;)
+                fields.push_back(word);
+            if (fields.empty())
+                continue; // a line ends in LF CR, the file adds CR LF
+            const bool heading = fields.size() > 1 && fields[0] == "Term" && fields[1] == "TCode";
+            const bool transaction = underHeading && !heading && fields.size() > 2;
+            underHeading = heading;
+            if (!transaction || fields[1] == "ED")
+                continue;
+            const std::string &code = fields[1];
+            const std::string &time = fields[2];
+            ++printed[code];
+            if (isTicketCode(code)) {
+                auto &amounts = ticketRows[{code, fields.back()}];
+                const std::string beforeNumber = vb::Trim(line.substr(0, line.rfind(' ')));
                 const auto found = std::find_if(amounts.begin(), amounts.end(), [&](long long cents) {
                     const std::string amount = vb::FormatCurrency(static_cast<double>(cents) / 100);
                     return beforeNumber.size() >= amount.size() &&
@@ -650,21 +674,35 @@ protected:
                     amounts.erase(found);
                     continue;
                 }
-                std::istringstream words(line.text);
-                std::string terminal, printedCode, time;
-                words >> terminal >> printedCode >> time;
-                if (file.find("Ticket " + line.number + " printed at " + time + " (" + code + ")") == std::string::npos)
-                    unnamed.push_back(line.text);
+                // "Ticket 17 printed at ...", "Void of ticket 17 printed at ..."
+                if (file.find("icket " + fields.back() + " printed at " + time + " (" + code + ")") == std::string::npos)
+                    unnamed.push_back(line);
+                continue;
             }
-        EXPECT_GT(lines, 0);
-        EXPECT_TRUE(unnamed.empty()) << "lines of the day's file without their row, not named by the end of day:"
-                                     << listed(unnamed);
+            if (otherRows[code] > 0) {
+                --otherRows[code];
+                continue;
+            }
+            if (file.find(" printed at " + time + " (" + code + ")") == std::string::npos)
+                unnamed.push_back(line);
+        }
+        std::string counts;
+        for (const auto &[code, n] : printed)
+            counts += " " + code + " " + std::to_string(n) + ";";
+        std::cout << "lines of the day's file:" << counts << std::endl;
+        EXPECT_GT(printed["CT"], 0);
+        EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " lines of the day's file without their row, not named by "
+                                     << "the end of day:" << listed(unnamed);
         std::vector<std::string> unprinted;
-        for (const auto &[key, amounts] : unmatched)
+        for (const auto &[key, amounts] : ticketRows)
             for (const long long cents : amounts)
                 unprinted.push_back(key.first + " " + key.second + " " + std::to_string(cents));
-        EXPECT_TRUE(unprinted.empty()) << "rows (code, ticket, cents) without their line in the day's file:"
-                                       << listed(unprinted);
+        EXPECT_TRUE(unprinted.empty()) << unprinted.size() << " rows (code, ticket, cents) without their line in the "
+                                       << "day's file:" << listed(unprinted);
+    }
+    static bool isTicketCode(const std::string &code)
+    {
+        return code == "CT" || code == "RT" || code == "PT" || code == "VT" || code == "QR";
     }
 
     void report()
@@ -736,14 +774,11 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
                   std::vector<std::string>{"0"})
             << "no " << code << " row in the whole day";
 
-    const auto rows = m_db.query("select Trans_Type, SeqNumber, amount from keno_trans_log where GameLocation = 'A1' "
-                                 "and Trans_Type in ('CT', 'RT', 'PT', 'VT', 'QR')")
-                          .rows();
     EXPECT_EQ(platform::CreateObject("Purgewell.clsPurgewell", m_hostAddress)
                   ->call("EndOfDay", {kMaster, kMasterLogId, "", "N", kLocation})
                   .text(),
               "0");
-    checkDayFile(rows);
+    checkDayFile();
     if (HasFailure())
         std::cout << "to repeat the run's choices: KENO_CONCURRENT_MONEY_SEED=" << m_seed << std::endl;
 }
