@@ -57,6 +57,9 @@ constexpr long long kFirstGame = 10;
 // ThreadSanitizer is there for, and three games have them all.
 constexpr int kGames = testsupport::kTimeScale >= 10 ? 3 : 6;
 constexpr int kSalesPerGame = 12; // at least, before each close
+// How long each game stays open at least: the time the stations have to void part-way the
+// tickets still in play and to pay the last game's winners, before the next close holds them.
+constexpr auto kGameOpen = std::chrono::milliseconds(1000);
 constexpr int kPauseMs = 40;      // at most, between two calls of a station
 constexpr int kHotWinners = 4;    // rushed after each game
 constexpr const char *kMaster = "2";       // the master station
@@ -168,7 +171,7 @@ public:
             else if (choice < 60)
                 pay(pick(between(0, 3) > 0 ? Pool::Winners : Pool::Sold));
             else if (choice < 75)
-                voidTicket(pick(between(0, 1) == 0 ? Pool::Recent : Pool::InPlay));
+                voidTicket(pick(between(0, 2) == 0 ? Pool::Recent : Pool::InPlay));
             else if (choice < 82)
                 replay(pick(Pool::Finished));
             else if (choice < 92)
@@ -742,6 +745,7 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
     long long game = kFirstGame;
     for (; game < kFirstGame + kGames; ++game) {
         const int before = m_day.salesTold;
+        std::this_thread::sleep_for(kGameOpen);
         EXPECT_TRUE(testsupport::waitUntil([&] { return m_day.salesTold >= before + kSalesPerGame; },
                                            std::chrono::seconds(30)))
             << "the stations hardly sold in game " << game;
