@@ -3,8 +3,10 @@
 // component host on 127.0.0.1, which runs the pay calculation), against the two bare passes of
 // BarePass.h over the same rows from the same run, paying from the same table: the read pass and the
 // settling pass. Each figure reports the times and their ratios. A day of 20 such games, each
-// verified in turn, sets the last game's verification beside the first's. On SQLite, and on
-// PostgreSQL when KENO_TEST_DSN and KENO_TEST_PG_TEMPLATE name a server.
+// verified in turn, sets the last game's verification beside the first's. The verification at the
+// start and at the end of a long day (a day's transaction file of 100,000 and of 500,000 lines) sets
+// each beside the settling pass, and fails when the end's reads more of the file than the start's.
+// On SQLite, and on PostgreSQL when KENO_TEST_DSN and KENO_TEST_PG_TEMPLATE name a server.
 #include "BarePass.h"
 #include "PlayingSite.h"
 
@@ -20,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -187,6 +190,8 @@ public:
     ConsoleHost(const ConsoleHost &) = delete;
     ConsoleHost &operator=(const ConsoleHost &) = delete;
 
+    const std::string &server() const { return m_server; }
+
     // The console's verification of the closed game; "" when it answered 0, else what went wrong.
     std::string verify(double &seconds) const
     {
@@ -241,6 +246,27 @@ bool skipWithoutServer(benchmark::State &state, testsupport::Engine engine)
     return false;
 }
 
+// The read and the settling bare passes over a closed game of `tickets` open tickets; the settling
+// pass commits, as the calculation does, so it runs on a site of its own, built as the verified one
+// is. Answers the site to verify, its rows read once so both sides find them in the database's cache.
+std::unique_ptr<testsupport::TestDatabase> measuredBarePasses(testsupport::Engine engine, long tickets,
+                                                              barepass::Result &read, barepass::Result &settling)
+{
+    const std::string ways = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
+    const barepass::Counter counter = payCounter();
+    {
+        const auto bare = closedGameSite(engine, tickets);
+        barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle);
+        read = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Read);
+        checkpoint(*bare);
+        settling = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle, barepass::Ending::Commit);
+    }
+    auto db = closedGameSite(engine, tickets);
+    barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
+    checkpoint(*db);
+    return db;
+}
+
 // The verification of one game beside the two bare passes over its rows, from the same run: the
 // read pass and the settling pass (BarePass.h). The settling pass commits, as the calculation does,
 // so it runs on a site of its own, built as the verified one is; each site's rows are read once
@@ -256,21 +282,9 @@ void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
         state.PauseTiming();
         barepass::Result read;
         barepass::Result settling;
-        const std::string ways = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
-        const barepass::Counter counter = payCounter();
         std::unique_ptr<testsupport::TestDatabase> db;
         try {
-            {
-                const auto bare = closedGameSite(engine, tickets);
-                barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle);
-                read = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Read);
-                checkpoint(*bare);
-                settling = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle,
-                                         barepass::Ending::Commit);
-            }
-            db = closedGameSite(engine, tickets);
-            barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
-            checkpoint(*db);
+            db = measuredBarePasses(engine, tickets, read, settling);
         } catch (const std::exception &failure) {
             state.SkipWithError((std::string("a bare pass failed: ") + failure.what()).c_str());
             break;
@@ -292,6 +306,131 @@ void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
         state.counters["x_bare_settle"] = settling.seconds > 0 ? verification / settling.seconds : 0;
         state.counters["ways"] = static_cast<double>(read.ways);
         state.counters["winning_ways"] = static_cast<double>(read.wins);
+        db.reset();
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+// ---- The day's transaction file late in the day ---------------------------------------------------
+
+// The sale lines a game prints into the day's file before it is verified (each sale two: its
+// heading and its line); KENO_BENCH_GAME_LINES for a quick run.
+long gameLines()
+{
+    const char *text = std::getenv("KENO_BENCH_GAME_LINES");
+    const long lines = text ? std::atol(text) : 0;
+    return lines > 0 ? lines : 100000;
+}
+
+// Appends `lines` lines of sales to the day's file, as the log printer prints a sale.
+void printSales(const std::filesystem::path &file, long game, long lines)
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * 60);
+    for (long line = 0; line + 1 < lines; line += 2) {
+        char sale[160];
+        std::snprintf(sale, sizeof sale,
+                      "Term TCode Time       LogId  Game# NumOfGames   Amount Ticket Number\r\n"
+                      "  %2ld CT    10:%02ld:%02ld    %2ld %6ld      1        $1.00 %14ld\r\n",
+                      12 + line % 8, line / 120 % 60, line / 2 % 60, 21 + line % 8, game, 1000000 + line / 2);
+        text += sale;
+    }
+    std::ofstream(file, std::ios::app | std::ios::binary) << text;
+}
+
+// What this process has read from files and sockets so far, in bytes.
+double bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+// The bytes the verification read at the start of the day, by engine, for the end of the day's
+// figure to be set beside.
+std::map<testsupport::Engine, double> g_readAtTheStart;
+
+// The verification of a game at the start and at the end of a long day: the day's transaction file
+// holds `lines` lines when the game is verified, the last gameLines() of them the game's own sales,
+// printed since the calculation of the game before checked the file. The settling bare pass over the
+// same rows from the same run beside it; the bytes the process read during the verification, which
+// must not grow with the day's file.
+void BM_VerifyLateInTheDay(benchmark::State &state, testsupport::Engine engine)
+{
+    if (skipWithoutServer(state, engine))
+        return;
+    const long tickets = state.range(0);
+    const long lines = state.range(1);
+    const long ownLines = std::min(lines, gameLines());
+    kenohost::registerServers();
+    spokewire::registerSpokewire();
+    for (auto _ : state) {
+        state.PauseTiming();
+        barepass::Result read;
+        barepass::Result settling;
+        std::unique_ptr<testsupport::TestDatabase> db;
+        try {
+            db = measuredBarePasses(engine, tickets, read, settling);
+        } catch (const std::exception &failure) {
+            state.SkipWithError((std::string("a bare pass failed: ") + failure.what()).c_str());
+            break;
+        }
+        const std::filesystem::path dayFile = db->homeFolder() / "translog" / "A13.txt";
+        double verification = 0;
+        double bytesRead = 0;
+        std::string error;
+        {
+            const ConsoleHost host(*db);
+            // The day's games before this one, and the check of the file that the calculation of the
+            // last of them made; then this game's sales.
+            // That check is the first of the file in this process, as after a host's start: it reads
+            // the file whole.
+            printSales(dayFile, kVerifiedGame - 1, lines - ownLines);
+            const auto checkStart = Clock::now();
+            try {
+                platform::CreateObject("Winreckon.clsWinreckon", host.server())
+                    ->call("PrintMissingResults", {playingsite::kLocation, "N", ""});
+            } catch (const platform::ComError &failure) {
+                error = "the check of the day's file failed: " + failure.description();
+            }
+            state.counters["first_check_s"] = secondsSince(checkStart);
+            printSales(dayFile, kVerifiedGame, ownLines);
+            if (error.empty()) {
+                const double before = bytesReadSoFar();
+                state.ResumeTiming();
+                error = host.verify(verification);
+                state.PauseTiming();
+                bytesRead = bytesReadSoFar() - before;
+            }
+        }
+        if (error.empty())
+            error = checkSettled(*db, kVerifiedGame, tickets, read.wins);
+        const double fileBytes = static_cast<double>(std::filesystem::file_size(dayFile));
+        state.counters["verification_s"] = verification;
+        state.counters["bare_settle_s"] = settling.seconds;
+        state.counters["x_bare_settle"] = settling.seconds > 0 ? verification / settling.seconds : 0;
+        state.counters["day_file_MB"] = fileBytes / 1e6;
+        state.counters["read_MB"] = bytesRead / 1e6;
+        // The first size is the start of the day; a later one reads what the start read, give or
+        // take a small part of the lines the day has added since.
+        if (error.empty() && !g_readAtTheStart.count(engine)) {
+            g_readAtTheStart[engine] = bytesRead;
+        } else if (error.empty()) {
+            const double more = bytesRead - g_readAtTheStart[engine];
+            state.counters["read_more_MB"] = more / 1e6;
+            if (more > fileBytes / 10)
+                error = "the verification read " + std::to_string(static_cast<long long>(more)) +
+                        " bytes more late in the day than at its start, of a day's file of " +
+                        std::to_string(static_cast<long long>(fileBytes)) + ": it reads what the day printed";
+        }
         db.reset();
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
@@ -365,10 +504,12 @@ void BM_VerifyDay(benchmark::State &state, testsupport::Engine engine)
 } // namespace
 
 // `--tickets N` sets the tickets of the verified game (100,000; 300,000 is measured beside it when
-// N is left at that). The rest of the command line is Google Benchmark's.
+// N is left at that). `--day-lines START END` sets the lines of the day's file at the start and at
+// the end of the day (100,000 and 500,000). The rest of the command line is Google Benchmark's.
 int main(int argc, char **argv)
 {
     std::vector<long> sizes{100000, 300000};
+    std::vector<long> dayLines{100000, 500000};
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -376,6 +517,13 @@ int main(int argc, char **argv)
             sizes = {std::atol(argv[++i])};
             if (sizes.front() < 1) {
                 std::fprintf(stderr, "--tickets wants a count above 0\n");
+                return 2;
+            }
+        } else if (arg == "--day-lines" && i + 2 < argc) {
+            dayLines = {std::atol(argv[i + 1]), std::atol(argv[i + 2])};
+            i += 2;
+            if (dayLines[0] < 1 || dayLines[1] <= dayLines[0]) {
+                std::fprintf(stderr, "--day-lines wants the start's lines and the end's, more at the end\n");
                 return 2;
             }
         } else {
@@ -391,6 +539,11 @@ int main(int argc, char **argv)
         verify->ArgName("tickets")->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
         benchmark::RegisterBenchmark((std::string("BM_VerifyDay/") + name).c_str(), BM_VerifyDay, engine)
             ->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
+        auto *late = benchmark::RegisterBenchmark((std::string("BM_VerifyLateInTheDay/") + name).c_str(),
+                                                  BM_VerifyLateInTheDay, engine);
+        for (const long lines : dayLines)
+            late->Args({sizes.front(), lines});
+        late->ArgNames({"tickets", "day_lines"})->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
     }
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

@@ -54,6 +54,8 @@
 #include <atomic>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -66,6 +68,22 @@ namespace {
 
 using e2e::kLocation;
 using e2e::joined;
+
+// The notes the day end printed into the day's files for lines that no row of the day's log stood
+// for, one a line.
+std::string dayEndNotes(const std::filesystem::path &siteFolder)
+{
+    std::string notes;
+    for (const auto &entry : std::filesystem::directory_iterator(siteFolder / "translog")) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        for (std::string line; std::getline(file, line);)
+            if (line.find(" did not happen: ") != std::string::npos || line.find(" was not sold: ") != std::string::npos)
+                notes += line.substr(0, line.find_last_not_of("\r") + 1) + "\n";
+    }
+    return notes;
+}
 
 // The console's notice after a game with a win over the location's limit for watching the video.
 constexpr const char *kBigWinNotice = "Winner greater than 1500 .  Video must be observed and paperwork completed.";
@@ -651,6 +669,11 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
     waitForTheNextSecond();
     EXPECT_EQ(e2e::endTheDay(site->hostName, site->folder()), "");
     EXPECT_EQ(joined(e2e::checkBalances()), "") << "after the day end";
+    // Every line the day's servers printed stands for a row of the day's log: a day without a
+    // fault leaves nothing for the day end to name.
+    if (!killHostMidDay) {
+        EXPECT_EQ(dayEndNotes(site->folder()), "");
+    }
     EXPECT_EQ(m_programEnds, 0);
 }
 

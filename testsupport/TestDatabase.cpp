@@ -7,6 +7,7 @@
 #include <component/ComError.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,9 +25,7 @@
 
 namespace testsupport {
 
-namespace {
-
-std::optional<std::string> getEnv(const char *name)
+std::optional<std::string> environmentValue(const char *name)
 {
     const char *value = std::getenv(name);
     if (!value)
@@ -34,13 +33,15 @@ std::optional<std::string> getEnv(const char *name)
     return std::string(value);
 }
 
-void restoreEnv(const char *name, const std::optional<std::string> &value)
+void restoreEnvironment(const char *name, const std::optional<std::string> &value)
 {
     if (value)
         setenv(name, value->c_str(), 1);
     else
         unsetenv(name);
 }
+
+namespace {
 
 std::filesystem::path makeTempFolder(const char *prefix)
 {
@@ -133,7 +134,7 @@ std::filesystem::path sqliteTemplate()
 
 std::string pgAdminConnectionString()
 {
-    return "FILEDSN=" + std::filesystem::absolute(*getEnv("KENO_TEST_DSN")).string() + ";Database=postgres";
+    return "FILEDSN=" + std::filesystem::absolute(*environmentValue("KENO_TEST_DSN")).string() + ";Database=postgres";
 }
 
 void pgAdmin(const std::string &statement)
@@ -151,12 +152,40 @@ std::string uniqueDatabaseName()
     return name.str();
 }
 
+// Adds the running test's name to the file KENO_TEST_ENGINE_ASKED names, once a process: CTest starts
+// each test of a GoogleTest program as a process of its own, named by its --gtest_filter.
+void noteEngineAsked()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const auto list = environmentValue("KENO_TEST_ENGINE_ASKED");
+        if (!list || list->empty())
+            return;
+        std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+        for (std::string argument; std::getline(cmdline, argument, '\0');) {
+            const std::string prefix = "--gtest_filter=";
+            if (argument.rfind(prefix, 0) != 0)
+                continue;
+            // One write of a line to a file opened for appending: lines of tests running at once
+            // never mix.
+            const std::string line = argument.substr(prefix.size()) + "\n";
+            const int fd = ::open(list->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            const bool written = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+            if (fd >= 0)
+                ::close(fd);
+            if (!written)
+                throw std::runtime_error("cannot note the test's name in " + *list);
+        }
+    });
+}
+
 } // namespace
 
 bool TestDatabase::postgreSQLConfigured()
 {
-    const auto dsn = getEnv("KENO_TEST_DSN");
-    const auto pgTemplate = getEnv("KENO_TEST_PG_TEMPLATE");
+    noteEngineAsked();
+    const auto dsn = environmentValue("KENO_TEST_DSN");
+    const auto pgTemplate = environmentValue("KENO_TEST_PG_TEMPLATE");
     return dsn && !dsn->empty() && pgTemplate && !pgTemplate->empty();
 }
 
@@ -174,12 +203,12 @@ TestDatabase::TestDatabase(Engine engine)
         std::filesystem::copy_file(sqliteTemplate(), m_home / "keno.db");
     } else {
         m_pgDatabase = uniqueDatabaseName();
-        pgAdmin("CREATE DATABASE " + m_pgDatabase + " TEMPLATE " + *getEnv("KENO_TEST_PG_TEMPLATE"));
+        pgAdmin("CREATE DATABASE " + m_pgDatabase + " TEMPLATE " + *environmentValue("KENO_TEST_PG_TEMPLATE"));
     }
     writeFile(dsnFile(), dataSourceText());
 
-    m_savedHome = getEnv("KENO_HOME");
-    m_savedDsnDir = getEnv("KENO_DSN_DIR");
+    m_savedHome = environmentValue("KENO_HOME");
+    m_savedDsnDir = environmentValue("KENO_DSN_DIR");
     setenv("KENO_HOME", m_home.c_str(), 1);
     setenv("KENO_DSN_DIR", dsnFolder().c_str(), 1);
 }
@@ -187,8 +216,8 @@ TestDatabase::TestDatabase(Engine engine)
 TestDatabase::~TestDatabase()
 {
     core::closePooledConnections();
-    restoreEnv("KENO_HOME", m_savedHome);
-    restoreEnv("KENO_DSN_DIR", m_savedDsnDir);
+    restoreEnvironment("KENO_HOME", m_savedHome);
+    restoreEnvironment("KENO_DSN_DIR", m_savedDsnDir);
     std::vector<std::string> pgDatabases = m_extraPgDatabases;
     if (!m_pgDatabase.empty())
         pgDatabases.push_back(m_pgDatabase);
@@ -207,7 +236,7 @@ std::string TestDatabase::dataSourceText(const std::optional<std::string> &datab
 {
     if (m_dialect == core::Dialect::SQLite)
         return sqliteDataSourceText(database ? std::filesystem::path(*database) : m_home / "keno.db");
-    std::istringstream in(readFile(*getEnv("KENO_TEST_DSN")));
+    std::istringstream in(readFile(*environmentValue("KENO_TEST_DSN")));
     std::string text, line;
     while (std::getline(in, line)) {
         std::string key = line.substr(0, line.find('='));
@@ -233,7 +262,7 @@ void TestDatabase::addDatabase(const std::string &dsnFileName, bool withSiteSche
     } else {
         const std::string database = uniqueDatabaseName();
         pgAdmin("CREATE DATABASE " + database
-                + (withSiteSchema ? " TEMPLATE " + *getEnv("KENO_TEST_PG_TEMPLATE") : std::string()));
+                + (withSiteSchema ? " TEMPLATE " + *environmentValue("KENO_TEST_PG_TEMPLATE") : std::string()));
         m_extraPgDatabases.push_back(database);
         text = dataSourceText(database);
     }

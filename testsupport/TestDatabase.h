@@ -30,7 +30,9 @@ public:
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
 
-    // Whether the environment names a PostgreSQL server for tests.
+    // Whether the environment names a PostgreSQL server for tests. A test that asks is one whose run
+    // depends on the engine: when KENO_TEST_ENGINE_ASKED names a file, the test's name (its
+    // --gtest_filter) is added to it, and scripts/test runs only such tests again against PostgreSQL.
     static bool postgreSQLConfigured();
 
     core::Dialect dialect() const { return m_dialect; }
@@ -62,6 +64,10 @@ private:
     std::optional<std::string> m_savedHome;
     std::optional<std::string> m_savedDsnDir;
 };
+
+// An environment variable's value, none when it is not set; and a variable set back to such a value.
+std::optional<std::string> environmentValue(const char *name);
+void restoreEnvironment(const char *name, const std::optional<std::string> &value);
 
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago, below the ephemeral range.
 int freeTcpPort();

@@ -1,6 +1,8 @@
 #include "HostSettings.h"
 
 #include <component/SiteCertificates.h>
+#include <core/DataSource.h>
+#include <core/PgConnection.h>
 #include <core/modINIRdWr.h>
 
 #include <algorithm>
@@ -151,6 +153,41 @@ std::vector<std::string> certificateConcerns(const HostSettings &settings, std::
                            "with kenosetup renew-certificate --component-host " + settings.address +
                            " and restart kenohost");
     return concerns;
+}
+
+std::vector<std::string> databaseCertificateConcerns(const std::string &connectionString,
+                                                     std::chrono::system_clock::time_point now)
+{
+    core::DataSource source;
+    try {
+        source = core::resolveDataSource(connectionString);
+    } catch (const std::exception &) {
+        return {}; // the database's own failure says what is wrong with its source
+    }
+    const auto server = core::databaseServerOf(source);
+    if (!server)
+        return {};
+    // PostgreSQL's request for TLS: the length 8 and the code 80877103, answered 'S'.
+    const std::string sslRequest{"\x00\x00\x00\x08\x04\xd2\x16\x2f", 8};
+    const auto presented = platform::describeCertificate(
+        platform::presentedCertificatePem(server->first, server->second, std::chrono::seconds(5), sslRequest, 'S'), "",
+        server->first);
+    if (!presented)
+        return {};
+    const std::string certificate = "the database server's certificate (" + server->first + " port " +
+                                    std::to_string(server->second) + ")";
+    const std::string renew = ": make a new one on the server with kenosetup database-certificate --home DIR --server " +
+                              server->first + " (as the site's account), install tls/postgresql.pem and "
+                              "tls/postgresql.key as the cluster's ssl_cert_file and ssl_key_file, and restart the "
+                              "cluster (the site guide's renewal of the database certificate)";
+    if (presented->notAfter <= now)
+        return {certificate + " ended on " + isoDate(presented->notAfter) +
+                ": every program of the site refuses the database" + renew};
+    if (presented->notAfter - now < std::chrono::hours(24 * kCertificateWarningDays))
+        return {certificate + " ends on " + isoDate(presented->notAfter) + ", in " +
+                std::to_string(std::chrono::duration_cast<std::chrono::hours>(presented->notAfter - now).count() / 24) +
+                " days; every program of the site refuses the database from then on" + renew};
+    return {};
 }
 
 } // namespace kenohost

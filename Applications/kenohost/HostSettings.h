@@ -47,4 +47,11 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile);
 inline constexpr int kCertificateWarningDays = 30;
 std::vector<std::string> certificateConcerns(const HostSettings &settings, std::chrono::system_clock::time_point now);
 
+// What the operator must hear of the site database server's certificate, as the server presents it
+// to the host's connections (the data source's server and port): that it has ended or ends within
+// the warning days, with its renewal. Empty when all is well, for an SQLite site, and when the
+// server cannot be reached (the database's own failure says why).
+std::vector<std::string> databaseCertificateConcerns(const std::string &connectionString,
+                                                     std::chrono::system_clock::time_point now);
+
 } // namespace kenohost

@@ -3,10 +3,12 @@
 #include "HostSettings.h"
 #include "Servers.h"
 
+#include <Purgewell/DayReports.h>
 #include <Spokewire/Spokewire.h>
 
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
+#include <core/ADOUtility.h>
 #include <core/ConnectionPool.h>
 #include <core/KenoHome.h>
 #include <core/SiteServers.h>
@@ -14,6 +16,7 @@
 #include <commandline/CommandLine.h>
 #include <process/InstalledFile.h>
 #include <runtime/RuntimeFolder.h>
+#include <spool/SiteFile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,7 +62,9 @@ platform::CommandHelp help()
         "the site's stations over HTTPS (TLS 1.3, 1.2 at the least), each call in the transaction its class "
         "asks for, on the address and port of BallBoard.ini's [Components] section; a call must carry the "
         "site key, and a caller that does not complete a TLS handshake gets nothing. It says at start, and "
-        "daily, when its certificate does not match its key or address, or ends within 30 days. It starts the "
+        "daily, when its certificate does not match its key or address, or ends within 30 days, when the site "
+        "database server's certificate ends within 30 days or has ended, and when a day "
+        "end's PDF was never made (the command that makes it follows). It starts the "
         "relay Spokewire for the ball-draw server's board messages and runs until SIGTERM or SIGINT. "
         "It logs to standard error and to the system log.",
         "On a site's server it runs as the service kenohost.service, as the account keno on "
@@ -92,6 +97,9 @@ int main(int argc, char **argv)
 {
     if (const auto end = platform::answerCommandLine(argc, argv, help()))
         return *end;
+    // A day's file that reaches a file size limit is a full disk: the call answers "Disk full"
+    // and the host serves on.
+    platform::takeFileSizeLimitAsFullDisk();
     // The servers reach the relay through a local socket in the runtime folder, where the
     // stations of this machine look for it too.
     platform::prepareRuntimeFolder();
@@ -149,6 +157,13 @@ int main(int argc, char **argv)
         const auto checkCertificate = [&settings] {
             for (const auto &concern : kenohost::certificateConcerns(settings, std::chrono::system_clock::now()))
                 report(LOG_WARNING, concern);
+            for (const auto &concern : kenohost::databaseCertificateConcerns(core::ADOUtility().DSN(),
+                                                                             std::chrono::system_clock::now()))
+                report(LOG_WARNING, concern);
+            // A day end cut short while its PDF was being made (this host killed or restarted) left
+            // the day ended and its PDF missing, with nobody told.
+            for (const auto &missing : purgewell::missingDayReports(core::siteFolderSetting("TranslogPath", "translog")))
+                report(LOG_WARNING, purgewell::missingDayReportText(missing));
         };
         checkCertificate();
         platform::ComponentHost host(options);

@@ -114,7 +114,8 @@ void makeDatabaseCertificate(const fs::path &home, const std::string &location, 
     trail.keep();
 }
 
-std::chrono::system_clock::time_point renewHostCertificate(const fs::path &home, const std::vector<std::string> &names)
+std::chrono::system_clock::time_point renewHostCertificate(const fs::path &home, const std::vector<std::string> &names,
+                                                           const std::vector<std::string> &dropped)
 {
     if (!fs::exists(home / "BallBoard.ini"))
         throw SetupError("there is no keno site in " + home.string() + "; nothing was changed.");
@@ -126,9 +127,12 @@ std::chrono::system_clock::time_point renewHostCertificate(const fs::path &home,
     std::vector<std::string> named;
     for (const auto &name : names)
         addName(named, name);
+    // An address the host no longer serves on is left out; the names of this machine stay, since
+    // its own programs reach the host by them.
     if (fs::exists(home / platform::kHostCertificateFile))
         for (const auto &name : platform::certificateNames(readSiteFile(home / platform::kHostCertificateFile)))
-            addName(named, name);
+            if (std::find(dropped.begin(), dropped.end(), name) == dropped.end())
+                addName(named, name);
     for (const auto &name : hostNames(""))
         addName(named, name);
     platform::CertificateAndKey host;

@@ -34,10 +34,11 @@ inline constexpr const char *kDatabaseCertificateFile = "tls/postgresql.pem";
 inline constexpr const char *kDatabaseKeyFile = "tls/postgresql.key";
 
 // Replaces the host's certificate and key of a finished site with new ones from the site's
-// authority (made first for a site that has none), naming what the old one named and the names
-// given besides. Returns the new one's end. Throws SetupError when the authority cannot be read;
-// the old files are then kept.
+// authority (made first for a site that has none), naming what the old one named but the dropped
+// names, and the names given besides; this machine's own names always. Returns the new one's end.
+// Throws SetupError when the authority cannot be read; the old files are then kept.
 std::chrono::system_clock::time_point renewHostCertificate(const std::filesystem::path &home,
-                                                           const std::vector<std::string> &names);
+                                                           const std::vector<std::string> &names,
+                                                           const std::vector<std::string> &dropped = {});
 
 } // namespace kenosetup

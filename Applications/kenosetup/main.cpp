@@ -13,7 +13,7 @@
 //                                                  password comes from PGPASSWORD
 // The component options say where the site's kenohost serves: the port it listens on and the host
 // name the stations reach it by (127.0.0.1:7470 when not given).
-//   kenosetup renew-certificate --home DIR [--component-host NAME]...
+//   kenosetup renew-certificate --home DIR [--component-host NAME]... [--drop-component-host NAME]...
 //                                                  a new certificate for the site's kenohost
 //   kenosetup database-certificate --home DIR --server HOST...
 //                                                  the PostgreSQL server's certificate, before the set-up
@@ -28,6 +28,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -50,7 +51,7 @@ platform::CommandHelp help()
                   "[--component-host NAME]",
                   "--home DIR --dsn FILE [OPTION]...",
                   "--home DIR --server HOST [--port N] --database NAME --user NAME [OPTION]...",
-                  "renew-certificate --home DIR [--component-host NAME]...",
+                  "renew-certificate --home DIR [--component-host NAME]... [--drop-component-host NAME]...",
                   "database-certificate --home DIR --server HOST..."};
     help.description = {
         "Makes the site folder DIR (its folders, BallBoard.ini with a new site key, the data source), "
@@ -67,7 +68,8 @@ platform::CommandHelp help()
         "and kenohost's certificate and key (DIR/tls/kenohost.pem and .key), naming it by --component-host, "
         "this machine's name and the loopback addresses, good for two years. renew-certificate, run as the "
         "site folder's owner, replaces kenohost's certificate and key with new ones from the site's authority, "
-        "naming what the old one named and each --component-host given; restart kenohost afterwards.",
+        "naming what the old one named and each --component-host given, but each --drop-component-host (an "
+        "address the host no longer serves on; this machine's own names stay); restart kenohost afterwards.",
         "A PostgreSQL site's programs connect to its database over TLS only (sslmode verify-full), verifying "
         "the server against the root certificate the data source's SSLrootcert names, by default the site's "
         "authority DIR/site-ca.pem. database-certificate, run before the set-up, makes the site's authority "
@@ -87,7 +89,9 @@ platform::CommandHelp help()
         {"--component-port N", "the port the site's kenohost listens on ([Components] Port, 7470)"},
         {"--component-host NAME", "the host name or address the stations reach kenohost by, written into the "
                                   "station row it makes (ProdMTSServer; 127.0.0.1) and named by kenohost's "
-                                  "certificate"}};
+                                  "certificate"},
+        {"--drop-component-host NAME", "renew-certificate: a name or address the renewed certificate no longer "
+                                       "names"}};
     help.environment = {{"PGPASSWORD", "the database account's password, for --server"}};
     help.files = {
         {"DIR/BallBoard.ini", "the site's settings and key (0600)"},
@@ -164,14 +168,24 @@ std::optional<std::pair<fs::path, std::vector<std::string>>> certificateArgument
 // or when the host is reached by a new name.
 int renewCertificate(int argc, char **argv)
 {
-    const auto arguments = certificateArguments(argc, argv, "--component-host");
+    // The names to drop are taken out first; the rest is read as the other certificate commands are.
+    std::vector<char *> kept(argv, argv + std::min(argc, 2));
+    std::vector<std::string> dropped;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--drop-component-host" && i + 1 < argc)
+            dropped.push_back(argv[++i]);
+        else
+            kept.push_back(argv[i]);
+    }
+    const auto arguments = certificateArguments(static_cast<int>(kept.size()), kept.data(), "--component-host");
     if (!arguments) {
-        std::cerr << "kenosetup: renew-certificate --home DIR [--component-host NAME]...\n";
+        std::cerr << "kenosetup: renew-certificate --home DIR [--component-host NAME]... [--drop-component-host NAME]...\n";
         return 2;
     }
     const auto &[home, names] = *arguments;
     try {
-        const auto end = std::chrono::system_clock::to_time_t(kenosetup::renewHostCertificate(home, names));
+        const auto end =
+            std::chrono::system_clock::to_time_t(kenosetup::renewHostCertificate(home, names, dropped));
         char date[32];
         std::tm utc{};
         std::strftime(date, sizeof date, "%Y-%m-%d", gmtime_r(&end, &utc));

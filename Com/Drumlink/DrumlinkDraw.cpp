@@ -72,7 +72,7 @@ bool clsDrumlink::enterBall(std::int16_t pintIndex, const std::string &pstrGameL
                 checkAuthority("DrawBall", pstrGameLocation, pstrTerminalNum, pstrLogId, 0);
             std::shared_ptr<platform::ComObject> printer = platform::CreateObject("Inkroll.clsPrint", pstrMTSServer);
             bool entryAllowed = false;
-            platform::runInContext(kOwnTransaction, [&] {
+            runPrinting(kOwnTransaction, [&] {
                 removed = recordBall(pintIndex, pstrGameLocation, pstrLogId, pstrTerminalNum, pintLocation,
                                      pstrInkrolling, printer, pintBallRemoved, entryAllowed);
                 return platform::Variant();
@@ -156,10 +156,8 @@ bool clsDrumlink::recordBall(std::int16_t index, const std::string &location, co
                     entryAllowed = false;
                     return false;
                 }
-                platform::afterCommit([=] {
-                    printer->call("PrintTrans", {code, time, logId, terminal, location, inkrolling, gameText, terminal,
-                                                 platform::Variant(), platform::Variant(), platform::Variant(), notes});
-                });
+                printLine(printer, {code, time, logId, terminal, location, inkrolling, gameText, terminal,
+                                    platform::Variant(), platform::Variant(), platform::Variant(), notes});
                 intBallArray = std::move(placed);
             } else {
                 intBallArray[intBallCount] = intSelected;
@@ -287,7 +285,7 @@ void clsDrumlink::Edit(const std::string &pstrGameLocation, const std::string &p
             // The log of the edit, the undo of the game's calculation and the state that names the
             // edited game commit together, before the minute of the replay.
             std::string draw;
-            platform::runInContext(kOwnTransaction, [&] {
+            runPrinting(kOwnTransaction, [&] {
                 platform::Recordset shiftRows = privGetShift(location);
                 PrivGetParam(location);
                 sendNow(engine::boardMessage("GS", "3"));

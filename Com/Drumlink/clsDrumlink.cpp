@@ -218,8 +218,10 @@ std::string clsDrumlink::CloseGame(const std::string &pstrGameLocation, const st
     return detail::inCallTransaction([&] {
                ContextHold hold(m_objContext, platform::ObjectContext::current());
                try {
-                   return platform::Variant(closeInTransaction(pstrGameLocation, pstrTerminalNum, pstrLogId,
-                                                               pstrInkrolling, pstrMTSServer));
+                   return printingLines([&] {
+                       return platform::Variant(closeInTransaction(pstrGameLocation, pstrTerminalNum, pstrLogId,
+                                                                   pstrInkrolling, pstrMTSServer));
+                   });
                } catch (...) {
                    raiseTrapped("CloseGame", true);
                }
@@ -228,8 +230,9 @@ std::string clsDrumlink::CloseGame(const std::string &pstrGameLocation, const st
 }
 
 // Every step of the close is in the call's transaction. A coded refusal rolls all of it back, so
-// the tickets it held are open again and those an earlier close held stay held; the printed lines
-// and the paced waits come only after the commit.
+// the tickets it held are open again and those an earlier close held stay held. The CG and OG lines
+// are printed as the close ends, before its commit (a line the log printer refuses undoes the
+// close); the paced waits come only after the commit.
 std::string clsDrumlink::closeInTransaction(const std::string &location, const std::string &terminal,
                                             const std::string &logId, const std::string &inkrolling,
                                             const std::string &server)
@@ -245,8 +248,7 @@ std::string clsDrumlink::closeInTransaction(const std::string &location, const s
     if (GameOpen(location) == codes::close::OutsideHours)
         return refuse(codes::close::OutsideHours);
     long locked = 0;
-    if (m_ado.ExecuteSQL("UPDATE keno_parent SET status = 'G' WHERE GameLocation = ? AND status IS NULL", {location},
-                         nullptr, locked))
+    if (holdOpenTickets(location, locked))
         return refuse(codes::close::LockFailed);
     PrivGetParam(location);
     const std::int32_t game = intGameNumber;

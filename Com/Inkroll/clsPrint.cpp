@@ -219,6 +219,29 @@ void clsPrint::printCall(const char *member, const std::string &location, const 
     }
 }
 
+std::string clsPrint::transText(const std::string &pstrTransType, const std::string &pstrTime,
+                                const std::string &pstrLogId, const std::string &pstrTerminalNum,
+                                const std::string &pstrGameNumber, const std::string &pstrTicketTerminal,
+                                const std::string &pstrTicketNum, const std::string &pstrNumberOfGames,
+                                const std::string &pstrAmount, const std::string &pstrNotes)
+{
+    checkTexts({{"pstrTransType", pstrTransType}, {"pstrTime", pstrTime}, {"pstrLogId", pstrLogId},
+                {"pstrTerminalNum", pstrTerminalNum}, {"pstrGameNumber", pstrGameNumber},
+                {"pstrTicketTerminal", pstrTicketTerminal}, {"pstrTicketNum", pstrTicketNum},
+                {"pstrNumberOfGames", pstrNumberOfGames}, {"pstrAmount", pstrAmount}, {"pstrNotes", pstrNotes}});
+    // Each line stands under its own heading, so a line read alone still says what it holds.
+    std::string text = itemWithEnd(std::string("Term TCode") + " Time    " + "   LogId " + " Game# " +
+                                   "NumOfGames " + "  Amount " + "Ticket Number");
+    const std::string amount = vb::Trim(pstrAmount).empty() ? pstrAmount : currencyOfText(pstrAmount);
+    // The ticket's terminal is not printed: the sequence number alone names the ticket here.
+    text += itemWithEnd(fmt(pstrTerminalNum, 4) + " " + fmt(pstrTransType, 3) + "   " + fmt(pstrTime, 9) +
+                        " " + fmt(pstrLogId, 4) + " " + fmt(pstrGameNumber, 6) + " " +
+                        fmt(pstrNumberOfGames, 6) + fmt(amount, 13) + " " + fmt(pstrTicketNum, 14));
+    if (!vb::Trim(pstrNotes).empty())
+        text += itemWithEnd("Notes") + itemWithEnd(pstrNotes);
+    return text;
+}
+
 std::string clsPrint::PrintTrans(const std::string &pstrTransType, const std::string &pstrTime,
                                  const std::string &pstrLogId, const std::string &pstrTerminalNum,
                                  const std::string &pstrGameLocation, const std::string &pstrInkrolling,
@@ -227,21 +250,8 @@ std::string clsPrint::PrintTrans(const std::string &pstrTransType, const std::st
                                  const std::string &pstrAmount, const std::string &pstrNotes)
 {
     printCall("PrintTrans", pstrGameLocation, pstrInkrolling, [&] {
-        checkTexts({{"pstrTransType", pstrTransType}, {"pstrTime", pstrTime}, {"pstrLogId", pstrLogId},
-                    {"pstrTerminalNum", pstrTerminalNum}, {"pstrGameNumber", pstrGameNumber},
-                    {"pstrTicketTerminal", pstrTicketTerminal}, {"pstrTicketNum", pstrTicketNum},
-                    {"pstrNumberOfGames", pstrNumberOfGames}, {"pstrAmount", pstrAmount}, {"pstrNotes", pstrNotes}});
-        // Each line stands under its own heading, so a line read alone still says what it holds.
-        std::string text = itemWithEnd(std::string("Term TCode") + " Time    " + "   LogId " + " Game# " +
-                                       "NumOfGames " + "  Amount " + "Ticket Number");
-        const std::string amount = vb::Trim(pstrAmount).empty() ? pstrAmount : currencyOfText(pstrAmount);
-        // The ticket's terminal is not printed: the sequence number alone names the ticket here.
-        text += itemWithEnd(fmt(pstrTerminalNum, 4) + " " + fmt(pstrTransType, 3) + "   " + fmt(pstrTime, 9) +
-                            " " + fmt(pstrLogId, 4) + " " + fmt(pstrGameNumber, 6) + " " +
-                            fmt(pstrNumberOfGames, 6) + fmt(amount, 13) + " " + fmt(pstrTicketNum, 14));
-        if (!vb::Trim(pstrNotes).empty())
-            text += itemWithEnd("Notes") + itemWithEnd(pstrNotes);
-        return text;
+        return transText(pstrTransType, pstrTime, pstrLogId, pstrTerminalNum, pstrGameNumber, pstrTicketTerminal,
+                         pstrTicketNum, pstrNumberOfGames, pstrAmount, pstrNotes);
     });
     return "";
 }
@@ -249,41 +259,46 @@ std::string clsPrint::PrintTrans(const std::string &pstrTransType, const std::st
 void clsPrint::PrintWinnersHeading(const std::string &pstrGameNumber, const std::string &pstrGameLocation,
                                    const std::string &pstrInkrolling)
 {
-    printCall("PrintWinnersHeading", pstrGameLocation, pstrInkrolling,
-              [&] {
-                  checkTexts({{"pstrGameNumber", pstrGameNumber}});
-                  return itemWithEnd("Winners for Game Number " + pstrGameNumber);
-              });
+    printCall("PrintWinnersHeading", pstrGameLocation, pstrInkrolling, [&] { return winnersHeadingText(pstrGameNumber); });
+}
+
+std::string clsPrint::winnersHeadingText(const std::string &pstrGameNumber)
+{
+    checkTexts({{"pstrGameNumber", pstrGameNumber}});
+    return itemWithEnd("Winners for Game Number " + pstrGameNumber);
 }
 
 std::string clsPrint::PrintWinners(platform::Recordset poRs, const std::string &pstrGameLocation,
                                    const std::string &pstrInkrolling)
 {
     const long last = calclastgame(pstrGameLocation);
-    printCall("PrintWinners", pstrGameLocation, pstrInkrolling, [&] {
-        std::string text;
-        poRs.MoveFirst();
-        do {
-            checkTexts({{"poRs", vb::CStr(poRs.field("terminalnum"))}, {"poRs", vb::CStr(poRs.field("seqnumber"))},
-                        {"poRs", vb::CStr(poRs.field("tickettype"))}});
-            std::string line = fmt(vb::CStr(poRs.field("terminalnum")), 6) + " " +
-                               fmt(vb::CStr(poRs.field("seqnumber")), 18) + " " +
-                               fmt(currencyOfValue(poRs.field(std::size_t{5})), 18) + " " +
-                               fmt(currencyOfValue(poRs.field(std::size_t{6})), 18);
-            // A ticket with games still to play after the last closed game is marked, so the
-            // cashier knows it is not settled yet: parlays and daily doubles by their type.
-            const double lastGameOfTicket =
-                vb::CDbl(poRs.field("absgamenumber")) + vb::CDbl(poRs.field("numberofgames")) - 1;
-            if (lastGameOfTicket > static_cast<double>(last)) {
-                const std::string type = vb::CStr(poRs.field("tickettype"));
-                line += (type == "P" || type == "D") ? "   " + type : std::string("   M");
-            }
-            text += item(line);
-            poRs.MoveNext();
-        } while (!poRs.eof());
-        return text;
-    });
+    printCall("PrintWinners", pstrGameLocation, pstrInkrolling, [&] { return winnersText(poRs, last); });
     return "";
+}
+
+std::string clsPrint::winnersText(platform::Recordset &poRs, long last)
+{
+    std::string text;
+    poRs.MoveFirst();
+    do {
+        checkTexts({{"poRs", vb::CStr(poRs.field("terminalnum"))}, {"poRs", vb::CStr(poRs.field("seqnumber"))},
+                    {"poRs", vb::CStr(poRs.field("tickettype"))}});
+        std::string line = fmt(vb::CStr(poRs.field("terminalnum")), 6) + " " +
+                           fmt(vb::CStr(poRs.field("seqnumber")), 18) + " " +
+                           fmt(currencyOfValue(poRs.field(std::size_t{5})), 18) + " " +
+                           fmt(currencyOfValue(poRs.field(std::size_t{6})), 18);
+        // A ticket with games still to play after the last closed game is marked, so the
+        // cashier knows it is not settled yet: parlays and daily doubles by their type.
+        const double lastGameOfTicket =
+            vb::CDbl(poRs.field("absgamenumber")) + vb::CDbl(poRs.field("numberofgames")) - 1;
+        if (lastGameOfTicket > static_cast<double>(last)) {
+            const std::string type = vb::CStr(poRs.field("tickettype"));
+            line += (type == "P" || type == "D") ? "   " + type : std::string("   M");
+        }
+        text += item(line);
+        poRs.MoveNext();
+    } while (!poRs.eof());
+    return text;
 }
 
 std::string clsPrint::PrintGameTotals(const std::string &pstrGameNumber, const std::string &pstrHandle,
@@ -294,76 +309,128 @@ std::string clsPrint::PrintGameTotals(const std::string &pstrGameNumber, const s
                                       const std::string &pstrReEvalFlag)
 {
     printCall("PrintGameTotals", pstrGameLocation, pstrInkrolling, [&] {
-        checkTexts({{"pstrGameNumber", pstrGameNumber}, {"pstrHandle", pstrHandle}, {"pstrTicketCount", pstrTicketCount},
-                    {"pstrPaids", pstrPaids}, {"pstrPaidCount", pstrPaidCount}, {"pstrVoids", pstrVoids},
-                    {"pstrVoidCount", pstrVoidCount}, {"pstrNet", pstrNet}, {"pstrReEvalFlag", pstrReEvalFlag}});
-        // A blank total stays blank: it is not the same as a total of zero.
-        const auto money = [](const std::string &value) {
-            return vb::Trim(value).empty() ? value : currencyOfText(value);
-        };
-        const struct {
-            const char *label;
-            std::string value;
-        } lines[] = {
-            {"Game Number =  ", pstrGameNumber}, {"Handle =       ", money(pstrHandle)},
-            {"Ticket Count = ", pstrTicketCount}, {"Paid =         ", money(pstrPaids)},
-            {"Paid Count =   ", pstrPaidCount},  {"Void =         ", money(pstrVoids)},
-            {"Void Count =   ", pstrVoidCount},  {"Net =          ", money(pstrNet)},
-        };
-        std::string text;
-        if (pstrReEvalFlag == "RE")
-            text += itemWithEnd("Re Evaluation following an Edit Ball Draw. ");
-        for (const auto &line : lines)
-            text += item(line.label + fmt(line.value, 20));
-        return text;
+        return gameTotalsText(pstrGameNumber, pstrHandle, pstrTicketCount, pstrPaids, pstrPaidCount, pstrVoids,
+                              pstrVoidCount, pstrNet, pstrReEvalFlag);
     });
     return "";
+}
+
+std::string clsPrint::gameTotalsText(const std::string &pstrGameNumber, const std::string &pstrHandle,
+                                     const std::string &pstrTicketCount, const std::string &pstrPaids,
+                                     const std::string &pstrPaidCount, const std::string &pstrVoids,
+                                     const std::string &pstrVoidCount, const std::string &pstrNet,
+                                     const std::string &pstrReEvalFlag)
+{
+    checkTexts({{"pstrGameNumber", pstrGameNumber}, {"pstrHandle", pstrHandle}, {"pstrTicketCount", pstrTicketCount},
+                {"pstrPaids", pstrPaids}, {"pstrPaidCount", pstrPaidCount}, {"pstrVoids", pstrVoids},
+                {"pstrVoidCount", pstrVoidCount}, {"pstrNet", pstrNet}, {"pstrReEvalFlag", pstrReEvalFlag}});
+    // A blank total stays blank: it is not the same as a total of zero.
+    const auto money = [](const std::string &value) {
+        return vb::Trim(value).empty() ? value : currencyOfText(value);
+    };
+    const struct {
+        const char *label;
+        std::string value;
+    } lines[] = {
+        {"Game Number =  ", pstrGameNumber}, {"Handle =       ", money(pstrHandle)},
+        {"Ticket Count = ", pstrTicketCount}, {"Paid =         ", money(pstrPaids)},
+        {"Paid Count =   ", pstrPaidCount},  {"Void =         ", money(pstrVoids)},
+        {"Void Count =   ", pstrVoidCount},  {"Net =          ", money(pstrNet)},
+    };
+    std::string text;
+    if (pstrReEvalFlag == "RE")
+        text += itemWithEnd("Re Evaluation following an Edit Ball Draw. ");
+    for (const auto &line : lines)
+        text += item(line.label + fmt(line.value, 20));
+    return text;
 }
 
 void clsPrint::PrintBallDraw(const std::string &pstrBallDraw, std::int16_t pintNumOfBallsDrawn,
                              const std::string &pstrGameLocation, const std::string &pstrInkrolling)
 {
     const std::string when = dateTimeText();
-    printCall("PrintBallDraw", pstrGameLocation, pstrInkrolling, [&] {
-        checkTexts({{"pstrBallDraw", pstrBallDraw}});
-        if (pintNumOfBallsDrawn < -1 || pintNumOfBallsDrawn > 80)
-            refuseArgument("pintNumOfBallsDrawn");
-        std::vector<std::string> balls = splitBalls(pstrBallDraw, pintNumOfBallsDrawn);
-        const std::string sorted = SelectionSort(balls);
-        return itemWithEnd("Ball Draw Order Called " + when) + itemWithEnd(pstrBallDraw) +
-               itemWithEnd("Ball Draw Sorted") + itemWithEnd(sorted);
-    });
+    printCall("PrintBallDraw", pstrGameLocation, pstrInkrolling,
+              [&] { return ballDrawText(pstrBallDraw, pintNumOfBallsDrawn, when); });
+}
+
+std::string clsPrint::ballDrawText(const std::string &pstrBallDraw, std::int16_t pintNumOfBallsDrawn,
+                                   const std::string &when)
+{
+    checkTexts({{"pstrBallDraw", pstrBallDraw}});
+    if (pintNumOfBallsDrawn < -1 || pintNumOfBallsDrawn > 80)
+        refuseArgument("pintNumOfBallsDrawn");
+    std::vector<std::string> balls = splitBalls(pstrBallDraw, pintNumOfBallsDrawn);
+    const std::string sorted = SelectionSort(balls);
+    return itemWithEnd("Ball Draw Order Called " + when) + itemWithEnd(pstrBallDraw) + itemWithEnd("Ball Draw Sorted") +
+           itemWithEnd(sorted);
 }
 
 void clsPrint::PrintDrawerReport(const std::string &pstrGameLocation, const std::string &pstrInkrolling)
 {
-    printCall("PrintDrawerReport", pstrGameLocation, pstrInkrolling, [&] {
-        double handle = 0;
-        double paid = 0;
-        double voids = 0;
-        // Every row the location holds, whatever its day, shift or writer.
-        platform::Recordset rs =
-            openRecordset("select trans_type, sum(amount) from keno_trans_log where GameLocation = ? "
-                          "group by trans_type",
-                          {vb::Trim(pstrGameLocation)});
-        for (rs.MoveFirst(); !rs.eof(); rs.MoveNext()) {
-            const std::string code = vb::CStr(rs.field(std::size_t{0}));
-            const platform::Variant &sum = rs.field(std::size_t{1});
-            if (sum.isNull()) // a code whose rows carry no amount adds nothing
-                continue;
-            if (code == "CT" || code == "RT")
-                handle += vb::CDbl(sum);
-            else if (code == "PT" || code == "HP")
-                paid += vb::CDbl(sum);
-            else if (code == "VT" || code == "HV" || code == "QR")
-                voids += vb::CDbl(sum);
-        }
-        // Paid and void rows are stored negative, so they reduce the net.
-        const double net = paid + handle + voids;
-        const auto money = [](double total) { return fmt(currencyOfText(vb::CStr(total)), 10); };
-        return itemWithEnd(std::string("    Handle") + "      Paid" + "      Void" + "       Net") +
-               itemWithEnd(money(handle) + money(paid) + money(voids) + money(net));
+    printCall("PrintDrawerReport", pstrGameLocation, pstrInkrolling, [&] { return drawerReportText(pstrGameLocation); });
+}
+
+std::string clsPrint::drawerReportText(const std::string &pstrGameLocation)
+{
+    double handle = 0;
+    double paid = 0;
+    double voids = 0;
+    // Every row the location holds, whatever its day, shift or writer.
+    platform::Recordset rs =
+        openRecordset("select trans_type, sum(amount) from keno_trans_log where GameLocation = ? "
+                      "group by trans_type",
+                      {vb::Trim(pstrGameLocation)});
+    for (rs.MoveFirst(); !rs.eof(); rs.MoveNext()) {
+        const std::string code = vb::CStr(rs.field(std::size_t{0}));
+        const platform::Variant &sum = rs.field(std::size_t{1});
+        if (sum.isNull()) // a code whose rows carry no amount adds nothing
+            continue;
+        if (code == "CT" || code == "RT")
+            handle += vb::CDbl(sum);
+        else if (code == "PT" || code == "HP")
+            paid += vb::CDbl(sum);
+        else if (code == "VT" || code == "HV" || code == "QR")
+            voids += vb::CDbl(sum);
+    }
+    // Paid and void rows are stored negative, so they reduce the net.
+    const double net = paid + handle + voids;
+    const auto money = [](double total) { return fmt(currencyOfText(vb::CStr(total)), 10); };
+    return itemWithEnd(std::string("    Handle") + "      Paid" + "      Void" + "       Net") +
+           itemWithEnd(money(handle) + money(paid) + money(voids) + money(net));
+}
+
+std::string clsPrint::PrintResultsBlock(const std::string &pstrGameLocation, const std::string &pstrInkrolling,
+                                        platform::Recordset poRsLinesBefore, platform::Recordset poRsWinners,
+                                        const std::string &pstrGameNumber, const std::string &pstrHandle,
+                                        const std::string &pstrTicketCount, const std::string &pstrPaids,
+                                        const std::string &pstrPaidCount, const std::string &pstrVoids,
+                                        const std::string &pstrVoidCount, const std::string &pstrNet,
+                                        const std::string &pstrReEvalFlag, const std::string &pstrBallDraw,
+                                        std::int16_t pintNumOfBallsDrawn, platform::Recordset poRsLinesAfter)
+{
+    const long last = poRsWinners.RecordCount() > 0 ? calclastgame(pstrGameLocation) : 0;
+    const std::string when = dateTimeText();
+    printCall("PrintResultsBlock", pstrGameLocation, pstrInkrolling, [&] {
+        const auto lines = [this](platform::Recordset &rows) {
+            std::string text;
+            for (const auto &row : rows.rows()) {
+                if (row.size() != 6)
+                    refuseArgument("poRsLines");
+                text += transText(vb::CStr(row[0]), vb::CStr(row[1]), vb::CStr(row[2]), vb::CStr(row[3]),
+                                  vb::CStr(row[4]), "", "", "", "", vb::CStr(row[5]));
+            }
+            return text;
+        };
+        std::string text = lines(poRsLinesBefore);
+        if (poRsWinners.RecordCount() > 0)
+            text += winnersHeadingText(pstrGameNumber) + winnersText(poRsWinners, last);
+        text += gameTotalsText(pstrGameNumber, pstrHandle, pstrTicketCount, pstrPaids, pstrPaidCount, pstrVoids,
+                               pstrVoidCount, pstrNet, pstrReEvalFlag);
+        text += ballDrawText(pstrBallDraw, pintNumOfBallsDrawn, when);
+        text += drawerReportText(pstrGameLocation);
+        return text + lines(poRsLinesAfter);
     });
+    return "";
 }
 
 // Sorts the balls in place and joins them with ",". Each pass moves the largest remaining ball to
@@ -420,7 +487,8 @@ void registerInkroll()
         .member("PrintTrans", &clsPrint::PrintTrans, platform::optionalArguments(6))
         .member("PrintWinners", &clsPrint::PrintWinners)
         .member("PrintWinnersHeading", &clsPrint::PrintWinnersHeading)
-        .member("PrintGameTotals", &clsPrint::PrintGameTotals, platform::optionalArguments(1));
+        .member("PrintGameTotals", &clsPrint::PrintGameTotals, platform::optionalArguments(1))
+        .member("PrintResultsBlock", &clsPrint::PrintResultsBlock);
 }
 
 } // namespace inkroll

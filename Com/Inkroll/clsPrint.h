@@ -67,7 +67,37 @@ public:
                                 const std::string &pstrGameLocation, const std::string &pstrInkrolling,
                                 const std::string &pstrReEvalFlag = "");
 
+    // A game's results as one block: the transaction lines before it (rows of TransType, Time,
+    // LogId, TerminalNum, GameNumber, Notes, as PrintTrans prints them), the winners' heading and
+    // winners (none when poRsWinners has no row), the game totals, the ball draw, the drawer
+    // totals, and the lines after it. The block is written in one append and printed as one job:
+    // a disk that is full part way leaves none of it. Returns "".
+    std::string PrintResultsBlock(const std::string &pstrGameLocation, const std::string &pstrInkrolling,
+                                  platform::Recordset poRsLinesBefore, platform::Recordset poRsWinners,
+                                  const std::string &pstrGameNumber, const std::string &pstrHandle,
+                                  const std::string &pstrTicketCount, const std::string &pstrPaids,
+                                  const std::string &pstrPaidCount, const std::string &pstrVoids,
+                                  const std::string &pstrVoidCount, const std::string &pstrNet,
+                                  const std::string &pstrReEvalFlag, const std::string &pstrBallDraw,
+                                  std::int16_t pintNumOfBallsDrawn, platform::Recordset poRsLinesAfter);
+
 private:
+    // The text of each member, for the member alone and for the block.
+    std::string transText(const std::string &pstrTransType, const std::string &pstrTime, const std::string &pstrLogId,
+                          const std::string &pstrTerminalNum, const std::string &pstrGameNumber,
+                          const std::string &pstrTicketTerminal, const std::string &pstrTicketNum,
+                          const std::string &pstrNumberOfGames, const std::string &pstrAmount,
+                          const std::string &pstrNotes);
+    std::string winnersHeadingText(const std::string &pstrGameNumber);
+    std::string winnersText(platform::Recordset &poRs, long last);
+    std::string gameTotalsText(const std::string &pstrGameNumber, const std::string &pstrHandle,
+                               const std::string &pstrTicketCount, const std::string &pstrPaids,
+                               const std::string &pstrPaidCount, const std::string &pstrVoids,
+                               const std::string &pstrVoidCount, const std::string &pstrNet,
+                               const std::string &pstrReEvalFlag);
+    std::string ballDrawText(const std::string &pstrBallDraw, std::int16_t pintNumOfBallsDrawn, const std::string &when);
+    std::string drawerReportText(const std::string &pstrGameLocation);
+
     template <typename Build>
     void printCall(const char *member, const std::string &location, const std::string &inkrolling, Build &&build);
     platform::Recordset openRecordset(const std::string &statement, const platform::VariantList &params);

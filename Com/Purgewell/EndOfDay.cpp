@@ -1,6 +1,7 @@
 // The end of day, the ball-draw archive it runs and the daily wager roll-up.
 #include "clsPurgewell.h"
 
+#include "DayReports.h"
 #include "PurgewellCodes.h"
 #include "UnsoldLines.h"
 #include "purgewell_frame_p.h"
@@ -13,6 +14,7 @@
 
 #include <vb/Conversions.h>
 
+#include <filesystem>
 #include <limits>
 
 namespace purgewell {
@@ -89,12 +91,23 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         }
         const std::vector<std::string> arguments{day + ".txt", day + ".pdf", m_strTranslogPath + loc + ".pdf"};
         // The day's PDF is its report: the day end waits for it, and a converter that fails (a full
-        // disk) is answered as the failure of the report, the day staying ended.
-        platform::afterCommit([converter, arguments] {
+        // disk) is answered as the failure of the report, the day staying ended. A note records the
+        // PDF until it is made, so that one a killed host never finished is told later; an earlier
+        // day's missing PDF is told now, once this day's is made.
+        platform::afterCommit([converter, arguments, translog = m_strTranslogPath, loc] {
+            notePendingDayReport(arguments.at(1), dayReportCommand(converter, arguments.at(0), arguments.at(1)));
             const int status = platform::runToEnd(converter, arguments);
             if (status != 0)
                 throw platform::ComError(codes::kReportNotMade, "clsPurgewell.EndOfDay",
                                          detail::reportNotMadeText(converter, arguments, status));
+            std::error_code ignored;
+            std::filesystem::remove(pendingNoteOf(arguments.at(1)), ignored);
+            std::string earlier;
+            for (const MissingDayReport &missing : missingDayReports(translog, loc))
+                earlier += (earlier.empty() ? "" : "  ") + missingDayReportText(missing);
+            if (!earlier.empty())
+                throw platform::ComError(codes::kReportNotMade, "clsPurgewell.EndOfDay",
+                                         "The day is ended and its report made.  " + earlier);
         });
         return "0";
     });

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
@@ -16,38 +17,63 @@ namespace purgewell::detail {
 
 namespace {
 
-// A transaction line of the day's file as the log printing server writes it: under its own heading,
-// the terminal, the code and the time first, the amount right-aligned before the ticket number last.
-struct PrintedSale {
+// A transaction line of the day's file as the log printing server writes it, under its own heading:
+// the terminal, the code and the time first; then, at fixed places after the time, the log id
+// (4 wide), the game (6), the number of games (6), the amount (13) and the ticket number last.
+struct PrintedLine {
     UnsoldLine line;
-    std::string beforeTicket; // the line up to its amount's last character
+    std::string beforeTicket; // the line up to its amount's last character (a sale's or replay's)
 };
+
+// Where the fields after the time begin and end, counted from the time's end.
+constexpr std::size_t kGameFrom = 6;
+constexpr std::size_t kGameWidth = 6;
+constexpr std::size_t kTicketFrom = 33;
+
+// Rows and lines further apart than this are not one call's. A line's time is the row's, or taken
+// a moment after it.
+constexpr long kSecondsApart = 5;
 
 bool isDigits(const std::string &text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-std::string trimmedLine(const std::string &raw)
+std::string withoutCarriageReturns(const std::string &raw)
 {
     std::string text;
     text.reserve(raw.size());
     for (const char c : raw)
         if (c != '\r')
             text += c;
+    return text;
+}
+
+std::string trimmed(const std::string &text)
+{
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::vector<PrintedSale> printedSales(const std::string &dayFile)
+// The digits of the field at [from, from + width) of text; empty when it holds anything else.
+std::string numberField(const std::string &text, std::size_t from, std::size_t width)
 {
-    std::vector<PrintedSale> sales;
+    if (text.size() <= from)
+        return {};
+    const std::string field = trimmed(text.substr(from, width));
+    return isDigits(field) ? field : std::string();
+}
+
+std::vector<PrintedLine> printedLines(const std::string &dayFile)
+{
+    std::vector<PrintedLine> lines;
     std::ifstream in(dayFile, std::ios::binary);
     bool underHeading = false;
     for (std::string raw; std::getline(in, raw);) {
-        const std::string text = trimmedLine(raw);
+        const std::string full = withoutCarriageReturns(raw);
+        const std::string text = trimmed(full);
         if (text.empty())
             continue;
         // A note below a line may say anything: only the line right under a heading is a transaction.
@@ -62,12 +88,28 @@ std::vector<PrintedSale> printedSales(const std::string &dayFile)
         std::vector<std::string> fields;
         for (std::string word; words >> word;)
             fields.push_back(word);
-        if (fields.size() < 4 || (fields[1] != "CT" && fields[1] != "RT") || !isDigits(fields.back()))
+        if (fields.size() < 3)
             continue;
-        const std::string beforeTicket = text.substr(0, text.find_last_not_of(' ', text.rfind(' ')) + 1);
-        sales.push_back({{fields[1], fields[2], fields.back()}, beforeTicket});
+        const std::string &code = fields[1];
+        const std::string &time = fields[2];
+        // The day end's own notes stand for no work.
+        if (code == "ED")
+            continue;
+        if (code == "CT" || code == "RT") {
+            if (fields.size() < 4 || !isDigits(fields.back()))
+                continue;
+            const std::string beforeTicket = text.substr(0, text.find_last_not_of(' ', text.rfind(' ')) + 1);
+            lines.push_back({{code, time, fields.back(), ""}, beforeTicket});
+            continue;
+        }
+        const std::size_t codeAt = full.find(code);
+        const std::size_t timeAt = full.find(time, codeAt + code.size());
+        const std::string afterTime = full.substr(timeAt + time.size());
+        lines.push_back({{code, time, numberField(afterTime, kTicketFrom, std::string::npos),
+                          numberField(afterTime, kGameFrom, kGameWidth)},
+                         ""});
     }
-    return sales;
+    return lines;
 }
 
 bool endsWith(const std::string &text, const std::string &end)
@@ -75,60 +117,243 @@ bool endsWith(const std::string &text, const std::string &end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+std::optional<std::int64_t> wholeNumber(const std::string &text)
+{
+    std::int64_t number = 0;
+    if (text.empty() || std::from_chars(text.data(), text.data() + text.size(), number).ec != std::errc())
+        return std::nullopt;
+    return number;
+}
+
+std::optional<long> secondsOfDay(const std::string &time)
+{
+    int hours = 0, minutes = 0, seconds = 0;
+    char colon1 = 0, colon2 = 0;
+    std::istringstream in(vb::Trim(time));
+    if (!(in >> hours >> colon1 >> minutes >> colon2 >> seconds) || colon1 != ':' || colon2 != ':')
+        return std::nullopt;
+    return hours * 3600L + minutes * 60L + seconds;
+}
+
+// Seconds between two times of day, across midnight too; none when either is unreadable.
+std::optional<long> secondsApart(const std::string &a, const std::string &b)
+{
+    const auto first = secondsOfDay(a);
+    const auto second = secondsOfDay(b);
+    if (!first || !second)
+        return a == b ? std::optional<long>(0) : std::nullopt;
+    const long apart = std::labs(*first - *second) % 86400;
+    return std::min(apart, 86400 - apart);
+}
+
+// A row of the day's log as a line is matched with it.
+struct LogRow {
+    std::string code;
+    std::optional<std::int64_t> ticket;
+    std::optional<std::int64_t> cents;
+    std::optional<std::int64_t> game;
+    std::optional<std::int64_t> absGame;
+    std::string time;
+    bool taken = false;
+};
+
+std::optional<std::int64_t> wholeOrNone(const platform::Variant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return std::llround(vb::CDbl(value));
+}
+
+// The row codes that stand for a line of the code: a verification's row becomes EV when its game
+// is edited, and the edit's EV line goes with the edit's own row (EG).
+std::vector<std::string> rowCodesFor(const std::string &lineCode)
+{
+    if (lineCode == "VG")
+        return {"VG", "EV"};
+    if (lineCode == "EV")
+        return {"EG"};
+    return {lineCode};
+}
+
+// A verification's line stands for its game's row whatever its time (the results, closed by their
+// VG line, are printed once the calculation has committed, and printed again when missing); the
+// edit's EV line shares the edit's row with its EG line.
+bool matchedByGameAlone(const std::string &lineCode)
+{
+    return lineCode == "VG" || lineCode == "EV";
+}
+
+bool sameGame(const LogRow &row, std::int64_t game)
+{
+    return row.absGame == game || row.game == game;
+}
+
+// Whether a row of the log at most maxApart seconds from the line stands for it; the nearest such
+// row is taken.
+bool standsInLog(const UnsoldLine &line, std::vector<LogRow> &rows, long maxApart)
+{
+    const std::vector<std::string> codes = rowCodesFor(line.code);
+    const auto ticket = wholeNumber(line.ticket);
+    const auto game = wholeNumber(line.game);
+    const bool byGame = matchedByGameAlone(line.code);
+    LogRow *nearest = nullptr;
+    long nearestApart = maxApart + 1;
+    for (LogRow &row : rows) {
+        if ((row.taken && !byGame) || std::find(codes.begin(), codes.end(), row.code) == codes.end())
+            continue;
+        if (!line.ticket.empty() && row.ticket != ticket)
+            continue;
+        if (!line.game.empty() && !sameGame(row, *game))
+            continue;
+        if (byGame && game)
+            return true;
+        const auto apart = secondsApart(row.time, line.time);
+        if (apart && *apart < nearestApart) {
+            nearest = &row;
+            nearestApart = *apart;
+        }
+    }
+    if (!nearest)
+        return false;
+    nearest->taken = true;
+    return true;
+}
+
+// Whether a row of the day's sales and replays stands for the line: its code and ticket number at
+// the amount printed. The row it takes is taken from held.
+bool soldInLog(const PrintedLine &sale, std::unordered_map<std::int64_t, std::vector<LogRow>> &held)
+{
+    const auto number = wholeNumber(sale.line.ticket);
+    const auto found = number ? held.find(*number) : held.end();
+    if (found == held.end())
+        return false;
+    auto &candidates = found->second;
+    const auto row = std::find_if(candidates.begin(), candidates.end(), [&](const LogRow &r) {
+        return r.code == sale.line.code &&
+               endsWith(sale.beforeTicket, vb::FormatCurrency(static_cast<double>(*r.cents) / 100));
+    });
+    if (row == candidates.end())
+        return false;
+    candidates.erase(row);
+    return true;
+}
+
 } // namespace
 
 std::vector<UnsoldLine> unsoldLines(core::ADOUtility &ado, const std::string &location, const std::string &dayFile)
 {
-    const std::vector<PrintedSale> printed = printedSales(dayFile);
+    const std::vector<PrintedLine> printed = printedLines(dayFile);
     if (printed.empty())
         return {};
 
-    // The day's sales and replays as the log holds them, by ticket number: the code and the amount
-    // in cents of each row not yet matched with a line.
-    struct Row {
-        std::string code;
-        std::int64_t cents;
-    };
-    std::unordered_map<std::int64_t, std::vector<Row>> held;
+    // The day's log: its sales and replays by ticket number, every other row by itself.
+    std::unordered_map<std::int64_t, std::vector<LogRow>> sales;
+    std::vector<LogRow> others;
     platform::Recordset rows = ado.OpenClientRecordSet(
-        "select Trans_Type, SeqNumber, amount from keno_trans_log where GameLocation = ? "
-        "and Trans_Type in ('CT', 'RT') and SeqNumber is not null and amount is not null",
+        "select Trans_Type, SeqNumber, amount, GameNumber, absGameNumber, t_stamp_time from keno_trans_log "
+        "where GameLocation = ?",
         {location});
-    for (; !rows.eof(); rows.MoveNext())
-        held[std::llround(vb::CDbl(rows.field(std::size_t{1})))].push_back(
-            {vb::Trim(vb::CStr(rows.field(std::size_t{0}))), std::llround(vb::CDbl(rows.field(std::size_t{2})) * 100)});
+    for (; !rows.eof(); rows.MoveNext()) {
+        LogRow row{vb::Trim(vb::CStr(rows.field(std::size_t{0}))),
+                   wholeOrNone(rows.field(std::size_t{1})),
+                   std::nullopt,
+                   wholeOrNone(rows.field(std::size_t{3})),
+                   wholeOrNone(rows.field(std::size_t{4})),
+                   vb::Trim(vb::CStr(rows.field(std::size_t{5}))),
+                   false};
+        if (row.code == "CT" || row.code == "RT") {
+            const platform::Variant &amount = rows.field(std::size_t{2});
+            if (!row.ticket || amount.isNull())
+                continue;
+            row.cents = std::llround(vb::CDbl(amount) * 100);
+            sales[*row.ticket].push_back(std::move(row));
+        } else {
+            others.push_back(std::move(row));
+        }
+    }
 
     // From the last line back: of a number printed twice, the later line is the sale that stands.
-    std::vector<UnsoldLine> unsold;
-    for (auto sale = printed.rbegin(); sale != printed.rend(); ++sale) {
-        std::int64_t number = 0;
-        const std::string &ticket = sale->line.ticket;
-        const bool readable = std::from_chars(ticket.data(), ticket.data() + ticket.size(), number).ec == std::errc();
-        const auto found = readable ? held.find(number) : held.end();
-        bool stands = false;
-        if (found != held.end()) {
-            auto &candidates = found->second;
-            const auto row = std::find_if(candidates.begin(), candidates.end(), [&](const Row &r) {
-                return r.code == sale->line.code &&
-                       endsWith(sale->beforeTicket, vb::FormatCurrency(static_cast<double>(r.cents) / 100));
-            });
-            if (row != candidates.end()) {
-                candidates.erase(row);
-                stands = true;
-            }
+    // The other lines take the rows of their own moment first, then those a moment before them.
+    std::vector<bool> stands(printed.size(), false);
+    for (const long maxApart : {0L, kSecondsApart})
+        for (std::size_t i = printed.size(); i-- > 0;) {
+            const PrintedLine &line = printed[i];
+            const bool sale = line.line.code == "CT" || line.line.code == "RT";
+            if (stands[i] || (sale && maxApart > 0))
+                continue;
+            stands[i] = sale ? soldInLog(line, sales) : standsInLog(line.line, others, maxApart);
         }
-        if (!stands)
-            unsold.push_back(sale->line);
-    }
-    std::reverse(unsold.begin(), unsold.end());
+    std::vector<UnsoldLine> unsold;
+    for (std::size_t i = 0; i < printed.size(); ++i)
+        if (!stands[i])
+            unsold.push_back(printed[i].line);
     return unsold;
 }
 
+namespace {
+
+// What a line of each code records, as its note names it, and whether a ticket's number or a
+// game's follows.
+enum class Names { Nothing, Ticket, Game };
+struct LineKind {
+    const char *code;
+    const char *what;
+    Names names;
+};
+constexpr LineKind kLineKinds[] = {
+    {"ST", "Saving of", Names::Ticket},
+    {"CP", "Copy of", Names::Ticket},
+    {"VT", "Void of", Names::Ticket},
+    {"QR", "Partial refund of", Names::Ticket},
+    {"PT", "Payment of", Names::Ticket},
+    {"HP", "Hand pay", Names::Nothing},
+    {"HV", "Hand void", Names::Nothing},
+    {"CO", "Coupon", Names::Nothing},
+    {"CH", "Check", Names::Nothing},
+    {"FI", "Fill in", Names::Nothing},
+    {"FO", "Fill out", Names::Nothing},
+    {"OG", "Opening of", Names::Game},
+    {"CG", "Close of", Names::Game},
+    {"NR", "Ball drawn in", Names::Game},
+    {"EB", "Ball edited in", Names::Game},
+    {"VG", "Verification of", Names::Game},
+    {"EG", "Edit of", Names::Game},
+    {"EV", "Verification undone by the edit of", Names::Game},
+    {"NT", "New terminal", Names::Nothing},
+    {"UT", "Change of a terminal", Names::Nothing},
+    {"NW", "New writer", Names::Nothing},
+    {"UW", "Change of a writer", Names::Nothing},
+    {"NP", "New pay table", Names::Nothing},
+    {"UP", "Change of a pay table", Names::Nothing},
+    {"UC", "Change of the configuration", Names::Nothing},
+    {"EW", "Wagering enabled", Names::Nothing},
+    {"WD", "Wagering disabled", Names::Nothing},
+};
+
+} // namespace
+
 std::string unsoldNote(const UnsoldLine &line)
 {
-    const std::string what = line.code == "RT" ? "replay" : "sale";
-    return "Ticket " + line.ticket + " printed at " + line.time + " (" + line.code + ") was not sold: the " + what +
-           " was rolled back after its line was printed.";
+    if (line.code == "CT" || line.code == "RT") {
+        const std::string what = line.code == "RT" ? "replay" : "sale";
+        return "Ticket " + line.ticket + " printed at " + line.time + " (" + line.code + ") was not sold: the " + what +
+               " was rolled back after its line was printed.";
+    }
+    std::string what = "Transaction";
+    Names names = Names::Nothing;
+    for (const LineKind &kind : kLineKinds)
+        if (line.code == kind.code) {
+            what = kind.what;
+            names = kind.names;
+        }
+    if (names == Names::Ticket)
+        what += line.ticket.empty() ? " a ticket" : " ticket " + line.ticket;
+    else if (names == Names::Game)
+        what += line.game.empty() ? " a game" : " game " + line.game;
+    else if (!line.ticket.empty())
+        what += " for ticket " + line.ticket;
+    return what + " printed at " + line.time + " (" + line.code +
+           ") did not happen: it was rolled back after its line was printed.";
 }
 
 } // namespace purgewell::detail

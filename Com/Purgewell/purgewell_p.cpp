@@ -1,5 +1,7 @@
 #include "purgewell_p.h"
 
+#include "DayReports.h"
+
 #include <clock/Clock.h>
 #include <component/ComError.h>
 #include <process/Process.h>
@@ -155,9 +157,9 @@ std::string reportNotMadeText(const std::string &converter, const std::vector<st
     const std::string how = status == -1 ? "could not be started"
                             : status == -2 ? "was ended by a signal"
                                            : "ended with " + std::to_string(status);
-    std::string command = converter;
-    for (const std::string &argument : arguments)
-        command += " " + argument;
+    // The command makes the day's PDF alone: run after a later day end, it must not put this day
+    // in place of the location's running copy.
+    const std::string command = dayReportCommand(converter, arguments.at(0), arguments.at(1));
     return "The day is ended, but its report " + arguments.at(1) + " was not made: " + converter + " " + how +
            ".  Once there is room on the disk, run " + command;
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace quillmark::detail {
 
@@ -29,7 +30,7 @@ const char *tableName(NumberedTable table)
 
 } // namespace
 
-// The numbers one process holds of one table on one SQLite database, and the calls' claims on them:
+// The numbers one process holds of one table on one database, and the calls' claims on them:
 // there are always at least as many numbers as claims, so a call that claimed before its transaction
 // began finds its number inside it without reserving anything there.
 class NumberBlocks {
@@ -48,10 +49,13 @@ public:
         std::lock_guard reserving(m_reserving);
         if (claimHeld())
             return;
-        const auto [first, last] = reserve();
+        const std::vector<std::pair<std::int64_t, std::int64_t>> reserved =
+            m_source.dialect == core::Dialect::PostgreSQL ? reservePostgreSQL() : reserveSqlite();
         std::lock_guard lock(m_mutex);
-        m_blocks.emplace_back(first, last);
-        m_available += last - first + 1;
+        for (const auto &[first, last] : reserved) {
+            m_blocks.emplace_back(first, last);
+            m_available += last - first + 1;
+        }
         ++m_claims;
     }
 
@@ -87,7 +91,7 @@ private:
     // Moves the table's counter past a block of numbers and commits: the block is this process's.
     // The counter is the one the table's AUTOINCREMENT keeps, so an insert that names no number
     // still gets one past every block; a table emptied or numbered by hand counts from its largest key.
-    std::pair<std::int64_t, std::int64_t> reserve()
+    std::vector<std::pair<std::int64_t, std::int64_t>> reserveSqlite()
     {
         std::unique_ptr<core::DatabaseConnection> connection = core::ConnectionPool::acquire(m_source);
         bool begun = false;
@@ -110,7 +114,7 @@ private:
                                     {static_cast<long long>(blockEnd), m_table});
             connection->execute("COMMIT");
             core::ConnectionPool::release(std::move(connection));
-            return {last + 1, blockEnd};
+            return {{last + 1, blockEnd}};
         } catch (...) {
             try {
                 if (begun)
@@ -121,6 +125,34 @@ private:
             }
             throw;
         }
+    }
+
+    // Takes a block's worth of values of the table's identity sequence in one statement of its own,
+    // which commits: a transaction that wrote the sequence waits for its record to be flushed as it
+    // commits, so the sequence stands past these numbers also after a crash of the server. (A sale
+    // that took its number inside its own transaction and never committed leaves the sequence's
+    // advance unflushed, and after a crash the sequence hands that number out again.) nextval never
+    // gives a value twice, so processes reserving at once get numbers of their own, interleaved.
+    std::vector<std::pair<std::int64_t, std::int64_t>> reservePostgreSQL()
+    {
+        std::unique_ptr<core::DatabaseConnection> connection = core::ConnectionPool::acquire(m_source);
+        // A statement that fails leaves its connection to be closed, not lent again.
+        platform::Recordset values =
+            connection->query("select nextval(pg_get_serial_sequence(?, 'seqnumber')) from generate_series(1, ?)",
+                              {m_table, static_cast<long long>(kNumbersPerBlock)});
+        core::ConnectionPool::release(std::move(connection));
+        std::vector<std::int64_t> numbers;
+        for (; !values.eof(); values.MoveNext())
+            numbers.push_back(values.field(std::size_t{0}).integer());
+        std::sort(numbers.begin(), numbers.end());
+        std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+        for (const std::int64_t number : numbers) {
+            if (!runs.empty() && runs.back().second + 1 == number)
+                runs.back().second = number;
+            else
+                runs.emplace_back(number, number);
+        }
+        return runs;
     }
 
     const core::DataSource m_source;
@@ -173,8 +205,6 @@ void NumberClaim::giveBack() noexcept
 NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table)
 {
     core::DataSource source = core::resolveDataSource(ado.DSN());
-    if (source.dialect != core::Dialect::SQLite)
-        return {};
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<NumberBlocks>> processBlocks;
     std::shared_ptr<NumberBlocks> blocks;

@@ -5,15 +5,18 @@
 //
 // A member prints its line just before its transaction commits, and a printed line stays whatever
 // becomes of the transaction (a printer that fails after the file took the line, a commit that
-// fails, a host killed in between). PostgreSQL's identity sequence never gives a number twice, rolled
-// back or not. SQLite's AUTOINCREMENT counter (its row in sqlite_sequence) is written by the insert,
-// in the member's transaction, and rolls back with it: the next ticket would take the same number
-// and print it again. So on SQLite a process reserves its numbers ahead, a block at a time, in a
-// short transaction of its own that moves the table's counter past the block and commits before
-// the member's transaction begins. The block's numbers go to that process's rows only, each once,
-// whether its row commits or not; a process that ends leaves the rest of its block unused. Other
-// processes on the same database file (a second host, a station selling on its own machine) reserve
-// blocks of their own past it, and a row inserted without a number still gets one past every block.
+// fails, a host or the database server killed in between). A number the database hands out inside
+// the member's transaction is not kept when that transaction does not commit: SQLite's
+// AUTOINCREMENT counter (its row in sqlite_sequence) rolls back with the insert, and PostgreSQL's
+// identity sequence, though never rolled back, is not flushed to disk by a transaction that never
+// commits, so after a crash of the server it hands the same number out again. Either way the next
+// ticket would take the printed number. So a process reserves its numbers ahead, a block at a
+// time, in a short transaction of its own that moves the table's counter past the block and
+// commits before the member's transaction begins. The block's numbers go to that process's rows
+// only, each once, whether its row commits or not; a process that ends leaves the rest of its
+// block unused. Other processes on the same database (a second host, a station selling on its own
+// machine) reserve blocks of their own, and a row inserted without a number still gets one past
+// every block.
 
 #include <core/ADOUtility.h>
 
@@ -51,10 +54,9 @@ private:
 enum class NumberedTable { Tickets, SavedTickets };
 
 // Claims a number of the table for a call about to insert one row into it, on the data source ado
-// names. Must run before the call's first statement: on SQLite a block is reserved, when the
-// process has none left to claim, on a connection of its own, which would wait for the write lock
-// of a transaction this call had begun. On PostgreSQL there is no claim. Database failures raise
-// ComError as ADOUtility's statements do.
+// names. Must run before the call's first statement: a block is reserved, when the process has
+// none left to claim, on a connection of its own, which on SQLite would wait for the write lock of
+// a transaction this call had begun. Database failures raise ComError as ADOUtility's statements do.
 NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table);
 
 } // namespace quillmark::detail

@@ -940,7 +940,7 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
             return code;
         const std::int16_t gameRange = limits.gameRange;
-        const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
+        const detail::OpenGameLookup game = detail::lookUpOpenGameToSell(m_ado, pstrGameLocation);
         if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
             return code;
         const std::int64_t displayed = detail::displayedGame(game.absGame, gameRange);

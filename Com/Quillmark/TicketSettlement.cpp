@@ -12,6 +12,7 @@
 #include <vb/Conversions.h>
 
 #include <string_view>
+#include <utility>
 
 namespace quillmark {
 
@@ -25,6 +26,29 @@ platform::VariantList ticketKey(const std::string &location, const detail::Ticke
 }
 
 const char *const kTicketFilter = " where GameLocation = ? and TerminalNum = ? and SeqNumber = ?";
+
+enum class Flagging { Flagged, ApprovedMeanwhile, Settled, Failed };
+
+// Asks a manager to approve the ticket (authorized -1) while it is still in the status the member
+// read it in (statusFilter) and still lacks an approval of level `below` or above. An approval
+// committed since the ticket was read is never taken back: on PostgreSQL another station's approval
+// can land between a member's read and its flag, and is then found here (ApprovedMeanwhile).
+Flagging flagForApproval(core::ADOUtility &ado, const platform::VariantList &key, const char *statusFilter,
+                         int below)
+{
+    platform::VariantList params = key;
+    params.emplace_back(below);
+    long changed = 0;
+    if (ado.ExecuteSQL(std::string("update keno_parent set authorized = -1") + kTicketFilter + statusFilter +
+                           " and coalesce(authorized, 0) < ?",
+                       params, nullptr, changed))
+        return Flagging::Failed;
+    if (changed == 1)
+        return Flagging::Flagged;
+    platform::Recordset still =
+        ado.OpenClientRecordSet(std::string("select 1 from keno_parent") + kTicketFilter + statusFilter, key);
+    return still.RecordCount() == 1 ? Flagging::ApprovedMeanwhile : Flagging::Settled;
+}
 
 } // namespace
 
@@ -121,7 +145,8 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
         return arguments::refusedAnswer(c::UnknownTicket, pstrGameLocation);
     static constexpr SettlementCodes kCodes{c::UnknownTicket, c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
                                             c::GroupNotOne,   c::ShiftDoubled,    c::ShiftMissing};
-    const auto pay = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
+    bool approvedMeanwhile = false;
+    const auto payOnce = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
         SettlementRows rows;
         if (std::string code =
                 readSettlementRows(pstrGameLocation, ticketText, pstrTerminalNumber, pstrLogId, kCodes, rows);
@@ -156,20 +181,24 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
 
         // The flag asks a manager to approve; it is set only while the ticket is still finished,
         // so a ticket another station has just paid is reported as paid instead.
-        const auto flagForApproval = [&](const std::string &code) -> std::string {
-            long changed = 0;
-            if (m_ado.ExecuteSQL(std::string("update keno_parent set authorized = -1") + kTicketFilter +
-                                     " and status = 'F'",
-                                 key, nullptr, changed))
+        const auto askApproval = [&](const std::string &code, int below) -> std::string {
+            switch (flagForApproval(m_ado, key, " and status = 'F'", below)) {
+            case Flagging::Failed:
                 return c::PaidNotWritten;
-            if (changed != 1)
+            case Flagging::Settled:
                 return explainUnpaid(pstrGameLocation, ticket);
+            case Flagging::ApprovedMeanwhile:
+                approvedMeanwhile = true; // read again, the payment goes on under the approval
+                return code;
+            case Flagging::Flagged:
+                break;
+            }
             return code;
         };
 
         if (latePay == "Y" && limits.latePayAuthRequired == "Y" && authorized < core::kApprovalGameManager &&
             wonCents(pstrGameLocation, ticket) > 0)
-            return flagForApproval(c::LatePayApproval);
+            return askApproval(c::LatePayApproval, core::kApprovalGameManager);
 
         platform::Recordset ways_ = m_ado.OpenClientRecordSet(
             std::string("select price, ValueOfTicket, lastballbonus, aggregateimpact from keno_child") +
@@ -193,9 +222,9 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
         const std::string won = "+" + detail::centsText(total);
         if (total > limits.minWinGMApprovalCents && total <= limits.minWinOfficialNotifyCents) {
             if (authorized < core::kApprovalGameManager)
-                return flagForApproval(c::ManagerApproval + won);
+                return askApproval(c::ManagerApproval + won, core::kApprovalGameManager);
         } else if (total > limits.minWinOfficialNotifyCents && authorized < core::kApprovalAboveGameManager) {
-            return flagForApproval(c::HigherApproval + won);
+            return askApproval(c::HigherApproval + won, core::kApprovalAboveGameManager);
         }
         if (station.satellite && total > limits.maxWinSateliteCents)
             return c::SatelliteLimit;
@@ -248,6 +277,11 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
                "+" + detail::fieldText(ways, "GCAInfo") + "+" + detail::fieldText(parent, "specialtype") + "+" +
                latePay;
     };
+    const auto pay = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
+        const std::string answer = payOnce(ticketText, printer);
+        // Nothing was written: the ticket is read again with the approval that came meanwhile.
+        return std::exchange(approvedMeanwhile, false) ? payOnce(ticketText, printer) : answer;
+    };
     const auto undone = [](const std::string &result) { return result == c::PaymentRowNotWritten || result == c::BonusRowNotWritten; };
     return ticketCall("paid_ticket", pstrTicketInfo, pstrGameLocation, pay, undone);
 }
@@ -265,7 +299,8 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
         return arguments::refusedAnswer(c::NotUnsettled, pstrGameLocation);
     static constexpr SettlementCodes kCodes{c::NotUnsettled, c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
                                             c::GroupNotOne,  c::ShiftDoubled,    c::ShiftMissing};
-    const auto voidIt = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
+    bool approvedMeanwhile = false;
+    const auto voidOnce = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
         SettlementRows rows;
         if (std::string code =
                 readSettlementRows(pstrGameLocation, ticketText, pstrTerminalNumber, pstrLogId, kCodes, rows);
@@ -315,19 +350,25 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
         }
         const std::int64_t winnings = detail::sumInCents(won);
 
-        const auto flagForApproval = [&](const char *code) -> std::string {
-            long changed = 0;
-            if (m_ado.ExecuteSQL(std::string("update keno_parent set authorized = -1") + kTicketFilter +
-                                     " and status is null",
-                                 key, nullptr, changed))
+        const auto askApproval = [&](const char *code, int below) -> std::string {
+            switch (flagForApproval(m_ado, key, " and status is null", below)) {
+            case Flagging::Failed:
                 return c::VoidNotWritten;
-            return changed == 1 ? code : c::NotUnsettled;
+            case Flagging::Settled:
+                return c::NotUnsettled;
+            case Flagging::ApprovedMeanwhile:
+                approvedMeanwhile = true; // read again, the void goes on under the approval
+                return code;
+            case Flagging::Flagged:
+                break;
+            }
+            return code;
         };
         if (winnings > limits.minWinGMApprovalCents && winnings <= limits.minWinOfficialNotifyCents) {
             if (authorized < core::kApprovalGameManager)
-                return flagForApproval(c::ManagerApproval);
+                return askApproval(c::ManagerApproval, core::kApprovalGameManager);
         } else if (winnings > limits.minWinOfficialNotifyCents && authorized < core::kApprovalAboveGameManager) {
-            return flagForApproval(c::HigherApproval);
+            return askApproval(c::HigherApproval, core::kApprovalAboveGameManager);
         }
         if (station.satellite && winnings > limits.maxWinSateliteCents)
             return c::SatelliteLimit;
@@ -380,6 +421,11 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
                detail::fieldText(group, "NumbersPlayed") + "+" + detail::fieldText(ways, "GCAInfo") + "+" +
                detail::fieldText(parent, "specialtype") + "+" + vb::CStr(static_cast<long long>(played)) + "+" +
                detail::fieldText(parent, "gamenumber");
+    };
+    const auto voidIt = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
+        const std::string answer = voidOnce(ticketText, printer);
+        // Nothing was written: the ticket is read again with the approval that came meanwhile.
+        return std::exchange(approvedMeanwhile, false) ? voidOnce(ticketText, printer) : answer;
     };
     const auto undone = [](const std::string &result) { return result == c::RowNotWritten; };
     return ticketCall("VOID_TICKET", pstrTicketInfo, pstrGameLocation, voidIt, undone);

@@ -179,14 +179,34 @@ StationAndWriter lookUpStationAndWriter(core::ADOUtility &ado, const std::string
     return found;
 }
 
-OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location)
+namespace {
+
+OpenGameLookup openGameRead(core::ADOUtility &ado, const std::string &location, const char *lock)
 {
     platform::Recordset rs = ado.OpenClientRecordSet(
-        "select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'", {location});
+        std::string("select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'") + lock,
+        {location});
     const Rows rows = rowsOf(rs);
     if (rows == Rows::One)
         rs.MoveFirst();
     return openGameOf(rows, rows == Rows::One ? rs.field("absGameNumber") : platform::Variant());
+}
+
+bool locksRows(core::ADOUtility &ado)
+{
+    return ado.dialect() == core::Dialect::PostgreSQL;
+}
+
+} // namespace
+
+OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location)
+{
+    return openGameRead(ado, location, "");
+}
+
+OpenGameLookup lookUpOpenGameToSell(core::ADOUtility &ado, const std::string &location)
+{
+    return openGameRead(ado, location, locksRows(ado) ? " for share" : "");
 }
 
 SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
@@ -203,17 +223,27 @@ SaleReading readForSale(core::ADOUtility &ado, const std::string &location)
     // The lookups of other tables are counted beside their values, so each still tells none, one
     // and several rows apart; with no keno_game_config row there is nothing to sell anyway. They
     // count 1 rather than *: the data layer keeps no statement with a * in it prepared.
-    platform::Recordset rs = ado.OpenClientRecordSet(
+    // On PostgreSQL the open games are counted from their rows as locked (lookUpOpenGameToSell): a
+    // row that a close changed while the lock waited is read again, and no longer counts as open.
+    static const std::string columns =
         "select c.shutdowngame, c.gamestarttime, c.gamefinishtime, c.GameRange, c.MaxGamesOnTicket, "
         "c.MaxNumsInGroup, c.MaxWager, c.BallsDrawnPerGame, "
+        "(select count(1) from keno_shift s where s.GameLocation = c.GameLocation) as Shifts, "
+        "(select max(s.Shift) from keno_shift s where s.GameLocation = c.GameLocation) as Shift, ";
+    static const std::string unlocked =
+        columns +
         "(select count(1) from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O') "
         "as OpenGames, "
         "(select max(b.absGameNumber) from keno_ball_draw b where b.GameLocation = c.GameLocation "
-        "and b.GameStatus = 'O') as OpenGame, "
-        "(select count(1) from keno_shift s where s.GameLocation = c.GameLocation) as Shifts, "
-        "(select max(s.Shift) from keno_shift s where s.GameLocation = c.GameLocation) as Shift "
-        "from keno_game_config c where c.GameLocation = ?",
-        {location});
+        "and b.GameStatus = 'O') as OpenGame "
+        "from keno_game_config c where c.GameLocation = ?";
+    static const std::string locked =
+        columns +
+        "g.OpenGames, g.OpenGame from keno_game_config c cross join lateral "
+        "(select count(1) as OpenGames, max(o.absGameNumber) as OpenGame from (select b.absGameNumber "
+        "from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O' for share) o) g "
+        "where c.GameLocation = ?";
+    platform::Recordset rs = ado.OpenClientRecordSet(locksRows(ado) ? locked : unlocked, {location});
     SaleReading reading;
     reading.hours = gameHoursAnswer(rs);
     if (reading.hours != "1")
@@ -238,23 +268,44 @@ std::chrono::milliseconds outcomeCheckTime()
     return std::chrono::seconds(seconds && *seconds > 0 ? *seconds : 30);
 }
 
-void checkOutcomeBy(std::string statement, platform::VariantList params)
+// The ticket's number as the station prints it, for a message that sends the writer to it.
+std::string printedTicketNumber(std::int32_t terminal, std::int64_t sequence)
+{
+    std::string text = std::to_string(terminal);
+    if (text.size() < 4)
+        text.insert(0, 4 - text.size(), '0');
+    return text + " " + std::to_string(sequence);
+}
+
+void checkOutcomeBy(std::string statement, platform::VariantList params, std::string ticket)
 {
     platform::ObjectContext *context = platform::ObjectContext::current();
     if (!context)
         return;
-    context->setOutcomeCheck([statement = std::move(statement), params = std::move(params)]() -> bool {
+    context->setOutcomeCheck([statement = std::move(statement), params = std::move(params),
+                              ticket = std::move(ticket)](const platform::CommitOutcomeUnknown &lost) -> bool {
+        const std::chrono::milliseconds checkTime = outcomeCheckTime();
+        const auto deadline = std::chrono::steady_clock::now() + checkTime;
+        // What the writer does when the outcome stays unknown: the ticket's rows tell.
+        const std::string advice = " Recall ticket " + ticket + " to see whether it was kept before trying again.";
         // The server that dropped the link is usually restarting: it refuses connections for a
-        // moment, then answers from what it made durable.
-        const auto deadline = std::chrono::steady_clock::now() + outcomeCheckTime();
+        // moment, then answers from what it made durable. Its process for the lost link may still
+        // be committing: the work is looked for only once that transaction has ended, so a call is
+        // never answered "failed" for work that commits a moment later.
         for (;;) {
+            platform::ComError unknown(lost.number(), "Quillmark",
+                                       "The database was still committing it after " +
+                                           std::to_string(checkTime.count() / 1000) + " seconds.");
             try {
-                core::ADOUtility ado = ticketDataAccess();
-                return ado.OpenClientRecordSet(statement, params).RecordCount() > 0;
-            } catch (const platform::ComError &) {
-                if (std::chrono::steady_clock::now() >= deadline)
-                    throw;
+                if (lost.ended()) {
+                    core::ADOUtility ado = ticketDataAccess();
+                    return ado.OpenClientRecordSet(statement, params).RecordCount() > 0;
+                }
+            } catch (const platform::ComError &error) {
+                unknown = error;
             }
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw platform::ComError(unknown.number(), unknown.source(), unknown.description() + advice);
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
     });
@@ -268,14 +319,16 @@ void checkOutcomeByLogRow(const std::string &location, std::int32_t ticketTermin
     checkOutcomeBy("select 1 from keno_trans_log where GameLocation = ? and TerminalNum = ? and SeqNumber = ? "
                    "and Trans_Type = ? and logid = ? and T_stamp_date = ? and t_stamp_time = ?",
                    {location, ticketTerminal, static_cast<long long>(sequence), transCode, logId, stamp.date,
-                    stamp.time});
+                    stamp.time},
+                   printedTicketNumber(ticketTerminal, sequence));
 }
 
 void checkOutcomeByPaidTicket(const std::string &location, std::int32_t ticketTerminal, std::int64_t sequence)
 {
     checkOutcomeBy("select 1 from keno_parent where GameLocation = ? and TerminalNum = ? and SeqNumber = ? "
                    "and status = 'P'",
-                   {location, ticketTerminal, static_cast<long long>(sequence)});
+                   {location, ticketTerminal, static_cast<long long>(sequence)},
+                   printedTicketNumber(ticketTerminal, sequence));
 }
 
 double cashRowLimit()

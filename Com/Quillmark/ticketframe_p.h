@@ -101,6 +101,11 @@ struct OpenGameLookup {
     std::int64_t absGame = 0;
 };
 OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location);
+// The same for a member that writes a ticket into the open game (a sale, a replay): on PostgreSQL
+// the game's row stays share-locked until the call's transaction ends, so the ticket either commits
+// before the game's close, which waits for it and then holds it, or finds the game closed. See
+// engine::clsMain::holdOpenTickets, the close's side.
+OpenGameLookup lookUpOpenGameToSell(core::ADOUtility &ado, const std::string &location);
 
 // What the location allows a ticket, from its one keno_game_config row: a station's own idea of
 // these is never taken. A limit the row leaves empty allows nothing.
@@ -125,6 +130,7 @@ struct SaleReading {
     OpenGameLookup game;
     ShiftLookup shift;
 };
+// Reads the open game as lookUpOpenGameToSell does, keeping its row locked on PostgreSQL.
 SaleReading readForSale(core::ADOUtility &ado, const std::string &location);
 
 // The most one cash row may move where the location's limits name nothing that applies: the

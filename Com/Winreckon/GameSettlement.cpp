@@ -163,6 +163,14 @@ bool clsWinreckon::WriteTransaction(std::int32_t game, const std::string & /*dat
 
 namespace detail {
 
+platform::Recordset transactionLines(std::int32_t game, const std::string &code, std::int32_t terminal,
+                                     const std::string &logId, const std::string &notes)
+{
+    return platform::Recordset({"TransType", "Time", "LogId", "TerminalNum", "GameNumber", "Notes"},
+                               {{code, currentTimeText(), logId, vb::CStr(static_cast<long>(terminal)),
+                                 vb::CStr(static_cast<long>(game)), notes}});
+}
+
 void printTransactionLine(std::int32_t game, const std::string &code, const std::string &location, std::int32_t terminal,
                           const std::string &logId, const std::string &inkrolling, const std::string &server,
                           const std::string &notes)
@@ -476,22 +484,20 @@ clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &loc
 void clsWinreckon::printGameResults(const GameResults &results, const std::string &location,
                                     const std::string &inkrolling, const std::string &gameNumber,
                                     const std::string &ballsUnsorted, const std::string &server,
-                                    std::int16_t ballsPerGame, const std::string &reEvalFlag)
+                                    std::int16_t ballsPerGame, const std::string &reEvalFlag,
+                                    const platform::Recordset &linesBefore, const platform::Recordset &linesAfter)
 {
     std::shared_ptr<platform::ComObject> printer = platform::CreateObject("Inkroll.clsPrint", server);
-    if (results.winners.RecordCount() > 0) {
-        printer->call("PrintWinnersHeading", {gameNumber, location, inkrolling});
-        printer->call("PrintWinners", {results.winners, location, inkrolling});
-    }
     // The net adds the three sums as the log holds them: paids and voids are stored negative.
     const std::int64_t netCents = results.paidsCents + results.voidsCents + results.handleCents;
-    printer->call("PrintGameTotals",
-                  {gameNumber, vb::CStr(detail::dollars(results.handleCents)), vb::CStr(results.ticketCount),
+    // One call: a disk that fills part way through leaves no lone heading or VG line in the file.
+    printer->call("PrintResultsBlock",
+                  {location, inkrolling, linesBefore, results.winners, gameNumber,
+                   vb::CStr(detail::dollars(results.handleCents)), vb::CStr(results.ticketCount),
                    vb::CStr(detail::dollars(results.paidsCents)), vb::CStr(results.paidCount),
                    vb::CStr(detail::dollars(results.voidsCents)), vb::CStr(results.voidCount),
-                   vb::CStr(detail::dollars(netCents)), location, inkrolling, reEvalFlag});
-    printer->call("PrintBallDraw", {ballsUnsorted, static_cast<int>(ballsPerGame), location, inkrolling});
-    printer->call("PrintDrawerReport", {location, inkrolling});
+                   vb::CStr(detail::dollars(netCents)), reEvalFlag, ballsUnsorted, static_cast<int>(ballsPerGame),
+                   linesAfter});
 }
 
 std::string clsWinreckon::PrintGameResults(const std::string &location, const std::string &pstrInkrolling,

@@ -3,7 +3,9 @@
 // A calculation prints its game's results once it has committed: a host killed in between, or a
 // disk that filled up, leaves the game verified and its results out of the day's file. Whoever
 // reads the file next (the next calculation, the end of day) compares it with the day's verified
-// games and prints each game's block that is missing, marked as a reprint.
+// games and prints each game's block that is missing, marked as a reprint. The file is read once
+// in a host's life and then only as far as it grew, so the check after each game costs what that
+// game printed, never what the day did.
 #include "clsWinreckon.h"
 
 #include "WinreckonCodes.h"
@@ -17,25 +19,24 @@
 #include <component/ObjectContext.h>
 #include <vb/Conversions.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <mutex>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace winreckon {
 
 namespace detail {
 
-namespace {
+const char *const kReprintNote = "Reprint of the results of game ";
 
-std::string withoutCarriageReturns(const std::string &raw)
-{
-    std::string text;
-    text.reserve(raw.size());
-    for (const char c : raw)
-        if (c != '\r')
-            text += c;
-    return text;
-}
+namespace {
 
 std::optional<long> gameNumberOf(std::string_view text)
 {
@@ -46,75 +47,207 @@ std::optional<long> gameNumberOf(std::string_view text)
     return value;
 }
 
+// How far the reading of one day's file has come: the file read, the end of its last whole line
+// read, the bytes just before that end (to know it is still the file that was read), and the reading.
+struct DayFileReadSoFar {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t end = 0;
+    std::string lastBytes;
+    DayFileReading reading;
+};
+
+// Bytes kept before the end of what was read, to recognise the file again.
+constexpr std::size_t kRecognisedBytes = 64;
+// Day files remembered at once (a host serves a few locations, each a file a day): past this the
+// memory starts again, and the next check of each file reads it whole once.
+constexpr std::size_t kFilesRemembered = 32;
+
+std::mutex g_readSoFarMutex;
+std::map<std::string, DayFileReadSoFar> g_readSoFar;
+
+bool readAt(int fd, off_t offset, std::size_t count, std::string &into)
+{
+    into.resize(count);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, into.data() + done, count - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The size of the file at a moment when no log printer is inside a call: a call that the disk cuts
+// short is cut back under its lock to where its text began, so every byte before this size stays.
+std::optional<struct stat> settledSize(int fd)
+{
+    while (::flock(fd, LOCK_SH) != 0)
+        if (errno != EINTR)
+            break; // not lockable here: read what stands
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    ::flock(fd, LOCK_UN);
+    if (!known)
+        return std::nullopt;
+    return info;
+}
+
 } // namespace
 
-const char *const kReprintNote = "Reprint of the results of game ";
+void DayFileReading::endOfBlock(bool reprintMark)
+{
+    // The VG line ends a game's block: the block is whole when the game's totals came before it.
+    if (!reprintMark && m_totalsWaiting[*m_vgLine] > 0) {
+        --m_totalsWaiting[*m_vgLine];
+        ++m_found.wholeBlocks[*m_vgLine];
+    }
+    m_vgLine.reset();
+    m_notesNext = false;
+}
+
+void DayFileReading::readLine(std::string_view raw)
+{
+    std::string text;
+    text.reserve(raw.size());
+    for (const char c : raw)
+        if (c != '\r')
+            text += c;
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return;
+    const std::string_view line = std::string_view(text).substr(first);
+    if (m_vgLine) {
+        if (m_notesNext) {
+            endOfBlock(line.rfind(kReprintNote, 0) == 0);
+            return;
+        }
+        if (line == "Notes") {
+            m_notesNext = true;
+            return;
+        }
+        endOfBlock(false);
+    }
+    if (line.rfind("Game Number =", 0) == 0) {
+        if (const auto game = gameNumberOf(vb::Trim(std::string(line.substr(13))))) {
+            ++m_totalsWaiting[*game];
+            m_found.highestGame = std::max(m_found.highestGame, *game);
+        }
+        return;
+    }
+    if (line.rfind("Term TCode", 0) == 0) {
+        m_underHeading = true;
+        return;
+    }
+    // A transaction line stands right under its heading: terminal, code, time, log id, game.
+    if (!m_underHeading)
+        return;
+    m_underHeading = false;
+    if (line.find(" VG ") == std::string_view::npos)
+        return;
+    std::istringstream words{std::string(line)};
+    std::vector<std::string> fields;
+    for (std::string word; fields.size() < 5 && words >> word;)
+        fields.push_back(word);
+    if (fields.size() < 5 || fields[1] != "VG")
+        return;
+    if (const auto game = gameNumberOf(fields[4])) {
+        m_found.highestGame = std::max(m_found.highestGame, *game);
+        m_vgLine = game;
+    }
+}
+
+void DayFileReading::readLines(std::string_view text)
+{
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            readLine(text.substr(start));
+            return;
+        }
+        readLine(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+DayFileResults DayFileReading::results() const
+{
+    // A VG line at the end of what was read ends its block; more lines may yet say it is a reprint's
+    // mark, so the reading itself stays where it is.
+    if (!m_vgLine)
+        return m_found;
+    DayFileReading ended = *this;
+    ended.endOfBlock(false);
+    return ended.m_found;
+}
 
 DayFileResults resultsInDayFile(const std::string &path)
 {
-    DayFileResults found;
-    std::map<long, int> totalsWaiting; // games whose totals stand in the file without their VG line yet
-    std::optional<long> vgLine;         // the game of the VG line just read, until its notes say what it is
-    bool underHeading = false;
-    bool notesNext = false;
-    const auto endOfBlock = [&](bool reprintMark) {
-        // The VG line ends a game's block: the block is whole when the game's totals came before it.
-        if (!reprintMark && totalsWaiting[*vgLine] > 0) {
-            --totalsWaiting[*vgLine];
-            ++found.wholeBlocks[*vgLine];
-        }
-        vgLine.reset();
-        notesNext = false;
-    };
-    std::ifstream in(path, std::ios::binary);
-    for (std::string raw; std::getline(in, raw);) {
-        const std::string text = withoutCarriageReturns(raw);
-        const auto first = text.find_first_not_of(' ');
-        if (first == std::string::npos)
-            continue;
-        const std::string_view line = std::string_view(text).substr(first);
-        if (vgLine) {
-            if (notesNext) {
-                endOfBlock(line.rfind(kReprintNote, 0) == 0);
-                continue;
-            }
-            if (line == "Notes") {
-                notesNext = true;
-                continue;
-            }
-            endOfBlock(false);
-        }
-        if (line.rfind("Game Number =", 0) == 0) {
-            if (const auto game = gameNumberOf(vb::Trim(std::string(line.substr(13))))) {
-                ++totalsWaiting[*game];
-                found.highestGame = std::max(found.highestGame, *game);
-            }
-            continue;
-        }
-        if (line.rfind("Term TCode", 0) == 0) {
-            underHeading = true;
-            continue;
-        }
-        // A transaction line stands right under its heading: terminal, code, time, log id, game.
-        if (!underHeading)
-            continue;
-        underHeading = false;
-        if (line.find(" VG ") == std::string_view::npos)
-            continue;
-        std::istringstream words{std::string(line)};
-        std::vector<std::string> fields;
-        for (std::string word; fields.size() < 5 && words >> word;)
-            fields.push_back(word);
-        if (fields.size() < 5 || fields[1] != "VG")
-            continue;
-        if (const auto game = gameNumberOf(fields[4])) {
-            found.highestGame = std::max(found.highestGame, *game);
-            vgLine = game;
+    // A calculation checks the file after every game: only what was appended since the last check is
+    // read, so the check costs what the game printed, not what the day did. A file read for the
+    // first time in this process (after a host's start) is read whole once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const std::optional<struct stat> info = settledSize(fd);
+    if (!info)
+        return {};
+
+    std::lock_guard lock(g_readSoFarMutex);
+    auto known = g_readSoFar.find(path);
+    if (known != g_readSoFar.end()) {
+        // The same file, no shorter than what was read, ending what was read with the same bytes.
+        const DayFileReadSoFar &so = known->second;
+        std::string lastBytes;
+        const off_t from = so.end - static_cast<off_t>(so.lastBytes.size());
+        if (so.device != info->st_dev || so.inode != info->st_ino || info->st_size < so.end
+            || !readAt(fd, from, so.lastBytes.size(), lastBytes) || lastBytes != so.lastBytes) {
+            g_readSoFar.erase(known);
+            known = g_readSoFar.end();
         }
     }
-    if (vgLine)
-        endOfBlock(false);
-    return found;
+    if (known == g_readSoFar.end()) {
+        if (g_readSoFar.size() >= kFilesRemembered)
+            g_readSoFar.clear();
+        known = g_readSoFar.emplace(path, DayFileReadSoFar{info->st_dev, info->st_ino, 0, "", {}}).first;
+    }
+    DayFileReadSoFar &so = known->second;
+
+    // What came since, in slices; the reading keeps whole lines only, a line still without its end is
+    // read again next time.
+    constexpr std::size_t kSlice = 1 << 20;
+    std::string pending;
+    std::string slice;
+    off_t at = so.end;
+    while (at < info->st_size) {
+        const auto count = static_cast<std::size_t>(std::min<off_t>(kSlice, info->st_size - at));
+        if (!readAt(fd, at, count, slice))
+            break;
+        at += static_cast<off_t>(count);
+        pending += slice;
+        const std::size_t lastEnd = pending.rfind('\n');
+        if (lastEnd == std::string::npos)
+            continue;
+        so.reading.readLines(std::string_view(pending).substr(0, lastEnd + 1));
+        so.end += static_cast<off_t>(lastEnd + 1);
+        so.lastBytes += pending.substr(lastEnd + 1 - std::min(kRecognisedBytes, lastEnd + 1),
+                                       std::min(kRecognisedBytes, lastEnd + 1));
+        if (so.lastBytes.size() > kRecognisedBytes)
+            so.lastBytes.erase(0, so.lastBytes.size() - kRecognisedBytes);
+        pending.erase(0, lastEnd + 1);
+    }
+    if (pending.empty())
+        return so.reading.results();
+    DayFileReading withTornLine = so.reading;
+    withTornLine.readLines(pending);
+    return withTornLine.results();
 }
 
 } // namespace detail
@@ -167,12 +300,12 @@ long clsWinreckon::reprintMissingResults(const std::string &location, const std:
         const std::string logId = detail::trimmedText(stamp[1]);
         const std::string gameText = vb::CStr(static_cast<long>(game));
         GameResults results = gatherGameResults(location, " " + gameText);
-        detail::printTransactionLine(game, "VG", location, terminal, logId, inkrolling, server,
-                                     detail::kReprintNote + gameText + ", verified at " + detail::trimmedText(stamp[3])
-                                         + ": they were missing from this file.");
-        printGameResults(results, location, inkrolling, " " + gameText, balls, server, ballsPerGame, "");
-        detail::printTransactionLine(game, "VG", location, terminal, logId, inkrolling, server,
-                                     detail::trimmedText(stamp[2]));
+        printGameResults(results, location, inkrolling, " " + gameText, balls, server, ballsPerGame, "",
+                         detail::transactionLines(game, "VG", terminal, logId,
+                                                  detail::kReprintNote + gameText + ", verified at "
+                                                      + detail::trimmedText(stamp[3])
+                                                      + ": they were missing from this file."),
+                         detail::transactionLines(game, "VG", terminal, logId, detail::trimmedText(stamp[2])));
         ++reprinted;
     }
     return reprinted;

@@ -105,12 +105,17 @@ std::string clsWinreckon::CalculateTickets(const std::string &pstrGameLocation, 
         return platform::runInContext(kRequired, [&] { return platform::Variant(calculate(calc)); }).text();
     } catch (const CalculationFailure &failure) {
         // A game verified before, by a calculation whose host was killed before it printed, still
-        // gets its results into the day's file.
+        // gets its results into the day's file. Where they still cannot be printed (the disk is
+        // still full), that is the answer: the game is verified, its results are not in the file.
         if (failure.code == codes::AlreadyVerified) {
             try {
                 PrintMissingResults(pstrGameLocation, pstrInkrolling, pstrMTSServer);
             } catch (const std::exception &error) {
-                detail::notice(resultsNotPrinted(error).description());
+                const platform::ComError notPrinted = resultsNotPrinted(error);
+                detail::notice(notPrinted.description());
+                m_lngErrNum = notPrinted.number();
+                m_strErrDesc = notPrinted.description();
+                throw notPrinted;
             }
         }
         m_lngErrNum = failure.code;
@@ -693,8 +698,8 @@ void clsWinreckon::settle(Calculation &calc)
     // The object may be gone by then (the caller commits after releasing it): nothing of it is used.
     platform::afterCommit([=] {
         try {
-            printGameResults(results, location, inkrolling, " " + gameText, balls, server, ballsPerGame, "");
-            detail::printTransactionLine(game, "VG", location, terminal, logId, inkrolling, server, source);
+            printGameResults(results, location, inkrolling, " " + gameText, balls, server, ballsPerGame, "", {},
+                             detail::transactionLines(game, "VG", terminal, logId, source));
             // Earlier games whose results a killed host or a full disk kept out of the file.
             clsWinreckon().PrintMissingResults(location, inkrolling, server);
         } catch (const std::exception &error) {

@@ -170,9 +170,11 @@ private:
     // The error a caller gets when the game's results were not printed: the log printer's as its cause.
     static platform::ComError resultsNotPrinted(const std::exception &cause);
     long reprintMissingResults(const std::string &location, const std::string &inkrolling, const std::string &server);
+    // The block is printed whole or not at all, with the transaction lines given before and after it.
     static void printGameResults(const GameResults &results, const std::string &location, const std::string &inkrolling,
                                  const std::string &gameNumber, const std::string &ballsUnsorted,
-                                 const std::string &server, std::int16_t ballsPerGame, const std::string &reEvalFlag);
+                                 const std::string &server, std::int16_t ballsPerGame, const std::string &reEvalFlag,
+                                 const platform::Recordset &linesBefore = {}, const platform::Recordset &linesAfter = {});
     void appendDebugLine(const std::string &file, const std::string &line);
     [[noreturn]] void raiseFrom(const char *member); // inside a catch: keeps the error, raises it as ours
 

@@ -3,6 +3,7 @@
 // Helpers the members of clsWinreckon share; nothing outside this folder includes this file.
 
 #include <core/ArgumentText.h>
+#include <component/Recordset.h>
 #include <component/Variant.h>
 
 #include <cstdint>
@@ -63,13 +64,37 @@ void printTransactionLine(std::int32_t game, const std::string &code, const std:
                           const std::string &logId, const std::string &inkrolling, const std::string &server,
                           const std::string &notes);
 
+// The same line as a row of the transaction lines a results block carries before or after it
+// (Inkroll.clsPrint.PrintResultsBlock), stamped now.
+platform::Recordset transactionLines(std::int32_t game, const std::string &code, std::int32_t terminal,
+                                     const std::string &logId, const std::string &notes);
+
 // What the day's transaction file holds of the games' printed results: by game, the blocks that
 // stand whole (the game's totals, then its VG line; a VG line noted as a reprint's mark ends none),
 // and the highest game any totals or VG line names (0 for a missing file).
 struct DayFileResults {
     std::map<long, int> wholeBlocks;
     long highestGame = 0;
+    bool operator==(const DayFileResults &) const = default;
 };
+// The reading of a day's file line by line, from its start; results() as if the file ended there.
+class DayFileReading {
+public:
+    void readLines(std::string_view text); // lines ended by "\n"; a last one without may follow
+    DayFileResults results() const;
+
+private:
+    void readLine(std::string_view raw);
+    void endOfBlock(bool reprintMark);
+
+    DayFileResults m_found;
+    std::map<long, int> m_totalsWaiting; // games whose totals stand in the file without their VG line yet
+    std::optional<long> m_vgLine;        // the game of the VG line just read, until its notes say what it is
+    bool m_underHeading = false;
+    bool m_notesNext = false;
+};
+// What the day's file holds now. Within a process each file is read once: a later call reads only
+// what was appended since (a file replaced, or shorter than what was read, is read again whole).
 DayFileResults resultsInDayFile(const std::string &path);
 // The notes of the VG line that heads a reprinted block begin with this.
 extern const char *const kReprintNote;

@@ -10,6 +10,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -621,6 +623,20 @@ asio::ssl::context serverContext(const ComponentHostOptions &options)
 
 } // namespace
 
+namespace {
+
+// Boost.Asio opens its sockets without close-on-exec: the listening socket and a caller's
+// connection would live on in every program a server starts (a day end's PDF converter), so that
+// a host started again could not listen on its port and the caller waited for the program to end.
+void closeOnExec(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+} // namespace
+
 void HostState::accept()
 {
     acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
@@ -647,6 +663,7 @@ void HostState::admit(tcp::socket socket)
     if (ec)
         return;
     const std::string peer = endpoint.address().to_string();
+    closeOnExec(socket.native_handle());
     socket.set_option(tcp::no_delay(true), ec);
     std::string refusal;
     Session *givenUp = nullptr;
@@ -884,6 +901,7 @@ int ComponentHost::start()
         const tcp::endpoint endpoint = endpoints.begin()->endpoint();
         impl.acceptor.emplace(*impl.io);
         impl.acceptor->open(endpoint.protocol());
+        closeOnExec(impl.acceptor->native_handle());
         impl.acceptor->set_option(asio::socket_base::reuse_address(true));
         impl.acceptor->bind(endpoint);
         impl.acceptor->listen(asio::socket_base::max_listen_connections);

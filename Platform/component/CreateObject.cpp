@@ -5,14 +5,22 @@
 #include <component/ComponentWire.h>
 #include <component/LocalServer.h>
 #include <component/ObjectContext.h>
+#include <component/SiteCertificates.h>
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <strings.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <cctype>
 #include <csignal>
 #include <chrono>
@@ -62,6 +70,13 @@ public:
         SSL_CTX_set_min_proto_version(client->ssl_context(), TLS1_2_VERSION);
         client->set_keep_alive(true);
         client->set_tcp_nodelay(true);
+        // The library opens its sockets without close-on-exec; a program started while a call
+        // was out would keep the connection to the host.
+        client->set_socket_options([](socket_t socket) {
+            const int flags = ::fcntl(socket, F_GETFD);
+            if (flags >= 0)
+                ::fcntl(socket, F_SETFD, flags | FD_CLOEXEC);
+        });
         client->set_connection_timeout(settings.connectTimeout);
         client->set_read_timeout(settings.callTimeout);
         client->set_write_timeout(settings.callTimeout);
@@ -116,21 +131,76 @@ ComError unavailable(const std::string &progId)
     return ComError(462, progId, "The remote server machine does not exist or is unavailable");
 }
 
-// A host that is there but is not the site's, or a site whose authority this program cannot read:
-// the technician must see which, not that the machine is down.
-ComError notVerified(const std::string &progId, const std::string &host, int port, const httplib::SSLClient &client,
-                     httplib::Error error, const std::string &authority)
+// The command that renews the host's certificate, run on the server as the site's account.
+constexpr const char *kRenewOnServer = "sudo -u keno kenosetup renew-certificate --home /var/lib/keno";
+
+// A host that is there but that this station refuses: which case it is, and what mends it, so that
+// the technician neither renews a good certificate for a station whose clock is wrong nor takes
+// the site's own host for an impostor. The certificate is read again over a handshake that
+// verifies nothing, for its dates and issuer.
+std::string notVerifiedText(const std::string &host, int port, const httplib::SSLClient &client, httplib::Error error,
+                            const std::string &authority, std::chrono::milliseconds timeout)
 {
-    const std::string where = host + ":" + std::to_string(port);
+    const std::string where = "The component host " + host + ":" + std::to_string(port);
+    std::error_code ignored;
     if (error == httplib::Error::SSLLoadingCerts)
-        return ComError(462, progId, "The component host " + where +
-                                         " cannot be verified: the site's certificate authority " + authority +
-                                         " cannot be read");
+        return where + " cannot be verified: the site's certificate authority " + authority +
+               (std::filesystem::exists(authority, ignored) ? " cannot be read" : " is not on this station") +
+               ": copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) to " + authority + ".";
     const long result = client.get_openssl_verify_result();
     const std::string why = result != X509_V_OK ? X509_verify_cert_error_string(result)
                                                 : "its certificate does not name " + host;
-    return ComError(462, progId, "The component host " + where + " is not the site's own: " + why +
-                                     " (verified against the site's certificate authority " + authority + ")");
+    std::string authorityPem;
+    {
+        std::ifstream file(authority, std::ios::binary);
+        authorityPem.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    const auto presented = describeCertificate(presentedCertificatePem(host, port, timeout), authorityPem, host);
+    const auto now = std::chrono::system_clock::now();
+    if (presented && presented->issuedByAuthority) {
+        if (presented->notAfter <= now)
+            return where + "'s certificate ended on " + utcMinute(presented->notAfter) + "; this station's clock reads " +
+                   utcMinute(now) + ".  If this station's clock is right, renew the certificate on the server with " +
+                   kRenewOnServer + " and restart kenohost; if not, set this station's clock.";
+        if (presented->notBefore > now)
+            return where + "'s certificate begins on " + utcMinute(presented->notBefore) +
+                   "; this station's clock reads " + utcMinute(now) + ": set this station's clock.";
+        if (!presented->namesHost)
+            return where + "'s certificate, made by the site's own authority, does not name " + host +
+                   ": renew it on the server with " + kRenewOnServer + " --component-host " + host +
+                   " and restart kenohost.";
+    }
+    if (presented && !presented->issuedByAuthority)
+        return where + " is not the site's own: its certificate was not made by the site's certificate authority " +
+               authority + " (" + why + ").  If this station's site-ca.pem is not a copy of the server's, copy "
+               "site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem); if it is, the machine at " +
+               host + " is not the site's host.";
+    return where + " cannot be verified: " + why + " (verified against the site's certificate authority " + authority +
+           ")";
+}
+
+// Each case is written to stderr and the system log once, whatever the number of calls it refuses.
+void logOnce(const std::string &text)
+{
+    static std::mutex guard;
+    static std::set<std::string> told;
+    {
+        std::lock_guard lock(guard);
+        if (told.size() > 64)
+            told.clear();
+        if (!told.insert(text).second)
+            return;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    syslog(LOG_WARNING, "%s", text.c_str());
+}
+
+ComError notVerified(const std::string &progId, const std::string &host, int port, const httplib::SSLClient &client,
+                     httplib::Error error, const std::string &authority, std::chrono::milliseconds timeout)
+{
+    const std::string text = notVerifiedText(host, port, client, error, authority, timeout);
+    logOnce(text);
+    return ComError(462, progId, text);
 }
 
 // The site's servers as the program was told them, asked for again when a name is not among them.
@@ -240,7 +310,8 @@ public:
             if (!answer) {
                 const auto error = answer.error();
                 if (error == httplib::Error::SSLServerVerification || error == httplib::Error::SSLLoadingCerts)
-                    throw notVerified(progId(), m_host, m_port, *client, error, settings.certificateAuthorityFile);
+                    throw notVerified(progId(), m_host, m_port, *client, error, settings.certificateAuthorityFile,
+                                      settings.connectTimeout);
                 // The host let the connection go before its handshake was through, or before the
                 // call was written in full (a host runs a call only once the whole of it is in):
                 // nothing of the call ran, so it is sent again. A handshake that ran out of time is

@@ -14,7 +14,7 @@ struct ObjectContext::Transaction {
     // the first made durable.
     std::vector<std::pair<std::string, std::unique_ptr<TransactionResource>>> resources;
     std::vector<std::function<void()>> afterCommitActions;
-    std::function<bool()> outcomeCheck;
+    std::function<bool(const CommitOutcomeUnknown &)> outcomeCheck;
     bool doomed = false;
 };
 
@@ -55,7 +55,7 @@ bool workStands(ObjectContext::Transaction &transaction, const CommitOutcomeUnkn
         throw lost;
     try {
         ScopedContext outside(nullptr);
-        return transaction.outcomeCheck();
+        return transaction.outcomeCheck(lost);
     } catch (const std::exception &error) {
         throw ComError(lost.number(), lost.source(),
                        lost.description() + " Whether the work was kept could not be found out: " + error.what());
@@ -142,7 +142,7 @@ void ObjectContext::addResource(const std::string &key, std::unique_ptr<Transact
     m_transaction->resources.emplace_back(key, std::move(resource));
 }
 
-void ObjectContext::setOutcomeCheck(std::function<bool()> stands)
+void ObjectContext::setOutcomeCheck(std::function<bool(const CommitOutcomeUnknown &)> stands)
 {
     if (m_transaction)
         m_transaction->outcomeCheck = std::move(stands);

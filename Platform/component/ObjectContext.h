@@ -26,10 +26,21 @@ public:
 };
 
 // What a resource's commit raises when the link to its store was lost once the commit had been
-// sent: the work may have become durable or not, and only the store can tell.
+// sent: the work may have become durable or not, and only the store can tell. Until the store's
+// own transaction has ended it may still become durable, so whether the work stands is asked only
+// once ended() answers true; it raises when the store cannot be asked. A resource that gives no
+// such probe ends its transaction with the link.
 class CommitOutcomeUnknown : public ComError {
 public:
-    using ComError::ComError;
+    CommitOutcomeUnknown(long number, std::string source, std::string description,
+                         std::function<bool()> ended = {})
+        : ComError(number, std::move(source), std::move(description)), m_ended(std::move(ended))
+    {
+    }
+    bool ended() const { return !m_ended || m_ended(); }
+
+private:
+    std::function<bool()> m_ended;
 };
 
 // The context of the component call running on this thread. SetComplete or no vote commits when the
@@ -50,11 +61,12 @@ public:
     void afterCommit(std::function<void()> action);
 
     // How the transaction finds out whether its work stands when its commit's outcome is unknown
-    // (CommitOutcomeUnknown): stands answers true when the work is durable, false when it is not,
-    // and raises when it cannot tell. It runs outside any transaction, once the link is lost, so it
-    // reads on a connection of its own. The last one set counts; without one the commit's error is
-    // raised as it came.
-    void setOutcomeCheck(std::function<bool()> stands);
+    // (CommitOutcomeUnknown): stands answers true when the work is durable, false when it is not
+    // (never before lost.ended() has said the store's transaction is over), and raises when it
+    // cannot tell. It runs outside any transaction, once the link is lost, so it reads on a
+    // connection of its own. The last one set counts; without one the commit's error is raised as
+    // it came.
+    void setOutcomeCheck(std::function<bool(const CommitOutcomeUnknown &lost)> stands);
 
     struct Transaction; // shared by the calls that joined it
     explicit ObjectContext(std::shared_ptr<Transaction> transaction);

@@ -5,11 +5,18 @@
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 
@@ -235,6 +242,134 @@ std::optional<CertificateState> readCertificateState(const std::string &certific
         return std::nullopt;
     state.notAfter = std::chrono::system_clock::from_time_t(timegm(&end));
     return state;
+}
+
+namespace {
+
+std::optional<std::chrono::system_clock::time_point> timeOf(const ASN1_TIME *time)
+{
+    struct tm parts {};
+    if (!time || ASN1_TIME_to_tm(time, &parts) != 1)
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(timegm(&parts));
+}
+
+// A connected TCP socket to host:port within the time, or -1.
+int connectWithin(const std::string &host, int port, std::chrono::milliseconds timeout)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return -1;
+    int fd = -1;
+    for (addrinfo *entry = found; entry && fd < 0; entry = entry->ai_next) {
+        fd = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, entry->ai_addr, entry->ai_addrlen) == 0)
+            break;
+        pollfd wait{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (errno != EINPROGRESS || ::poll(&wait, 1, static_cast<int>(timeout.count())) != 1 ||
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    return fd;
+}
+
+} // namespace
+
+std::optional<PresentedCertificate> describeCertificate(const std::string &certificatePem,
+                                                        const std::string &authorityPem, const std::string &host)
+{
+    const X509Certificate certificate = readCertificate(certificatePem);
+    if (!certificate)
+        return std::nullopt;
+    const auto notBefore = timeOf(X509_get0_notBefore(certificate.get()));
+    const auto notAfter = timeOf(X509_get0_notAfter(certificate.get()));
+    if (!notBefore || !notAfter)
+        return std::nullopt;
+    PresentedCertificate presented;
+    presented.notBefore = *notBefore;
+    presented.notAfter = *notAfter;
+    if (const X509Certificate authority = readCertificate(authorityPem)) {
+        EVP_PKEY *authorityKey = X509_get0_pubkey(authority.get());
+        presented.issuedByAuthority = authorityKey && X509_check_issued(authority.get(), certificate.get()) == X509_V_OK
+                                      && X509_verify(certificate.get(), authorityKey) == 1;
+    }
+    unsigned char address[16];
+    const bool isAddress = inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+    presented.namesHost = isAddress ? X509_check_ip_asc(certificate.get(), host.c_str(), 0) == 1
+                                    : X509_check_host(certificate.get(), host.c_str(), host.size(), 0, nullptr) == 1;
+    return presented;
+}
+
+namespace {
+
+// Sends the request and reads the one byte that answers it, within the time.
+bool requestTls(int fd, const std::string &request, char accepted, std::chrono::milliseconds timeout)
+{
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+        return false;
+    pollfd wait{fd, POLLIN, 0};
+    char answer = 0;
+    return ::poll(&wait, 1, static_cast<int>(timeout.count())) == 1 && ::recv(fd, &answer, 1, 0) == 1 &&
+           answer == accepted;
+}
+
+} // namespace
+
+std::string presentedCertificatePem(const std::string &host, int port, std::chrono::milliseconds timeout,
+                                    const std::string &tlsRequest, char tlsAccepted)
+{
+    const int fd = connectWithin(host, port, timeout);
+    if (fd < 0)
+        return {};
+    if (!tlsRequest.empty() && !requestTls(fd, tlsRequest, tlsAccepted, timeout)) {
+        ::close(fd);
+        return {};
+    }
+    std::unique_ptr<SSL_CTX, Freer<SSL_CTX, SSL_CTX_free>> context(SSL_CTX_new(TLS_client_method()));
+    std::unique_ptr<SSL, Freer<SSL, SSL_free>> ssl(context ? SSL_new(context.get()) : nullptr);
+    std::string pem;
+    if (ssl && SSL_set_fd(ssl.get(), fd) == 1) {
+        SSL_set_verify(ssl.get(), SSL_VERIFY_NONE, nullptr);
+        SSL_set_tlsext_host_name(ssl.get(), host.c_str());
+        // The handshake on a non-blocking socket, each wait bounded.
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const int done = SSL_connect(ssl.get());
+            if (done == 1)
+                break;
+            const int want = SSL_get_error(ssl.get(), done);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if ((want != SSL_ERROR_WANT_READ && want != SSL_ERROR_WANT_WRITE) || left.count() <= 0)
+                break;
+            pollfd wait{fd, static_cast<short>(want == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+            if (::poll(&wait, 1, static_cast<int>(left.count())) != 1)
+                break;
+        }
+        if (const X509Certificate certificate{SSL_get1_peer_certificate(ssl.get())})
+            pem = pemOf(certificate.get());
+    }
+    ssl.reset();
+    ::close(fd);
+    return pem;
+}
+
+std::string utcMinute(std::chrono::system_clock::time_point time)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    struct tm parts {};
+    gmtime_r(&seconds, &parts);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
 }
 
 } // namespace platform

@@ -41,6 +41,29 @@ struct CertificateState {
 // Nothing when the certificate or the key cannot be read.
 std::optional<CertificateState> readCertificateState(const std::string &certificatePem, const std::string &keyPem);
 
+// What a server's certificate says to one who checks it against the site's authority, for telling a
+// technician why a server was refused: which case it is decides what mends it.
+struct PresentedCertificate {
+    std::chrono::system_clock::time_point notBefore;
+    std::chrono::system_clock::time_point notAfter;
+    bool issuedByAuthority = false; // signed by the authority's key
+    bool namesHost = false;         // names the address or name it was reached by
+};
+// Nothing when the certificate cannot be read; an authority that cannot be read issued nothing.
+std::optional<PresentedCertificate> describeCertificate(const std::string &certificatePem,
+                                                        const std::string &authorityPem, const std::string &host);
+
+// The certificate a TLS server on host:port presents, read over a handshake that verifies nothing
+// and sends nothing: for the diagnosis of a server already refused, or the end of a server's
+// certificate. A server whose protocol starts TLS on request (PostgreSQL) is first sent the
+// request, and must answer with the byte given. Empty when no handshake could be made within the
+// time given.
+std::string presentedCertificatePem(const std::string &host, int port, std::chrono::milliseconds timeout,
+                                    const std::string &tlsRequest = {}, char tlsAccepted = 0);
+
+// A time as the technician reads it on a message: "2026-12-14 21:08 UTC".
+std::string utcMinute(std::chrono::system_clock::time_point time);
+
 // The subject alternative names of a certificate; empty when it cannot be read.
 std::vector<std::string> certificateNames(const std::string &certificatePem);
 

@@ -21,6 +21,17 @@ namespace {
 int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 int pidfdSendSignal(int fd, int signalNumber) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, signalNumber, nullptr, 0)); }
 
+// A started program gets standard input, output and error and nothing else. Whatever else the
+// starter holds (a host's listening socket, a caller's connection, a file being written) would
+// otherwise live on in the program: a host killed and started again could not listen on its port
+// while a converter it started ran, and a caller would wait for an answer until the converter
+// ended. Libraries open descriptors without close-on-exec (Boost.Asio's sockets, C streams), so
+// the child closes them all rather than trusting every opener.
+void startWithTheStandardThreeOnly(posix_spawn_file_actions_t &files)
+{
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
+}
+
 } // namespace
 
 ProcessHandle ProcessHandle::open(long long pid)
@@ -112,6 +123,7 @@ ProcessHandle startDetached(const std::string &program, const std::vector<std::s
     if (channels == Channels::Discarded)
         for (const int fd : {0, 1, 2})
             posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    startWithTheStandardThreeOnly(files);
     pid_t pid = 0;
     // The C library reports a program that cannot be run (missing, not executable, a folder) here.
     const int error = program.find('/') == std::string::npos
@@ -140,10 +152,14 @@ int runToEnd(const std::string &program, const std::vector<std::string> &argumen
     for (auto &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    startWithTheStandardThreeOnly(files);
     pid_t pid = 0;
     const int error = program.find('/') == std::string::npos
-                          ? ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ)
-                          : ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+                          ? ::posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ)
+                          : ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
     if (error != 0 || pid <= 0)
         return -1;
     int status = 0;

@@ -1,6 +1,7 @@
 #include <spool/SiteFile.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +41,11 @@ bool prepareSiteFile(const std::string &path)
         return false;
     ::close(fd);
     return true;
+}
+
+void takeFileSizeLimitAsFullDisk()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace platform

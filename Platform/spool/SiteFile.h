@@ -20,6 +20,13 @@ int openSiteFile(const std::string &path, int flags);
 // does, so that the stream opened next finds the site's rights. False with errno set when it cannot.
 bool prepareSiteFile(const std::string &path);
 
+// A file that reaches the process's file size limit (prlimit --fsize, ulimit -f) ends the process
+// with SIGXFSZ unless the signal is ignored; ignored, the write fails with EFBIG, which the writers
+// of site files take as the full disk it stands for: the line cut back, "Disk full" answered, the
+// program serving on. Each program that writes site files calls this first; the programs it starts
+// inherit it.
+void takeFileSizeLimitAsFullDisk();
+
 // Gives an open file the site's rights (a file the caller made some other way, such as mkstemp).
 bool giveSiteMode(int fd);
 

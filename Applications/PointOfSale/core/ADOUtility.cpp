@@ -6,9 +6,15 @@
 
 #include <component/ObjectContext.h>
 
+#include <syslog.h>
+
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace core {
 
@@ -23,6 +29,38 @@ bool showsNetworkText(Deliverable d)
 {
     return d == Deliverable::drawhall || d == Deliverable::Purgewell || d == Deliverable::Drumlink
         || d == Deliverable::Vaultkeeper;
+}
+
+// Whether the failure is that the site database could not be opened at all (its data-source file,
+// or the connection itself), rather than a statement refused on an open connection.
+bool isUnopenedDatabase(const platform::ComError &error)
+{
+    return error.source() == kDataSourceErrorSource || error.source() == kConnectionOpenErrorSource;
+}
+
+// A program that cannot open its database says why on its standard error and in the system log
+// too, where the technician looks when a station ends or a server refuses every call. The same
+// reason is written once a minute at most: a host answering many calls would bury the log in it.
+std::mutex loggedFaultsGuard;
+std::map<std::string, std::chrono::steady_clock::time_point> loggedFaults;
+
+void logUnopenedDatabase(const platform::ComError &error)
+{
+    auto &guard = loggedFaultsGuard;
+    auto &lastWritten = loggedFaults;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard lock(guard);
+        const auto found = lastWritten.find(error.description());
+        if (found != lastWritten.end() && now - found->second < std::chrono::minutes(1))
+            return;
+        if (lastWritten.size() > 64)
+            lastWritten.clear();
+        lastWritten[error.description()] = now;
+    }
+    const std::string line = "The site database could not be opened: " + error.description();
+    std::cerr << line << '\n';
+    syslog(LOG_ERR, "%s", line.c_str());
 }
 
 bool isIdentifier(const std::string &name)
@@ -105,9 +143,11 @@ public:
             // A link lost at the commit leaves its outcome with the server: the commit may have
             // been carried out before the answer was lost.
             const bool outcomeUnknown = !m_refused && m_connection->broken();
+            std::function<bool()> ended = outcomeUnknown ? m_connection->transactionEndedProbe() : nullptr;
             rollback();
             if (outcomeUnknown)
-                throw platform::CommitOutcomeUnknown(error.number(), "ADOUtility.Commit", error.description());
+                throw platform::CommitOutcomeUnknown(error.number(), "ADOUtility.Commit", error.description(),
+                                                     std::move(ended));
             throw platform::ComError(error.number(), "ADOUtility.Commit", error.description());
         }
         ConnectionPool::release(std::move(m_connection));
@@ -245,6 +285,8 @@ bool ADOUtility::reportExecuteFailure(const platform::ComError &error, const cha
 {
     m_lastErrorNumber = error.number();
     m_lastErrorDescription = error.description();
+    if (isUnopenedDatabase(error))
+        logUnopenedDatabase(error);
     // Every failure answers True: the old class answered False (success) for everything but an
     // error in the command text, so a lost connection or a locked database looked like a write.
     if (isServerStyle(m_deliverable) && error.number() != kErrorInCommandText)
@@ -276,6 +318,8 @@ platform::Recordset ADOUtility::reportQueryFailure(const platform::ComError &err
 {
     m_lastErrorNumber = error.number();
     m_lastErrorDescription = error.description();
+    if (isUnopenedDatabase(error))
+        logUnopenedDatabase(error);
     if (m_deliverable == Deliverable::Pulsewatch) {
         showMessage(error.description());
         return platform::Recordset();
@@ -283,12 +327,12 @@ platform::Recordset ADOUtility::reportQueryFailure(const platform::ComError &err
     const bool networkDown = error.number() == kErrorFail && showsNetworkText(m_deliverable);
     if (!networkDown)
         throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet", error.description());
-    // A missing or broken data-source file is no network fault: the operator's text stays, and
-    // the cause follows it, so that nobody reboots a station whose file is what needs mending.
-    const bool setUpFault = error.source() == kDataSourceErrorSource;
+    // A database that could not be opened (a missing or broken data-source file, a server that
+    // refuses the connection or cannot be verified) keeps the operator's text with its cause after
+    // it, so that nobody reboots a station whose file or certificate is what needs mending.
     throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet",
-                             setUpFault ? std::string(kNetworkDownText) + "  " + error.description()
-                                        : std::string(kNetworkDownText));
+                             isUnopenedDatabase(error) ? std::string(kNetworkDownText) + "  " + error.description()
+                                                       : std::string(kNetworkDownText));
 }
 
 std::optional<std::int64_t> ADOUtility::InsertReturningKey(const std::string &insertStatement,
@@ -323,6 +367,12 @@ std::optional<std::int64_t> ADOUtility::InsertReturningKey(const std::string &in
 Dialect ADOUtility::dialect() const
 {
     return resolveDataSource(m_dsn).dialect;
+}
+
+void forgetLoggedDatabaseFaultsForTests()
+{
+    const std::lock_guard lock(loggedFaultsGuard);
+    loggedFaults.clear();
 }
 
 void ADOUtility::showMessage(const std::string &text) const

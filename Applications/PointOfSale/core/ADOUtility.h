@@ -39,8 +39,10 @@ enum class Deliverable {
 // Pulsewatch shows the description through the message callback. OpenClientRecordSet raises
 // ComError(number, "ADOUtility.OpenClientRecordSet", description), where drawhall, Purgewell,
 // Drumlink and Vaultkeeper replace the description of E_FAIL (the database cannot be reached) by
-// kNetworkDownText (followed by the cause when the data-source file is missing or broken, which
-// no network check mends); Pulsewatch shows the description instead and returns an empty recordset.
+// kNetworkDownText (followed by the cause when the database could not be opened: the data-source
+// file is missing or broken, or the connection was refused or could not be verified, which the
+// cause names with what to check); Pulsewatch shows the description instead and returns an empty
+// recordset. A database that could not be opened is also written to stderr and the system log.
 class ADOUtility {
 public:
     static constexpr const char *kNetworkDownText =
@@ -109,5 +111,9 @@ private:
     long m_lastErrorNumber = 0;
     std::string m_lastErrorDescription;
 };
+
+// The same reason for a database that could not be opened is logged once a minute at most; a
+// test that looks for the line forgets what was logged before it.
+void forgetLoggedDatabaseFaultsForTests();
 
 } // namespace core

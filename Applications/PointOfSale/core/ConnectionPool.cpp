@@ -43,6 +43,12 @@ std::unique_ptr<DatabaseConnection> ConnectionPool::acquire(const DataSource &so
             connection = std::move(it->second.back());
             it->second.pop_back();
         }
+        // A connection the server closed while it sat here would fail the call's first statement:
+        // it is dropped, with its siblings, and the call goes on with a new one.
+        if (connection->closedByServer()) {
+            release(std::move(connection));
+            continue;
+        }
         if (std::chrono::steady_clock::now() - connection->lastUsed() < kCheckAfterIdle || connection->alive())
             return connection;
     }

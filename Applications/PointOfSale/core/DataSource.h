@@ -44,6 +44,10 @@ DataSource resolveDataSource(const std::string &connectionString);
 
 inline constexpr const char *kDataSourceErrorSource = "DataSource";
 
+// The source of the error raised when a connection to the site database could not be opened: its
+// description is the database's own reason (and what to check), which the station shows whole.
+inline constexpr const char *kConnectionOpenErrorSource = "DataSource.Open";
+
 // The E_FAIL number the old data layer gave for a source that could not be reached.
 inline constexpr long kErrorFail = -2147467259L;               // &H80004005
 // The number of an error in the command text (syntax, constraint, bad value).

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -54,6 +55,15 @@ public:
 
     // Whether the database still answers; a pooled connection that sat idle is checked first.
     bool alive();
+    // Whether the server is known to have closed the link already (it went down or restarted),
+    // found without a round trip: a pooled connection is checked so before every loan.
+    virtual bool closedByServer() { return false; }
+
+    // How another connection finds out, once this one's link was lost, whether the transaction it
+    // was committing has ended on the server: the probe answers true once it has (committed or
+    // rolled back for good), false while it may still commit, and raises when the server cannot be
+    // asked. Empty where a transaction ends with its link (SQLite's is local).
+    virtual std::function<bool()> transactionEndedProbe() const { return {}; }
 
     std::chrono::steady_clock::time_point lastUsed() const { return m_lastUsed; }
     void markUsed() { m_lastUsed = std::chrono::steady_clock::now(); }

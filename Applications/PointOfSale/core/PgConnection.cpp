@@ -4,9 +4,13 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -158,21 +162,69 @@ struct PgConnection::Statement {
 namespace {
 
 // The stations reach their database over TLS only: a server that does not offer it, or that the
-// site's root certificate does not vouch for, is named as such before libpq's own words.
-std::string connectionFault(const std::string &message)
+// site's root certificate does not vouch for, is named as such before libpq's own words, and what to
+// check follows them.
+std::string connectionFault(const std::string &reported)
 {
-    if (message.find("does not support SSL") != std::string::npos)
+    if (reported.find("does not support SSL") != std::string::npos)
         return "The database server does not offer TLS, and the site's programs connect to it only over TLS "
-               "(ssl = on in its postgresql.conf): " + message;
-    if (message.find("certificate") != std::string::npos || message.find("SSL") != std::string::npos)
-        return "The database server could not be verified against the site's root certificate: " + message;
-    return message;
+               "(ssl = on in its postgresql.conf): " + reported;
+    if (reported.find("certificate") == std::string::npos && reported.find("SSL") == std::string::npos)
+        return reported;
+    // libpq's second line is its hint to turn verification off, which is no mend for a site.
+    const std::string message = reported.substr(0, reported.find('\n'));
+    const std::string refused = "The database server could not be verified against the site's root certificate: " + message;
+    if (message.find("root certificate file") != std::string::npos)
+        return refused + ".  Copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) to that "
+                         "file, which SSLrootcert in the data-source file names.";
+    if (message.find("does not match host name") != std::string::npos)
+        return refused + ".  The database server's certificate does not name the address Servername in the "
+                         "data-source file gives: make it again on the server with kenosetup database-certificate "
+                         "--server naming that address, install it and restart the cluster.";
+    return refused + ".  Check that site-ca.pem (the file SSLrootcert in the data-source file names) is a copy of "
+                     "the server's, and that the database server's certificate was made by kenosetup "
+                     "database-certificate with that authority and has not ended (kenohost's log says when it ends; "
+                     "this machine's clock counts too).";
 }
 
 } // namespace
 
+std::optional<std::pair<std::string, int>> databaseServerOf(const DataSource &source)
+{
+    if (source.dialect != Dialect::PostgreSQL)
+        return std::nullopt;
+    PQconninfoOption *options = PQconninfoParse(source.serverConnectionInfo.c_str(), nullptr);
+    if (!options)
+        return std::nullopt;
+    std::string host, address, port;
+    for (const PQconninfoOption *option = options; option->keyword; ++option) {
+        if (!option->val)
+            continue;
+        const std::string keyword = option->keyword;
+        if (keyword == "host")
+            host = option->val;
+        else if (keyword == "hostaddr")
+            address = option->val;
+        else if (keyword == "port")
+            port = option->val;
+    }
+    PQconninfoFree(options);
+    const std::string server = address.empty() ? host : address;
+    if (server.empty() || server.front() == '/' || server.find(',') != std::string::npos)
+        return std::nullopt;
+    int number = 5432;
+    if (!port.empty()) {
+        try {
+            number = std::stoi(port);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+    return std::pair{server, number};
+}
+
 PgConnection::PgConnection(const DataSource &source)
-    : DatabaseConnection(source), m_statementSavepoints(source.statementSavepoints)
+    : DatabaseConnection(source), m_source(source), m_statementSavepoints(source.statementSavepoints)
 {
     m_conn = PQconnectdb(source.serverConnectionInfo.c_str());
     if (PQstatus(m_conn) != CONNECTION_OK) {
@@ -181,11 +233,48 @@ PgConnection::PgConnection(const DataSource &source)
         const std::string message = connectionFault(withoutTrailingSpace(PQerrorMessage(m_conn)));
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw platform::ComError(kErrorFail, kPgSource, message);
+        throw platform::ComError(kErrorFail, kConnectionOpenErrorSource, message);
     }
-    // The settings the ODBC driver gave every connection: text in UTF-8, dates as ISO text.
+    // The settings the ODBC driver gave every connection: text in UTF-8, dates as ISO text. The
+    // server process's start comes back in the same round trip.
     PQsetClientEncoding(m_conn, "UTF8");
-    direct("SET DateStyle = 'ISO'; SET extra_float_digits = 2");
+    const Result started = direct("SET DateStyle = 'ISO'; SET extra_float_digits = 2; "
+                                  "SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()");
+    m_backendPid = PQbackendPID(m_conn);
+    if (PQntuples(started.result) == 1 && !PQgetisnull(started.result, 0, 0))
+        m_backendStart = PQgetvalue(started.result, 0, 0);
+}
+
+bool PgConnection::closedByServer()
+{
+    // A server that went down sent its last words and closed the link while the connection sat in
+    // the pool: the socket reads, and libpq finds the end of the link there without sending a byte.
+    const int socket = PQsocket(m_conn);
+    pollfd entry{socket, POLLIN, 0};
+    if (socket < 0 || ::poll(&entry, 1, 0) < 0 || (entry.revents != 0 && PQconsumeInput(m_conn) != 1) ||
+        PQstatus(m_conn) == CONNECTION_BAD)
+        m_broken = true;
+    return m_broken;
+}
+
+std::function<bool()> PgConnection::transactionEndedProbe() const
+{
+    if (m_backendStart.empty())
+        return {};
+    // The server process of the lost link may still be committing (a slow disk, a standby that
+    // has to confirm), or hold its transaction open waiting for a COMMIT still in the network.
+    // It is asked to end: a transaction whose commit had begun ends committed, any other rolled
+    // back. Until the process is gone, the outcome is not settled.
+    auto asking = std::make_shared<std::unique_ptr<PgConnection>>();
+    return [source = m_source, pid = m_backendPid, start = m_backendStart, asking]() -> bool {
+        if (!*asking || (*asking)->broken())
+            *asking = std::make_unique<PgConnection>(source);
+        const Result found = (*asking)->runOnce(
+            "select pg_terminate_backend(pid) from pg_stat_activity where pid = ? and backend_start = cast(? as "
+            "timestamptz)",
+            {static_cast<long long>(pid), start});
+        return PQntuples(found.result) == 0;
+    };
 }
 
 PgConnection::~PgConnection()

@@ -3,12 +3,19 @@
 #include <core/DatabaseConnection.h>
 
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
 struct pg_result;
 
 namespace core {
+
+// The server a PostgreSQL source connects to: its host (name or address) and port; nothing for a
+// source that names none (a local socket) or that libpq cannot read.
+std::optional<std::pair<std::string, int>> databaseServerOf(const DataSource &source);
 
 // A connection to a site's PostgreSQL server through libpq. It gives what the PostgreSQL ODBC
 // driver gave the data layer before (parameters sent as text for the server to type, values and
@@ -22,6 +29,8 @@ public:
     long execute(const std::string &statement, const platform::VariantList &params = {}) override;
     platform::Recordset query(const std::string &statement, const platform::VariantList &params = {}) override;
     std::size_t preparedCount() const override { return m_prepared.size(); }
+    bool closedByServer() override;
+    std::function<bool()> transactionEndedProbe() const override;
 
 protected:
     bool inTransaction() const override;
@@ -40,6 +49,11 @@ private:
     Result runAfterBegin(const char *prepared, const char *text, int count, const char *const *values);
     [[noreturn]] void fail(const pg_result *result);
 
+    DataSource m_source;
+    // The server's process for this connection, named by its number and its start (a number alone
+    // may be given to a later process): what another connection asks about once the link is lost.
+    int m_backendPid = 0;
+    std::string m_backendStart;
     pg_conn *m_conn = nullptr;
     bool m_statementSavepoints;
     // A transaction's BEGIN waits to go with its first statement, in one round trip.

@@ -227,7 +227,7 @@ SqliteConnection::SqliteConnection(const DataSource &source) : DatabaseConnectio
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         // Whatever stops a connection from opening means the station cannot reach its database.
-        throw platform::ComError(kErrorFail, kSqliteSource, "[SQLite]connect failed: " + reason);
+        throw platform::ComError(kErrorFail, kConnectionOpenErrorSource, "[SQLite]connect failed: " + reason);
     }
     // The settings the ODBC driver gave every connection: several programs share the file, so a
     // writer waits for another's lock up to the busy timeout, and readers never block the writer.
@@ -239,7 +239,7 @@ SqliteConnection::SqliteConnection(const DataSource &source) : DatabaseConnectio
         sqlite3_free(error);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw platform::ComError(kErrorFail, kSqliteSource, "[SQLite]connect failed: " + reason);
+        throw platform::ComError(kErrorFail, kConnectionOpenErrorSource, "[SQLite]connect failed: " + reason);
     }
 }
 

@@ -204,6 +204,7 @@ void frmMainMenu::Form_Load()
     }
 
     long rowsCounted = 0;
+    bool failed = false;
     try {
         g_fBallDrawRestart = 0;
         startup::LoadDesktopConfig();
@@ -212,9 +213,14 @@ void frmMainMenu::Form_Load()
         startup::readStationRow(rowsCounted);
     } catch (const platform::ComError &error) {
         showFailure(error.number(), error.description());
+        failed = true;
     }
     if (rowsCounted < 1) {
-        platform::MsgBox("This terminal is not entered in the database.  Please contact a system administrator.");
+        // A failure before the station's row was counted (the database could not be opened) says
+        // nothing about the row: its message, with the cause, was the whole story, and a claim
+        // that the terminal is missing would send the technician to a row that is there.
+        if (!failed)
+            platform::MsgBox("This terminal is not entered in the database.  Please contact a system administrator.");
         EndProgram();
         return;
     }

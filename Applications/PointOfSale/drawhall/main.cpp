@@ -6,6 +6,7 @@
 #include <clock/Clock.h>
 #include <commandline/CommandLine.h>
 #include <runtime/RuntimeFolder.h>
+#include <spool/SiteFile.h>
 #include <ui/ScreenFonts.h>
 
 #include <QApplication>
@@ -46,6 +47,9 @@ int main(int argc, char **argv)
 {
     if (const auto end = platform::answerCommandLine(argc, argv, help()))
         return *end;
+    // A station without a log-printing host writes the day's file itself: a file size limit
+    // answers "Disk full" rather than ending the station.
+    platform::takeFileSizeLimitAsFullDisk();
     platform::prepareRuntimeFolder();
     platform::DisplayOpening display("drawhall");
     QApplication app(argc, argv);

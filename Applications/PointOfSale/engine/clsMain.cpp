@@ -327,6 +327,22 @@ bool clsMain::closeRecordedAlready(const std::string &location, const std::strin
     return vb::CLng(rs.field(std::size_t{0})) > 0;
 }
 
+// On PostgreSQL a sale reads the open game under a share lock on its row and keeps it to its
+// commit (the ticket server's reading for a sale). So the close takes that row for update first:
+// it waits for every sale already under way, and the update below, a statement of its own that
+// reads what is committed when it starts, holds their tickets too; a sale that comes after waits
+// for the close and then finds the game closed. SQLite runs its write transactions one at a time.
+bool clsMain::holdOpenTickets(const std::string &location, long &held)
+{
+    if (m_ado.dialect() == core::Dialect::PostgreSQL &&
+        m_ado.ExecuteSQL("SELECT absGameNumber FROM keno_ball_draw WHERE GameLocation = ? AND GameStatus = 'O' "
+                         "FOR UPDATE",
+                         {location}))
+        return true;
+    return m_ado.ExecuteSQL("UPDATE keno_parent SET status = 'G' WHERE GameLocation = ? AND status IS NULL",
+                            {location}, nullptr, held);
+}
+
 void clsMain::holdStoredDraw(const std::string &location)
 {
     if (m_drawHeldFor == location)
@@ -494,25 +510,60 @@ bool clsMain::insertTransaction(std::int32_t absGameNumber, const std::string &d
                 {numberParam(terminal), displayed, static_cast<long>(absGameNumber), date, time, code, location,
                  static_cast<int>(shift), numberParam(logId), notes});
         const std::string game = vb::CStr(static_cast<long>(absGameNumber));
-        // A printed line cannot be taken back: it goes out once the row is durable.
-        platform::afterCommit([=] {
-            printer->call("PrintTrans", {code, lineTime, logId, terminalText, location, inkrolling, game,
-                                         platform::Variant(), platform::Variant(), platform::Variant(),
-                                         platform::Variant(), notes});
-        });
+        printLine(printer, {code, lineTime, logId, terminalText, location, inkrolling, game, platform::Variant(),
+                            platform::Variant(), platform::Variant(), platform::Variant(), notes});
         if (code == "EG") {
             execute("insertTransaction",
                     "UPDATE keno_trans_log SET trans_type = 'EV' WHERE GameLocation = ? AND trans_type = 'VG' "
                     "AND absGameNumber = ?",
                     {location, static_cast<long>(absGameNumber)});
-            platform::afterCommit([=] {
-                printer->call("PrintTrans", {std::string("EV"), lineTime, logId, terminalText, location, inkrolling, game});
-            });
+            printLine(printer, {std::string("EV"), lineTime, logId, terminalText, location, inkrolling, game});
         }
         return true;
     } catch (...) {
         raiseFrom("insertTransaction");
     }
+}
+
+platform::Variant clsMain::printingLines(const std::function<platform::Variant()> &body)
+{
+    struct Depth {
+        clsMain &engine;
+        bool outermost;
+        ~Depth()
+        {
+            --engine.m_printingDepth;
+            if (outermost)
+                engine.m_pendingLines.clear();
+        }
+    } depth{*this, m_printingDepth++ == 0};
+    if (depth.outermost)
+        m_pendingLines.clear();
+    platform::Variant result = body();
+    if (depth.outermost) {
+        auto lines = std::move(m_pendingLines);
+        m_pendingLines.clear();
+        const platform::ObjectContext *context = platform::ObjectContext::current();
+        if (!context || context->vote() != platform::ObjectContext::Vote::Abort)
+            for (const auto &print : lines)
+                print();
+    }
+    return result;
+}
+
+platform::Variant clsMain::runPrinting(platform::TransactionAttribute attribute,
+                                       const std::function<platform::Variant()> &body)
+{
+    return platform::runInContext(attribute, [&] { return printingLines(body); });
+}
+
+void clsMain::printLine(const std::shared_ptr<platform::ComObject> &printer, platform::VariantList args)
+{
+    auto print = [printer, args = std::move(args)] { printer->call("PrintTrans", args); };
+    if (m_printingDepth == 0)
+        print();
+    else
+        m_pendingLines.push_back(std::move(print));
 }
 
 // ---- Game queries ---------------------------------------------------------------------------

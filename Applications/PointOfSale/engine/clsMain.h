@@ -2,10 +2,13 @@
 
 #include <core/ADOUtility.h>
 
+#include <component/CreateObject.h>
+#include <component/ObjectContext.h>
 #include <component/Recordset.h>
 #include <component/Variant.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,6 +141,18 @@ protected:
                            std::int16_t shift, const std::string &logId, const std::string &inkrolling,
                            const std::string &server, const std::string &notes);
     std::string GameOpen(const std::string &pstrGameLocation);
+    // Runs body, the work of a close, an edit or a ball, inside its transaction: the transaction
+    // lines its work hands over (insertTransaction, a logged ball) are printed when body ends
+    // without failure and without a vote to abort, just before the transaction commits. A line the
+    // log printer refuses then fails the call and undoes its work, so the work stands printed or
+    // not at all; a commit that fails after the print leaves a line the end of day names. Lines
+    // handed over outside such a body are printed at once.
+    platform::Variant printingLines(const std::function<platform::Variant()> &body);
+    // printingLines inside platform::runInContext.
+    platform::Variant runPrinting(platform::TransactionAttribute attribute,
+                                  const std::function<platform::Variant()> &body);
+    // Hands a transaction line over to the running printingLines body.
+    void printLine(const std::shared_ptr<platform::ComObject> &printer, platform::VariantList args);
     void updateBallDraw(int lastSlot, const std::string &location);
     // The next ball is stored from intBallArray over the game's draw, so the array must hold the
     // stored draw first: unless this object filled or emptied it for the location itself, it is
@@ -150,6 +165,8 @@ protected:
     // an edit the state names the edited game, closed long ago, and only a close within the
     // second of the last one (the stored close time) is taken for a second close.
     bool closeRecordedAlready(const std::string &location, const std::string &closeTime);
+    // Holds the tickets of the game a close is closing (status 'G'); true when the database refused.
+    bool holdOpenTickets(const std::string &location, long &held);
     // The array holds the location's draw as this object has just filled or emptied it.
     void drawHeldFor(const std::string &location) { m_drawHeldFor = location; }
     void execute(const char *member, const std::string &statement, const platform::VariantList &params,
@@ -186,6 +203,8 @@ private:
 
     std::shared_ptr<clsSocket> m_socket;
     std::optional<std::string> m_drawHeldFor; // the location whose draw intBallArray holds
+    std::vector<std::function<void()>> m_pendingLines; // of the running printingLines body
+    int m_printingDepth = 0;
 };
 
 // Texts of the codes the pay calculation and its undo answer with.

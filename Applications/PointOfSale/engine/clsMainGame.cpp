@@ -88,15 +88,14 @@ bool clsMain::CloseGame(const std::string &pstrGameLocation, const std::string &
 {
     const std::string &location = pstrGameLocation;
     try {
-        const platform::Variant closed = platform::runInContext(kRequired, [&] {
+        const platform::Variant closed = runPrinting(kRequired, [&] {
             const std::string time = currentTimeText();
             if (GameOpen(location) == "-4")
                 return platform::Variant(false);
             // The lock and everything after it share one transaction: a refused or failed close
             // releases exactly the tickets it locked, and no others.
             long locked = 0;
-            if (m_ado.ExecuteSQL("UPDATE keno_parent SET status = 'G' WHERE GameLocation = ? AND status IS NULL",
-                                 {location}, nullptr, locked)) {
+            if (holdOpenTickets(location, locked)) {
                 detail::abortTransaction();
                 return platform::Variant(false);
             }
@@ -185,7 +184,7 @@ bool clsMain::DrawBall(std::int16_t pintIndex, const std::string &pstrGameLocati
         }
         core::WaitSecs(vb::CLng(GetBallDrawDelaySecs(pstrGameLocation)));
         bool gameAlreadyOpen = false;
-        const platform::Variant removed = platform::runInContext(kRequired, [&] {
+        const platform::Variant removed = runPrinting(kRequired, [&] {
             PrivGetParam(pstrGameLocation);
             if (intGameNumber < 1 && !fReset) {
                 if (!insertBallDrawString(intGameNumber, intTerminalNum, pstrGameLocation,
@@ -260,10 +259,8 @@ bool clsMain::recordBall(std::int16_t pintIndex, const std::string &location, co
                     return false;
                 }
                 std::shared_ptr<platform::ComObject> printer = platform::CreateObject("Inkroll.clsPrint", server);
-                platform::afterCommit([=] {
-                    printer->call("PrintTrans", {code, time, logId, terminal, location, inkrolling, gameText, terminal,
-                                                 platform::Variant(), platform::Variant(), platform::Variant(), notes});
-                });
+                printLine(printer, {code, time, logId, terminal, location, inkrolling, gameText, terminal,
+                                    platform::Variant(), platform::Variant(), platform::Variant(), notes});
             } else {
                 intBallArray[intBallCount] = intSelected;
             }
@@ -524,7 +521,7 @@ void clsMain::Edit(const std::string &pstrGameLocation, const std::string &pstrT
         // The edit's database work is one transaction: the EG row with its EV marking, the undo of
         // the calculation and the state that names the edited game stand or fall together, and the
         // boards hear of the edit only once it stands.
-        platform::runInContext(kRequired, [&] {
+        runPrinting(kRequired, [&] {
             auto shiftRows = privGetShift(location);
             PrivGetParam(location);
             fEdit = true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -194,4 +195,30 @@ TEST(HostSettings, FindsTheCertificateInTheSiteFolder)
     EXPECT_EQ(settings.certificateFile, "/etc/keno/host.pem");
     EXPECT_EQ(settings.keyFile, ini.parent_path() / "own/host.key");
     EXPECT_EQ(settings.certificateAuthorityFile, ini.parent_path() / "site-ca.pem");
+}
+
+// The database server's certificate, as the server presents it to the host: told in the last 30
+// days before it ends and once it has ended, with its renewal; nothing before, nothing for a site
+// without a database server. The test cluster's certificate is good for 30 days from its start.
+TEST(HostSettings, TellsWhenTheDatabaseServersCertificateEnds)
+{
+    const char *dsn = std::getenv("KENO_TEST_DSN");
+    EXPECT_TRUE(kenohost::databaseCertificateConcerns("Driver=SQLite3;Database=keno.db", std::chrono::system_clock::now())
+                    .empty());
+    if (!dsn || !*dsn)
+        GTEST_SKIP() << "a PostgreSQL server's certificate";
+    const std::string source = std::string("FILEDSN=") + dsn;
+    const auto now = std::chrono::system_clock::now();
+    const auto soon = kenohost::databaseCertificateConcerns(source, now);
+    ASSERT_EQ(soon.size(), 1u);
+    EXPECT_EQ(soon.front().rfind("the database server's certificate (127.0.0.1 port ", 0), 0u) << soon.front();
+    EXPECT_NE(soon.front().find(" days; every program of the site refuses the database from then on: make a new "
+                                "one on the server with kenosetup database-certificate --home DIR --server 127.0.0.1"),
+              std::string::npos)
+        << soon.front();
+    EXPECT_NE(soon.front().find("restart the cluster"), std::string::npos) << soon.front();
+    const auto ended = kenohost::databaseCertificateConcerns(source, now + std::chrono::hours(24 * 40));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_NE(ended.front().find(" ended on "), std::string::npos) << ended.front();
+    EXPECT_TRUE(kenohost::databaseCertificateConcerns(source, now - std::chrono::hours(24 * 365)).empty());
 }

@@ -36,7 +36,11 @@ namespace {
 // folder goes with it.
 class HostOnSite : public testsupport::ServerProcess {
 public:
-    explicit HostOnSite(const std::string &ini) : ServerProcess(testsupport::Kenohost::program(), onSite(ini)) {}
+    // prepare puts what the test needs in the site folder before the host starts.
+    explicit HostOnSite(const std::string &ini, const std::function<void(const std::filesystem::path &)> &prepare = {})
+        : ServerProcess(testsupport::Kenohost::program(), onSite(ini, prepare))
+    {
+    }
     ~HostOnSite()
     {
         kill();
@@ -48,9 +52,11 @@ private:
     {
         return std::filesystem::path(testing::TempDir()) / ("kenohost-" + std::to_string(::getpid()));
     }
-    static Options onSite(const std::string &ini)
+    static Options onSite(const std::string &ini, const std::function<void(const std::filesystem::path &)> &prepare)
     {
         std::filesystem::create_directories(home());
+        if (prepare)
+            prepare(home());
         std::ofstream(home() / "BallBoard.ini", std::ios::trunc) << ini;
         testsupport::placeSiteTls(home());
         Options options;
@@ -135,6 +141,30 @@ TEST(Kenohost, ServesWithTheSiteKeyAndEndsCleanlyOnSigterm)
     EXPECT_EQ(output.find("ini-key-77"), std::string::npos) << output;
     EXPECT_EQ(output.find("wrong-key-12"), std::string::npos) << output;
     platform::setComponentSettings({});
+}
+
+// A day end cut short while its PDF was being made (the host killed, and its restart ending the
+// converter) left the day ended without its PDF: the host says so when it starts, with the command
+// that makes it. A note whose PDF was made after all is dropped without a word.
+TEST(Kenohost, TellsAtStartOfADaysPdfThatWasNeverMade)
+{
+    std::string folder;
+    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\n",
+                    [&folder](const std::filesystem::path &home) {
+                        folder = (home / "translog").string() + "/";
+                        std::filesystem::create_directories(folder);
+                        std::ofstream(folder + "MAIN40.pdf.pending") << "convert MAIN40.txt MAIN40.pdf\n";
+                        std::ofstream(folder + "MAIN39.pdf.pending") << "convert MAIN39.txt MAIN39.pdf\n";
+                        std::ofstream(folder + "MAIN39.pdf") << "%PDF";
+                    });
+    const std::string told = host.waitForLine(std::regex("kenohost: (The report .*)"));
+    EXPECT_EQ(told, "The report " + folder + "MAIN40.pdf of an ended day was not made (its day end was cut short "
+                    "while the report was being made).  Run convert MAIN40.txt MAIN40.pdf") << host.output();
+    EXPECT_FALSE(host.waitForLine(std::regex("serving components on")).empty()) << host.output();
+    EXPECT_EQ(host.output().find("MAIN39"), std::string::npos) << host.output();
+    EXPECT_FALSE(std::filesystem::exists(folder + "MAIN39.pdf.pending"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "MAIN40.pdf.pending"));
+    EXPECT_EQ(host.terminate(), 0);
 }
 
 TEST(Kenohost, RefusesToStartWithoutASiteKey)

@@ -1,6 +1,7 @@
 #include "DrumlinkFixture.h"
 
 #include <Drumlink/DrumlinkCodes.h>
+#include <Inkroll/LogOutput.h>
 
 #include <chrono>
 #include <functional>
@@ -151,6 +152,31 @@ const CloseRefusalCase kCloseRefusals[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Drumlink, CloseRefusal, ::testing::ValuesIn(kCloseRefusals),
                          [](const ::testing::TestParamInfo<CloseRefusalCase> &info) { return std::string(info.param.name); });
+
+// The close's CG and OG lines are printed before it commits: a log printer that cannot take them
+// (here the disk of the day's file is full) fails the close and leaves the game open and nothing
+// of the close kept or printed.
+TEST_F(DrumlinkTest, ACloseWhoseLinesCannotBePrintedLeavesTheGameOpenAndFails)
+{
+    openGame(40);
+    m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL)");
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET StartTime = '09:00:00', strBallDrawString = '1,2,', intBallCount = 2");
+    setTimeOfDay(14, 22, 7);
+
+    inkroll::setFreeSpaceForTests(0);
+    const Raised raised = raisedBy([&] { close(); });
+    inkroll::setFreeSpaceForTests(std::nullopt);
+    EXPECT_EQ(raised.number, 61) << raised.description;
+    EXPECT_EQ(raised.source, "clsMain.CloseGame");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status IS NULL"), 1);
+    EXPECT_EQ(text("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = 40"), "O");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_ball_draw WHERE absGameNumber = 41"), 0);
+    EXPECT_TRUE(transTypes().empty());
+    EXPECT_TRUE(sentData().empty());
+    EXPECT_EQ(stateNumber("gamestatus"), 0);
+    EXPECT_EQ(stateText("strBallDrawString"), "1,2,");
+    EXPECT_EQ(dayFile(), "");
+}
 
 // Stamps are kept to the second: two games may close within one second (the close time the state
 // keeps is the first game's), while a game closes once, however long after its close.

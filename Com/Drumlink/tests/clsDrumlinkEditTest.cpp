@@ -1,6 +1,7 @@
 #include "DrumlinkFixture.h"
 
 #include <Drumlink/DrumlinkCodes.h>
+#include <Inkroll/LogOutput.h>
 
 #include <chrono>
 
@@ -65,6 +66,20 @@ TEST_F(EditTest, PutsTheLastGameBackIntoEditAndReplaysItsDrawToTheBoards)
     const std::string day = dayFile();
     EXPECT_NE(day.find("  EG "), std::string::npos) << day;
     EXPECT_NE(day.find("  EV "), std::string::npos) << day;
+}
+
+// The edit's EG and EV lines are printed before it commits: a log printer that cannot take them
+// fails the edit, and the game stays verified, its rows as they were.
+TEST_F(EditTest, AnEditWhoseLinesCannotBePrintedLeavesTheGameVerifiedAndFails)
+{
+    inkroll::setFreeSpaceForTests(0);
+    const Raised raised = raisedBy([&] { edit(); });
+    inkroll::setFreeSpaceForTests(std::nullopt);
+    EXPECT_EQ(raised.number, 61) << raised.description;
+    EXPECT_EQ(transTypes(), (std::vector<std::string>{"GP 999", "VG 999"}));
+    EXPECT_EQ(stateNumber("fEdit"), 0);
+    EXPECT_EQ(stateNumber("intGameNumber"), 1001);
+    EXPECT_EQ(dayFile(), "");
 }
 
 TEST_F(EditTest, AReplayPassesOverAnEmptiedPlaceWithoutWaiting)

@@ -1,5 +1,7 @@
 #include "DrumlinkFixture.h"
 
+#include <Inkroll/LogOutput.h>
+
 #include <Drumlink/DrumlinkCodes.h>
 
 namespace drumlinktest {
@@ -136,6 +138,23 @@ TEST_F(DrumlinkTest, EntersABallAtAPositionAndTakesOutOneTheDrawHolds)
     EXPECT_EQ(stateNumber("intBallFound"), 1);
     EXPECT_EQ(sentData(), (std::vector<std::string>{"BD;5;1!", "BD;9;2!", "BD;40;3!", "BD;12;4!",
                                                     "UD;9;3;5,40,12,0,!", "XX;9;3;5,40,12,0,!"}));
+}
+
+// A ball entered at a position is logged and printed (NR) before it commits: a log printer that
+// cannot take the line fails the ball, and the draw, the log and the boards stay as they were.
+TEST_F(DrumlinkTest, ABallWhoseLineCannotBePrintedIsNotDrawn)
+{
+    closedGame(12, "5,9,40,", 3);
+    inkroll::setFreeSpaceForTests(0);
+    const Raised raised = raisedBy([&] { drawBall(*drumlink(), 11, {"7", "5", 4, "N"}); });
+    inkroll::setFreeSpaceForTests(std::nullopt);
+    EXPECT_EQ(raised.number, 61) << raised.description;
+    EXPECT_EQ(raised.source, "clsMain.DrawBall");
+    EXPECT_EQ(gameDraw(12), "5,9,40,");
+    EXPECT_EQ(stateNumber("intBallCount"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_trans_log"), 0);
+    EXPECT_TRUE(sentData().empty());
+    EXPECT_EQ(dayFile(), "");
 }
 
 // A caller over the wire has a new object for every call: each ball goes on from the stored draw

@@ -1,11 +1,13 @@
-// ConvertToPDF.bat <day's log .txt> <day's .pdf> <location's .pdf>
+// ConvertToPDF.bat <day's log .txt> <day's .pdf> [<location's .pdf>]
 //
 // Writes the closed day's transaction log as a PDF in a monospaced font, page after page, and
-// puts the same PDF in place of the location's running one. Started by the end of day, detached, after the day
+// puts the same PDF in place of the location's running one when it is named (the end of day names
+// it; the command that makes a missing day's PDF later does not, since a later day's stands there). Started by the end of day, detached, after the day
 // has been closed; it reports failures on stderr and in its exit code.
 #include <Inkroll/LogOutput.h>
 
 #include <component/ComError.h>
+#include <spool/SiteFile.h>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -54,16 +56,20 @@ QString writeLogFile(const QString &path, const QByteArray &bytes)
 
 int main(int argc, char **argv)
 {
+    // A PDF that reaches a file size limit fails as on a full disk, said on stderr and in the exit code.
+    platform::takeFileSizeLimitAsFullDisk();
     // A server host has no display; the PDF needs none.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 4)
-        return fail("usage: ConvertToPDF.bat <log.txt> <day.pdf> <location.pdf>");
+    if (arguments.size() != 3 && arguments.size() != 4)
+        return fail("usage: ConvertToPDF.bat <log.txt> <day.pdf> [<location.pdf>]");
     const QString textPath = arguments.at(1);
     const QString pdfPath = arguments.at(2);
-    const QString locationPdfPath = arguments.at(3);
+    QStringList outputs{pdfPath};
+    if (arguments.size() == 4)
+        outputs << arguments.at(3);
 
     QFile log(textPath);
     if (!log.open(QIODevice::ReadOnly))
@@ -106,7 +112,7 @@ int main(int argc, char **argv)
         painter.end();
     }
 
-    for (const QString &path : {pdfPath, locationPdfPath})
+    for (const QString &path : outputs)
         if (const QString problem = writeLogFile(path, pdf); !problem.isEmpty())
             return fail(problem);
     return 0;

@@ -1,6 +1,8 @@
 // Wagering on and off, the end of a shift, the ball-draw archive and the end of day.
 #include "PurgewellFixture.h"
 
+#include <Purgewell/DayReports.h>
+
 #include <Inkroll/LogOutput.h>
 #include <Winreckon/winreckon_p.h>
 
@@ -226,6 +228,106 @@ TEST_F(PurgewellTest, EndOfDayNamesEachSaleLineOfTheDaysFileThatTheLogDoesNotHol
     EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42); // the notes went to the day they close
 }
 
+// Every line of the day's file stands for a row of the day's log or is named, whatever its code: a
+// void, a payment, a cash row, a close or an administrative row rolled back after its line was
+// printed did not happen, and the file says so. Each line is printed as its server prints it (a
+// payment under the paying station, a verification after its commit), its row as the server writes it.
+TEST_F(PurgewellTest, EndOfDayNamesEveryLineOfTheDaysFileThatTheLogDoesNotHold)
+{
+    const struct {
+        const char *code;
+        const char *time;
+        const char *terminal; // as printed
+        const char *game;
+        const char *ticket;
+        const char *amount;
+        const char *rowTime; // the day's row of the line, none when null
+        long long rowTerminal;
+        const char *rowCode; // the row's code when another than the line's
+        const char *note;    // the end of day's note, none when null
+    } lines[] = {
+        {"VT", "12:00:01", "12", "10", "4621", "-2", nullptr, 12, nullptr,
+         "Void of ticket 4621 printed at 12:00:01 (VT) did not happen: it was rolled back after its line was printed."},
+        {"VT", "12:00:02", "12", "10", "4622", "-2", "12:00:02", 12, nullptr, nullptr},
+        {"QR", "12:00:03", "12", "10", "4623", "-1.50", nullptr, 12, nullptr,
+         "Partial refund of ticket 4623 printed at 12:00:03 (QR) did not happen: it was rolled back after its line "
+         "was printed."},
+        // A payment's line names the paying station, its row the ticket's.
+        {"PT", "12:00:04", "13", "10", "4624", "-40", "12:00:04", 12, nullptr, nullptr},
+        {"PT", "12:00:05", "13", "10", "4625", "-40", nullptr, 12, nullptr,
+         "Payment of ticket 4625 printed at 12:00:05 (PT) did not happen: it was rolled back after its line was "
+         "printed."},
+        {"ST", "12:00:06", "12", "", "77", "", nullptr, 12, nullptr,
+         "Saving of ticket 77 printed at 12:00:06 (ST) did not happen: it was rolled back after its line was printed."},
+        {"CP", "12:00:07", "12", "", "", "", nullptr, 12, nullptr,
+         "Copy of a ticket printed at 12:00:07 (CP) did not happen: it was rolled back after its line was printed."},
+        {"HP", "12:00:08", "12", "", "", "25", "12:00:08", 12, nullptr, nullptr},
+        {"HV", "12:00:09", "12", "", "", "25", nullptr, 12, nullptr,
+         "Hand void printed at 12:00:09 (HV) did not happen: it was rolled back after its line was printed."},
+        // Two coupons of one station a second apart, the later one rolled back: each line takes the
+        // row of its own moment first.
+        {"CO", "12:00:10", "12", "", "", "-5", "12:00:10", 12, nullptr, nullptr},
+        {"CO", "12:00:11", "12", "", "", "-5", nullptr, 12, nullptr,
+         "Coupon printed at 12:00:11 (CO) did not happen: it was rolled back after its line was printed."},
+        {"FI", "12:00:12", "12", "", "", "100", nullptr, 12, nullptr,
+         "Fill in printed at 12:00:12 (FI) did not happen: it was rolled back after its line was printed."},
+        // The game engine takes its line's time a moment after its row's.
+        {"CG", "12:00:14", "2", "27", "", "", "12:00:13", 2, nullptr, nullptr},
+        {"OG", "12:00:14", "2", "28", "", "", "12:00:13", 2, nullptr, nullptr},
+        {"CG", "12:00:15", "2", "28", "", "", nullptr, 2, nullptr,
+         "Close of game 28 printed at 12:00:15 (CG) did not happen: it was rolled back after its line was printed."},
+        {"NR", "12:00:16", "2", "28", "", "", nullptr, 2, nullptr,
+         "Ball drawn in game 28 printed at 12:00:16 (NR) did not happen: it was rolled back after its line was "
+         "printed."},
+        // A verification's line comes once its calculation committed, and again as a reprint; an
+        // edited game's verification row is EV, the edit's EV line goes with the edit's row.
+        {"VG", "12:00:17", "2", "26", "", "", "11:59:00", 2, nullptr, nullptr},
+        {"VG", "12:00:18", "2", "26", "", "", nullptr, 2, nullptr, nullptr},
+        {"VG", "12:00:19", "2", "27", "", "", "12:00:19", 2, "EV", nullptr},
+        {"EG", "12:00:20", "2", "27", "", "", "12:00:20", 2, nullptr, nullptr},
+        {"EV", "12:00:20", "2", "27", "", "", nullptr, 2, nullptr, nullptr},
+        {"VG", "12:00:21", "2", "29", "", "", nullptr, 2, nullptr,
+         "Verification of game 29 printed at 12:00:21 (VG) did not happen: it was rolled back after its line was "
+         "printed."},
+        {"NW", "12:00:22", "2", "", "", "", nullptr, 2, nullptr,
+         "New writer printed at 12:00:22 (NW) did not happen: it was rolled back after its line was printed."},
+        {"UC", "12:00:23", "2", "", "", "", "12:00:23", 2, nullptr, nullptr},
+        // A sale keeps its own note.
+        {"CT", "12:00:24", "12", "10", "4626", "2", nullptr, 12, nullptr,
+         "Ticket 4626 printed at 12:00:24 (CT) was not sold: the sale was rolled back after its line was printed."},
+    };
+    auto printer = platform::CreateObject("Inkroll.clsPrint");
+    std::vector<std::string> expected;
+    const platform::Variant omitted;
+    const auto orOmitted = [&](const char *text) { return *text ? platform::Variant(std::string(text)) : omitted; };
+    for (const auto &line : lines) {
+        printer->call("PrintTrans", {line.code, line.time, "5", line.terminal, kLocation, "N", orOmitted(line.game),
+                                     orOmitted(line.ticket), orOmitted(line.ticket), omitted, orOmitted(line.amount),
+                                     ""});
+        if (line.rowTime) {
+            const auto number = [](const char *text) {
+                return *text ? platform::Variant(std::stoll(text)) : platform::Variant();
+            };
+            m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
+                      "Trans_Type, GameLocation, t_stamp_time, amount, shift, logid) "
+                      "values (?, ?, '2026-12-12', ?, ?, ?, 'A1', ?, ?, 3, 5)",
+                      {line.rowTerminal, number(line.ticket), number(line.game), number(line.game),
+                       std::string(line.rowCode ? line.rowCode : line.code), line.rowTime,
+                       *line.amount ? platform::Variant(std::stod(line.amount)) : platform::Variant()});
+        }
+        if (line.note)
+            expected.push_back(line.note);
+    }
+
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+    std::vector<std::string> notes;
+    std::istringstream file(readFile(m_home / "translog" / "A141.txt"));
+    for (std::string line; std::getline(file, line);)
+        if (line.find(" did not happen: ") != std::string::npos || line.find(" was not sold: ") != std::string::npos)
+            notes.push_back(line.substr(0, line.find_last_not_of("\r\n") + 1));
+    EXPECT_EQ(notes, expected);
+}
+
 // The day's file is closed whole: a verified game whose results block it lacks gets the block,
 // marked as a reprint, before the file is converted; a game whose block stands whole gets nothing.
 // On a disk too full for the block the day end fails and leaves the day open.
@@ -289,9 +391,45 @@ TEST_F(PurgewellTest, EndOfDayOnAFullDiskAnswersTheMissingReportAndItsCommandMak
 
     useConverter("");
     const std::string command = text.substr(text.rfind("run ") + 4);
-    EXPECT_EQ(command, converter.string() + " " + folder + "A141.txt " + folder + "A141.pdf " + folder + "A1.pdf");
+    // The day's PDF alone: run after a later day end, the command leaves the location's running
+    // copy (the later day's) as it stands.
+    EXPECT_EQ(command, converter.string() + " " + folder + "A141.txt " + folder + "A141.pdf");
+    std::ofstream(folder + "A1.pdf") << "a later day";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readFile(folder + "A141.pdf").substr(0, 4), "%PDF");
+    EXPECT_EQ(readFile(folder + "A1.pdf"), "a later day");
+}
+
+// A day end cut short while its converter ran (the host killed, its restart ending the converter)
+// leaves the day ended without its PDF and nobody to say so. The next day end says it, with the
+// command that makes that PDF; once made, nothing more is said. Another location's is not this one's.
+TEST_F(PurgewellTest, TheNextEndOfDayTellsOfAnEarlierDaysReportThatWasNeverMade)
+{
+    const auto converter = m_home / "bat" / "ConvertToPDF.bat";
+    std::ofstream(converter) << "#!/bin/sh\nexec '" << CONVERTER_PATH << "' \"$@\"\n";
+    std::filesystem::permissions(converter, std::filesystem::perms::owner_all);
+    const std::string folder = (m_home / "translog").string() + "/";
+    std::ofstream(folder + "A140.txt") << "an earlier day\r\n";
+    const std::string earlierCommand = converter.string() + " " + folder + "A140.txt " + folder + "A140.pdf";
+    // What the killed host's day end left: the note of a PDF being made, and no PDF.
+    purgewell::notePendingDayReport(folder + "A140.pdf", earlierCommand);
+    purgewell::notePendingDayReport(folder + "B27.pdf", "another location's");
+    ASSERT_EQ(purgewell::missingDayReports(folder).size(), 2u);
+
+    const platform::ComError told = raised("EndOfDay", {"2", "5", "", "N", kLocation});
+    EXPECT_EQ(told.number(), platform::vbObjectError + 514);
+    EXPECT_EQ(told.description(), "The day is ended and its report made.  The report " + folder +
+                                      "A140.pdf of an ended day was not made (its day end was cut short while the "
+                                      "report was being made).  Run " + earlierCommand);
+    EXPECT_EQ(readFile(folder + "A141.pdf").substr(0, 4), "%PDF"); // this day's is made, and noted no more
+    EXPECT_FALSE(std::filesystem::exists(folder + "A141.pdf.pending"));
+    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42);
+
+    ASSERT_EQ(std::system(earlierCommand.c_str()), 0);
+    EXPECT_EQ(readFile(folder + "A140.pdf").substr(0, 4), "%PDF");
+    EXPECT_TRUE(purgewell::missingDayReports(folder, "A1").empty());
+    EXPECT_FALSE(std::filesystem::exists(folder + "A140.pdf.pending"));
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
 }
 
 // Every code and every refusal leaves the database as it was and starts no script.

@@ -4,6 +4,8 @@
 
 #include <component/ComError.h>
 #include <core/ConnectionPool.h>
+#include <core/DataSource.h>
+#include <core/DatabaseConnection.h>
 #include <testsupport/Patience.h>
 #include <testsupport/SiteTls.h>
 
@@ -27,13 +29,14 @@ namespace {
 
 // A relay between the ticket server and PostgreSQL that, once armed, cuts the first connection that
 // sends COMMIT: after the server has answered it, so the work is kept and only the answer is lost,
-// or before the COMMIT reaches the server, which then rolls the work back. The ticket server speaks
+// before the COMMIT reaches the server, which then rolls the work back, or just after the COMMIT
+// has gone on to a server that is still carrying it out. The ticket server speaks
 // TLS, as every connection to the database does: the relay answers its handshake with the test
 // authority's certificate for 127.0.0.1 (which the relayed data source names as its root), reads the
 // calls in the clear and passes them on to the test cluster's own plain connection.
 class CommitCutter {
 public:
-    enum class Cut { None, AfterTheServerCommits, BeforeTheServerSeesIt };
+    enum class Cut { None, AfterTheServerCommits, BeforeTheServerSeesIt, WhileTheServerCommits };
 
     explicit CommitCutter(int serverPort) : m_serverPort(serverPort)
     {
@@ -185,6 +188,8 @@ private:
                     const Cut how = m_armed.exchange(Cut::None);
                     if (how == Cut::AfterTheServerCommits && sendAll(server, buffer, data.size()))
                         awaitReadyForQuery(server);
+                    if (how == Cut::WhileTheServerCommits)
+                        sendAll(server, buffer, data.size());
                     m_cutDone = true;
                     break;
                 }
@@ -238,6 +243,8 @@ protected:
                 text += line + "\n";
         }
         ASSERT_NE(serverPort, 0);
+        m_directDsn = m_db.dsnFolder() / "DIRECT.DSN";
+        std::ofstream(m_directDsn, std::ios::binary | std::ios::trunc) << m_db.dataSourceText();
         m_cutter = std::make_unique<CommitCutter>(serverPort);
         text += "Port=" + std::to_string(m_cutter->port()) + "\nSSLrootcert=" + testsupport::siteTls().authority + "\n";
         std::ofstream(m_db.dsnFile(), std::ios::binary | std::ios::trunc) << text;
@@ -257,77 +264,101 @@ protected:
     }
     static std::string numberOf(long long seq) { return "0012 " + std::to_string(seq); }
 
+    // The members whose commit may lose its answer, each with what shows its work was kept.
+        struct Member {
+            const char *name;
+            std::function<long long()> arrange;               // the ticket the call acts on, if any
+            std::function<std::string(long long)> act;        // the call, deciphered
+            const char *answerStart;                          // how the call's answer begins when kept
+            std::function<long long(long long)> keptRows;     // rows that show the work was kept
+        };
+    std::vector<Member> members()
+    {
+        return {
+            {"sale",
+             [] { return 0LL; },
+             [this](long long) {
+                 openGame(10);
+                 return sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2);
+             },
+             "4|",
+             [this](long long) { return count("select count(*) from keno_trans_log where Trans_Type = 'CT'"); }},
+            {"replay",
+             [this] {
+                 const long long seq = soldTicket(1);
+                 openGame(11);
+                 return seq;
+             },
+             [this](long long seq) {
+                 logOn(5, 12);
+                 return dec(call("replay_ticket", {enc(numberOf(seq)), "N", kLocation, "12", "5", "999", ""}));
+             },
+             " 4|",
+             [this](long long) { return count("select count(*) from keno_trans_log where Trans_Type = 'RT'"); }},
+            {"payment",
+             [this] {
+                 const long long seq = soldTicket(1);
+                 m_db.exec("update keno_child set ValueOfTicket = 6 where SeqNumber = ? and NumOfNums = 3", {seq});
+                 m_db.exec("update keno_parent set status = 'F' where SeqNumber = ?", {seq});
+                 openGame(11);
+                 return seq;
+             },
+             [this](long long seq) {
+                 logOn(5, 12);
+                 return dec(call("paid_ticket",
+                                 {enc(numberOf(seq)), "5", 999, "12", "N", "N", kLocation, 1e9, "M", "", 1e9, 1e9}));
+             },
+             "-6+",
+             [this](long long seq) {
+                 return count("select count(*) from keno_parent p join keno_trans_log t on t.SeqNumber = p.SeqNumber "
+                              "where p.SeqNumber = ? and p.status = 'P' and t.Trans_Type = 'PT'",
+                              {seq});
+             }},
+            {"void", [this] { return soldTicket(1); },
+             [this](long long seq) {
+                 logOn(5, 12);
+                 return dec(call("void_ticket", {enc(numberOf(seq)), "5", 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
+             },
+             "-4+0+",
+             [this](long long seq) {
+                 return count("select count(*) from keno_parent p join keno_trans_log t on t.SeqNumber = p.SeqNumber "
+                              "where p.SeqNumber = ? and p.status = 'V' and t.Trans_Type = 'VT'",
+                              {seq});
+             }},
+            {"partial refund",
+             [this] {
+                 const long long seq = soldTicket(3);
+                 openGame(11);
+                 return seq;
+             },
+             [this](long long seq) {
+                 logOn(5, 12);
+                 return dec(call("void_ticket", {enc(numberOf(seq)), "5", 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
+             },
+             "-8+0+",
+             [this](long long seq) {
+                 return count("select count(*) from keno_parent p join keno_trans_log t on t.SeqNumber = p.SeqNumber "
+                              "where p.SeqNumber = ? and p.status = 'V' and t.Trans_Type = 'QR'",
+                              {seq});
+             }},
+        };
+    }
+
+    // A connection of the test's own straight to the server, past the relay.
+    std::unique_ptr<core::DatabaseConnection> directConnection() const
+    {
+        return core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + m_directDsn.string()));
+    }
+
     std::unique_ptr<CommitCutter> m_cutter;
+    std::filesystem::path m_directDsn;
 };
 
 } // namespace
 
 TEST_F(CommitLostTest, ACallWhoseCommitLostItsAnswerIsAnsweredByWhatTheDatabaseKept)
 {
-    struct Member {
-        const char *name;
-        std::function<long long()> arrange;               // the ticket the call acts on, if any
-        std::function<std::string(long long)> act;        // the call, deciphered
-        const char *answerStart;                          // how the call's answer begins when kept
-        std::function<long long(long long)> keptRows;     // rows that show the work was kept
-    };
-    const Member members[] = {
-        {"sale",
-         [] { return 0LL; },
-         [this](long long) {
-             openGame(10);
-             return sell(kWaysGCA, 3, kWaysOG, kWaysEG, 2);
-         },
-         "4|",
-         [this](long long) { return count("select count(*) from keno_trans_log where Trans_Type = 'CT'"); }},
-        {"payment",
-         [this] {
-             const long long seq = soldTicket(1);
-             m_db.exec("update keno_child set ValueOfTicket = 6 where SeqNumber = ? and NumOfNums = 3", {seq});
-             m_db.exec("update keno_parent set status = 'F' where SeqNumber = ?", {seq});
-             openGame(11);
-             return seq;
-         },
-         [this](long long seq) {
-             logOn(5, 12);
-             return dec(call("paid_ticket",
-                             {enc(numberOf(seq)), "5", 999, "12", "N", "N", kLocation, 1e9, "M", "", 1e9, 1e9}));
-         },
-         "-6+",
-         [this](long long seq) {
-             return count("select count(*) from keno_parent p join keno_trans_log t on t.SeqNumber = p.SeqNumber "
-                          "where p.SeqNumber = ? and p.status = 'P' and t.Trans_Type = 'PT'",
-                          {seq});
-         }},
-        {"void", [this] { return soldTicket(1); },
-         [this](long long seq) {
-             logOn(5, 12);
-             return dec(call("void_ticket", {enc(numberOf(seq)), "5", 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
-         },
-         "-4+0+",
-         [this](long long seq) {
-             return count("select count(*) from keno_parent p join keno_trans_log t on t.SeqNumber = p.SeqNumber "
-                          "where p.SeqNumber = ? and p.status = 'V' and t.Trans_Type = 'VT'",
-                          {seq});
-         }},
-        {"partial refund",
-         [this] {
-             const long long seq = soldTicket(3);
-             openGame(11);
-             return seq;
-         },
-         [this](long long seq) {
-             logOn(5, 12);
-             return dec(call("void_ticket", {enc(numberOf(seq)), "5", 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
-         },
-         "-8+0+",
-         [this](long long seq) {
-             return count("select count(*) from keno_parent p join keno_trans_log t on t.SeqNumber = p.SeqNumber "
-                          "where p.SeqNumber = ? and p.status = 'V' and t.Trans_Type = 'QR'",
-                          {seq});
-         }},
-    };
-    for (const Member &member : members) {
+    for (const Member &member : members()) {
         for (const auto cut : {CommitCutter::Cut::AfterTheServerCommits, CommitCutter::Cut::BeforeTheServerSeesIt}) {
             const bool reachesServer = cut == CommitCutter::Cut::AfterTheServerCommits;
             SCOPED_TRACE(std::string(member.name) + (reachesServer ? ", commit carried out" : ", commit never sent"));
@@ -344,6 +375,73 @@ TEST_F(CommitLostTest, ACallWhoseCommitLostItsAnswerIsAnsweredByWhatTheDatabaseK
             EXPECT_TRUE(m_cutter->cutDone());
             EXPECT_EQ(member.keptRows(seq), keptBefore + (reachesServer ? 1 : 0));
             if (reachesServer) {
+                EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
+            }
+        }
+    }
+}
+
+// A commit that the server is still carrying out when its link is lost: held before its commit
+// record (a deferred check waiting for the test), or after it (waiting for a standby that never
+// answers, as on a site with synchronous replication whose standby is away). Whatever becomes of
+// it, the call is answered as the server's transaction ended: never "failed" for work that is kept.
+TEST_F(CommitLostTest, ACommitStillRunningWhenItsLinkIsLostIsAnsweredAsItEnds)
+{
+    m_db.exec("create table keno_test_commit_hold (mode varchar(10) not null)");
+    m_db.exec("insert into keno_test_commit_hold (mode) values ('none')");
+    m_db.exec("create function keno_test_hold_commit() returns trigger language plpgsql as $$ "
+              "declare held varchar(10); begin select mode into held from keno_test_commit_hold; "
+              "if held = 'before' then perform pg_advisory_xact_lock(6565); "
+              "elsif held = 'after' then perform set_config('synchronous_commit', 'on', true); end if; "
+              "return null; end $$");
+    m_db.exec("create constraint trigger keno_test_hold after insert on keno_trans_log deferrable initially "
+              "deferred for each row execute function keno_test_hold_commit()");
+    const auto direct = directConnection();
+    // The test cluster names a standby that never comes, for the commits that ask for one.
+    const bool standbyNamed =
+        !direct->query("select current_setting('synchronous_standby_names')").field(std::size_t{0}).text().empty();
+
+    enum class Hold { BeforeTheCommitRecord, AfterTheCommitRecord };
+    for (const Member &member : members()) {
+        for (const Hold hold : {Hold::BeforeTheCommitRecord, Hold::AfterTheCommitRecord}) {
+            const bool before = hold == Hold::BeforeTheCommitRecord;
+            if (!before && !standbyNamed)
+                continue;
+            SCOPED_TRACE(std::string(member.name) + (before ? ", held before" : ", held after") +
+                         " its commit record");
+            const long long seq = member.arrange();
+            const long long keptBefore = member.keptRows(seq);
+            if (before)
+                direct->query("select pg_advisory_lock(6565)");
+            m_db.exec("update keno_test_commit_hold set mode = ?", {before ? "before" : "after"});
+            m_cutter->arm(CommitCutter::Cut::WhileTheServerCommits);
+            bool answeredKept = false;
+            std::string answer;
+            try {
+                answer = member.act(seq);
+                answeredKept = true;
+            } catch (const platform::ComError &error) {
+                answer = error.description();
+            }
+            EXPECT_TRUE(m_cutter->cutDone());
+            // The hold ends: what the server was still doing finishes now, if it is still there.
+            if (before)
+                direct->query("select pg_advisory_unlock(6565)");
+            else
+                direct->query("select pg_terminate_backend(pid) from pg_stat_activity where datname = "
+                              "current_database() and wait_event = 'SyncRep'");
+            const auto settled = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::seconds(10));
+            while (direct->query("select count(*) from pg_stat_activity where datname = current_database() and "
+                                 "wait_event in ('SyncRep', 'advisory')")
+                           .field(std::size_t{0})
+                           .integer() > 0 &&
+                   std::chrono::steady_clock::now() < settled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_db.exec("update keno_test_commit_hold set mode = 'none'");
+
+            const long long kept = member.keptRows(seq) - keptBefore;
+            EXPECT_EQ(kept, answeredKept ? 1 : 0) << "answered: " << answer;
+            if (answeredKept) {
                 EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
             }
         }

@@ -8,17 +8,24 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <testsupport/Kenohost.h>
+#include <testsupport/OwnPgCluster.h>
+#include <core/ConnectionPool.h>
 #include <vb/Conversions.h>
 
+#include <functional>
 #include <set>
 
 namespace {
 
 constexpr const char *kSiteKey = "numbering-test-key";
 
-// Inkroll's transaction lines, each failing once the file has taken it.
-class JammedLogPrinter {
+// Inkroll's transaction lines: each is printed into the day's file, then handed to afterPrint,
+// which may fail the call (a printer that jams once the file took the line) or end the database
+// server before the call commits.
+class LogPrinterThen {
 public:
+    static inline std::function<void(const std::string &transType)> afterPrint;
+
     std::string PrintTrans(const std::string &transType, const std::string &time, const std::string &logId,
                            const std::string &terminal, const std::string &location, const std::string &inkrolling,
                            const std::string &game, const std::string &ticketTerminal, const std::string &ticket,
@@ -26,12 +33,33 @@ public:
     {
         m_print.PrintTrans(transType, time, logId, terminal, location, inkrolling, game, ticketTerminal, ticket, games,
                            amount, notes);
-        throw platform::ComError(57, "clsPrint.PrintTrans", "Device I/O error");
+        afterPrint(transType);
+        return "";
+    }
+
+    // Serves the log printer's calls of this process from now on, until inkroll::registerInkroll.
+    static void serve(std::function<void(const std::string &transType)> then)
+    {
+        afterPrint = std::move(then);
+        platform::registerClass<LogPrinterThen>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
+            .member("PrintTrans", &LogPrinterThen::PrintTrans, platform::optionalArguments(6));
     }
 
 private:
     inkroll::clsPrint m_print;
 };
+
+// The site of this test served by a kenohost of its own, another process on the same database:
+// this process's calls reach it under the site key.
+void serveSiteFromAnotherProcess(const std::filesystem::path &home)
+{
+    std::ofstream(home / "BallBoard.ini", std::ios::trunc)
+        << "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" << kSiteKey << "\n";
+    platform::ComponentSettings settings;
+    settings.siteKey = kSiteKey;
+    testsupport::useSiteTls(settings);
+    platform::setComponentSettings(settings);
+}
 
 enum class Member { Sale, Replay, Save };
 enum class NextBy { ThisProcess, AnotherProcess };
@@ -91,8 +119,9 @@ TEST_P(NumberingTest, ANumberPrintedForARolledBackTicketIsNeverGivenAgain)
     openGame(11);
     const std::size_t linesBefore = printedLines(codeOf(c.member)).size();
 
-    platform::registerClass<JammedLogPrinter>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
-        .member("PrintTrans", &JammedLogPrinter::PrintTrans, platform::optionalArguments(6));
+    LogPrinterThen::serve([](const std::string &) {
+        throw platform::ComError(57, "clsPrint.PrintTrans", "Device I/O error");
+    });
     const long long rowsBefore = ticketRows();
     EXPECT_EQ(writeOne(*m_server, c.member, replayed), "error 57");
     inkroll::registerInkroll();
@@ -105,12 +134,7 @@ TEST_P(NumberingTest, ANumberPrintedForARolledBackTicketIsNeverGivenAgain)
     if (c.next == NextBy::ThisProcess) {
         next = writeOne(*m_server, c.member, replayed);
     } else {
-        std::ofstream(m_home / "BallBoard.ini", std::ios::trunc)
-            << "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" << kSiteKey << "\n";
-        platform::ComponentSettings settings;
-        settings.siteKey = kSiteKey;
-        testsupport::useSiteTls(settings);
-        platform::setComponentSettings(settings);
+        serveSiteFromAnotherProcess(m_home);
         testsupport::Kenohost host;
         ASSERT_TRUE(host.serving) << host.output();
         next = writeOne(*platform::CreateObject("Quillmark.clsTicketCreate", host.server()), c.member, replayed);
@@ -132,3 +156,101 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberingCase{Member::Replay, NextBy::AnotherProcess},
                     NumberingCase{Member::Save, NextBy::ThisProcess}, NumberingCase{Member::Save, NextBy::AnotherProcess}),
     caseName);
+
+namespace {
+
+std::string nextByName(const testing::TestParamInfo<NextBy> &info)
+{
+    return info.param == NextBy::ThisProcess ? "ThisProcess" : "AnotherProcess";
+}
+
+// The cluster comes first: the site's database is made on it.
+struct WithClusterOfItsOwn {
+    testsupport::OwnPgCluster cluster;
+};
+
+// PostgreSQL does not keep what a transaction that never committed did to a sequence, once the
+// server crashes before that was written out. These tests crash a cluster of their own, so the
+// tests running beside them keep the shared one.
+class ServerCrashNumberingTest : public WithClusterOfItsOwn,
+                                 public QuillmarkTest,
+                                 public testing::WithParamInterface<NextBy> {
+protected:
+    void SetUp() override
+    {
+        if (!cluster.started())
+            GTEST_SKIP() << "a test of the PostgreSQL server's crash";
+        // A busy server writes out late the log records that no commit waits for; this idle one
+        // would write them within a fifth of a second. It is made to wait as long as it can, so the
+        // crash finds unwritten what the sale did inside its transaction, as it did at the site.
+        cluster.runAsSuperuser("alter system set wal_writer_delay = '10s'");
+        cluster.runAsSuperuser("alter system set bgwriter_lru_maxpages = 0");
+        cluster.runAsSuperuser("select pg_reload_conf()");
+        QuillmarkTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!cluster.started())
+            return;
+        platform::setComponentSettings({});
+        inkroll::registerInkroll();
+        QuillmarkTest::TearDown();
+    }
+
+    std::string sellOne(platform::ComObject &server)
+    {
+        try {
+            return sequenceOf(dec(server.call("write_ticket", {2, enc(kOneWayGCA), 3, enc(kOneWayOG), 15,
+                                                               enc(kOneWayEG), 0, "12", "N", kLocation, "5", 999, "S"})));
+        } catch (const platform::ComError &error) {
+            return "error " + std::to_string(error.number()) + " " + error.description();
+        }
+    }
+};
+
+} // namespace
+
+TEST_P(ServerCrashNumberingTest, ANumberPrintedBeforeTheServerCrashedIsNeverGivenAgain)
+{
+    m_db.exec("update keno_game_config set GameStartTime = '00:00', GameFinishTime = '00:00'");
+    logOn(5, 12);
+    // Once the file has taken the sale's line, the database server crashes (and comes back after its
+    // recovery) before the sale commits.
+    LogPrinterThen::serve([this](const std::string &transType) {
+        if (transType == "CT")
+            cluster.crashAndRestart();
+    });
+    const std::string crashed = sellOne(*m_server);
+    inkroll::registerInkroll();
+    EXPECT_EQ(crashed.rfind("error", 0), 0u) << "the sale stood through the crash: " << crashed;
+    // Every connection this process held died with the server.
+    core::ConnectionPool::closeAll();
+    const auto printed = printedLines("CT");
+    ASSERT_EQ(printed.size(), 1u) << dayFile();
+    const std::string lost = printed.front().number;
+    EXPECT_EQ(count("select count(*) from keno_parent"), 0);
+
+    std::vector<std::string> later;
+    if (GetParam() == NextBy::ThisProcess) {
+        for (int sale = 0; sale < 3; ++sale)
+            later.push_back(sellOne(*m_server));
+    } else {
+        serveSiteFromAnotherProcess(m_home);
+        testsupport::Kenohost host;
+        ASSERT_TRUE(host.serving) << host.output();
+        const auto server = platform::CreateObject("Quillmark.clsTicketCreate", host.server());
+        for (int sale = 0; sale < 3; ++sale)
+            later.push_back(sellOne(*server));
+    }
+    for (const std::string &number : later) {
+        ASSERT_EQ(number.rfind("error", 0), std::string::npos) << number;
+        EXPECT_NE(number, lost) << "the crashed sale's printed number was given to another ticket";
+    }
+    std::set<std::string> numbers;
+    for (const auto &line : printedLines("CT"))
+        EXPECT_TRUE(numbers.insert(line.number).second) << "printed twice: " << line.number;
+    EXPECT_EQ(count("select count(*) from keno_parent where SeqNumber = ?", {std::stoll(lost)}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NextSale, ServerCrashNumberingTest,
+                         testing::Values(NextBy::ThisProcess, NextBy::AnotherProcess), nextByName);

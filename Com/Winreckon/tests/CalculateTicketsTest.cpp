@@ -381,6 +381,8 @@ TEST_P(LostPrintTest, TheGameStaysVerifiedTheCallerIsToldAndTheNextCallPrintsThe
     }
     inkroll::setFreeSpaceForTests(std::nullopt);
     inkroll::registerInkroll();
+    // The block went whole or not at all: no lone heading before its reprint.
+    EXPECT_EQ(dayFile().find("Winners for Game Number"), std::string::npos) << dayFile();
     EXPECT_EQ(status(1), "F");
     EXPECT_EQ(number("select count(*) from keno_trans_log where trans_type = 'VG'"), 1);
     const std::string path = (m_home / "translog" / "A13.txt").string();
@@ -392,6 +394,21 @@ TEST_P(LostPrintTest, TheGameStaysVerifiedTheCallerIsToldAndTheNextCallPrintsThe
                   "values (12, 12, 'A1', 'O')");
         EXPECT_EQ(calculate(), platform::Variant("0"));
     } else {
+        // A second verification while the disk is still full answers that the results are still not
+        // printed, not only that the game is verified already.
+        if (c.diskFull) {
+            inkroll::setFreeSpaceForTests(150); // the reprint's first line fits, its block does not
+            try {
+                calculate();
+                ADD_FAILURE() << "the game is verified already";
+            } catch (const ComError &error) {
+                EXPECT_EQ(error.number(), winreckon::codes::ResultsNotPrinted);
+                EXPECT_NE(error.description().find("Disk full"), std::string::npos) << error.description();
+            }
+            inkroll::setFreeSpaceForTests(std::nullopt);
+            EXPECT_EQ(dayFile().find("Reprint of the results"), std::string::npos) << dayFile();
+            EXPECT_EQ(dayFile().find("Winners for Game Number"), std::string::npos) << dayFile();
+        }
         try {
             calculate();
             ADD_FAILURE() << "the game is verified already";

@@ -1194,6 +1194,7 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
     const platform::CertificateAndKey siteAuthority{read(testsupport::siteTls().authority),
                                                     read(testsupport::siteTls().authorityKey)};
     const auto elsewhere = platform::makeServerCertificate(siteAuthority, {"10.9.9.9", "elsewhere"}, 30);
+    const auto ended = platform::makeServerCertificate(siteAuthority, {"127.0.0.1"}, -1);
     const struct {
         const char *name;
         platform::CertificateAndKey host; // empty: the site's own
@@ -1201,13 +1202,23 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
         std::string message;
     } cases[] = {
         {"another authority's host", otherHost, testsupport::siteTls().authority,
-         "is not the site's own: unable to get local issuer certificate"},
+         "is not the site's own: its certificate was not made by the site's certificate authority " +
+             testsupport::siteTls().authority + " (unable to get local issuer certificate).  If this station's "
+             "site-ca.pem is not a copy of the server's, copy site-ca.pem from the server's site folder"},
+        // The site's own certificates are no impostors: each case says what mends it.
         {"the site's certificate of another machine", elsewhere, testsupport::siteTls().authority,
-         "is not the site's own: its certificate does not name 127.0.0.1"},
+         "'s certificate, made by the site's own authority, does not name 127.0.0.1: renew it on the server with "
+         "sudo -u keno kenosetup renew-certificate --home /var/lib/keno --component-host 127.0.0.1 and restart "
+         "kenohost."},
+        {"the site's certificate, ended", ended, testsupport::siteTls().authority,
+         "'s certificate ended on " +
+             platform::utcMinute(platform::describeCertificate(ended.certificate, "", "127.0.0.1")->notAfter) +
+             "; this station's clock reads "},
         {"no authority to verify by", {}, "", "cannot be verified: no certificate authority of the site is set"},
-        {"an authority that cannot be read", {}, (own.folder / "missing.pem").string(),
+        {"no copy of the authority on the station", {}, (own.folder / "missing.pem").string(),
          "cannot be verified: the site's certificate authority " + (own.folder / "missing.pem").string() +
-             " cannot be read"},
+             " is not on this station: copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) "
+             "to " + (own.folder / "missing.pem").string() + "."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

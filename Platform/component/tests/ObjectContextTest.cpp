@@ -263,7 +263,7 @@ TEST(ObjectContext, ACommitWhoseLinkWasLostEndsAsItsOutcomeCheckFinds)
                 ObjectContext::current()->addResource("lost", std::make_unique<LostLink>(journal));
                 doWork("third", journal);
                 if (c.check != Check::None)
-                    ObjectContext::current()->setOutcomeCheck([&, check = c.check] {
+                    ObjectContext::current()->setOutcomeCheck([&, check = c.check](const platform::CommitOutcomeUnknown &) {
                         const ObjectContext *context = ObjectContext::current();
                         checkedOutside = !context || !context->IsInTransaction();
                         if (check == Check::CannotTell)

@@ -9,6 +9,10 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -125,6 +129,67 @@ TEST_F(ProcessTest, NothingStartsOrIsSignalledWithoutAProgram)
         EXPECT_TRUE(platform::ProcessHandle::open(pid).empty());
         EXPECT_FALSE(platform::ProcessHandle::open(pid).signal(SIGKILL));
     }
+}
+
+
+// The descriptors a process holds, by number.
+std::vector<int> descriptorsOf(long long pid)
+{
+    std::vector<int> numbers;
+    for (const auto &entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        numbers.push_back(std::stoi(entry.path().filename().string()));
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// A started program holds the standard three descriptors and nothing else of its starter's: not a
+// listening socket (the starter, killed and started again, could not listen on its port while the
+// program ran) and not a file or connection opened without close-on-exec, as libraries do. The
+// program is the recorder, looked at once it has become sleep, which opens nothing of its own.
+TEST_F(ProcessTest, AStartedProgramHoldsTheStandardThreeDescriptorsOnly)
+{
+    const int inheritable = ::open("/dev/null", O_RDONLY); // no O_CLOEXEC, as a C stream opens
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(inheritable, 3);
+    ASSERT_GE(listening, 3);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+
+    const auto descriptorsOfTheRecorder = [this] {
+        const long long pid = std::stoll(recorded().at(0));
+        const auto command = [pid] {
+            std::string name;
+            std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+            return name;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (command() != "sleep" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // sleep opens and closes files of its own as it starts (the locale): what it holds for a
+        // second is what it inherited.
+        std::vector<int> held = descriptorsOf(pid);
+        for (const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+             held.size() > 3 && std::chrono::steady_clock::now() < settled; held = descriptorsOf(pid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        fs::remove(m_folder / "args");
+        return held;
+    };
+    const std::vector<int> standardThree{0, 1, 2};
+    for (const auto channels : {platform::Channels::Inherited, platform::Channels::Discarded}) {
+        SCOPED_TRACE(channels == platform::Channels::Inherited ? "inherited channels" : "discarded channels");
+        ASSERT_FALSE(platform::startDetached(recorder().string(), {"x"}, channels).empty());
+        EXPECT_EQ(descriptorsOfTheRecorder(), standardThree);
+    }
+    // A program run to its end the same.
+    std::thread run([this] { platform::runToEnd(recorder().string(), {"x"}); });
+    EXPECT_EQ(descriptorsOfTheRecorder(), standardThree);
+    run.join();
+    ::close(inheritable);
+    ::close(listening);
 }
 
 } // namespace

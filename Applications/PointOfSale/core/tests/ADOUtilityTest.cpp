@@ -134,7 +134,14 @@ TEST_F(ADOUtilityTest, UnreachableSourceIsReportedByEveryStyleAndNeverPassesForS
                 EXPECT_EQ(e.number(), kEFail);
                 EXPECT_EQ(e.source(), "ADOUtility.OpenClientRecordSet");
                 if (c.networkText) {
-                    EXPECT_EQ(e.description(), fileMissing ? networkDown + "  " + missing : networkDown);
+                    // A server that refuses the connection: the operator's text, then the
+                    // database's own reason, which names the server asked.
+                    if (fileMissing) {
+                        EXPECT_EQ(e.description(), networkDown + "  " + missing);
+                    } else {
+                        EXPECT_EQ(e.description().rfind(networkDown + "  ", 0), 0u) << e.description();
+                        EXPECT_NE(e.description().find("Connection refused"), std::string::npos) << e.description();
+                    }
                 } else {
                     EXPECT_EQ(e.description().find("Appears the network"), std::string::npos);
                     if (fileMissing) {

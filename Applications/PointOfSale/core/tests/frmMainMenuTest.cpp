@@ -2,12 +2,14 @@
 
 #include "StationFixture.h"
 
+#include <core/ADOUtility.h>
 #include <core/ConsoleSession.h>
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
 #include <core/TouchPad.h>
 
 #include <clock/Clock.h>
+#include <testsupport/SiteTls.h>
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -18,6 +20,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -194,9 +198,64 @@ TEST_F(StartUp, WithoutItsDataSourceFileTheMessageNamesTheFile)
                            "-2147467259 Appears the network is down.  You should check your connection and reboot "
                            "your computer.  If the Automated Ball Blower is in use, the blower must be powered "
                            "down.  There is no data-source file KENO.DSN (nor KENO.DSN.dsn, in any case) in the "
-                           "folder " + db.dsnFolder().string() + ".",
-                           kNoRow}));
+                           "folder " + db.dsnFolder().string() + "."}));
     EXPECT_EQ(ends, 1);
+}
+
+// A database that cannot be opened says nothing about the station's row: the station shows the
+// database's own reason and what to check, writes it to stderr (and the system log), and ends
+// without claiming that its terminal is missing. The row is there all along.
+TEST_F(StartUp, ADatabaseThatCannotBeOpenedIsNamedWithItsReasonAndTheRowIsNotCalledMissing)
+{
+    addStation(kAddress);
+    const std::string text = db.dataSourceText();
+    std::string withoutRoot;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("SSLrootcert=", 0) != 0)
+            withoutRoot += line + "\n";
+    const struct {
+        const char *name;
+        bool postgreSQLOnly;
+        std::string dataSource;
+        std::string reason;     // the database's own words
+        std::string mend;       // what the technician is told to check or do
+    } cases[] = {
+        {"database file out of reach", false,
+         "[ODBC]\nDriver=SQLite3\nDatabase=" + (db.homeFolder() / "no-such-folder" / "keno.db").string() + "\n",
+         "[SQLite]connect failed: unable to open database file", ""},
+        {"site-ca.pem missing", true,
+         withoutRoot + "SSLrootcert=" + (db.homeFolder() / "site-ca.pem").string() + "\n",
+         "root certificate file", "Copy site-ca.pem from the server's site folder"},
+        {"another authority's root", true, withoutRoot + "SSLrootcert=" + testsupport::siteTls().authority + "\n",
+         "certificate verify failed", "is a copy of the server's"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.postgreSQLOnly && !db.isPostgreSQL())
+            continue;
+        core::forgetLoggedDatabaseFaultsForTests();
+        script.clear();
+        ends = 0;
+        {
+            std::ofstream file(db.dsnFile(), std::ios::trunc);
+            file << c.dataSource;
+        }
+        testing::internal::CaptureStderr();
+        frmMainMenu form;
+        form.Form_Load();
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(texts().size(), 1u) << "one message, and no claim that the row is missing";
+        const std::string shown = texts().front();
+        EXPECT_EQ(shown.rfind("-2147467259 Appears the network is down.", 0), 0u) << shown;
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.mend), std::string::npos) << shown;
+        // libpq's own hint (to turn verification off) is no mend for a site.
+        EXPECT_EQ(shown.find("sslmode"), std::string::npos) << shown;
+        EXPECT_NE(stderrText.find("The site database could not be opened: "), std::string::npos) << stderrText;
+        EXPECT_NE(stderrText.find(c.reason), std::string::npos) << stderrText;
+        EXPECT_EQ(ends, 1);
+    }
 }
 
 TEST_F(StartUp, IniSettingsAndTheirDefaults)

@@ -486,13 +486,23 @@ TEST_F(Kenosetup, NamesTheComponentHostWhereTheStationsReachIt)
     ASSERT_EQ(stat((m_home / "tls/kenohost.key").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 
+    // Renewed once the host no longer serves on an address: the address is dropped, the rest stays.
+    const SetupRun dropping =
+        runSetup("renew-certificate --home " + m_home.string() + " --drop-component-host 10.0.0.9");
+    ASSERT_EQ(dropping.exitCode, 0) << dropping.output;
+    const auto droppedNames = platform::certificateNames(fileText(m_home / "tls/kenohost.pem"));
+    EXPECT_EQ(std::find(droppedNames.begin(), droppedNames.end(), "10.0.0.9"), droppedNames.end());
+    for (const auto &name : named)
+        EXPECT_NE(std::find(droppedNames.begin(), droppedNames.end(), name), droppedNames.end()) << name;
+    const std::string afterDrop = fileText(m_home / "tls/kenohost.pem");
+
     // Without the authority's key there is nothing to renew with, and nothing changes.
     fs::remove(m_home / "tls/site-ca.key");
     const SetupRun refused = runSetup("renew-certificate --home " + m_home.string());
     EXPECT_EQ(refused.exitCode, 1) << refused.output;
     EXPECT_NE(refused.output.find("cannot read " + (m_home / "tls/site-ca.key").string()), std::string::npos)
         << refused.output;
-    EXPECT_EQ(fileText(m_home / "tls/kenohost.pem"), renewed);
+    EXPECT_EQ(fileText(m_home / "tls/kenohost.pem"), afterDrop);
 }
 
 } // namespace

@@ -43,8 +43,16 @@ struct FakePrint {
                            std::string location, std::string inkrolling, std::string game, std::string ticketTerminal,
                            std::string ticketNum, std::string games, std::string amount, std::string notes)
     {
+        if (refusing())
+            throw platform::ComError(61, "clsPrint.PrintTrans", "Disk full");
         lines().push_back({type, logId, terminal, location, game, ticketTerminal, notes});
         return "";
+    }
+    // While set, every line is refused, as by a log printer whose day's file cannot take it.
+    static bool &refusing()
+    {
+        static bool refused = false;
+        return refused;
     }
 };
 
@@ -63,6 +71,7 @@ protected:
             m_tick += std::max<std::int64_t>(ms, 1);
         });
         FakePrint::lines().clear();
+        FakePrint::refusing() = false;
         FakeCalculation::reset();
         platform::registerClass<FakePrint>("Inkroll.clsPrint", platform::TransactionAttribute::RequiresNew)
             .member("PrintTrans", &FakePrint::PrintTrans, platform::optionalArguments(5));

@@ -51,6 +51,28 @@ TEST_F(EngineTest, ClosingAGameLocksItsTicketsOpensTheNextAndTellsTheBoards)
     EXPECT_EQ(stateNumber("intGameNumber"), 999); // the closed game's balls are drawn next
 }
 
+// The close's lines are printed before it commits: a log printer that refuses them fails the close,
+// which leaves the game open, its tickets unlocked, nothing logged and the boards untold.
+TEST_F(EngineTest, ACloseWhoseLinesCannotBePrintedLeavesTheGameOpenAndFails)
+{
+    openGame(40);
+    m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL)");
+    FakePrint::refusing() = true;
+    clsMain engine;
+    try {
+        engine.CloseGame("A1", "5", "7", "N", "");
+        ADD_FAILURE() << "the close succeeded";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.number(), 61) << error.description();
+    }
+    EXPECT_EQ(vb::CStr(m_db.scalar("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = 40")), "O");
+    EXPECT_EQ(vb::CLng(m_db.scalar("SELECT COUNT(*) FROM keno_ball_draw WHERE absGameNumber = 41")), 0);
+    EXPECT_EQ(vb::CLng(m_db.scalar("SELECT COUNT(*) FROM keno_parent WHERE status IS NULL")), 1);
+    EXPECT_EQ(vb::CLng(m_db.scalar("SELECT COUNT(*) FROM keno_trans_log")), 0);
+    EXPECT_TRUE(FakePrint::lines().empty());
+    EXPECT_TRUE(m_board->texts(1, std::chrono::milliseconds(100)).empty());
+}
+
 TEST_F(EngineTest, ACloseOutsideGameHoursIsRefusedAndLocksNothing)
 {
     openGame(40);

@@ -1,0 +1,186 @@
+// Calls of several stations running side by side on PostgreSQL, whose transactions interleave where
+// SQLite runs them one at a time. One call is stopped at its slowest point, inside its transaction,
+// while the other runs: a sale and its game's close (the ticket either commits before the close and
+// is held by it, or finds the game closed), a payment and a manager's approval of its ticket.
+#include "QuillmarkFixture.h"
+
+#include <Quillmark/QuillmarkCodes.h>
+#include <Servers.h>
+#include <Spokewire/Spokewire.h>
+
+#include <core/DataSource.h>
+#include <core/DatabaseConnection.h>
+#include <testsupport/Patience.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
+
+namespace {
+
+class InterleavedCallsTest : public QuillmarkTest {
+protected:
+    void SetUp() override
+    {
+        QuillmarkTest::SetUp();
+        if (!m_db.isPostgreSQL())
+            GTEST_SKIP() << "SQLite runs one write transaction at a time";
+        kenohost::registerServers();
+        // The close tells the boards; none listens here.
+        spokewire::registerSpokewire();
+        spokewire::RelaySettings relay;
+        relay.remotePort = testsupport::freeTcpPort();
+        relay.connectWaitMs = 100;
+        spokewire::setRelaySettings(relay);
+        std::ofstream(m_home / "BallBoard.ini") << "[Components]\r\nSiteKey=test-site-key\r\n[General]\r\nDebugPath="
+                                                << (m_home / "debug").string() << "/\r\n";
+        m_db.exec("update keno_game_config set BallsDrawnPerGame = 20, MinGameTimeOpen = 5, AutoStart = 0, "
+                  "AutoClose = 0, AutoBoardClear = 0, BallDrawDelaySecs = 0, AutoGame = 0");
+        testsupport::addDrawState(m_db, kLocation);
+        m_db.exec("update KENO_BDRAWPARAM2 set intGameNumber = 10");
+        // The insert of a log row of the code a test names waits, inside its call's transaction,
+        // for the test to let it go.
+        m_db.exec("create function keno_test_pause() returns trigger language plpgsql as $$ begin "
+                  "if new.Trans_Type = TG_ARGV[0] then perform pg_advisory_xact_lock(6566); end if; "
+                  "return new; end $$");
+        const std::filesystem::path direct = m_db.dsnFolder() / "DIRECT.DSN";
+        std::ofstream(direct, std::ios::binary | std::ios::trunc) << m_db.dataSourceText();
+        m_pauser = core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + direct.string()));
+    }
+
+    void pauseAtLogRow(const std::string &code)
+    {
+        m_db.exec("create trigger keno_test_pause before insert on keno_trans_log for each row execute function "
+                  "keno_test_pause('" + code + "')");
+        m_pauser->query("select pg_advisory_lock(6566)");
+        m_paused = true;
+    }
+    void letGo()
+    {
+        if (std::exchange(m_paused, false))
+            m_pauser->query("select pg_advisory_unlock(6566)");
+    }
+    void TearDown() override
+    {
+        if (m_pauser)
+            letGo(); // a call still paused ends before the test does
+        spokewire::closePool();
+        spokewire::setRelaySettings({});
+        QuillmarkTest::TearDown();
+    }
+
+    // Waits until a call of this database waits as the condition on pg_stat_activity says, or the
+    // call has ended; false when the call ended first.
+    template <class Call> bool waits(const char *condition, const std::future<Call> &call)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::seconds(10));
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (call.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready)
+                return false;
+            const platform::Recordset waiting = m_pauser->query(
+                std::string("select count(*) from pg_stat_activity where datname = current_database() and ") +
+                condition);
+            if (waiting.field(std::size_t{0}).integer() > 0)
+                return true;
+        }
+        ADD_FAILURE() << "the call neither waited (" << condition << ") nor ended";
+        return false;
+    }
+    // At the pause, or for a row or a transaction another call holds.
+    static constexpr const char *kAtThePause = "wait_event = 'advisory'";
+    static constexpr const char *kForAnotherCall = "wait_event in ('tuple', 'transactionid')";
+
+    std::string closeGame()
+    {
+        return platform::CreateObject("prjDrumlink.clsDrumlink")->call("CloseGame", {kLocation, "2", "30", "N"}).text();
+    }
+    void sellAside()
+    {
+        m_sale = std::async(std::launch::async, [this] { return sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0); });
+    }
+    void closeAside()
+    {
+        m_close = std::async(std::launch::async, [this] { return closeGame(); });
+    }
+
+    std::unique_ptr<core::DatabaseConnection> m_pauser;
+    bool m_paused = false;
+    // The calls, running beside the test; they end after TearDown has let every pause go.
+    std::future<std::string> m_sale;
+    std::future<std::string> m_close;
+};
+
+TEST_F(InterleavedCallsTest, ASaleUnderWayWhenTheGameClosesIsHeldByTheClose)
+{
+    pauseAtLogRow("CT");
+    sellAside();
+    ASSERT_TRUE(waits(kAtThePause, m_sale));
+    closeAside();
+    // The close waits for the sale under way; it must not go past it.
+    const bool closeWaited = waits(kForAnotherCall, m_close);
+    letGo();
+    const std::string sold = m_sale.get();
+    EXPECT_EQ(m_close.get(), "0");
+    EXPECT_TRUE(closeWaited) << "the close did not wait for the sale under way";
+
+    ASSERT_GT(sold.size(), 3u) << sold;
+    const std::string seq = sequenceOf(sold);
+    EXPECT_EQ(count("select absGameNumber from keno_parent where SeqNumber = ?", {std::stoll(seq)}), 10);
+    EXPECT_EQ(count("select count(*) from keno_parent where SeqNumber = ? and status = 'G'", {std::stoll(seq)}), 1)
+        << "a ticket of the closed game that its close did not hold";
+    EXPECT_EQ(count("select count(*) from keno_parent where status is null"), 0);
+}
+
+TEST_F(InterleavedCallsTest, ASaleThatComesDuringTheCloseFindsTheGameClosed)
+{
+    pauseAtLogRow("CG");
+    closeAside();
+    ASSERT_TRUE(waits(kAtThePause, m_close));
+    sellAside();
+    const bool saleWaited = waits(kForAnotherCall, m_sale);
+    letGo();
+    EXPECT_EQ(m_close.get(), "0");
+    EXPECT_EQ(m_sale.get(), quillmark::codes::sale::NoOpenGame);
+    EXPECT_TRUE(saleWaited) << "the sale did not wait for the close under way";
+    EXPECT_EQ(count("select count(*) from keno_parent"), 0) << "a ticket sold into a game being closed";
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'CT'"), 0);
+}
+
+} // namespace
+
+TEST_F(InterleavedCallsTest, AnApprovalGivenWhileAPaymentIsUnderWayStands)
+{
+    // A ticket of game 10 that won 2,000.00, past the manager's approval limit (1,000.00), flagged.
+    const long long seq = std::stoll(sequenceOf(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0)));
+    m_db.exec("update keno_child set ValueOfTicket = 2000 where SeqNumber = ?", {seq});
+    m_db.exec("update keno_parent set status = 'F', authorized = -1 where SeqNumber = ?", {seq});
+    openGame(11);
+    const std::string ticket = enc("0012 " + std::to_string(seq));
+
+    // The manager approves; the approval is stopped before its commit, its flag already changed.
+    pauseAtLogRow("GA");
+    std::future<std::string> approval = std::async(std::launch::async, [&] {
+        return platform::CreateObject("Quillmark.clsTicketCreate")
+            ->call("gmauthorize_ticket", {ticket, "30", "2", 300, kLocation})
+            .text();
+    });
+    ASSERT_TRUE(waits(kAtThePause, approval));
+    // The cashier pays meanwhile: the payment read the ticket unapproved and waits for the approval.
+    m_sale = std::async(std::launch::async, [&] {
+        logOn(5, 12);
+        return dec(call("paid_ticket", {ticket, "5", 999, "12", "N", "N", kLocation, 1e9, "M", "", 1e9, 1e9}));
+    });
+    const bool paymentWaited = waits(kForAnotherCall, m_sale);
+    letGo();
+    const std::string approved = approval.get();
+    const std::string paid = m_sale.get();
+    EXPECT_TRUE(paymentWaited) << "the payment did not wait for the approval under way";
+
+    EXPECT_EQ(approved, "0");
+    EXPECT_EQ(paid.rfind("-2000+", 0), 0u) << "the payment went on without the approval that stands: " << paid;
+    EXPECT_EQ(count("select authorized from keno_parent where SeqNumber = ?", {seq}), 300)
+        << "the approval was undone by the payment";
+    EXPECT_EQ(count("select count(*) from keno_parent where SeqNumber = ? and status = 'P'", {seq}), 1);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'GA'"), 1);
+}
