@@ -248,12 +248,18 @@ PgConnection::PgConnection(const DataSource &source)
 bool PgConnection::closedByServer()
 {
     // A server that went down sent its last words and closed the link while the connection sat in
-    // the pool: the socket reads, and libpq finds the end of the link there without sending a byte.
+    // the pool: the socket reads, and the end of the link is found there without sending a byte.
+    // The words (a notice libpq takes in) may come in a read of their own before the end.
     const int socket = PQsocket(m_conn);
-    pollfd entry{socket, POLLIN, 0};
-    if (socket < 0 || ::poll(&entry, 1, 0) < 0 || (entry.revents != 0 && PQconsumeInput(m_conn) != 1) ||
-        PQstatus(m_conn) == CONNECTION_BAD)
-        m_broken = true;
+    for (int reads = 0; !m_broken && reads < 4; ++reads) {
+        pollfd entry{socket, POLLIN | POLLRDHUP, 0};
+        if (socket < 0 || ::poll(&entry, 1, 0) < 0 || (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+            m_broken = true;
+        else if (entry.revents == 0)
+            break;
+        else if (PQconsumeInput(m_conn) != 1 || PQstatus(m_conn) == CONNECTION_BAD)
+            m_broken = true;
+    }
     return m_broken;
 }
 
