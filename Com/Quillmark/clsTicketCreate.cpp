@@ -206,7 +206,13 @@ OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location
 
 OpenGameLookup lookUpOpenGameToSell(core::ADOUtility &ado, const std::string &location)
 {
-    return openGameRead(ado, location, locksRows(ado) ? " for share" : "");
+    if (!locksRows(ado))
+        return openGameRead(ado, location, "");
+    // A read that waited for a close finds the closed game's row changed and the next game's row
+    // not yet there (it began before the close committed): read once more, as a statement of its
+    // own, and the ticket goes into the next game, as on SQLite, whose sale waits for the close.
+    const OpenGameLookup game = openGameRead(ado, location, " for share");
+    return game.rows == Rows::None ? openGameRead(ado, location, " for share") : game;
 }
 
 SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
@@ -243,7 +249,11 @@ SaleReading readForSale(core::ADOUtility &ado, const std::string &location)
         "(select count(1) as OpenGames, max(o.absGameNumber) as OpenGame from (select b.absGameNumber "
         "from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O' for share) o) g "
         "where c.GameLocation = ?";
-    platform::Recordset rs = ado.OpenClientRecordSet(locksRows(ado) ? locked : unlocked, {location});
+    const bool locks = locksRows(ado);
+    platform::Recordset rs = ado.OpenClientRecordSet(locks ? locked : unlocked, {location});
+    // As for lookUpOpenGameToSell: a read that waited for a close reads once more, for the next game.
+    if (locks && rs.RecordCount() == 1 && vb::CLng(rs.field("OpenGames")) == 0)
+        rs = ado.OpenClientRecordSet(locked, {location});
     SaleReading reading;
     reading.hours = gameHoursAnswer(rs);
     if (reading.hours != "1")

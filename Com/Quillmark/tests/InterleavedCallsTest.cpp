@@ -1,10 +1,10 @@
 // Calls of several stations running side by side on PostgreSQL, whose transactions interleave where
 // SQLite runs them one at a time. One call is stopped at its slowest point, inside its transaction,
 // while the other runs: a sale and its game's close (the ticket either commits before the close and
-// is held by it, or finds the game closed), a payment and a manager's approval of its ticket.
+// is held by it, or waits for the close and goes into the next game), a payment and a manager's
+// approval of its ticket.
 #include "QuillmarkFixture.h"
 
-#include <Quillmark/QuillmarkCodes.h>
 #include <Servers.h>
 #include <Spokewire/Spokewire.h>
 
@@ -132,7 +132,7 @@ TEST_F(InterleavedCallsTest, ASaleUnderWayWhenTheGameClosesIsHeldByTheClose)
     EXPECT_EQ(count("select count(*) from keno_parent where status is null"), 0);
 }
 
-TEST_F(InterleavedCallsTest, ASaleThatComesDuringTheCloseFindsTheGameClosed)
+TEST_F(InterleavedCallsTest, ASaleThatComesDuringTheCloseGoesIntoTheNextGame)
 {
     pauseAtLogRow("CG");
     closeAside();
@@ -141,10 +141,12 @@ TEST_F(InterleavedCallsTest, ASaleThatComesDuringTheCloseFindsTheGameClosed)
     const bool saleWaited = waits(kForAnotherCall, m_sale);
     letGo();
     EXPECT_EQ(m_close.get(), "0");
-    EXPECT_EQ(m_sale.get(), quillmark::codes::sale::NoOpenGame);
+    const std::string sold = m_sale.get();
     EXPECT_TRUE(saleWaited) << "the sale did not wait for the close under way";
-    EXPECT_EQ(count("select count(*) from keno_parent"), 0) << "a ticket sold into a game being closed";
-    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'CT'"), 0);
+    ASSERT_GT(sold.size(), 3u) << sold;
+    EXPECT_EQ(count("select absGameNumber from keno_parent where SeqNumber = ?", {std::stoll(sequenceOf(sold))}), 11)
+        << "a ticket sold into a game being closed";
+    EXPECT_EQ(count("select count(*) from keno_parent where absGameNumber = 10"), 0);
 }
 
 } // namespace

@@ -490,21 +490,23 @@ TEST_F(ADOUtilityTest, ATransactionsFirstStatementIsAnsweredAsAfterABeginOfItsOw
 
     if (!db.isPostgreSQL())
         return;
-    // The link lost under the first statement: the call fails, nothing is kept, and the next call
-    // has a connection of its own.
+    // The link the server closed while the connection sat in the pool (a restart, a killed server
+    // process): the connection is found dead before the call sends anything, and the call goes on
+    // with a new one.
     ADOUtility server(Deliverable::Quillmark);
     server.setStatementSavepoints(false);
     transaction([&] { server.OpenClientRecordSet("select 1"); }); // the connection the next one takes
     db.exec("select pg_terminate_backend(pid) from pg_stat_activity "
             "where datname = current_database() and pid <> pg_backend_pid()");
-    try {
-        transaction([&] { server.ExecuteSQL(insert, {"e"}); });
-        ADD_FAILURE() << "the lost link was not reported";
-    } catch (const ComError &error) {
-        EXPECT_EQ(error.number(), kEFail) << error.description();
-    }
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (db.scalar("select count(*) from pg_stat_activity where datname = current_database() and "
+                     "pid <> pg_backend_pid()")
+                   .integer() > 0 &&
+           std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    transaction([&] { EXPECT_FALSE(server.ExecuteSQL(insert, {"e"})); });
     EXPECT_FALSE(ado.ExecuteSQL(insert, {"f"}));
-    EXPECT_EQ(db.scalar("select count(*) from scratch_item where name in ('e', 'f')").integer(), 1);
+    EXPECT_EQ(db.scalar("select count(*) from scratch_item where name in ('e', 'f')").integer(), 2);
 }
 
 TEST_F(ADOUtilityTest, StatementsArePreparedOnceAndRunWithTheValuesOfEachCall)
