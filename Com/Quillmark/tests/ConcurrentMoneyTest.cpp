@@ -647,20 +647,10 @@ protected:
         const std::string file = dayFile();
         std::vector<std::string> unnamed;
         std::map<std::string, int> printed;
-        std::istringstream lines(file);
-        bool underHeading = false;
-        for (std::string line; std::getline(lines, line);) {
-            line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-            std::istringstream words(line);
-            std::vector<std::string> fields;
-            for (std::string word; words >> word;)
-                fields.push_back(word);
-            if (fields.empty())
-                continue; // a line ends in LF CR, the file adds CR LF
-            const bool heading = fields.size() > 1 && fields[0] == "Term" && fields[1] == "TCode";
-            const bool transaction = underHeading && !heading && fields.size() > 2;
-            underHeading = heading;
-            if (!transaction || fields[1] == "ED")
+        for (const DayLine &dayLine : transactionLines()) {
+            const std::vector<std::string> &fields = dayLine.fields;
+            const std::string &line = dayLine.text;
+            if (fields[1] == "ED")
                 continue;
             const std::string &code = fields[1];
             const std::string &time = fields[2];

@@ -180,16 +180,15 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    // A transaction line of the day's file: its ticket number (the line's last field) and the line
-    // as printed.
-    struct PrintedLine {
-        std::string number;
+    // A transaction line of the day's file (under a "Term TCode" heading): its words and the line as
+    // printed.
+    struct DayLine {
+        std::vector<std::string> fields;
         std::string text;
     };
-    // The lines of one transaction code in the day's file, in the order printed.
-    std::vector<PrintedLine> printedLines(const std::string &code) const
+    std::vector<DayLine> transactionLines() const
     {
-        std::vector<PrintedLine> lines;
+        std::vector<DayLine> lines;
         std::istringstream file(dayFile());
         bool underHeading = false;
         for (std::string line; std::getline(file, line);) {
@@ -201,10 +200,26 @@ protected:
             if (fields.empty())
                 continue;
             const bool heading = fields[0] == "Term" && fields.size() > 1 && fields[1] == "TCode";
-            if (underHeading && !heading && fields.size() > 2 && fields[1] == code)
-                lines.push_back({fields.back(), line});
+            if (underHeading && !heading && fields.size() > 2)
+                lines.push_back({std::move(fields), line});
             underHeading = heading;
         }
+        return lines;
+    }
+
+    // A transaction line of the day's file: its ticket number (the line's last field) and the line
+    // as printed.
+    struct PrintedLine {
+        std::string number;
+        std::string text;
+    };
+    // The lines of one transaction code in the day's file, in the order printed.
+    std::vector<PrintedLine> printedLines(const std::string &code) const
+    {
+        std::vector<PrintedLine> lines;
+        for (const DayLine &line : transactionLines())
+            if (line.fields[1] == code)
+                lines.push_back({line.fields.back(), line.text});
         return lines;
     }
 
