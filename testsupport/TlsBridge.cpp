@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -33,40 +35,74 @@ bool sendWhole(int fd, const char *bytes, std::size_t size)
 
 // Relays until both ends are done, or either is gone. The server's end of stream is the test's,
 // which may still send (and find the server no longer reading, as on a plain connection).
+//
+// The server's socket is non-blocking: a server that has stopped reading (to answer and close a
+// call it refuses) must still have its answer read and passed on while the test's bytes wait. A
+// bridge that blocked in a write would never read the answer, and the server's close would then
+// reset the connection with the answer unread.
 void relay(SSL *ssl, int tcp, int plain)
 {
+    ::fcntl(tcp, F_SETFL, ::fcntl(tcp, F_GETFL) | O_NONBLOCK);
+    SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     bool testDone = false;
     bool serverDone = false;
-    while (!(testDone && serverDone)) {
+    bool shutdownSent = false;
+    std::string outgoing; // the test's bytes not yet taken by the server
+    while (!(testDone && serverDone && outgoing.empty())) {
+        if (testDone && outgoing.empty() && !shutdownSent) {
+            // The test's end of stream is the server's: a close_notify, after which the server
+            // may still answer. It is written whole: a few bytes the server has room for.
+            ::fcntl(tcp, F_SETFL, ::fcntl(tcp, F_GETFL) & ~O_NONBLOCK);
+            SSL_shutdown(ssl);
+            ::fcntl(tcp, F_SETFL, ::fcntl(tcp, F_GETFL) | O_NONBLOCK);
+            shutdownSent = true;
+        }
         // A side that is done is left out of the poll altogether: its hang-up would be reported
-        // whatever it is asked for, and the bridge would spin until the other side ended.
-        pollfd entries[2] = {{testDone ? -1 : plain, POLLIN, 0}, {serverDone ? -1 : tcp, POLLIN, 0}};
+        // whatever it is asked for, and the bridge would spin until the other side ended. The test
+        // is read from only when what it sent before has gone on.
+        const short towardServer = static_cast<short>((serverDone ? 0 : POLLIN) | (outgoing.empty() ? 0 : POLLOUT));
+        pollfd entries[2] = {{testDone || !outgoing.empty() ? -1 : plain, POLLIN, 0},
+                             {towardServer == 0 ? -1 : tcp, towardServer, 0}};
         if (SSL_pending(ssl) == 0 && ::poll(entries, 2, -1) < 0)
             break;
         if (!serverDone && (SSL_pending(ssl) > 0 || (entries[1].revents & (POLLIN | POLLHUP | POLLERR)))) {
             char buffer[16384];
             const int n = SSL_read(ssl, buffer, sizeof buffer);
-            if (n <= 0) {
+            if (n > 0) {
+                if (!sendWhole(plain, buffer, static_cast<std::size_t>(n)))
+                    break;
+                continue;
+            }
+            const int error = SSL_get_error(ssl, n);
+            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
                 ::shutdown(plain, SHUT_WR);
                 serverDone = true;
                 continue;
             }
-            if (!sendWhole(plain, buffer, static_cast<std::size_t>(n)))
-                break;
+        }
+        if (!outgoing.empty() && (entries[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const int n = SSL_write(ssl, outgoing.data(), static_cast<int>(outgoing.size()));
+            if (n > 0) {
+                outgoing.erase(0, static_cast<std::size_t>(n));
+            } else {
+                const int error = SSL_get_error(ssl, n);
+                if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+                    // The server has let the connection go: what the test still sends goes nowhere,
+                    // as on a plain connection, while what the server said is still read.
+                    outgoing.clear();
+                    if (serverDone)
+                        break;
+                }
+            }
             continue;
         }
         if (entries[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[16384];
             const ssize_t n = ::recv(plain, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                // The test's end of stream is the server's: a close_notify, after which the server
-                // may still answer.
-                SSL_shutdown(ssl);
+            if (n <= 0)
                 testDone = true;
-                continue;
-            }
-            if (SSL_write(ssl, buffer, static_cast<int>(n)) <= 0)
-                break;
+            else
+                outgoing.assign(buffer, static_cast<std::size_t>(n));
         }
     }
 }
