@@ -8,6 +8,8 @@
 #include <testsupport/Patience.h>
 #include <testsupport/ServerProcess.h>
 
+#include <core/ADOUtility.h>
+#include <core/PasswordHash.h>
 #include <liveness/Liveness.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -37,6 +40,14 @@ protected:
         ASSERT_TRUE(std::regex_search(site->setupOutput, match, administrator)) << site->setupOutput;
         adminId = match[1].str();
         adminPassword = match[2].str();
+        // The walks test the program's end. The log-on's hash is slow by design at the site's
+        // cost (64 MB written and read), which was the most of each walk: the administrator's
+        // password is hashed again at the smallest cost, as the log-ons of the unit tests are.
+        core::setPasswordCostForTests(core::minimumPasswordCost());
+        const std::string cheapHash = core::hashPassword(adminPassword);
+        core::setPasswordCostForTests(std::nullopt);
+        ASSERT_FALSE(core::ADOUtility().ExecuteSQL("UPDATE keno_writer SET password = ? WHERE LogId = ?",
+                                                   {cheapHash, std::stoll(adminId)}));
         ASSERT_TRUE(site->startHost());
     }
     void TearDown() override { site.reset(); }

@@ -31,7 +31,9 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 #include <thread>
 
@@ -88,6 +90,7 @@ public:
             m_cluster->addDatabase("SITE.DSN", false, {});
             arguments += " --dsn '" + (m_cluster->dsnFolder() / "SITE.DSN").string() + "'";
         }
+        copyBoardPictures(site);
         setupOutput = run(std::string(KENOSETUP_PATH) + arguments + " 2>&1", setupStatus);
         m_site = site;
         ::setenv("KENO_HOME", site.c_str(), 1);
@@ -169,6 +172,33 @@ private:
     {
         const char *value = std::getenv(name);
         m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    // Drawing the board's 480 pictures is most of what kenosetup does (seconds, more under a
+    // sanitizer), and it leaves a picture already in place as it is. The sites of a test run take
+    // the set one kenosetup of this build drew, kept beside the tests; kenosetup's own tests see it
+    // draw them.
+    static void copyBoardPictures(const fs::path &site)
+    {
+        const fs::path cache = fs::path(E2E_PICTURE_CACHE) /
+            std::to_string(fs::last_write_time(KENOSETUP_PATH).time_since_epoch().count());
+        if (!fs::exists(cache / "display")) {
+            fs::create_directories(cache);
+            std::string making = (cache / "making-XXXXXX").string();
+            if (!::mkdtemp(making.data()))
+                throw std::runtime_error("no temporary folder for the board's pictures in " + cache.string());
+            int status = -1;
+            const std::string output = run(std::string(KENOSETUP_PATH) + " --home '" + making + "/site' --component-port " +
+                                               std::to_string(testsupport::freeTcpPort()) + " 2>&1",
+                                           status);
+            if (status != 0)
+                throw std::runtime_error("kenosetup drew no pictures for the test sites:\n" + output);
+            // A test process beside this one may have put its set there first: either is the same.
+            std::error_code lost;
+            fs::rename(fs::path(making) / "site" / "display", cache / "display", lost);
+            fs::remove_all(making, lost);
+        }
+        fs::create_directories(site);
+        fs::copy(cache / "display", site / "display", fs::copy_options::recursive);
     }
     static std::string run(const std::string &command, int &status)
     {

@@ -18,7 +18,7 @@ add_executable(balldraw_devices_tests
     tests/KenoBoardFramesTest.cpp
 )
 target_link_libraries(balldraw_devices_tests PRIVATE balldraw testsupport testsupport_qtmain)
-gtest_discover_tests(balldraw_devices_tests DISCOVERY_MODE PRE_TEST
+keno_test_suites(balldraw_devices_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
 target_sources(balldraw_ui PRIVATE
@@ -37,5 +37,5 @@ add_executable(balldraw_devices_ui_tests
     tests/frmBallFrequencyTest.cpp
 )
 target_link_libraries(balldraw_devices_ui_tests PRIVATE balldraw_ui drumlink inkroll spokewire testsupport testsupport_qtmain)
-gtest_discover_tests(balldraw_devices_ui_tests DISCOVERY_MODE PRE_TEST
+keno_test_suites(balldraw_devices_ui_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)

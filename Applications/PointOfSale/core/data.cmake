@@ -28,4 +28,4 @@ add_executable(core_data_tests
     tests/clsVCRTest.cpp
 )
 target_link_libraries(core_data_tests PRIVATE core testsupport GTest::gtest_main)
-gtest_discover_tests(core_data_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS database)
+keno_test_suites(core_data_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS database)

@@ -9,5 +9,5 @@ if(TARGET core_ui)
 
     add_executable(keypad_tests tests/KeypadRulesTest.cpp tests/frmCalculatorTest.cpp)
     target_link_libraries(keypad_tests PRIVATE core_ui testsupport_qtmain)
-    gtest_discover_tests(keypad_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    keno_test_suites(keypad_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()

@@ -20,4 +20,4 @@ add_executable(core_modules_tests
     tests/TimingTest.cpp
 )
 target_link_libraries(core_modules_tests PRIVATE core GTest::gtest_main)
-gtest_discover_tests(core_modules_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
+keno_test_suites(core_modules_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)

@@ -19,6 +19,6 @@ target_link_libraries(core_schema_tests PRIVATE core testsupport OpenSSL::Crypto
 target_compile_definitions(core_schema_tests PRIVATE KENO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KENOSETUP_PROGRAM="$<TARGET_FILE:kenosetup>")
 add_dependencies(core_schema_tests kenosetup)
-gtest_discover_tests(core_schema_tests DISCOVERY_MODE PRE_TEST TEST_FILTER "-SchemaDatabase.*:Kenosetup.*")
-gtest_discover_tests(core_schema_tests DISCOVERY_MODE PRE_TEST TEST_FILTER "SchemaDatabase.*:Kenosetup.*"
+keno_test_suites(core_schema_tests DISCOVERY_MODE PRE_TEST TEST_FILTER "-SchemaDatabase.*:Kenosetup.*")
+keno_test_suites(core_schema_tests DISCOVERY_MODE PRE_TEST TEST_FILTER "SchemaDatabase.*:Kenosetup.*"
     PROPERTIES LABELS database)

@@ -33,5 +33,5 @@ add_executable(core_ui_tests
 target_link_libraries(core_ui_tests PRIVATE core_ui testsupport testsupport_qtmain)
 target_compile_definitions(core_ui_tests PRIVATE KENOSETUP_PROGRAM="$<TARGET_FILE:kenosetup>")
 add_dependencies(core_ui_tests kenosetup)
-gtest_discover_tests(core_ui_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+keno_test_suites(core_ui_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)

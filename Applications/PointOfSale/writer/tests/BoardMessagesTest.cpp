@@ -23,6 +23,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -34,7 +37,10 @@ protected:
     void SetUp() override
     {
         WriterFixture::SetUp();
-        // The local link's socket goes into this test's own folder.
+        // The local link's socket goes into this test's own folder, which goes with the test: the
+        // tests after it in the program find the folder they had.
+        if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"))
+            savedRuntime = runtime;
         ::setenv("XDG_RUNTIME_DIR", db.homeFolder().c_str(), 1);
         // Each pause is recorded and kept short; the waits measure real time, so they still pass.
         platform::setSleeperForTests([this](std::int64_t ms) {
@@ -45,6 +51,10 @@ protected:
     void TearDown() override
     {
         platform::setSleeperForTests({});
+        if (savedRuntime)
+            ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
         WriterFixture::TearDown();
     }
 
@@ -65,6 +75,7 @@ protected:
     long pauses(std::int64_t ms) const { return std::count(sleeps.begin(), sleeps.end(), ms); }
 
     std::vector<std::int64_t> sleeps;
+    std::optional<std::string> savedRuntime;
 };
 
 // What each code does on the station; a text is acted on by its first message only.
