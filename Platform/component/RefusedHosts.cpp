@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 // The case a host was last refused for.
-struct Refusal {
+struct HostRefusal {
     std::string caseKey;
     // The texts calls failed with for it, newest last: one case gives another text each minute the
     // clock reading in it moves on. A few are kept, enough for the boxes of calls just refused.
@@ -21,28 +21,28 @@ struct Refusal {
     bool boxShown = false;
 };
 
-constexpr std::size_t kTextsKept = 8;
+constexpr std::size_t kRefusalTextsKept = 8;
 
-std::mutex g_mutex;
-std::map<std::string, Refusal> g_refused; // by host:port
+std::mutex g_refusalsMutex;
+std::map<std::string, HostRefusal> g_refused; // by host:port
 
 } // namespace
 
 void tellHostRefused(const std::string &hostPort, const std::string &caseKey, const std::string &text)
 {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_refusalsMutex);
         auto found = g_refused.find(hostPort);
         if (found != g_refused.end() && found->second.caseKey == caseKey) {
             auto &texts = found->second.texts;
             if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
-                if (texts.size() >= kTextsKept)
+                if (texts.size() >= kRefusalTextsKept)
                     texts.erase(texts.begin());
                 texts.push_back(text);
             }
             return;
         }
-        g_refused[hostPort] = Refusal{caseKey, {text}, false};
+        g_refused[hostPort] = HostRefusal{caseKey, {text}, false};
     }
     std::fprintf(stderr, "%s\n", text.c_str());
     syslog(LOG_WARNING, "%s", text.c_str());
@@ -50,13 +50,13 @@ void tellHostRefused(const std::string &hostPort, const std::string &caseKey, co
 
 void noteHostAnswered(const std::string &hostPort)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_refusalsMutex);
     g_refused.erase(hostPort);
 }
 
 bool refusalShownBefore(const std::string &boxText)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_refusalsMutex);
     for (auto &[hostPort, refusal] : g_refused) {
         for (const auto &text : refusal.texts) {
             if (boxText.find(text) == std::string::npos)
