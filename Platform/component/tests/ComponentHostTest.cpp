@@ -1136,6 +1136,18 @@ struct OwnCertificates {
     }
 };
 
+// The site authority the tests' host certificates come from, to make others of the site's own.
+platform::CertificateAndKey siteAuthorityOfTheTests()
+{
+    const auto read = [](const std::string &path) {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    return {read(testsupport::siteTls().authority), read(testsupport::siteTls().authorityKey)};
+}
+
 // Opens a TLS connection to the host as a client that may speak an older TLS, without verifying it;
 // whether the handshake went through.
 bool handshakes(int port, int newestVersion)
@@ -1185,14 +1197,7 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
     const OwnCertificates own;
     const auto otherAuthority = platform::makeSiteAuthority("OTHER", 30);
     const auto otherHost = platform::makeServerCertificate(otherAuthority, {"127.0.0.1"}, 30);
-    const auto read = [](const std::string &path) {
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    };
-    const platform::CertificateAndKey siteAuthority{read(testsupport::siteTls().authority),
-                                                    read(testsupport::siteTls().authorityKey)};
+    const platform::CertificateAndKey siteAuthority = siteAuthorityOfTheTests();
     const auto elsewhere = platform::makeServerCertificate(siteAuthority, {"10.9.9.9", "elsewhere"}, 30);
     const auto ended = platform::makeServerCertificate(siteAuthority, {"127.0.0.1"}, -1);
     const struct {
@@ -1255,14 +1260,7 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
 TEST_F(ComponentHostTest, ARefusalIsToldOnceUntilTheHostAnswersOrTheCaseChanges)
 {
     const OwnCertificates own;
-    const auto read = [](const std::string &path) {
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    };
-    const platform::CertificateAndKey siteAuthority{read(testsupport::siteTls().authority),
-                                                    read(testsupport::siteTls().authorityKey)};
+    const platform::CertificateAndKey siteAuthority = siteAuthorityOfTheTests();
     const auto ended = platform::makeServerCertificate(siteAuthority, {"127.0.0.1"}, -1);
     const auto elsewhere = platform::makeServerCertificate(siteAuthority, {"10.9.9.9"}, 30);
     const int port = m_port;
