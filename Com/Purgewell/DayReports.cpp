@@ -37,11 +37,11 @@ std::string dayReportCommand(const std::string &converter, const std::string &da
     return converter + " " + dayLog + " " + dayPdf;
 }
 
-void notePendingDayReport(const fs::path &pdf, const std::string &command)
+void notePendingDayReport(const fs::path &pdf, const std::string &command, const std::string &location)
 {
     // The note is the record of a PDF still to come; a disk too full for it fails the converter
     // too, which the day end then answers at once.
-    std::ofstream(pendingNoteOf(pdf), std::ios::trunc) << command << '\n';
+    std::ofstream(pendingNoteOf(pdf), std::ios::trunc) << command << '\n' << location << '\n';
 }
 
 std::vector<MissingDayReport> missingDayReports(const fs::path &translogFolder, const std::string &location)
@@ -53,16 +53,23 @@ std::vector<MissingDayReport> missingDayReports(const fs::path &translogFolder, 
         const std::string ending = std::string(".pdf") + kPendingSuffix;
         if (name.size() <= ending.size() || name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
             continue;
-        if (!location.empty() && !isLocationsDay(name, location, ending))
-            continue;
+        std::string command;
+        std::string noteLocation;
+        {
+            std::ifstream note(entry->path());
+            std::getline(note, command);
+            std::getline(note, noteLocation);
+        }
+        if (!location.empty()) {
+            if (noteLocation.empty() ? !isLocationsDay(name, location, ending) : noteLocation != location)
+                continue;
+        }
         const fs::path pdf = translogFolder / name.substr(0, name.size() - std::char_traits<char>::length(kPendingSuffix));
         std::error_code ignored;
         if (fs::exists(pdf, ignored)) {
             fs::remove(entry->path(), ignored);
             continue;
         }
-        std::string command;
-        std::getline(std::ifstream(entry->path()), command);
         missing.push_back({pdf, command});
     }
     return missing;

@@ -23,12 +23,17 @@ std::filesystem::path pendingNoteOf(const std::filesystem::path &pdf);
 // (a later day's, by the time anyone runs it).
 std::string dayReportCommand(const std::string &converter, const std::string &dayLog, const std::string &dayPdf);
 
-// Records that the day's PDF is being made; the note holds the command that makes it.
-void notePendingDayReport(const std::filesystem::path &pdf, const std::string &command);
+// Records that the location's day PDF is being made; the note holds the command that makes it,
+// and the location whose day it is.
+void notePendingDayReport(const std::filesystem::path &pdf, const std::string &command,
+                          const std::string &location);
 
-// The PDFs of the translog folder whose converter never finished, for one location (its files
-// are the location's name and a number) or, with an empty location, for every one. A note whose
-// PDF is there after all (its converter ended after its host) is removed.
+// The PDFs of the translog folder whose converter never finished, for one location or, with an
+// empty location, for every one. A day's files are the location's name and the day's number run
+// together, which cannot tell location A1's day 105 from A10's day 5 (both A105): a note is the
+// location's when it names it, and only a note without a location (made before notes named
+// theirs) is taken by its file name. A note whose PDF is there after all (its converter ended after
+// its host) is removed.
 std::vector<MissingDayReport> missingDayReports(const std::filesystem::path &translogFolder,
                                                 const std::string &location = "");
 

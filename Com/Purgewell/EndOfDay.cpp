@@ -95,7 +95,7 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         // PDF until it is made, so that one a killed host never finished is told later; an earlier
         // day's missing PDF is told now, once this day's is made.
         platform::afterCommit([converter, arguments, translog = m_strTranslogPath, loc] {
-            notePendingDayReport(arguments.at(1), dayReportCommand(converter, arguments.at(0), arguments.at(1)));
+            notePendingDayReport(arguments.at(1), dayReportCommand(converter, arguments.at(0), arguments.at(1)), loc);
             const int status = platform::runToEnd(converter, arguments);
             if (status != 0)
                 throw platform::ComError(codes::kReportNotMade, "clsPurgewell.EndOfDay",

@@ -5,6 +5,7 @@
 #include <component/ComponentWire.h>
 #include <component/LocalServer.h>
 #include <component/ObjectContext.h>
+#include <component/RefusedHosts.h>
 #include <component/SiteCertificates.h>
 
 #include <fcntl.h>
@@ -12,15 +13,12 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <strings.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <cctype>
 #include <csignal>
 #include <chrono>
@@ -134,19 +132,28 @@ ComError unavailable(const std::string &progId)
 // The command that renews the host's certificate, run on the server as the site's account.
 constexpr const char *kRenewOnServer = "sudo -u keno kenosetup renew-certificate --home /var/lib/keno";
 
+// Why a host was refused: the text the call fails with, and the case it tells, which is the text
+// without the station's clock reading (a case is told once however long it lasts).
+struct RefusalText {
+    std::string text;
+    std::string caseKey;
+};
+
 // A host that is there but that this station refuses: which case it is, and what mends it, so that
 // the technician neither renews a good certificate for a station whose clock is wrong nor takes
 // the site's own host for an impostor. The certificate is read again over a handshake that
 // verifies nothing, for its dates and issuer.
-std::string notVerifiedText(const std::string &host, int port, const httplib::SSLClient &client, httplib::Error error,
+RefusalText notVerifiedText(const std::string &host, int port, const httplib::SSLClient &client, httplib::Error error,
                             const std::string &authority, std::chrono::milliseconds timeout)
 {
     const std::string where = "The component host " + host + ":" + std::to_string(port);
+    const auto sameForEveryCall = [](const std::string &text) { return RefusalText{text, text}; };
     std::error_code ignored;
     if (error == httplib::Error::SSLLoadingCerts)
-        return where + " cannot be verified: the site's certificate authority " + authority +
-               (std::filesystem::exists(authority, ignored) ? " cannot be read" : " is not on this station") +
-               ": copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) to " + authority + ".";
+        return sameForEveryCall(
+            where + " cannot be verified: the site's certificate authority " + authority +
+            (std::filesystem::exists(authority, ignored) ? " cannot be read" : " is not on this station") +
+            ": copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) to " + authority + ".");
     const long result = client.get_openssl_verify_result();
     const std::string why = result != X509_V_OK ? X509_verify_cert_error_string(result)
                                                 : "its certificate does not name " + host;
@@ -157,50 +164,41 @@ std::string notVerifiedText(const std::string &host, int port, const httplib::SS
     }
     const auto presented = describeCertificate(presentedCertificatePem(host, port, timeout), authorityPem, host);
     const auto now = std::chrono::system_clock::now();
+    const std::string clockReads = "; this station's clock reads " + utcMinute(now);
     if (presented && presented->issuedByAuthority) {
-        if (presented->notAfter <= now)
-            return where + "'s certificate ended on " + utcMinute(presented->notAfter) + "; this station's clock reads " +
-                   utcMinute(now) + ".  If this station's clock is right, renew the certificate on the server with " +
-                   kRenewOnServer + " and restart kenohost; if not, set this station's clock.";
-        if (presented->notBefore > now)
-            return where + "'s certificate begins on " + utcMinute(presented->notBefore) +
-                   "; this station's clock reads " + utcMinute(now) + ": set this station's clock.";
+        if (presented->notAfter <= now) {
+            const std::string ended = where + "'s certificate ended on " + utcMinute(presented->notAfter);
+            const std::string mend = ".  If this station's clock is right, renew the certificate on the server with " +
+                                     std::string(kRenewOnServer) + " and restart kenohost; if not, set this station's clock.";
+            return {ended + clockReads + mend, ended + mend};
+        }
+        if (presented->notBefore > now) {
+            const std::string begins = where + "'s certificate begins on " + utcMinute(presented->notBefore);
+            const std::string mend = ": set this station's clock.";
+            return {begins + clockReads + mend, begins + mend};
+        }
         if (!presented->namesHost)
-            return where + "'s certificate, made by the site's own authority, does not name " + host +
-                   ": renew it on the server with " + kRenewOnServer + " --component-host " + host +
-                   " and restart kenohost.";
+            return sameForEveryCall(where + "'s certificate, made by the site's own authority, does not name " + host +
+                                    ": renew it on the server with " + kRenewOnServer + " --component-host " + host +
+                                    " and restart kenohost.");
     }
     if (presented && !presented->issuedByAuthority)
-        return where + " is not the site's own: its certificate was not made by the site's certificate authority " +
-               authority + " (" + why + ").  If this station's site-ca.pem is not a copy of the server's, copy "
-               "site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem); if it is, the machine at " +
-               host + " is not the site's host.";
-    return where + " cannot be verified: " + why + " (verified against the site's certificate authority " + authority +
-           ")";
+        return sameForEveryCall(
+            where + " is not the site's own: its certificate was not made by the site's certificate authority " +
+            authority + " (" + why + ").  If this station's site-ca.pem is not a copy of the server's, copy "
+            "site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem); if it is, the machine at " +
+            host + " is not the site's host.");
+    return sameForEveryCall(where + " cannot be verified: " + why +
+                            " (verified against the site's certificate authority " + authority + ")");
 }
 
-// Each case is written to stderr and the system log once, whatever the number of calls it refuses.
-void logOnce(const std::string &text)
-{
-    static std::mutex guard;
-    static std::set<std::string> told;
-    {
-        std::lock_guard lock(guard);
-        if (told.size() > 64)
-            told.clear();
-        if (!told.insert(text).second)
-            return;
-    }
-    std::fprintf(stderr, "%s\n", text.c_str());
-    syslog(LOG_WARNING, "%s", text.c_str());
-}
+std::string hostPort(const std::string &host, int port) { return host + ":" + std::to_string(port); }
 
-ComError notVerified(const std::string &progId, const std::string &host, int port, const httplib::SSLClient &client,
-                     httplib::Error error, const std::string &authority, std::chrono::milliseconds timeout)
+// The call's error, with its explanation told once (see tellHostRefused).
+ComError refused(const std::string &progId, const std::string &host, int port, const RefusalText &why)
 {
-    const std::string text = notVerifiedText(host, port, client, error, authority, timeout);
-    logOnce(text);
-    return ComError(462, progId, text);
+    tellHostRefused(hostPort(host, port), why.caseKey, why.text);
+    return ComError(462, progId, why.text);
 }
 
 // The site's servers as the program was told them, asked for again when a name is not among them.
@@ -294,9 +292,11 @@ public:
         const httplib::Headers headers{{"X-Keno-Key", settings.siteKey}};
         // Every call sets its own: a pooled connection may have served an object with another.
         const auto timeout = callTimeout().value_or(settings.callTimeout);
-        if (settings.certificateAuthorityFile.empty())
-            throw ComError(462, progId(), "The component host " + m_host + ":" + std::to_string(m_port) +
-                                              " cannot be verified: no certificate authority of the site is set");
+        if (settings.certificateAuthorityFile.empty()) {
+            const std::string why = "The component host " + hostPort(m_host, m_port) +
+                                    " cannot be verified: no certificate authority of the site is set";
+            throw refused(progId(), m_host, m_port, {why, why});
+        }
         int status = 0;
         std::string answerBody;
         const auto resendUntil = std::chrono::steady_clock::now() + kResendFor;
@@ -310,8 +310,9 @@ public:
             if (!answer) {
                 const auto error = answer.error();
                 if (error == httplib::Error::SSLServerVerification || error == httplib::Error::SSLLoadingCerts)
-                    throw notVerified(progId(), m_host, m_port, *client, error, settings.certificateAuthorityFile,
-                                      settings.connectTimeout);
+                    throw refused(progId(), m_host, m_port,
+                                  notVerifiedText(m_host, m_port, *client, error, settings.certificateAuthorityFile,
+                                                  settings.connectTimeout));
                 // The host let the connection go before its handshake was through, or before the
                 // call was written in full (a host runs a call only once the whole of it is in):
                 // nothing of the call ran, so it is sent again. A handshake that ran out of time is
@@ -326,6 +327,8 @@ public:
                 }
                 throw unavailable(progId());
             }
+            // Verified and answered: a refusal met again later is news.
+            noteHostAnswered(hostPort(m_host, m_port));
             status = answer->status;
             answerBody = std::move(answer->body);
             // The host gave the connection up before it read the call (strangers crowding its

@@ -1,5 +1,7 @@
 #include "MsgBox.h"
 
+#include <component/RefusedHosts.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -116,6 +118,11 @@ MsgBoxResult showReal(const std::string &text, int style, const std::string &tit
 
 MsgBoxResult MsgBox(const std::string &text, int style, const std::string &title)
 {
+    // A box that only tells (its one button OK) why a component host was refused, already told
+    // since the case was met, is not shown again: the call failed all the same and its caller goes
+    // on as it does after the box. A box that asks keeps its question.
+    if (refusalShownBefore(text) && (style & 0x0F) == vbOKOnly)
+        return vbOK;
     if (g_script) {
         g_script->m_boxes.push_back({text, shownTitle(title), style});
         if (!g_script->m_answers.empty()) {

@@ -6,6 +6,7 @@
 #include <Inkroll/LogOutput.h>
 #include <Winreckon/winreckon_p.h>
 
+#include <algorithm>
 #include <map>
 
 #include <cstdio>
@@ -412,8 +413,8 @@ TEST_F(PurgewellTest, TheNextEndOfDayTellsOfAnEarlierDaysReportThatWasNeverMade)
     std::ofstream(folder + "A140.txt") << "an earlier day\r\n";
     const std::string earlierCommand = converter.string() + " " + folder + "A140.txt " + folder + "A140.pdf";
     // What the killed host's day end left: the note of a PDF being made, and no PDF.
-    purgewell::notePendingDayReport(folder + "A140.pdf", earlierCommand);
-    purgewell::notePendingDayReport(folder + "B27.pdf", "another location's");
+    purgewell::notePendingDayReport(folder + "A140.pdf", earlierCommand, kLocation);
+    purgewell::notePendingDayReport(folder + "B27.pdf", "another location's", "B2");
     ASSERT_EQ(purgewell::missingDayReports(folder).size(), 2u);
 
     const platform::ComError told = raised("EndOfDay", {"2", "5", "", "N", kLocation});
@@ -430,6 +431,39 @@ TEST_F(PurgewellTest, TheNextEndOfDayTellsOfAnEarlierDaysReportThatWasNeverMade)
     EXPECT_TRUE(purgewell::missingDayReports(folder, "A1").empty());
     EXPECT_FALSE(std::filesystem::exists(folder + "A140.pdf.pending"));
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+}
+
+// A day's files are the location's name and the day's number run together, so a location whose
+// name ends in digits makes names that look like another's: A10's day 5 (A105) could be A1's day
+// 105, A11's day 5 (A115) A1's day 15. A note of a day's PDF never made is told to the location
+// whose day it is, and to no other; a note from before notes named their location is still found
+// by its file name.
+TEST_F(PurgewellTest, AReportNeverMadeIsToldToItsOwnLocationAlone)
+{
+    const std::string folder = (m_home / "translog").string() + "/";
+    purgewell::notePendingDayReport(folder + "A140.pdf", "A1's day 40", "A1");
+    purgewell::notePendingDayReport(folder + "A105.pdf", "A10's day 5", "A10");
+    purgewell::notePendingDayReport(folder + "A115.pdf", "A11's day 5", "A11");
+    std::ofstream(folder + "C37.pdf.pending") << "C3's day 7, noted by an older day end\n";
+    const struct {
+        const char *location;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"A1", {"A1's day 40"}},
+        {"A10", {"A10's day 5"}},
+        {"A11", {"A11's day 5"}},
+        {"A", {}},
+        {"C3", {"C3's day 7, noted by an older day end"}},
+        {"", {"A1's day 40", "A10's day 5", "A11's day 5", "C3's day 7, noted by an older day end"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("location '") + c.location + "'");
+        std::vector<std::string> told;
+        for (const auto &missing : purgewell::missingDayReports(folder, c.location))
+            told.push_back(missing.command);
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(told, c.told);
+    }
 }
 
 // Every code and every refusal leaves the database as it was and starts no script.

@@ -1136,6 +1136,18 @@ struct OwnCertificates {
     }
 };
 
+// The site authority the tests' host certificates come from, to make others of the site's own.
+platform::CertificateAndKey siteAuthorityOfTheTests()
+{
+    const auto read = [](const std::string &path) {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    return {read(testsupport::siteTls().authority), read(testsupport::siteTls().authorityKey)};
+}
+
 // Opens a TLS connection to the host as a client that may speak an older TLS, without verifying it;
 // whether the handshake went through.
 bool handshakes(int port, int newestVersion)
@@ -1185,14 +1197,7 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
     const OwnCertificates own;
     const auto otherAuthority = platform::makeSiteAuthority("OTHER", 30);
     const auto otherHost = platform::makeServerCertificate(otherAuthority, {"127.0.0.1"}, 30);
-    const auto read = [](const std::string &path) {
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    };
-    const platform::CertificateAndKey siteAuthority{read(testsupport::siteTls().authority),
-                                                    read(testsupport::siteTls().authorityKey)};
+    const platform::CertificateAndKey siteAuthority = siteAuthorityOfTheTests();
     const auto elsewhere = platform::makeServerCertificate(siteAuthority, {"10.9.9.9", "elsewhere"}, 30);
     const auto ended = platform::makeServerCertificate(siteAuthority, {"127.0.0.1"}, -1);
     const struct {
@@ -1247,6 +1252,61 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
             EXPECT_EQ(line.find("401"), std::string::npos) << line;
         m_log.clear();
     }
+}
+
+// A station that meets the same refusal call after call (a clock years ahead refuses them all)
+// writes its explanation to stderr and the system log once, each call failing all the same; once
+// the host has answered a call, a refusal met again is told again, and so is another case.
+TEST_F(ComponentHostTest, ARefusalIsToldOnceUntilTheHostAnswersOrTheCaseChanges)
+{
+    const OwnCertificates own;
+    const platform::CertificateAndKey siteAuthority = siteAuthorityOfTheTests();
+    const auto ended = platform::makeServerCertificate(siteAuthority, {"127.0.0.1"}, -1);
+    const auto elsewhere = platform::makeServerCertificate(siteAuthority, {"10.9.9.9"}, 30);
+    const int port = m_port;
+    // The same host, on the same port, with the certificate given (none: the site's good one).
+    const auto serve = [&](const platform::CertificateAndKey *certificate) {
+        startHost([&](platform::ComponentHostOptions &options) {
+            options.port = port;
+            if (certificate) {
+                options.certificateFile = own.write("host.pem", certificate->certificate);
+                options.keyFile = own.write("host.key", certificate->key);
+            }
+        });
+        setKey(kSiteKey); // no connection of the last host's kept
+    };
+    const auto refusedCalls = [&](int calls) {
+        int refused = 0;
+        for (int call = 0; call < calls; ++call) {
+            try {
+                CreateObject("Test.Hosted", server())->call("Echo", {1});
+            } catch (const ComError &error) {
+                refused += error.number() == 462;
+            }
+        }
+        return refused;
+    };
+    const auto linesWith = [](const std::string &text, const std::string &wanted) {
+        int lines = 0;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);)
+            lines += line.find(wanted) != std::string::npos;
+        return lines;
+    };
+
+    testing::internal::CaptureStderr();
+    serve(&ended);
+    EXPECT_EQ(refusedCalls(3), 3);
+    serve(nullptr);
+    EXPECT_EQ(CreateObject("Test.Hosted", server())->call("Echo", {2}), Variant(2));
+    serve(&ended);
+    EXPECT_EQ(refusedCalls(2), 2);
+    serve(&elsewhere);
+    EXPECT_EQ(refusedCalls(2), 2);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesWith(told, server() + "'s certificate ended on"), 2) << told;
+    EXPECT_EQ(linesWith(told, server() + "'s certificate, made by the site's own authority, does not name"), 1)
+        << told;
 }
 
 // What crosses the network between a station and the host is ciphertext: neither the site key nor
