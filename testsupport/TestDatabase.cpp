@@ -153,7 +153,8 @@ std::string uniqueDatabaseName()
 }
 
 // Adds the running test's name to the file KENO_TEST_ENGINE_ASKED names, once a process: CTest starts
-// each test of a GoogleTest program as a process of its own, named by its --gtest_filter.
+// each test of a GoogleTest program (a suite, or a case) as a process of its own, named by its
+// --gtest_filter.
 void noteEngineAsked()
 {
     static std::once_flag once;
