@@ -755,9 +755,9 @@ private:
 // under the game it was drawn for and in its place in the draw, showed balls one by one only while
 // a closed game was drawn (never while a game sold or its results stood), and went from game to
 // game and from open to closed to results in order, never back to a game it had left.
-// Not yet run to its end: driven this way the console has not yet been seen through its three games
-// (the run stood still after the console's start); kept disabled until its drive is mended.
-TEST_F(SiteDayTest, DISABLED_TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
+// After every running clock the board showed the game on sale open under its number, or the last
+// game's draw or results under the last game's own number.
+TEST_F(SiteDayTest, TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
 {
     ASSERT_NO_FATAL_FAILURE(startMasterStation());
     ui.clear();
@@ -798,12 +798,29 @@ TEST_F(SiteDayTest, DISABLED_TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrd
     for (std::int64_t game = first; game < first + 3; ++game)
         drawn[int(game % (range + 1))] = ballsOf(drawOf(game));
     const int next = int((first + 3) % (range + 1));
-    static const std::regex stateRow("Game ([0-9]+) (Open|Closed|Editing Game|Results)");
+    // The texts that waited behind the last ball run once it is shown: the last game's results,
+    // then the clear for the game on sale.
+    const std::string nextOpen = "Game " + std::to_string(next) + " Open";
+    const auto lastState = [this] {
+        std::string state;
+        for (const auto &[action, data] : board->log())
+            if (action == "STATE")
+                state = data;
+        return state;
+    };
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         lastState() != nextOpen && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    static const std::regex stateRow("Game ([0-9]*) (Open|Closed|Editing Game|Results)");
     static const std::regex ballRow("Game ([0-9]+) ball ([0-9]+): ([0-9]+)");
+    static const std::regex runningClock("TM;([0-9]{2}:[0-9]{2});~;~!");
+    static const std::regex closeText("GC;([0-9]+);([0-9]+);~!");
     const std::map<std::string, int> order = {{"Open", 0}, {"Closed", 1}, {"Results", 2}};
     int game = 0;
     std::string word;
     std::string lastText = "(none)";
+    int onSale = int(first % (range + 1)); // the game the console sells, as its texts tell it
+    int clocks = 0;
     std::map<int, std::vector<int>> shownOnBoard;
     std::map<int, std::set<std::string>> statesOf;
     const std::string log = board->output();
@@ -811,8 +828,24 @@ TEST_F(SiteDayTest, DISABLED_TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrd
         std::smatch match;
         if (action == "RECEIVE") {
             lastText = data;
+            if (std::regex_match(data, match, closeText))
+                onSale = std::stoi(match[2].str());
+            // A running clock is the game on sale's: the board shows it open under that game's
+            // number, or still the last game's draw or results under the last game's own number,
+            // never the clock under another game's number as if that game sold.
+            if (std::regex_match(data, match, runningClock) && match[1].str() != "00:00" && game != 0) {
+                ++clocks;
+                if (word == "Open")
+                    EXPECT_EQ(game, onSale) << data << " while the board showed game " << game << "\n" << log;
+                else
+                    EXPECT_LT(game, onSale) << data << " while the board showed game " << game << " " << word << "\n"
+                                            << log;
+            }
         } else if (action == "STATE") {
             ASSERT_TRUE(std::regex_match(data, match, stateRow)) << data << "\n" << log;
+            // A board just started knows no game yet: it shows no ball until told one.
+            if (match[1].length() == 0)
+                continue;
             const int shows = std::stoi(match[1].str());
             ASSERT_TRUE(order.contains(match[2].str())) << data << " after " << lastText << "\n" << log;
             // Forward only: a later game, or a later state of the same game.
@@ -844,6 +877,8 @@ TEST_F(SiteDayTest, DISABLED_TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrd
         EXPECT_EQ(statesOf[number], (std::set<std::string>{"Open", "Closed", "Results"})) << number << "\n" << log;
     EXPECT_EQ(game, next) << log;
     EXPECT_EQ(word, "Open") << log;
+    EXPECT_EQ(onSale, next) << log;
+    EXPECT_GT(clocks, 3 * 60) << log; // every game's countdown was seen
 }
 
 } // namespace

@@ -159,6 +159,8 @@ private:
                     bool &vcrFailed);
     // The random draw of AutoBallDraw and AutoBallDrawOnLoad: the balls drawn and shown.
     platform::Recordset drawRandomGame(bool onLoad);
+    // One ball of a random draw as the engine recorded it: its label, its button and the count.
+    void showRecordedBall(int position, int ball);
 
     ConsoleState &m_s;
     std::unique_ptr<platform::SerialPort> m_comm1;

@@ -49,6 +49,17 @@ platform::Recordset frmBallDraw::drawRandomGame(bool onLoad)
     const std::int16_t ballsPerGame = core::g_intBallsDrawnPerGame;
     const auto numberOfBalls = static_cast<std::int16_t>(core::g_intNumberOfBalls);
     platform::processEvents();
+    // The balls come a ball-draw delay apart: each shows as soon as it is recorded, so the console
+    // counts the draw up instead of standing still at a ball count of 0 until its end.
+    engine.onBallRecorded([this](int position, int ball) { showRecordedBall(position, ball); });
+    if (!onLoad) {
+        // The closed game's draw starts on an empty board, as a clear leaves it: no ball of an
+        // earlier game stands beside the balls as they come.
+        resetBallButtons();
+        for (QLabel *label : lblBall)
+            label->setText("0");
+        lblBallCount->setText("0");
+    }
     // Each ball's log printer is the station's server's: this program serves none of its own.
     if (onLoad)
         engine.AutoDrawOnLoad(ballsPerGame, core::g_strGameLocation, numberOfBalls, core::g_intRngSequenceStart,
@@ -67,6 +78,16 @@ platform::Recordset frmBallDraw::drawRandomGame(bool onLoad)
     }
     showBallsOf(vb::CStr(row.field("strBallDrawString")), vb::CInt(row.field("intBallCount")));
     return row;
+}
+
+void frmBallDraw::showRecordedBall(int position, int ball)
+{
+    if (position >= 1 && position <= static_cast<int>(lblBall.size()))
+        lblBall[static_cast<std::size_t>(position - 1)]->setText(QString::number(ball));
+    if (ball >= 1 && ball <= 80)
+        setBallColor(ball - 1, kDrawnColor);
+    lblBallCount->setText(QString::fromStdString(signedText(position)));
+    platform::processEvents();
 }
 
 void frmBallDraw::AutoBallDraw()

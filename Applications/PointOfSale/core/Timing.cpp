@@ -33,13 +33,20 @@ std::int32_t ElapsedMs(bool restart)
     return result;
 }
 
+// A wait measures from its own start. The program's sleep lets events run inside it, and a handler
+// that runs there and waits in turn restarts ElapsedMs's measure: counted from the previous call,
+// the outer wait would see only the time after that handler, and beside a timer of its own period
+// (the console's one-second clock inside a one-second wait) it would see nothing, wait after wait,
+// and never end. ElapsedMs is still called as each wait has always called it.
 void PauseMs(std::int64_t ms)
 {
     ElapsedMs(false);
+    const std::int64_t start = platform::tickMs();
     std::int64_t total = 0;
     while (total < 1) {
         platform::sleepMs(std::max<std::int64_t>(ms, 0));
-        total += ElapsedMs(false);
+        total = platform::tickMs() - start;
+        ElapsedMs(false);
         platform::processEvents();
     }
 }
@@ -50,12 +57,13 @@ void WaitSecs(std::int64_t secs)
         return;
     const std::int64_t ms = secs * 1000;
     ElapsedMs(false);
+    const std::int64_t start = platform::tickMs();
     std::int64_t total = 0;
-    // Sleep again for what is left if a sleep came back early (or a handler inside the events
-    // restarted the measure), so the wait never ends before its time.
+    // Sleep again for what is left if a sleep came back early, so the wait never ends before its time.
     while (total < ms) {
         platform::sleepMs(ms - std::max<std::int64_t>(total, 0));
-        total += ElapsedMs(false);
+        total = platform::tickMs() - start;
+        ElapsedMs(false);
         platform::processEvents();
     }
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -86,6 +87,12 @@ public:
     void AutoDrawOnLoad(std::int16_t pintBallsDrawnPerGame, const std::string &pstrGameLocation,
                         std::int16_t pintNumberOfBalls, std::int64_t pintBallsSinceReboot,
                         const std::string &pstrMTSServer = "");
+    // Told of each ball a random draw (AutoDraw, AutoDrawOnLoad) of this object records, as soon as
+    // it is stored: its place in the draw (1 for the first ball) and its number. A draw's balls
+    // come a ball-draw delay apart, so the console shows them as they come instead of standing
+    // still for the whole draw. An error the listener raises stops the draw like any other.
+    using BallRecorded = std::function<void(int position, int ball)>;
+    void onBallRecorded(BallRecorded listener) { m_ballRecorded = std::move(listener); }
 
     // Edit of the last verified draw, and the undo of its pay calculation ("0" or -31 to -37).
     std::string ReCalculateTickets(const std::string &pstrGameLocation, const std::string &pstrTerminalNumber,
@@ -202,6 +209,7 @@ private:
     void send(const std::string &message);
 
     std::shared_ptr<clsSocket> m_socket;
+    BallRecorded m_ballRecorded;
     std::optional<std::string> m_drawHeldFor; // the location whose draw intBallArray holds
     std::vector<std::function<void()>> m_pendingLines; // of the running printingLines body
     int m_printingDepth = 0;

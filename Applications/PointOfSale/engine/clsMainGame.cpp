@@ -414,6 +414,8 @@ void clsMain::drawRandomBalls(std::int16_t n, const std::string &location, std::
             throw platform::ComError(kBallNotRecorded, "clsMain",
                                      "Ball " + vb::CStr(value) + " could not be recorded. The draw holds "
                                          + vb::CStr(static_cast<int>(after)) + " balls.");
+        if (m_ballRecorded)
+            m_ballRecorded(after, value);
         if (!onLoad)
             SendLastGameToBoard(location, n, intGameRange);
     }

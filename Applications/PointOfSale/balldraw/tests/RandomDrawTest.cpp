@@ -1,5 +1,6 @@
 #include "ConsoleFixture.h"
 
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -56,6 +57,53 @@ TEST_F(RandomStation, TheCloseDrawsVerifiesAndRestartsTheClock)
     EXPECT_EQ(m_ended, 0);
     EXPECT_TRUE(boardRead("VG;5;1002;!"));
     EXPECT_TRUE(boardRead("LB;~;20;" + gameDraw(1002) + "!"));
+}
+
+// The draw takes a ball-draw delay a ball: the console shows each ball as it is recorded (its label,
+// its red button, the count), not a count of 0 until the draw's end. The random source is asked for
+// each next ball once the one before is recorded, so it sees what the console shows between balls.
+TEST_F(RandomStation, TheConsoleShowsEachBallOfTheDrawAsItComes)
+{
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    const std::vector<int> balls = {7, 80, 1, 33, 12, 45, 9, 60, 2, 71, 18, 24, 50, 66, 3, 39, 77, 41, 15, 28};
+    struct Seen {
+        std::string count;
+        std::vector<std::string> labels;
+        int red;
+    };
+    std::vector<Seen> seen;
+    struct Source : engine::clsRand {
+        Source(const std::vector<int> &balls, std::function<void()> look) : m_balls(balls), m_look(std::move(look)) {}
+        std::int16_t VBkiss_rnd(std::int16_t, const std::string &, std::int16_t, std::int16_t position, std::int64_t) override
+        {
+            m_look();
+            return static_cast<std::int16_t>(m_balls.at(std::size_t(position - 1)));
+        }
+        const std::vector<int> &m_balls;
+        std::function<void()> m_look;
+    };
+    const auto look = [&] { seen.push_back({console.lblBallCount->text().toStdString(), labels(console), drawnButtons(console)}); };
+    engine::setRandomSourceForTests([&] { return std::make_unique<Source>(balls, look); });
+    console.cmdCloseGame_Click();
+    engine::setRandomSourceForTests({});
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    ASSERT_EQ(seen.size(), 20u);
+    for (std::size_t drawn = 1; drawn < seen.size(); ++drawn) {
+        SCOPED_TRACE(drawn);
+        EXPECT_EQ(seen[drawn].count, " " + std::to_string(drawn));
+        EXPECT_EQ(seen[drawn].red, int(drawn));
+        for (std::size_t i = 0; i < 20; ++i)
+            EXPECT_EQ(seen[drawn].labels[i], i < drawn ? std::to_string(balls[i]) : "0");
+    }
+    // The whole draw stands once it is verified.
+    EXPECT_EQ(console.lblBallCount->text(), "20");
+    EXPECT_EQ(drawnButtons(console), 20);
+    std::vector<std::string> all;
+    for (const int ball : balls)
+        all.push_back(std::to_string(ball));
+    EXPECT_EQ(labels(console), all);
+    EXPECT_EQ(rows("VG", 1002), 1);
 }
 
 // A verified game whose results missed the day's file: the operator is told, and the game goes on

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -137,6 +138,28 @@ TEST_F(Timing, AWaitInsideAnEventHandlerDoesNotCutTheOuterWaitShort)
     m_sleepCut = true;
     core::WaitSecs(1);
     EXPECT_EQ(m_sleeps, (std::vector<std::int64_t>{1000, 10, 500}));
+}
+
+// The program's sleep lets events run inside it: a one-second timer whose handler waits (a board
+// text's pause) comes due at the end of each sleep of a one-second wait. The wait still ends once
+// its second has passed; measured from the handler's last call it saw nothing and never ended.
+TEST_F(Timing, AWaitEndsOnTimeWhenAHandlerWaitsInsideEachOfItsSleeps)
+{
+    int handlers = 0;
+    bool inHandler = false;
+    platform::setSleeperForTests([&](std::int64_t ms) {
+        m_sleeps.push_back(ms);
+        m_tick += std::max<std::int64_t>(ms, 1);
+        // Bounded, so that a wait that would never end fails instead of hanging the test.
+        if (std::exchange(inHandler, true) || handlers == 10)
+            return;
+        ++handlers;
+        core::PauseMs(0);
+        inHandler = false;
+    });
+    core::WaitSecs(1);
+    EXPECT_EQ(handlers, 1);
+    EXPECT_EQ(m_sleeps, (std::vector<std::int64_t>{1000, 0}));
 }
 
 TEST(MachineName, IsTheSystemsHostName)

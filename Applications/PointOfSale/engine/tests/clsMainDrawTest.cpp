@@ -140,6 +140,48 @@ TEST_F(EngineTest, AutoDrawSendsAKenoBoardFrameAfterEachBall)
     EXPECT_EQ(texts[1], "KB;18,27,11,1,0,0,0,0,0,0,0,0,0,0,91,6,0,255,31;~;~!");
 }
 
+// Each ball of a random draw is told as soon as it is stored, in its place: the console shows the
+// draw as it comes. A draw on load tells only the balls it adds behind the stored ones.
+TEST_F(EngineTest, ARandomDrawTellsOfEachBallOnceItIsStored)
+{
+    const struct {
+        const char *name;
+        std::vector<int> stored;
+        bool onLoad;
+    } cases[] = {{"after a close", {}, false}, {"on load", {40, 7}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        closedGame(12, "", 0);
+        clsMain engine;
+        draw(engine, c.stored);
+        std::vector<std::pair<int, int>> told;
+        std::vector<std::string> storedWhenTold;
+        engine.onBallRecorded([&](int position, int ball) {
+            told.emplace_back(position, ball);
+            storedWhenTold.push_back(gameDraw(12));
+        });
+        engine::setRandomSourceForTests([] { return std::make_unique<ScriptedRand>(std::vector<int>{40, 0, 81, 3, 3, 4}); });
+        if (c.onLoad)
+            engine.AutoDrawOnLoad(20, "A1", 80, 1);
+        else
+            engine.AutoDraw(20, "A1", 80, 1);
+        engine::setRandomSourceForTests({});
+        const auto pieces = engine::splitLimited(gameDraw(12), ',', 0);
+        ASSERT_EQ(pieces.size(), 20u);
+        ASSERT_EQ(told.size(), 20u - c.stored.size());
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            const int position = int(c.stored.size() + i + 1);
+            EXPECT_EQ(told[i].first, position);
+            EXPECT_EQ(std::to_string(told[i].second), pieces[std::size_t(position - 1)]);
+            // Stored before it is told: the draw then holds it as its last ball.
+            const auto then = engine::splitLimited(storedWhenTold[i], ',', 0);
+            ASSERT_GE(then.size(), std::size_t(position)) << storedWhenTold[i];
+            EXPECT_EQ(then[std::size_t(position - 1)], pieces[std::size_t(position - 1)]) << storedWhenTold[i];
+            EXPECT_TRUE(then.size() == std::size_t(position) || then[std::size_t(position)].empty()) << storedWhenTold[i];
+        }
+    }
+}
+
 // A station's random draw has each ball's log printer made where the station's server is: the
 // station program serves none in its own process. Named, the draw needs none here; unnamed, the
 // first ball finds none and the draw stops.
