@@ -119,8 +119,9 @@ private:
 // savepoints, the first take sends them all to the server in one round trip (behind the
 // transaction's BEGIN when it goes with them); elsewhere each runs when it is taken. Either way a
 // take answers, and raises, as OpenClientRecordSet would for its statement: the rows as the
-// statement found them, or the error that refused it. Those after a refused read are not run and
-// raise its error; a refused read that is never taken still ends the transaction in a rollback.
+// statement found them, or the error that refused it. Sent together, those after a read the server
+// refused are not run and raise its error, and the transaction it failed ends in a rollback even
+// when that read is never taken.
 class ReadAhead {
 public:
     ReadAhead(ADOUtility &ado, std::vector<BoundStatement> reads);
