@@ -92,20 +92,21 @@ std::int64_t spotsOfRow(const GCARow &row, std::size_t index)
     return static_cast<std::int64_t>(index) + 1;
 }
 
-// Whether each wager type the ticket plays is one the location sells now, under the ticket's type
-// and special type, with a pay-table row for every catch a way of each spot count it plays can
-// make (0 to the spots, at most the balls a game draws): the game's calculation refuses a way
-// whose catch has no row, and with it every ticket of the game. A ticket played in order ("P") is
-// sold only on wager types of that special type, as the composition offers it, since the
-// calculation pays such a way from its type's in-order payout. A ticket type the calculation
-// cannot pay under the special type sells nothing. One statement per wager type, the one the
-// check of its row always took.
-bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const std::vector<GCARow> &rows,
-                    std::size_t count, const std::string &ticketType, const std::string &specialType,
-                    std::int16_t ballsDrawn)
+// The check of one wager type a ticket plays (wagerTypesSold): how many spot counts of the type
+// the ticket plays, and the statement that reads the type's row with the number of those spot
+// counts whose pay table is whole.
+struct WagerTypeCheck {
+    std::size_t spotCounts = 0;
+    core::BoundStatement read;
+};
+
+// The checks of the wager types the ticket plays, one statement each. Each spot count's catch rows
+// are counted in the pay table's key (one row per catch), from 0 to the spots or to the balls a
+// game draws (the location's BallsDrawnPerGame, 20 where it names none): the statement's text
+// depends only on how many spot counts the ticket plays of the type.
+std::vector<WagerTypeCheck> wagerTypeChecks(const std::string &location, const std::vector<GCARow> &rows,
+                                            std::size_t count)
 {
-    if (!core::ticketTypeTakesSpecialType(ticketType, specialType))
-        return false;
     std::vector<std::string> types;
     for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
         const GCARow &row = rows[i];
@@ -114,29 +115,49 @@ bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const st
         if (std::find(types.begin(), types.end(), row.WagerType) == types.end())
             types.push_back(row.WagerType);
     }
+    std::vector<WagerTypeCheck> checks;
     for (const std::string &wagerType : types) {
-        // Each spot count's catch rows are counted in the pay table's key (one row per catch); the
-        // statement's text depends only on how many spot counts the ticket plays of the type.
+        WagerTypeCheck check;
         platform::VariantList params;
         std::string paid;
         for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
             const GCARow &row = rows[i];
             if (row.Ways == 0 || row.Price == 0 || row.WagerType != wagerType)
                 continue;
-            paid += params.empty() ? "" : " + ";
+            paid += check.spotCounts++ == 0 ? "" : " + ";
             paid += "(case when (select count(1) from keno_pay_table p where p.GameLocation = w.GameLocation "
                     "and p.WagerType = w.WagerType and p.NumofSpotsPlayed = ? "
-                    "and p.NumOfSpotsPosted between 0 and ?) = ? then 1 else 0 end)";
-            const std::int64_t spots = spotsOfRow(row, i);
-            const long long mostCaught = std::min<std::int64_t>(spots, ballsDrawn);
-            params.insert(params.end(), {static_cast<long long>(spots), mostCaught, mostCaught + 1});
+                    "and p.NumOfSpotsPosted between 0 and ? and p.NumOfSpotsPosted <= d.Balls) = "
+                    "(case when ? < d.Balls then ? else d.Balls end) + 1 then 1 else 0 end)";
+            const long long spots = spotsOfRow(row, i);
+            params.insert(params.end(), {spots, spots, spots, spots});
         }
-        const std::size_t spotCounts = params.size() / 3;
-        params.insert(params.end(), {location, wagerType});
-        platform::Recordset rs = ado.OpenClientRecordSet("select w.Active, w.TicketType, w.SpecialType, " + paid +
-                                                             " as PaidSpotCounts from keno_wager_type w "
-                                                             "where w.GameLocation = ? and w.WagerType = ?",
-                                                         params);
+        params.insert(params.end(), {location, location, wagerType});
+        check.read = {"select w.Active, w.TicketType, w.SpecialType, " + paid +
+                          " as PaidSpotCounts from keno_wager_type w cross join (select case when "
+                          "c.BallsDrawnPerGame > 0 then c.BallsDrawnPerGame else 20 end as Balls from "
+                          "keno_game_config c where c.GameLocation = ?) d where w.GameLocation = ? and w.WagerType = ?",
+                      std::move(params)};
+        checks.push_back(std::move(check));
+    }
+    return checks;
+}
+
+// Whether each wager type the ticket plays is one the location sells now, under the ticket's type
+// and special type, with a pay-table row for every catch a way of each spot count it plays can
+// make (0 to the spots, at most the balls a game draws): the game's calculation refuses a way
+// whose catch has no row, and with it every ticket of the game. A ticket played in order ("P") is
+// sold only on wager types of that special type, as the composition offers it, since the
+// calculation pays such a way from its type's in-order payout. A ticket type the calculation
+// cannot pay under the special type sells nothing. Each check's rows are taken from next, in
+// their order, until one fails; the location has exactly one keno_game_config row.
+bool wagerTypesSold(const std::vector<WagerTypeCheck> &checks, const std::function<platform::Recordset()> &next,
+                    const std::string &ticketType, const std::string &specialType)
+{
+    if (!core::ticketTypeTakesSpecialType(ticketType, specialType))
+        return false;
+    for (const WagerTypeCheck &check : checks) {
+        platform::Recordset rs = next();
         if (rs.RecordCount() != 1)
             return false;
         rs.MoveFirst();
@@ -151,10 +172,25 @@ bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const st
         const platform::Variant &special = rs.field("SpecialType");
         if (specialType == "P" && (special.isNull() || vb::Trim(vb::CStr(special)) != "P"))
             return false;
-        if (vb::CLng(rs.field("PaidSpotCounts")) != static_cast<std::int64_t>(spotCounts))
+        if (vb::CLng(rs.field("PaidSpotCounts")) != static_cast<std::int64_t>(check.spotCounts))
             return false;
     }
     return true;
+}
+
+// The same, each check's statement run in its turn.
+bool wagerTypesSold(core::ADOUtility &ado, const std::string &location, const std::vector<GCARow> &rows,
+                    std::size_t count, const std::string &ticketType, const std::string &specialType)
+{
+    const std::vector<WagerTypeCheck> checks = wagerTypeChecks(location, rows, count);
+    std::size_t taken = 0;
+    return wagerTypesSold(
+        checks,
+        [&] {
+            const core::BoundStatement &read = checks[taken++].read;
+            return ado.OpenClientRecordSet(read.text, read.params);
+        },
+        ticketType, specialType);
 }
 
 // Whether a row that plays ways carries a region wager type. The pay calculation reads a region's
@@ -315,15 +351,19 @@ std::string rowsCode(Rows rows, const char *many, const char *none)
 
 // "" when the station is known and active and its writer's log-on holds it: a writer may write
 // tickets at a station only while logged on there.
-std::string stationCode(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
-                        std::int32_t logId, const WriteCodes &codes)
+std::string stationCode(const detail::StationAndWriter &found, std::int32_t terminal, const WriteCodes &codes)
 {
-    const detail::StationAndWriter found = detail::lookUpStationAndWriter(ado, location, terminal, logId);
     if (found.station.rows != Rows::One)
         return codes.terminalUnknown;
     if (found.station.inactive || !detail::loggedOnAt(found.writer, terminal))
         return codes.terminalInactive;
     return "";
+}
+
+std::string stationCode(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
+                        std::int32_t logId, const WriteCodes &codes)
+{
+    return stationCode(detail::lookUpStationAndWriter(ado, location, terminal, logId), terminal, codes);
 }
 
 // "" when one game of the ticket costs no more than the location's one maxwager allows.
@@ -344,13 +384,9 @@ struct PoolFeed {
     std::int64_t stakeCents = 0;
 };
 
-// The pools a ticket sold as progressive feeds: each progressive wager type it plays (one whose
-// progressive flag is "Y") takes its own percentage of the stakes played on that type, and only
-// those, since the calculation shares a type's jackpot among the full catches of its own ways.
-// None when a wager type the ticket plays is not at the location exactly once. One statement for
-// all the ticket's types.
-std::optional<std::vector<PoolFeed>> progressivePools(core::ADOUtility &ado, const std::string &location,
-                                                      const std::vector<GCARow> &rows, std::size_t count)
+// The wager types a ticket plays, each with what one game of the ticket stakes on it, as the pools
+// a ticket sold as progressive may feed.
+std::vector<PoolFeed> playedWagerTypes(const std::vector<GCARow> &rows, std::size_t count)
 {
     std::vector<PoolFeed> played;
     for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
@@ -363,8 +399,12 @@ std::optional<std::vector<PoolFeed>> progressivePools(core::ADOUtility &ado, con
             feed = played.insert(played.end(), PoolFeed{row.WagerType, 0, 0});
         feed->stakeCents += row.Ways * vb::ToCents(row.Price);
     }
-    if (played.empty())
-        return played;
+    return played;
+}
+
+// The statement that reads the rows of the wager types played: one for all of them.
+core::BoundStatement poolsRead(const std::string &location, const std::vector<PoolFeed> &played)
+{
     std::string sql = "select wagertype, progressive, progressiveflag from keno_wager_type where GameLocation = ? "
                       "and wagertype in (";
     platform::VariantList params{location};
@@ -372,7 +412,16 @@ std::optional<std::vector<PoolFeed>> progressivePools(core::ADOUtility &ado, con
         sql += params.size() == 1 ? "?" : ", ?";
         params.emplace_back(feed.wagerType);
     }
-    const platform::Recordset rs = ado.OpenClientRecordSet(sql + ")", params);
+    return {sql + ")", std::move(params)};
+}
+
+// The pools a ticket sold as progressive feeds, from the rows of the wager types it plays
+// (poolsRead): each progressive wager type it plays (one whose progressive flag is "Y") takes its
+// own percentage of the stakes played on that type, and only those, since the calculation shares a
+// type's jackpot among the full catches of its own ways. None when a wager type the ticket plays
+// is not at the location exactly once.
+std::optional<std::vector<PoolFeed>> progressivePools(std::vector<PoolFeed> played, const platform::Recordset &rs)
+{
     std::vector<PoolFeed> pools;
     for (PoolFeed &feed : played) {
         const platform::Variant *percent = nullptr;
@@ -392,6 +441,17 @@ std::optional<std::vector<PoolFeed>> progressivePools(core::ADOUtility &ado, con
         pools.push_back(std::move(feed));
     }
     return pools;
+}
+
+// The same, read now; a ticket that plays no way feeds no pool and reads nothing.
+std::optional<std::vector<PoolFeed>> progressivePools(core::ADOUtility &ado, const std::string &location,
+                                                      const std::vector<GCARow> &rows, std::size_t count)
+{
+    std::vector<PoolFeed> played = playedWagerTypes(rows, count);
+    if (played.empty())
+        return played;
+    const core::BoundStatement read = poolsRead(location, played);
+    return progressivePools(std::move(played), ado.OpenClientRecordSet(read.text, read.params));
 }
 
 // What one game of a ticket costs, and the pools it feeds when it is progressive.
@@ -551,8 +611,28 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             if (!terminal || !logId || pintNumOfGames < 1 || !core::isTicketType(pstrTicketType))
                 return c::BadTicketDetail;
 
+            // The ticket's rows first: what the sale reads of the database depends on them.
+            m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
+            const auto &rows = m_arrays.m_GCARows;
+            const auto rowCount = static_cast<std::size_t>(pintLargestGrouping);
+            // Everything the sale reads before it writes, in the order it is looked at: on
+            // PostgreSQL one round trip for all, behind the transaction's BEGIN. The location's row
+            // comes first, so its open game is locked before anything else is read.
+            std::vector<core::BoundStatement> reads{detail::saleReadingStatement(m_ado, pstrGameLocation)};
+            std::vector<PoolFeed> played;
+            if (pstrProgressive == "Y") {
+                played = playedWagerTypes(rows, rowCount);
+                if (!played.empty())
+                    reads.push_back(poolsRead(pstrGameLocation, played));
+            }
+            const std::vector<WagerTypeCheck> checks = wagerTypeChecks(pstrGameLocation, rows, rowCount);
+            for (const WagerTypeCheck &check : checks)
+                reads.push_back(check.read);
+            reads.push_back(detail::stationAndWriterStatement(pstrGameLocation, *terminal, *logId));
+            core::ReadAhead ahead(m_ado, std::move(reads));
+
             // The game range and the ticket's limits are the location's, whatever the station sent.
-            const detail::SaleReading reading = detail::readForSale(m_ado, pstrGameLocation);
+            const detail::SaleReading reading = detail::readForSale(m_ado, pstrGameLocation, ahead.next());
             if (std::string code = hoursCode(reading.hours, kSaleCodes); !code.empty())
                 return code;
             const detail::SaleLimits &limits = reading.limits;
@@ -560,7 +640,6 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             if (pintNumOfGames > limits.maxGamesOnTicket)
                 return c::BadTicketDetail;
 
-            m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
             if (m_arrays.m_intWaysCount != pintEGArrayColCount || pintEGArrayColCount < 0)
                 return c::BadTicketDetail;
             m_arrays.ParseEGArray(pintEGArrayColCount, egArray, pintMaxNumsInGroup);
@@ -569,21 +648,20 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
                                        limits);
                 !refusal.empty())
                 return refusal;
-            const auto &rows = m_arrays.m_GCARows;
 
             TicketCharge charge;
             if (pstrProgressive == "Y") {
-                auto pools = progressivePools(m_ado, pstrGameLocation, rows,
-                                              static_cast<std::size_t>(pintLargestGrouping));
+                auto pools = played.empty() ? std::optional<std::vector<PoolFeed>>(std::vector<PoolFeed>())
+                                            : progressivePools(std::move(played), ahead.next());
                 if (!pools)
                     return c::ProgressiveType;
                 charge.pools = std::move(*pools);
             }
-            if (!wagerTypesSold(m_ado, pstrGameLocation, rows, static_cast<std::size_t>(pintLargestGrouping),
-                                pstrTicketType, pstrSpecialType, limits.ballsDrawn))
+            if (!wagerTypesSold(checks, [&] { return ahead.next(); }, pstrTicketType, pstrSpecialType))
                 return c::BadTicketDetail;
 
-            if (std::string code = stationCode(m_ado, pstrGameLocation, *terminal, *logId, kSaleCodes); !code.empty())
+            if (std::string code = stationCode(detail::stationAndWriterOf(ahead.next()), *terminal, kSaleCodes);
+                !code.empty())
                 return code;
             charge.costCents = m_arrays.CalcGameCost(pintLargestGrouping);
             if (std::string code = wagerLimitCode(limits, charge.costCents, kSaleCodes); !code.empty())
@@ -703,7 +781,7 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
                 groups->empty() ||
                 playsRegionWagerType(m_arrays.m_GCARows, static_cast<std::size_t>(pintLargestGrouping)) ||
                 !wagerTypesSold(m_ado, pstrGameLocation, m_arrays.m_GCARows,
-                                static_cast<std::size_t>(pintLargestGrouping), pstrTicketType, "", limits.ballsDrawn))
+                                static_cast<std::size_t>(pintLargestGrouping), pstrTicketType, ""))
                 return c::ParentNotWritten;
             // The save's row is the writer's at the station: an active station of the location
             // with the writer logged on there, as for a sale.
@@ -976,7 +1054,7 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         // location sells today, as the sale checks it, or the game's calculation could not settle it.
         const auto soldToday = [&]() -> std::string {
             return wagerTypesSold(m_ado, pstrGameLocation, m_arrays.m_GCARows, m_arrays.m_GCARows.size(),
-                                  ticketType, specialType, limits.ballsDrawn)
+                                  ticketType, specialType)
                        ? ""
                        : c::ProgressiveType;
         };

@@ -159,16 +159,18 @@ Station lookUpStation(core::ADOUtility &ado, const std::string &location, std::i
     return stationOf(rs);
 }
 
-StationAndWriter lookUpStationAndWriter(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
-                                        std::int32_t logId)
+core::BoundStatement stationAndWriterStatement(const std::string &location, std::int32_t terminal, std::int32_t logId)
 {
     // Both keys are primary keys, so the join finds one row at most: the station's, with the
     // account's columns empty when the location has no such account.
-    platform::Recordset rs = ado.OpenClientRecordSet(
-        "select t.active, t.TerminalType, w.LogId as WriterLogId, w.Active as WriterActive, "
-        "w.TerminalNum as WriterTerminal from keno_terminal_config t left join keno_writer w "
-        "on w.GameLocation = t.GameLocation and w.LogId = ? where t.GameLocation = ? and t.TerminalNum = ?",
-        {logId, location, terminal});
+    return {"select t.active, t.TerminalType, w.LogId as WriterLogId, w.Active as WriterActive, "
+            "w.TerminalNum as WriterTerminal from keno_terminal_config t left join keno_writer w "
+            "on w.GameLocation = t.GameLocation and w.LogId = ? where t.GameLocation = ? and t.TerminalNum = ?",
+            {logId, location, terminal}};
+}
+
+StationAndWriter stationAndWriterOf(platform::Recordset rs)
+{
     StationAndWriter found;
     found.station = stationOf(rs);
     if (found.station.rows == Rows::One) {
@@ -177,6 +179,13 @@ StationAndWriter lookUpStationAndWriter(core::ADOUtility &ado, const std::string
                                  rs.field("WriterTerminal"));
     }
     return found;
+}
+
+StationAndWriter lookUpStationAndWriter(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
+                                        std::int32_t logId)
+{
+    const core::BoundStatement read = stationAndWriterStatement(location, terminal, logId);
+    return stationAndWriterOf(ado.OpenClientRecordSet(read.text, read.params));
 }
 
 namespace {
@@ -224,36 +233,44 @@ SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
     return limitsOf(rs);
 }
 
-SaleReading readForSale(core::ADOUtility &ado, const std::string &location)
+namespace {
+
+// The lookups of other tables are counted beside their values, so each still tells none, one and
+// several rows apart; with no keno_game_config row there is nothing to sell anyway. They count 1
+// rather than *: the data layer keeps no statement with a * in it prepared.
+// On PostgreSQL the open games are counted from their rows as locked (lookUpOpenGameToSell): a row
+// that a close changed while the lock waited is read again, and no longer counts as open.
+const std::string saleColumns =
+    "select c.shutdowngame, c.gamestarttime, c.gamefinishtime, c.GameRange, c.MaxGamesOnTicket, "
+    "c.MaxNumsInGroup, c.MaxWager, c.BallsDrawnPerGame, "
+    "(select count(1) from keno_shift s where s.GameLocation = c.GameLocation) as Shifts, "
+    "(select max(s.Shift) from keno_shift s where s.GameLocation = c.GameLocation) as Shift, ";
+const std::string unlockedSaleReading =
+    saleColumns +
+    "(select count(1) from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O') "
+    "as OpenGames, "
+    "(select max(b.absGameNumber) from keno_ball_draw b where b.GameLocation = c.GameLocation "
+    "and b.GameStatus = 'O') as OpenGame "
+    "from keno_game_config c where c.GameLocation = ?";
+const std::string lockedSaleReading =
+    saleColumns +
+    "g.OpenGames, g.OpenGame from keno_game_config c cross join lateral "
+    "(select count(1) as OpenGames, max(o.absGameNumber) as OpenGame from (select b.absGameNumber "
+    "from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O' for share) o) g "
+    "where c.GameLocation = ?";
+
+} // namespace
+
+core::BoundStatement saleReadingStatement(core::ADOUtility &ado, const std::string &location)
 {
-    // The lookups of other tables are counted beside their values, so each still tells none, one
-    // and several rows apart; with no keno_game_config row there is nothing to sell anyway. They
-    // count 1 rather than *: the data layer keeps no statement with a * in it prepared.
-    // On PostgreSQL the open games are counted from their rows as locked (lookUpOpenGameToSell): a
-    // row that a close changed while the lock waited is read again, and no longer counts as open.
-    static const std::string columns =
-        "select c.shutdowngame, c.gamestarttime, c.gamefinishtime, c.GameRange, c.MaxGamesOnTicket, "
-        "c.MaxNumsInGroup, c.MaxWager, c.BallsDrawnPerGame, "
-        "(select count(1) from keno_shift s where s.GameLocation = c.GameLocation) as Shifts, "
-        "(select max(s.Shift) from keno_shift s where s.GameLocation = c.GameLocation) as Shift, ";
-    static const std::string unlocked =
-        columns +
-        "(select count(1) from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O') "
-        "as OpenGames, "
-        "(select max(b.absGameNumber) from keno_ball_draw b where b.GameLocation = c.GameLocation "
-        "and b.GameStatus = 'O') as OpenGame "
-        "from keno_game_config c where c.GameLocation = ?";
-    static const std::string locked =
-        columns +
-        "g.OpenGames, g.OpenGame from keno_game_config c cross join lateral "
-        "(select count(1) as OpenGames, max(o.absGameNumber) as OpenGame from (select b.absGameNumber "
-        "from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O' for share) o) g "
-        "where c.GameLocation = ?";
-    const bool locks = locksRows(ado);
-    platform::Recordset rs = ado.OpenClientRecordSet(locks ? locked : unlocked, {location});
+    return {locksRows(ado) ? lockedSaleReading : unlockedSaleReading, {location}};
+}
+
+SaleReading readForSale(core::ADOUtility &ado, const std::string &location, platform::Recordset rs)
+{
     // As for lookUpOpenGameToSell: a read that waited for a close reads once more, for the next game.
-    if (locks && rs.RecordCount() == 1 && vb::CLng(rs.field("OpenGames")) == 0)
-        rs = ado.OpenClientRecordSet(locked, {location});
+    if (locksRows(ado) && rs.RecordCount() == 1 && vb::CLng(rs.field("OpenGames")) == 0)
+        rs = ado.OpenClientRecordSet(lockedSaleReading, {location});
     SaleReading reading;
     reading.hours = gameHoursAnswer(rs);
     if (reading.hours != "1")

@@ -130,8 +130,12 @@ struct SaleReading {
     OpenGameLookup game;
     ShiftLookup shift;
 };
-// Reads the open game as lookUpOpenGameToSell does, keeping its row locked on PostgreSQL.
-SaleReading readForSale(core::ADOUtility &ado, const std::string &location);
+// The statement that reads it, to go ahead with the sale's other reads (core::ReadAhead), and the
+// reading from its rows. The open game is read as lookUpOpenGameToSell does, its row kept locked
+// on PostgreSQL: rows that found none open because a close changed the game as the lock waited are
+// read once more.
+core::BoundStatement saleReadingStatement(core::ADOUtility &ado, const std::string &location);
+SaleReading readForSale(core::ADOUtility &ado, const std::string &location, platform::Recordset rows);
 
 // The most one cash row may move where the location's limits name nothing that applies: the
 // setting MaxCashRowAmount (General), so a site with bigger fills can raise it.
@@ -166,6 +170,9 @@ struct StationAndWriter {
 };
 StationAndWriter lookUpStationAndWriter(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
                                         std::int32_t logId);
+// Its statement, to go ahead with a call's other reads, and the lookup from that statement's rows.
+core::BoundStatement stationAndWriterStatement(const std::string &location, std::int32_t terminal, std::int32_t logId);
+StationAndWriter stationAndWriterOf(platform::Recordset rows);
 
 // Lets the running call's transaction find out, should the link to the database be lost as it
 // commits, whether the call's work stands, so that a station is never told that a sale, a payment

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 namespace core {
 
@@ -109,7 +110,12 @@ public:
     {
         if (!statementSavepoints) {
             try {
-                return work(*m_connection);
+                auto result = work(*m_connection);
+                // Statements sent together may hold one the server refused that the caller has not
+                // looked at yet.
+                if (m_connection->transactionRefused())
+                    m_refused = true;
+                return result;
             } catch (const platform::ComError &) {
                 m_refused = true;
                 throw;
@@ -361,6 +367,31 @@ std::optional<std::int64_t> ADOUtility::InsertReturningKey(const std::string &in
     } catch (const platform::ComError &error) {
         reportExecuteFailure(error, "ADOUtility.InsertReturningKey");
         return std::nullopt;
+    }
+}
+
+ReadAhead::ReadAhead(ADOUtility &ado, std::vector<BoundStatement> reads) : m_ado(ado), m_reads(std::move(reads)) {}
+
+platform::Recordset ReadAhead::next()
+{
+    if (m_next >= m_reads.size())
+        throw std::logic_error("ReadAhead: every read was taken");
+    const std::size_t index = m_next++;
+    m_ado.m_lastErrorNumber = 0;
+    m_ado.m_lastErrorDescription.clear();
+    try {
+        return m_ado.withConnection(nullptr, [&](DatabaseConnection &c) -> platform::Recordset {
+            if (index == 0 && !m_ado.m_statementSavepoints && c.pipelines())
+                m_outcomes = c.queryAll(m_reads);
+            if (m_outcomes.empty())
+                return c.query(m_reads[index].text, m_reads[index].params);
+            QueryOutcome &outcome = m_outcomes[index];
+            if (outcome.error)
+                throw *outcome.error;
+            return std::move(outcome.rows);
+        });
+    } catch (const platform::ComError &error) {
+        return m_ado.reportQueryFailure(error);
     }
 }
 

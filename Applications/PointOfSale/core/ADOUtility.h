@@ -1,6 +1,7 @@
 #pragma once
 
 #include <core/DataSource.h>
+#include <core/DatabaseConnection.h>
 
 #include <component/ComError.h>
 #include <component/Recordset.h>
@@ -14,7 +15,7 @@
 namespace core {
 
 class Connection;
-class DatabaseConnection;
+class ReadAhead;
 
 // The programs and servers that carry a copy of the data-access class. They differ only in what a
 // failure does (see ADOUtility) and in two details: Quillmark's default source is spelled
@@ -99,6 +100,7 @@ public:
     const std::string &LastErrorDescription() const { return m_lastErrorDescription; }
 
 private:
+    friend class ReadAhead;
     template <typename Work> auto withConnection(Connection *connection, Work &&work);
     platform::Recordset reportQueryFailure(const platform::ComError &error);
     bool reportExecuteFailure(const platform::ComError &error, const char *source);
@@ -110,6 +112,28 @@ private:
     std::function<void(const std::string &)> m_messageCallback;
     long m_lastErrorNumber = 0;
     std::string m_lastErrorDescription;
+};
+
+// Reads whose statements and values are all known before the first of them runs, taken in their
+// order. Inside a component call's transaction on PostgreSQL, for a caller without statement
+// savepoints, the first take sends them all to the server in one round trip (behind the
+// transaction's BEGIN when it goes with them); elsewhere each runs when it is taken. Either way a
+// take answers, and raises, as OpenClientRecordSet would for its statement: the rows as the
+// statement found them, or the error that refused it. Sent together, those after a read the server
+// refused are not run and raise its error, and the transaction it failed ends in a rollback even
+// when that read is never taken.
+class ReadAhead {
+public:
+    ReadAhead(ADOUtility &ado, std::vector<BoundStatement> reads);
+
+    // The rows of the next read.
+    platform::Recordset next();
+
+private:
+    ADOUtility &m_ado;
+    std::vector<BoundStatement> m_reads;
+    std::vector<QueryOutcome> m_outcomes; // once all were sent at the first take
+    std::size_t m_next = 0;
 };
 
 // The same reason for a database that could not be opened is logged once a minute at most; a

@@ -34,6 +34,24 @@ bool DatabaseConnection::alive()
     }
 }
 
+std::vector<QueryOutcome> DatabaseConnection::queryAll(const std::vector<BoundStatement> &reads)
+{
+    std::vector<QueryOutcome> outcomes;
+    outcomes.reserve(reads.size());
+    for (const BoundStatement &read : reads) {
+        if (!outcomes.empty() && outcomes.back().error) {
+            outcomes.push_back({{}, outcomes.back().error});
+            continue;
+        }
+        try {
+            outcomes.push_back({query(read.text, read.params), std::nullopt});
+        } catch (const platform::ComError &error) {
+            outcomes.push_back({{}, error});
+        }
+    }
+    return outcomes;
+}
+
 void DatabaseConnection::setAutocommit(bool on)
 {
     if (on && !m_autocommit && inTransaction())

@@ -2,6 +2,7 @@
 
 #include <core/DataSource.h>
 
+#include <component/ComError.h>
 #include <component/Recordset.h>
 #include <component/Variant.h>
 
@@ -10,10 +11,24 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace core {
+
+// A statement with the values bound to its `?` placeholders.
+struct BoundStatement {
+    std::string text;
+    platform::VariantList params;
+};
+
+// What one statement of several sent together came to: its rows, or the error that refused it.
+struct QueryOutcome {
+    platform::Recordset rows;
+    std::optional<platform::ComError> error;
+};
 
 // One physical connection to a resolved data source: SQLite through the sqlite3 library
 // (SqliteConnection), PostgreSQL through libpq (PgConnection). Statements take `?`
@@ -45,6 +60,18 @@ public:
     virtual long execute(const std::string &statement, const platform::VariantList &params = {}) = 0;
     // Runs a statement and reads all of its rows.
     virtual platform::Recordset query(const std::string &statement, const platform::VariantList &params = {}) = 0;
+
+    // Whether queryAll sends its statements to the server together, in one round trip: a
+    // PostgreSQL connection inside a transaction that takes no savepoint around each statement.
+    virtual bool pipelines() const { return false; }
+    // Runs the reads in their order and reads all of their rows; an outcome for each. One the
+    // database refuses has its error, and those after it are not run and carry the same error (a
+    // refused statement fails a transaction without savepoints on PostgreSQL). Here each runs in
+    // turn; a connection that pipelines sends them all at once.
+    virtual std::vector<QueryOutcome> queryAll(const std::vector<BoundStatement> &reads);
+    // Whether the server has refused a statement of the open transaction, which it will now only
+    // roll back; found without a round trip.
+    virtual bool transactionRefused() const { return false; }
 
     // With autocommit off, the statements that follow form one transaction until endTransaction;
     // it begins at the first statement after the last one ended. Turning autocommit back on

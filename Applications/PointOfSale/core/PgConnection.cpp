@@ -140,7 +140,14 @@ struct PgConnection::Result {
     PGresult *result = nullptr;
     explicit Result(PGresult *r) : result(r) {}
     Result(Result &&other) noexcept : result(std::exchange(other.result, nullptr)) {}
-    Result &operator=(Result &&) = delete;
+    Result &operator=(Result &&other) noexcept
+    {
+        if (this != &other) {
+            PQclear(result);
+            result = std::exchange(other.result, nullptr);
+        }
+        return *this;
+    }
     ~Result() { PQclear(result); }
 };
 
@@ -291,7 +298,7 @@ PgConnection::~PgConnection()
     PQfinish(conn);
 }
 
-void PgConnection::fail(const pg_result *result)
+platform::ComError PgConnection::errorOf(const pg_result *result)
 {
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     std::string message = withoutTrailingSpace(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn));
@@ -299,8 +306,13 @@ void PgConnection::fail(const pg_result *result)
         message = "Unknown database error.";
     if (PQstatus(m_conn) == CONNECTION_BAD)
         m_broken = true;
-    throw platform::ComError(m_broken ? kErrorFail : errorNumberFor(state ? state : "", 0, m_dialect), kPgSource,
-                             message);
+    return platform::ComError(m_broken ? kErrorFail : errorNumberFor(state ? state : "", 0, m_dialect), kPgSource,
+                              message);
+}
+
+void PgConnection::fail(const pg_result *result)
+{
+    throw errorOf(result);
 }
 
 PgConnection::Result PgConnection::direct(const char *statement)
@@ -334,29 +346,54 @@ void PgConnection::beginNow()
         direct("BEGIN");
 }
 
-// The statement prepared under that name, or else the text, with its values.
-PgConnection::Result PgConnection::runAlone(const char *prepared, const char *text, int count,
-                                            const char *const *values)
+// A command of a round trip: a statement to prepare under a name, or one to run, prepared under
+// that name or else from its text, with its values.
+struct PgConnection::Command {
+    enum class Kind { Prepare, Run } kind = Kind::Run;
+    const char *prepared = nullptr;
+    const char *text = nullptr;
+    int count = 0;
+    const char *const *values = nullptr;
+};
+
+PgConnection::Result PgConnection::runAlone(const Command &command)
 {
-    return Result(prepared ? PQexecPrepared(m_conn, prepared, count, values, nullptr, nullptr, 0)
-                           : PQexecParams(m_conn, text, count, nullptr, values, nullptr, nullptr, 0));
+    if (command.kind == Command::Kind::Prepare)
+        return Result(PQprepare(m_conn, command.prepared, command.text, command.count, nullptr));
+    return Result(command.prepared
+                      ? PQexecPrepared(m_conn, command.prepared, command.count, command.values, nullptr, nullptr, 0)
+                      : PQexecParams(m_conn, command.text, command.count, nullptr, command.values, nullptr, nullptr, 0));
 }
 
-// The BEGIN and the statement in one pipeline: each is answered as it would be alone, and a
-// statement the server refuses leaves the transaction failed, as after a BEGIN of its own.
-PgConnection::Result PgConnection::runAfterBegin(const char *prepared, const char *text, int count,
-                                                 const char *const *values)
+// The commands in one pipeline, behind the transaction's BEGIN when it is still to be sent: one
+// round trip for them all. Each is answered as it would be alone; one the server refuses leaves
+// the transaction failed, and those after it are not run (their results say they were aborted).
+// A BEGIN the server refuses, or a link lost on the way, is raised.
+std::vector<PgConnection::Result> PgConnection::runPipelined(const std::vector<Command> &commands)
 {
+    std::vector<Result> results;
+    results.reserve(commands.size());
     if (PQenterPipelineMode(m_conn) != 1) {
         beginNow();
-        return runAlone(prepared, text, count, values);
+        for (const Command &command : commands)
+            results.push_back(runAlone(command));
+        return results;
     }
-    m_beginPending = false;
-    const bool sent =
-        PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-        (prepared ? PQsendQueryPrepared(m_conn, prepared, count, values, nullptr, nullptr, 0)
-                  : PQsendQueryParams(m_conn, text, count, nullptr, values, nullptr, nullptr, 0)) == 1 &&
-        PQpipelineSync(m_conn) == 1;
+    const bool begin = std::exchange(m_beginPending, false);
+    bool whole = !begin || PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    for (const Command &command : commands) {
+        if (!whole)
+            break;
+        if (command.kind == Command::Kind::Prepare)
+            whole = PQsendPrepare(m_conn, command.prepared, command.text, command.count, nullptr) == 1;
+        else if (command.prepared)
+            whole = PQsendQueryPrepared(m_conn, command.prepared, command.count, command.values, nullptr, nullptr,
+                                        0) == 1;
+        else
+            whole = PQsendQueryParams(m_conn, command.text, command.count, nullptr, command.values, nullptr,
+                                      nullptr, 0) == 1;
+    }
+    whole = whole && PQpipelineSync(m_conn) == 1;
     // Each command's result is followed by a null one; the sync's ends the pipeline.
     const auto next = [this] { return Result(PQgetResult(m_conn)); };
     const auto commandResult = [&] {
@@ -365,18 +402,31 @@ PgConnection::Result PgConnection::runAfterBegin(const char *prepared, const cha
             next();
         return result;
     };
-    Result begun = sent ? commandResult() : Result(nullptr);
-    Result answer = begun.result ? commandResult() : Result(nullptr);
-    const Result synced = answer.result ? next() : Result(nullptr);
-    const bool whole = synced.result && PQresultStatus(synced.result) == PGRES_PIPELINE_SYNC;
+    Result begun(nullptr);
+    if (whole && begin) {
+        begun = commandResult();
+        whole = begun.result != nullptr;
+    }
+    while (whole && results.size() < commands.size()) {
+        results.push_back(commandResult());
+        whole = results.back().result != nullptr;
+    }
+    const Result synced = whole ? next() : Result(nullptr);
+    whole = synced.result && PQresultStatus(synced.result) == PGRES_PIPELINE_SYNC;
     if (!whole || PQexitPipelineMode(m_conn) != 1) {
         // The link broke, or the connection is no longer in step with the server: it is not used again.
         m_broken = true;
-        fail(answer.result && PQresultStatus(answer.result) == PGRES_FATAL_ERROR ? answer.result : nullptr);
+        const PGresult *refusal = nullptr;
+        if (begun.result && PQresultStatus(begun.result) == PGRES_FATAL_ERROR)
+            refusal = begun.result;
+        for (const Result &result : results)
+            if (!refusal && result.result && PQresultStatus(result.result) == PGRES_FATAL_ERROR)
+                refusal = result.result;
+        fail(refusal);
     }
-    if (PQresultStatus(begun.result) != PGRES_COMMAND_OK)
+    if (begin && PQresultStatus(begun.result) != PGRES_COMMAND_OK)
         fail(begun.result);
-    return answer;
+    return results;
 }
 
 PgConnection::Statement &PgConnection::prepare(const std::string &statement)
@@ -411,8 +461,8 @@ PgConnection::Result PgConnection::runOnce(const std::string &statement, const p
     if (static_cast<int>(params.size()) < count)
         throw platform::ComError(kErrorInCommandText, kPgSource, "Fewer values than the statement's parameters.");
     const char *prepared = kept ? kept->name.c_str() : nullptr;
-    Result answer = m_beginPending ? runAfterBegin(prepared, numbered.c_str(), count, values.values.data())
-                                   : runAlone(prepared, numbered.c_str(), count, values.values.data());
+    const Command command{Command::Kind::Run, prepared, numbered.c_str(), count, values.values.data()};
+    Result answer = m_beginPending ? std::move(runPipelined({command}).front()) : runAlone(command);
     markUsed();
     const auto status = PQresultStatus(answer.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -455,10 +505,11 @@ long PgConnection::execute(const std::string &statement, const platform::Variant
     return changed && *changed ? std::atol(changed) : 0;
 }
 
-platform::Recordset PgConnection::query(const std::string &statement, const platform::VariantList &params)
+namespace {
+
+// The rows of a statement's result, each value read as its column's type.
+platform::Recordset recordsetOf(const PGresult *result)
 {
-    const Result answer = run(statement, params);
-    const PGresult *result = answer.result;
     const int columnCount = PQnfields(result);
     const int rowCount = PQntuples(result);
     std::vector<std::string> names;
@@ -489,6 +540,115 @@ platform::Recordset PgConnection::query(const std::string &statement, const plat
         rows.push_back(std::move(row));
     }
     return platform::Recordset(std::move(names), std::move(rows));
+}
+
+} // namespace
+
+platform::Recordset PgConnection::query(const std::string &statement, const platform::VariantList &params)
+{
+    const Result answer = run(statement, params);
+    return recordsetOf(answer.result);
+}
+
+// Inside a transaction whose statements take no savepoint each: a savepoint and its release are
+// round trips of their own around every statement, and the statements could not share one.
+bool PgConnection::pipelines() const
+{
+    return !autocommit() && !m_statementSavepoints;
+}
+
+bool PgConnection::transactionRefused() const
+{
+    return PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+}
+
+// The reads in one round trip, behind the transaction's BEGIN when it is still to be sent. A read
+// not yet prepared on this connection is prepared in the same round trip, just before it runs, and
+// kept once the server took it: a text that does not prepare is refused where it stands, as it
+// would be alone.
+std::vector<QueryOutcome> PgConnection::queryAll(const std::vector<BoundStatement> &reads)
+{
+    if (!pipelines())
+        return DatabaseConnection::queryAll(reads);
+    beginIfNeeded();
+    struct Read {
+        std::string name;     // prepared under it, or none: run from its text
+        std::string numbered; // its text with numbered placeholders, to prepare or to run
+        bool prepares = false;
+        int count = 0;
+        TextValues values;
+    };
+    std::vector<Read> sent;
+    sent.reserve(reads.size());
+    // A read whose values cannot be sent is refused before anything is sent; it and those after
+    // it stay out of the round trip.
+    std::optional<platform::ComError> unsent;
+    for (const BoundStatement &read : reads) {
+        try {
+            Read next{{}, {}, false, 0, TextValues(read.params)};
+            if (PreparedStatements<Statement>::keepable(read.text)) {
+                if (const Statement *kept = m_prepared.find(read.text)) {
+                    next.name = kept->name;
+                    next.count = kept->parameters;
+                } else {
+                    next.numbered = numberedPlaceholders(read.text, next.count);
+                    next.prepares = true;
+                    next.name = "keno_" + std::to_string(m_nextName++);
+                    // The same new text twice in one round trip is prepared once.
+                    for (std::size_t i = 0; i < sent.size(); ++i)
+                        if (sent[i].prepares && reads[i].text == read.text) {
+                            next.name = sent[i].name;
+                            next.prepares = false;
+                        }
+                }
+            } else {
+                next.numbered = numberedPlaceholders(read.text, next.count);
+            }
+            if (static_cast<int>(read.params.size()) < next.count)
+                throw platform::ComError(kErrorInCommandText, kPgSource,
+                                         "Fewer values than the statement's parameters.");
+            sent.push_back(std::move(next));
+        } catch (const platform::ComError &error) {
+            unsent = error;
+            break;
+        }
+    }
+
+    std::vector<Command> commands;
+    commands.reserve(sent.size() * 2);
+    for (const Read &read : sent) {
+        if (read.prepares)
+            commands.push_back({Command::Kind::Prepare, read.name.c_str(), read.numbered.c_str(), read.count, nullptr});
+        commands.push_back({Command::Kind::Run, read.name.empty() ? nullptr : read.name.c_str(),
+                            read.numbered.c_str(), read.count, read.values.values.data()});
+    }
+    std::vector<Result> results = sent.empty() ? std::vector<Result>() : runPipelined(commands);
+    markUsed();
+
+    std::vector<QueryOutcome> outcomes;
+    outcomes.reserve(reads.size());
+    std::optional<platform::ComError> refusal;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i].prepares) {
+            const Result &prepared = results[at++];
+            if (PQresultStatus(prepared.result) == PGRES_COMMAND_OK)
+                m_prepared.keep(reads[i].text, std::unique_ptr<Statement>(
+                                                   new Statement{*this, sent[i].name, sent[i].count}));
+            else if (!refusal)
+                refusal = errorOf(prepared.result);
+        }
+        const Result &answer = results[at++];
+        const auto status = PQresultStatus(answer.result);
+        if (!refusal && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            refusal = errorOf(answer.result);
+        outcomes.push_back(refusal ? QueryOutcome{{}, refusal} : QueryOutcome{recordsetOf(answer.result), std::nullopt});
+    }
+    if (!refusal)
+        refusal = unsent;
+    while (outcomes.size() < reads.size())
+        outcomes.push_back({{}, refusal});
+    return outcomes;
 }
 
 void PgConnection::finishTransaction(bool commit)

@@ -28,6 +28,9 @@ public:
 
     long execute(const std::string &statement, const platform::VariantList &params = {}) override;
     platform::Recordset query(const std::string &statement, const platform::VariantList &params = {}) override;
+    bool pipelines() const override;
+    std::vector<QueryOutcome> queryAll(const std::vector<BoundStatement> &reads) override;
+    bool transactionRefused() const override;
     std::size_t preparedCount() const override { return m_prepared.size(); }
     bool closedByServer() override;
     std::function<bool()> transactionEndedProbe() const override;
@@ -39,14 +42,16 @@ protected:
 private:
     struct Statement;
     struct Result;
+    struct Command;
     Result run(const std::string &statement, const platform::VariantList &params);
     Result runOnce(const std::string &statement, const platform::VariantList &params);
     Statement &prepare(const std::string &statement);
     Result direct(const char *statement);
     void beginIfNeeded();
     void beginNow();
-    Result runAlone(const char *prepared, const char *text, int count, const char *const *values);
-    Result runAfterBegin(const char *prepared, const char *text, int count, const char *const *values);
+    Result runAlone(const Command &command);
+    std::vector<Result> runPipelined(const std::vector<Command> &commands);
+    platform::ComError errorOf(const pg_result *result);
     [[noreturn]] void fail(const pg_result *result);
 
     DataSource m_source;

@@ -133,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Tickets the game's calculation could not settle, and with them no other ticket of the game.
         SaleRefusal{"NoPayTableRowForItsSpotCount", "delete from keno_pay_table where NumofSpotsPlayed = 3", kGca,
                     kEg, 0, "12", 1, "", "", "-22"},
+        SaleRefusal{"NoPayTableRowForACatchItsWayCanMake",
+                    "delete from keno_pay_table where NumofSpotsPlayed = 3 and NumOfSpotsPosted = 2", kGca, kEg, 0,
+                    "12", 1, "", "", "-22"},
         SaleRefusal{"PayTableOfAnotherLocation", "update keno_pay_table set GameLocation = 'B2'", kGca, kEg, 0, "12",
                     1, "", "", "-22"},
         SaleRefusal{"InOrderOnAWagerTypeThatIsNot", "", kGca, kEg, 0, "12", 1, "P", "", "-22"},
@@ -142,6 +145,27 @@ INSTANTIATE_TEST_SUITE_P(
         // PostgreSQL kept "Y" of "Y\0" and paid the ticket from the pool it never fed.
         SaleRefusal{"ProgressiveFlagWithANulByte", "", kGca, kEg, 0, "12", 1, "", std::string("Y\0", 2), "-22"}),
     [](const testing::TestParamInfo<SaleRefusal> &info) { return std::string(info.param.name); });
+
+// The pay table must hold every catch a way can make: up to its spots, or to the balls the
+// location's game draws where that is fewer (20 where the location names none).
+TEST_F(QuillmarkTest, ThePayTableIsCheckedForTheCatchesTheLocationsDrawCanMake)
+{
+    m_db.exec("delete from keno_pay_table where NumofSpotsPlayed = 3 and NumOfSpotsPosted = 3");
+    struct Draw {
+        const char *balls;
+        bool sells;
+    };
+    for (const Draw draw : {Draw{"2", true}, Draw{"3", false}, Draw{"null", false}, Draw{"0", false}}) {
+        SCOPED_TRACE(draw.balls);
+        m_db.exec(std::string("update keno_game_config set BallsDrawnPerGame = ") + draw.balls);
+        const std::string answer = sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0);
+        EXPECT_EQ(answer.size() > 3, draw.sells) << answer;
+        if (!draw.sells) {
+            EXPECT_EQ(answer, "-22");
+        }
+    }
+    EXPECT_EQ(count("select count(*) from keno_parent"), 1) << "the one sale, and nothing of the refused ones";
+}
 
 // The database refuses every transaction row: the sale's last write fails after the progressive share
 // was added, and the refusal takes the share back with the ticket.

@@ -509,6 +509,99 @@ TEST_F(ADOUtilityTest, ATransactionsFirstStatementIsAnsweredAsAfterABeginOfItsOw
     EXPECT_EQ(db.scalar("select count(*) from scratch_item where name in ('e', 'f')").integer(), 2);
 }
 
+// Reads sent ahead (on PostgreSQL in one round trip, behind the transaction's BEGIN) are each
+// answered as the statement alone would be, in their order; one the database refuses raises what
+// it would alone, and a transaction in which the server refused one is rolled back.
+TEST_F(ADOUtilityTest, ReadsSentAheadAreAnsweredEachAsItWouldBeAlone)
+{
+    ASSERT_FALSE(ADOUtility().ExecuteSQL("insert into scratch_item (name, big) values ('a', 1), ('b', 2)"));
+    ADOUtility ado(Deliverable::Quillmark);
+    ado.setStatementSavepoints(false);
+    const auto transaction = [](const std::function<void()> &body) {
+        platform::runInContext(platform::TransactionAttribute::Required, [&] {
+            body();
+            platform::ObjectContext::current()->SetComplete();
+            return Variant();
+        });
+    };
+    const std::string byBig = "select name from scratch_item where big = ?";
+    const std::string insert = "insert into scratch_item (name) values (?)";
+
+    // Twice: the reads the first round prepared are kept for the second.
+    for (const std::string name : {"c", "d"}) {
+        transaction([&] {
+            core::ReadAhead ahead(ado, {{byBig, {1}},
+                                        {"select count(*) as n from scratch_item where big is not null", {}},
+                                        {byBig, {7}},
+                                        {byBig, {2}},
+                                        {"select name from scratch_item where big in (?, ?) order by name", {2, 1}}});
+            EXPECT_EQ(ahead.next().field("name").text(), "a");
+            EXPECT_EQ(ahead.next().field("n").integer(), 2) << "a text with a * in it, never kept";
+            EXPECT_EQ(ahead.next().RecordCount(), 0);
+            EXPECT_EQ(ahead.next().field("name").text(), "b");
+            platform::Recordset both = ahead.next();
+            ASSERT_EQ(both.RecordCount(), 2);
+            EXPECT_EQ(both.rows()[1][0].text(), "b");
+            EXPECT_FALSE(ado.ExecuteSQL(insert, {name})) << "the transaction goes on";
+        });
+    }
+    EXPECT_EQ(count(), 4);
+
+    struct Refused {
+        const char *why;
+        core::BoundStatement read;
+        bool byServer; // refused by the server, not before it was sent
+    };
+    std::vector<Refused> refusals{
+        {"a text that does not prepare", {"select nonsense from scratch_item where big = ?", {1}}, true},
+        {"a value that cannot be sent", {"select big from scratch_item where name = ?", {std::string("a\0b", 3)}},
+         false},
+    };
+    if (db.isPostgreSQL())
+        refusals.push_back({"refused as it runs", {"select cast(? as integer) as n", {"x"}}, true});
+    for (const Refused &refused : refusals) {
+        SCOPED_TRACE(refused.why);
+        long alone = 0;
+        transaction([&] {
+            try {
+                ado.OpenClientRecordSet(refused.read.text, refused.read.params);
+                ADD_FAILURE() << "not refused alone";
+            } catch (const ComError &error) {
+                alone = error.number();
+            }
+        });
+        transaction([&] {
+            EXPECT_FALSE(ado.ExecuteSQL(insert, {"e"}));
+            core::ReadAhead ahead(ado, {{byBig, {1}}, refused.read, {byBig, {2}}});
+            EXPECT_EQ(ahead.next().field("name").text(), "a");
+            try {
+                ahead.next();
+                ADD_FAILURE() << "not refused among others";
+            } catch (const ComError &error) {
+                EXPECT_EQ(error.number(), alone);
+                EXPECT_EQ(error.source(), "ADOUtility.OpenClientRecordSet");
+            }
+        });
+        EXPECT_EQ(count(), 4) << "nothing of the transaction stays";
+
+        // A refused read that is never taken: on PostgreSQL the server refused it with the others,
+        // and the transaction it failed is not committed; on SQLite it never ran, nor was a value
+        // the client refused ever sent.
+        transaction([&] {
+            EXPECT_FALSE(ado.ExecuteSQL(insert, {"f"}));
+            core::ReadAhead ahead(ado, {{byBig, {2}}, refused.read});
+            EXPECT_EQ(ahead.next().field("name").text(), "b");
+        });
+        EXPECT_EQ(count(), db.isPostgreSQL() && refused.byServer ? 4 : 5);
+        ASSERT_FALSE(ADOUtility().ExecuteSQL("delete from scratch_item where name = 'f'"));
+    }
+
+    // Outside a transaction each read runs alone, in autocommit.
+    core::ReadAhead alone(ado, {{byBig, {2}}, {byBig, {1}}});
+    EXPECT_EQ(alone.next().field("name").text(), "b");
+    EXPECT_EQ(alone.next().field("name").text(), "a");
+}
+
 TEST_F(ADOUtilityTest, StatementsArePreparedOnceAndRunWithTheValuesOfEachCall)
 {
     core::Connection connection;
