@@ -24,7 +24,7 @@ std::vector<Shown> run(Marquee &marquee, int steps)
     return shown;
 }
 
-TEST(Marquee, ThreeRowsAreTypedLeftRightAndCentredThenFromTheFirstAgain)
+TEST(BoardMarquee, ThreeRowsAreTypedLeftRightAndCentredThenFromTheFirstAgain)
 {
     Marquee marquee;
     marquee.setRows({"A", "B", "C", "D"});
@@ -57,7 +57,7 @@ TEST(Marquee, ThreeRowsAreTypedLeftRightAndCentredThenFromTheFirstAgain)
     EXPECT_EQ(marquee.intMarqueeLine, 1);
 }
 
-TEST(Marquee, ALineTakesItsLengthAndSixSteps)
+TEST(BoardMarquee, ALineTakesItsLengthAndSixSteps)
 {
     const struct { std::string value; int steps; std::string full; } cases[] = {
         {"", 6, "    "},
@@ -78,7 +78,7 @@ TEST(Marquee, ALineTakesItsLengthAndSixSteps)
     }
 }
 
-TEST(Marquee, WithoutRowsOnlyTheBlankShows)
+TEST(BoardMarquee, WithoutRowsOnlyTheBlankShows)
 {
     Marquee marquee;
     marquee.setRows({});

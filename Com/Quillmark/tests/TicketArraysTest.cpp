@@ -47,7 +47,7 @@ TEST(TicketArrays, SplitsExplodedRowsAndRefusesNegativeCounts)
     EXPECT_THROW(arrays.ParseEGArray(-1, "", 15), platform::ComError);
 }
 
-TEST(TicketRules, CountsGamesLeftAcrossTheSkippedNumbers)
+TEST(ServerTicketRules, CountsGamesLeftAcrossTheSkippedNumbers)
 {
     using quillmark::detail::gamesLeft;
     const struct {
@@ -65,7 +65,7 @@ TEST(TicketRules, CountsGamesLeftAcrossTheSkippedNumbers)
     EXPECT_EQ(quillmark::detail::displayedGame(1003, 999), 3);
 }
 
-TEST(TicketRules, ReadsOnlyTheSerialsFormAsATicketNumber)
+TEST(ServerTicketRules, ReadsOnlyTheSerialsFormAsATicketNumber)
 {
     const struct {
         const char *text;
@@ -88,7 +88,7 @@ TEST(TicketRules, ReadsOnlyTheSerialsFormAsATicketNumber)
     }
 }
 
-TEST(TicketRules, NamesTheNumbersOfEachRegion)
+TEST(ServerTicketRules, NamesTheNumbersOfEachRegion)
 {
     EXPECT_EQ(quillmark::detail::regionNumbers("ST").substr(0, 6), "1;2;3;");
     const std::string edge = quillmark::detail::regionNumbers("PE");
