@@ -174,6 +174,22 @@ TEST(Kenohost, RefusesToStartWithoutASiteKey)
     EXPECT_NE(host.output().find("SiteKey"), std::string::npos);
 }
 
+namespace {
+
+// How long a station's call may take beside strangers: no longer than a call that waited for a
+// stranger's key time to run out would take. A sanitizer build is several times slower (under
+// AddressSanitizer on two cores a call took up to 0.8 s with no stranger at all), so the bound and
+// the host's key time are stretched together by the build's factor, and a call that waited for a
+// stranger still overruns the bound. In the plain build the key time is the site's own, 1,000 ms.
+const std::chrono::milliseconds kSlowestCall = testsupport::scaled(std::chrono::milliseconds(1000));
+
+std::string keyTimeoutSetting()
+{
+    return "KeyTimeoutMs=" + std::to_string(kSlowestCall.count()) + "\n";
+}
+
+} // namespace
+
 // Strangers without the key once filled every place of the host with idle connections, and every
 // station's call was refused until they timed out, again and again. With the site's own settings,
 // 600 of them from ten addresses, each opened again as soon as the host lets it go, stall no call.
@@ -183,11 +199,12 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     constexpr int kStrangersEach = 60;
     constexpr int kStations = 8;
     constexpr auto kCalling = std::chrono::seconds(10);
-    constexpr auto kSlowestCall = std::chrono::milliseconds(1000);
     ASSERT_TRUE(testsupport::roomForStrangers()) << "the open-file limit is too low for this test";
 
-    // The site's own settings, but for the lines the host may write on strangers.
-    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\nStrangerLogLinesPerMinute=5\n");
+    // The site's own settings, but for the lines the host may write on strangers (and the key time in a
+    // sanitizer build, above).
+    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\nStrangerLogLinesPerMinute=5\n" +
+                    keyTimeoutSetting());
     const std::string portText = host.waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)"));
     ASSERT_FALSE(portText.empty()) << host.output();
     const int port = std::stoi(portText);
@@ -218,8 +235,9 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
         stations.emplace_back([&] {
             while (std::chrono::steady_clock::now() < until) {
                 const auto begun = std::chrono::steady_clock::now();
-                // A call the host gave up unread, or before its handshake was through, is sent
-                // again on a new connection, as the stations' client does.
+                // A call the host gave up unread, before its handshake was through or before the
+                // call was written in full, is sent again on a new connection, as the stations'
+                // client does.
                 const auto post = [&] {
                     auto client = siteClient(port);
                     client->set_connection_timeout(std::chrono::seconds(5));
@@ -228,7 +246,8 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
                 };
                 auto answer = post();
                 for (int attempt = 1; attempt < 20 && ((answer && answer->status == 503 && answer->has_header("X-Keno-Not-Read")) ||
-                                                       (!answer && answer.error() == httplib::Error::SSLConnection));
+                                                       (!answer && (answer.error() == httplib::Error::SSLConnection ||
+                                                                    answer.error() == httplib::Error::Write)));
                      ++attempt)
                     answer = post();
                 const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -300,10 +319,9 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
 {
     constexpr int kStations = 8;
     constexpr auto kCalling = std::chrono::seconds(10);
-    constexpr auto kSlowestCall = std::chrono::milliseconds(1000);
     ASSERT_TRUE(testsupport::roomForStrangers()) << "the open-file limit is too low for this test";
 
-    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\n");
+    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\n" + keyTimeoutSetting());
     const std::string portText = host.waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)"));
     ASSERT_FALSE(portText.empty()) << host.output();
     const int port = std::stoi(portText);
