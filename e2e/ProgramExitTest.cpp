@@ -7,6 +7,7 @@
 
 #include <testsupport/Patience.h>
 #include <testsupport/ServerProcess.h>
+#include <testsupport/TestDatabase.h>
 
 #include <core/ADOUtility.h>
 #include <core/PasswordHash.h>
@@ -24,7 +25,13 @@
 
 namespace {
 
-constexpr int kRunsPerRoad = 50;
+// How often each road is walked. A fault of the end's order does not depend on the engine, so the
+// walks that hunt it are taken against SQLite; against PostgreSQL a few walks show that the site's
+// connections to it end cleanly too.
+int runsPerRoad()
+{
+    return testsupport::TestDatabase::postgreSQLConfigured() ? 5 : 50;
+}
 // A sanitizer's report, or a heap check of the C library, names itself on standard error.
 constexpr const char *kReport = "Sanitizer|runtime error:|malloc|double free|corrupted";
 
@@ -72,7 +79,8 @@ class ProgramExit : public SiteWithAdministrator, public ::testing::WithParamInt
 TEST_P(ProgramExit, EndsCleanlyEveryTime)
 {
     const std::regex report(kReport);
-    for (int run = 1; run <= kRunsPerRoad; ++run) {
+    const int runs = runsPerRoad();
+    for (int run = 1; run <= runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, road(GetParam()));
         const int code = station.waitForExit();
