@@ -616,9 +616,9 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             const auto &rows = m_arrays.m_GCARows;
             const auto rowCount = static_cast<std::size_t>(pintLargestGrouping);
             // Everything the sale reads before it writes, in the order it is looked at: on
-            // PostgreSQL one round trip for all, behind the transaction's BEGIN. The location's row
-            // comes first, so its open game is locked before anything else is read.
-            std::vector<core::BoundStatement> reads{detail::saleReadingStatement(m_ado, pstrGameLocation)};
+            // PostgreSQL one round trip for all, behind the transaction's BEGIN. The location's game
+            // lock and row come first.
+            std::vector<core::BoundStatement> reads = detail::saleReadingStatements(m_ado, pstrGameLocation);
             std::vector<PoolFeed> played;
             if (pstrProgressive == "Y") {
                 played = playedWagerTypes(rows, rowCount);
@@ -632,7 +632,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             core::ReadAhead ahead(m_ado, std::move(reads));
 
             // The game range and the ticket's limits are the location's, whatever the station sent.
-            const detail::SaleReading reading = detail::readForSale(m_ado, pstrGameLocation, ahead.next());
+            const detail::SaleReading reading = detail::readForSale(m_ado, ahead);
             if (std::string code = hoursCode(reading.hours, kSaleCodes); !code.empty())
                 return code;
             const detail::SaleLimits &limits = reading.limits;

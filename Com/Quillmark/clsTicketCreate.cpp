@@ -6,6 +6,7 @@
 #include "ticketframe_p.h"
 
 #include <core/GameHours.h>
+#include <core/GameLock.h>
 #include <core/KenoCodes.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
@@ -190,18 +191,17 @@ StationAndWriter lookUpStationAndWriter(core::ADOUtility &ado, const std::string
 
 namespace {
 
-OpenGameLookup openGameRead(core::ADOUtility &ado, const std::string &location, const char *lock)
+OpenGameLookup openGameRead(core::ADOUtility &ado, const std::string &location)
 {
     platform::Recordset rs = ado.OpenClientRecordSet(
-        std::string("select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'") + lock,
-        {location});
+        "select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'", {location});
     const Rows rows = rowsOf(rs);
     if (rows == Rows::One)
         rs.MoveFirst();
     return openGameOf(rows, rows == Rows::One ? rs.field("absGameNumber") : platform::Variant());
 }
 
-bool locksRows(core::ADOUtility &ado)
+bool locksGames(core::ADOUtility &ado)
 {
     return ado.dialect() == core::Dialect::PostgreSQL;
 }
@@ -210,18 +210,16 @@ bool locksRows(core::ADOUtility &ado)
 
 OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location)
 {
-    return openGameRead(ado, location, "");
+    return openGameRead(ado, location);
 }
 
 OpenGameLookup lookUpOpenGameToSell(core::ADOUtility &ado, const std::string &location)
 {
-    if (!locksRows(ado))
-        return openGameRead(ado, location, "");
-    // A read that waited for a close finds the closed game's row changed and the next game's row
-    // not yet there (it began before the close committed): read once more, as a statement of its
-    // own, and the ticket goes into the next game, as on SQLite, whose sale waits for the close.
-    const OpenGameLookup game = openGameRead(ado, location, " for share");
-    return game.rows == Rows::None ? openGameRead(ado, location, " for share") : game;
+    if (locksGames(ado)) {
+        const core::BoundStatement lock = core::gameSaleLock(location);
+        ado.OpenClientRecordSet(lock.text, lock.params);
+    }
+    return openGameRead(ado, location);
 }
 
 SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
@@ -238,39 +236,33 @@ namespace {
 // The lookups of other tables are counted beside their values, so each still tells none, one and
 // several rows apart; with no keno_game_config row there is nothing to sell anyway. They count 1
 // rather than *: the data layer keeps no statement with a * in it prepared.
-// On PostgreSQL the open games are counted from their rows as locked (lookUpOpenGameToSell): a row
-// that a close changed while the lock waited is read again, and no longer counts as open.
-const std::string saleColumns =
+const std::string saleReading =
     "select c.shutdowngame, c.gamestarttime, c.gamefinishtime, c.GameRange, c.MaxGamesOnTicket, "
     "c.MaxNumsInGroup, c.MaxWager, c.BallsDrawnPerGame, "
     "(select count(1) from keno_shift s where s.GameLocation = c.GameLocation) as Shifts, "
-    "(select max(s.Shift) from keno_shift s where s.GameLocation = c.GameLocation) as Shift, ";
-const std::string unlockedSaleReading =
-    saleColumns +
+    "(select max(s.Shift) from keno_shift s where s.GameLocation = c.GameLocation) as Shift, "
     "(select count(1) from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O') "
     "as OpenGames, "
     "(select max(b.absGameNumber) from keno_ball_draw b where b.GameLocation = c.GameLocation "
     "and b.GameStatus = 'O') as OpenGame "
     "from keno_game_config c where c.GameLocation = ?";
-const std::string lockedSaleReading =
-    saleColumns +
-    "g.OpenGames, g.OpenGame from keno_game_config c cross join lateral "
-    "(select count(1) as OpenGames, max(o.absGameNumber) as OpenGame from (select b.absGameNumber "
-    "from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O' for share) o) g "
-    "where c.GameLocation = ?";
 
 } // namespace
 
-core::BoundStatement saleReadingStatement(core::ADOUtility &ado, const std::string &location)
+std::vector<core::BoundStatement> saleReadingStatements(core::ADOUtility &ado, const std::string &location)
 {
-    return {locksRows(ado) ? lockedSaleReading : unlockedSaleReading, {location}};
+    std::vector<core::BoundStatement> reads;
+    if (locksGames(ado))
+        reads.push_back(core::gameSaleLock(location));
+    reads.push_back({saleReading, {location}});
+    return reads;
 }
 
-SaleReading readForSale(core::ADOUtility &ado, const std::string &location, platform::Recordset rs)
+SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead)
 {
-    // As for lookUpOpenGameToSell: a read that waited for a close reads once more, for the next game.
-    if (locksRows(ado) && rs.RecordCount() == 1 && vb::CLng(rs.field("OpenGames")) == 0)
-        rs = ado.OpenClientRecordSet(lockedSaleReading, {location});
+    if (locksGames(ado))
+        ahead.next(); // the game's lock, taken before its row is read
+    platform::Recordset rs = ahead.next();
     SaleReading reading;
     reading.hours = gameHoursAnswer(rs);
     if (reading.hours != "1")

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,9 +103,10 @@ struct OpenGameLookup {
 };
 OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location);
 // The same for a member that writes a ticket into the open game (a sale, a replay): on PostgreSQL
-// the game's row stays share-locked until the call's transaction ends, so the ticket either commits
-// before the game's close, which waits for it and then holds it, or finds the game closed. See
-// engine::clsMain::holdOpenTickets, the close's side.
+// it first takes the location's game lock shared (core::gameSaleLock) until the call's transaction
+// ends, so the ticket either commits before the game's close, which waits for it and then holds
+// it, or goes into the game the close opened. See engine::clsMain::holdOpenTickets, the close's
+// side.
 OpenGameLookup lookUpOpenGameToSell(core::ADOUtility &ado, const std::string &location);
 
 // What the location allows a ticket, from its one keno_game_config row: a station's own idea of
@@ -130,12 +132,11 @@ struct SaleReading {
     OpenGameLookup game;
     ShiftLookup shift;
 };
-// The statement that reads it, to go ahead with the sale's other reads (core::ReadAhead), and the
-// reading from its rows. The open game is read as lookUpOpenGameToSell does, its row kept locked
-// on PostgreSQL: rows that found none open because a close changed the game as the lock waited are
-// read once more.
-core::BoundStatement saleReadingStatement(core::ADOUtility &ado, const std::string &location);
-SaleReading readForSale(core::ADOUtility &ado, const std::string &location, platform::Recordset rows);
+// The statements that read it, to go first among the sale's reads (core::ReadAhead), and the
+// reading taken from them. The open game is read as lookUpOpenGameToSell does, after the location's
+// game lock on PostgreSQL.
+std::vector<core::BoundStatement> saleReadingStatements(core::ADOUtility &ado, const std::string &location);
+SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead);
 
 // The most one cash row may move where the location's limits name nothing that applies: the
 // setting MaxCashRowAmount (General), so a site with bigger fills can raise it.

@@ -5,6 +5,7 @@
 #include <engine/clsSocket.h>
 #include <engine/engine_p.h>
 
+#include <core/GameLock.h>
 #include <core/KenoCodes.h>
 
 #include <vb/Conversions.h>
@@ -327,18 +328,18 @@ bool clsMain::closeRecordedAlready(const std::string &location, const std::strin
     return vb::CLng(rs.field(std::size_t{0})) > 0;
 }
 
-// On PostgreSQL a sale reads the open game under a share lock on its row and keeps it to its
-// commit (the ticket server's reading for a sale). So the close takes that row for update first:
-// it waits for every sale already under way, and the update below, a statement of its own that
-// reads what is committed when it starts, holds their tickets too; a sale that comes after waits
-// for the close and then finds the game closed. SQLite runs its write transactions one at a time.
+// On PostgreSQL a sale takes its location's game lock shared before it reads the open game and
+// keeps it to its commit (core::gameSaleLock). So the close takes it exclusive first: it waits for
+// every sale already under way, and the update below, a statement of its own that reads what is
+// committed when it starts, holds their tickets too; a sale that comes after waits for the close
+// and then reads the game it opened. SQLite runs its write transactions one at a time.
 bool clsMain::holdOpenTickets(const std::string &location, long &held)
 {
-    if (m_ado.dialect() == core::Dialect::PostgreSQL &&
-        m_ado.ExecuteSQL("SELECT absGameNumber FROM keno_ball_draw WHERE GameLocation = ? AND GameStatus = 'O' "
-                         "FOR UPDATE",
-                         {location}))
-        return true;
+    if (m_ado.dialect() == core::Dialect::PostgreSQL) {
+        const core::BoundStatement lock = core::gameCloseLock(location);
+        if (m_ado.ExecuteSQL(lock.text, lock.params))
+            return true;
+    }
     return m_ado.ExecuteSQL("UPDATE keno_parent SET status = 'G' WHERE GameLocation = ? AND status IS NULL",
                             {location}, nullptr, held);
 }

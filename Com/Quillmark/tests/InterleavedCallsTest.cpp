@@ -87,8 +87,10 @@ protected:
         ADD_FAILURE() << "the call neither waited (" << condition << ") nor ended";
         return false;
     }
-    // At the pause, or for a row or a transaction another call holds.
-    static constexpr const char *kAtThePause = "wait_event = 'advisory'";
+    // At the pause, for the location's game lock another call holds, or for a row or a transaction
+    // another call holds.
+    static constexpr const char *kAtThePause = "wait_event = 'advisory' and query not like 'select pg_advisory%'";
+    static constexpr const char *kForTheGame = "wait_event = 'advisory' and query like 'select pg_advisory_xact_lock%'";
     static constexpr const char *kForAnotherCall = "wait_event in ('tuple', 'transactionid')";
 
     std::string closeGame()
@@ -118,7 +120,7 @@ TEST_F(InterleavedCallsTest, ASaleUnderWayWhenTheGameClosesIsHeldByTheClose)
     ASSERT_TRUE(waits(kAtThePause, m_sale));
     closeAside();
     // The close waits for the sale under way; it must not go past it.
-    const bool closeWaited = waits(kForAnotherCall, m_close);
+    const bool closeWaited = waits(kForTheGame, m_close);
     letGo();
     const std::string sold = m_sale.get();
     EXPECT_EQ(m_close.get(), "0");
@@ -138,7 +140,7 @@ TEST_F(InterleavedCallsTest, ASaleThatComesDuringTheCloseGoesIntoTheNextGame)
     closeAside();
     ASSERT_TRUE(waits(kAtThePause, m_close));
     sellAside();
-    const bool saleWaited = waits(kForAnotherCall, m_sale);
+    const bool saleWaited = waits(kForTheGame, m_sale);
     letGo();
     EXPECT_EQ(m_close.get(), "0");
     const std::string sold = m_sale.get();
