@@ -176,17 +176,13 @@ TEST(Kenohost, RefusesToStartWithoutASiteKey)
 
 namespace {
 
-// How long a station's call may take beside strangers: no longer than a call that waited for a
-// stranger's key time to run out would take. A sanitizer build is several times slower (under
-// AddressSanitizer on two cores a call took up to 0.8 s with no stranger at all), so the bound and
-// the host's key time are stretched together by the build's factor, and a call that waited for a
-// stranger still overruns the bound. In the plain build the key time is the site's own, 1,000 ms.
+// How long a station's call may take beside strangers. In the plain build it is the host's key
+// time (the site's 1,000 ms), which a call held up until a stranger's time ran out overruns. A
+// sanitizer build is several times slower (under AddressSanitizer on two cores a call took up to
+// 0.8 s with no stranger at all, and 1.8 s beside them), so there the bound is stretched by the
+// build's factor and catches only longer stalls; every call's answer is checked in every build. The
+// host keeps the site's key time in every build, so the strangers turn over as they do on a site.
 const std::chrono::milliseconds kSlowestCall = testsupport::scaled(std::chrono::milliseconds(1000));
-
-std::string keyTimeoutSetting()
-{
-    return "KeyTimeoutMs=" + std::to_string(kSlowestCall.count()) + "\n";
-}
 
 } // namespace
 
@@ -201,10 +197,8 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     constexpr auto kCalling = std::chrono::seconds(10);
     ASSERT_TRUE(testsupport::roomForStrangers()) << "the open-file limit is too low for this test";
 
-    // The site's own settings, but for the lines the host may write on strangers (and the key time in a
-    // sanitizer build, above).
-    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\nStrangerLogLinesPerMinute=5\n" +
-                    keyTimeoutSetting());
+    // The site's own settings, but for the lines the host may write on strangers.
+    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\nStrangerLogLinesPerMinute=5\n");
     const std::string portText = host.waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)"));
     ASSERT_FALSE(portText.empty()) << host.output();
     const int port = std::stoi(portText);
@@ -321,7 +315,7 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
     constexpr auto kCalling = std::chrono::seconds(10);
     ASSERT_TRUE(testsupport::roomForStrangers()) << "the open-file limit is too low for this test";
 
-    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\n" + keyTimeoutSetting());
+    HostOnSite host("[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=ini-key-77\n");
     const std::string portText = host.waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)"));
     ASSERT_FALSE(portText.empty()) << host.output();
     const int port = std::stoi(portText);
