@@ -14,6 +14,8 @@
 #include <Spokewire/Spokewire.h>
 
 #include <clock/Clock.h>
+#include <component/CreateObject.h>
+#include <vb/Conversions.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -63,6 +66,27 @@ protected:
         core::resetGlobals();
         core::resetKeypadGlobals();
         core::resetWriterGlobals();
+    }
+
+    std::int32_t openGame()
+    {
+        return engine.pubInsertBallDrawString(std::int16_t(std::stoi(core::g_strTerminalNum)), kLocation);
+    }
+    // Closes the open game, draws these twenty balls as hand entry does and has the pay
+    // calculation in kenohost settle the game's tickets.
+    void drawAndVerify(const std::vector<int> &balls)
+    {
+        ASSERT_TRUE(engine.CloseGame(kLocation, core::g_strTerminalNum, core::g_strLogId, "N", site->hostName));
+        for (const int ball : balls)
+            ASSERT_NO_THROW(engine.DrawBall(std::int16_t(ball - 1), kLocation, core::g_strLogId, core::g_strTerminalNum,
+                                            0, "N", site->hostName));
+        // Verified as the ball-draw console has it done: by the ball-draw server in kenohost, whose
+        // pay calculation settles the game's tickets in the same transaction.
+        const auto server = platform::CreateObject("prjDrumlink.clsDrumlink", site->hostName);
+        const platform::Variant result =
+            server->call("VerifyGame", {std::string(kLocation), core::g_strTerminalNum, core::g_strLogId,
+                                        site->hostName, 999, false, std::string("N")});
+        ASSERT_EQ(vb::Trim(vb::CStr(result)), "0");
     }
 
     std::unique_ptr<SiteUnderTest> site;

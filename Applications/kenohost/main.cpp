@@ -9,6 +9,7 @@
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
 #include <core/ADOUtility.h>
+#include <core/CallOutcomes.h>
 #include <core/ConnectionPool.h>
 #include <core/KenoHome.h>
 #include <core/SiteServers.h>
@@ -28,6 +29,10 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <syslog.h>
+
+#ifdef KENOHOST_FAULTS
+#include "HostFaults.h"
+#endif
 
 namespace {
 
@@ -117,6 +122,10 @@ int main(int argc, char **argv)
     try {
         const kenohost::HostSettings settings = kenohost::readHostSettings(core::iniFile());
         kenohost::registerServers();
+        // The answers of the stations' money calls are kept with their work, so that a station whose
+        // answer was lost (this host died after the commit) learns what became of its call.
+        const auto callOutcomes = std::make_shared<core::CallOutcomes>();
+        platform::setCallJournal(callOutcomes);
         // The ball-draw server's board messages go through the relay program of this machine.
         spokewire::useSpokewireProgram(core::ReadIniValue(
             core::iniFile().string(), "Components", "RelayProgram",
@@ -154,7 +163,10 @@ int main(int argc, char **argv)
         options.strangerLogLines = settings.strangerLogLinesPerMinute;
         options.strangerLogInterval = std::chrono::minutes(1);
         options.logRefusal = [](const std::string &line) { report(LOG_WARNING, line); };
-        const auto checkCertificate = [&settings] {
+#ifdef KENOHOST_FAULTS
+        options.callReached = kenohost::faultFromEnvironment();
+#endif
+        const auto dailyChecks = [&settings, &callOutcomes] {
             for (const auto &concern : kenohost::certificateConcerns(settings, std::chrono::system_clock::now()))
                 report(LOG_WARNING, concern);
             for (const auto &concern : kenohost::databaseCertificateConcerns(core::ADOUtility().DSN(),
@@ -164,18 +176,23 @@ int main(int argc, char **argv)
             // the day ended and its PDF missing, with nobody told.
             for (const auto &missing : purgewell::missingDayReports(core::siteFolderSetting("TranslogPath", "translog")))
                 report(LOG_WARNING, purgewell::missingDayReportText(missing));
+            try {
+                callOutcomes->forgetOld();
+            } catch (const std::exception &error) {
+                report(LOG_WARNING, std::string("the answers of old calls could not be deleted: ") + error.what());
+            }
         };
-        checkCertificate();
+        dailyChecks();
         platform::ComponentHost host(options);
         const int port = host.start();
         report(LOG_INFO, "serving components on " + settings.address + " port " + std::to_string(port));
 
-        // The certificate is looked at again each day, so that its end is told in time to a host
+        // The certificates are looked at again each day, so that its end is told in time to a host
         // that runs for months.
         int signal = 0;
         const timespec day{24 * 60 * 60, 0};
         while ((signal = sigtimedwait(&stopSignals, nullptr, &day)) < 0)
-            checkCertificate();
+            dailyChecks();
         report(LOG_INFO, std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
         host.stop();
     } catch (const std::exception &error) {

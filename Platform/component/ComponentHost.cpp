@@ -1,5 +1,6 @@
 #include <component/ComponentHost.h>
 
+#include <component/CallJournal.h>
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <component/ComponentWire.h>
@@ -62,19 +63,51 @@ bool sameKey(beast::string_view given, const std::string &expected)
     return difference == 0;
 }
 
-std::string answerCall(const wire::Call &call)
+// A call that carries an identity keeps its answer in its own transaction, after its member and
+// before the commit, so the answer stands exactly when the work does (see CallJournal.h).
+std::string answerCall(const wire::Call &call, const ComponentHostOptions &options)
 {
     try {
         const auto registered = findClass(call.progId);
         const auto instance = registered->create();
         const auto prepared = registered->prepare(instance, call.method, call.args);
-        return wire::encodeResult(runInContext(registered->attribute(), prepared));
+        const auto journal = call.callId.empty() ? nullptr : callJournal();
+        if (journal && registered->attribute() == TransactionAttribute::NotSupported)
+            throw ComError(5, call.progId + "." + call.method,
+                           "Invalid procedure call or argument: a class that runs outside transactions cannot keep "
+                           "its answer with its work");
+        const auto stage = [&](CallStage reached) {
+            if (options.callReached)
+                options.callReached(call.method, reached);
+        };
+        std::string answer = wire::encodeResult(runInContext(registered->attribute(), [&] {
+            Variant result = prepared();
+            if (journal)
+                journal->keep(call.callId, wire::encodeResult(result));
+            stage(CallStage::WorkDone);
+            return result;
+        }));
+        stage(CallStage::Committed);
+        return answer;
     } catch (const ComError &error) {
         return wire::encodeError(error);
     } catch (const std::exception &error) {
         return wire::encodeError(ComError(kUnspecifiedError, call.progId + "." + call.method, error.what()));
     } catch (...) {
         return wire::encodeError(ComError(kUnspecifiedError, call.progId + "." + call.method, "Unspecified error"));
+    }
+}
+
+// What became of an identified call, asked by a caller that lost its answer.
+std::string answerOutcomeQuestion(const std::string &callId)
+{
+    const auto journal = callJournal();
+    if (!journal)
+        return wire::encodeSettled({wire::Outcome::NotKnown, "this host keeps no answers"});
+    try {
+        return wire::encodeSettled(journal->settle(callId));
+    } catch (const std::exception &error) {
+        return wire::encodeSettled({wire::Outcome::NotKnown, error.what()});
     }
 }
 
@@ -444,8 +477,9 @@ private:
                                "too many connections from this address", Then::LingerAndClose);
             arm(Deadline::Request, m_requestDeadline); // the key's deadline is met; the request's still runs
         }
-        if (request.method() != http::verb::post || request.target() != "/invoke")
+        if (request.method() != http::verb::post || (request.target() != "/invoke" && request.target() != "/outcome"))
             return refuse(404, "no such path", "no such path " + printable(request.target()));
+        m_asksOutcome = request.target() == "/outcome";
         if (const auto length = m_head->content_length(); length && *length > options().maxRequestBytes)
             return refuse(413, "request too large", tooLarge());
         m_request.emplace(std::move(*m_head));
@@ -465,12 +499,26 @@ private:
         const bool keepAlive = m_request->get().keep_alive();
         std::string body = std::move(m_request->get().body());
         m_request.reset();
-        const bool queued = m_host.workers->push([self = shared_from_this(), keepAlive, body = std::move(body)] {
+        const bool queued = m_host.workers->push([self = shared_from_this(), keepAlive, body = std::move(body),
+                                                  asksOutcome = m_asksOutcome] {
             std::string reason;
-            const auto call = wire::decodeCall(body, reason);
-            std::string answer = call ? answerCall(*call) : std::string();
+            std::string answer;
+            bool decoded = false;
+            if (asksOutcome) {
+                const auto callId = wire::decodeOutcomeQuestion(body);
+                decoded = callId.has_value();
+                if (decoded)
+                    answer = answerOutcomeQuestion(*callId);
+                else
+                    reason = "the question is not {\"call\": <32 hexadecimal digits>}";
+            } else {
+                const auto call = wire::decodeCall(body, reason);
+                decoded = call.has_value();
+                if (decoded)
+                    answer = answerCall(*call, self->options());
+            }
             asio::post(self->m_stream.get_executor(), [self, keepAlive, reason = std::move(reason),
-                                                       answer = std::move(answer), decoded = call.has_value()] {
+                                                       answer = std::move(answer), decoded] {
                 if (!decoded)
                     self->respond(400, reason, reason, afterWholeRequest(keepAlive));
                 else
@@ -587,6 +635,7 @@ private:
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::empty_body>> m_head;
     std::optional<http::request_parser<http::string_body>> m_request;
+    bool m_asksOutcome = false; // the request is on /outcome, not /invoke
     http::response<http::string_body> m_response;
 };
 

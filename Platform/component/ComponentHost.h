@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// Where a call stands: its member has returned (and the answer of an identified call is kept, see
+// CallJournal.h), but nothing is committed; or its work is committed and its answer not yet sent.
+enum class CallStage { WorkDone, Committed };
+
 struct ComponentHostOptions {
     std::string address = "127.0.0.1";
     int port = 0; // 0: any free port (see ComponentHost::port)
@@ -52,11 +56,16 @@ struct ComponentHostOptions {
     // host stops, so that a flood of strangers cannot fill the log.
     std::size_t strangerLogLines = 20;
     std::chrono::seconds strangerLogInterval{60};
+    // For fault tests: runs on the worker as a call of this member reaches each stage, so that a
+    // test host can end there as a host that dies does.
+    std::function<void(const std::string &member, CallStage reached)> callReached;
 };
 
 // Serves the registered classes to other machines over TLS (1.3, 1.2 at the least): one POST
 // /invoke per call, answered as the in-process path would answer it, each call on a fresh instance
-// in the transaction its class asks for. A caller that does not complete a handshake gets nothing. Connections are served by one event loop; a call reaches a worker only once its whole
+// in the transaction its class asks for. A call with an identity keeps its answer in that
+// transaction through the call journal, and POST /outcome tells a caller that lost the answer what
+// became of the call (CallJournal.h). A caller that does not complete a handshake gets nothing. Connections are served by one event loop; a call reaches a worker only once its whole
 // request is in and carries the site key. Calls without the key get 401 and their connection is
 // closed with the body unread; malformed calls get 400, oversized ones 413, calls beyond the
 // workers and their queue 503, and none of them runs anything; a connection given up for a newer

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -132,8 +133,10 @@ std::string encodeCall(const Call &call)
     } catch (const BadValue &) {
         throw ComError(5, call.progId, "Invalid procedure call or argument");
     }
-    return dump(json{{"progid", call.progId}, {"method", call.method}, {"args", std::move(args)}},
-                call.progId);
+    json document{{"progid", call.progId}, {"method", call.method}, {"args", std::move(args)}};
+    if (!call.callId.empty())
+        document["call"] = call.callId;
+    return dump(document, call.progId);
 }
 
 std::optional<Call> decodeCall(const std::string &body, std::string &reason)
@@ -166,7 +169,15 @@ std::optional<Call> decodeCall(const std::string &body, std::string &reason)
         reason = "the call lacks a progid or method string";
         return std::nullopt;
     }
-    Call call{document["progid"].get<std::string>(), document["method"].get<std::string>(), {}};
+    Call call{document["progid"].get<std::string>(), document["method"].get<std::string>(), {}, {}};
+    if (document.contains("call")) {
+        const json &id = document["call"];
+        if (!id.is_string() || !isCallId(id.get<std::string>())) {
+            reason = "the call's identity is not 32 hexadecimal digits";
+            return std::nullopt;
+        }
+        call.callId = id.get<std::string>();
+    }
     if (document.contains("args")) {
         const json &args = document["args"];
         if (!args.is_array()) {
@@ -226,6 +237,55 @@ Variant decodeAnswer(const std::string &body, const std::string &progId)
     } catch (const BadValue &) {
         notAnAnswer(progId);
     }
+}
+
+bool isCallId(const std::string &text)
+{
+    return text.size() == 32 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string encodeOutcomeQuestion(const std::string &callId)
+{
+    return json{{"call", callId}}.dump();
+}
+
+std::optional<std::string> decodeOutcomeQuestion(const std::string &body)
+{
+    const json document = json::parse(body, nullptr, false);
+    if (document.is_discarded() || !document.is_object() || document.size() != 1 || !document.contains("call") ||
+        !document["call"].is_string() || !isCallId(document["call"].get<std::string>()))
+        return std::nullopt;
+    return document["call"].get<std::string>();
+}
+
+std::string encodeSettled(const SettledCall &settled)
+{
+    switch (settled.outcome) {
+    case Outcome::Kept:
+        return dump(json{{"kept", true}, {"answer", settled.answer}}, "ComponentHost");
+    case Outcome::NotKept:
+        return json{{"kept", false}}.dump();
+    case Outcome::NotKnown:
+        break;
+    }
+    return json{{"notKnown", settled.answer}}.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+SettledCall decodeSettled(const std::string &body, const std::string &progId)
+{
+    const json document = json::parse(body, nullptr, false);
+    if (document.is_discarded() || !document.is_object())
+        notAnAnswer(progId);
+    if (document.contains("notKnown") && document["notKnown"].is_string())
+        return {Outcome::NotKnown, document["notKnown"].get<std::string>()};
+    if (!document.contains("kept") || !document["kept"].is_boolean())
+        notAnAnswer(progId);
+    if (!document["kept"].get<bool>())
+        return {Outcome::NotKept, {}};
+    if (!document.contains("answer") || !document["answer"].is_string())
+        notAnAnswer(progId);
+    return {Outcome::Kept, document["answer"].get<std::string>()};
 }
 
 } // namespace platform::wire

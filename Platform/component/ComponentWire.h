@@ -9,8 +9,13 @@
 namespace platform {
 
 // The JSON of one component call and its answer, shared by the host and its client:
-//     call   {"progid": "...", "method": "...", "args": [...]}
+//     call   {"progid": "...", "method": "...", "args": [...]} with "call": "<identity>" for a call
+//            whose caller must learn what became of it if its answer is lost (see CallJournal.h)
 //     answer {"result": ...} or {"error": {"number": N, "source": "...", "description": "..."}}
+// and, on the path /outcome, the question what became of such a call and its answer:
+//     question {"call": "<identity>"}
+//     answer   {"kept": true, "answer": "<the call's answer as it would have come>"}, {"kept": false},
+//              or {"notKnown": "<why>"}
 // Values are null, booleans, numbers (an integer stays an integer, a number with a fraction is a
 // double), strings, or a recordset {"columns": [...], "rows": [[...], ...]} of such scalars.
 namespace wire {
@@ -23,6 +28,7 @@ struct Call {
     std::string progId;
     std::string method;
     VariantList args;
+    std::string callId; // empty: a call that carries no identity
 };
 
 // Raises ComError 5 when a text is not valid UTF-8 and so cannot travel.
@@ -34,6 +40,22 @@ std::string encodeResult(const Variant &result); // raises ComError 5 like encod
 std::string encodeError(const ComError &error);
 // The result of an answer, or its error raised again; ComError 440 when the answer is not one.
 Variant decodeAnswer(const std::string &body, const std::string &progId);
+
+// A call identity travels as 32 lower-case hexadecimal digits.
+bool isCallId(const std::string &text);
+
+std::string encodeOutcomeQuestion(const std::string &callId);
+// Empty when the body is not such a question.
+std::optional<std::string> decodeOutcomeQuestion(const std::string &body);
+
+enum class Outcome { Kept, NotKept, NotKnown };
+struct SettledCall {
+    Outcome outcome = Outcome::NotKnown;
+    std::string answer; // Kept: the call's answer; NotKnown: why it is not known
+};
+std::string encodeSettled(const SettledCall &settled);
+// Raises ComError 440 when the body is not such an answer.
+SettledCall decodeSettled(const std::string &body, const std::string &progId);
 
 } // namespace wire
 } // namespace platform

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <strings.h>
@@ -22,6 +23,8 @@
 #include <cctype>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -276,6 +279,112 @@ private:
     std::shared_ptr<void> m_instance; // lives as long as the caller holds the object, as in-process state must
 };
 
+// A call sent whose answer never came: the host may have run it.
+class AnswerLost : public ComError {
+public:
+    explicit AnswerLost(const std::string &progId)
+        : ComError(462, progId, "The remote server machine does not exist or is unavailable")
+    {
+    }
+};
+
+// A fresh identity for a call: 128 random bits.
+std::string newCallId()
+{
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw ComError(462, "CreateObject", "no random identity for the call could be made");
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string id;
+    for (const unsigned char byte : bytes) {
+        id += kDigits[byte >> 4];
+        id += kDigits[byte & 15];
+    }
+    return id;
+}
+
+std::mutex g_noticeMutex;
+std::function<void(const std::string &)> g_answerWaitNotice;
+std::function<void(const LateOutcome &)> g_lateOutcomeNotice;
+
+void noticeAnswerWait(const std::string &text)
+{
+    std::function<void(const std::string &)> notice;
+    {
+        std::lock_guard lock(g_noticeMutex);
+        notice = g_answerWaitNotice;
+    }
+    if (notice)
+        notice(text);
+}
+
+void tellLateOutcome(const LateOutcome &outcome)
+{
+    std::function<void(const LateOutcome &)> notice;
+    {
+        std::lock_guard lock(g_noticeMutex);
+        notice = g_lateOutcomeNotice;
+    }
+    if (notice)
+        notice(outcome);
+    else
+        std::fprintf(stderr, "The call %s.%s whose outcome was not known was %s.\n", outcome.progId.c_str(),
+                     outcome.member.c_str(), outcome.kept ? "kept" : "not kept");
+}
+
+// The callOnce calls whose outcome was not known when their wait ended, by host.
+struct Unsettled {
+    std::string hostPort;
+    std::string signature; // the call without its identity: the same call sent again matches it
+    std::string callId;
+    std::string member;
+    VariantList args;
+    std::chrono::system_clock::time_point sent;
+};
+
+class UnsettledCalls {
+public:
+    std::vector<Unsettled> of(const std::string &hostPort)
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<Unsettled> found;
+        for (const auto &call : m_calls)
+            if (call.hostPort == hostPort)
+                found.push_back(call);
+        return found;
+    }
+    void add(Unsettled call)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(std::move(call));
+    }
+    void forget(const std::string &callId)
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_calls, [&](const Unsettled &call) { return call.callId == callId; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Unsettled> m_calls;
+};
+
+UnsettledCalls &unsettledCalls()
+{
+    static UnsettledCalls instance;
+    return instance;
+}
+
+std::string clockTime(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
 // Each call is complete in itself on the host, which creates a fresh instance for it; a transaction
 // of the caller does not reach across machines, the host runs the call in one of its own.
 class RemoteObject : public ComObject {
@@ -287,25 +396,125 @@ public:
 
     Variant call(const std::string &member, const VariantList &args) override
     {
-        const std::string body = wire::encodeCall({progId(), member, args});
+        return wire::decodeAnswer(invoke(wire::encodeCall({progId(), member, args, {}})), progId());
+    }
+
+    Variant callOnce(const std::string &member, const VariantList &args) override
+    {
+        const std::string signature = wire::encodeCall({progId(), member, args, {}});
+        for (const Unsettled &earlier : unsettledCalls().of(hostPort(m_host, m_port))) {
+            const wire::SettledCall settled = awaitOutcome(earlier.callId);
+            if (settled.outcome == wire::Outcome::NotKnown)
+                throw notKnown(earlier.sent, settled.answer);
+            unsettledCalls().forget(earlier.callId);
+            const bool kept = settled.outcome == wire::Outcome::Kept;
+            if (earlier.signature == signature) {
+                if (kept)
+                    return wire::decodeAnswer(settled.answer, progId());
+                break; // not done then: it is done now
+            }
+            LateOutcome late{progId(), earlier.member, earlier.args, earlier.sent, kept, {}};
+            if (kept)
+                late.answer = wire::decodeAnswer(settled.answer, progId());
+            tellLateOutcome(late);
+        }
+        const std::string callId = newCallId();
+        const auto sent = std::chrono::system_clock::now();
+        try {
+            return wire::decodeAnswer(invoke(wire::encodeCall({progId(), member, args, callId})), progId());
+        } catch (const AnswerLost &) {
+            const wire::SettledCall settled = awaitOutcome(callId);
+            switch (settled.outcome) {
+            case wire::Outcome::Kept:
+                return wire::decodeAnswer(settled.answer, progId());
+            case wire::Outcome::NotKept:
+                throw unavailable(progId());
+            case wire::Outcome::NotKnown:
+                break;
+            }
+            unsettledCalls().add({hostPort(m_host, m_port), signature, callId, member, args, sent});
+            throw notKnown(sent, settled.answer);
+        }
+    }
+
+private:
+    // The answer's body to a call; raises ComError, AnswerLost when the call went and no answer came.
+    std::string invoke(const std::string &body)
+    {
+        const auto [status, answer] = exchange("/invoke", body, callTimeout().value_or(componentSettings().callTimeout));
+        if (status == 401)
+            throw ComError(70, progId(), "Permission denied");
+        if (status != 200)
+            throw ComError(440, progId(), "Automation error");
+        return answer;
+    }
+
+    // Asks the host what became of an identified call, again and again for the settings' answerWait
+    // while the host cannot tell (it is down, restarting, or the call's transaction is still ending).
+    wire::SettledCall awaitOutcome(const std::string &callId)
+    {
+        const ComponentSettings settings = componentSettings();
+        const auto deadline = std::chrono::steady_clock::now() + settings.answerWait;
+        const std::string question = wire::encodeOutcomeQuestion(callId);
+        std::string why = "the server did not answer";
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            noticeAnswerWait("The server's answer was lost: asking the server at " + m_host +
+                             " whether it kept the call (" + std::to_string(left.count()) + " s)");
+            try {
+                const auto [status, body] = exchange("/outcome", question, std::min<std::chrono::milliseconds>(
+                                                                                 settings.callTimeout, left));
+                if (status == 200) {
+                    wire::SettledCall settled = wire::decodeSettled(body, progId());
+                    if (settled.outcome != wire::Outcome::NotKnown) {
+                        noticeAnswerWait({});
+                        return settled;
+                    }
+                    why = "the server could not tell yet: " + settled.answer;
+                } else {
+                    why = "the server answered " + std::to_string(status);
+                }
+            } catch (const ComError &error) {
+                why = error.description();
+            }
+            std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+                std::chrono::milliseconds(500),
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())));
+        }
+        noticeAnswerWait({});
+        return {wire::Outcome::NotKnown, why};
+    }
+
+    ComError notKnown(std::chrono::system_clock::time_point sent, const std::string &why) const
+    {
+        return ComError(462, progId(),
+                        "Not known whether the server at " + m_host + " kept the call sent at " + clockTime(sent) +
+                            ": its answer was lost and the server has not told what became of it (" + why +
+                            "). Do not do it another way: once the server is back, do the same again; the station "
+                            "then shows what the server kept and nothing is done twice.");
+    }
+
+    // One request to the host, sent again on a new connection while the host let it go before
+    // reading it; the status and body of its answer.
+    std::pair<int, std::string> exchange(const char *path, const std::string &body, std::chrono::milliseconds timeout)
+    {
         const ComponentSettings settings = componentSettings();
         const httplib::Headers headers{{"X-Keno-Key", settings.siteKey}};
-        // Every call sets its own: a pooled connection may have served an object with another.
-        const auto timeout = callTimeout().value_or(settings.callTimeout);
         if (settings.certificateAuthorityFile.empty()) {
             const std::string why = "The component host " + hostPort(m_host, m_port) +
                                     " cannot be verified: no certificate authority of the site is set";
             throw refused(progId(), m_host, m_port, {why, why});
         }
-        int status = 0;
-        std::string answerBody;
         const auto resendUntil = std::chrono::steady_clock::now() + kResendFor;
         for (int attempt = 1;; ++attempt) {
             auto client = pool().take(m_host, m_port, settings);
+            // Every call sets its own: a pooled connection may have served an object with another.
             client->set_read_timeout(timeout);
             client->set_write_timeout(timeout);
             const auto attemptBegun = std::chrono::steady_clock::now();
-            auto answer = client->Post("/invoke", headers, body, "application/json");
+            auto answer = client->Post(path, headers, body, "application/json");
             const bool resendable = std::chrono::steady_clock::now() < resendUntil;
             if (!answer) {
                 const auto error = answer.error();
@@ -325,35 +534,42 @@ public:
                     std::this_thread::sleep_for(resendWait(attempt));
                     continue;
                 }
+                // Written in full, and no answer read: the host may have run it.
+                if (error == httplib::Error::Read || error == httplib::Error::Unknown)
+                    throw AnswerLost(progId());
                 throw unavailable(progId());
             }
             // Verified and answered: a refusal met again later is news.
             noteHostAnswered(hostPort(m_host, m_port));
-            status = answer->status;
-            answerBody = std::move(answer->body);
             // The host gave the connection up before it read the call (strangers crowding its
             // places for callers not yet known): nothing ran, so the call is sent again.
-            if (status == 503 && answer->has_header(wire::kNotReadHeader) && resendable) {
+            if (answer->status == 503 && answer->has_header(wire::kNotReadHeader) && resendable) {
                 std::this_thread::sleep_for(resendWait(attempt));
                 continue;
             }
             if (answer->get_header_value("Connection") != "close")
                 pool().giveBack(m_host, m_port, std::move(client));
-            break;
+            return {answer->status, std::move(answer->body)};
         }
-        if (status == 401)
-            throw ComError(70, progId(), "Permission denied");
-        if (status != 200)
-            throw ComError(440, progId(), "Automation error");
-        return wire::decodeAnswer(answerBody, progId());
     }
 
-private:
     std::string m_host;
     int m_port;
 };
 
 } // namespace
+
+void setAnswerWaitNotice(std::function<void(const std::string &text)> notice)
+{
+    std::lock_guard lock(g_noticeMutex);
+    g_answerWaitNotice = std::move(notice);
+}
+
+void setLateOutcomeNotice(std::function<void(const LateOutcome &outcome)> notice)
+{
+    std::lock_guard lock(g_noticeMutex);
+    g_lateOutcomeNotice = std::move(notice);
+}
 
 void setSiteServers(std::function<std::vector<std::string>()> list)
 {

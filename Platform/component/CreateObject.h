@@ -17,6 +17,18 @@ class ComObject {
 public:
     virtual ~ComObject() = default;
     virtual Variant call(const std::string &member, const VariantList &args = {}) = 0;
+    // A call that moves money, whose caller must show what the database holds even when the answer
+    // is lost. In this process it is call. On another host it carries an identity of its own, which
+    // the host keeps with the call's work in its transaction; when the answer is lost after the call
+    // was sent (the host died, the link broke), the host is asked what became of it, again and
+    // again for the settings' answerWait, and the call then answers as it would have (kept), raises
+    // 462 as a host that is not there does (not kept: nothing of it stands), or raises 462 saying
+    // that it is not known. Such a call is remembered, and every later callOnce to that host first
+    // settles it: the same call (member and arguments) is then answered by what was kept, never
+    // done twice; another call goes on once it is settled, and the remembered one is told through
+    // setLateOutcomeNotice. While it stays unknown, each such call raises "not known" again.
+    // Only for classes that run in transactions.
+    virtual Variant callOnce(const std::string &member, const VariantList &args = {}) { return call(member, args); }
     const std::string &progId() const { return m_progId; }
 
     // How long each call of this object may take on another machine, instead of the program's
@@ -49,6 +61,9 @@ struct ComponentSettings {
     // A connection left idle this long is closed rather than used again: the host closes idle
     // connections after its own idle time, and a call sent on one it has just closed would be lost.
     std::chrono::milliseconds reuseIdle{2500};
+    // How long a callOnce whose answer was lost keeps asking its host what became of it (the host
+    // restarting after it died takes a few seconds).
+    std::chrono::milliseconds answerWait{30000};
 };
 void setComponentSettings(ComponentSettings settings);
 ComponentSettings componentSettings();
@@ -78,6 +93,22 @@ std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::st
 // that is down raises 462 (and one that does not serve the class 429) here, before the caller has
 // written anything the object was meant to record. In this process CreateObject already knows.
 std::shared_ptr<ComObject> CreateObjectChecked(const std::string &progId, const std::string &serverName = "");
+
+// Shown while a callOnce whose answer was lost waits for its host to tell what became of it: a
+// text saying so, about once a second, on the calling thread; then an empty text when the wait ends.
+void setAnswerWaitNotice(std::function<void(const std::string &text)> notice);
+
+// A callOnce whose outcome was not known, settled since, at another call than its own.
+struct LateOutcome {
+    std::string progId;
+    std::string member;
+    VariantList args;
+    std::chrono::system_clock::time_point sent;
+    bool kept = false;
+    Variant answer; // kept: what the call answered (its member's error raised then is not kept)
+};
+// Where such an outcome is told; without one it goes to stderr. Runs on the calling thread.
+void setLateOutcomeNotice(std::function<void(const LateOutcome &outcome)> notice);
 
 // Whether a server name means this machine.
 bool isThisMachine(const std::string &serverName);

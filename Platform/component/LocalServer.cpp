@@ -193,7 +193,7 @@ public:
     {
         std::lock_guard lock(m_callMutex);
         std::string answer;
-        if (!writeLine(m_fd, wire::encodeCall({progId(), member, args})) || !readLine(m_fd, m_buffer, answer))
+        if (!writeLine(m_fd, wire::encodeCall({progId(), member, args, {}})) || !readLine(m_fd, m_buffer, answer))
             throw ComError(462, progId(), "The remote server machine does not exist or is unavailable");
         return wire::decodeAnswer(answer, progId());
     }

@@ -632,3 +632,14 @@ CREATE TABLE keno_customer (
     GameLocation text
 );
 CREATE INDEX keno_customer_location ON keno_customer (GameLocation, custid);
+
+-- The answers of the calls that move money, kept in each call's own transaction under the identity
+-- its station gave it, so that a station whose answer was lost learns what became of the call. A
+-- row without an answer marks a call found not kept: it can never be kept after. Rows older than
+-- two days are deleted by kenohost.
+CREATE TABLE keno_call_outcome (
+    CallId text NOT NULL PRIMARY KEY,
+    Answer text,
+    T_stamp text NOT NULL
+);
+CREATE INDEX keno_call_outcome_time ON keno_call_outcome (T_stamp);

@@ -8,6 +8,7 @@ target_sources(core PRIVATE
     DatabaseConnection.cpp DatabaseConnection.h
     DataSource.cpp DataSource.h
     FileIdentity.cpp FileIdentity.h
+    CallOutcomes.cpp CallOutcomes.h
     GameLock.cpp GameLock.h
     ForwardReader.cpp ForwardReader.h
     PgConnection.cpp PgConnection.h

@@ -46,7 +46,8 @@ const std::map<std::string, std::string> &handMessages()
 std::string callTicketServer(const std::string &member, const platform::VariantList &args)
 {
     const auto server = platform::CreateObjectChecked(kTicketServer, core::g_strMTSServer);
-    return server->call(member, args).text();
+    // Each writes money: a lost answer is settled by what the server kept, never written twice.
+    return server->callOnce(member, args).text();
 }
 
 } // namespace

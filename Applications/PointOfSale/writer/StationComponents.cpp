@@ -5,17 +5,25 @@
 #include <vb/Conversions.h>
 
 #include <charconv>
+#include <optional>
 
 namespace writer {
 
 platform::ComponentSettings stationComponentSettings(const std::filesystem::path &iniFile)
 {
     platform::ComponentSettings settings;
-    const std::string port = vb::Trim(core::ReadIniValue(iniFile.string(), "Components", "Port", ""));
-    int value = 0;
-    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (!port.empty() && error == std::errc() && end == port.data() + port.size() && value > 0 && value <= 65535)
-        settings.port = value;
+    const auto wholeNumber = [&](const char *key, int largest) -> std::optional<int> {
+        const std::string text = vb::Trim(core::ReadIniValue(iniFile.string(), "Components", key, ""));
+        int value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (!text.empty() && error == std::errc() && end == text.data() + text.size() && value > 0 && value <= largest)
+            return value;
+        return std::nullopt;
+    };
+    if (const auto port = wholeNumber("Port", 65535))
+        settings.port = *port;
+    if (const auto seconds = wholeNumber("AnswerWaitSeconds", 3600))
+        settings.answerWait = std::chrono::seconds(*seconds);
     settings.siteKey = vb::Trim(core::ReadIniValue(iniFile.string(), "Components", "SiteKey", ""));
     const std::filesystem::path authority =
         vb::Trim(core::ReadIniValue(iniFile.string(), "Components", "CertificateAuthority", platform::kSiteAuthorityFile));

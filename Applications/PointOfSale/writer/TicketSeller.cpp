@@ -181,7 +181,7 @@ std::string TicketSeller::writeTicket(const std::string &quickPick)
         throw platform::ComError(6, "frmWriter", "Overflow");
 
     auto server = platform::CreateObject("Quillmark.clsTicketCreate", core::g_strMTSServer);
-    const platform::Variant answer = server->call(
+    const platform::Variant answer = server->callOnce(
         "write_ticket",
         {t.numOfGames, gca, t.largestGrouping(), og, core::g_intMaxNumsInGroup, eg, egColumns, core::g_strTerminalNum,
          core::g_strInkrolling, core::g_strGameLocation, core::g_strLogId, core::g_intGameRange, t.ticketType,

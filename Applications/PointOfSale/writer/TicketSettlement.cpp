@@ -122,7 +122,7 @@ void TicketSettlement::PaidTicket(const std::string &pstrTicketInfo, bool pfKeep
         {
             const auto server = ticketServer();
             // The hand-pay argument is left out: null is "not given".
-            answer = server->call("paid_ticket",
+            answer = server->callOnce("paid_ticket",
                                   {crypt.Encrypt(pstrTicketInfo, location), core::g_strLogId,
                                    static_cast<std::int64_t>(core::g_intGameRange), core::g_strTerminalNum,
                                    core::g_strLatePayAuthRequired, core::g_strInkrolling, location, core::g_dblMaxWinSatelite,
@@ -181,7 +181,7 @@ void TicketSettlement::GMAuthorizeTicket(const std::string &pstrTicketInfo)
             const auto server = ticketServer();
             const std::string serial = crypt.Encrypt(pstrTicketInfo, core::g_strGameLocation);
             const platform::Variant answer =
-                server->call("gmauthorize_ticket", {serial, core::g_strAuthLogId, core::g_strTerminalNum,
+                server->callOnce("gmauthorize_ticket", {serial, core::g_strAuthLogId, core::g_strTerminalNum,
                                                     static_cast<std::int64_t>(core::g_intAuthSecurityLevel),
                                                     core::g_strGameLocation});
             result = answer.text();
@@ -212,7 +212,7 @@ void TicketSettlement::VoidTicket(const std::string &pstrTicketInfo)
             const auto server = ticketServer();
             const std::string serial = crypt.Encrypt(pstrTicketInfo, location);
             platform::processEvents();
-            answer = server->call("void_ticket",
+            answer = server->callOnce("void_ticket",
                                   {serial, core::g_strLogId, static_cast<std::int64_t>(core::g_intGameRange),
                                    core::g_strTerminalNum, core::g_strInkrolling, core::g_dblMaxWinSatelite,
                                    core::g_dblMinWinGMApproval, core::g_dblMinWinOfficialNotify, core::g_strTerminalType,
@@ -380,7 +380,7 @@ void TicketSettlement::ReplayOfTicket(const std::string &pstrTicketInfo)
         platform::Variant answer;
         {
             const auto server = ticketServer();
-            answer = server->call("replay_ticket",
+            answer = server->callOnce("replay_ticket",
                                   {crypt.Encrypt(pstrTicketInfo, location), core::g_strInkrolling, location,
                                    core::g_strTerminalNum, core::g_strLogId,
                                    static_cast<std::int64_t>(core::g_intGameRange), core::g_strCustomerID});

@@ -1,5 +1,6 @@
 #include "frmWriter.h"
 #include "KenoBoardOutput.h"
+#include "LostAnswers.h"
 
 #include <composition/NumberGrid.h>
 #include <composition/frmGCA.h>
@@ -22,6 +23,7 @@
 #include <core/modINIRdWr.h>
 #include <process/Process.h>
 #include <component/ComError.h>
+#include <component/CreateObject.h>
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -150,10 +152,22 @@ frmWriter::frmWriter(QWidget *parent)
     lastTenTickets = new frmLastTenTickets(this);
     writerMessage = new frmWriterMessage(this);
     topTenWinners = new frmTopTenWinners(this);
+
+    // A money call whose answer was lost waits for the server to tell what became of it: the writer
+    // sees the wait on the message line, drawn at once since the call holds the screen's thread.
+    platform::setAnswerWaitNotice([this](const std::string &text) {
+        lblPaidMessage->setText(QString::fromStdString(text));
+        lblPaidMessage->repaint();
+    });
+    platform::setLateOutcomeNotice([](const platform::LateOutcome &outcome) {
+        platform::MsgBox(lateOutcomeText(outcome, core::g_strGameLocation, core::g_strTerminalNum));
+    });
 }
 
 frmWriter::~frmWriter()
 {
+    platform::setAnswerWaitNotice({});
+    platform::setLateOutcomeNotice({});
     // The views listen to the ticket, which goes before the widgets do.
     delete m_grid;
     delete m_gca;

@@ -113,7 +113,7 @@ void frmWriter::WriteAdjustment(double dblAmount, const std::string &vCode)
         // A coupon takes money out of the writer's drawer.
         const double amount = vCode == "CO" ? -dblAmount : dblAmount;
         const std::string result = server
-                                       ->call("WriteAdjustment", {amount, vCode, core::g_strTerminalNum, core::g_strLogId,
+                                       ->callOnce("WriteAdjustment", {amount, vCode, core::g_strTerminalNum, core::g_strLogId,
                                                                   core::g_strInkrolling, core::g_strGameLocation,
                                                                   core::g_strLogId})
                                        .text();

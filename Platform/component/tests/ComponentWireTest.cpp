@@ -42,13 +42,15 @@ VariantList everyKindOfValue()
 TEST(ComponentWire, CarriesEveryValueBothWaysUnchanged)
 {
     std::string reason;
+    const std::string callId = "0123456789abcdef0123456789abcdef";
     const auto decoded = wire::decodeCall(wire::encodeCall({"Quillmark.clsTicketCreate", "write_ticket",
-                                                            everyKindOfValue()}),
+                                                            everyKindOfValue(), callId}),
                                           reason);
     ASSERT_TRUE(decoded) << reason;
     EXPECT_EQ(decoded->progId, "Quillmark.clsTicketCreate");
     EXPECT_EQ(decoded->method, "write_ticket");
     EXPECT_EQ(decoded->args, everyKindOfValue());
+    EXPECT_EQ(decoded->callId, callId);
 
     for (const Variant &value : everyKindOfValue())
         EXPECT_EQ(wire::decodeAnswer(wire::encodeResult(value), "p"), value);
@@ -96,10 +98,31 @@ TEST(ComponentWire, RefusesMalformedCalls)
 TEST(ComponentWire, RefusesTextThatCannotTravel)
 {
     try {
-        wire::encodeCall({"p", "m", {Variant(std::string("\xff\xfe"))}});
+        wire::encodeCall({"p", "m", {Variant(std::string("\xff\xfe"))}, {}});
         FAIL() << "a text that is not UTF-8 must not be sent altered";
     } catch (const ComError &e) {
         EXPECT_EQ(e.number(), 5);
     }
     EXPECT_THROW(wire::decodeAnswer(R"({"answer": 1})", "p"), ComError);
+}
+
+// What became of an identified call travels whole, and only a well-formed identity is taken.
+TEST(ComponentWire, CarriesTheOutcomeOfAnIdentifiedCall)
+{
+    const std::string callId = "fedcba9876543210fedcba9876543210";
+    EXPECT_EQ(wire::decodeOutcomeQuestion(wire::encodeOutcomeQuestion(callId)), callId);
+    const std::string answer = wire::encodeResult(Variant(std::string("-1+0012 7160")));
+    for (const wire::SettledCall &settled : {wire::SettledCall{wire::Outcome::Kept, answer},
+                                             wire::SettledCall{wire::Outcome::NotKept, {}},
+                                             wire::SettledCall{wire::Outcome::NotKnown, "still committing"}}) {
+        const wire::SettledCall back = wire::decodeSettled(wire::encodeSettled(settled), "p");
+        EXPECT_EQ(back.outcome, settled.outcome);
+        EXPECT_EQ(back.answer, settled.answer);
+    }
+    for (const char *question : {R"({"call": "FEDCBA9876543210FEDCBA9876543210"})", R"({"call": "fedcba98"})",
+                                 R"({"call": 5})", R"({"call": "fedcba9876543210fedcba9876543210", "x": 1})", "[]"})
+        EXPECT_FALSE(wire::decodeOutcomeQuestion(question)) << question;
+    std::string reason;
+    EXPECT_FALSE(wire::decodeCall(R"({"progid": "p", "method": "m", "call": "../x"})", reason));
+    EXPECT_EQ(reason, "the call's identity is not 32 hexadecimal digits");
 }
