@@ -78,7 +78,9 @@ protected:
         return count;
     }
 
-    static constexpr std::chrono::seconds kAnswerWait{8};
+    // A host of a sanitizer build takes longer to start again.
+    const std::chrono::seconds kAnswerWait =
+        std::chrono::duration_cast<std::chrono::seconds>(testsupport::scaled(std::chrono::seconds(6)));
 };
 
 TEST_F(LostAnswers, WhatTheStationShowsIsWhatTheDatabaseHolds)
@@ -133,6 +135,20 @@ TEST_F(LostAnswers, WhatTheStationShowsIsWhatTheDatabaseHolds)
     EXPECT_EQ(tickets(terminal), 3);
     EXPECT_EQ(printed(station), printedBefore + 1);
     EXPECT_EQ(status(settled.serial), "");
+
+    // A void not known, and then another call: the sale goes on once the void is settled, and the
+    // writer is told that the void stands.
+    hostDiesAtNextCall("committed");
+    const e2e::StationAnswer unknownVoid = station.voidTicket(settled.serial);
+    EXPECT_FALSE(unknownVoid.done);
+    EXPECT_NE(unknownVoid.message.find("Not known"), std::string::npos) << unknownVoid.message;
+    site->host->waitForExit();
+    ASSERT_TRUE(site->startHost());
+    const e2e::StationSale next = station.sell({50, 51}, 100);
+    ASSERT_TRUE(next.sold) << next.message;
+    EXPECT_NE(next.message.find("The void sent at"), std::string::npos) << next.message;
+    EXPECT_NE(next.message.find("was kept by the server"), std::string::npos) << next.message;
+    EXPECT_EQ(status(settled.serial), "V");
 
     // A payment committed as the host died is shown paid.
     drawAndVerify({10, 11, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 23});

@@ -126,6 +126,13 @@ int main(int argc, char **argv)
         // answer was lost (this host died after the commit) learns what became of its call.
         const auto callOutcomes = std::make_shared<core::CallOutcomes>();
         platform::setCallJournal(callOutcomes);
+        try {
+            callOutcomes->makeTableWhereMissing();
+        } catch (const std::exception &error) {
+            report(LOG_ERR, std::string("the table keno_call_outcome is missing and could not be made, so every sale, "
+                                        "payment and void from a station fails until it is (make it with the last "
+                                        "statements of the site's schema.sql): ") + error.what());
+        }
         // The ball-draw server's board messages go through the relay program of this machine.
         spokewire::useSpokewireProgram(core::ReadIniValue(
             core::iniFile().string(), "Components", "RelayProgram",

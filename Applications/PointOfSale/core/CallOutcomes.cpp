@@ -84,6 +84,16 @@ platform::wire::SettledCall CallOutcomes::settle(const std::string &callId)
     return settled;
 }
 
+void CallOutcomes::makeTableWhereMissing()
+{
+    ADOUtility ado = journalAccess(m_dsn);
+    for (const char *statement : {"create table if not exists keno_call_outcome (CallId text not null primary key, "
+                                  "Answer text, T_stamp text not null)",
+                                  "create index if not exists keno_call_outcome_time on keno_call_outcome (T_stamp)"})
+        if (ado.ExecuteSQL(statement))
+            throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes", ado.LastErrorDescription());
+}
+
 void CallOutcomes::forgetOld()
 {
     const std::time_t twoDaysAgo = platform::Clock::to_time_t(platform::now()) - 2 * 24 * 60 * 60;

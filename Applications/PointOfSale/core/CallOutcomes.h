@@ -20,6 +20,11 @@ public:
     // Deletes what was kept more than two days ago: a station asks about a call within minutes.
     void forgetOld();
 
+    // Makes the table in a site database made before it was part of the schema (a site upgraded in
+    // place), as database/<engine>/schema.sql makes it; without it every identified call fails.
+    // Raises ComError when it cannot.
+    void makeTableWhereMissing();
+
 private:
     std::string m_dsn;
     int m_waitSeconds;

@@ -25,6 +25,7 @@ target_link_libraries(core PRIVATE PkgConfig::SQLITE3 PkgConfig::PQ)
 add_executable(core_data_tests
     tests/ADOUtilityTest.cpp
     tests/AuditRowTest.cpp
+    tests/CallOutcomesTest.cpp
     tests/QueryTest.cpp
     tests/StrictNumberTest.cpp
     tests/clsVCRTest.cpp

@@ -26,7 +26,9 @@
 #include <Spokewire/Spokewire.h>
 
 #include <component/ComError.h>
+#include <component/CallJournal.h>
 #include <component/ComponentHost.h>
+#include <core/CallOutcomes.h>
 #include <component/ComponentRegistry.h>
 #include <testsupport/Patience.h>
 #include <testsupport/SiteTls.h>
@@ -205,7 +207,8 @@ private:
     std::string call(const char *member, const platform::VariantList &args, bool enciphered)
     {
         try {
-            const platform::Variant answer = m_server->call(member, args);
+            // As the stations call: each money call with an identity the host keeps with its work.
+            const platform::Variant answer = m_server->callOnce(member, args);
             return enciphered ? dec(answer) : answer.text();
         } catch (const platform::ComError &error) {
             std::lock_guard lock(m_day.mutex);
@@ -416,6 +419,7 @@ protected:
         // The servers as kenohost serves them; the ball-draw server's board messages go through a
         // relay of this process, to no board.
         kenohost::registerServers();
+        platform::setCallJournal(std::make_shared<core::CallOutcomes>());
         spokewire::registerSpokewire();
         platform::ComponentHostOptions options;
         options.siteKey = "concurrent-money-key";
@@ -432,6 +436,7 @@ protected:
     void TearDown() override
     {
         m_host.reset();
+        platform::setCallJournal(nullptr);
         platform::setComponentSettings({});
         spokewire::closePool();
         platform::unregisterClass("SpokewireHost.Spokewire");
@@ -754,6 +759,9 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
     report();
 
     EXPECT_TRUE(m_day.raised.empty()) << m_day.raised.size() << " calls raised, the first: " << m_day.raised.front();
+    // Every answer came, so each call kept its answer with its work and none was asked about.
+    EXPECT_GT(m_db.scalar("select count(*) from keno_call_outcome").integer(), 0);
+    EXPECT_EQ(m_db.scalar("select count(*) from keno_call_outcome where Answer is null").integer(), 0);
     checkSettlements("at the end");
     // Every ticket whose last game was verified is settled: finished, paid or voided.
     const auto unsettled = rowsOf("select TerminalNum, SeqNumber, status, absGameNumber, NumberOfGames from keno_parent "
