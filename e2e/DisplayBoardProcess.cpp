@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -335,12 +337,22 @@ std::string DisplayBoardProcess::output() const
 
 std::vector<std::pair<std::string, std::string>> DisplayBoardProcess::log() const
 {
-    std::vector<std::pair<std::string, std::string>> rows;
+    // The table has no key of its own. PostgreSQL gives its rows in the order of the pages they
+    // landed on, and rows written on two of the board's connections land on two pages: the rows are
+    // put in the order of their times, each second's rows in the order they were read (SQLite and
+    // one connection's rows: the order they were written).
+    std::vector<std::tuple<std::string, std::string, std::string>> timed;
     core::ADOUtility ado;
     for (platform::Recordset rs = ado.OpenClientRecordSet(
-             "SELECT Action, Data FROM KENO_SENT_DATA WHERE TerminalLocation = ?", {m_terminalLocation});
+             "SELECT ActionTime, Action, Data FROM KENO_SENT_DATA WHERE TerminalLocation = ?", {m_terminalLocation});
          !rs.eof(); rs.MoveNext())
-        rows.emplace_back(vb::CStr(rs.field(std::size_t(0))), vb::CStr(rs.field(std::size_t(1))));
+        timed.emplace_back(vb::CStr(rs.field(std::size_t(0))), vb::CStr(rs.field(std::size_t(1))),
+                           vb::CStr(rs.field(std::size_t(2))));
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto &a, const auto &b) { return std::get<0>(a) < std::get<0>(b); });
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (auto &[time, action, data] : timed)
+        rows.emplace_back(std::move(action), std::move(data));
     return rows;
 }
 
