@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, ProgramExit,
 // Every end of the station program takes its Exit road: the writer's log-out row is written, the
 // writer is free to log on elsewhere, and the program leaves nothing behind (its liveness socket).
 // The window manager's close of the screen in front and a signal from outside (a shutdown's SIGTERM,
-// the session's SIGHUP) end it the way its Exit button does.
+// the session's SIGHUP, Ctrl+C's SIGINT while a box waits for an answer) end it the way its Exit
+// button does.
 struct EndCase {
     const char *name;
     const char *road;
@@ -122,14 +123,19 @@ TEST_P(ProgramEnd, LogsTheWriterOutAndLeavesNothingBehind)
     const EndCase &c = GetParam();
     testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, road(c.road));
     const pid_t pid = station.pid();
+    auto signalled = std::chrono::steady_clock::now();
     if (c.signal != 0) {
         ASSERT_FALSE(station.waitForLine(std::regex("waiting to be ended"), std::chrono::seconds(60)).empty())
             << station.output();
+        signalled = std::chrono::steady_clock::now();
         ASSERT_EQ(::kill(pid, c.signal), 0);
     }
     const int code = station.waitForExit();
     const std::string said = station.output();
     ASSERT_EQ(code, 0) << said;
+    // A shutdown waits a few seconds only: the end, with its log-out row, is the program's own.
+    if (c.signal != 0)
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, testsupport::scaled(std::chrono::seconds(2)));
     EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
     EXPECT_EQ(e2e::scalar("SELECT COUNT(*) FROM keno_trans_log WHERE Trans_Type = 'LO' AND LogId = ?",
                           {std::stoll(adminId)}).integer(), 1);
@@ -144,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, ProgramEnd,
                                            EndCase{"WriterClosed", "close-writer", 0},
                                            EndCase{"BallDrawClosed", "close-balldraw", 0},
                                            EndCase{"Sigterm", "signal", SIGTERM},
-                                           EndCase{"Sighup", "signal", SIGHUP}),
+                                           EndCase{"Sighup", "signal", SIGHUP},
+                                           EndCase{"SigintInABox", "signal-in-box", SIGINT}),
                          [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 
 // A program of this name on the PATH; empty when there is none.

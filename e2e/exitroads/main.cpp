@@ -4,7 +4,7 @@
 // with the log id and password that follow. It runs on the site KENO_HOME names, on the screen Qt
 // is given (offscreen in the tests), and answers every message box with its default button. On the
 // road "signal" it says "logged on, waiting to be ended" on standard error and waits for a signal
-// from outside (a minute at most); on "window-gone" it also names the writer station's X window
+// from outside (a minute at most), on "signal-in-box" the same with a message box up; on "window-gone" it also names the writer station's X window
 // ("writer window N"), for the test to destroy from outside.
 //
 // The roads "modal-console", "modal-writer" and "screen-place" run on a real X display with a window
@@ -391,6 +391,20 @@ public:
         if (!core::programEnding())
             throw RoadBlocked("nothing ended the program");
     }
+    // The same with a box up, answered by nobody: its loop is where the signal finds the program.
+    void waitForTheEndInABox()
+    {
+        QMessageBox box(QMessageBox::Question, "drawhall", "Print the ticket again?",
+                        QMessageBox::Yes | QMessageBox::No);
+        QTimer::singleShot(0, &box, [] {
+            std::fprintf(stderr, "e2e_exit_roads: logged on, waiting to be ended\n");
+            std::fflush(stderr);
+        });
+        QTimer::singleShot(60000, &box, [&box] { box.done(QMessageBox::Yes); });
+        box.exec();
+        if (!core::programEnding())
+            throw RoadBlocked("nothing ended the program while its box was up");
+    }
     // The modal form of this kind that is to come up: it must be on the screen, in front and with
     // the focus within a few seconds, and is then answered with the keys. Scheduled before the press
     // that shows it, since the press returns only when the form is answered.
@@ -678,6 +692,7 @@ const std::map<std::string, Road> &roads()
         {"close-writer", [](Walker &w) { w.closeByWindowManager(w.writer(), "the writer station"); }},
         {"close-balldraw", [](Walker &w) { w.closeByWindowManager(w.ballDraw(), "the ball-draw console"); }},
         {"signal", [](Walker &w) { w.waitForTheEnd(); }},
+        {"signal-in-box", [](Walker &w) { w.waitForTheEndInABox(); }},
         {"window-gone", [](Walker &w) { w.windowGone(); }},
         {"modal-console",
          [](Walker &w) {
@@ -707,7 +722,7 @@ int main(int argc, char **argv)
 {
     if (argc != 4 || !roads().count(argv[1])) {
         std::fprintf(stderr, "usage: e2e_exit_roads writer|gamemanager|balldraw-writer|balldraw-gamemanager|reports|"
-                             "close-writer|close-balldraw|signal|window-gone|relay-sigterm|relay-sigkill|modal-console|"
+                             "close-writer|close-balldraw|signal|signal-in-box|window-gone|relay-sigterm|relay-sigkill|modal-console|"
                              "modal-writer|screen-place LOGID PASSWORD\n");
         return 2;
     }
