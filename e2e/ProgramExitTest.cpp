@@ -134,8 +134,9 @@ TEST_P(ProgramEnd, LogsTheWriterOutAndLeavesNothingBehind)
     const std::string said = station.output();
     ASSERT_EQ(code, 0) << said;
     // A shutdown waits a few seconds only: the end, with its log-out row, is the program's own.
-    if (c.signal != 0)
+    if (c.signal != 0) {
         EXPECT_LT(std::chrono::steady_clock::now() - signalled, testsupport::scaled(std::chrono::seconds(2)));
+    }
     EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
     EXPECT_EQ(e2e::scalar("SELECT COUNT(*) FROM keno_trans_log WHERE Trans_Type = 'LO' AND LogId = ?",
                           {std::stoll(adminId)}).integer(), 1);

@@ -16,6 +16,18 @@
 
 namespace {
 
+// The event loop's application, as a program's main makes it.
+class TestApplication {
+public:
+    TestApplication() : m_app(m_argc, m_argv) {}
+
+private:
+    int m_argc = 1;
+    char m_name[13] = "ending_tests";
+    char *m_argv[2] = {m_name, nullptr};
+    QCoreApplication m_app;
+};
+
 // Runs the event loop until the expected number of signals came or a second has passed.
 void runUntilHeard(const std::vector<int> &heard, std::size_t expected)
 {
@@ -29,10 +41,7 @@ void runUntilHeard(const std::vector<int> &heard, std::size_t expected)
 // none of them ends the program.
 TEST(EndingSignals, EachIsHeardInTheEventLoopInTheOrderTheyCame)
 {
-    int argc = 1;
-    char name[] = "ending_tests";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    TestApplication app;
     std::vector<int> heard;
     platform::EndingSignals ending([&heard](int signal) { heard.push_back(signal); });
     for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGTERM})
@@ -49,10 +58,7 @@ TEST(EndingSignals, EachIsHeardInTheEventLoopInTheOrderTheyCame)
 // signals are gone, the waits wait again.
 TEST(EndingSignals, ASignalLeavesTheBoxItFindsAndTheProgramEntersNoLoopAfterIt)
 {
-    int argc = 1;
-    char name[] = "ending_tests";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    TestApplication app;
     {
         std::vector<int> heard;
         platform::EndingSignals ending([&heard](int signal) { heard.push_back(signal); });
@@ -88,10 +94,7 @@ TEST(EndingSignals, ASignalLeavesTheBoxItFindsAndTheProgramEntersNoLoopAfterIt)
 // ended by the signal itself once the grace is over, and says so.
 void stuckAfterTheSignal()
 {
-    int argc = 1;
-    char name[] = "ending_tests";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    TestApplication app;
     platform::EndingSignals ending;
     std::raise(SIGTERM);
     std::this_thread::sleep_for(std::chrono::seconds(60));
@@ -108,10 +111,7 @@ TEST(EndingSignalsDeathTest, AProgramStuckAfterTheSignalIsEndedByItAfterTheGrace
 
 void heardThenGone()
 {
-    int argc = 1;
-    char name[] = "ending_tests";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    TestApplication app;
     {
         platform::EndingSignals ending([](int) {});
     }
