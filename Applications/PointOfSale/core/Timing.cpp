@@ -43,7 +43,7 @@ void PauseMs(std::int64_t ms)
     ElapsedMs(false);
     const std::int64_t start = platform::tickMs();
     std::int64_t total = 0;
-    while (total < 1) {
+    while (total < 1 && !platform::waitsCut()) {
         platform::sleepMs(std::max<std::int64_t>(ms, 0));
         total = platform::tickMs() - start;
         ElapsedMs(false);
