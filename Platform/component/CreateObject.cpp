@@ -38,7 +38,7 @@ ComponentSettings g_settings;
 
 // The library opens its sockets without close-on-exec; a program started while a call was out
 // would keep the connection to the host.
-void closeOnExec(socket_t socket)
+void closeSocketOnExec(socket_t socket)
 {
     const int flags = ::fcntl(socket, F_GETFD);
     if (flags >= 0)
@@ -112,13 +112,13 @@ public:
     {
         callsInFlight().begin(m_call, client.is_socket_open() ? client.socket() : INVALID_SOCKET);
         m_client.set_socket_options([call = &m_call](socket_t socket) {
-            closeOnExec(socket);
+            closeSocketOnExec(socket);
             callsInFlight().useSocket(*call, socket);
         });
     }
     ~InFlight()
     {
-        m_client.set_socket_options(closeOnExec);
+        m_client.set_socket_options(closeSocketOnExec);
         callsInFlight().end(m_call);
     }
     InFlight(const InFlight &) = delete;
@@ -163,7 +163,7 @@ public:
         SSL_CTX_set_min_proto_version(client->ssl_context(), TLS1_2_VERSION);
         client->set_keep_alive(true);
         client->set_tcp_nodelay(true);
-        client->set_socket_options(closeOnExec);
+        client->set_socket_options(closeSocketOnExec);
         client->set_connection_timeout(settings.connectTimeout);
         client->set_read_timeout(settings.callTimeout);
         client->set_write_timeout(settings.callTimeout);
