@@ -178,7 +178,9 @@ int ShowModal(QDialog &dialog)
         g_script->m_modals.push_back(&dialog);
         return g_script->m_modalHandler ? g_script->m_modalHandler(dialog) : int(QDialog::Rejected);
     }
-    return execInFront(dialog);
+    const int result = execInFront(dialog);
+    // Its loop left because the program is being ended: nobody accepted anything.
+    return endingFromOutside() ? int(QDialog::Rejected) : result;
 }
 
 ScriptedUi::ScriptedUi()
