@@ -18,10 +18,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -108,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, ProgramExit,
 // Every end of the station program takes its Exit road: the writer's log-out row is written, the
 // writer is free to log on elsewhere, and the program leaves nothing behind (its liveness socket).
 // The window manager's close of the screen in front and a signal from outside (a shutdown's SIGTERM,
-// the session's SIGHUP) end it the way its Exit button does.
+// the session's SIGHUP, Ctrl+C's SIGINT while a box waits for an answer) end it the way its Exit
+// button does.
 struct EndCase {
     const char *name;
     const char *road;
@@ -122,14 +125,20 @@ TEST_P(ProgramEnd, LogsTheWriterOutAndLeavesNothingBehind)
     const EndCase &c = GetParam();
     testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, road(c.road));
     const pid_t pid = station.pid();
+    auto signalled = std::chrono::steady_clock::now();
     if (c.signal != 0) {
         ASSERT_FALSE(station.waitForLine(std::regex("waiting to be ended"), std::chrono::seconds(60)).empty())
             << station.output();
+        signalled = std::chrono::steady_clock::now();
         ASSERT_EQ(::kill(pid, c.signal), 0);
     }
     const int code = station.waitForExit();
     const std::string said = station.output();
     ASSERT_EQ(code, 0) << said;
+    // A shutdown waits a few seconds only: the end, with its log-out row, is the program's own.
+    if (c.signal != 0) {
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, testsupport::scaled(std::chrono::seconds(2)));
+    }
     EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
     EXPECT_EQ(e2e::scalar("SELECT COUNT(*) FROM keno_trans_log WHERE Trans_Type = 'LO' AND LogId = ?",
                           {std::stoll(adminId)}).integer(), 1);
@@ -144,8 +153,37 @@ INSTANTIATE_TEST_SUITE_P(Ends, ProgramEnd,
                                            EndCase{"WriterClosed", "close-writer", 0},
                                            EndCase{"BallDrawClosed", "close-balldraw", 0},
                                            EndCase{"Sigterm", "signal", SIGTERM},
-                                           EndCase{"Sighup", "signal", SIGHUP}),
+                                           EndCase{"Sighup", "signal", SIGHUP},
+                                           EndCase{"SigintInABox", "signal-in-box", SIGINT}),
                          [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+// A shutdown while the station waits for the site's component host, which no longer answers (stopped
+// by the test): the call is cut short, and the station ends as on any signal, its writer logged out,
+// within the time a shutdown waits.
+TEST_F(SiteWithAdministrator, ASignalEndsTheStationWhileItWaitsForAStoppedHost)
+{
+    testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, road("signal-in-call"));
+    ASSERT_FALSE(station.waitForLine(std::regex("stop the host"), std::chrono::seconds(60)).empty())
+        << station.output();
+    site->host->freeze();
+    std::ofstream(site->folder() / "host-stopped").put('\n');
+    ASSERT_FALSE(station.waitForLine(std::regex("waiting to be ended"), std::chrono::seconds(60)).empty())
+        << station.output();
+    // The call is made right after the line: given a moment, the signal finds it waiting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(station.pid(), SIGTERM), 0);
+    const int code = station.waitForExit();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ::kill(site->host->pid(), SIGCONT);
+    const std::string said = station.output();
+    ASSERT_EQ(code, 0) << said;
+    EXPECT_LT(took, testsupport::scaled(std::chrono::seconds(2)));
+    EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
+    EXPECT_EQ(e2e::scalar("SELECT COUNT(*) FROM keno_trans_log WHERE Trans_Type = 'LO' AND LogId = ?",
+                          {std::stoll(adminId)}).integer(), 1);
+    EXPECT_FALSE(std::filesystem::exists(platform::livenessEndpointPath(station.pid())));
+}
 
 // A program of this name on the PATH; empty when there is none.
 std::string onPath(const std::string &name)

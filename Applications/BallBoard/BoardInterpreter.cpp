@@ -64,16 +64,6 @@ const std::string &entry(const std::vector<std::string> &list, int index)
     return list[static_cast<std::size_t>(index)];
 }
 
-std::string nowText()
-{
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 std::int16_t checkedStep(std::int16_t count, int by)
 {
     return vb::CInt(static_cast<double>(count + by));
@@ -144,7 +134,7 @@ void BoardInterpreter::receive(const std::string &received, Road road)
             return;
         }
     }
-    m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "RECEIVE", text, nowText());
+    m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "RECEIVE", text, logTimeNow());
     // Behind texts still waiting, too: one that came while a waiting text lets events run (a game
     // state) would otherwise overtake them, and a ball ahead of its game's clear is counted against
     // the game before and lost.
@@ -162,7 +152,7 @@ void BoardInterpreter::receive(const std::string &received, Road road)
 
 void BoardInterpreter::logRefused(const std::string &what)
 {
-    m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "REFUSED", what, nowText());
+    m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "REFUSED", what, logTimeNow());
 }
 
 void BoardInterpreter::runWaitingTexts()
@@ -379,7 +369,7 @@ void BoardInterpreter::showState()
     std::string shows = "Game " + state.strGameNumber + " " + word;
     if (shows == m_stateLogged)
         return;
-    m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "STATE", shows, nowText());
+    m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "STATE", shows, logTimeNow());
     m_stateLogged = std::move(shows);
 }
 
@@ -388,7 +378,7 @@ void BoardInterpreter::logShownBall(const std::string &ball)
     m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "SHOWN",
                                  "Game " + state.strGameNumber + " ball " + std::to_string(state.g_intBallsDrawn) +
                                      ": " + vb::Trim(ball),
-                                 nowText());
+                                 logTimeNow());
 }
 
 void BoardInterpreter::setNumber(int number, const std::array<std::string, 81> &table)

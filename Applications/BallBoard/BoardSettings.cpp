@@ -83,11 +83,29 @@ void LoadDesktopConfig(BoardSettings &settings)
     }
 }
 
+std::string terminalLocation()
+{
+    std::string location = "HOLE";
+    skipOnFailure([&] { location = ini("Marquee", "TerminalLocation", "HOLE"); });
+    return location;
+}
+
+int secondCopySeconds()
+{
+    constexpr int kDefaultSeconds = 10;
+    std::string value;
+    skipOnFailure([&] { value = vb::Trim(ini("General", "SecondCopySeconds", "")); });
+    if (!vb::IsNumeric(value))
+        return kDefaultSeconds;
+    const double seconds = vb::Val(value);
+    return seconds >= 1 && seconds <= 3600 ? static_cast<int>(seconds) : kDefaultSeconds;
+}
+
 void LoadSettings(BoardSettings &s)
 {
     skipOnFailure([&] { s.strSplashPath = ini("File Location", "SplashPath", defaultDisplayFolder("Splash")); });
     skipOnFailure([&] { s.strScreenMatePath = ini("File Location", "ScreenMatePath", defaultDisplayFolder("")); });
-    skipOnFailure([&] { s.strTerminalLocation = ini("Marquee", "TerminalLocation", "HOLE"); });
+    s.strTerminalLocation = terminalLocation();
     s.g_strGameLocation = GetGameLocation(s);
     skipOnFailure([&] { s.strFileType = ini("General", "FileType", ".gif"); });
     skipOnFailure([&] {

@@ -14,6 +14,8 @@
 
 #include <QDateTime>
 
+#include <ctime>
+
 namespace ballboard {
 
 namespace {
@@ -101,16 +103,46 @@ bool clsDataAccess::getDeployValue()
     });
 }
 
+namespace {
+
+void insertLogRow(const std::string &location, const std::string &action, const std::string &data,
+                  const std::string &time)
+{
+    auto ado = database();
+    if (ado.ExecuteSQL("INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) VALUES (?, ?, ?, ?)",
+                       {location, action, data, time}))
+        logLine("received text not logged: " + ado.LastErrorDescription());
+}
+
+} // namespace
+
+std::string logTimeNow()
+{
+    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
 bool clsDataAccess::logReceivedData(const std::string &pstrTerminalLocation, const std::string &pstrAction,
                                     const std::string &pstrData, const std::string &pstrActionTime)
 {
     return guarded(false, {}, [&] {
-        auto ado = database();
-        if (ado.ExecuteSQL("INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) VALUES (?, ?, ?, ?)",
-                           {pstrTerminalLocation, pstrAction, pstrData, pstrActionTime}))
-            logLine("received text not logged: " + ado.LastErrorDescription());
+        insertLogRow(pstrTerminalLocation, pstrAction, pstrData, pstrActionTime);
         return true;
     });
+}
+
+void clsDataAccess::logUnattended(const std::string &pstrTerminalLocation, const std::string &pstrAction,
+                                  const std::string &pstrData)
+{
+    try {
+        insertLogRow(pstrTerminalLocation, pstrAction, pstrData, logTimeNow());
+    } catch (const std::exception &error) {
+        logLine(pstrAction + " row not logged: " + error.what());
+    }
 }
 
 std::optional<platform::Recordset> clsDataAccess::GetFinalBallParams()

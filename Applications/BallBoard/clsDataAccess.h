@@ -12,6 +12,9 @@ struct BoardSettings;
 // The display board's reads and its one write on the site database. Each operation opens what it
 // needs and closes it before it returns; recordsets come back disconnected. A failure shows the box
 // "<number> <description>" and gives the operation's failure result (below); nothing is kept.
+// The moment as the board's log rows carry it: local time, "2026-12-31 23:59:59".
+std::string logTimeNow();
+
 class clsDataAccess {
 public:
     // settings gives the station's location, address and lookup kind; it must outlive the object.
@@ -27,6 +30,10 @@ public:
     // A failed insert goes to the system log and still answers True: the board goes on all the same.
     bool logReceivedData(const std::string &pstrTerminalLocation, const std::string &pstrAction,
                          const std::string &pstrData, const std::string &pstrActionTime);
+    // One row of the board's log, at this moment, where no box may wait for anyone (a second copy of
+    // the board that ends by itself): any failure goes to the system log alone.
+    static void logUnattended(const std::string &pstrTerminalLocation, const std::string &pstrAction,
+                              const std::string &pstrData);
     // This station's keno_terminal_config row (empty when it has none); none on failure.
     std::optional<platform::Recordset> GetFinalBallParams();
     // 320 picture files from the INI folders (Primary, Secondary, X, Last; 1.gif to 80.gif), each

@@ -124,7 +124,7 @@ bool frmKenoMain::Form_Load()
         return false;
     }
     if (!m_instanceLock) {
-        platform::MsgBox("The program is already running on this machine.");
+        refuseSecondCopy();
         return false;
     }
     LoadDesktopConfig(settings);
@@ -208,6 +208,19 @@ bool frmKenoMain::Form_Load()
             move(12085 / kTwips, y());
     }
     return true;
+}
+
+// A players' screen has nobody at it to answer the refusal's box: it closes by itself after a
+// while, and the system log and the board's log say why this copy ended.
+void frmKenoMain::refuseSecondCopy()
+{
+    const std::string refusal = "The program is already running on this machine.";
+    const int seconds = secondCopySeconds();
+    const std::string told = refusal + " This second copy ends by itself in " + std::to_string(seconds) +
+                             (seconds == 1 ? " second." : " seconds.");
+    logLine(told);
+    clsDataAccess::logUnattended(terminalLocation(), "REFUSED", told);
+    platform::MsgBoxClosingAfter(std::chrono::seconds(seconds), refusal);
 }
 
 void frmKenoMain::loadAnimationStrips()

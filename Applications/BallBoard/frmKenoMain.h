@@ -114,6 +114,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void refuseSecondCopy();
     void loadAnimationStrips();
     void applyTheme(clsDataAccess &access);
 

@@ -40,7 +40,8 @@ platform::CommandHelp help()
         {"$KENO_HOME/BallBoard.ini", "the station's settings"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
         {"$KENO_HOME/display/", "the board's pictures, as [File Location] of BallBoard.ini names them"}};
-    help.exitStatus = {{"0", "the board ended: its window was closed, or a box said why it could not show the game"},
+    help.exitStatus = {{"0", "the board ended: its window was closed, a box said why it could not show the game, "
+                              "or SIGTERM, SIGHUP or SIGINT ended it"},
                        {"1", "no display"}};
     help.examples = {{"BALL_BOARD", "shows the board of the site folder /var/lib/keno"}};
     return help;
@@ -65,11 +66,12 @@ int main(int argc, char **argv)
     liveness.listen();
 
     ballboard::frmKenoMain form;
-    // A stop from outside (the launcher, a shutdown) ends the event loop once the text on show is
-    // done, so that the board's locks and its liveness socket go with it.
-    const platform::EndingSignals endingSignals([](int) { QCoreApplication::quit(); });
+    // A stop from outside (the launcher, a shutdown) shuts the board down as closing its window does,
+    // whatever it shows, a box of its start-up included, so that the board's locks and its liveness
+    // socket go with it.
+    const platform::EndingSignals endingSignals([&form](int) { form.Form_Unload(); });
     if (!form.Form_Load())
         return 0;
     form.showFullScreen(); // the board is laid out for the screen it fills
-    return app.exec();
+    return platform::runEventLoop();
 }

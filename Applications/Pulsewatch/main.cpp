@@ -4,6 +4,7 @@
 #include "frmMain.h"
 
 #include <clock/Clock.h>
+#include <ending/EndingSignals.h>
 #include <core/ConnectionPool.h>
 #include <runtime/RuntimeFolder.h>
 #include <ui/ScreenFonts.h>
@@ -38,7 +39,7 @@ platform::CommandHelp help()
         {"$KENO_HOME/BallBoard.ini", "the station's settings"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
         {"/usr/share/keno/autostart/pulsewatch.desktop", "the station's autostart entry"}};
-    help.exitStatus = {{"0", "it was ended from its window"}, {"1", "no display"}};
+    help.exitStatus = {{"0", "it was ended from its window, or by SIGTERM, SIGHUP or SIGINT"}, {"1", "no display"}};
     help.examples = {{"Pulsewatch", "starts and watches the station of the site folder /var/lib/keno"},
                      {"KENO_HOME=~/keno Pulsewatch", "the same for the site folder ~/keno"}};
     return help;
@@ -62,7 +63,10 @@ int main(int argc, char **argv)
     platform::setEventPump([] { QCoreApplication::processEvents(); });
 
     pulsewatch::frmMain launcher;
+    // A stop from outside (a logout, a shutdown) ends the launcher whatever it shows, as closing its
+    // window does; the programs it started go on, as then.
+    const platform::EndingSignals endingSignals;
     launcher.Form_Load();
     launcher.show();
-    return app.exec();
+    return platform::runEventLoop();
 }

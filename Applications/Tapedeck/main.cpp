@@ -4,6 +4,7 @@
 #include "frmVCR.h"
 
 #include <clock/Clock.h>
+#include <ending/EndingSignals.h>
 #include <core/ConnectionPool.h>
 #include <runtime/RuntimeFolder.h>
 #include <liveness/Liveness.h>
@@ -35,7 +36,7 @@ platform::CommandHelp help()
         {"$KENO_HOME/BallBoard.ini", "the station's settings; [General] VCRPort is the deck's serial port, a "
                                      "number n for /dev/ttyS(n-1) or a device path"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"}};
-    help.exitStatus = {{"0", "it was ended from its window"}, {"1", "no display"}};
+    help.exitStatus = {{"0", "it was ended from its window, or by SIGTERM, SIGHUP or SIGINT"}, {"1", "no display"}};
     help.examples = {{"Tapedeck", "drives the VCR of the master station of the site folder /var/lib/keno"}};
     return help;
 }
@@ -58,7 +59,10 @@ int main(int argc, char **argv)
     liveness.listen();
 
     tapedeck::frmVCR form;
+    // A stop from outside (the launcher, a shutdown) ends the program whatever it shows, the way its
+    // Close button does: the deck is told to stop, and the liveness socket goes with the program.
+    const platform::EndingSignals endingSignals([&form](int) { form.cmdClose_Click(); });
     form.Form_Load();
     form.show();
-    return app.exec();
+    return platform::runEventLoop();
 }

@@ -1,6 +1,7 @@
 #include <clock/Clock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +16,8 @@ struct Sources {
     std::function<void(std::int64_t)> sleeper;
     std::function<void()> pump;
 };
+
+std::atomic<bool> g_waitsCut{false};
 
 Sources &sources()
 {
@@ -59,6 +62,8 @@ void setTickSourceForTests(std::function<std::int64_t()> source)
 
 void sleepMs(std::int64_t ms)
 {
+    if (waitsCut())
+        return;
     if (auto sleeper = copyOf(&Sources::sleeper)) {
         sleeper(ms);
         return;
@@ -76,7 +81,7 @@ void sleepMs(std::int64_t ms)
     for (;;) {
         pump();
         const auto left = end - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero())
+        if (left <= std::chrono::steady_clock::duration::zero() || waitsCut())
             return;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(kSliceMs)));
     }
@@ -87,6 +92,10 @@ void setSleeperForTests(std::function<void(std::int64_t)> sleeper)
     std::lock_guard lock(sources().mutex);
     sources().sleeper = std::move(sleeper);
 }
+
+void cutWaits(bool cut) { g_waitsCut = cut; }
+
+bool waitsCut() { return g_waitsCut; }
 
 void processEvents()
 {

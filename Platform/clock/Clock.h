@@ -21,6 +21,11 @@ void setTickSourceForTests(std::function<std::int64_t()> source);
 void sleepMs(std::int64_t ms);
 void setSleeperForTests(std::function<void(std::int64_t ms)> sleeper);
 
+// While set, every sleep returns at once and waitsCut() says so, so that a program asked to end
+// from outside does not sit out a wait first (its ending sets it; any thread may).
+void cutWaits(bool cut);
+bool waitsCut();
+
 // Lets pending events run (the programs' event loop sets it; servers leave it empty).
 void processEvents();
 void setEventPump(std::function<void()> pump);

@@ -14,9 +14,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +38,99 @@ namespace {
 
 std::mutex g_settingsMutex;
 ComponentSettings g_settings;
+
+// The library opens its sockets without close-on-exec; a program started while a call was out
+// would keep the connection to the host.
+void closeSocketOnExec(socket_t socket)
+{
+    const int flags = ::fcntl(socket, F_GETFD);
+    if (flags >= 0)
+        ::fcntl(socket, F_SETFD, flags | FD_CLOEXEC);
+}
+
+// The remote calls waiting for their host, each by the socket it waits on, so that another thread
+// can cut them short: a shut-down socket ends the library's wait (a connection being made, a
+// handshake, an answer) at once, where the library offers no other way in.
+class CallsInFlight {
+public:
+    struct Call {
+        socket_t socket = INVALID_SOCKET;
+    };
+
+    void begin(Call &call, socket_t socket)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(&call);
+        use(call, socket);
+    }
+    // The library made a new connection for the call.
+    void useSocket(Call &call, socket_t socket)
+    {
+        std::lock_guard lock(m_mutex);
+        use(call, socket);
+    }
+    void end(Call &call)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.erase(std::find(m_calls.begin(), m_calls.end(), &call));
+    }
+    void abandon(bool abandon)
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = abandon;
+        if (abandon)
+            for (Call *call : m_calls)
+                cut(*call);
+    }
+    bool abandoned() const { return m_abandoned; }
+
+private:
+    void use(Call &call, socket_t socket)
+    {
+        call.socket = socket;
+        if (m_abandoned)
+            cut(call);
+    }
+    static void cut(const Call &call)
+    {
+        if (call.socket != INVALID_SOCKET)
+            ::shutdown(call.socket, SHUT_RDWR);
+    }
+
+    std::mutex m_mutex;
+    std::vector<Call *> m_calls;
+    std::atomic<bool> m_abandoned{false};
+};
+
+CallsInFlight &callsInFlight()
+{
+    static CallsInFlight instance;
+    return instance;
+}
+
+// One call's time on a connection of the pool: what it waits on can be cut from another thread.
+class InFlight {
+public:
+    explicit InFlight(httplib::SSLClient &client) : m_client(client)
+    {
+        callsInFlight().begin(m_call, client.is_socket_open() ? client.socket() : INVALID_SOCKET);
+        m_client.set_socket_options([call = &m_call](socket_t socket) {
+            closeSocketOnExec(socket);
+            callsInFlight().useSocket(*call, socket);
+        });
+    }
+    ~InFlight()
+    {
+        m_client.set_socket_options(closeSocketOnExec);
+        callsInFlight().end(m_call);
+    }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+
+private:
+    httplib::SSLClient &m_client;
+    CallsInFlight::Call m_call;
+};
 
 // Idle connections to each host, so that a station's calls do not each pay for a new one.
 class ConnectionPool {
@@ -71,13 +166,7 @@ public:
         SSL_CTX_set_min_proto_version(client->ssl_context(), TLS1_2_VERSION);
         client->set_keep_alive(true);
         client->set_tcp_nodelay(true);
-        // The library opens its sockets without close-on-exec; a program started while a call
-        // was out would keep the connection to the host.
-        client->set_socket_options([](socket_t socket) {
-            const int flags = ::fcntl(socket, F_GETFD);
-            if (flags >= 0)
-                ::fcntl(socket, F_SETFD, flags | FD_CLOEXEC);
-        });
+        client->set_socket_options(closeSocketOnExec);
         client->set_connection_timeout(settings.connectTimeout);
         client->set_read_timeout(settings.callTimeout);
         client->set_write_timeout(settings.callTimeout);
@@ -459,7 +548,8 @@ private:
         std::string why = "the server did not answer";
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
+            // A program ended from outside waits for nobody: the call stays not known.
+            if (left.count() <= 0 || callsInFlight().abandoned())
                 break;
             noticeAnswerWait("The server's answer was lost: asking the server at " + m_host +
                              " whether it kept the call (" + std::to_string(left.count()) + " s)");
@@ -509,14 +599,22 @@ private:
         }
         const auto resendUntil = std::chrono::steady_clock::now() + kResendFor;
         for (int attempt = 1;; ++attempt) {
+            if (callsInFlight().abandoned())
+                throw unavailable(progId());
             auto client = pool().take(m_host, m_port, settings);
             // Every call sets its own: a pooled connection may have served an object with another.
             client->set_read_timeout(timeout);
             client->set_write_timeout(timeout);
             const auto attemptBegun = std::chrono::steady_clock::now();
-            auto answer = client->Post(path, headers, body, "application/json");
+            auto answer = [&] {
+                const InFlight inFlight(*client);
+                return client->Post(path, headers, body, "application/json");
+            }();
             const bool resendable = std::chrono::steady_clock::now() < resendUntil;
             if (!answer) {
+                // Cut short: what the host did with it is nobody's concern any more.
+                if (callsInFlight().abandoned())
+                    throw unavailable(progId());
                 const auto error = answer.error();
                 if (error == httplib::Error::SSLServerVerification || error == httplib::Error::SSLLoadingCerts)
                     throw refused(progId(), m_host, m_port,
@@ -569,6 +667,11 @@ void setLateOutcomeNotice(std::function<void(const LateOutcome &outcome)> notice
 {
     std::lock_guard lock(g_noticeMutex);
     g_lateOutcomeNotice = std::move(notice);
+}
+
+void abandonRemoteCalls(bool abandon)
+{
+    callsInFlight().abandon(abandon);
 }
 
 void setSiteServers(std::function<std::vector<std::string>()> list)

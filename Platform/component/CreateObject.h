@@ -68,6 +68,12 @@ struct ComponentSettings {
 void setComponentSettings(ComponentSettings settings);
 ComponentSettings componentSettings();
 
+// While set, a call to a component host on another machine waits for nothing: one waiting for its
+// connection or its answer is cut short, and every later one fails at once, both with 462 as if the
+// host were unreachable. A program asked to end from outside sets it (any thread may): no answer
+// can be of use to it any more. A call within this process, or to a local server, is not touched.
+void abandonRemoteCalls(bool abandon);
+
 // The hosts this program may call besides itself. A server sets it, so that a host name a caller
 // hands it (where to print, where to calculate) can only ever be one of the site's servers: any
 // other name is refused at CreateObject with 462, before anything, the key included, is sent.

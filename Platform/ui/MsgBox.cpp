@@ -1,6 +1,7 @@
 #include "MsgBox.h"
 
 #include <component/RefusedHosts.h>
+#include <ending/EndingSignals.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -76,7 +78,19 @@ int execInFront(QDialog &dialog)
     return result;
 }
 
-MsgBoxResult showReal(const std::string &text, int style, const std::string &title)
+// The answer of a box nobody is at: the one that does least.
+MsgBoxResult nobodysAnswer(int style)
+{
+    const auto &buttons = buttonsOf(style);
+    for (const MsgBoxResult least : {vbCancel, vbNo, vbAbort})
+        if (std::find(buttons.begin(), buttons.end(), least) != buttons.end())
+            return least;
+    return buttons.front();
+}
+
+// after: the box closes by itself with its default button once nobody answered it for that long.
+MsgBoxResult showReal(const std::string &text, int style, const std::string &title,
+                      std::optional<std::chrono::milliseconds> after = std::nullopt)
 {
     const std::pair<QMessageBox::StandardButton, MsgBoxResult> all[] = {
         {QMessageBox::Ok, vbOK},         {QMessageBox::Cancel, vbCancel}, {QMessageBox::Abort, vbAbort},
@@ -106,7 +120,12 @@ MsgBoxResult showReal(const std::string &text, int style, const std::string &tit
     box.setDefaultButton(defaultButton);
     // Touch screens: large enough to hit with a finger.
     box.setStyleSheet(QStringLiteral("QLabel { font-size: 18pt; } QPushButton { min-width: 140px; min-height: 60px; font-size: 16pt; }"));
+    if (after)
+        QTimer::singleShot(*after, &box, [&box, defaultButton] { box.done(defaultButton); });
     const auto pressed = static_cast<QMessageBox::StandardButton>(execInFront(box));
+    // Its loop left because the program is being ended: nobody pressed anything.
+    if (endingFromOutside())
+        return nobodysAnswer(style);
     for (const auto &[standard, result] : all) {
         if (standard == pressed)
             return result;
@@ -125,6 +144,8 @@ MsgBoxResult MsgBox(const std::string &text, int style, const std::string &title
         return vbOK;
     if (g_script) {
         g_script->m_boxes.push_back({text, shownTitle(title), style});
+        if (endingFromOutside())
+            return nobodysAnswer(style);
         if (!g_script->m_answers.empty()) {
             const MsgBoxResult answer = g_script->m_answers.front();
             g_script->m_answers.erase(g_script->m_answers.begin());
@@ -132,16 +153,34 @@ MsgBoxResult MsgBox(const std::string &text, int style, const std::string &title
         }
         return defaultAnswer(style);
     }
+    if (endingFromOutside())
+        return nobodysAnswer(style);
     return showReal(text, style, title);
+}
+
+MsgBoxResult MsgBoxClosingAfter(std::chrono::milliseconds after, const std::string &text, int style,
+                                const std::string &title)
+{
+    // Recorded by a script, not shown or already told: as any box.
+    if (g_script || endingFromOutside() || (refusalShownBefore(text) && (style & 0x0F) == vbOKOnly))
+        return MsgBox(text, style, title);
+    return showReal(text, style, title, after);
 }
 
 int ShowModal(QDialog &dialog)
 {
+    if (endingFromOutside()) {
+        if (g_script)
+            g_script->m_modals.push_back(&dialog);
+        return QDialog::Rejected;
+    }
     if (g_script) {
         g_script->m_modals.push_back(&dialog);
         return g_script->m_modalHandler ? g_script->m_modalHandler(dialog) : int(QDialog::Rejected);
     }
-    return execInFront(dialog);
+    const int result = execInFront(dialog);
+    // Its loop left because the program is being ended: nobody accepted anything.
+    return endingFromOutside() ? int(QDialog::Rejected) : result;
 }
 
 ScriptedUi::ScriptedUi()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,9 +33,18 @@ enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIg
 
 // Shows a modal box and returns the button pressed. An empty title means the program's own name.
 // Escape or closing the window answers Cancel where the box has one, else its default button.
+// While the program is being ended from outside (a signal, see EndingSignals) nobody is waited for:
+// the box is not shown and answers as nobody would, with Cancel where it has one, else No, else
+// Abort, else OK; a box already up closes with that answer when its loop is left.
 MsgBoxResult MsgBox(const std::string &text, int style = vbOKOnly, const std::string &title = {});
 
+// MsgBox for a screen nobody may be at: a box nobody answers within the time closes by itself with
+// its default button.
+MsgBoxResult MsgBoxClosingAfter(std::chrono::milliseconds after, const std::string &text, int style = vbOKOnly,
+                                const std::string &title = {});
+
 // Shows a dialog modally and returns its result code (QDialog::Accepted, Rejected or done(n)).
+// While the program is being ended from outside it is not shown and returns Rejected.
 int ShowModal(QDialog &dialog);
 
 // One box as a test saw it.

@@ -4,7 +4,8 @@
 // with the log id and password that follow. It runs on the site KENO_HOME names, on the screen Qt
 // is given (offscreen in the tests), and answers every message box with its default button. On the
 // road "signal" it says "logged on, waiting to be ended" on standard error and waits for a signal
-// from outside (a minute at most); on "window-gone" it also names the writer station's X window
+// from outside (a minute at most), on "signal-in-box" the same with a message box up, on
+// "signal-in-call" the same in a call to the site's component host once the test stopped it; on "window-gone" it also names the writer station's X window
 // ("writer window N"), for the test to destroy from outside.
 //
 // The roads "modal-console", "modal-writer" and "screen-place" run on a real X display with a window
@@ -24,6 +25,7 @@
 #include <core/TouchPad.h>
 #include <core/frmCalculator.h>
 #include <core/frmMainMenu.h>
+#include <core/KenoHome.h>
 #include <gamemanager/frmDrawerReport.h>
 #include <gamemanager/frmGameManager.h>
 #include <reports/frmReports.h>
@@ -33,6 +35,8 @@
 #include <Spokewire/Spokewire.h>
 
 #include <clock/Clock.h>
+#include <component/ComError.h>
+#include <component/CreateObject.h>
 #include <runtime/RuntimeFolder.h>
 #include <ui/MsgBox.h>
 
@@ -56,6 +60,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -391,6 +396,43 @@ public:
         if (!core::programEnding())
             throw RoadBlocked("nothing ended the program");
     }
+    // The same with a box up, answered by nobody: its loop is where the signal finds the program.
+    void waitForTheEndInABox()
+    {
+        QMessageBox box(QMessageBox::Question, "drawhall", "Print the ticket again?",
+                        QMessageBox::Yes | QMessageBox::No);
+        QTimer::singleShot(0, &box, [] {
+            std::fprintf(stderr, "e2e_exit_roads: logged on, waiting to be ended\n");
+            std::fflush(stderr);
+        });
+        QTimer::singleShot(60000, &box, [&box] { box.done(QMessageBox::Yes); });
+        box.exec();
+        if (!core::programEnding())
+            throw RoadBlocked("nothing ended the program while its box was up");
+    }
+    // The same while a call waits for the site's component host, which the test stops (SIGSTOP)
+    // once asked to, and tells so by the file "host-stopped" of the site folder.
+    void waitForTheEndInACall()
+    {
+        std::fprintf(stderr, "e2e_exit_roads: logged on, stop the host\n");
+        std::fflush(stderr);
+        if (!runUntil([] { return std::filesystem::exists(core::kenoHome() / "host-stopped"); },
+                      std::chrono::seconds(60)))
+            throw RoadBlocked("the host was not stopped");
+        const std::string host = "127.0.0.1:" + std::to_string(platform::componentSettings().port);
+        std::fprintf(stderr, "e2e_exit_roads: logged on, waiting to be ended in a call to %s\n", host.c_str());
+        std::fflush(stderr);
+        try {
+            // A round trip that runs nothing on the host: whether it serves the ticket server.
+            platform::CreateObjectChecked("Quillmark.clsTicketCreate", host);
+            throw RoadBlocked("the stopped host answered");
+        } catch (const platform::ComError &) {
+            // Cut short: the program goes back to its event loop, where the signal is heard.
+        }
+        runUntil([] { return false; }, std::chrono::seconds(10));
+        if (!core::programEnding())
+            throw RoadBlocked("nothing ended the program after its call");
+    }
     // The modal form of this kind that is to come up: it must be on the screen, in front and with
     // the focus within a few seconds, and is then answered with the keys. Scheduled before the press
     // that shows it, since the press returns only when the form is answered.
@@ -678,6 +720,8 @@ const std::map<std::string, Road> &roads()
         {"close-writer", [](Walker &w) { w.closeByWindowManager(w.writer(), "the writer station"); }},
         {"close-balldraw", [](Walker &w) { w.closeByWindowManager(w.ballDraw(), "the ball-draw console"); }},
         {"signal", [](Walker &w) { w.waitForTheEnd(); }},
+        {"signal-in-box", [](Walker &w) { w.waitForTheEndInABox(); }},
+        {"signal-in-call", [](Walker &w) { w.waitForTheEndInACall(); }},
         {"window-gone", [](Walker &w) { w.windowGone(); }},
         {"modal-console",
          [](Walker &w) {
@@ -707,7 +751,7 @@ int main(int argc, char **argv)
 {
     if (argc != 4 || !roads().count(argv[1])) {
         std::fprintf(stderr, "usage: e2e_exit_roads writer|gamemanager|balldraw-writer|balldraw-gamemanager|reports|"
-                             "close-writer|close-balldraw|signal|window-gone|relay-sigterm|relay-sigkill|modal-console|"
+                             "close-writer|close-balldraw|signal|signal-in-box|signal-in-call|window-gone|relay-sigterm|relay-sigkill|modal-console|"
                              "modal-writer|screen-place LOGID PASSWORD\n");
         return 2;
     }

@@ -131,6 +131,27 @@ TEST_F(BoardSettingsTest, IniValuesConvertAndFallBackToTheirDefaults)
     EXPECT_EQ(settings.strFrameCount[6], "31");
 }
 
+// How long a refused second copy's box waits for nobody: the setting's whole seconds, 1 to an hour;
+// anything else is the default, never a box that closes at once or stays for ever.
+TEST_F(BoardSettingsTest, ASecondCopysBoxStaysItsSettingsSecondsOrTen)
+{
+    const struct { const char *ini; int seconds; } cases[] = {
+        {"", 10},
+        {"SecondCopySeconds=3\n", 3},
+        {"SecondCopySeconds= 1 \n", 1},
+        {"SecondCopySeconds=3600\n", 3600},
+        {"SecondCopySeconds=0\n", 10},
+        {"SecondCopySeconds=-5\n", 10},
+        {"SecondCopySeconds=3601\n", 10},
+        {"SecondCopySeconds=soon\n", 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ini);
+        writeIni(c.ini);
+        EXPECT_EQ(ballboard::secondCopySeconds(), c.seconds);
+    }
+}
+
 TEST_F(BoardSettingsTest, AnimationListsHoldOneEntryPerStrip)
 {
     writeIni("AnimeFileType=.gif|.png\nFrameCount=31|12|8\n[File Location]\nAnimePath=/a/|/b/\n");

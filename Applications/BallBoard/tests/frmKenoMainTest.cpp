@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -122,6 +123,25 @@ TEST_F(frmKenoMainTest, StartUpShowsTheOpenBoardWithThePrimaryPictures)
     frmKenoMain second;
     EXPECT_FALSE(second.Form_Load());
     EXPECT_EQ(script.texts(), (std::vector<std::string>{"The program is already running on this machine."}));
+}
+
+// The refusal of a second copy is told where someone can read it later, since nobody is at a
+// players' screen to read its box: in the system log and in the board's log, under the board's name.
+TEST_F(frmKenoMainTest, ASecondCopyTellsItsRefusalInBothLogs)
+{
+    std::vector<std::string> logged;
+    ballboard::setLogHandler([&](const std::string &line) { logged.push_back(line); });
+    frmKenoMain form;
+    ASSERT_TRUE(form.Form_Load());
+    frmKenoMain second;
+    EXPECT_FALSE(second.Form_Load());
+    ballboard::setLogHandler({});
+    const std::string told =
+        "The program is already running on this machine. This second copy ends by itself in 10 seconds.";
+    EXPECT_NE(std::find(logged.begin(), logged.end(), told), logged.end());
+    EXPECT_EQ(vb::CStr(db.scalar("SELECT Data FROM KENO_SENT_DATA WHERE Action = 'REFUSED' AND TerminalLocation = ?",
+                                 {form.settings.strTerminalLocation})),
+              told);
 }
 
 // A station whose picture of a ball is missing or unreadable still shows that ball, drawn as a new

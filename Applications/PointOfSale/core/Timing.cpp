@@ -43,7 +43,7 @@ void PauseMs(std::int64_t ms)
     ElapsedMs(false);
     const std::int64_t start = platform::tickMs();
     std::int64_t total = 0;
-    while (total < 1) {
+    while (total < 1 && !platform::waitsCut()) {
         platform::sleepMs(std::max<std::int64_t>(ms, 0));
         total = platform::tickMs() - start;
         ElapsedMs(false);
@@ -59,8 +59,9 @@ void WaitSecs(std::int64_t secs)
     ElapsedMs(false);
     const std::int64_t start = platform::tickMs();
     std::int64_t total = 0;
-    // Sleep again for what is left if a sleep came back early, so the wait never ends before its time.
-    while (total < ms) {
+    // Sleep again for what is left if a sleep came back early, so the wait never ends before its time,
+    // unless the program is ending: then nothing waits for the wait.
+    while (total < ms && !platform::waitsCut()) {
         platform::sleepMs(ms - std::max<std::int64_t>(total, 0));
         total = platform::tickMs() - start;
         ElapsedMs(false);

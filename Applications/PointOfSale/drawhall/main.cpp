@@ -5,6 +5,7 @@
 
 #include <clock/Clock.h>
 #include <commandline/CommandLine.h>
+#include <ending/EndingSignals.h>
 #include <runtime/RuntimeFolder.h>
 #include <spool/SiteFile.h>
 #include <ui/ScreenFonts.h>
@@ -61,5 +62,5 @@ int main(int argc, char **argv)
     drawhall::StationProgram station;
     if (!station.start())
         return 1;
-    return app.exec();
+    return platform::runEventLoop();
 }

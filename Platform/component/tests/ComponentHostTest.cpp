@@ -335,6 +335,73 @@ TEST_F(ComponentHostTest, AnObjectsOwnCallTimeoutOutlastsTheProgramsOne)
     }
 }
 
+// A program asked to end from outside waits for no host: a call waiting for its answer (held by the
+// host) or for the host's side of the handshake (a host that took the connection and says nothing)
+// is cut short from another thread and fails with 462, long before its own timeouts, and a call made
+// afterwards fails at once without reaching the host. Given back their patience, calls go through.
+TEST_F(ComponentHostTest, AbandonedCallsFailAtOnceInsteadOfWaitingForTheHost)
+{
+    platform::ComponentSettings settings = platform::componentSettings();
+    settings.siteKey = kSiteKey;
+    settings.connectTimeout = std::chrono::seconds(60);
+    settings.callTimeout = std::chrono::seconds(60);
+    platform::setComponentSettings(settings);
+    // Takes connections (the kernel completes them) and never answers one.
+    const int mute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(mute, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(mute, 8), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(mute, reinterpret_cast<sockaddr *>(&address), &length);
+    const std::string muteHost = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    {
+        std::lock_guard lock(g_holdMutex);
+        g_hold = true;
+        g_holding = 0;
+    }
+    const struct {
+        const char *name;
+        std::string host;
+        const char *member;
+        VariantList args;
+    } cases[] = {{"an answer the host holds", server(), "Hold", {}},
+                 {"a host that says nothing", muteHost, "Echo", {Variant(1)}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto object = CreateObject("Test.Hosted", c.host);
+        std::thread ending([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            platform::abandonRemoteCalls(true);
+        });
+        const auto begun = std::chrono::steady_clock::now();
+        try {
+            object->call(c.member, c.args);
+            ADD_FAILURE() << "the call was answered";
+        } catch (const ComError &error) {
+            EXPECT_EQ(error.number(), 462);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+        ending.join();
+
+        const int callsBefore = g_calls;
+        const auto later = std::chrono::steady_clock::now();
+        EXPECT_THROW(CreateObject("Test.Hosted", server())->call("Echo", {Variant(2)}), ComError);
+        EXPECT_LT(std::chrono::steady_clock::now() - later, std::chrono::milliseconds(500));
+        EXPECT_EQ(g_calls, callsBefore);
+        platform::abandonRemoteCalls(false);
+    }
+    {
+        std::lock_guard lock(g_holdMutex);
+        g_hold = false;
+    }
+    g_holdChanged.notify_all();
+    EXPECT_EQ(CreateObject("Test.Hosted", server())->call("Echo", {Variant(3)}), Variant(3));
+    ::close(mute);
+}
+
 TEST_F(ComponentHostTest, RaisesTheRemoteErrorAgainUnchanged)
 {
     const struct {

@@ -40,6 +40,7 @@ protected:
         platform::setTickSourceForTests({});
         platform::setSleeperForTests({});
         platform::setEventPump({});
+        platform::cutWaits(false);
     }
 
     std::int64_t m_tick = 1000;
@@ -125,6 +126,20 @@ TEST_F(Timing, WaitSecsNeverEndsEarly)
     m_sleepCut = true;   // the first sleep comes back after half its time
     core::WaitSecs(2);
     EXPECT_EQ(m_sleeps, (std::vector<std::int64_t>{2000, 1000}));
+}
+
+// A program asked to end from outside (its waits cut while events ran inside a wait) waits no
+// longer: the wait under way stops after the sleep it was in, and later sleeps do not sleep.
+TEST_F(Timing, AWaitStopsOnceTheProgramIsAskedToEnd)
+{
+    m_sleepCut = true; // the first sleep comes back after half its time
+    m_onEvents = [] { platform::cutWaits(true); };
+    core::WaitSecs(2);
+    EXPECT_EQ(m_sleeps, (std::vector<std::int64_t>{2000}));
+    core::WaitSecs(5);
+    core::PauseMs(500);
+    platform::sleepMs(500);
+    EXPECT_EQ(m_sleeps, (std::vector<std::int64_t>{2000}));
 }
 
 TEST_F(Timing, AWaitInsideAnEventHandlerDoesNotCutTheOuterWaitShort)
