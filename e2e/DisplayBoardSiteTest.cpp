@@ -267,7 +267,7 @@ private:
 TEST_P(DisplayBoardScreen, TheBoardShowsAGameInTheSitesPictures)
 {
     const BoardCase &c = GetParam();
-    e2e::SiteUnderTest site;
+    e2e::SiteUnderTest site("site", e2e::SiteEngine::SQLite); // what the screen shows
     ASSERT_EQ(site.setupStatus, 0) << site.setupOutput;
     m_display = site.folder() / "display";
     for (const std::string &file : c.missing)

@@ -59,7 +59,8 @@ protected:
         noon.tm_isdst = -1;
         const auto shift = platform::Clock::from_time_t(std::mktime(&noon)) - platform::Clock::from_time_t(real);
         platform::setNowSourceForTests([shift] { return platform::Clock::now() + shift; });
-        site = std::make_unique<e2e::SiteUnderTest>();
+        // What the board shows; the days at a site show it on PostgreSQL.
+        site = std::make_unique<e2e::SiteUnderTest>("site", e2e::SiteEngine::SQLite);
         ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
         ASSERT_TRUE(site->startHost());
         board = std::make_unique<e2e::DisplayBoardProcess>(site->folder(), site->hostName);

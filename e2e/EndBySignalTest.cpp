@@ -78,7 +78,8 @@ class EndBySignal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        site = std::make_unique<e2e::SiteUnderTest>();
+        // How a program ends, whatever the site's engine.
+        site = std::make_unique<e2e::SiteUnderTest>("site", e2e::SiteEngine::SQLite);
         ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
         ASSERT_TRUE(site->startHost());
         const std::string ini = (site->folder() / "BallBoard.ini").string();

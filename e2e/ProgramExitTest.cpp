@@ -42,7 +42,7 @@ class SiteWithAdministrator : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        site = std::make_unique<e2e::SiteUnderTest>();
+        site = std::make_unique<e2e::SiteUnderTest>("site", m_siteEngine);
         ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
         const std::regex administrator("log id ([0-9]+), password ([0-9]+)");
         std::smatch match;
@@ -74,6 +74,7 @@ protected:
     std::unique_ptr<e2e::SiteUnderTest> site;
     std::string adminId;
     std::string adminPassword;
+    e2e::SiteEngine m_siteEngine = e2e::SiteEngine::AsThePassRuns;
 };
 
 class ProgramExit : public SiteWithAdministrator, public ::testing::WithParamInterface<const char *> {};
@@ -228,6 +229,7 @@ TEST_F(SiteWithAdministrator, EndsCleanlyOnADisplayWithoutASessionBus)
 // has; skipped where either cannot start here.
 class ScreenWithWindowManager : public SiteWithAdministrator {
 protected:
+    ScreenWithWindowManager() { m_siteEngine = e2e::SiteEngine::SQLite; } // what the screen shows
     void SetUp() override
     {
         const std::string xvfb = onPath("Xvfb");
@@ -350,7 +352,10 @@ TEST_F(ScreenWithWindowManager, TheDisplayLostEndsTheStation)
 // and by a kill (SIGKILL): the station program lives on, its next board messages reach the stations
 // through a relay started again, and it ends cleanly by its Exit afterwards. The board messages go to
 // the station's own listener on a port of the test's.
-class RelayEnded : public ProgramExit {};
+class RelayEnded : public ProgramExit {
+protected:
+    RelayEnded() { m_siteEngine = e2e::SiteEngine::SQLite; } // the relay's end, whatever the site's engine
+};
 
 TEST_P(RelayEnded, TheStationLivesAndItsBoardMessagesComeBack)
 {

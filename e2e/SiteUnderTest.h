@@ -60,10 +60,15 @@ inline platform::Variant scalar(const std::string &sql, const platform::VariantL
     return rows.eof() ? platform::Variant() : rows.field(std::size_t(0));
 }
 
+// The database a site is made on. A test of what a screen shows, or of how a program ends, whose
+// outcome the site's engine does not change, takes SQLite in every pass: it is not run a second
+// time in the PostgreSQL pass (the days at a site show the board and the stations on PostgreSQL).
+enum class SiteEngine { AsThePassRuns, SQLite };
+
 class SiteUnderTest {
 public:
     // siteFolder: where in the test's temporary folder kenosetup makes the site.
-    explicit SiteUnderTest(const fs::path &siteFolder = "site")
+    explicit SiteUnderTest(const fs::path &siteFolder = "site", SiteEngine engine = SiteEngine::AsThePassRuns)
     {
         std::string folder = (fs::temp_directory_path() / "keno-site-XXXXXX").string();
         if (!::mkdtemp(folder.data()))
@@ -84,7 +89,7 @@ public:
         port = testsupport::freeTcpPort();
         hostName = "127.0.0.1:" + std::to_string(port);
         std::string arguments = " --home '" + site.string() + "' --component-port " + std::to_string(port);
-        if (testsupport::TestDatabase::postgreSQLConfigured()) {
+        if (engine == SiteEngine::AsThePassRuns && testsupport::TestDatabase::postgreSQLConfigured()) {
             // A site of several machines: kenosetup is handed an empty database of the cluster.
             m_cluster.emplace(testsupport::Engine::PostgreSQL);
             m_cluster->addDatabase("SITE.DSN", false, {});
