@@ -502,7 +502,7 @@ public:
                     return wire::decodeAnswer(settled.answer, progId());
                 break; // not done then: it is done now
             }
-            LateOutcome late{progId(), earlier.member, earlier.args, earlier.sent, kept, {}};
+            LateOutcome late{progId(), earlier.member, earlier.args, clockTime(earlier.sent), kept, {}};
             if (kept)
                 late.answer = wire::decodeAnswer(settled.answer, progId());
             tellLateOutcome(late);

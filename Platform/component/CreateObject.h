@@ -109,7 +109,7 @@ struct LateOutcome {
     std::string progId;
     std::string member;
     VariantList args;
-    std::chrono::system_clock::time_point sent;
+    std::string sentAt; // when it was sent, HH:MM:SS on this machine's clock
     bool kept = false;
     Variant answer; // kept: what the call answered (its member's error raised then is not kept)
 };

@@ -5,8 +5,6 @@
 #include <component/ComError.h>
 #include <core/CryptAll.h>
 
-#include <ctime>
-
 namespace writer {
 
 namespace {
@@ -28,16 +26,6 @@ std::string callName(const std::string &member)
     if (member == "WriteCheck")
         return "check";
     return "cash entry";
-}
-
-std::string clockTime(std::chrono::system_clock::time_point when)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
 }
 
 // The serial of a kept sale, when its answer is a sold ticket.
@@ -62,7 +50,7 @@ std::string soldSerial(const platform::LateOutcome &outcome, const std::string &
 std::string lateOutcomeText(const platform::LateOutcome &outcome, const std::string &gameLocation,
                             const std::string &terminalNum)
 {
-    const std::string call = "The " + callName(outcome.member) + " sent at " + clockTime(outcome.sent) +
+    const std::string call = "The " + callName(outcome.member) + " sent at " + outcome.sentAt +
                              ", whose outcome was not known, ";
     if (!outcome.kept)
         return call + "was not kept by the server: nothing of it stands.";
