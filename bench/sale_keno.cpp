@@ -73,9 +73,10 @@ platform::VariantList saleArguments()
             crypt.Encrypt("2|1|2|?", kLocation), 0, "12", "N", kLocation, "5", 999, "S"};
 }
 
+// As the stations sell: through kenohost the sale carries an identity, which the host keeps with it.
 void sell(platform::ComObject &server, const platform::VariantList &args)
 {
-    if (server.call("write_ticket", args).text().size() <= 3)
+    if (server.callOnce("write_ticket", args).text().size() <= 3)
         throw std::runtime_error("a sale was refused");
 }
 
