@@ -87,6 +87,13 @@ platform::wire::SettledCall CallOutcomes::settle(const std::string &callId)
 void CallOutcomes::makeTableWhereMissing()
 {
     ADOUtility ado = journalAccess(m_dsn);
+    // Asked first, so that a site that has it is told nothing (PostgreSQL notices each "if not
+    // exists" it skips).
+    try {
+        ado.OpenClientRecordSet("select 1 from keno_call_outcome where 1 = 0");
+        return;
+    } catch (const platform::ComError &) {
+    }
     for (const char *statement : {"create table if not exists keno_call_outcome (CallId text not null primary key, "
                                   "Answer text, T_stamp text not null)",
                                   "create index if not exists keno_call_outcome_time on keno_call_outcome (T_stamp)"})
