@@ -500,7 +500,7 @@ public:
             if (earlier.signature == signature) {
                 if (kept)
                     return wire::decodeAnswer(settled.answer, progId());
-                break; // not done then: it is done now
+                continue; // not done then: it is done now, once the others are settled
             }
             LateOutcome late{progId(), earlier.member, earlier.args, clockTime(earlier.sent), kept, {}};
             if (kept)
