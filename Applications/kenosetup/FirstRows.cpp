@@ -124,8 +124,9 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
              std::string(theme.font), theme.fontSize, std::string(theme.bold ? "True" : "False"),
              std::string(theme.italic ? "True" : "False")});
 
+    // The terminal screen's legend reads "M=Master, W=Writer, V=Video Monitor": its list says the same.
     const std::pair<const char *, const char *> terminalTypes[] = {
-        {"M", "Master"}, {"V", "Display"}, {"W", "Writer"}, {"S", "Satellite"}};
+        {"M", "Master"}, {"V", "Video Monitor"}, {"W", "Writer"}, {"S", "Satellite"}};
     for (const auto &[type, description] : terminalTypes)
         db.exec("INSERT INTO keno_terminal_type (Terminal_Type, description) VALUES (?, ?)", {type, description});
     db.exec("INSERT INTO keno_type (type_number, description) VALUES ('1', 'Keno')");

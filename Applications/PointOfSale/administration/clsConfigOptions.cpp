@@ -8,9 +8,11 @@
 #include <core/AuditRow.h>
 #include <vb/Conversions.h>
 
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace administration {
@@ -18,6 +20,7 @@ namespace administration {
 namespace {
 
 constexpr const char *kNoBlowerChange = "Auto Blower did not Change.";
+constexpr const char *kNothingChanged = "Configuration Options saved without a change.";
 
 // The audit row after a change that succeeded, then its printed line (the notes as the twelfth
 // argument). False when the row was refused: nothing is printed then.
@@ -30,6 +33,105 @@ bool auditAndPrint(core::ADOUtility &ado, platform::ComObject &printer, const st
         return false;
     detail::printWithNotes(printer, row, inkrolling, notes);
     return true;
+}
+
+// How the audit rows of a saved configuration name each option: as the screen labels it.
+struct OptionName {
+    const char *column;
+    const char *label;
+};
+constexpr OptionName kOptionNames[] = {
+    {"MinWinGMApproval", "Min Win Game Manager Approval"},
+    {"MinWinGMVideo", "Min Win Game Manager Video"},
+    {"MinWinOfficialNotify", "Min Win Notify Official"},
+    {"MinGameTimeOpen", "Min Game Time Open"},
+    {"MinAmountInAggregateCalc", "Min Amount In Aggregate Calculation"},
+    {"MinWaysFifty", "Min Ways Fifty"},
+    {"MinWaysQuarter", "Min Ways Quarter"},
+    {"MinWaysDime", "Min Ways Dime"},
+    {"LatePayLimit", "Min Days Unpaid on Trans Log"},
+    {"LatePayLimitMulti", "Min Days Unpaid Multi On Trans Log"},
+    {"MinGamesOnMulti", "Min Games On Multi"},
+    {"DaysTransArchived", "Min Days Trans Archived"},
+    {"MaxGamesOnTicket", "Max Games On Ticket"},
+    {"MaxWinSatelite", "Max Win Satellite"},
+    {"MaxWager", "Max Wager"},
+    {"MaxAggregateWinAmount", "Max Aggregate Win Amount"},
+    {"GameRange", "Game Range Finish"},
+    {"Shift", "Shifts Per Day"},
+    {"NumOfPaidsGenerated", "Number of Paids Generated"},
+    {"NumOfVoidsGenerated", "Number of Voids Generated"},
+    {"FiscalYearStartMonth", "First Fiscal Month of Year"},
+    {"CasinoName", "Casino Name"},
+    {"WhereDrawTicketPrinted", "Number of Draws Printed"},
+    {"BallsDrawnPerGame", "Balls Drawn Per Game"},
+    {"GameStartTime", "Game Start Time"},
+    {"GameFinishTime", "Game Finish Time"},
+    {"NumberOfBalls", "Number Of Balls"},
+    {"MaxNumsInGroup", "Max Numbers in a Group"},
+    {"Parlay_Active", "Parlay Active"},
+    {"Permutation_Active", "Permutation Active"},
+    {"LatePayAuthRequired", "Late Pay Authorization Required"},
+    {"GamesNotArchived", "Games Not Archived"},
+    {"Inkrolling", "Log Priniting"}, // the screen's labels, spelling included
+    {"BallDrawDelaySecs", "Seconds Ball Draw Delayed"},
+    {"OffSiteArchive", "Off Site Archving"},
+};
+
+const char *optionLabel(const char *column)
+{
+    for (const OptionName &name : kOptionNames)
+        if (std::string_view(name.column) == column)
+            return name.label;
+    return column;
+}
+
+bool isTimeOfDay(const char *column)
+{
+    return std::string_view(column) == "GameStartTime" || std::string_view(column) == "GameFinishTime";
+}
+
+// A time as the screen shows it, without the one leading zero of its hour: a stored "08:30:00"
+// saved back as "8:30:00" is the same time, no change.
+std::string timeAsShown(const std::string &time)
+{
+    return time.size() > 1 && time[0] == '0' && std::isdigit(static_cast<unsigned char>(time[1])) ? time.substr(1)
+                                                                                                    : time;
+}
+
+// The audit notes of a save: one per option whose stored value it changes, naming the option with
+// its value before and after, so that the Exceptions report shows what a manager changed (a limit
+// lowered from 1500 to 10 reads "Min Win Game Manager Approval changed from 1500 to 10."). A
+// number is compared as a number, so 1500 saved over 1500.00 is no change.
+std::vector<std::string> changeNotes(const std::vector<detail::Value> &options, const platform::VariantList &bound,
+                                     const platform::Recordset &before)
+{
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const platform::Variant &old = before.field(options[i].column);
+        const platform::Variant &now = bound[i];
+        const bool number =
+            options[i].kind == detail::Value::Kind::Number || options[i].kind == detail::Value::Kind::RequiredNumber;
+        bool same;
+        if (old.isNull() || now.isNull())
+            same = old.isNull() && now.isNull();
+        else if (number)
+            same = vb::CDbl(old) == vb::CDbl(now);
+        else if (isTimeOfDay(options[i].column))
+            same = timeAsShown(vb::CStr(old)) == timeAsShown(vb::CStr(now));
+        else
+            same = vb::CStr(old) == vb::CStr(now);
+        if (same)
+            continue;
+        const auto shown = [number](const platform::Variant &value) {
+            if (value.isNull())
+                return std::string("nothing");
+            return number ? vb::CStr(value) : "\"" + vb::CStr(value) + "\"";
+        };
+        notes.push_back(std::string(optionLabel(options[i].column)) + " changed from " + shown(old) + " to " +
+                        shown(now) + ".");
+    }
+    return notes;
 }
 
 } // namespace
@@ -132,14 +234,23 @@ std::int16_t clsConfigOptions::Update_ConfigOptions(
             return -1;
         const std::string statement =
             "UPDATE keno_game_config SET " + detail::assignments(options) + " WHERE GameLocation = ?";
-        values->emplace_back(pstrGameLocation);
         core::ADOUtility ado(core::Deliverable::drawhall);
+        const platform::Recordset before = ado.OpenClientRecordSet(
+            "SELECT " + detail::columnList(options) + " FROM keno_game_config WHERE GameLocation = ?",
+            {pstrGameLocation});
+        if (before.RecordCount() == 0)
+            return -1;
+        const std::vector<std::string> notes = changeNotes(options, *values, before);
+        values->emplace_back(pstrGameLocation);
         long changed = 0;
         if (ado.ExecuteSQL(statement, *values, nullptr, changed) || changed == 0)
             return -1;
-        if (!auditAndPrint(ado, *printer, "UC", kNoBlowerChange, pstrGameLocation, pstrTerminalNumber,
-                           pstrLogID, pstrInkrolling))
-            return -2;
+        // One audit row per option changed, each a line of its own on the report and the log
+        // printer; a save that changed nothing is recorded as such.
+        for (const std::string &note : notes.empty() ? std::vector<std::string>{kNothingChanged} : notes)
+            if (!auditAndPrint(ado, *printer, "UC", note, pstrGameLocation, pstrTerminalNumber, pstrLogID,
+                               pstrInkrolling))
+                return -2;
         return 0;
     });
 }

@@ -29,8 +29,12 @@ public:
                              const std::string &pstrTerminalNumber, const std::string &pstrLogID,
                              const std::string &pstrMTSServer, const std::string &pstrInkrolling);
 
-    // Saves the options of the configuration screen in one statement (audit "UC" "Auto Blower did
-    // not Change.", printed with the new Inkrolling). -1 also for a location without its row and
+    // Saves the options of the configuration screen in one statement. Each option whose value it
+    // changes gets an audit row "UC" of its own, printed with the new Inkrolling, that names the
+    // option as the screen labels it with its value before and after ("Max Wager changed from 100
+    // to 50.", a text in double quotes, an empty number "nothing"); a save that changes nothing
+    // gets one, "Configuration Options saved without a change.". A time whose hour differs only by
+    // its leading zero is the same time. -1 also for a location without its row and
     // for an empty approval limit, satellite limit, late-pay days or late-pay rule, which the
     // ticket server needs for every payment. Other empty numbers are stored as no value.
     std::int16_t Update_ConfigOptions(

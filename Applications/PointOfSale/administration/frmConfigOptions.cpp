@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -290,8 +291,13 @@ bool frmConfigOptions::validFields()
     if (!run({{txtWhereDrawPrinted, onTab("Terminal Number Where Draw Printed", "Configuration")},
               {txtBallsDrawnPerGame, onTab("Balls Drawn Per Game", "Configuration")}}))
         return false;
+    // A zero that leads an hour of two digits ("08:30") is refused, as the screen shows hours
+    // without it; the hour 0 itself ("0:00:00", the midnight a new site starts and ends its day
+    // at) is no leading zero and is kept.
     const auto badTime = [](QLineEdit *box) {
-        return vb::Trim(textOf(box)).empty() || textOf(box).front() == '0';
+        const std::string text = textOf(box);
+        return vb::Trim(text).empty() ||
+               (text.size() > 1 && text[0] == '0' && std::isdigit(static_cast<unsigned char>(text[1])));
     };
     if (badTime(txtGameStartTime))
         return refuse("A Start Time for the game must be entered.It cannot start with a leading zero.",

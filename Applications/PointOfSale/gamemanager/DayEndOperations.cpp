@@ -1,6 +1,7 @@
 #include "DayEndOperations.h"
 
 #include <clock/Clock.h>
+#include <composition/Combinations.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <core/ConsoleSession.h>
@@ -21,6 +22,15 @@ namespace gamemanager {
 namespace {
 
 constexpr const char *kDayEndServer = "Purgewell.clsPurgewell";
+
+// A ticket's serial as it is printed and typed: the terminal's four digits, a blank, the sequence.
+std::string printedSerial(long terminal, long sequence)
+{
+    std::string digits = std::to_string(terminal);
+    if (digits.size() < 4)
+        digits.insert(0, 4 - digits.size(), '0');
+    return digits + " " + std::to_string(sequence);
+}
 // The day-end server's error for an ended day whose log it could not convert to PDF.
 constexpr long kDayReportNotMade = platform::vbObjectError + 514;
 
@@ -166,7 +176,8 @@ DayEndReports::Context DayEndOperations::context() const
 bool DayEndOperations::openGameAnswered()
 {
     platform::Recordset open = core::Query().QryGenericSQL(
-        "SELECT absGameNumber, GameNumber FROM keno_ball_draw WHERE GameLocation = ? AND GameStatus = 'O'",
+        "SELECT b.absGameNumber, b.GameNumber, c.GameRange FROM keno_ball_draw b LEFT JOIN keno_game_config c ON "
+        "c.GameLocation = b.GameLocation WHERE b.GameLocation = ? AND b.GameStatus = 'O'",
         {core::g_strGameLocation});
     if (open.eof())
         return true;
@@ -175,25 +186,47 @@ bool DayEndOperations::openGameAnswered()
     // Tickets sold for the open game and not settled: a ticket of several games plays it while it
     // is one of them.
     platform::Recordset live = core::Query().QryGenericSQL(
-        "SELECT TerminalNum, SeqNumber FROM keno_parent WHERE GameLocation = ? AND status IS NULL AND "
-        "absGameNumber <= ? AND absGameNumber + NumberOfGames > ? ORDER BY TerminalNum, SeqNumber",
+        "SELECT TerminalNum, SeqNumber, absGameNumber, NumberOfGames FROM keno_parent WHERE GameLocation = ? AND "
+        "status IS NULL AND absGameNumber <= ? AND absGameNumber + NumberOfGames > ? ORDER BY TerminalNum, SeqNumber",
         {core::g_strGameLocation, static_cast<long long>(game), static_cast<long long>(game)});
     if (live.eof())
         return true;
     constexpr int kNamed = 10;
     std::string serials;
     int count = 0;
-    for (; !live.eof(); live.MoveNext(), ++count)
+    // The ticket that plays furthest: its last game, as its ticket prints it, is the one the
+    // manager waits for to settle them all today.
+    long lastFirst = game;
+    long lastGames = 1;
+    for (; !live.eof(); live.MoveNext(), ++count) {
         if (count < kNamed)
-            serials += (serials.empty() ? "" : ", ") + vb::CStr(vb::CLng(live.field(0))) + " " +
-                       vb::CStr(vb::CLng(live.field(1)));
+            serials += (serials.empty() ? "" : ", ") + printedSerial(vb::CLng(live.field(0)), vb::CLng(live.field(1)));
+        const long first = vb::CLng(live.field(2));
+        const long games = vb::CLng(live.field(3));
+        if (first + games > lastFirst + lastGames) {
+            lastFirst = first;
+            lastGames = games;
+        }
+    }
     if (count > kNamed)
         serials += " and " + std::to_string(count - kNamed) + " more";
-    return m_dialogs.askYesNo("Game " + shown + " is open with " + std::to_string(count) + " live ticket" +
-                                  (count == 1 ? "" : "s") + " on it: " + serials + ".  To settle them today, " +
-                                  "answer No, let the game close and be drawn and verified on the ball-draw " +
-                                  "console, then run the End of Day again.  End the day with the game open?",
-                              "Open Game", true);
+    std::string question = "Game " + shown + " is open with " + std::to_string(count) + " live ticket" +
+                           (count == 1 ? "" : "s") + " on it: " + serials + ".  ";
+    if (lastFirst + lastGames - 1 > game && !open.field(2).isNull()) {
+        const std::string through =
+            vb::CStr(composition::CalcLastGame(lastFirst, static_cast<int>(lastGames), vb::CInt(open.field(2))));
+        question += std::string(count == 1 ? "It plays" : "The last of them plays") + " through game " + through +
+                    ".  To settle " + (count == 1 ? "it" : "them") + " today, answer No, let the games through game " +
+                    through + " close and be drawn and verified";
+    } else {
+        question += std::string("To settle ") + (count == 1 ? "it" : "them") + " today, answer No, let game " + shown +
+                    " close and be drawn and verified";
+    }
+    question += " on the ball-draw console, then run the End of Day again.  Ending the day now keeps " +
+                std::string(count == 1 ? "it" : "them") +
+                " live: each is settled as its games are drawn and verified after the day end.  End the day with "
+                "the game open?";
+    return m_dialogs.askYesNo(question, "Open Game", true);
 }
 
 void DayEndOperations::askLogPrinting()

@@ -406,6 +406,9 @@ void frmPayTableGrid::saveRows(bool create)
                 return;
             }
         }
+        // A new table's rows are all stored: the manager is told so before the screen clears.
+        if (create)
+            platform::MsgBox("The pay table for Wager Type " + code + " and " + spots + " spots has been stored.");
         ResetScreen();
         ClearGrid();
     } catch (const platform::ComError &error) {

@@ -5,6 +5,7 @@
 #include <vb/Conversions.h>
 
 #include <array>
+#include <syslog.h>
 #include <cmath>
 #include <utility>
 
@@ -17,21 +18,30 @@ std::string totalLine(double total, const std::string &message)
     return message + " " + (total < 0 ? "Total Wins: " : "Total Owed: ") + vb::Str(std::fabs(total));
 }
 
-void PoleDisplay::show(const std::string &line) const
+PoleDisplay::PoleDisplay(Log log)
+    : m_log(log ? std::move(log) : Log([](const std::string &text) { syslog(LOG_WARNING, "%s", text.c_str()); }))
+{
+}
+
+void PoleDisplay::show(const std::string &portValue, const std::string &line)
 {
     platform::SerialPort port;
     try {
-        port.setCommPort(m_portValue);
+        port.setCommPort(portValue);
         port.setSettings("9600,N,8,1");
         port.setPortOpen(true);
+        port.write(QByteArray::fromStdString(std::string(29, ' ') + "\r"));
+        port.write(QByteArray::fromStdString(line + "\r"));
+        port.setPortOpen(false);
+        m_told = false;
     } catch (const platform::ComError &error) {
-        if (error.number() == platform::kSerialInvalidPort)
+        if (m_told)
             return;
-        throw;
+        m_told = true;
+        m_log("writer pole display: CustomerDisplayPort " + portValue + " cannot be written (" +
+              std::to_string(error.number()) + " " + error.description() +
+              "); the customer display shows nothing until it can, and the station sells on");
     }
-    port.write(QByteArray::fromStdString(std::string(29, ' ') + "\r"));
-    port.write(QByteArray::fromStdString(line + "\r"));
-    port.setPortOpen(false);
 }
 
 void printPaidReceipts(std::vector<PaidReceipt> &queue, int copies,

@@ -19,14 +19,20 @@ std::string totalLine(double total, const std::string &message);
 
 // The customer's pole display on a serial port, opened for each line and closed after it so the
 // port is free between sales. Each line is preceded by a line of 29 blanks that clears the device.
+// The display only mirrors the account for the customer: a display that is missing, held by
+// another program or failing never stops the sale or the pay that shows a line on it, and nobody
+// at the counter is asked to acknowledge it. The first failure is told in the system log (through
+// log, which tests replace), and a later one again only after a line reached the display.
 class PoleDisplay {
 public:
-    explicit PoleDisplay(std::string portValue) : m_portValue(std::move(portValue)) {}
-    // A display that is not there (no such port) is silent; any other failure raises its ComError.
-    void show(const std::string &line) const;
+    using Log = std::function<void(const std::string &)>;
+    explicit PoleDisplay(Log log = {});
+    // portValue: BallBoard.ini CustomerDisplayPort, a port number or a device path.
+    void show(const std::string &portValue, const std::string &line);
 
 private:
-    std::string m_portValue;
+    Log m_log;
+    bool m_told = false;
 };
 
 // Prints every queued receipt `copies` times, oldest first, calling afterCopy after each copy. A

@@ -7,6 +7,7 @@
 #include "frmLastTenTickets.h"
 #include "frmTopTenWinners.h"
 #include "frmWriterMessage.h"
+#include "WriterAccount.h"
 #include "WriterConfiguration.h"
 
 #include <composition/CompositionHost.h>
@@ -121,6 +122,7 @@ public:
     QAction *mnuAdministrationWagerType; // hidden
     QAction *mnuCustomerNumber;          // hidden with its menu
     std::string m_strPoleDisplayLine; // the last line the pole display was given
+    PoleDisplay m_poleDisplay;
     QLabel *lblClock;             // the game clock the board messages set
     QLabel *lblCurrentTicketText; // the ticket's price
     QLineEdit *txtVend;           // sales since the last cash-out
@@ -288,7 +290,7 @@ private:
     // Stands the keypad beside the totals and the message line, so that what a ticket operation
     // found reads while the keypad stays up for the next ticket.
     void placeKeypad();
-    void showOnPole(const std::string &line, const std::string &procedure);
+    void showOnPole(const std::string &line);
     void printBallDraw(const std::string &gameNumber);
     // --- paying, voiding, recall, copy and replay, the drawer report and maintenance
     class SettlementView;

@@ -134,24 +134,20 @@ void frmWriter::WriteAdjustment(double dblAmount, const std::string &vCode)
     txtReplayTicket->clear();
 }
 
-void frmWriter::showOnPole(const std::string &line, const std::string &procedure)
+void frmWriter::showOnPole(const std::string &line)
 {
     m_strPoleDisplayLine = line;
-    try {
-        PoleDisplay(core::ReadIniValue(core::iniFile().string(), "General", "CustomerDisplayPort", "1")).show(line);
-    } catch (const platform::ComError &error) {
-        platform::MsgBox(vb::Str(error.number()) + " " + procedure + error.description());
-    }
+    m_poleDisplay.show(core::ReadIniValue(core::iniFile().string(), "General", "CustomerDisplayPort", "1"), line);
 }
 
 void frmWriter::DisplayCustomerTotal(const std::string &message)
 {
-    showOnPole(totalLine(vb::Val(txtTotal->text().toStdString()), message), "DisplayCustomerTotal: ");
+    showOnPole(totalLine(vb::Val(txtTotal->text().toStdString()), message));
 }
 
 void frmWriter::ShowCustomerWelcome()
 {
-    showOnPole(welcomeLine(m_config->game.casinoName), "");
+    showOnPole(welcomeLine(m_config->game.casinoName));
 }
 
 } // namespace writer

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -129,8 +130,51 @@ TEST_F(ConfigOptions, UpdateConfigOptionsSavesEveryOptionOfTheLocationOnly)
         EXPECT_EQ(column(s.column), s.expected);
     }
     EXPECT_EQ(column("CasinoName", "EAST"), "East");
-    EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{"UC|41|3|MAIN|N|Auto Blower did not Change."});
-    EXPECT_EQ(lastAudit().field("notes").text(), "Auto Blower did not Change.");
+}
+
+// The audit rows say what a save changed, one option a row with its value before and after, so
+// that the Exceptions report shows a limit lowered; a save that changes nothing says so.
+TEST_F(ConfigOptions, UpdateConfigOptionsAuditsEachChangeWithItsOldAndNewValue)
+{
+    OptionsSave save;
+    ASSERT_EQ(save.run(store), 0);
+    db.exec("DELETE FROM keno_trans_log");
+    PrintRecorder::lines().clear();
+
+    save[1] = "10";          // the approval limit, 1500 before
+    save[15] = "50";         // Max Wager, 100 before
+    save[17] = "999.00";     // the same number written otherwise: no change
+    save[22] = "Lucky Star 2";
+    save[25] = "8:00";       // 08:00 as the screen shows it: no change
+    save[26] = "3:00";
+    save[38] = "";           // a number emptied
+    ASSERT_EQ(save.run(store), 0);
+    const std::vector<std::string> notes{
+        "Min Win Game Manager Approval changed from 1500 to 10.",
+        "Max Wager changed from 100 to 50.",
+        "Casino Name changed from \"Lucky Star\" to \"Lucky Star 2\".",
+        "Game Finish Time changed from \"02:00\" to \"3:00\".",
+        "Seconds Ball Draw Delayed changed from 4.5 to nothing.",
+    };
+    platform::Recordset rows = db.query("SELECT Trans_Type, notes FROM keno_trans_log");
+    std::vector<std::string> stored;
+    std::vector<std::string> printed;
+    for (; !rows.eof(); rows.MoveNext()) {
+        EXPECT_EQ(rows.field("Trans_Type").text(), "UC");
+        stored.push_back(rows.field("notes").text());
+    }
+    for (const std::string &note : notes)
+        printed.push_back("UC|41|3|MAIN|N|" + note);
+    EXPECT_EQ(PrintRecorder::lines(), printed);
+    std::vector<std::string> sorted = notes;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(stored.begin(), stored.end()); // rows written in one second have no order of their own
+    EXPECT_EQ(stored, sorted);
+
+    db.exec("DELETE FROM keno_trans_log");
+    ASSERT_EQ(save.run(store), 0);
+    EXPECT_EQ(lastAudit().field("notes").text(), "Configuration Options saved without a change.");
+    EXPECT_EQ(auditRows(), 1);
 }
 
 TEST_F(ConfigOptions, UpdateConfigOptionsRefusesWhatCannotBeStoredAndWritesNothing)

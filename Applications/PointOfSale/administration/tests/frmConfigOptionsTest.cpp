@@ -105,7 +105,7 @@ TEST_F(OptionsScreen, TheFirstFailingFieldIsReportedWithItsFocusAndNothingIsSave
         {&frmConfigOptions::txtCasinoName, "   ", "Please enter a name in the Casino Name on the Configuration Tab."},
         {&frmConfigOptions::txtWhereDrawPrinted, "", numeric("Terminal Number Where Draw Printed", "Configuration")},
         {&frmConfigOptions::txtBallsDrawnPerGame, "", numeric("Balls Drawn Per Game", "Configuration")},
-        {&frmConfigOptions::txtGameStartTime, "0:30",
+        {&frmConfigOptions::txtGameStartTime, "08:30",
          "A Start Time for the game must be entered.It cannot start with a leading zero."},
         {&frmConfigOptions::txtGameFinishTime, "",
          "A Finish Time for the game must be entered.It cannot start with a leading zero."},
@@ -127,6 +127,27 @@ TEST_F(OptionsScreen, TheFirstFailingFieldIsReportedWithItsFocusAndNothingIsSave
         EXPECT_EQ(core::g_intMinGameTimeOpen, 0);
         box->setText(before);
     }
+}
+
+// A new site's hours are midnight to midnight (00:00:00, shown 0:00:00): the hour 0 is no leading
+// zero, so the site's own options save as they stand, and so do hours typed in the hour 0.
+TEST_F(OptionsScreen, ANewSitesMidnightHoursSaveAsTheyStand)
+{
+    db.exec("UPDATE keno_game_config SET GameStartTime = '00:00:00', GameFinishTime = '00:00:00'");
+    form = std::make_unique<frmConfigOptions>();
+    form->Form_Load();
+    EXPECT_EQ(form->txtGameStartTime->text().toStdString(), "0:00:00");
+    form->txtMaxWager->setText("50");
+    form->cmdModify_Click();
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Configuration Options have been updated."});
+    EXPECT_EQ(stored("MaxWager"), "50");
+    EXPECT_EQ(stored("GameStartTime"), "0:00:00");
+    script.clear();
+
+    form->txtGameFinishTime->setText("0:30");
+    form->cmdModify_Click();
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Configuration Options have been updated."});
+    EXPECT_EQ(stored("GameFinishTime"), "0:30");
 }
 
 TEST_F(OptionsScreen, TheBoardClearRuleWantsFifteenSecondsMore)
@@ -159,7 +180,13 @@ TEST_F(OptionsScreen, SaveStoresTheScreenAndReloadsWhatIsStored)
     EXPECT_EQ(form->txtGameStartTime->text().toStdString(), "9:00:00");
     EXPECT_EQ(core::g_strInkrolling, "Y");
     EXPECT_EQ(core::g_intMinGameTimeOpen, 300);
-    EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{"UC|41|3|MAIN|Y|Auto Blower did not Change."});
+    // What the manager changed, and nothing of what the screen only showed otherwise (the finish
+    // time 02:00:00 shown as 2:00:00).
+    EXPECT_EQ(PrintRecorder::lines(),
+              (std::vector<std::string>{"UC|41|3|MAIN|Y|Casino Name changed from \"Old\" to \"O'Brien's\".",
+                                        "UC|41|3|MAIN|Y|Game Start Time changed from \"08:30:00\" to \"09:00:00\".",
+                                        "UC|41|3|MAIN|Y|Parlay Active changed from \"y\" to \"Y\".",
+                                        "UC|41|3|MAIN|Y|Log Priniting changed from \"N\" to \"Y\"."}));
 }
 
 TEST_F(OptionsScreen, TheProgramKeepsItsFlagsWhenTheSaveFails)

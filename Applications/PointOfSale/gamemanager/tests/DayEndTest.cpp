@@ -173,15 +173,17 @@ TEST_F(DayEnd, EndOfDayPassesTheActingManagerAndTheReportServers)
 }
 
 // A game open with live tickets on it: the manager is asked first, with the game and its tickets
-// named, and No ends nothing. Tickets settled, of another location or of other games are not its.
+// named as printed, through which game the last of them plays and what ending the day does to
+// them, and No ends nothing. Tickets settled, of another location or of other games are not its.
 TEST_F(DayEnd, EndOfDayWithAnOpenGameHoldingLiveTicketsAsksFirst)
 {
+    db.exec("UPDATE keno_game_config SET GameRange = 999");
     db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameNumber, GameLocation, GameStatus) VALUES (1004, 4, "
             "'MAIN', 'O')");
     const struct {
         long terminal, sequence, first, games;
         const char *status, *location;
-    } tickets[] = {{1001, 12, 1004, 1, nullptr, "MAIN"}, {1001, 13, 1002, 5, nullptr, "MAIN"},
+    } tickets[] = {{1, 12, 1004, 1, nullptr, "MAIN"},    {1, 13, 1002, 5, nullptr, "MAIN"},
                    {1002, 4, 1004, 1, nullptr, "MAIN"},  {1002, 5, 1004, 1, "V", "MAIN"},
                    {1002, 6, 1003, 1, nullptr, "MAIN"},  {1003, 7, 1004, 1, nullptr, "EAST"}};
     for (const auto &t : tickets)
@@ -189,9 +191,11 @@ TEST_F(DayEnd, EndOfDayWithAnOpenGameHoldingLiveTicketsAsksFirst)
                 "status) VALUES (?, ?, ?, ?, ?, ?)",
                 {t.terminal, t.sequence, std::string(t.location), t.first, t.games,
                  t.status ? platform::Variant(std::string(t.status)) : platform::Variant()});
-    const std::string question = "Game 4 is open with 3 live tickets on it: 1001 12, 1001 13, 1002 4.  To settle "
-                                 "them today, answer No, let the game close and be drawn and verified on the "
-                                 "ball-draw console, then run the End of Day again.  End the day with the game open?";
+    const std::string question =
+        "Game 4 is open with 3 live tickets on it: 0001 12, 0001 13, 1002 4.  The last of them plays through game "
+        "6.  To settle them today, answer No, let the games through game 6 close and be drawn and verified on the "
+        "ball-draw console, then run the End of Day again.  Ending the day now keeps them live: each is settled as "
+        "its games are drawn and verified after the day end.  End the day with the game open?";
     script.answer(Yes);
     script.answer(No);
     console().mnuReportsEndOfDay->trigger();
@@ -211,6 +215,44 @@ TEST_F(DayEnd, EndOfDayWithAnOpenGameHoldingLiveTicketsAsksFirst)
     EXPECT_EQ(script.texts(), (Lines{kLogPrinting, question, kClean}));
     ASSERT_EQ(FakePurgewell::calls().size(), 1u);
     EXPECT_EQ(FakePurgewell::calls()[0].rfind("EndOfDay ", 0), 0u);
+}
+
+// Tickets of the open game alone: the game to wait for is that one; a ticket of several games
+// whose last game lies past the end of the game range is named by the number its ticket prints.
+TEST_F(DayEnd, TheOpenGameQuestionNamesTheGameToWaitFor)
+{
+    const struct {
+        const char *name;
+        long games;
+        std::string question;
+    } cases[] = {
+        {"the open game alone", 1,
+         "Game 4 is open with 1 live ticket on it: 0007 3.  To settle it today, answer No, let game 4 close and be "
+         "drawn and verified on the ball-draw console, then run the End of Day again.  Ending the day now keeps it "
+         "live: each is settled as its games are drawn and verified after the day end.  End the day with the game "
+         "open?"},
+        {"past the end of the range", 4,
+         "Game 4 is open with 1 live ticket on it: 0007 3.  It plays through game 2.  To settle it today, answer "
+         "No, let the games through game 2 close and be drawn and verified on the ball-draw console, then run the "
+         "End of Day again.  Ending the day now keeps it live: each is settled as its games are drawn and verified "
+         "after the day end.  End the day with the game open?"},
+    };
+    db.exec("UPDATE keno_game_config SET GameRange = 5");
+    db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameNumber, GameLocation, GameStatus) VALUES (16, 4, 'MAIN', "
+            "'O')");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec("DELETE FROM keno_parent");
+        db.exec("INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, absGameNumber, NumberOfGames) "
+                "VALUES (7, 3, 'MAIN', 16, ?)",
+                {c.games});
+        script.clear();
+        script.answer(Yes);
+        script.answer(No);
+        console().mnuReportsEndOfDay->trigger();
+        EXPECT_EQ(script.texts(), (Lines{kLogPrinting, c.question}));
+        EXPECT_TRUE(FakePurgewell::calls().empty());
+    }
 }
 
 TEST_F(DayEnd, EndOfDayRefusesWithoutAClosedGameAndOffTheMasterStation)

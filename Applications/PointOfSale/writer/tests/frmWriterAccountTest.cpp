@@ -3,6 +3,7 @@
 #include "WriterFixture.h"
 
 #include <testsupport/PseudoTerminal.h>
+#include <serial/SerialPort.h>
 
 #include <QAction>
 #include <QLabel>
@@ -121,6 +122,44 @@ TEST_F(WriterAccountForm, ThePoleDisplayFollowsTheAccount)
     writer.cmdCashOut_Click();
     EXPECT_EQ(core::g_strCustomerID, "");
     EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+}
+
+// A pole display that cannot be opened (another program holds its port, as the VCR program did
+// where both were given port 1) never stops a sale with a box: the ticket sells and the system log
+// is told once; once a line reached the display again, a new failure is told again.
+TEST_F(WriterAccountForm, APoleDisplayThatCannotBeOpenedIsToldOnceAndNeverStopsASale)
+{
+    testsupport::PseudoTerminal pole;
+    std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\nBoardMessagePort=0\nCustomerDisplayPort=" << pole.device() << "\n";
+    auto holder = std::make_unique<platform::SerialPort>();
+    holder->setCommPort(pole.device());
+    holder->setPortOpen(true);
+    ScriptedTicketServer::answer = "2.00|17|03/14/2026|12:00:00|10";
+    writer::frmWriter writer;
+    std::vector<std::string> logged;
+    writer.m_poleDisplay = writer::PoleDisplay([&logged](const std::string &text) { logged.push_back(text); });
+    load(writer);
+    for (int sale = 0; sale < 2; ++sale) {
+        touch(writer, {4, 9});
+        writer.cmdPrint->click();
+    }
+    EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+    EXPECT_EQ(ScriptedTicketServer::calls.size(), 2u);
+    EXPECT_EQ(writer.txtTotal->text(), " 4");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("CustomerDisplayPort " + pole.device() + " cannot be written (8005 "), std::string::npos)
+        << logged[0];
+
+    holder.reset();
+    writer.cmdClearTotal->click(); // the welcome reaches the display
+    const std::string clear = std::string(29, ' ') + "\r";
+    EXPECT_EQ(pole.take(clear.size() + 22), clear + "Welcome to Lucky Star\r");
+    std::ofstream(db.homeFolder() / "BallBoard.ini") << "[General]\nBoardMessagePort=0\nCustomerDisplayPort="
+                                                      << (db.homeFolder() / "no-pole-display").string() << "\n";
+    touch(writer, {4, 9});
+    writer.cmdPrint->click();
+    EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
+    EXPECT_EQ(logged.size(), 2u);
 }
 
 // The cash-out prints every queued receipt its number of copies, oldest first, and empties the queue.
