@@ -145,6 +145,10 @@ frmTerminal::frmTerminal(QWidget *parent)
     txtSubNetMask = text("txtSubNetMask", "SubNet Mask");
     cboKenoType = list("cboKenoType", "Keno Type");
     cboTerminalType = list("cboTerminalType", "Terminal Type      M=Master, W=Writer, V=Video Monitor");
+    // Wide enough for the longest type, "V = Video Monitor", and its arrow, so the chosen one reads
+    // whole (twelve average characters: this text's are narrower than the average).
+    cboTerminalType->setMinimumContentsLength(12);
+    cboTerminalType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     txtParentIPAddress = text("txtParentIPAddress", "Parent IP Address");
     txtSecondsBetweenBallDraw = text("txtSecondsBetweenBallDraw", "Seconds Between Ball Draw");
     cboDefaultWagerType = list("cboDefaultWagerType", "Default Wager Type");

@@ -305,6 +305,8 @@ int main(int argc, char **argv)
         terminal.Form_Load();
         accounts.Form_Load();
         options.Form_Load();
+        // The longest terminal type chosen, so that the picture shows it reads whole.
+        terminal.cboTerminalType->setCurrentIndex(terminal.cboTerminalType->findText("V = Video Monitor"));
         for (QWidget *screen : std::initializer_list<QWidget *>{&terminal, &accounts, &options}) {
             screen->setWindowState(Qt::WindowNoState);
             screen->resize(1024, 768);

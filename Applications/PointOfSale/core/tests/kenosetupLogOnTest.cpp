@@ -122,6 +122,27 @@ private:
     std::string m_name;
 };
 
+// A new site's settings give each serial device of a station a port of its own: the master station
+// drives them all (its writer form's pole display and keno board, the VCR program, the console's
+// keno board and ball blower), and a port one program holds is refused to the next. The keno
+// board's two keys name one device, so they may share its port; no other two keys may.
+void expectEachDeviceHasAPortOfItsOwn(const std::string &ini)
+{
+    const struct {
+        const char *key;
+        const char *device;
+    } ports[] = {{"CustomerDisplayPort", "pole display"}, {"VCRPort", "VCR deck"}, {"VexaPort", "keno board"},
+                 {"WriterVexaPort", "keno board"},         {"BallBlowerPort", "ball blower"}};
+    for (const auto &a : ports) {
+        const std::string value = core::ReadIniValue(ini, "General", a.key, "");
+        EXPECT_FALSE(value.empty()) << a.key << " is left to the program's default";
+        for (const auto &b : ports)
+            if (&a != &b && std::string(a.device) != b.device) {
+                EXPECT_NE(value, core::ReadIniValue(ini, "General", b.key, "")) << a.key << " and " << b.key;
+            }
+    }
+}
+
 enum class Site { Embedded, PostgreSQLDataSourceFile, PostgreSQLConnectionValues };
 
 struct SiteCase {
@@ -209,6 +230,7 @@ protected:
     int m_writerShown = 0;
 };
 
+// The site's settings give each station device a port of its own, and its administrator logs on.
 TEST_P(KenosetupSite, ItsAdministratorLogsOnWithThePrintedPassword)
 {
     const Site site = GetParam().site;
@@ -226,6 +248,7 @@ TEST_P(KenosetupSite, ItsAdministratorLogsOnWithThePrintedPassword)
     ASSERT_TRUE(std::regex_search(run.output, printed, std::regex("log id ([0-9]+), password ([0-9]{8})")))
         << run.output;
     EXPECT_TRUE(std::regex_search(run.output, std::regex("Admin Shell password: [0-9]{8}\n"))) << run.output;
+    expectEachDeviceHasAPortOfItsOwn((m_home / "BallBoard.ini").string());
     logOn(printed[1].str(), printed[2].str());
     // A station program serves no server classes itself: the master station's row names the
     // component host of this machine, on the port its settings give the host.
@@ -251,33 +274,6 @@ INSTANTIATE_TEST_SUITE_P(, KenosetupSite,
                                          SiteCase{"PostgreSQLDataSourceFile", Site::PostgreSQLDataSourceFile},
                                          SiteCase{"PostgreSQLConnectionValues", Site::PostgreSQLConnectionValues}),
                          [](const testing::TestParamInfo<SiteCase> &info) { return std::string(info.param.name); });
-
-// A new site's settings give each serial device of a station a port of its own: the master station
-// drives them all (its writer form's pole display and keno board, the VCR program, the console's
-// keno board and ball blower), and a port one program holds is refused to the next. The keno
-// board's two keys name one device, so they may share its port; no other two keys may.
-TEST(KenosetupSettings, EachDeviceOfAStationHasAPortOfItsOwn)
-{
-    char pattern[] = "/tmp/keno-setup-site.XXXXXX";
-    const fs::path root = mkdtemp(pattern);
-    const SetupRun run = runSetup("--home " + (root / "site").string() + " --location EAST");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::string ini = (root / "site" / "BallBoard.ini").string();
-    const struct {
-        const char *key;
-        const char *device;
-    } ports[] = {{"CustomerDisplayPort", "pole display"}, {"VCRPort", "VCR deck"}, {"VexaPort", "keno board"},
-                 {"WriterVexaPort", "keno board"},         {"BallBlowerPort", "ball blower"}};
-    for (const auto &a : ports) {
-        const std::string value = core::ReadIniValue(ini, "General", a.key, "");
-        EXPECT_FALSE(value.empty()) << a.key << " is left to the program's default";
-        for (const auto &b : ports)
-            if (&a != &b && std::string(a.device) != b.device) {
-                EXPECT_NE(value, core::ReadIniValue(ini, "General", b.key, "")) << a.key << " and " << b.key;
-            }
-    }
-    fs::remove_all(root);
-}
 
 // A database that is not empty is refused before anything is made: no site folder, no table, no row.
 TEST(KenosetupPostgreSQL, RefusesADatabaseThatIsNotEmptyAndChangesNothing)

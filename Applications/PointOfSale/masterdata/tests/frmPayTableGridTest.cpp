@@ -19,6 +19,12 @@ constexpr const char *kNoProgressiveOnCreate =
     "progressive wagers.  It is recommended that the pay table for this wager be deleted.  You should attempt to "
     "recreate the wager without the progressive aspect or modify the wager type to allow progressive wagers.";
 
+// What a table created whole says.
+std::vector<std::string> storedTable(const std::string &code, int spots)
+{
+    return {"The pay table for Wager Type " + code + " and " + std::to_string(spots) + " spots has been stored."};
+}
+
 class PayTableEditor : public ScreenFixture {
 protected:
     frmPayTableGrid &editor(const std::string &code, int spots)
@@ -65,7 +71,7 @@ TEST_F(PayTableEditor, CreateSavesTheRowsUpToTheSpotCountAndResets)
     type(screen, 4, 0, "4");   // past the spot count: never read
     type(screen, 4, 1, "x");
     screen.cmdCreate->click();
-    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(texts(), storedTable("ST", 3));
     EXPECT_EQ(payouts("ST", 3), "0:0:0 1:0:0 2:0:0 3:42:0");
     EXPECT_EQ(auditRows().size(), 4u);
     EXPECT_EQ(RecordingPrint::lines().size(), 4u);
@@ -109,7 +115,7 @@ TEST_F(PayTableEditor, ATableIsSavedOnlyWithARowForEveryCatch)
     // The catch of 20 typed below an empty row is saved with the others.
     type(screen, 22, 0, "20");
     screen.cmdCreate->click();
-    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(texts(), storedTable("ST", 40));
     EXPECT_EQ(db.scalar("SELECT count(*) FROM keno_pay_table WHERE WagerType = 'ST' AND NumofSpotsPlayed = 40")
                   .integer(),
               21);
@@ -122,7 +128,7 @@ TEST_F(PayTableEditor, ANewTableIsRefusedWhereOneExistsAndStartsBlank)
     auto &screen = editor("ST", 2);
     type(screen, 2, 1, "12");
     screen.cmdCreate->click();
-    ASSERT_TRUE(texts().empty());
+    ASSERT_EQ(texts(), storedTable("ST", 2));
     choose(screen, "ST", 2);
     type(screen, 2, 1, "30");
     screen.cmdCreate->click();
@@ -182,7 +188,7 @@ TEST_F(PayTableEditor, AnOrderMattersTableWithoutItsInOrderPayoutIsRefusedBefore
     EXPECT_EQ(payouts("ST", 2), "");
     type(screen, 2, 2, "25");
     screen.cmdCreate->click();
-    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(texts(), storedTable("ST", 2));
     EXPECT_EQ(payouts("ST", 2), "0:0:0 1:0:0 2:10:0");
     EXPECT_EQ(db.scalar("SELECT PayoutPerUOMSecondary FROM keno_pay_table WHERE WagerType = 'ST' AND "
                         "NumOfSpotsPosted = 2").real(),
@@ -196,7 +202,7 @@ TEST_F(PayTableEditor, FindThenModifyChangesTheLoadedTable)
         screen.chkProgressive->setChecked(true);
         type(screen, 2, 1, "12");
         screen.cmdCreate->click();
-        ASSERT_TRUE(texts().empty());
+        ASSERT_EQ(texts(), storedTable("PR", 2));
         ASSERT_EQ(payouts("PR", 2), "0:0:0 1:0:0 2:12:100");
     }
     // Under the manager of the console session.
@@ -235,6 +241,7 @@ TEST_F(PayTableEditor, ModifyOfATableInPlayIsRefused)
     {
         auto &screen = editor("ST", 1);
         screen.cmdCreate->click();
+        ASSERT_EQ(texts(), storedTable("ST", 1));
     }
     addTicket("MAIN", "ST", 1, {});
     auto &screen = editor("ST", 1);
@@ -249,6 +256,7 @@ TEST_F(PayTableEditor, DeleteAsksFirst)
     {
         auto &screen = editor("ST", 1);
         screen.cmdCreate->click();
+        ASSERT_EQ(texts(), storedTable("ST", 1));
         ASSERT_EQ(payouts("ST", 1), "0:0:0 1:0:0");
     }
     auto &screen = editor("ST", 1);
