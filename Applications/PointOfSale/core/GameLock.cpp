@@ -10,14 +10,30 @@ const std::string kLockOfLocation = "(1262833231, hashtext(?))";
 
 } // namespace
 
-BoundStatement gameSaleLock(const std::string &location)
+BoundStatement moneyCallLock(const std::string &location)
 {
     return {"select pg_advisory_xact_lock_shared" + kLockOfLocation, {location}};
 }
 
-BoundStatement gameCloseLock(const std::string &location)
+BoundStatement boundaryLock(const std::string &location)
 {
     return {"select pg_advisory_xact_lock" + kLockOfLocation, {location}};
+}
+
+void holdForMoneyCall(ADOUtility &ado, const std::string &location)
+{
+    if (ado.dialect() != Dialect::PostgreSQL)
+        return;
+    const BoundStatement lock = moneyCallLock(location);
+    ado.OpenClientRecordSet(lock.text, lock.params);
+}
+
+void holdForBoundary(ADOUtility &ado, const std::string &location)
+{
+    if (ado.dialect() != Dialect::PostgreSQL)
+        return;
+    const BoundStatement lock = boundaryLock(location);
+    ado.OpenClientRecordSet(lock.text, lock.params);
 }
 
 } // namespace core
