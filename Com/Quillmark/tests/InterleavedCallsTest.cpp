@@ -17,6 +17,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -398,3 +399,40 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldCall{"CheckAcrossTheDayEnd", "CH", Boundary::EndOfDay},
                     HeldCall{"CouponAcrossTheDayEnd", "CO", Boundary::EndOfDay}),
     heldCallName);
+
+// Two locations of one site never share the lock, whatever their names: L7629 and L32769, whose
+// names the server's 32-bit text hash makes alike, each end a shift while the other's end of
+// shift is under way.
+TEST_F(InterleavedCallsTest, LocationsWhoseNamesHashAlikeNeverWaitForEachOther)
+{
+    ASSERT_EQ(count("select count(*) where hashtext('L7629') = hashtext('L32769')"), 1);
+    for (const auto &[location, terminal, logId] :
+         {std::tuple{"L7629", 3, 31}, std::tuple{"L32769", 4, 32}}) {
+        m_db.exec("insert into keno_shift (GameLocation, Shift) values (?, 1)", {location});
+        m_db.exec("insert into keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) values (?, ?, 'A', 'M')",
+                  {terminal, location});
+        m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation, TerminalNum) values (?, 300, 'A', ?, 0)",
+                  {logId, location});
+    }
+    // The end of shift at L7629 stops at its change of the shift, holding its location's lock.
+    m_db.exec("create function keno_test_pause_shift() returns trigger language plpgsql as $$ begin "
+              "if new.GameLocation = 'L7629' then perform pg_advisory_xact_lock(6566); end if; return new; end $$");
+    m_db.exec("create trigger keno_test_pause_shift before update on keno_shift for each row "
+              "execute function keno_test_pause_shift()");
+    m_pauser->query("select pg_advisory_lock(6566)");
+    m_paused = true;
+    const auto endShiftAt = [](const char *location, const char *terminal, const char *logId) {
+        return platform::CreateObject("Purgewell.clsPurgewell")->call("EndOfShift", {terminal, logId, "", "N", location}).text();
+    };
+    std::future<std::string> held = std::async(std::launch::async, [&] { return endShiftAt("L7629", "3", "31"); });
+    ASSERT_TRUE(waits(kAtThePause, held));
+    std::future<std::string> other = std::async(std::launch::async, [&] { return endShiftAt("L32769", "4", "32"); });
+    const bool otherWaited = waits(kForTheGame, other);
+    const bool otherEnded = other.wait_for(testsupport::scaled(std::chrono::seconds(10))) == std::future_status::ready;
+    letGo();
+    EXPECT_EQ(held.get(), "0");
+    EXPECT_EQ(other.get(), "0");
+    EXPECT_FALSE(otherWaited) << "L32769's end of shift waited for L7629's";
+    EXPECT_TRUE(otherEnded);
+    EXPECT_EQ(count("select Shift from keno_shift where GameLocation = 'L32769'"), 2);
+}
