@@ -11,9 +11,10 @@ namespace core {
 // whose transactions interleave: a lock of the location held to the end of the transaction.
 //
 // Every money call (a sale, a replay, a payment, a void or part-way refund, an approval, a hand pay
-// or hand void, a coupon, a check, an adjustment or fill) takes it shared once, before it reads the
-// open game or the shift; every boundary (a game's close, an end of shift, an end of day, the
-// close-out of the day's log) takes it exclusive before it reads or changes what the calls read. So
+// or hand void, a coupon, a check, an adjustment or fill, the saving of a ticket) takes it shared
+// once, before it reads the open game or the shift; every boundary (a game's close, an end of
+// shift, an end of day, the close-out of the day's log) takes it exclusive before it reads or
+// changes what the calls read. So
 // a boundary waits for each call already under way and then counts its rows, and a call that comes
 // during a boundary waits for it and reads the game, shift and day the boundary left. The server
 // keeps this lock in memory only: a share lock on a row, which did the same before, had the server
