@@ -8,6 +8,7 @@
 #include "purgewell_p.h"
 
 #include <core/DailyWagerRollUp.h>
+#include <core/GameLock.h>
 #include <process/InstalledFile.h>
 
 #include <process/Process.h>
@@ -32,6 +33,11 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         // A location without a configuration row is refused here, before wagering is switched.
         GetCleanupConfig(pstrGameLocation);
         core::ADOUtility ado(core::Deliverable::Purgewell);
+        // No money call of the location runs from here to the commit: those under way have
+        // committed or rolled back, so every line of the day's file read below has its row or
+        // never will, and a call that comes meanwhile waits and then finds wagering disabled, or
+        // counts in the next day.
+        core::holdForBoundary(ado, pstrGameLocation);
         if (Game_On_Off(pstrGameLocation, "Y", pstrTerminalNumber, pstrLogId, pstrInkrolling) != 0)
             return "-3";
         GetCleanupConfig(pstrGameLocation);

@@ -5,6 +5,7 @@
 #include "purgewell_frame_p.h"
 #include "purgewell_p.h"
 
+#include <core/GameLock.h>
 #include <vb/Conversions.h>
 
 #include <fstream>
@@ -94,6 +95,9 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
             throw platform::ComError(codes::kNoCurrentRecord, "GetCleanupConfig", codes::kNoCurrentRecordText);
     }
     const detail::Stamp stamp = detail::stampNow();
+    // The location's money calls under way commit into the day closed out here, and none comes
+    // in until it has committed (taken before the log's lock, in the order every call takes both).
+    core::holdForBoundary(ado, location);
     // No station's row may come in between the copy and the delete, or it would be deleted
     // unarchived: the log's write lock is held until the call commits. SQLite's call transaction
     // holds the database's write lock from its first statement already.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -135,17 +136,6 @@ std::optional<long> secondsOfDay(const std::string &time)
     return hours * 3600L + minutes * 60L + seconds;
 }
 
-// Seconds between two times of day, across midnight too; none when either is unreadable.
-std::optional<long> secondsApart(const std::string &a, const std::string &b)
-{
-    const auto first = secondsOfDay(a);
-    const auto second = secondsOfDay(b);
-    if (!first || !second)
-        return a == b ? std::optional<long>(0) : std::nullopt;
-    const long apart = std::labs(*first - *second) % 86400;
-    return std::min(apart, 86400 - apart);
-}
-
 // A row of the day's log as a line is matched with it.
 struct LogRow {
     std::string code;
@@ -188,36 +178,105 @@ bool sameGame(const LogRow &row, std::int64_t game)
     return row.absGame == game || row.game == game;
 }
 
-// Whether a row of the log at most maxApart seconds from the line stands for it; the nearest such
-// row is taken.
-bool standsInLog(const UnsoldLine &line, std::vector<LogRow> &rows, long maxApart)
+// The seconds of a time of day from midnight, within one day; none when it is unreadable.
+std::optional<long> secondOfDay(const std::string &time)
 {
-    const std::vector<std::string> codes = rowCodesFor(line.code);
-    const auto ticket = wholeNumber(line.ticket);
-    const auto game = wholeNumber(line.game);
-    const bool byGame = matchedByGameAlone(line.code);
-    LogRow *nearest = nullptr;
-    long nearestApart = maxApart + 1;
-    for (LogRow &row : rows) {
-        if ((row.taken && !byGame) || std::find(codes.begin(), codes.end(), row.code) == codes.end())
-            continue;
-        if (!line.ticket.empty() && row.ticket != ticket)
-            continue;
-        if (!line.game.empty() && !sameGame(row, *game))
-            continue;
-        if (byGame && game)
-            return true;
-        const auto apart = secondsApart(row.time, line.time);
-        if (apart && *apart < nearestApart) {
-            nearest = &row;
-            nearestApart = *apart;
+    const auto seconds = secondsOfDay(time);
+    if (!seconds)
+        return std::nullopt;
+    return ((*seconds % 86400) + 86400) % 86400;
+}
+
+// The day's rows other than sales and replays, found by code and second: a line looks only at the
+// rows of its codes within seconds of its own time (a verification's line at the rows of its game),
+// so a busy day's file is matched in one pass over its lines, not each line against every row. A
+// row's time that cannot be read stands only for a line that prints the same text.
+class RowIndex {
+public:
+    explicit RowIndex(std::vector<LogRow> rows)
+        : m_rows(std::move(rows))
+    {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            const LogRow &row = m_rows[i];
+            if (const auto second = secondOfDay(row.time))
+                m_bySecond[{row.code, *second}].push_back(i);
+            else
+                m_byText[{row.code, row.time}].push_back(i);
+            if (row.absGame)
+                m_byGame[{row.code, *row.absGame}].push_back(i);
+            if (row.game && row.game != row.absGame)
+                m_byGame[{row.code, *row.game}].push_back(i);
         }
     }
-    if (!nearest)
-        return false;
-    nearest->taken = true;
-    return true;
-}
+
+    // Whether a row of the log at most maxApart seconds from the line stands for it; the nearest
+    // such row is taken, of rows as near the first the log returned.
+    bool stands(const UnsoldLine &line, long maxApart)
+    {
+        const std::vector<std::string> codes = rowCodesFor(line.code);
+        const auto ticket = wholeNumber(line.ticket);
+        const auto game = wholeNumber(line.game);
+        const bool byGame = matchedByGameAlone(line.code);
+        const auto fits = [&](const LogRow &row) {
+            ++m_rowsLookedAt;
+            if (row.taken && !byGame)
+                return false;
+            if (!line.ticket.empty() && row.ticket != ticket)
+                return false;
+            return line.game.empty() || (game && sameGame(row, *game));
+        };
+        if (byGame && game) {
+            for (const std::string &code : codes)
+                if (const auto found = m_byGame.find({code, *game}); found != m_byGame.end())
+                    for (const std::size_t i : found->second)
+                        if (fits(m_rows[i]))
+                            return true;
+            return false;
+        }
+        // The first row of a group that fits, as the log returned them.
+        const auto firstFitting = [&](const std::vector<std::size_t> *group, std::optional<std::size_t> &best) {
+            if (!group)
+                return;
+            for (const std::size_t i : *group)
+                if (fits(m_rows[i])) {
+                    if (!best || i < *best)
+                        best = i;
+                    return;
+                }
+        };
+        std::optional<std::size_t> nearest;
+        const auto second = secondOfDay(line.time);
+        if (!second) {
+            for (const std::string &code : codes) {
+                const auto found = m_byText.find({code, line.time});
+                firstFitting(found == m_byText.end() ? nullptr : &found->second, nearest);
+            }
+        } else {
+            for (long apart = 0; apart <= maxApart && !nearest; ++apart)
+                for (const long at : {*second - apart, *second + apart}) {
+                    for (const std::string &code : codes) {
+                        const auto found = m_bySecond.find({code, ((at % 86400) + 86400) % 86400});
+                        firstFitting(found == m_bySecond.end() ? nullptr : &found->second, nearest);
+                    }
+                    if (apart == 0)
+                        break; // one second only
+                }
+        }
+        if (!nearest)
+            return false;
+        m_rows[*nearest].taken = true;
+        return true;
+    }
+
+    std::size_t rowsLookedAt() const { return m_rowsLookedAt; }
+
+private:
+    std::vector<LogRow> m_rows;
+    std::map<std::pair<std::string, long>, std::vector<std::size_t>> m_bySecond;
+    std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> m_byText;
+    std::map<std::pair<std::string, std::int64_t>, std::vector<std::size_t>> m_byGame;
+    std::size_t m_rowsLookedAt = 0;
+};
 
 // Whether a row of the day's sales and replays stands for the line: its code and ticket number at
 // the amount printed. The row it takes is taken from held.
@@ -240,7 +299,8 @@ bool soldInLog(const PrintedLine &sale, std::unordered_map<std::int64_t, std::ve
 
 } // namespace
 
-std::vector<UnsoldLine> unsoldLines(core::ADOUtility &ado, const std::string &location, const std::string &dayFile)
+std::vector<UnsoldLine> unsoldLines(core::ADOUtility &ado, const std::string &location, const std::string &dayFile,
+                                     MatchWork *work)
 {
     const std::vector<PrintedLine> printed = printedLines(dayFile);
     if (printed.empty())
@@ -274,6 +334,7 @@ std::vector<UnsoldLine> unsoldLines(core::ADOUtility &ado, const std::string &lo
 
     // From the last line back: of a number printed twice, the later line is the sale that stands.
     // The other lines take the rows of their own moment first, then those a moment before them.
+    RowIndex index(std::move(others));
     std::vector<bool> stands(printed.size(), false);
     for (const long maxApart : {0L, kSecondsApart})
         for (std::size_t i = printed.size(); i-- > 0;) {
@@ -281,8 +342,10 @@ std::vector<UnsoldLine> unsoldLines(core::ADOUtility &ado, const std::string &lo
             const bool sale = line.line.code == "CT" || line.line.code == "RT";
             if (stands[i] || (sale && maxApart > 0))
                 continue;
-            stands[i] = sale ? soldInLog(line, sales) : standsInLog(line.line, others, maxApart);
+            stands[i] = sale ? soldInLog(line, sales) : index.stands(line.line, maxApart);
         }
+    if (work)
+        work->rowsLookedAt = index.rowsLookedAt();
     std::vector<UnsoldLine> unsold;
     for (std::size_t i = 0; i < printed.size(); ++i)
         if (!stands[i])

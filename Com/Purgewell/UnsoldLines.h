@@ -10,6 +10,7 @@
 
 #include <core/ADOUtility.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,14 @@ struct UnsoldLine {
 // as its results may be printed again. Of a number printed twice (an older database's counter
 // handed a rolled-back sale's number out again), and of two lines of one code and moment, the
 // later line is the one that stands. The day end's own notes (ED) are no work of their own.
-// Database failures raise ComError.
-std::vector<UnsoldLine> unsoldLines(core::ADOUtility &ado, const std::string &location, const std::string &dayFile);
+// Database failures raise ComError. The lines are matched with the rows by code and second, so the
+// work grows with the day's lines and rows, not with their product; work, when given, tells how
+// many rows the matching looked at.
+struct MatchWork {
+    std::size_t rowsLookedAt = 0;
+};
+std::vector<UnsoldLine> unsoldLines(core::ADOUtility &ado, const std::string &location, const std::string &dayFile,
+                                    MatchWork *work = nullptr);
 
 // The note the end of day prints for such a line.
 std::string unsoldNote(const UnsoldLine &line);

@@ -4,6 +4,7 @@
 #include "purgewell_frame_p.h"
 #include "purgewell_p.h"
 
+#include <core/GameLock.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 
@@ -103,6 +104,9 @@ std::string clsPurgewell::EndOfShift(const std::string &pstrTerminalNumber, cons
     return guarded<std::string>("EndOfShift", [&]() -> std::string {
         const detail::HeldObject engine(m_oReportEngine, kReportEngineProgId);
         core::ADOUtility ado(core::Deliverable::Purgewell);
+        // The calls under way read the shift that ends here: their rows count in it, so the change
+        // waits for them, and a call that comes meanwhile waits and counts in the next one.
+        core::holdForBoundary(ado, pstrGameLocation);
         platform::Recordset rs =
             ado.OpenClientRecordSet("select Shift from keno_shift where GameLocation = ?", {pstrGameLocation});
         if (rs.RecordCount() > 1)

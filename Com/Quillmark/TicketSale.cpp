@@ -9,6 +9,7 @@
 
 #include <composition/TicketRules.h>
 #include <core/CryptAll.h>
+#include <core/GameLock.h>
 #include <core/KenoCodes.h>
 
 #include <vb/Conversions.h>
@@ -790,6 +791,7 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             if (found.station.rows != Rows::One || found.station.inactive || !detail::loggedOnAt(found.writer, *terminal))
                 return c::ParentNotWritten;
 
+            core::holdForMoneyCall(m_ado, pstrGameLocation);
             const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
             if (shift.rows == Rows::Many)
                 return c::ShiftDoubled;
@@ -1143,6 +1145,7 @@ std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeC
         // pay is bigger than what a game may pay out at the location.
         if (!charged || !manager || !terminal || !value || !codeAllowed)
             return c::RowNotWritten;
+        core::holdForMoneyCall(m_ado, pstrGameLocation);
         platform::Recordset config = m_ado.OpenClientRecordSet(
             "select MaxAggregateWinAmount from keno_game_config where GameLocation = ?", {pstrGameLocation});
         double limit = detail::cashRowLimit();

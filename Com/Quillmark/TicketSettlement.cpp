@@ -7,6 +7,7 @@
 #include "ticketframe_p.h"
 
 #include <core/CryptAll.h>
+#include <core/GameLock.h>
 #include <core/KenoCodes.h>
 
 #include <vb/Conversions.h>
@@ -86,6 +87,10 @@ std::string clsTicketCreate::readSettlementRows(const std::string &location, con
     const auto logId = detail::parseWholeNumber(logIdText);
     if (!ticket || !terminal || !logId)
         return codes.notANumber;
+    // Before the open game and the shift are read: a close, an end of shift or an end of day waits
+    // for this call, so a payment or void that stalls across a close and its verification can never
+    // set back a ticket of the game just played with what it read of the game before.
+    core::holdForMoneyCall(ado, location);
     if (std::string state = gameStateCode(location); !state.empty())
         return state;
     rows.ticket = *ticket;
@@ -449,6 +454,7 @@ std::string clsTicketCreate::gmauthorize_ticket(const std::string &pstrTicketInf
         const auto approver = detail::parseWholeNumber(pstrLogId);
         if (!approver)
             return c::NotStored;
+        core::holdForMoneyCall(m_ado, pstrGameLocation);
         if (const std::string state = gameStateCode(pstrGameLocation); !state.empty())
             return state;
 
@@ -521,6 +527,7 @@ std::string clsTicketCreate::writeChargedRow(const char *member, const std::stri
         const auto writer = detail::parseWholeNumber(logId);
         if (!writer)
             return c::WriterNotLoggedOn;
+        core::holdForMoneyCall(m_ado, location);
         if (!detail::mayWriteCash(m_ado, location, *manager, transCode == "CO" && *manager == *writer))
             return c::RowNotWritten;
         // The note names the terminal the row was written at: an active station of the location.
@@ -608,6 +615,7 @@ std::string clsTicketCreate::WriteCoupon(const std::string &pdblCouponValue, con
         const auto writer = detail::parseWholeNumber(pstrLogId);
         if (!value || !terminal || !writer || !detail::amountAllowed(*value, true, detail::cashRowLimit()))
             return c::RowNotWritten;
+        core::holdForMoneyCall(m_ado, pstrGameLocation);
         // The coupon is charged to the drawer of the writer at that station, as the stations'
         // coupons are: never to one logged on elsewhere or to no account at all.
         if (!detail::writerLoggedOnAt(m_ado, pstrGameLocation, *writer, *terminal))

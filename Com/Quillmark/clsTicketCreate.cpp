@@ -215,10 +215,7 @@ OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location
 
 OpenGameLookup lookUpOpenGameToSell(core::ADOUtility &ado, const std::string &location)
 {
-    if (locksGames(ado)) {
-        const core::BoundStatement lock = core::gameSaleLock(location);
-        ado.OpenClientRecordSet(lock.text, lock.params);
-    }
+    core::holdForMoneyCall(ado, location);
     return openGameRead(ado, location);
 }
 
@@ -253,7 +250,7 @@ std::vector<core::BoundStatement> saleReadingStatements(core::ADOUtility &ado, c
 {
     std::vector<core::BoundStatement> reads;
     if (locksGames(ado))
-        reads.push_back(core::gameSaleLock(location));
+        reads.push_back(core::moneyCallLock(location));
     reads.push_back({saleReading, {location}});
     return reads;
 }

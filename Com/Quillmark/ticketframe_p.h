@@ -103,7 +103,7 @@ struct OpenGameLookup {
 };
 OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location);
 // The same for a member that writes a ticket into the open game (a sale, a replay): on PostgreSQL
-// it first takes the location's game lock shared (core::gameSaleLock) until the call's transaction
+// it first takes the location's game lock shared (core::moneyCallLock) until the call's transaction
 // ends, so the ticket either commits before the game's close, which waits for it and then holds
 // it, or goes into the game the close opened. See engine::clsMain::holdOpenTickets, the close's
 // side.

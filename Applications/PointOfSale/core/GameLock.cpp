@@ -4,20 +4,39 @@ namespace core {
 
 namespace {
 
-// The lock's class among the server's advisory locks (the two-number form), "KENO" in ASCII; the
-// second number is the location's. Two locations whose names hash alike only wait for each other.
-const std::string kLockOfLocation = "(1262833231, hashtext(?))";
+// The lock's key: the location name's 64-bit hash, seeded with "KENO" in ASCII. A location has no
+// number of its own to key it by, and a 32-bit hash of the name (the two-number form's second
+// number) made locations of one site meet: L7629 and L32769 waited for each other's closes. Two
+// names meet here only where their 64-bit hashes agree (for a site of a hundred locations, odds
+// below one in 10^15), and then they only wait for each other: no row is ever wrong.
+const std::string kLockOfLocation = "(hashtextextended(?, 1262833231))";
 
 } // namespace
 
-BoundStatement gameSaleLock(const std::string &location)
+BoundStatement moneyCallLock(const std::string &location)
 {
     return {"select pg_advisory_xact_lock_shared" + kLockOfLocation, {location}};
 }
 
-BoundStatement gameCloseLock(const std::string &location)
+BoundStatement boundaryLock(const std::string &location)
 {
     return {"select pg_advisory_xact_lock" + kLockOfLocation, {location}};
+}
+
+void holdForMoneyCall(ADOUtility &ado, const std::string &location)
+{
+    if (ado.dialect() != Dialect::PostgreSQL)
+        return;
+    const BoundStatement lock = moneyCallLock(location);
+    ado.OpenClientRecordSet(lock.text, lock.params);
+}
+
+void holdForBoundary(ADOUtility &ado, const std::string &location)
+{
+    if (ado.dialect() != Dialect::PostgreSQL)
+        return;
+    const BoundStatement lock = boundaryLock(location);
+    ado.OpenClientRecordSet(lock.text, lock.params);
 }
 
 } // namespace core

@@ -1,20 +1,33 @@
 #pragma once
 
+#include <core/ADOUtility.h>
 #include <core/DatabaseConnection.h>
 
 #include <string>
 
 namespace core {
 
-// Where a sale and its game's close meet on PostgreSQL, whose transactions interleave: a lock of
-// the location held to the end of the transaction. Every member that writes a ticket into the open
-// game (a sale, a replay) takes it shared before it reads the game; every close takes it
-// exclusive before it holds the open tickets. So a close waits for each sale already under way and
-// then holds its ticket, and a sale that comes during a close waits for it and reads the game the
-// close opened. The server keeps this lock in memory only: the share lock on the game's row that
-// did the same before had the server write the row's lockers to disk for every sale. SQLite runs
-// one write transaction at a time and needs neither statement.
-BoundStatement gameSaleLock(const std::string &location);
-BoundStatement gameCloseLock(const std::string &location);
+// Where a location's money calls meet the boundaries of its games, shifts and days on PostgreSQL,
+// whose transactions interleave: a lock of the location held to the end of the transaction.
+//
+// Every money call (a sale, a replay, a payment, a void or part-way refund, an approval, a hand pay
+// or hand void, a coupon, a check, an adjustment or fill, the saving of a ticket) takes it shared
+// once, before it reads the open game or the shift; every boundary (a game's close, an end of
+// shift, an end of day, the close-out of the day's log) takes it exclusive before it reads or
+// changes what the calls read. So
+// a boundary waits for each call already under way and then counts its rows, and a call that comes
+// during a boundary waits for it and reads the game, shift and day the boundary left. The server
+// keeps this lock in memory only: a share lock on a row, which did the same before, had the server
+// write the row's lockers to disk for every sale.
+//
+// SQLite runs one write transaction at a time, each taking the database's write lock from its
+// first statement (BEGIN IMMEDIATE): every call and boundary that writes is already in one order,
+// and none of these statements is run there.
+BoundStatement moneyCallLock(const std::string &location);
+BoundStatement boundaryLock(const std::string &location);
+
+// Take the lock for the running transaction of ado: nothing on SQLite. A failure raises ComError.
+void holdForMoneyCall(ADOUtility &ado, const std::string &location);
+void holdForBoundary(ADOUtility &ado, const std::string &location);
 
 } // namespace core

@@ -329,14 +329,14 @@ bool clsMain::closeRecordedAlready(const std::string &location, const std::strin
 }
 
 // On PostgreSQL a sale takes its location's game lock shared before it reads the open game and
-// keeps it to its commit (core::gameSaleLock). So the close takes it exclusive first: it waits for
+// keeps it to its commit (core::moneyCallLock). So the close takes it exclusive first: it waits for
 // every sale already under way, and the update below, a statement of its own that reads what is
 // committed when it starts, holds their tickets too; a sale that comes after waits for the close
 // and then reads the game it opened. SQLite runs its write transactions one at a time.
 bool clsMain::holdOpenTickets(const std::string &location, long &held)
 {
     if (m_ado.dialect() == core::Dialect::PostgreSQL) {
-        const core::BoundStatement lock = core::gameCloseLock(location);
+        const core::BoundStatement lock = core::boundaryLock(location);
         if (m_ado.ExecuteSQL(lock.text, lock.params))
             return true;
     }

@@ -2,6 +2,7 @@
 #include "PurgewellFixture.h"
 
 #include <Purgewell/DayReports.h>
+#include <Purgewell/UnsoldLines.h>
 
 #include <Inkroll/LogOutput.h>
 #include <Winreckon/winreckon_p.h>
@@ -10,6 +11,7 @@
 #include <map>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -327,6 +329,58 @@ TEST_F(PurgewellTest, EndOfDayNamesEveryLineOfTheDaysFileThatTheLogDoesNotHold)
         if (line.find(" did not happen: ") != std::string::npos || line.find(" was not sold: ") != std::string::npos)
             notes.push_back(line.substr(0, line.find_last_not_of("\r\n") + 1));
     EXPECT_EQ(notes, expected);
+}
+
+// A busy day's file is matched with its log by code and second, not each line against every row:
+// the rows looked at grow with the day, however long it is. A day of cash rows four to a second,
+// every hundredth rolled back after its line was printed: those alone are named.
+TEST_F(PurgewellTest, TheDaysLinesAreMatchedWithItsRowsInWorkThatGrowsWithTheDay)
+{
+    const int lines = 20000;
+    // One line as the log printer writes it, then the day's lines alike, each at its own moment.
+    platform::CreateObject("Inkroll.clsPrint")
+        ->call("PrintTrans", {"CO", "08:00:00", "5", "12", kLocation, "N", platform::Variant(), platform::Variant(),
+                              platform::Variant(), platform::Variant(), "-5", ""});
+    const std::filesystem::path path = m_home / "translog" / "A141.txt";
+    const std::string printed = readFile(path);
+    const std::size_t at = printed.find("08:00:00");
+    ASSERT_NE(at, std::string::npos) << printed;
+    const auto timeOf = [](int i) {
+        const int second = 8 * 3600 + i / 4;
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
+        return std::string(text);
+    };
+    std::string day;
+    std::vector<std::string> expected;
+    std::string values;
+    for (int i = 0; i < lines; ++i) {
+        day += printed.substr(0, at) + timeOf(i) + printed.substr(at + 8);
+        if (i % 100 == 99) {
+            expected.push_back(timeOf(i));
+        } else {
+            values += std::string(values.empty() ? "" : ", ") + "(12, '2026-12-12', 'CO', 'A1', '" + timeOf(i) +
+                      "', -5, 3, 5)";
+        }
+        if (values.size() > 20000 || (i == lines - 1 && !values.empty())) {
+            m_db.exec("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, t_stamp_time, "
+                      "amount, shift, logid) values " + values);
+            values.clear();
+        }
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << day;
+
+    core::ADOUtility ado(core::Deliverable::Purgewell);
+    purgewell::detail::MatchWork work;
+    const std::vector<purgewell::detail::UnsoldLine> unsold =
+        purgewell::detail::unsoldLines(ado, kLocation, path.string(), &work);
+    std::vector<std::string> named;
+    for (const auto &line : unsold)
+        named.push_back(line.time);
+    EXPECT_EQ(named, expected);
+    // Each line looks at the rows of its own second and of the five seconds either side: about
+    // forty, where matching each line against every row would look at some hundred million.
+    EXPECT_LT(work.rowsLookedAt, static_cast<std::size_t>(lines) * 50) << "rows looked at for " << lines << " lines";
 }
 
 // The day's file is closed whole: a verified game whose results block it lacks gets the block,

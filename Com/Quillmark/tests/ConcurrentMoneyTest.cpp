@@ -1,8 +1,10 @@
 // The money of a day under concurrency. Stations (threads, each with its own ticket server object
 // through a component host over TLS, as writer stations reach kenohost) sell, pay, void, refund
-// part-way, replay and approve at once, while the master station closes each game, draws its balls
-// and has it verified through the ball-draw server, as the ball-draw console does, and the close
-// opens the next game. After each game and at the end of the day:
+// part-way, replay, approve, write hand pays and hand voids, checks, coupons and fills at once,
+// while the master station closes each game, draws its balls and has it verified through the
+// ball-draw server, as the ball-draw console does, and the close opens the next game; the game
+// manager ends a shift in the middle of every other game, and ends the day while the stations
+// still call. After each game, each end of shift and the end of the day:
 //
 // - every ticket of a closed game was committed before the close and is held by it (no ticket of
 //   the game stands unsettled and unheld while the game is drawn);
@@ -11,7 +13,11 @@
 // - every approval stands until its payment: no payment or void attempt sets an approved ticket
 //   back to asking for approval;
 // - the log's rows add up, writer by writer and code by code, to what the stations were told;
-// - every line of the day's file has its row, or the end of day names it.
+// - every row counts in the shift it was committed in: once a shift has ended, no row of it comes
+//   later;
+// - every line of the day's file has its row, or the end of day names it, and it names no line
+//   whose row stands; every row has its line in the file of the day it was committed in, the day
+//   ended or the next.
 //
 // Winners are frequent: every ticket plays numbers of 1 to 40 and the master draws its twenty balls
 // from those, under a pay table that pays most catches, and the approval limits are low, so many
@@ -168,16 +174,20 @@ public:
             // small enough to check after every game, and still many calls at once.
             std::this_thread::sleep_for(std::chrono::milliseconds(between(0, kPauseMs)));
             const int choice = between(0, 99);
-            if (choice < 35)
+            if (choice < 33)
                 sell();
-            else if (choice < 60)
+            else if (choice < 56)
                 pay(pick(between(0, 3) > 0 ? Pool::Winners : Pool::Sold));
-            else if (choice < 75)
+            else if (choice < 70)
                 voidTicket(pick(between(0, 2) == 0 ? Pool::Recent : Pool::InPlay));
-            else if (choice < 82)
+            else if (choice < 77)
                 replay(pick(Pool::Finished));
-            else if (choice < 92)
+            else if (choice < 88)
                 approve(pick(Pool::Winners));
+            else if (choice < 92)
+                handPay();
+            else if (choice < 97)
+                cashRow();
             else
                 sell();
         }
@@ -354,6 +364,65 @@ private:
                 return;
             approve(number);
         }
+    }
+
+    // A manager's hand pay or hand void charged to this station's writer: the row carries the
+    // value negated.
+    void handPay()
+    {
+        const int cents = between(1, 40) * 25;
+        const char *code = between(0, 3) == 0 ? "HV" : "HP";
+        const std::string answer = call("write_hand_ticket",
+                                        {m_writerText, kMasterLogId, centsText(cents), code, "N",
+                                         QuillmarkTest::kLocation, m_terminalText},
+                                        false);
+        const bool done = answer.find('|') != std::string::npos;
+        count("write_hand_ticket", done ? "done" : answer);
+        if (done) {
+            std::lock_guard lock(m_day.mutex);
+            m_day.told[{m_writer, code}] -= cents;
+        }
+    }
+
+    // A check, a coupon, a fill in or a fill out at this station's drawer, as the manager's cash
+    // dialogs write them: coupons and fills out take money from the drawer.
+    void cashRow()
+    {
+        const int kind = between(0, 3);
+        const int cents = between(1, 40) * 25;
+        std::string answer;
+        std::string code;
+        long long signedCents = cents;
+        if (kind == 0) {
+            code = "CH";
+            answer = call("WriteCheck", {centsText(cents), m_terminalText, m_writerText, "N", QuillmarkTest::kLocation,
+                                         kMasterLogId},
+                          false);
+        } else if (kind == 1) {
+            code = "CO";
+            signedCents = -cents;
+            answer = call("WriteCoupon", {centsText(-cents), m_terminalText, m_writerText, "N", QuillmarkTest::kLocation},
+                          false);
+        } else {
+            code = kind == 2 ? "FI" : "FO";
+            signedCents = kind == 2 ? cents : -cents;
+            answer = call("WriteAdjustment", {centsText(signedCents), code, m_terminalText, m_writerText, "N",
+                                              QuillmarkTest::kLocation, kMasterLogId},
+                          false);
+        }
+        count(code == "CH" ? "WriteCheck" : code == "CO" ? "WriteCoupon" : "WriteAdjustment",
+              answer == "0" ? "done" : answer);
+        if (answer == "0") {
+            std::lock_guard lock(m_day.mutex);
+            m_day.told[{m_writer, code}] += signedCents;
+        }
+    }
+    static std::string centsText(long long cents)
+    {
+        std::ostringstream text;
+        text << (cents < 0 ? "-" : "") << std::llabs(cents) / 100 << '.' << std::setw(2) << std::setfill('0')
+             << std::llabs(cents) % 100;
+        return text.str();
     }
 
     void approve(const std::string &number)
@@ -617,7 +686,8 @@ protected:
         std::map<std::pair<int, std::string>, long long> logged;
         const platform::Recordset sums =
             m_db.query("select logid, Trans_Type, sum(amount) from keno_trans_log where GameLocation = 'A1' "
-                       "and Trans_Type in ('CT', 'RT', 'PT', 'VT', 'QR') group by logid, Trans_Type");
+                       "and Trans_Type in ('CT', 'RT', 'PT', 'VT', 'QR', 'HP', 'HV', 'CH', 'CO', 'FI', 'FO') "
+                       "group by logid, Trans_Type");
         for (const auto &row : sums.rows())
             logged[{static_cast<int>(vb::CLng(row[0])), vb::Trim(vb::CStr(row[1]))}] =
                 std::llround(vb::CDbl(row[2]) * 100);
@@ -636,7 +706,7 @@ protected:
     // Every transaction line of the day's file has its row (a ticket's line the row of its code,
     // ticket and amount; a game's line a row of its code), or the end of day names it; and every
     // ticket's row has its line. The end of day's own notes (ED) stand for no row.
-    void checkDayFile()
+    void checkDayFile(const std::vector<std::string> &files)
     {
         std::map<std::pair<std::string, std::string>, std::vector<long long>> ticketRows; // by code and ticket
         std::map<std::string, int> otherRows;                                              // by code
@@ -649,10 +719,16 @@ protected:
             else
                 ++otherRows[code];
         }
-        const std::string file = dayFile();
+        std::string file;
+        std::vector<DayLine> lines;
+        for (const std::string &name : files) {
+            file += dayFile(name);
+            for (DayLine &line : transactionLines(name))
+                lines.push_back(std::move(line));
+        }
         std::vector<std::string> unnamed;
         std::map<std::string, int> printed;
-        for (const DayLine &dayLine : transactionLines()) {
+        for (const DayLine &dayLine : lines) {
             const std::vector<std::string> &fields = dayLine.fields;
             const std::string &line = dayLine.text;
             if (fields[1] == "ED")
@@ -697,6 +773,52 @@ protected:
                 unprinted.push_back(key.first + " " + key.second + " " + std::to_string(cents));
         EXPECT_TRUE(unprinted.empty()) << unprinted.size() << " rows (code, ticket, cents) without their line in the "
                                        << "day's file:" << listed(unprinted);
+        // The end of day names only lines that no row stands for: a ticket it says was not sold, or
+        // whose void or payment did not happen, has no row of that code.
+        std::vector<std::string> wronglyNamed;
+        std::istringstream notes(file);
+        for (std::string note; std::getline(notes, note);) {
+            const auto printedAt = note.find(" printed at ");
+            const auto ticketAt = note.rfind("icket ", printedAt);
+            if (printedAt == std::string::npos || ticketAt == std::string::npos || ticketAt + 6 >= printedAt)
+                continue;
+            const std::string ticket = note.substr(ticketAt + 6, printedAt - ticketAt - 6);
+            const auto open = note.find('(', printedAt);
+            const std::string code = note.substr(open + 1, 2);
+            if (isTicketCode(code) && vb::IsNumeric(ticket) &&
+                m_db.scalar("select count(*) from keno_trans_log where GameLocation = 'A1' and Trans_Type = ? and "
+                            "SeqNumber = ?",
+                            {code, std::stoll(ticket)})
+                        .integer() > 0)
+                wronglyNamed.push_back(note);
+        }
+        EXPECT_TRUE(wronglyNamed.empty()) << wronglyNamed.size() << " lines named by the end of day whose rows stand:"
+                                          << listed(wronglyNamed);
+    }
+
+    // Each shift's rows, counted once the shift has ended: none may come later.
+    void endShift()
+    {
+        const long long ended = m_db.scalar("select Shift from keno_shift where GameLocation = 'A1'").integer();
+        const std::string answer = platform::CreateObject("Purgewell.clsPurgewell", m_hostAddress)
+                                       ->call("EndOfShift", {kMaster, kMasterLogId, "", "N", kLocation})
+                                       .text();
+        ASSERT_EQ(answer, "0") << "the end of shift " << ended;
+        countEndedShift(ended);
+        std::cout << "shift " << ended << " ended with " << m_shiftRows[ended] << " rows" << std::endl;
+    }
+    void countEndedShift(long long shift)
+    {
+        m_shiftRows[shift] =
+            m_db.scalar("select count(*) from keno_trans_log where GameLocation = 'A1' and shift = ?", {shift}).integer();
+    }
+    void checkShifts(const std::string &when)
+    {
+        for (const auto &[shift, rows] : m_shiftRows)
+            EXPECT_EQ(m_db.scalar("select count(*) from keno_trans_log where GameLocation = 'A1' and shift = ?", {shift})
+                          .integer(),
+                      rows)
+                << "rows of shift " << shift << " committed after it ended (" << when << ")";
     }
     static bool isTicketCode(const std::string &code)
     {
@@ -714,6 +836,7 @@ protected:
 
     std::uint64_t m_seed = 0;
     std::map<std::string, std::set<std::string>> m_reported; // by fault, the tickets reported
+    std::map<long long, long long> m_shiftRows;               // rows of each ended shift
     std::unique_ptr<platform::ComponentHost> m_host;
     std::string m_hostAddress; // the host the stations and the master reach
     Day m_day;
@@ -740,7 +863,15 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
     long long game = kFirstGame;
     for (; game < kFirstGame + kGames; ++game) {
         const int before = m_day.salesTold;
-        std::this_thread::sleep_for(kGameOpen);
+        std::this_thread::sleep_for(kGameOpen / 2);
+        // Every other game, the shift ends while the stations call.
+        if ((game - kFirstGame) % 2 == 1) {
+            endShift();
+            ASSERT_FALSE(HasFatalFailure()) << "seed " << m_seed;
+            checkShifts("after the end of shift in game " + std::to_string(game));
+            checkSettlements("after the end of shift in game " + std::to_string(game));
+        }
+        std::this_thread::sleep_for(kGameOpen / 2);
         EXPECT_TRUE(testsupport::waitUntil([&] { return m_day.salesTold >= before + kSalesPerGame; },
                                            std::chrono::seconds(30)))
             << "the stations hardly sold in game " << game;
@@ -751,12 +882,26 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
                   << " ms; " << m_day.salesTold << " tickets sold so far" << std::endl;
         ASSERT_FALSE(HasFatalFailure()) << "seed " << m_seed;
         checkSettlements("after game " + std::to_string(game));
+        checkShifts("after game " + std::to_string(game));
         publishTickets(game);
     }
+    // The day ends while the stations call: those under way commit into it, those that come after
+    // count in the next day's file (sales refused, wagering disabled).
+    const long long lastShift = m_db.scalar("select Shift from keno_shift where GameLocation = 'A1'").integer();
+    EXPECT_EQ(platform::CreateObject("Purgewell.clsPurgewell", m_hostAddress)
+                  ->call("EndOfDay", {kMaster, kMasterLogId, "", "N", kLocation})
+                  .text(),
+              "0");
+    // The day end sets the shift back to 1: the rows of shift 1 go on in the next day.
+    m_shiftRows.erase(1);
+    if (lastShift != 1)
+        countEndedShift(lastShift);
+    std::this_thread::sleep_for(kGameOpen / 2);
     m_day.stop = true;
     for (auto &thread : threads)
         thread.join();
     report();
+    checkShifts("after the end of day");
 
     EXPECT_TRUE(m_day.raised.empty()) << m_day.raised.size() << " calls raised, the first: " << m_day.raised.front();
     // Every answer came, so each call kept its answer with its work and none was asked about.
@@ -776,11 +921,13 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
                   std::vector<std::string>{"0"})
             << "no " << code << " row in the whole day";
 
-    EXPECT_EQ(platform::CreateObject("Purgewell.clsPurgewell", m_hostAddress)
-                  ->call("EndOfDay", {kMaster, kMasterLogId, "", "N", kLocation})
-                  .text(),
-              "0");
-    checkDayFile();
+    for (const char *code : {"HP", "CH", "CO", "FI"})
+        EXPECT_NE(rowsOf("select count(*) from keno_trans_log where Trans_Type = ?", {std::string(code)}),
+                  std::vector<std::string>{"0"})
+            << "no " << code << " row in the whole day";
+    EXPECT_GE(m_shiftRows.size(), 1u) << "no shift ended with rows";
+    // The day ended and the next day's file, in which the calls after the day end print.
+    checkDayFile({"A13.txt", "A14.txt"});
     if (HasFailure())
         std::cout << "to repeat the run's choices: KENO_CONCURRENT_MONEY_SEED=" << m_seed << std::endl;
 }

@@ -174,9 +174,10 @@ protected:
         m_db.exec(m_db.isPostgreSQL() ? "drop trigger refuse_code on keno_trans_log" : "drop trigger refuse_code");
     }
 
-    std::string dayFile() const
+    // The day's file of the location's day 3, or of another day's file name.
+    std::string dayFile(const std::string &name = "A13.txt") const
     {
-        std::ifstream in(m_home / "translog" / "A13.txt", std::ios::binary);
+        std::ifstream in(m_home / "translog" / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
@@ -186,10 +187,10 @@ protected:
         std::vector<std::string> fields;
         std::string text;
     };
-    std::vector<DayLine> transactionLines() const
+    std::vector<DayLine> transactionLines(const std::string &name = "A13.txt") const
     {
         std::vector<DayLine> lines;
-        std::istringstream file(dayFile());
+        std::istringstream file(dayFile(name));
         bool underHeading = false;
         for (std::string line; std::getline(file, line);) {
             line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
