@@ -48,14 +48,16 @@ public:
     // kCallAnswerNotKept, saying why and who must act, when it cannot.
     virtual void ready() = 0;
 
-    // Inside the call's transaction, before its member runs: takes the identity for this call. Empty
-    // when the identity is new; else what the journal holds under it (a call with the identity that
-    // is still ending is waited for). Raises when the journal cannot be written; the journal is then
-    // looked at again at the next ready().
-    virtual std::optional<JournalEntry> claim(const JournalledCall &call) = 0;
+    // Before the call's transaction, on a connection of its own: what the journal holds under the
+    // identity, empty when nothing. Raises when the journal cannot be read; the journal is then looked
+    // at again at the next ready().
+    virtual std::optional<JournalEntry> held(const std::string &callId) = 0;
 
-    // Inside the call's transaction, once its member has returned.
-    virtual void keep(const std::string &callId, const std::string &answer) = 0;
+    // Inside the call's transaction, once its member has returned: the call with its answer. Raises
+    // ComError kCallIdentityUsed when a row under the identity came since held() (the call was asked
+    // about and found not kept, or another call took it): the call then rolls back, so that a call
+    // the caller was told was not kept never comes to stand.
+    virtual void keep(const JournalledCall &call, const std::string &answer) = 0;
 
     // Outside any transaction, on a connection of its own: whether the call's answer stands, that
     // is, its transaction committed. Raises when the journal cannot be read. For a call whose commit

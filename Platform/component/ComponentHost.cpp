@@ -104,9 +104,9 @@ std::string answerFromJournal(const JournalledCall &call, const JournalEntry &he
 // could not be found out; nothing is answered, so that the caller asks what became of the call (its
 // journal row tells once the database does) rather than hear of an error for work that may stand.
 //
-// A call that carries an identity takes it in its journal in its own transaction before its member
-// runs and keeps its answer there before the commit, so the answer stands exactly when the work does
-// (see CallJournal.h); a lost commit of such a call is settled by that row, whatever its member is.
+// A call that carries an identity is looked up in the journal before its member runs, and keeps its
+// answer there in its own transaction before the commit, so the answer stands exactly when the work
+// does (see CallJournal.h); a lost commit of such a call is settled by that row, whatever its member.
 std::optional<std::string> answerCall(const wire::Call &call, const ComponentHostOptions &options,
                                       const std::string &peer)
 {
@@ -125,29 +125,24 @@ std::optional<std::string> answerCall(const wire::Call &call, const ComponentHos
                 options.callReached(call.method, reached);
         };
         JournalledCall identified;
-        std::optional<std::string> held;
         if (journal) {
             identified = {call.callId, source, argumentsDigest(call), peer};
             journal->ready();
+            // Before the transaction: a member may take what it needs (a block of ticket numbers, on
+            // SQLite under the database's write lock) only before its transaction's first statement.
+            if (const auto entry = journal->held(call.callId))
+                return answerFromJournal(identified, *entry, source);
         }
         std::string answer = wire::encodeResult(runInContext(registered->attribute(), [&] {
-            if (journal) {
-                if (const auto entry = journal->claim(identified)) {
-                    held = answerFromJournal(identified, *entry, source);
-                    return Variant();
-                }
-            }
             Variant result = prepared();
             if (journal) {
-                journal->keep(call.callId, wire::encodeResult(result));
+                journal->keep(identified, wire::encodeResult(result));
                 ObjectContext::current()->setOutcomeCheck(
                     {[journal, callId = call.callId] { return journal->kept(callId); }, journal->commitCheckTime(), {}});
             }
             stage(CallStage::WorkDone);
             return result;
         }));
-        if (held)
-            return held;
         stage(CallStage::Committed);
         return answer;
     } catch (const CommitOutcomeUnsettled &error) {

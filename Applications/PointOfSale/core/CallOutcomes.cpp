@@ -207,53 +207,52 @@ void CallOutcomes::prepareTable()
     }
 }
 
-std::optional<platform::JournalEntry> CallOutcomes::claim(const platform::JournalledCall &call)
+std::optional<platform::JournalEntry> CallOutcomes::held(const std::string &callId)
+{
+    try {
+        ADOUtility ado = journalAccess(m_dsn);
+        platform::Recordset rs = ado.OpenClientRecordSet(
+            "select Answer, Member, ArgsDigest, Station from keno_call_outcome where CallId = ?", {callId});
+        if (rs.RecordCount() == 0)
+            return std::nullopt;
+        rs.MoveFirst();
+        const auto text = [&](const char *field) {
+            const platform::Variant &value = rs.field(field);
+            return value.isNull() ? std::string() : value.text();
+        };
+        platform::JournalEntry entry;
+        entry.call = {callId, text("Member"), text("ArgsDigest"), text("Station")};
+        if (!rs.field("Answer").isNull())
+            entry.answer = rs.field("Answer").text();
+        return entry;
+    } catch (const platform::ComError &error) {
+        m_ready = false; // the table is looked at again before the next call
+        throw platform::ComError(error.number(), "CallOutcomes",
+                                 "The server could not read its journal of calls, so it did not do the call: " +
+                                     error.description());
+    }
+}
+
+void CallOutcomes::keep(const platform::JournalledCall &call, const std::string &answer)
 {
     ADOUtility ado = journalAccess(m_dsn);
     long inserted = 0;
-    try {
-        // A call with the identity still ending holds its row's key: this waits for its end.
-        if (!ado.ExecuteSQL("insert into keno_call_outcome (CallId, Answer, T_stamp, Member, ArgsDigest, Station) "
-                            "values (?, null, ?, ?, ?, ?) on conflict (CallId) do nothing",
-                            {call.callId, stampNow(), call.member, call.argsDigest, call.station}, nullptr, inserted)) {
-            if (inserted == 1)
-                return std::nullopt;
-            platform::Recordset rs = ado.OpenClientRecordSet(
-                "select Answer, Member, ArgsDigest, Station from keno_call_outcome where CallId = ?", {call.callId});
-            rs.MoveFirst();
-            platform::JournalEntry held;
-            const auto text = [&](const char *field) {
-                const platform::Variant &value = rs.field(field);
-                return value.isNull() ? std::string() : value.text();
-            };
-            held.call = {call.callId, text("Member"), text("ArgsDigest"), text("Station")};
-            if (!rs.field("Answer").isNull())
-                held.answer = rs.field("Answer").text();
-            return held;
-        }
-    } catch (const platform::ComError &error) {
+    const bool failed =
+        ado.ExecuteSQL("insert into keno_call_outcome (CallId, Answer, T_stamp, Member, ArgsDigest, Station) "
+                       "values (?, ?, ?, ?, ?, ?) on conflict (CallId) do nothing",
+                       {call.callId, answer, stampNow(), call.member, call.argsDigest, call.station}, nullptr, inserted);
+    if (failed) {
         m_ready = false;
-        throw platform::ComError(error.number(), "CallOutcomes",
-                                 "The server could not take the call's identity in its journal, so it did not do the "
-                                 "call: " + error.description());
+        throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
+                                 "The call's answer could not be kept, so nothing of it was kept: " +
+                                     ado.LastErrorDescription());
     }
-    m_ready = false;
-    throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
-                             "The server could not take the call's identity in its journal, so it did not do the "
-                             "call: " + ado.LastErrorDescription());
-}
-
-void CallOutcomes::keep(const std::string &callId, const std::string &answer)
-{
-    ADOUtility ado = journalAccess(m_dsn);
-    long updated = 0;
-    if (ado.ExecuteSQL("update keno_call_outcome set Answer = ? where CallId = ?", {answer, callId},
-                       nullptr, updated) ||
-        updated != 1)
-        throw platform::ComError(ado.LastErrorNumber() ? ado.LastErrorNumber() : -2147467259L, "CallOutcomes",
-                                 "The call's answer could not be kept: " +
-                                     (updated != 1 && !ado.LastErrorNumber() ? std::string("its identity's row is gone")
-                                                                              : ado.LastErrorDescription()));
+    // A row came under the identity while the call ran: it was asked about and found not kept (its
+    // station was told so), or another call took the identity. This call rolls back.
+    if (inserted != 1)
+        throw platform::ComError(platform::kCallIdentityUsed, "CallOutcomes",
+                                 "The call's identity was settled as not kept or used by another call while the call "
+                                 "ran, so nothing of it was kept.");
 }
 
 bool CallOutcomes::kept(const std::string &callId)

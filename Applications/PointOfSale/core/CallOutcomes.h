@@ -11,9 +11,9 @@
 
 namespace core {
 
-// The site database's journal of identified calls (table keno_call_outcome): each call takes its
-// identity in its own transaction before its member runs (with the member, its arguments' digest and
-// the station) and writes its answer there before the commit, on the connection its work uses; a
+// The site database's journal of identified calls (table keno_call_outcome): each call is looked up
+// before its member runs, and writes its answer (with the member, its arguments' digest and the
+// station) in its own transaction before the commit, on the connection its work uses; a
 // question about a call runs in a transaction of its own, marks a call that has not stood by then as
 // not kept, and waits for a call still committing (up to waitSeconds on PostgreSQL; SQLite's busy
 // wait on its file).
@@ -22,8 +22,8 @@ public:
     explicit CallOutcomes(std::string dsn = "FILEDSN=KENO.DSN", int waitSeconds = 5);
 
     void ready() override;
-    std::optional<platform::JournalEntry> claim(const platform::JournalledCall &call) override;
-    void keep(const std::string &callId, const std::string &answer) override;
+    std::optional<platform::JournalEntry> held(const std::string &callId) override;
+    void keep(const platform::JournalledCall &call, const std::string &answer) override;
     bool kept(const std::string &callId) override;
     // The setting CommitCheckSeconds (General, 30), as the ticket server's own checks use it.
     std::chrono::milliseconds commitCheckTime() const override;

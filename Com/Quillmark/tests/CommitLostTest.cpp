@@ -506,7 +506,8 @@ protected:
                        [this](long long) {
                            return call("write_hand_ticket", {"30", "40", "12.50", "HP", "N", kLocation, "2"}).text();
                        },
-                       "", logRows("HP", 12.5)});
+                       "",
+                       [this](long long) { return count("select count(*) from keno_trans_log where Trans_Type = 'HP'"); }});
         all.push_back({"check", nothing,
                        [this](long long) {
                            logOn(5, 12);

@@ -33,30 +33,28 @@ struct RolledBack : std::runtime_error {
 
 class CallOutcomesTest : public ::testing::Test {
 protected:
-    // A call's transaction from kStation: its identity taken, a row of work, its answer kept, then
-    // whatever `then` does before the end (throwing RolledBack rolls it all back). What the journal
-    // held under the identity, where it held something (the call then did nothing).
+    // A call from kStation: looked up in the journal, then its transaction: a row of work, its answer
+    // kept, then whatever `then` does before the end (throwing RolledBack rolls it all back). What
+    // the journal held under the identity, where it held something (the call then did nothing).
     std::optional<platform::JournalEntry> call(const std::string &callId, const std::string &answer,
                                                const std::function<void()> &then = [] {},
                                                core::CallOutcomes *journal = nullptr)
     {
         core::CallOutcomes &outcomesUsed = journal ? *journal : outcomes;
-        std::optional<platform::JournalEntry> held;
+        if (auto held = outcomesUsed.held(callId))
+            return held;
         try {
             platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
-                held = outcomesUsed.claim({callId, "Test.Writer.Write", "digest of " + answer, kStation});
-                if (held)
-                    return platform::Variant();
                 core::ADOUtility ado(core::Deliverable::Quillmark);
                 ado.DSN("FILEDSN=KENO.DSN");
                 ado.ExecuteSQL("insert into keno_vcr (GameLocation) values (?)", {callId});
-                outcomesUsed.keep(callId, answer);
+                outcomesUsed.keep({callId, "Test.Writer.Write", "digest of " + answer, kStation}, answer);
                 then();
                 return platform::Variant();
             });
         } catch (const RolledBack &) {
         }
-        return held;
+        return std::nullopt;
     }
     long long workRows(const std::string &callId)
     {
@@ -86,6 +84,24 @@ TEST_F(CallOutcomesTest, AnAnswerStandsExactlyWhenItsWorkDoes)
     EXPECT_FALSE(held->answer.has_value());
     EXPECT_EQ(workRows("c"), 0);
     EXPECT_EQ(outcomes.settle("c", kStation).outcome, Outcome::NotKept);
+
+    // Asked about once the call had been looked up, before it kept its answer: refused at its end.
+    EXPECT_FALSE(outcomes.held("d").has_value());
+    EXPECT_EQ(outcomes.settle("d", kStation).outcome, Outcome::NotKept);
+    try {
+        platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
+            core::ADOUtility ado(core::Deliverable::Quillmark);
+            ado.DSN("FILEDSN=KENO.DSN");
+            ado.ExecuteSQL("insert into keno_vcr (GameLocation) values (?)", {"d"});
+            outcomes.keep({"d", "Test.Writer.Write", "digest", kStation}, "answer of d");
+            return platform::Variant();
+        });
+        ADD_FAILURE() << "kept a call that was settled as not kept";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.number(), platform::kCallIdentityUsed);
+    }
+    EXPECT_EQ(workRows("d"), 0);
+    EXPECT_EQ(outcomes.settle("d", kStation).outcome, Outcome::NotKept);
 }
 
 // What the journal holds under an identity: the call's member, digest and station with its answer,
