@@ -636,3 +636,52 @@ TEST_F(IdentifiedCommitLostTest, EveryMoneyCallWhoseCommitIsHeldWhenItsLinkIsLos
         }
     }
 }
+
+// Where the site's account may not end the server process of a lost link (execute on
+// pg_terminate_backend revoked), a call whose journal row stands is answered by it at once, whatever
+// the ending could not do.
+TEST_F(IdentifiedCommitLostTest, AKeptCallIsAnsweredByItsRowWhereItsAccountMayNotEndTheLostProcess)
+{
+    const std::string account = "keno_site_" + std::to_string(::getpid());
+    m_db.exec("create role " + account + " login");
+    m_db.exec("grant select, insert, update, delete on all tables in schema public to " + account);
+    m_db.exec("grant usage, select, update on all sequences in schema public to " + account);
+    m_db.exec("revoke execute on function pg_terminate_backend from public");
+    // Put back on a connection of the test's own: the site's data source now names the account.
+    struct Restore {
+        std::unique_ptr<core::DatabaseConnection> direct;
+        std::string account;
+        ~Restore()
+        {
+            core::closePooledConnections();
+            direct->execute("grant execute on function pg_terminate_backend to public");
+            direct->execute("drop owned by " + account);
+            direct->execute("drop role " + account);
+        }
+    } restore{directConnection(), account};
+    std::ifstream relayed(m_db.dsnFile(), std::ios::binary);
+    std::string text;
+    for (std::string line; std::getline(relayed, line);)
+        text += (line.rfind("Username=", 0) == 0 ? "Username=" + account : line) + "\n";
+    relayed.close();
+    std::ofstream(m_db.dsnFile(), std::ios::binary | std::ios::trunc) << text;
+    core::closePooledConnections();
+
+    for (const Member &member : identifiedMembers()) {
+        SCOPED_TRACE(member.name);
+        const long long seq = member.arrange();
+        const long long keptBefore = member.keptRows(seq);
+        m_cutter->arm(CommitCutter::Cut::AfterTheServerCommits);
+        const auto sent = std::chrono::steady_clock::now();
+        std::string answer;
+        try {
+            answer = member.act(seq);
+        } catch (const platform::ComError &error) {
+            ADD_FAILURE() << "a failure for kept work: " << error.description();
+        }
+        EXPECT_TRUE(m_cutter->cutDone());
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, testsupport::scaled(std::chrono::seconds(10)));
+        EXPECT_EQ(member.keptRows(seq), keptBefore + 1);
+        EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
+    }
+}
