@@ -68,8 +68,11 @@ platform::CommandHelp help()
         "asks for, on the address and port of BallBoard.ini's [Components] section; a call must carry the "
         "site key, and a caller that does not complete a TLS handshake gets nothing. It says at start, and "
         "daily, when its certificate does not match its key or address, or ends within 30 days, when the site "
-        "database server's certificate ends within 30 days or has ended, and when a day "
-        "end's PDF was never made (the command that makes it follows). It starts the "
+        "database server's certificate ends within 30 days or has ended, when a day "
+        "end's PDF was never made (the command that makes it follows), when the call journal's table "
+        "keno_call_outcome cannot be used (it makes it where it is missing, and names the mend of one it cannot "
+        "use), and when the site's database account may not end its own server processes (the grant follows). "
+        "It starts the "
         "relay Spokewire for the ball-draw server's board messages and runs until SIGTERM or SIGINT. "
         "It logs to standard error and to the system log.",
         "On a site's server it runs as the service kenohost.service, as the account keno on "
@@ -125,14 +128,8 @@ int main(int argc, char **argv)
         // The answers of the stations' money calls are kept with their work, so that a station whose
         // answer was lost (this host died after the commit) learns what became of its call.
         const auto callOutcomes = std::make_shared<core::CallOutcomes>();
+        callOutcomes->setLog([](const std::string &line) { report(LOG_ERR, line); });
         platform::setCallJournal(callOutcomes);
-        try {
-            callOutcomes->makeTableWhereMissing();
-        } catch (const std::exception &error) {
-            report(LOG_ERR, std::string("the table keno_call_outcome is missing and could not be made, so every sale, "
-                                        "payment and void from a station fails until it is (make it with the last "
-                                        "statements of the site's schema.sql): ") + error.what());
-        }
         // The ball-draw server's board messages go through the relay program of this machine.
         spokewire::useSpokewireProgram(core::ReadIniValue(
             core::iniFile().string(), "Components", "RelayProgram",
@@ -183,10 +180,23 @@ int main(int argc, char **argv)
             // the day ended and its PDF missing, with nobody told.
             for (const auto &missing : purgewell::missingDayReports(core::siteFolderSetting("TranslogPath", "translog")))
                 report(LOG_WARNING, purgewell::missingDayReportText(missing));
+            // The journal's table: made where it is missing (a site made before it, a table dropped);
+            // one that cannot be used is named with its mend, and looked at again at the next call.
+            if (callOutcomes->checkTable()) {
+                try {
+                    callOutcomes->forgetOld();
+                } catch (const std::exception &error) {
+                    report(LOG_WARNING, std::string("the answers of old calls could not be deleted: ") + error.what());
+                }
+            }
+            // A call whose commit lost its link is settled at once only where the site's account may
+            // end the server process of that link.
             try {
-                callOutcomes->forgetOld();
+                if (const auto concern = callOutcomes->backendEndingConcern())
+                    report(LOG_WARNING, *concern);
             } catch (const std::exception &error) {
-                report(LOG_WARNING, std::string("the answers of old calls could not be deleted: ") + error.what());
+                report(LOG_WARNING, std::string("whether the site's account may end its own database server "
+                                                "processes could not be found out: ") + error.what());
             }
         };
         dailyChecks();

@@ -298,33 +298,15 @@ void checkOutcomeBy(std::string statement, platform::VariantList params, std::st
     platform::ObjectContext *context = platform::ObjectContext::current();
     if (!context)
         return;
-    context->setOutcomeCheck([statement = std::move(statement), params = std::move(params),
-                              ticket = std::move(ticket)](const platform::CommitOutcomeUnknown &lost) -> bool {
-        const std::chrono::milliseconds checkTime = outcomeCheckTime();
-        const auto deadline = std::chrono::steady_clock::now() + checkTime;
-        // What the writer does when the outcome stays unknown: the ticket's rows tell.
-        const std::string advice = " Recall ticket " + ticket + " to see whether it was kept before trying again.";
-        // The server that dropped the link is usually restarting: it refuses connections for a
-        // moment, then answers from what it made durable. Its process for the lost link may still
-        // be committing: the work is looked for only once that transaction has ended, so a call is
-        // never answered "failed" for work that commits a moment later.
-        for (;;) {
-            platform::ComError unknown(lost.number(), "Quillmark",
-                                       "The database was still committing it after " +
-                                           std::to_string(checkTime.count() / 1000) + " seconds.");
-            try {
-                if (lost.ended()) {
-                    core::ADOUtility ado = ticketDataAccess();
-                    return ado.OpenClientRecordSet(statement, params).RecordCount() > 0;
-                }
-            } catch (const platform::ComError &error) {
-                unknown = error;
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                throw platform::ComError(unknown.number(), unknown.source(), unknown.description() + advice);
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-    });
+    // The component layer waits for the lost link's transaction to end and asks again while the
+    // database restarts; the call's own rows are what tell.
+    context->setOutcomeCheck({[statement = std::move(statement), params = std::move(params)] {
+                                  core::ADOUtility ado = ticketDataAccess();
+                                  return ado.OpenClientRecordSet(statement, params).RecordCount() > 0;
+                              },
+                              outcomeCheckTime(),
+                              // What the writer does when the outcome stays unknown: the ticket's rows tell.
+                              " Recall ticket " + ticket + " to see whether it was kept before trying again."});
 }
 
 } // namespace

@@ -179,7 +179,8 @@ StationAndWriter stationAndWriterOf(platform::Recordset rows);
 // commits, whether the call's work stands, so that a station is never told that a sale, a payment
 // or a void failed when it was kept: the call's log row (code, ticket, writer and stamp) is looked
 // for on a connection of its own, asked again while the database does not answer, for at most the
-// setting CommitCheckSeconds (General, 30). A member sets it once it has written that row.
+// setting CommitCheckSeconds (General, 30). A member sets it once it has written that row. A call a
+// component host runs with an identity is settled by its row in the host's journal instead.
 void checkOutcomeByLogRow(const std::string &location, std::int32_t ticketTerminal, std::int64_t sequence,
                           const std::string &transCode, std::int32_t logId, const Stamp &stamp);
 // The same for a payment that logs nothing (a ticket that won nothing): the ticket stands paid.

@@ -11,6 +11,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <openssl/evp.h>
+
 #include <fcntl.h>
 
 #include <algorithm>
@@ -63,49 +65,107 @@ bool sameKey(beast::string_view given, const std::string &expected)
     return difference == 0;
 }
 
-// A call that carries an identity keeps its answer in its own transaction, after its member and
-// before the commit, so the answer stands exactly when the work does (see CallJournal.h).
-std::string answerCall(const wire::Call &call, const ComponentHostOptions &options)
+// The digest kept with an identity: of the call as it travelled, identity left out, so that the same
+// member with the same arguments sent again matches it and anything else does not.
+std::string argumentsDigest(const wire::Call &call)
 {
+    const std::string text = wire::encodeCall({call.progId, call.method, call.args, {}});
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw ComError(kUnspecifiedError, call.progId + "." + call.method, "the call's digest could not be made");
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kDigits[digest[i] >> 4];
+        hex += kDigits[digest[i] & 15];
+    }
+    return hex;
+}
+
+// A call whose identity the journal holds already is answered from it, its member not run: the same
+// call sent again (its station's resend) gets the answer it had; anything else under the identity is
+// refused.
+std::string answerFromJournal(const JournalledCall &call, const JournalEntry &held, const std::string &source)
+{
+    if (!held.answer)
+        throw ComError(kCallIdentityUsed, source,
+                       "The call's identity was settled as not kept before the call came, so nothing of it was done: "
+                       "do the call again.");
+    const JournalledCall &earlier = held.call;
+    if (earlier.member == call.member && earlier.argsDigest == call.argsDigest && earlier.station == call.station)
+        return *held.answer;
+    throw ComError(kCallIdentityUsed, source,
+                   "The call's identity was used by another call, so nothing of it was done: each call needs an "
+                   "identity of its own.");
+}
+
+// What the host answers to a call. Empty: the call's commit lost its link and whether its work stands
+// could not be found out; nothing is answered, so that the caller asks what became of the call (its
+// journal row tells once the database does) rather than hear of an error for work that may stand.
+//
+// A call that carries an identity is looked up in the journal before its member runs, and keeps its
+// answer there in its own transaction before the commit, so the answer stands exactly when the work
+// does (see CallJournal.h); a lost commit of such a call is settled by that row, whatever its member.
+std::optional<std::string> answerCall(const wire::Call &call, const ComponentHostOptions &options,
+                                      const std::string &peer)
+{
+    const std::string source = call.progId + "." + call.method;
     try {
         const auto registered = findClass(call.progId);
         const auto instance = registered->create();
         const auto prepared = registered->prepare(instance, call.method, call.args);
         const auto journal = call.callId.empty() ? nullptr : callJournal();
         if (journal && registered->attribute() == TransactionAttribute::NotSupported)
-            throw ComError(5, call.progId + "." + call.method,
+            throw ComError(5, source,
                            "Invalid procedure call or argument: a class that runs outside transactions cannot keep "
                            "its answer with its work");
         const auto stage = [&](CallStage reached) {
             if (options.callReached)
                 options.callReached(call.method, reached);
         };
+        JournalledCall identified;
+        if (journal) {
+            identified = {call.callId, source, argumentsDigest(call), peer};
+            journal->ready();
+            // Before the transaction: a member may take what it needs (a block of ticket numbers, on
+            // SQLite under the database's write lock) only before its transaction's first statement.
+            if (const auto entry = journal->held(call.callId))
+                return answerFromJournal(identified, *entry, source);
+        }
         std::string answer = wire::encodeResult(runInContext(registered->attribute(), [&] {
             Variant result = prepared();
-            if (journal)
-                journal->keep(call.callId, wire::encodeResult(result));
+            if (journal) {
+                journal->keep(identified, wire::encodeResult(result));
+                ObjectContext::current()->setOutcomeCheck(
+                    {[journal, callId = call.callId] { return journal->kept(callId); }, journal->commitCheckTime(), {}});
+            }
             stage(CallStage::WorkDone);
             return result;
         }));
         stage(CallStage::Committed);
         return answer;
+    } catch (const CommitOutcomeUnsettled &error) {
+        if (!call.callId.empty() && callJournal())
+            return std::nullopt;
+        return wire::encodeError(error);
     } catch (const ComError &error) {
         return wire::encodeError(error);
     } catch (const std::exception &error) {
-        return wire::encodeError(ComError(kUnspecifiedError, call.progId + "." + call.method, error.what()));
+        return wire::encodeError(ComError(kUnspecifiedError, source, error.what()));
     } catch (...) {
-        return wire::encodeError(ComError(kUnspecifiedError, call.progId + "." + call.method, "Unspecified error"));
+        return wire::encodeError(ComError(kUnspecifiedError, source, "Unspecified error"));
     }
 }
 
 // What became of an identified call, asked by a caller that lost its answer.
-std::string answerOutcomeQuestion(const std::string &callId)
+std::string answerOutcomeQuestion(const std::string &callId, const std::string &peer)
 {
     const auto journal = callJournal();
     if (!journal)
         return wire::encodeSettled({wire::Outcome::NotKnown, "this host keeps no answers"});
     try {
-        return wire::encodeSettled(journal->settle(callId));
+        return wire::encodeSettled(journal->settle(callId, peer));
     } catch (const std::exception &error) {
         return wire::encodeSettled({wire::Outcome::NotKnown, error.what()});
     }
@@ -504,23 +564,34 @@ private:
             std::string reason;
             std::string answer;
             bool decoded = false;
+            std::optional<std::string> answered;
             if (asksOutcome) {
                 const auto callId = wire::decodeOutcomeQuestion(body);
                 decoded = callId.has_value();
                 if (decoded)
-                    answer = answerOutcomeQuestion(*callId);
+                    answer = answerOutcomeQuestion(*callId, self->m_peer);
                 else
                     reason = "the question is not {\"call\": <32 hexadecimal digits>}";
             } else {
                 const auto call = wire::decodeCall(body, reason);
                 decoded = call.has_value();
-                if (decoded)
-                    answer = answerCall(*call, self->options());
+                if (decoded) {
+                    answered = answerCall(*call, self->options(), self->m_peer);
+                    if (answered)
+                        answer = std::move(*answered);
+                    else
+                        self->m_host.log("left a call from " + self->m_peer + " (" + call->progId + "." +
+                                         call->method + ") unanswered: its commit lost its link to the database "
+                                         "and whether it stands could not be found out; its station asks");
+                }
             }
+            const bool unanswered = decoded && !asksOutcome && !answered;
             asio::post(self->m_stream.get_executor(), [self, keepAlive, reason = std::move(reason),
-                                                       answer = std::move(answer), decoded] {
+                                                       answer = std::move(answer), decoded, unanswered] {
                 if (!decoded)
                     self->respond(400, reason, reason, afterWholeRequest(keepAlive));
+                else if (unanswered)
+                    self->close(); // the caller's read fails, so it asks what became of the call
                 else
                     self->respond(200, answer, {}, afterWholeRequest(keepAlive), "application/json");
             });

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@ struct ObjectContext::Transaction {
     // the first made durable.
     std::vector<std::pair<std::string, std::unique_ptr<TransactionResource>>> resources;
     std::vector<std::function<void()>> afterCommitActions;
-    std::function<bool(const CommitOutcomeUnknown &)> outcomeCheck;
+    OutcomeCheck outcomeCheck;
     bool doomed = false;
 };
 
@@ -48,18 +49,44 @@ void rollBack(ObjectContext::Transaction &transaction, std::size_t from = 0)
 }
 
 // Whether the work of a transaction whose commit lost its link stands, asked outside any
-// transaction; an error of the check itself says the outcome is still unknown.
+// transaction. The store's process for the lost link may still be committing (a slow disk, a standby
+// that has to confirm): the work is taken as not kept only once that transaction has ended, so a
+// call is never answered "failed" for work that commits a moment later. A store that restarts
+// refuses connections for a moment, then answers from what it made durable.
 bool workStands(ObjectContext::Transaction &transaction, const CommitOutcomeUnknown &lost)
 {
-    if (!transaction.outcomeCheck)
+    const OutcomeCheck &check = transaction.outcomeCheck;
+    if (!check.workFound)
         throw lost;
-    try {
-        ScopedContext outside(nullptr);
-        return transaction.outcomeCheck(lost);
-    } catch (const std::exception &error) {
-        throw ComError(lost.number(), lost.source(),
-                       lost.description() + " Whether the work was kept could not be found out: " + error.what());
+    ScopedContext outside(nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + check.patience;
+    std::string why = "The database was still committing it after " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(check.patience).count()) +
+                      " seconds.";
+    std::string lastError; // of the last round: what the store said instead of an answer
+    for (;;) {
+        lastError.clear();
+        bool ended = false;
+        try {
+            ended = lost.ended();
+        } catch (const std::exception &error) {
+            lastError = error.what(); // the row may be found all the same
+        }
+        try {
+            if (check.workFound())
+                return true;
+            if (ended)
+                return false;
+        } catch (const std::exception &error) {
+            lastError = error.what();
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+    throw CommitOutcomeUnsettled(lost.number(), lost.source(),
+                                 lost.description() + " Whether the work was kept could not be found out: " +
+                                     (lastError.empty() ? why : lastError) + check.advice);
 }
 
 void commit(ObjectContext::Transaction &transaction)
@@ -142,10 +169,10 @@ void ObjectContext::addResource(const std::string &key, std::unique_ptr<Transact
     m_transaction->resources.emplace_back(key, std::move(resource));
 }
 
-void ObjectContext::setOutcomeCheck(std::function<bool(const CommitOutcomeUnknown &)> stands)
+void ObjectContext::setOutcomeCheck(OutcomeCheck check)
 {
     if (m_transaction)
-        m_transaction->outcomeCheck = std::move(stands);
+        m_transaction->outcomeCheck = std::move(check);
 }
 
 void ObjectContext::afterCommit(std::function<void()> action)

@@ -3,6 +3,7 @@
 #include <component/ComError.h>
 #include <component/Variant.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,25 @@ private:
     std::function<bool()> m_ended;
 };
 
+// How a transaction whose commit lost its link finds out whether its work stands. workFound looks
+// for the work's own rows (a row it wrote that nothing else writes) on a connection of its own,
+// outside any transaction, and raises when the store cannot be asked. It is asked every quarter
+// second for patience: found, the work stands; not found once the store's transaction has ended
+// (CommitOutcomeUnknown::ended), it does not. A found row settles it whether or not the ending
+// could be asked for, since a row that another connection sees is durable.
+struct OutcomeCheck {
+    std::function<bool()> workFound;
+    std::chrono::milliseconds patience{30000};
+    std::string advice; // added to the message when the outcome stays unknown: what the user does
+};
+
+// What a call raises when its commit lost its link and its outcome check could not tell, within
+// its patience, whether the work stands: the work may yet stand. The message says so.
+class CommitOutcomeUnsettled : public ComError {
+public:
+    using ComError::ComError;
+};
+
 // The context of the component call running on this thread. SetComplete or no vote commits when the
 // outermost call of the transaction ends; SetAbort, or an error escaping any call in it, rolls the
 // whole transaction back. Actions queued with afterCommit run once the work is durable and are
@@ -61,12 +81,10 @@ public:
     void afterCommit(std::function<void()> action);
 
     // How the transaction finds out whether its work stands when its commit's outcome is unknown
-    // (CommitOutcomeUnknown): stands answers true when the work is durable, false when it is not
-    // (never before lost.ended() has said the store's transaction is over), and raises when it
-    // cannot tell. It runs outside any transaction, once the link is lost, so it reads on a
-    // connection of its own. The last one set counts; without one the commit's error is raised as
-    // it came.
-    void setOutcomeCheck(std::function<bool(const CommitOutcomeUnknown &lost)> stands);
+    // (CommitOutcomeUnknown; see OutcomeCheck). The last one set counts: a component host sets the
+    // check of a call that carries an identity after its member has set its own. Without one the
+    // commit's error is raised as it came.
+    void setOutcomeCheck(OutcomeCheck check);
 
     struct Transaction; // shared by the calls that joined it
     explicit ObjectContext(std::shared_ptr<Transaction> transaction);
@@ -92,7 +110,8 @@ inline constexpr long kContextAborted = -2147164158L; // 0x8004E002
 // rolls every resource back and drops the actions. An error escaping body dooms the transaction and
 // is rethrown unchanged (after the rollback when this call started it). A failed commit raises,
 // except one whose outcome was unknown and whose outcome check found the work durable: that call
-// ends as committed and returns its result.
+// ends as committed and returns its result. One whose check could not tell raises
+// CommitOutcomeUnsettled.
 Variant runInContext(TransactionAttribute attribute, const std::function<Variant()> &body);
 
 // Runs action after the current transaction commits, or at once when no transaction is running.

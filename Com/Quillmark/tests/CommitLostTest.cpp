@@ -2,7 +2,12 @@
 // kept: the sale, payment or void when its rows stand, the failure when they do not.
 #include "QuillmarkFixture.h"
 
+#include <Servers.h>
+
+#include <component/CallJournal.h>
 #include <component/ComError.h>
+#include <component/ComponentHost.h>
+#include <core/CallOutcomes.h>
 #include <core/ConnectionPool.h>
 #include <core/DataSource.h>
 #include <core/DatabaseConnection.h>
@@ -445,5 +450,238 @@ TEST_F(CommitLostTest, ACommitStillRunningWhenItsLinkIsLostIsAnsweredAsItEnds)
                 EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
             }
         }
+    }
+}
+
+namespace {
+
+// The same through a component host, as a station's money calls go: each carries an identity, and a
+// lost commit is settled by the call's own row in the host's journal, whatever its member. Every
+// member a station calls so is here, the cash rows and the approval among them, whose members look
+// for no rows of their own.
+class IdentifiedCommitLostTest : public CommitLostTest {
+protected:
+    void SetUp() override
+    {
+        CommitLostTest::SetUp();
+        if (IsSkipped())
+            return;
+        kenohost::registerServers();
+        platform::setCallJournal(std::make_shared<core::CallOutcomes>());
+        platform::ComponentHostOptions options;
+        options.siteKey = "commit-lost-key";
+        testsupport::useSiteTls(options);
+        m_host = std::make_unique<platform::ComponentHost>(options);
+        const std::string server = "127.0.0.1:" + std::to_string(m_host->start());
+        platform::ComponentSettings settings;
+        settings.siteKey = options.siteKey;
+        testsupport::useSiteTls(settings);
+        platform::setComponentSettings(settings);
+        m_server = platform::CreateObject("Quillmark.clsTicketCreate", server);
+        m_callsOnce = true;
+    }
+    void TearDown() override
+    {
+        m_server.reset();
+        platform::setComponentSettings({});
+        m_host.reset();
+        platform::setCallJournal(nullptr);
+        CommitLostTest::TearDown();
+    }
+
+    std::vector<Member> identifiedMembers()
+    {
+        std::vector<Member> all = members();
+        const auto logRows = [this](const char *code, double amount) {
+            return [this, code, amount](long long) {
+                return count("select count(*) from keno_trans_log where Trans_Type = ? and amount = ?", {code, amount});
+            };
+        };
+        const auto nothing = [] { return 0LL; };
+        all.push_back({"hand pay",
+                       [this] {
+                           m_db.exec("update keno_writer set TerminalNum = 2 where LogId = 30");
+                           return 0LL;
+                       },
+                       [this](long long) {
+                           return call("write_hand_ticket", {"30", "40", "12.50", "HP", "N", kLocation, "2"}).text();
+                       },
+                       "",
+                       [this](long long) { return count("select count(*) from keno_trans_log where Trans_Type = 'HP'"); }});
+        all.push_back({"check", nothing,
+                       [this](long long) {
+                           logOn(5, 12);
+                           return call("WriteCheck", {"75.25", "2", "5", "N", kLocation, "30"}).text();
+                       },
+                       "0", logRows("CH", 75.25)});
+        all.push_back({"adjustment", nothing,
+                       [this](long long) {
+                           logOn(5, 12);
+                           return call("WriteAdjustment", {"-20", "CO", "2", "5", "N", kLocation, "30"}).text();
+                       },
+                       "0", logRows("CO", -20)});
+        all.push_back({"coupon", nothing,
+                       [this](long long) {
+                           logOn(5, 12);
+                           return call("WriteCoupon", {"-3", "12", "5", "N", kLocation}).text();
+                       },
+                       "0", logRows("CO", -3)});
+        all.push_back({"approval",
+                       [this] {
+                           const long long seq = soldTicket(1);
+                           m_db.exec("update keno_parent set authorized = -1 where SeqNumber = ?", {seq});
+                           return seq;
+                       },
+                       [this](long long seq) {
+                           return call("gmauthorize_ticket", {enc(numberOf(seq)), "40", "12", 400, kLocation}).text();
+                       },
+                       "0",
+                       [this](long long seq) {
+                           return count("select count(*) from keno_trans_log where Trans_Type = 'GA' and SeqNumber = ?",
+                                        {seq});
+                       }});
+        return all;
+    }
+
+    std::unique_ptr<platform::ComponentHost> m_host;
+};
+
+} // namespace
+
+TEST_F(IdentifiedCommitLostTest, EveryMoneyCallWhoseCommitLostItsAnswerIsAnsweredByWhatTheDatabaseKept)
+{
+    for (const Member &member : identifiedMembers()) {
+        for (const auto cut : {CommitCutter::Cut::AfterTheServerCommits, CommitCutter::Cut::BeforeTheServerSeesIt}) {
+            const bool reachesServer = cut == CommitCutter::Cut::AfterTheServerCommits;
+            SCOPED_TRACE(std::string(member.name) + (reachesServer ? ", commit carried out" : ", commit never sent"));
+            const long long seq = member.arrange();
+            const long long keptBefore = member.keptRows(seq);
+            m_cutter->arm(cut);
+            std::string answer;
+            try {
+                answer = member.act(seq);
+                EXPECT_TRUE(reachesServer) << "answered " << answer << " for work that was not kept";
+            } catch (const platform::ComError &error) {
+                EXPECT_FALSE(reachesServer) << "a failure for kept work: " << error.description();
+            }
+            EXPECT_TRUE(m_cutter->cutDone());
+            EXPECT_EQ(member.keptRows(seq), keptBefore + (reachesServer ? 1 : 0));
+            if (reachesServer) {
+                EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
+            }
+        }
+    }
+}
+
+// A commit held by the server when its link is cut (before its commit record, or after it waiting
+// for a standby): the host ends the server's process of the lost link and answers by the call's row
+// in its journal, so no member's call is told it failed while its work may still commit.
+TEST_F(IdentifiedCommitLostTest, EveryMoneyCallWhoseCommitIsHeldWhenItsLinkIsLostIsAnsweredAsItEnds)
+{
+    // Every identified call writes its journal row: the hold is on that row, whatever the member writes
+    // (not on a question's row, which carries no member).
+    m_db.exec("create table keno_test_commit_hold (mode varchar(10) not null)");
+    m_db.exec("insert into keno_test_commit_hold (mode) values ('none')");
+    m_db.exec("create function keno_test_hold_commit() returns trigger language plpgsql as $$ "
+              "declare held varchar(10); begin if new.Member is null then return null; end if; "
+              "select mode into held from keno_test_commit_hold; "
+              "if held = 'before' then perform pg_advisory_xact_lock(6566); "
+              "elsif held = 'after' then perform set_config('synchronous_commit', 'on', true); end if; "
+              "return null; end $$");
+    m_db.exec("create constraint trigger keno_test_hold after insert on keno_call_outcome deferrable initially "
+              "deferred for each row execute function keno_test_hold_commit()");
+    const auto direct = directConnection();
+    const bool standbyNamed =
+        !direct->query("select current_setting('synchronous_standby_names')").field(std::size_t{0}).text().empty();
+
+    for (const Member &member : identifiedMembers()) {
+        for (const bool before : {true, false}) {
+            if (!before && !standbyNamed)
+                continue;
+            SCOPED_TRACE(std::string(member.name) + (before ? ", held before" : ", held after") + " its commit record");
+            const long long seq = member.arrange();
+            const long long keptBefore = member.keptRows(seq);
+            if (before)
+                direct->query("select pg_advisory_lock(6566)");
+            m_db.exec("update keno_test_commit_hold set mode = ?", {before ? "before" : "after"});
+            m_cutter->arm(CommitCutter::Cut::WhileTheServerCommits);
+            bool answeredKept = false;
+            std::string answer;
+            try {
+                answer = member.act(seq);
+                answeredKept = true;
+            } catch (const platform::ComError &error) {
+                answer = error.description();
+            }
+            EXPECT_TRUE(m_cutter->cutDone());
+            // The hold ends: a process still there would commit now, after its call was answered.
+            if (before)
+                direct->query("select pg_advisory_unlock(6566)");
+            else
+                direct->query("select pg_terminate_backend(pid) from pg_stat_activity where datname = "
+                              "current_database() and wait_event = 'SyncRep'");
+            const auto settled = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::seconds(10));
+            while (direct->query("select count(*) from pg_stat_activity where datname = current_database() and "
+                                 "wait_event in ('SyncRep', 'advisory')")
+                           .field(std::size_t{0})
+                           .integer() > 0 &&
+                   std::chrono::steady_clock::now() < settled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_db.exec("update keno_test_commit_hold set mode = 'none'");
+
+            EXPECT_EQ(member.keptRows(seq) - keptBefore, answeredKept ? 1 : 0) << "answered: " << answer;
+            if (answeredKept) {
+                EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
+            }
+        }
+    }
+}
+
+// Where the site's account may not end the server process of a lost link (execute on
+// pg_terminate_backend revoked), a call whose journal row stands is answered by it at once, whatever
+// the ending could not do.
+TEST_F(IdentifiedCommitLostTest, AKeptCallIsAnsweredByItsRowWhereItsAccountMayNotEndTheLostProcess)
+{
+    const std::string account = "keno_site_" + std::to_string(::getpid());
+    m_db.exec("create role " + account + " login");
+    m_db.exec("grant select, insert, update, delete on all tables in schema public to " + account);
+    m_db.exec("grant usage, select, update on all sequences in schema public to " + account);
+    m_db.exec("revoke execute on function pg_terminate_backend from public");
+    // Put back on a connection of the test's own: the site's data source now names the account.
+    struct Restore {
+        std::unique_ptr<core::DatabaseConnection> direct;
+        std::string account;
+        ~Restore()
+        {
+            core::closePooledConnections();
+            direct->execute("grant execute on function pg_terminate_backend to public");
+            direct->execute("drop owned by " + account);
+            direct->execute("drop role " + account);
+        }
+    } restore{directConnection(), account};
+    std::ifstream relayed(m_db.dsnFile(), std::ios::binary);
+    std::string text;
+    for (std::string line; std::getline(relayed, line);)
+        text += (line.rfind("Username=", 0) == 0 ? "Username=" + account : line) + "\n";
+    relayed.close();
+    std::ofstream(m_db.dsnFile(), std::ios::binary | std::ios::trunc) << text;
+    core::closePooledConnections();
+
+    for (const Member &member : identifiedMembers()) {
+        SCOPED_TRACE(member.name);
+        const long long seq = member.arrange();
+        const long long keptBefore = member.keptRows(seq);
+        m_cutter->arm(CommitCutter::Cut::AfterTheServerCommits);
+        const auto sent = std::chrono::steady_clock::now();
+        std::string answer;
+        try {
+            answer = member.act(seq);
+        } catch (const platform::ComError &error) {
+            ADD_FAILURE() << "a failure for kept work: " << error.description();
+        }
+        EXPECT_TRUE(m_cutter->cutDone());
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, testsupport::scaled(std::chrono::seconds(10)));
+        EXPECT_EQ(member.keptRows(seq), keptBefore + 1);
+        EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
     }
 }

@@ -108,7 +108,7 @@ protected:
 
     platform::Variant call(const std::string &member, const platform::VariantList &args)
     {
-        return m_server->call(member, args);
+        return m_callsOnce ? m_server->callOnce(member, args) : m_server->call(member, args);
     }
 
     // The account logs on at the station, as the station's log-on records it (a new account of
@@ -227,4 +227,5 @@ protected:
     testsupport::TestDatabase m_db;
     std::filesystem::path m_home;
     std::shared_ptr<platform::ComObject> m_server;
+    bool m_callsOnce = false; // calls go as a station's money calls do: with an identity (on a host)
 };

@@ -1,5 +1,6 @@
 #include <component/ComponentHost.h>
 
+#include <component/CallJournal.h>
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <cstdint>
 #include <cstdio>
@@ -97,6 +99,21 @@ public:
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return ++g_calls;
+    }
+    // Work whose commit loses its link while the store's process of that link may still commit it.
+    std::string WriteLost()
+    {
+        ++g_calls;
+        class LostLink : public platform::TransactionResource {
+        public:
+            void commit() override
+            {
+                throw platform::CommitOutcomeUnknown(-2147467259L, "Link", "connection lost", [] { return false; });
+            }
+            void rollback() noexcept override { Resource::record("rollback lost"); }
+        };
+        ObjectContext::current()->addResource("db", std::make_unique<LostLink>());
+        return "0";
     }
     std::string Write(bool abort)
     {
@@ -186,6 +203,7 @@ protected:
             .member("Titled", &Hosted::Titled, platform::optionalArguments(1))
             .member("Fail", &Hosted::Fail)
             .member("Write", &Hosted::Write)
+            .member("WriteLost", &Hosted::WriteLost)
             .member("Hold", &Hosted::Hold)
             .member("Sleep", &Hosted::Sleep);
         startHost();
@@ -1388,4 +1406,65 @@ TEST_F(ComponentHostTest, TheKeyAndTheCallsDoNotCrossTheNetworkInClear)
     EXPECT_GT(bytes.size(), 1000u); // a handshake and a call went through it
     for (const std::string &clear : {kSiteKey, secret, std::string("Test.Hosted"), std::string("X-Keno-Key")})
         EXPECT_EQ(bytes.find(clear), std::string::npos) << clear;
+}
+
+namespace {
+
+// A journal in memory whose calls' commits end, once asked about, as the test says.
+class JournalOfTheTest : public platform::CallJournal {
+public:
+    void ready() override {}
+    std::optional<platform::JournalEntry> held(const std::string &) override { return std::nullopt; }
+    void keep(const platform::JournalledCall &call, const std::string &answer) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_answers[call.callId] = answer;
+    }
+    bool kept(const std::string &) override { return false; } // not yet: the commit may still be under way
+    std::chrono::milliseconds commitCheckTime() const override { return std::chrono::milliseconds(300); }
+    platform::wire::SettledCall settle(const std::string &callId, const std::string &station) override
+    {
+        std::lock_guard lock(m_mutex);
+        asked.push_back(station);
+        const auto found = m_answers.find(callId);
+        if (found == m_answers.end())
+            return {platform::wire::Outcome::NotKept, {}};
+        return {platform::wire::Outcome::Kept, found->second}; // the commit ended, committed
+    }
+    std::vector<std::string> asked; // the stations that asked
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_answers;
+};
+
+} // namespace
+
+// An identified call whose commit lost its link, and whose store cannot tell within the check's
+// time whether the work stands, is left unanswered: its station, whose answer is lost, asks what
+// became of it and is answered by what the journal kept, never told of an error for work that may
+// stand. A call without an identity (and without a check of its member's own) gets the lost link's
+// error as it came.
+TEST_F(ComponentHostTest, AnIdentifiedCallWhoseCommitCannotBeSettledIsLeftToItsStationsQuestion)
+{
+    const auto journal = std::make_shared<JournalOfTheTest>();
+    platform::setCallJournal(journal);
+    struct Unset {
+        ~Unset() { platform::setCallJournal(nullptr); }
+    } unset;
+    auto remote = CreateObject("Test.Hosted", server());
+    EXPECT_EQ(remote->callOnce("WriteLost").text(), "0");
+    EXPECT_EQ(journal->asked, std::vector<std::string>{"127.0.0.1"});
+    const auto lines = logOf(1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("left a call from 127.0.0.1 (Test.Hosted.WriteLost) unanswered: its commit lost its link", 0),
+              0u)
+        << lines[0];
+
+    try {
+        remote->call("WriteLost");
+        ADD_FAILURE() << "a call without an identity was answered as kept";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.description(), "connection lost");
+    }
 }

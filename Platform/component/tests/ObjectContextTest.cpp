@@ -229,20 +229,34 @@ TEST(ObjectContext, AfterCommitActionsAllRunAndTheFirstFailureIsRaised)
     EXPECT_EQ(journal, (std::vector<std::string>{"second action"}));
 }
 
+// A commit whose link was lost is settled by the store's own rows: found, it stands, whether or not
+// the store's process for the lost link could be ended; not found, it stands not only once that
+// process has ended; otherwise, within the check's patience, the call says it cannot tell.
 TEST(ObjectContext, ACommitWhoseLinkWasLostEndsAsItsOutcomeCheckFinds)
 {
     enum class Check { None, Stands, Gone, CannotTell };
+    enum class Ending { Ended, Running, Refused }; // what asking the lost link's process to end gives
     const struct {
         const char *name;
         Check check;
+        Ending ending;
         bool committed;          // the call returns its result as a committed one
         const char *description; // else what it raises
+        bool unsettled;          // ... as CommitOutcomeUnsettled
     } cases[] = {
-        {"kept", Check::Stands, true, nullptr},
-        {"not kept", Check::Gone, false, "connection lost"},
-        {"no check", Check::None, false, "connection lost"},
-        {"the check fails", Check::CannotTell, false,
-         "connection lost Whether the work was kept could not be found out: still restarting"},
+        {"kept", Check::Stands, Ending::Ended, true, nullptr, false},
+        {"kept, its process not ended", Check::Stands, Ending::Running, true, nullptr, false},
+        {"kept, ending it refused", Check::Stands, Ending::Refused, true, nullptr, false},
+        {"not kept", Check::Gone, Ending::Ended, false, "connection lost", false},
+        {"not found while it may still commit", Check::Gone, Ending::Running, false,
+         "connection lost Whether the work was kept could not be found out: The database was still committing it "
+         "after 0 seconds. Ask again.",
+         true},
+        {"not found, ending it refused", Check::Gone, Ending::Refused, false,
+         "connection lost Whether the work was kept could not be found out: permission denied Ask again.", true},
+        {"no check", Check::None, Ending::Ended, false, "connection lost", false},
+        {"the check fails", Check::CannotTell, Ending::Ended, false,
+         "connection lost Whether the work was kept could not be found out: still restarting Ask again.", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,32 +264,43 @@ TEST(ObjectContext, ACommitWhoseLinkWasLostEndsAsItsOutcomeCheckFinds)
         bool checkedOutside = false;
         class LostLink : public TransactionResource {
         public:
-            explicit LostLink(std::vector<std::string> &journal) : m_journal(journal) {}
-            void commit() override { throw platform::CommitOutcomeUnknown(-2147467259L, "Link", "connection lost"); }
+            LostLink(std::vector<std::string> &journal, Ending ending) : m_journal(journal), m_ending(ending) {}
+            void commit() override
+            {
+                throw platform::CommitOutcomeUnknown(-2147467259L, "Link", "connection lost", [ending = m_ending] {
+                    if (ending == Ending::Refused)
+                        throw ComError(-2147467259L, "Link", "permission denied");
+                    return ending == Ending::Ended;
+                });
+            }
             void rollback() noexcept override { m_journal.push_back("rollback lost"); }
 
         private:
             std::vector<std::string> &m_journal;
+            Ending m_ending;
         };
         try {
             const Variant result = runInContext(TransactionAttribute::RequiresNew, [&] {
                 doWork("first", journal);
-                ObjectContext::current()->addResource("lost", std::make_unique<LostLink>(journal));
+                ObjectContext::current()->addResource("lost", std::make_unique<LostLink>(journal, c.ending));
                 doWork("third", journal);
                 if (c.check != Check::None)
-                    ObjectContext::current()->setOutcomeCheck([&, check = c.check](const platform::CommitOutcomeUnknown &) {
-                        const ObjectContext *context = ObjectContext::current();
-                        checkedOutside = !context || !context->IsInTransaction();
-                        if (check == Check::CannotTell)
-                            throw ComError(-2147467259L, "Check", "still restarting");
-                        return check == Check::Stands;
-                    });
+                    ObjectContext::current()->setOutcomeCheck({[&, check = c.check] {
+                                                                    const ObjectContext *context = ObjectContext::current();
+                                                                    checkedOutside = !context || !context->IsInTransaction();
+                                                                    if (check == Check::CannotTell)
+                                                                        throw ComError(-2147467259L, "Check",
+                                                                                       "still restarting");
+                                                                    return check == Check::Stands;
+                                                                },
+                                                                std::chrono::milliseconds(0), " Ask again."});
                 return Variant("sold");
             });
             EXPECT_TRUE(c.committed) << "raised nothing";
             EXPECT_EQ(result.text(), "sold");
         } catch (const ComError &e) {
             EXPECT_FALSE(c.committed) << e.description();
+            EXPECT_EQ(dynamic_cast<const platform::CommitOutcomeUnsettled *>(&e) != nullptr, c.unsettled);
             if (c.description) {
                 EXPECT_EQ(e.description(), c.description);
             }

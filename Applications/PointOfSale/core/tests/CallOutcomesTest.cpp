@@ -2,6 +2,7 @@
 // exactly when its work does, and a question about a call settles it for good.
 #include <core/ADOUtility.h>
 #include <core/CallOutcomes.h>
+#include <core/ConnectionPool.h>
 
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
@@ -10,14 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
 using platform::wire::Outcome;
+
+constexpr const char *kStation = "10.0.0.21";
 
 struct RolledBack : std::runtime_error {
     RolledBack() : std::runtime_error("rolled back") {}
@@ -25,21 +33,28 @@ struct RolledBack : std::runtime_error {
 
 class CallOutcomesTest : public ::testing::Test {
 protected:
-    // A call's transaction: a row of work, its answer kept, then whatever `then` does before the
-    // end (throwing RolledBack rolls it all back).
-    void call(const std::string &callId, const std::string &answer, const std::function<void()> &then = [] {})
+    // A call from kStation: looked up in the journal, then its transaction: a row of work, its answer
+    // kept, then whatever `then` does before the end (throwing RolledBack rolls it all back). What
+    // the journal held under the identity, where it held something (the call then did nothing).
+    std::optional<platform::JournalEntry> call(const std::string &callId, const std::string &answer,
+                                               const std::function<void()> &then = [] {},
+                                               core::CallOutcomes *journal = nullptr)
     {
+        core::CallOutcomes &outcomesUsed = journal ? *journal : outcomes;
+        if (auto held = outcomesUsed.held(callId))
+            return held;
         try {
             platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
                 core::ADOUtility ado(core::Deliverable::Quillmark);
                 ado.DSN("FILEDSN=KENO.DSN");
                 ado.ExecuteSQL("insert into keno_vcr (GameLocation) values (?)", {callId});
-                outcomes.keep(callId, answer);
+                outcomesUsed.keep({callId, "Test.Writer.Write", "digest of " + answer, kStation}, answer);
                 then();
                 return platform::Variant();
             });
         } catch (const RolledBack &) {
         }
+        return std::nullopt;
     }
     long long workRows(const std::string &callId)
     {
@@ -53,31 +68,115 @@ protected:
 TEST_F(CallOutcomesTest, AnAnswerStandsExactlyWhenItsWorkDoes)
 {
     call("a", "answer of a");
-    const auto kept = outcomes.settle("a");
+    const auto kept = outcomes.settle("a", kStation);
     EXPECT_EQ(kept.outcome, Outcome::Kept);
     EXPECT_EQ(kept.answer, "answer of a");
 
     call("b", "answer of b", [] { throw RolledBack(); });
     EXPECT_EQ(workRows("b"), 0);
-    EXPECT_EQ(outcomes.settle("b").outcome, Outcome::NotKept);
-    EXPECT_EQ(outcomes.settle("b").outcome, Outcome::NotKept) << "asked again";
+    EXPECT_EQ(outcomes.settle("b", kStation).outcome, Outcome::NotKept);
+    EXPECT_EQ(outcomes.settle("b", kStation).outcome, Outcome::NotKept) << "asked again";
 
     // A call asked about before it ended (its station gave up waiting) can never come to stand.
-    EXPECT_EQ(outcomes.settle("c").outcome, Outcome::NotKept);
-    EXPECT_THROW(call("c", "answer of c"), platform::ComError);
+    EXPECT_EQ(outcomes.settle("c", kStation).outcome, Outcome::NotKept);
+    const auto held = call("c", "answer of c");
+    ASSERT_TRUE(held.has_value()) << "the identity was taken again";
+    EXPECT_FALSE(held->answer.has_value());
     EXPECT_EQ(workRows("c"), 0);
-    EXPECT_EQ(outcomes.settle("c").outcome, Outcome::NotKept);
+    EXPECT_EQ(outcomes.settle("c", kStation).outcome, Outcome::NotKept);
+
+    // Asked about once the call had been looked up, before it kept its answer: refused at its end.
+    EXPECT_FALSE(outcomes.held("d").has_value());
+    EXPECT_EQ(outcomes.settle("d", kStation).outcome, Outcome::NotKept);
+    try {
+        platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
+            core::ADOUtility ado(core::Deliverable::Quillmark);
+            ado.DSN("FILEDSN=KENO.DSN");
+            ado.ExecuteSQL("insert into keno_vcr (GameLocation) values (?)", {"d"});
+            outcomes.keep({"d", "Test.Writer.Write", "digest", kStation}, "answer of d");
+            return platform::Variant();
+        });
+        ADD_FAILURE() << "kept a call that was settled as not kept";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.number(), platform::kCallIdentityUsed);
+    }
+    EXPECT_EQ(workRows("d"), 0);
+    EXPECT_EQ(outcomes.settle("d", kStation).outcome, Outcome::NotKept);
 }
 
-// A site database made before the table was part of the schema gets it when kenohost starts.
-TEST_F(CallOutcomesTest, ASiteDatabaseWithoutTheTableGetsIt)
+// What the journal holds under an identity: the call's member, digest and station with its answer,
+// told to the station that made the call and to no other.
+TEST_F(CallOutcomesTest, AnIdentityIsHeldWithItsCallAndToldOnlyToItsStation)
+{
+    EXPECT_FALSE(call("a", "answer of a").has_value());
+    const auto held = call("a", "another answer");
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->call.member, "Test.Writer.Write");
+    EXPECT_EQ(held->call.argsDigest, "digest of answer of a");
+    EXPECT_EQ(held->call.station, kStation);
+    EXPECT_EQ(held->answer, std::optional<std::string>("answer of a"));
+    EXPECT_EQ(workRows("a"), 1) << "the second call under the identity wrote";
+
+    const auto elsewhere = outcomes.settle("a", "10.0.0.99");
+    EXPECT_EQ(elsewhere.outcome, Outcome::NotKnown);
+    EXPECT_EQ(elsewhere.answer.find("answer of a"), std::string::npos);
+    EXPECT_EQ(outcomes.settle("a", kStation).outcome, Outcome::Kept);
+}
+
+// A site database made before the table was part of the schema gets it, and one made before the
+// table kept the call's member, digest and station gets those columns; its old rows are still told.
+TEST_F(CallOutcomesTest, ASiteDatabaseWithoutTheTableOrItsNewerColumnsGetsThem)
 {
     db.exec("drop table keno_call_outcome");
-    outcomes.makeTableWhereMissing();
-    outcomes.makeTableWhereMissing(); // a second start finds it there
+    EXPECT_TRUE(outcomes.checkTable());
+    EXPECT_TRUE(outcomes.checkTable()) << "a second start finds it there";
     call("a", "answer of a");
-    EXPECT_EQ(outcomes.settle("a").outcome, Outcome::Kept);
-    EXPECT_EQ(outcomes.settle("b").outcome, Outcome::NotKept);
+    EXPECT_EQ(outcomes.settle("a", kStation).outcome, Outcome::Kept);
+    EXPECT_EQ(outcomes.settle("b", kStation).outcome, Outcome::NotKept);
+
+    db.exec("drop table keno_call_outcome");
+    db.exec("create table keno_call_outcome (CallId text not null primary key, Answer text, T_stamp text not null)");
+    db.exec("insert into keno_call_outcome (CallId, Answer, T_stamp) values ('old', 'its answer', '2026-12-15 10:00:00')");
+    core::CallOutcomes atStart; // a host started on the older table
+    EXPECT_TRUE(atStart.checkTable());
+    const auto old = atStart.settle("old", kStation);
+    EXPECT_EQ(old.outcome, Outcome::Kept);
+    EXPECT_EQ(old.answer, "its answer");
+    EXPECT_FALSE(call("new", "answer of new", [] {}, &atStart).has_value());
+    EXPECT_EQ(atStart.settle("new", kStation).outcome, Outcome::Kept);
+}
+
+// A host started while the site database could not be reached says so, not that the table is
+// missing, and makes the table at the first identified call once the database is back.
+TEST_F(CallOutcomesTest, TheTableIsMadeAtTheFirstCallAfterAStartWithoutTheDatabase)
+{
+    db.exec("drop table keno_call_outcome");
+    const std::filesystem::path away = db.dsnFolder() / "AWAY.DSN";
+    if (db.isPostgreSQL()) {
+        std::istringstream original(db.dataSourceText());
+        std::string text;
+        for (std::string line; std::getline(original, line);)
+            text += (line.rfind("Port=", 0) == 0 ? std::string("Port=1") : line) + "\n";
+        std::ofstream(away, std::ios::binary | std::ios::trunc) << text;
+    } else {
+        std::ofstream(away, std::ios::binary | std::ios::trunc)
+            << "[ODBC]\nDriver=SQLite3\nDatabase=" << (db.dsnFolder() / "no-folder" / "keno.db").string()
+            << "\n";
+    }
+    core::CallOutcomes journal("FILEDSN=AWAY.DSN");
+    std::vector<std::string> lines;
+    journal.setLog([&](const std::string &line) { lines.push_back(line); });
+    EXPECT_FALSE(journal.checkTable());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("the site database not answering"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("missing"), std::string::npos) << lines[0];
+
+    // The database is back.
+    std::ofstream(away, std::ios::binary | std::ios::trunc) << db.dataSourceText();
+    journal.ready();
+    EXPECT_FALSE(call("first", "its answer", [] {}, &journal).has_value());
+    EXPECT_EQ(journal.settle("first", kStation).outcome, Outcome::Kept);
+    EXPECT_EQ(workRows("first"), 1);
 }
 
 // A question that comes while the call is still ending (its host died after sending the commit, or
@@ -97,7 +196,7 @@ TEST_F(CallOutcomesTest, AQuestionAboutACallStillEndingWaitsAndTellsHowItEnded)
             });
         });
         kept.get_future().wait();
-        auto asked = std::async(std::launch::async, [&] { return outcomes.settle(callId); });
+        auto asked = std::async(std::launch::async, [&] { return outcomes.settle(callId, kStation); });
         EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
             << "answered before the call ended";
         release.set_value();
@@ -121,10 +220,105 @@ TEST_F(CallOutcomesTest, AQuestionAboutACallThatDoesNotEndIsNotAnswered)
         });
     });
     kept.get_future().wait();
-    EXPECT_THROW(briefly.settle("stuck"), platform::ComError);
+    EXPECT_THROW(briefly.settle("stuck", kStation), platform::ComError);
     release.set_value();
     running.get();
-    EXPECT_EQ(briefly.settle("stuck").outcome, Outcome::Kept);
+    EXPECT_EQ(briefly.settle("stuck", kStation).outcome, Outcome::Kept);
+}
+
+// An ordinary account of the site's cluster, as a site's kenohost works as, and a data-source file
+// naming it (dsn/PLAIN.DSN): what a superuser may always do, it may not.
+class OrdinaryAccount {
+public:
+    explicit OrdinaryAccount(testsupport::TestDatabase &db) : m_db(db)
+    {
+        static int made = 0;
+        m_name = "keno_plain_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+        db.exec("create role " + m_name + " login");
+        std::istringstream original(db.dataSourceText());
+        std::string text;
+        for (std::string line; std::getline(original, line);)
+            text += (line.rfind("Username=", 0) == 0 ? "Username=" + m_name : line) + "\n";
+        std::ofstream(db.dsnFolder() / "PLAIN.DSN", std::ios::binary | std::ios::trunc) << text;
+    }
+    ~OrdinaryAccount()
+    {
+        try {
+            core::closePooledConnections();
+            m_db.exec("reassign owned by " + m_name + " to current_user");
+            m_db.exec("drop owned by " + m_name);
+            m_db.exec("drop role " + m_name);
+        } catch (const std::exception &) {
+        }
+    }
+    const std::string &name() const { return m_name; }
+
+private:
+    testsupport::TestDatabase &m_db;
+    std::string m_name;
+};
+
+// A table the site's account cannot use (made by hand as another account) is named with the account
+// that must own it and the statement that gives it; the station is told that the server cannot keep
+// its call's answer and who acts.
+TEST_F(CallOutcomesTest, ATableTheSitesAccountCannotUseIsNamedWithItsMend)
+{
+    if (!db.isPostgreSQL())
+        GTEST_SKIP() << "accounts are PostgreSQL's";
+    OrdinaryAccount site(db);
+    core::CallOutcomes journal("FILEDSN=PLAIN.DSN");
+    std::vector<std::string> lines;
+    journal.setLog([&](const std::string &line) { lines.push_back(line); });
+    EXPECT_FALSE(journal.checkTable());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find("missing"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("belongs to the account " + db.scalar("select current_user").text()), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("ALTER TABLE keno_call_outcome OWNER TO " + site.name()), std::string::npos) << lines[0];
+    try {
+        journal.ready();
+        ADD_FAILURE() << "an unusable table was taken";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.number(), platform::kCallAnswerNotKept);
+        EXPECT_EQ(error.description().rfind("The server cannot keep this call's answer, so it did not do the call: ", 0),
+                  0u)
+            << error.description();
+        EXPECT_NE(error.description().find("The site's technician must mend this on the server"), std::string::npos);
+    }
+
+    db.exec("alter table keno_call_outcome owner to " + site.name());
+    EXPECT_TRUE(journal.checkTable());
+
+    // Missing, and the account may not make tables: said missing, with how to make it.
+    db.exec("drop table keno_call_outcome");
+    lines.clear();
+    EXPECT_FALSE(journal.checkTable());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("the table keno_call_outcome is missing and could not be made", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("ALTER TABLE keno_call_outcome OWNER TO " + site.name()), std::string::npos) << lines[0];
+}
+
+// Settling a call whose commit lost its link ends the server process of that link: an account that
+// may not is told at kenohost's start, with the grant that mends it.
+TEST_F(CallOutcomesTest, AnAccountThatMayNotEndItsOwnProcessesIsToldTheGrant)
+{
+    if (!db.isPostgreSQL())
+        GTEST_SKIP() << "SQLite's commits are local";
+    OrdinaryAccount site(db);
+    core::CallOutcomes journal("FILEDSN=PLAIN.DSN");
+    EXPECT_EQ(journal.backendEndingConcern(), std::nullopt);
+
+    db.exec("revoke execute on function pg_terminate_backend from public");
+    const auto concern = journal.backendEndingConcern();
+    ASSERT_TRUE(concern.has_value());
+    EXPECT_NE(concern->find("permission denied"), std::string::npos) << *concern;
+    EXPECT_NE(concern->find("GRANT EXECUTE ON FUNCTION pg_terminate_backend TO " + site.name()), std::string::npos)
+        << *concern;
+
+    db.exec("grant execute on function pg_terminate_backend to " + site.name());
+    EXPECT_EQ(journal.backendEndingConcern(), std::nullopt);
+    db.exec("revoke execute on function pg_terminate_backend from " + site.name());
+    db.exec("grant execute on function pg_terminate_backend to public");
 }
 
 } // namespace
