@@ -26,7 +26,7 @@
 // (range 999; tickets of up to 25 games, ways of up to 15 numbers), shift 1, stations 12 (writer) and 7 (satellite), accounts 5 (writer at 12),
 // 30 (manager, level 300) and 40 (level 400), wager type BI feeding a 5% progressive with a pay table
 // for 1 to 15 spots. Transaction
-// lines land in translog/A13.txt.
+// lines land in translog/A1~3.txt.
 class QuillmarkTest : public testing::Test {
 public:
     static constexpr const char *kLocation = "A1";
@@ -176,7 +176,7 @@ protected:
 
     std::string dayFile() const
     {
-        std::ifstream in(m_home / "translog" / "A13.txt", std::ios::binary);
+        std::ifstream in(m_home / "translog" / "A1~3.txt", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
