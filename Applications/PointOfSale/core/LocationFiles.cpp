@@ -43,6 +43,11 @@ std::string locationRunningName(std::string_view location)
     return text;
 }
 
+bool locationFilesMeet(std::string_view location, std::string_view other)
+{
+    return trimmedLocation(location) == trimmedLocation(other);
+}
+
 bool isLocationDayName(std::string_view name, std::string_view location)
 {
     // Read back as the name the day would have: a number written otherwise ("A01") is none of its days.

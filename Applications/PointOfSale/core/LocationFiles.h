@@ -22,6 +22,9 @@ inline constexpr char kLocationFileSeparator = '~';
 std::string locationDayName(std::string_view location, long long day);
 // The location's running report: "MAIN", "A1~".
 std::string locationRunningName(std::string_view location);
+// Whether two locations' files would meet: by the names above, only where the names are one once
+// trimmed of blanks.
+bool locationFilesMeet(std::string_view location, std::string_view other);
 // Whether the name (no folder, no ending) is one of the location's days.
 bool isLocationDayName(std::string_view name, std::string_view location);
 

@@ -71,6 +71,12 @@ TEST(LocationFiles, NoTwoLocationsShareAFileName)
             claim(locationDayName(name, day) + ".pdf", owner);
         }
     }
+    // What the set-up refuses a new location for: only a name that is another's once trimmed.
+    for (const std::string &name : names)
+        for (const std::string &other : names)
+            if (core::locationFilesMeet(name, other) != (name == other))
+                ADD_FAILURE() << name << " and " << other << " said to meet: " << core::locationFilesMeet(name, other);
+    EXPECT_TRUE(core::locationFilesMeet(" A1", "A1 "));
     // A location knows its own days and no other's.
     for (const std::string &name : names)
         for (const std::string &other : names)
