@@ -255,6 +255,8 @@ TEST_P(KenosetupSite, ItsAdministratorLogsOnWithThePrintedPassword)
 TEST_P(KenosetupSite, AddsALocationWhoseAdministratorLogsOnAtItsMasterStation)
 {
     const Site site = GetParam().site;
+    if (site == Site::PostgreSQLConnectionValues)
+        GTEST_SKIP() << "a location is added alike whichever way the PostgreSQL site was named";
     std::optional<EmptyPostgreSQLDatabase> database;
     std::string arguments = "--home " + m_home.string() + " --location A1";
     if (site != Site::Embedded) {
@@ -271,6 +273,8 @@ TEST_P(KenosetupSite, AddsALocationWhoseAdministratorLogsOnAtItsMasterStation)
         << added.output;
     EXPECT_EQ(added.output.find("Admin Shell"), std::string::npos) << added.output;
 
+    // The site's data source names its root certificate within the site folder.
+    setenv("KENO_HOME", m_home.c_str(), 1);
     const auto rows = [&](const std::string &sql) {
         core::ADOUtility ado;
         ado.DSN("FILEDSN=" + (m_home / "dsn" / "KENO.DSN").string());
