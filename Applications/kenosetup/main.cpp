@@ -241,7 +241,7 @@ int databaseCertificate(int argc, char **argv)
 }
 
 // Another location at the site, with the rows the set-up writes for the first one.
-int addLocation(int argc, char **argv)
+int addLocationCommand(int argc, char **argv)
 {
     kenosetup::LocationOptions options;
     const char *const usage =
@@ -310,7 +310,7 @@ int main(int argc, char **argv)
     if (argc > 1 && std::string(argv[1]) == "add-location") {
         if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help(), platform::Operands::Any))
             return *end;
-        return addLocation(argc, argv);
+        return addLocationCommand(argc, argv);
     }
     // The subcommand's options are read as the set-up's are, after its word.
     if (argc > 1 && (std::string(argv[1]) == "renew-certificate" || std::string(argv[1]) == "database-certificate")) {
