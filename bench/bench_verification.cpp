@@ -383,7 +383,7 @@ void BM_VerifyLateInTheDay(benchmark::State &state, testsupport::Engine engine)
             state.SkipWithError((std::string("a bare pass failed: ") + failure.what()).c_str());
             break;
         }
-        const std::filesystem::path dayFile = db->homeFolder() / "translog" / "A13.txt";
+        const std::filesystem::path dayFile = db->homeFolder() / "translog" / "A1~3.txt";
         double verification = 0;
         double bytesRead = 0;
         std::string error;

@@ -2,6 +2,7 @@
 
 #include <writer/DrawerReport.h>
 
+#include <core/LocationFiles.h>
 #include <core/ADOUtility.h>
 #include <core/KenoHome.h>
 
@@ -446,19 +447,15 @@ private:
                      ", the day's archived rows " + money(cash));
     }
 
-    // The location's daily transaction files: <location><number>.txt in the transaction folder.
+    // The location's daily transaction files in the transaction folder, named as the log printer names them.
     std::vector<fs::path> transactionFiles() const
     {
         const fs::path folder = core::siteFolderSetting("TranslogPath", "translog");
         std::vector<fs::path> files;
         std::error_code error;
         for (const auto &entry : fs::directory_iterator(folder, error)) {
-            const std::string name = entry.path().filename().string();
-            if (name.size() <= m_location.size() + 4 || name.compare(0, m_location.size(), m_location) != 0 ||
-                entry.path().extension() != ".txt")
-                continue;
-            const std::string number = name.substr(m_location.size(), name.size() - m_location.size() - 4);
-            if (number.find_first_not_of("0123456789") == std::string::npos)
+            if (entry.path().extension() == ".txt"
+                && core::isLocationDayName(entry.path().stem().string(), m_location))
                 files.push_back(entry.path());
         }
         return files;

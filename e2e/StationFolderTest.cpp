@@ -5,6 +5,7 @@
 #include "SiteUnderTest.h"
 #include "WriterStationProcess.h"
 
+#include <core/LocationFiles.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/WriterGlobals.h>
@@ -202,10 +203,10 @@ TEST(LongSiteFolder, TheDaysTransactionFileStaysInTheSiteFolder)
                                             std::string("N")};
     ASSERT_EQ(purgewell->call("Game_On_Off", wageringOff).integer(), 0);
 
-    const std::string day = std::string(kLocation)
-        + std::to_string(e2e::scalar("SELECT TransLogNum FROM keno_game_config WHERE GameLocation = ?",
-                                     {std::string(kLocation)})
-                             .integer())
+    const std::string day =
+        core::locationDayName(kLocation, e2e::scalar("SELECT TransLogNum FROM keno_game_config WHERE GameLocation = ?",
+                                                     {std::string(kLocation)})
+                                             .integer())
         + ".txt";
     EXPECT_NE(fileText(site.folder() / "translog" / day).find("Wagering Disabled"), std::string::npos);
     std::vector<std::string> elsewhere;

@@ -34,12 +34,19 @@ std::string installedProgram(const fs::path &buildTreePath)
 
 Secrets seedRows(SiteDatabase &db, const Options &options)
 {
-    const std::string &location = options.location;
-    const std::string hostName = core::GetMachineName();
-    const std::string address = core::stationAddress();
     // The station programs serve no server classes themselves: the master station reaches the
     // site's kenohost where the stations are to reach it, on the port the settings file is given.
-    const std::string masterServer = options.componentServer();
+    Secrets secrets = seedLocationRows(
+        db, options.location, {core::stationAddress(), core::GetMachineName(), options.componentServer()});
+    seedSiteRows(db, secrets);
+    return secrets;
+}
+
+Secrets seedLocationRows(SiteDatabase &db, const std::string &location, const MasterStation &station)
+{
+    const std::string &hostName = station.hostName;
+    const std::string &address = station.address;
+    const std::string &masterServer = station.componentServer;
 
     const std::int64_t terminal = db.insert(
         "INSERT INTO keno_terminal_config (IPAddress, Gateway, SubNetMask, KenoType, TerminalType, "
@@ -90,7 +97,12 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
             "MaxBallsDrawn, StartTime, gamestatus) VALUES (?, ?, 0, 0, 0, 0, 0, '', 0, 0, 1, ?, ?, 300, 0, 0, 0, "
             "999, 0, 20, '00:00:00', ?)",
             {location, location, terminal, std::to_string(secrets.adminLogId), core::kEngineIdle});
+    secrets.masterTerminal = terminal;
+    return secrets;
+}
 
+void seedSiteRows(SiteDatabase &db, Secrets &secrets)
+{
     // The desktop settings and lookup lists are shared by every location of the database.
     const std::pair<const char *, std::string> desktop[] = {
         {"PrinterControl", folderText("bat")},
@@ -132,7 +144,6 @@ Secrets seedRows(SiteDatabase &db, const Options &options)
     db.exec("INSERT INTO keno_type (type_number, description) VALUES ('1', 'Keno')");
     for (const int percentage : {0, 1, 2, 3, 4, 5})
         db.exec("INSERT INTO keno_progressive_percentages (Percentage) VALUES (?)", {percentage});
-    return secrets;
 }
 
 void seedDemoSales(SiteDatabase &db, const std::string &location)

@@ -49,6 +49,11 @@ std::int64_t SiteDatabase::insert(const std::string &statement, const platform::
     return *key;
 }
 
+platform::Recordset SiteDatabase::query(const std::string &statement, const platform::VariantList &params)
+{
+    return m_ado.OpenClientRecordSet(statement, params, &m_connection);
+}
+
 std::vector<std::string> SiteDatabase::existingTables()
 {
     std::vector<std::string> names;

@@ -4,6 +4,7 @@
 #include <core/Connection.h>
 #include <core/DataSource.h>
 
+#include <component/Recordset.h>
 #include <component/Variant.h>
 
 #include <cstdint>
@@ -29,6 +30,9 @@ public:
     void exec(const std::string &statement, const platform::VariantList &params = {});
     std::int64_t insert(const std::string &statement, const platform::VariantList &params,
                         const std::string &keyColumn);
+
+    // Rows read in the set-up's transaction; a refused query raises ComError.
+    platform::Recordset query(const std::string &statement, const platform::VariantList &params = {});
 
     // The names of the tables already in the database's schema (PostgreSQL).
     std::vector<std::string> existingTables();

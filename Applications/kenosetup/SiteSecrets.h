@@ -9,6 +9,7 @@ namespace kenosetup {
 // The passwords a new site starts with: shown to the operator once, stored only as hashes.
 struct Secrets {
     std::int64_t adminLogId = 0;
+    std::int64_t masterTerminal = 0; // the location's master station's number
     std::string adminPassword;
     std::string shellPassword;
 };

@@ -17,7 +17,11 @@
 //                                                  a new certificate for the site's kenohost
 //   kenosetup database-certificate --home DIR --server HOST...
 //                                                  the PostgreSQL server's certificate, before the set-up
+//   kenosetup add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME
+//                                                  another location at the site, with its master
+//                                                  station and administrator
 
+#include "AddLocation.h"
 #include "SetupOptions.h"
 #include "SetupTrail.h"
 #include "SiteCertificateFiles.h"
@@ -27,6 +31,8 @@
 #include <commandline/CommandLine.h>
 
 #include <sodium.h>
+
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,7 +58,8 @@ platform::CommandHelp help()
                   "--home DIR --dsn FILE [OPTION]...",
                   "--home DIR --server HOST [--port N] --database NAME --user NAME [OPTION]...",
                   "renew-certificate --home DIR [--component-host NAME]... [--drop-component-host NAME]...",
-                  "database-certificate --home DIR --server HOST..."};
+                  "database-certificate --home DIR --server HOST...",
+                  "add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME"};
     help.description = {
         "Makes the site folder DIR (its folders, BallBoard.ini with a new site key, the data source), "
         "loads the schema and the rows a location needs before a station can run, makes this machine the "
@@ -75,7 +82,14 @@ platform::CommandHelp help()
         "authority DIR/site-ca.pem. database-certificate, run before the set-up, makes the site's authority "
         "in DIR when it has none, and the database server's certificate and key DIR/tls/postgresql.pem and "
         ".key, naming it by each --server given (as the stations reach it), for its ssl_cert_file and "
-        "ssl_key_file; it replaces them when run again, to renew them."};
+        "ssl_key_file; it replaces them when run again, to renew them.",
+        "add-location adds the location NAME to the site in DIR, embedded or on PostgreSQL, with the rows the "
+        "set-up writes for the first one: its options (its transaction files start at day 1), shift 1, engine "
+        "state, VCR flags, its register entry and demo wager type, its master station and its administrator, "
+        "whose log id and password it prints once. The master station is the machine at --station-address "
+        "(and --station-host), this machine when not given. Station and log id numbers are the site's, never "
+        "two locations' alike. It refuses, changing nothing, a name already set up at the site, a name whose "
+        "files would be another location's, and an address or host name that is already a station's."};
     help.options = {
         {"--home DIR", "the site folder to make (the stations' KENO_HOME)"},
         {"--location NAME", "the game location: 1 to 20 letters, digits, '-' or '_' (MAIN)"},
@@ -91,7 +105,11 @@ platform::CommandHelp help()
                                   "station row it makes (ProdMTSServer; 127.0.0.1) and named by kenohost's "
                                   "certificate"},
         {"--drop-component-host NAME", "renew-certificate: a name or address the renewed certificate no longer "
-                                       "names"}};
+                                       "names"},
+        {"--station-address ADDR", "add-location: the IPv4 address of the new location's master station "
+                                   "(this machine's)"},
+        {"--station-host NAME", "add-location: its host name (this machine's when --station-address is not "
+                                "given, else none)"}};
     help.environment = {{"PGPASSWORD", "the database account's password, for --server"}};
     help.files = {
         {"DIR/BallBoard.ini", "the site's settings and key (0600)"},
@@ -222,10 +240,78 @@ int databaseCertificate(int argc, char **argv)
     return 1;
 }
 
+// Another location at the site, with the rows the set-up writes for the first one.
+int addLocationCommand(int argc, char **argv)
+{
+    kenosetup::LocationOptions options;
+    const char *const usage =
+        "kenosetup: add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME\n";
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        std::string *value = argument == "--home" ? nullptr
+            : argument == "--station-address"     ? &options.stationAddress
+            : argument == "--station-host"        ? &options.stationHost
+                                                  : nullptr;
+        if (argument == "--home" && i + 1 < argc) {
+            options.home = argv[++i];
+        } else if (value && i + 1 < argc) {
+            *value = argv[++i];
+        } else if (argument.rfind("--", 0) != 0 && options.location.empty()) {
+            options.location = argument;
+        } else {
+            std::cerr << usage;
+            return 2;
+        }
+    }
+    if (options.home.empty() || options.location.empty()) {
+        std::cerr << usage;
+        return 2;
+    }
+    options.home = fs::absolute(options.home);
+    kenosetup::Options named;
+    named.home = options.home;
+    named.location = options.location;
+    if (const auto fault = kenosetup::argumentFault(named)) {
+        std::cerr << "kenosetup: " << *fault << "\n";
+        return 2;
+    }
+    in_addr address{};
+    if (!options.stationAddress.empty() && inet_pton(AF_INET, options.stationAddress.c_str(), &address) != 1) {
+        std::cerr << "kenosetup: --station-address is the station's IPv4 address, such as 10.0.0.21.\n";
+        return 2;
+    }
+    named.componentHost = options.stationHost;
+    if (!options.stationHost.empty() && kenosetup::argumentFault(named)) {
+        std::cerr << "kenosetup: --station-host is a host name: letters, digits, '.', '-' or '_'.\n";
+        return 2;
+    }
+    if (sodium_init() < 0) {
+        std::cerr << "kenosetup: the random number generator could not start.\n";
+        return 1;
+    }
+    try {
+        const kenosetup::Secrets secrets = kenosetup::addLocation(options);
+        std::cout << "Location " << options.location << " added to the keno site in " << options.home.string()
+                  << ", its master station is terminal " << secrets.masterTerminal << ".\n"
+                  << "\nIts administrator: log id " << secrets.adminLogId << ", password " << secrets.adminPassword
+                  << "\n"
+                  << "This password is shown only this once and is stored only as a hash: note it now.\n";
+        return 0;
+    } catch (const std::exception &error) {   // database failures arrive as ComError, one of these
+        std::cerr << "kenosetup: " << error.what() << "\n";
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "add-location") {
+        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help(), platform::Operands::Any))
+            return *end;
+        return addLocationCommand(argc, argv);
+    }
     // The subcommand's options are read as the set-up's are, after its word.
     if (argc > 1 && (std::string(argv[1]) == "renew-certificate" || std::string(argv[1]) == "database-certificate")) {
         if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))

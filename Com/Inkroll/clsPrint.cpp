@@ -7,6 +7,7 @@
 #include <core/Connection.h>
 #include <core/FileIdentity.h>
 #include <core/KenoHome.h>
+#include <core/LocationFiles.h>
 #include <core/RaisedError.h>
 
 #include <clock/Clock.h>
@@ -206,7 +207,7 @@ void clsPrint::printCall(const char *member, const std::string &location, const 
         if (!isPrintableText(inkrolling, kLongestText))
             refuseArgument("pstrInkrolling");
         const long number = transLogNum(location);
-        AppendFile file(m_strTranslogPath + fileLocation + std::to_string(number) + ".txt");
+        AppendFile file(m_strTranslogPath + core::locationDayName(fileLocation, number) + ".txt");
         const bool toPrinter = inkrolling == "Y";
         const std::string queue = toPrinter ? logPrinterQueue() : std::string();
         // The whole text first: a value that does not convert leaves nothing half-written.

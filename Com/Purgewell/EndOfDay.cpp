@@ -9,6 +9,7 @@
 
 #include <core/DailyWagerRollUp.h>
 #include <core/GameLock.h>
+#include <core/LocationFiles.h>
 #include <process/InstalledFile.h>
 
 #include <process/Process.h>
@@ -80,7 +81,7 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
             detail::pdfConverter(m_strBatPath, platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER));
         const std::string source = "clsPurgewell.EndOfDay";
         detail::checkRunnable(converter, source);
-        const std::string day = m_strTranslogPath + loc + std::to_string(transLogNum);
+        const std::string day = m_strTranslogPath + core::locationDayName(loc, transLogNum);
         // The day's last lines name each sale the file shows that the day's log does not hold: one
         // rolled back after its line was printed. The log printing server still writes to this day's
         // file, as it reads the number committed.
@@ -95,7 +96,8 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
                 m_pendingLines.push_back([printer, args = std::move(args)] { printer->call("PrintTrans", args); });
             }
         }
-        const std::vector<std::string> arguments{day + ".txt", day + ".pdf", m_strTranslogPath + loc + ".pdf"};
+        const std::vector<std::string> arguments{day + ".txt", day + ".pdf",
+                                                 m_strTranslogPath + core::locationRunningName(loc) + ".pdf"};
         // The day's PDF is its report: the day end waits for it, and a converter that fails (a full
         // disk) is answered as the failure of the report, the day staying ended. A note records the
         // PDF until it is made, so that one a killed host never finished is told later; an earlier

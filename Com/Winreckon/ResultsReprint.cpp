@@ -13,6 +13,7 @@
 #include "winreckon_p.h"
 
 #include <core/KenoHome.h>
+#include <core/LocationFiles.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
@@ -265,13 +266,15 @@ long clsWinreckon::reprintMissingResults(const std::string &location, const std:
     const std::int16_t ballsPerGame = config.RecordCount() < 1 || config.field(std::size_t{1}).isNull()
                                           ? 20
                                           : vb::CInt(config.field(std::size_t{1}));
-    const std::string stem = core::siteFolderSetting("TranslogPath", "translog") + vb::Trim(location);
-    const detail::DayFileResults present = detail::resultsInDayFile(stem + std::to_string(number) + ".txt");
+    const std::string folder = core::siteFolderSetting("TranslogPath", "translog");
+    const detail::DayFileResults present =
+        detail::resultsInDayFile(folder + core::locationDayName(location, number) + ".txt");
     // The day's log may still hold the games of a day whose file is closed (a day end whose log was
     // not cleaned): they belong to the files before this one, and the last game of the day before
     // says where this day's games begin.
     const long firstGame =
-        number > 0 ? detail::resultsInDayFile(stem + std::to_string(number - 1) + ".txt").highestGame + 1 : 0;
+        number > 0 ? detail::resultsInDayFile(folder + core::locationDayName(location, number - 1) + ".txt").highestGame + 1
+                   : 0;
 
     // Each calculation of a game wrote one VG row (an edit of the draw renames it EV); each printed
     // one block.

@@ -4,11 +4,13 @@ target_sources(core PRIVATE
     KenoCodes.cpp KenoCodes.h
     PasswordHash.cpp PasswordHash.h
     LocalLink.cpp LocalLink.h
+    LocationFiles.cpp LocationFiles.h
     StationAddress.cpp StationAddress.h
 )
 
 add_executable(core_schema_tests
     tests/KenoCodesTest.cpp
+    tests/LocationFilesTest.cpp
     tests/PasswordHashTest.cpp
     tests/SchemaTest.cpp
     tests/StationAddressTest.cpp

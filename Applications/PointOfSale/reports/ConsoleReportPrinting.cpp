@@ -2,6 +2,7 @@
 
 #include "ReportCatalog.h"
 
+#include <core/LocationFiles.h>
 #include <core/Query.h>
 #include <core/SetDefaultPrinter.h>
 
@@ -43,8 +44,10 @@ std::string ConsoleReportPrinting::selectLogPrinter()
 
 std::string ConsoleReportPrinting::pdfName(const ConsoleReportContext &context, const std::string &base)
 {
-    return context.translogPath + base + context.dateOfRecord + vb::CStr(static_cast<long long>(context.transLogNum))
-           + ".pdf";
+    // The location's day names the copy: two locations ending their days on one date with one
+    // number keep their reports apart.
+    return context.translogPath + base + context.dateOfRecord + "-"
+           + core::locationDayName(context.gameLocation, context.transLogNum) + ".pdf";
 }
 
 void ConsoleReportPrinting::reportFailure(long number, const std::string &description)

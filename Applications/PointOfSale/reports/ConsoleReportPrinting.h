@@ -40,7 +40,8 @@ public:
     // site's default printer; "Inkroller" when there is none.
     static std::string selectLogPrinter();
 
-    // A PDF copy's name: the folder, the base name, the date of record and the TransLogNum.
+    // A PDF copy's name: the folder, the base name, the date of record, "-" and the location's day
+    // (its name and TransLogNum as its day's transaction file has them).
     static std::string pdfName(const ConsoleReportContext &context, const std::string &base);
 
 private:

@@ -158,7 +158,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::string debugFile() const { return read(m_db.homeFolder() / "debug" / "drumlink.txt"); }
-    std::string dayFile() const { return read(m_db.homeFolder() / "translog" / "A14.txt"); }
+    std::string dayFile() const { return read(m_db.homeFolder() / "translog" / "A1~4.txt"); }
 
     // The clock stands at this time of day on 2026-12-12.
     static void setTimeOfDay(int hour, int minute, int second)

@@ -85,7 +85,7 @@ TEST_F(InkrollComponent, AnswersInProcessAndThroughTheComponentHostAlike)
 {
     for (const std::string &server : {std::string(), startHost()}) {
         SCOPED_TRACE(server.empty() ? "in process" : server);
-        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        std::filesystem::remove(m_home / "translog" / "A1~3.txt");
         const auto print = platform::CreateObject("inkroll.clsprint", server);
         // Optional arguments left off the end, and one given as null in the middle.
         EXPECT_EQ(print->call("printtrans", {"CT", "14:22:07", "0007", "0012", "A1", "N", Variant(), "12", "1234"}),
@@ -112,7 +112,7 @@ TEST_F(InkrollComponent, ItsLinesStandWhenTheCallersTransactionRollsBack)
         .member("Sell", &SellingCaller::Sell);
     for (const char *ending : {"abort", "complete"}) {
         SCOPED_TRACE(ending);
-        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        std::filesystem::remove(m_home / "translog" / "A1~3.txt");
         // The caller holds the database's write lock while Inkroll reads: Inkroll must neither
         // join the caller's transaction nor wait for it.
         EXPECT_EQ(platform::CreateObject("InkrollTest.SellingCaller")->call("Sell", {ending}), Variant(ending));
@@ -129,7 +129,7 @@ TEST_F(InkrollComponent, ItsLinesStandWhenTheCallersTransactionRollsBack)
 TEST_F(InkrollComponent, TheHostUnderAFileSizeLimitAnswersDiskFullAndServesOn)
 {
     constexpr std::uintmax_t kLimit = 4u << 20; // far above the database file, which the host reads only
-    const std::filesystem::path dayPath = m_home / "translog" / "A13.txt";
+    const std::filesystem::path dayPath = m_home / "translog" / "A1~3.txt";
     {
         // The day's file a few lines short of the limit, its lines whole.
         std::ofstream day(dayPath, std::ios::binary);
@@ -182,7 +182,7 @@ TEST_F(InkrollComponent, TheHostUnderAFileSizeLimitAnswersDiskFullAndServesOn)
     // The next day's file has room: its lines go in through the same host.
     m_database.exec("update keno_game_config set TransLogNum = 4");
     printLine(100);
-    EXPECT_NE(dayFile("A14.txt").find("call 100 "), std::string::npos);
+    EXPECT_NE(dayFile("A1~4.txt").find("call 100 "), std::string::npos);
     EXPECT_EQ(host.terminate(), 0) << host.output();
 }
 
@@ -201,7 +201,7 @@ TEST_F(InkrollComponent, AResultsBlockIsTheMembersTextWrittenWholeOrNotAtAll)
             SCOPED_TRACE((server.empty() ? "in process" : server) + (withWinners ? ", winners" : ", none"));
             const auto print = platform::CreateObject("Inkroll.clsPrint", server);
             const platform::Recordset winners = withWinners ? kWinners : platform::Recordset();
-            std::filesystem::remove(m_home / "translog" / "A13.txt");
+            std::filesystem::remove(m_home / "translog" / "A1~3.txt");
             print->call("PrintTrans", {"VG", "11:00:00", "5", "2", "A1", "N", "8", "", "", "", "",
                                        "Reprint of the results of game 8"});
             if (withWinners) {
@@ -214,14 +214,14 @@ TEST_F(InkrollComponent, AResultsBlockIsTheMembersTextWrittenWholeOrNotAtAll)
             print->call("PrintTrans", {"VG", "11:00:01", "5", "2", "A1", "N", "8", "", "", "", "", "Ball Draw RNG."});
             const std::string oneByOne = dayFile();
 
-            std::filesystem::remove(m_home / "translog" / "A13.txt");
+            std::filesystem::remove(m_home / "translog" / "A1~3.txt");
             const platform::VariantList block{"A1", "N", before, winners, " 8", "10", "2", "-5", "1", "0", "0", "5",
                                               "", "2,1", 2, after};
             EXPECT_EQ(print->call("PrintResultsBlock", block), Variant(""));
             EXPECT_EQ(dayFile(), oneByOne);
 
             // Room for its first lines, not for the block: nothing of it.
-            std::filesystem::remove(m_home / "translog" / "A13.txt");
+            std::filesystem::remove(m_home / "translog" / "A1~3.txt");
             inkroll::setFreeSpaceForTests(400);
             try {
                 print->call("PrintResultsBlock", block);

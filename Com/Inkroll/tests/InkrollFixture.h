@@ -40,7 +40,7 @@ protected:
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::string dayFile(const std::string &name = "A13.txt") const { return read(m_home / "translog" / name); }
+    std::string dayFile(const std::string &name = "A1~3.txt") const { return read(m_home / "translog" / name); }
 
     // The log printer's jobs in the order they came.
     std::vector<std::string> jobs(const std::string &queue = "Inkroller") const

@@ -84,7 +84,7 @@ TEST_F(InkrollPrint, TransactionLinesOfEachFamilyByteForByte)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.family);
-        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        std::filesystem::remove(m_home / "translog" / "A1~3.txt");
         std::vector<std::string> a = c.args;
         a.resize(12);
         clsPrint print;
@@ -100,8 +100,8 @@ TEST_F(InkrollPrint, DayFileIsNamedByTrimmedLocationAndTheNumberOfItsConfigurati
         const char *location;
         const char *file;
     } cases[] = {
-        {"A1", "A13.txt"},
-        {"B2", "B2-4.txt"},
+        {"A1", "A1~3.txt"},
+        {"B2", "B2~-4.txt"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.location);
@@ -132,7 +132,7 @@ TEST_F(InkrollPrint, ALocationThatWouldLeaveTheFolderIsRefusedAndWritesNothing)
     const ComError error = raised([] { clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "../A1", "N"); });
     EXPECT_EQ(error.number(), 52);
     EXPECT_EQ(error.source(), "clsPrint.PrintTrans");
-    EXPECT_FALSE(std::filesystem::exists(m_home / "A10.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_home / "A1~0.txt"));
 }
 
 TEST_F(InkrollPrint, PrintsOnTheLogPrinterOnlyForExactlyY)
@@ -143,7 +143,7 @@ TEST_F(InkrollPrint, PrintsOnTheLogPrinterOnlyForExactlyY)
     } cases[] = {{"Y", true}, {"y", false}, {"N", false}, {"", false}, {" Y", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.inkrolling);
-        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        std::filesystem::remove(m_home / "translog" / "A1~3.txt");
         const std::size_t before = jobs().size();
         clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "A1", c.inkrolling, "15", "12", "1234", "1", "5", "note");
         const std::vector<std::string> after = jobs();
@@ -242,7 +242,7 @@ TEST_F(InkrollPrint, FoldersComeFromTheIniFileAndAMissingFolderFailsEveryCallBef
     std::filesystem::create_directories(elsewhere);
     core::WriteIniValue(core::iniFile().string(), "General", "TranslogPath", elsewhere.string() + "/");
     clsPrint().PrintWinnersHeading("15", "A1", "N");
-    EXPECT_EQ(read(elsewhere / "A13.txt"), "Winners for Game Number 15" + kOwnEnd);
+    EXPECT_EQ(read(elsewhere / "A1~3.txt"), "Winners for Game Number 15" + kOwnEnd);
 
     core::WriteIniValue(core::iniFile().string(), "General", "TranslogPath", (m_home / "missing").string() + "/");
     const std::vector<std::function<void(clsPrint &)>> calls = {
@@ -285,9 +285,9 @@ TEST_F(InkrollPrint, SettingsWrittenOverInPlaceCountFromTheNextCall)
     clsPrint().PrintWinnersHeading("16", "A1", "N");
     writeIni(second);
     clsPrint().PrintWinnersHeading("17", "A1", "N");
-    EXPECT_EQ(read(first / "A13.txt"),
+    EXPECT_EQ(read(first / "A1~3.txt"),
               "Winners for Game Number 15" + kOwnEnd + "Winners for Game Number 16" + kOwnEnd);
-    EXPECT_EQ(read(second / "A13.txt"), "Winners for Game Number 17" + kOwnEnd);
+    EXPECT_EQ(read(second / "A1~3.txt"), "Winners for Game Number 17" + kOwnEnd);
 }
 
 TEST_F(InkrollPrint, WinnersAreMarkedWhenTheTicketStillHasGamesAfterTheLastClosedGame)
@@ -372,7 +372,7 @@ TEST_F(InkrollPrint, GameTotalsByteForByte)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        std::filesystem::remove(m_home / "translog" / "A1~3.txt");
         EXPECT_EQ(clsPrint().PrintGameTotals("15", c.handle, "12", "-4.5", "2", "0", "0", c.net, "A1", "N", c.flag), "");
         EXPECT_EQ(dayFile(), c.expected);
     }
@@ -398,7 +398,7 @@ TEST_F(InkrollPrint, BallDrawInTheOrderCalledAndSorted)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.draw);
-        std::filesystem::remove(m_home / "translog" / "A13.txt");
+        std::filesystem::remove(m_home / "translog" / "A1~3.txt");
         clsPrint().PrintBallDraw(c.draw, static_cast<std::int16_t>(c.balls), "A1", "N");
         EXPECT_EQ(dayFile(), "Ball Draw Order Called 12/12/2026 14:22:07" + kOwnEnd + c.draw + kOwnEnd +
                                  "Ball Draw Sorted" + kOwnEnd + c.sorted + kOwnEnd);
@@ -430,7 +430,7 @@ TEST_F(InkrollPrint, DrawerReportSumsTheLocationsRowsByCode)
              {"CO", 10}, {"FI", 20}, {"GP", -100}, {"LP", 7}})
         row("A1", code, amount);
     row("B2", "CT", 1000);
-    std::filesystem::remove(m_home / "translog" / "A13.txt");
+    std::filesystem::remove(m_home / "translog" / "A1~3.txt");
     clsPrint().PrintDrawerReport("A1", "Y");
     const std::string report = heading + "    $10.00   ($5.50)   ($3.50)     $1.00" + kOwnEnd;
     EXPECT_EQ(dayFile(), report);
@@ -438,11 +438,11 @@ TEST_F(InkrollPrint, DrawerReportSumsTheLocationsRowsByCode)
 
     // A negative net prints in brackets; a blank-surrounded name has no day's file of its own.
     row("A1", "PT", -50);
-    std::filesystem::remove(m_home / "translog" / "A13.txt");
+    std::filesystem::remove(m_home / "translog" / "A1~3.txt");
     clsPrint().PrintDrawerReport("A1", "N");
     EXPECT_EQ(dayFile(), heading + "    $10.00  ($55.50)   ($3.50)  ($49.00)" + kOwnEnd);
     EXPECT_EQ(raised([] { clsPrint().PrintDrawerReport(" A1 ", "N"); }).number(), 3021);
-    EXPECT_FALSE(std::filesystem::exists(m_home / "translog" / "A10.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_home / "translog" / "A1~0.txt"));
 }
 
 TEST_F(InkrollPrint, WritersInSeveralProcessesNeverInterleave)
@@ -498,7 +498,7 @@ TEST_F(InkrollPrint, DailyFileAndPrintJobAreReadableByTheSiteAloneWhateverTheUma
     const mode_t saved = ::umask(0);
     clsPrint().PrintTrans("CT", "14:22:07", "7", "12", "A1", "Y", "15", "12", "1234", "1", "5", "note");
     ::umask(saved);
-    std::vector<std::filesystem::path> written{m_home / "translog" / "A13.txt"};
+    std::vector<std::filesystem::path> written{m_home / "translog" / "A1~3.txt"};
     for (const auto &entry : std::filesystem::directory_iterator(m_spool / "Inkroller"))
         written.push_back(entry.path());
     ASSERT_EQ(written.size(), 2u);
@@ -515,7 +515,7 @@ TEST_F(InkrollPrint, DailyFileAndPrintJobAreReadableByTheSiteAloneWhateverTheUma
 TEST_F(InkrollPrint, AFullDiskLeavesNoTornLineAndTheWriterIsTold)
 {
     constexpr std::size_t kLargest = 40000; // above SQLite's shared-memory file: only the day file fills up
-    const std::filesystem::path path = m_home / "translog" / "A13.txt";
+    const std::filesystem::path path = m_home / "translog" / "A1~3.txt";
     std::string before;
     while (before.size() < kLargest - 1000)
         before += std::string(70, 'x') + kCrLf;

@@ -35,12 +35,12 @@ TEST_F(PurgewellTest, GameOnOffStoresOnlyYOrNWithItsAuditRowAndLine)
         SCOPED_TRACE(std::string(c.value) + "/" + c.terminal);
         m_db.exec("delete from keno_trans_log");
         m_db.exec("update keno_game_config set ShutdownGame = 'X'");
-        std::filesystem::remove(m_home / "translog" / "A141.txt");
+        std::filesystem::remove(m_home / "translog" / "A1~41.txt");
         const std::string before = snapshot();
         EXPECT_EQ(call("Game_On_Off", {kLocation, c.value, c.terminal, "5", "N"}).integer(), c.expected);
         if (!c.code) {
             EXPECT_EQ(snapshot(), before);
-            EXPECT_FALSE(std::filesystem::exists(m_home / "translog" / "A141.txt"));
+            EXPECT_FALSE(std::filesystem::exists(m_home / "translog" / "A1~41.txt"));
             continue;
         }
         EXPECT_EQ(text("select ShutdownGame from keno_game_config"), c.value);
@@ -48,7 +48,7 @@ TEST_F(PurgewellTest, GameOnOffStoresOnlyYOrNWithItsAuditRowAndLine)
         EXPECT_EQ(text("select notes from keno_trans_log"), c.note);
         EXPECT_EQ(text("select T_stamp_date || ' ' || t_stamp_time from keno_trans_log"), "2026-12-12 12:00:00");
         EXPECT_EQ(count("select count(*) from keno_trans_log where TerminalNum = 2 and logid = 5"), 1);
-        const std::string printed = readFile(m_home / "translog" / "A141.txt");
+        const std::string printed = readFile(m_home / "translog" / "A1~41.txt");
         EXPECT_NE(printed.find(c.code), std::string::npos) << printed;
         EXPECT_NE(printed.find(c.note), std::string::npos) << printed;
     }
@@ -164,7 +164,7 @@ TEST_F(PurgewellTest, EndOfDayClosesTheDayAndStartsTheConverterAfterTheCommit)
 
     const std::string folder = (m_home / "translog").string() + "/";
     EXPECT_EQ(argumentsOf(m_home / "bat" / "ConvertToPDF.bat"),
-              (std::vector<std::string>{folder + "A141.txt", folder + "A141.pdf", folder + "A1.pdf"}));
+              (std::vector<std::string>{folder + "A1~41.txt", folder + "A1~41.pdf", folder + "A1~.pdf"}));
 }
 
 TEST_F(PurgewellTest, EndOfDayWithANegativeLatePayLimitDeclaresNothingUnclaimed)
@@ -223,7 +223,7 @@ TEST_F(PurgewellTest, EndOfDayNamesEachSaleLineOfTheDaysFileThatTheLogDoesNotHol
 
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
     std::vector<std::string> notes;
-    std::istringstream file(readFile(m_home / "translog" / "A141.txt"));
+    std::istringstream file(readFile(m_home / "translog" / "A1~41.txt"));
     for (std::string line; std::getline(file, line);)
         if (line.find(" was not sold: ") != std::string::npos)
             notes.push_back(line.substr(0, line.find_last_not_of("\r\n") + 1));
@@ -324,7 +324,7 @@ TEST_F(PurgewellTest, EndOfDayNamesEveryLineOfTheDaysFileThatTheLogDoesNotHold)
 
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
     std::vector<std::string> notes;
-    std::istringstream file(readFile(m_home / "translog" / "A141.txt"));
+    std::istringstream file(readFile(m_home / "translog" / "A1~41.txt"));
     for (std::string line; std::getline(file, line);)
         if (line.find(" did not happen: ") != std::string::npos || line.find(" was not sold: ") != std::string::npos)
             notes.push_back(line.substr(0, line.find_last_not_of("\r\n") + 1));
@@ -401,7 +401,7 @@ TEST_F(PurgewellTest, EndOfDayPrintsTheResultsOfEachVerifiedGameTheDaysFileLacks
     auto printer = platform::CreateObject("Inkroll.clsPrint");
     printer->call("PrintGameTotals", {" 8", "0", "0", "0", "0", "0", "0", "0", kLocation, "N", ""});
     printer->call("PrintTrans", {"VG", "11:00:01", "5", "2", kLocation, "N", "8", "", "", "", "", "Ball Draw RNG."});
-    const std::string path = (m_home / "translog" / "A141.txt").string();
+    const std::string path = (m_home / "translog" / "A1~41.txt").string();
 
     const std::string before = snapshot();
     inkroll::setFreeSpaceForTests(200);
@@ -440,19 +440,19 @@ TEST_F(PurgewellTest, EndOfDayOnAFullDiskAnswersTheMissingReportAndItsCommandMak
     EXPECT_EQ(error.number(), platform::vbObjectError + 514);
     EXPECT_EQ(error.source(), "clsPurgewell.EndOfDay");
     const std::string text = error.description();
-    EXPECT_EQ(text.rfind("The day is ended, but its report " + folder + "A141.pdf was not made: ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("The day is ended, but its report " + folder + "A1~41.pdf was not made: ", 0), 0u) << text;
     EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42); // the day's work stays
-    EXPECT_FALSE(std::filesystem::exists(folder + "A141.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "A1~41.pdf"));
 
     useConverter("");
     const std::string command = text.substr(text.rfind("run ") + 4);
     // The day's PDF alone: run after a later day end, the command leaves the location's running
     // copy (the later day's) as it stands.
-    EXPECT_EQ(command, converter.string() + " " + folder + "A141.txt " + folder + "A141.pdf");
-    std::ofstream(folder + "A1.pdf") << "a later day";
+    EXPECT_EQ(command, converter.string() + " " + folder + "A1~41.txt " + folder + "A1~41.pdf");
+    std::ofstream(folder + "A1~.pdf") << "a later day";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(readFile(folder + "A141.pdf").substr(0, 4), "%PDF");
-    EXPECT_EQ(readFile(folder + "A1.pdf"), "a later day");
+    EXPECT_EQ(readFile(folder + "A1~41.pdf").substr(0, 4), "%PDF");
+    EXPECT_EQ(readFile(folder + "A1~.pdf"), "a later day");
 }
 
 // A day end cut short while its converter ran (the host killed, its restart ending the converter)
@@ -464,40 +464,37 @@ TEST_F(PurgewellTest, TheNextEndOfDayTellsOfAnEarlierDaysReportThatWasNeverMade)
     std::ofstream(converter) << "#!/bin/sh\nexec '" << CONVERTER_PATH << "' \"$@\"\n";
     std::filesystem::permissions(converter, std::filesystem::perms::owner_all);
     const std::string folder = (m_home / "translog").string() + "/";
-    std::ofstream(folder + "A140.txt") << "an earlier day\r\n";
-    const std::string earlierCommand = converter.string() + " " + folder + "A140.txt " + folder + "A140.pdf";
+    std::ofstream(folder + "A1~40.txt") << "an earlier day\r\n";
+    const std::string earlierCommand = converter.string() + " " + folder + "A1~40.txt " + folder + "A1~40.pdf";
     // What the killed host's day end left: the note of a PDF being made, and no PDF.
-    purgewell::notePendingDayReport(folder + "A140.pdf", earlierCommand, kLocation);
+    purgewell::notePendingDayReport(folder + "A1~40.pdf", earlierCommand, kLocation);
     purgewell::notePendingDayReport(folder + "B27.pdf", "another location's", "B2");
     ASSERT_EQ(purgewell::missingDayReports(folder).size(), 2u);
 
     const platform::ComError told = raised("EndOfDay", {"2", "5", "", "N", kLocation});
     EXPECT_EQ(told.number(), platform::vbObjectError + 514);
     EXPECT_EQ(told.description(), "The day is ended and its report made.  The report " + folder +
-                                      "A140.pdf of an ended day was not made (its day end was cut short while the "
+                                      "A1~40.pdf of an ended day was not made (its day end was cut short while the "
                                       "report was being made).  Run " + earlierCommand);
-    EXPECT_EQ(readFile(folder + "A141.pdf").substr(0, 4), "%PDF"); // this day's is made, and noted no more
-    EXPECT_FALSE(std::filesystem::exists(folder + "A141.pdf.pending"));
+    EXPECT_EQ(readFile(folder + "A1~41.pdf").substr(0, 4), "%PDF"); // this day's is made, and noted no more
+    EXPECT_FALSE(std::filesystem::exists(folder + "A1~41.pdf.pending"));
     EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42);
 
     ASSERT_EQ(std::system(earlierCommand.c_str()), 0);
-    EXPECT_EQ(readFile(folder + "A140.pdf").substr(0, 4), "%PDF");
+    EXPECT_EQ(readFile(folder + "A1~40.pdf").substr(0, 4), "%PDF");
     EXPECT_TRUE(purgewell::missingDayReports(folder, "A1").empty());
-    EXPECT_FALSE(std::filesystem::exists(folder + "A140.pdf.pending"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "A1~40.pdf.pending"));
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
 }
 
-// A day's files are the location's name and the day's number run together, so a location whose
-// name ends in digits makes names that look like another's: A10's day 5 (A105) could be A1's day
-// 105, A11's day 5 (A115) A1's day 15. A note of a day's PDF never made is told to the location
-// whose day it is, and to no other; a note from before notes named their location is still found
-// by its file name.
+// A note of a day's PDF never made is told to the location whose day it is, and to no other; a
+// note from before notes named their location is still found by its file name.
 TEST_F(PurgewellTest, AReportNeverMadeIsToldToItsOwnLocationAlone)
 {
     const std::string folder = (m_home / "translog").string() + "/";
-    purgewell::notePendingDayReport(folder + "A140.pdf", "A1's day 40", "A1");
-    purgewell::notePendingDayReport(folder + "A105.pdf", "A10's day 5", "A10");
-    purgewell::notePendingDayReport(folder + "A115.pdf", "A11's day 5", "A11");
+    purgewell::notePendingDayReport(folder + "A1~40.pdf", "A1's day 40", "A1");
+    purgewell::notePendingDayReport(folder + "A10~5.pdf", "A10's day 5", "A10");
+    purgewell::notePendingDayReport(folder + "A11~5.pdf", "A11's day 5", "A11");
     std::ofstream(folder + "C37.pdf.pending") << "C3's day 7, noted by an older day end\n";
     const struct {
         const char *location;
@@ -568,7 +565,7 @@ TEST_F(PurgewellTest, EndOfDayFailuresLeaveTheDayAsItWas)
         }
         EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(argumentsOf(m_home / "bat" / "ConvertToPDF.bat", 100).empty());
-        EXPECT_FALSE(std::filesystem::exists(m_home / "translog" / "A141.txt"));
+        EXPECT_FALSE(std::filesystem::exists(m_home / "translog" / "A1~41.txt"));
         m_db.exec("delete from keno_ball_draw");
     }
 }
@@ -578,17 +575,17 @@ TEST(ConvertToPDF, WritesTheDaysLogAndCopiesItToTheLocationsPdf)
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(testing::TempDir()) / ("convert-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    std::ofstream(folder / "A141.txt", std::ios::binary) << "12:00:01 CT  12  5  $2.00\r\n12:00:02 WD Wagering "
+    std::ofstream(folder / "A1~41.txt", std::ios::binary) << "12:00:01 CT  12  5  $2.00\r\n12:00:02 WD Wagering "
                                                             "Disabled\r\n";
-    std::ofstream(folder / "A1.pdf") << "yesterday's copy";
-    const std::string command = std::string("'") + CONVERTER_PATH + "' '" + (folder / "A141.txt").string() + "' '" +
-                                (folder / "A141.pdf").string() + "' '" + (folder / "A1.pdf").string() + "'";
+    std::ofstream(folder / "A1~.pdf") << "yesterday's copy";
+    const std::string command = std::string("'") + CONVERTER_PATH + "' '" + (folder / "A1~41.txt").string() + "' '" +
+                                (folder / "A1~41.pdf").string() + "' '" + (folder / "A1~.pdf").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string pdf = PurgewellTest::readFileOf(folder / "A141.pdf");
+    const std::string pdf = PurgewellTest::readFileOf(folder / "A1~41.pdf");
     EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
-    EXPECT_EQ(PurgewellTest::readFileOf(folder / "A1.pdf"), pdf);
+    EXPECT_EQ(PurgewellTest::readFileOf(folder / "A1~.pdf"), pdf);
     if (std::system("command -v pdftotext > /dev/null") == 0) {
-        ASSERT_EQ(std::system(("pdftotext -layout '" + (folder / "A141.pdf").string() + "' '" +
+        ASSERT_EQ(std::system(("pdftotext -layout '" + (folder / "A1~41.pdf").string() + "' '" +
                                (folder / "A141.out").string() + "'").c_str()),
                   0);
         const std::string shown = PurgewellTest::readFileOf(folder / "A141.out");
@@ -605,22 +602,22 @@ TEST(ConvertToPDF, ItsFilesAreReadableByTheSiteGroupAloneWhateverTheUmask)
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(testing::TempDir()) / ("convert-modes-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    std::ofstream(folder / "A141.txt", std::ios::binary) << "12:00:01 CT  12  5  $2.00\r\n";
-    for (const char *earlier : {"A141.pdf", "A1.pdf"}) {
+    std::ofstream(folder / "A1~41.txt", std::ios::binary) << "12:00:01 CT  12  5  $2.00\r\n";
+    for (const char *earlier : {"A1~41.pdf", "A1~.pdf"}) {
         std::ofstream(folder / earlier) << "an earlier run's file";
         fs::permissions(folder / earlier, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
                                               ~fs::perms::others_exec);
     }
-    const std::string command = std::string("'") + CONVERTER_PATH + "' '" + (folder / "A141.txt").string() + "' '" +
-                                (folder / "A141.pdf").string() + "' '" + (folder / "A1.pdf").string() + "'";
+    const std::string command = std::string("'") + CONVERTER_PATH + "' '" + (folder / "A1~41.txt").string() + "' '" +
+                                (folder / "A1~41.pdf").string() + "' '" + (folder / "A1~.pdf").string() + "'";
     const mode_t saved = ::umask(0);
     const int status = std::system(command.c_str());
     ::umask(saved);
     ASSERT_EQ(status, 0);
-    const std::string pdf = PurgewellTest::readFileOf(folder / "A141.pdf");
+    const std::string pdf = PurgewellTest::readFileOf(folder / "A1~41.pdf");
     EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
-    EXPECT_EQ(PurgewellTest::readFileOf(folder / "A1.pdf"), pdf);
-    for (const char *written : {"A141.pdf", "A1.pdf"}) {
+    EXPECT_EQ(PurgewellTest::readFileOf(folder / "A1~.pdf"), pdf);
+    for (const char *written : {"A1~41.pdf", "A1~.pdf"}) {
         SCOPED_TRACE(written);
         struct stat info {};
         ASSERT_EQ(::stat((folder / written).c_str(), &info), 0);
@@ -628,4 +625,74 @@ TEST(ConvertToPDF, ItsFilesAreReadableByTheSiteGroupAloneWhateverTheUmask)
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3) << "nothing left behind";
     fs::remove_all(folder);
+}
+
+// Two locations whose names once ran into each other's day numbers: A1's day 15 and A11's day 5
+// were both A115.txt, so each day end read the other's lines as its own (every sale of the other
+// "was not sold"), a results block of one hid the other's missing block of the same game, and
+// each made its PDF of the mixed file. Each now sells, closes and verifies into a file of its own,
+// and each day end names nothing of the other and converts its own day alone.
+TEST_F(PurgewellTest, TwoLocationsWhoseNamesRunIntoTheirNumbersKeepTheirOwnDaysFilesAndReports)
+{
+    addLocation("A11");
+    m_db.exec("update keno_game_config set TransLogNum = 15 where GameLocation = 'A1'");
+    m_db.exec("update keno_game_config set TransLogNum = 5 where GameLocation = 'A11'");
+    const struct {
+        const char *location;
+        const char *terminal;
+        const char *logId;
+        const char *ticket;
+        bool resultsPrinted; // game 7's results block stands in the day's file
+        const char *dayFile;
+        const char *runningReport;
+    } sites[] = {
+        {"A1", "2", "5", "4701", false, "A1~15", "A1~"},
+        {"A11", "3", "6", "4702", true, "A11~5", "A11~"},
+    };
+    auto printer = platform::CreateObject("Inkroll.clsPrint");
+    const platform::Variant omitted;
+    for (const auto &site : sites) {
+        const std::string location = site.location;
+        const long long terminal = std::stoll(site.terminal);
+        m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
+                  "Trans_Type, GameLocation, t_stamp_time, amount, shift, logid) values (?, ?, '2026-12-12', 8, 8, "
+                  "'CT', ?, '10:59:00', 2, 3, ?)",
+                  {terminal, std::stoll(site.ticket), location, std::stoll(site.logId)});
+        printer->call("PrintTrans", {"CT", "10:59:00", site.logId, site.terminal, location, "N", "8", site.ticket,
+                                     site.ticket, omitted, "2", ""});
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, GameStatus) "
+                  "values (7, 7, ?, '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20', 'C')",
+                  {location});
+        m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, GameNumber, absGameNumber, T_stamp_date, "
+                  "t_stamp_time, Trans_Type, GameLocation, shift, logid, notes) values (?, 0, 7, 7, '2026-12-12', "
+                  "'11:00:00', 'VG', ?, 3, ?, 'Ball Draw RNG.')",
+                  {terminal, location, std::stoll(site.logId)});
+        if (site.resultsPrinted) {
+            printer->call("PrintGameTotals", {" 7", "0", "0", "0", "0", "0", "0", "0", location, "N", ""});
+            printer->call("PrintTrans", {"VG", "11:00:01", site.logId, site.terminal, location, "N", "7", "", "", "",
+                                         "", "Ball Draw RNG."});
+        }
+    }
+
+    const std::string folder = (m_home / "translog").string() + "/";
+    const auto converter = m_home / "bat" / "ConvertToPDF.bat";
+    for (const auto &site : sites) {
+        SCOPED_TRACE(site.location);
+        std::filesystem::remove(converter.string() + ".args");
+        EXPECT_EQ(code("EndOfDay", {site.terminal, site.logId, "", "N", site.location}), "0");
+        const std::string day = folder + site.dayFile;
+        EXPECT_EQ(argumentsOf(converter),
+                  (std::vector<std::string>{day + ".txt", day + ".pdf", folder + site.runningReport + ".pdf"}));
+        const std::string file = readFile(day + ".txt");
+        EXPECT_EQ(file.find(" was not sold: "), std::string::npos) << file;
+        EXPECT_EQ(file.find(" did not happen: "), std::string::npos) << file;
+        // Its own sale, none of the other's; game 7's results once, printed now where they were missing.
+        for (const auto &other : sites)
+            EXPECT_EQ(file.find(other.ticket) != std::string::npos, &other == &site) << file;
+        EXPECT_EQ(winreckon::detail::resultsInDayFile(day + ".txt").wholeBlocks, (std::map<long, int>{{7, 1}}));
+        EXPECT_EQ(file.find("Reprint of the results of game 7") != std::string::npos, !site.resultsPrinted) << file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "A115.txt"));
+    EXPECT_EQ(count("select TransLogNum from keno_game_config where GameLocation = 'A1'"), 16);
+    EXPECT_EQ(count("select TransLogNum from keno_game_config where GameLocation = 'A11'"), 6);
 }

@@ -97,11 +97,11 @@ TEST_F(PurgewellTest, ConsoleSequenceRunsThroughTheHostAndLeavesTheDaysPdf)
     EXPECT_EQ(text("select Trans_Type || absGameNumber || notes from keno_trans_log"), "VG881End Day");
     EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42);
     EXPECT_EQ(argumentsOf(m_home / "archive" / "archive.bat"), (std::vector<std::string>{archiveDate, "A1"}));
-    const auto pdf = m_home / "translog" / "A141.pdf";
-    for (int waited = 0; !std::filesystem::exists(m_home / "translog" / "A1.pdf") && waited < 10000; waited += 50)
+    const auto pdf = m_home / "translog" / "A1~41.pdf";
+    for (int waited = 0; !std::filesystem::exists(m_home / "translog" / "A1~.pdf") && waited < 10000; waited += 50)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(readFile(pdf).rfind("%PDF", 0), 0u);
-    EXPECT_EQ(readFile(m_home / "translog" / "A1.pdf"), readFile(pdf));
+    EXPECT_EQ(readFile(m_home / "translog" / "A1~.pdf"), readFile(pdf));
 }
 
 namespace {

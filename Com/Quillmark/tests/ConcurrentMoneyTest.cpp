@@ -927,7 +927,7 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
             << "no " << code << " row in the whole day";
     EXPECT_GE(m_shiftRows.size(), 1u) << "no shift ended with rows";
     // The day ended and the next day's file, in which the calls after the day end print.
-    checkDayFile({"A13.txt", "A14.txt"});
+    checkDayFile({"A1~3.txt", "A1~4.txt"});
     if (HasFailure())
         std::cout << "to repeat the run's choices: KENO_CONCURRENT_MONEY_SEED=" << m_seed << std::endl;
 }

@@ -26,7 +26,7 @@
 // (range 999; tickets of up to 25 games, ways of up to 15 numbers), shift 1, stations 12 (writer) and 7 (satellite), accounts 5 (writer at 12),
 // 30 (manager, level 300) and 40 (level 400), wager type BI feeding a 5% progressive with a pay table
 // for 1 to 15 spots. Transaction
-// lines land in translog/A13.txt.
+// lines land in translog/A1~3.txt.
 class QuillmarkTest : public testing::Test {
 public:
     static constexpr const char *kLocation = "A1";
@@ -175,7 +175,7 @@ protected:
     }
 
     // The day's file of the location's day 3, or of another day's file name.
-    std::string dayFile(const std::string &name = "A13.txt") const
+    std::string dayFile(const std::string &name = "A1~3.txt") const
     {
         std::ifstream in(m_home / "translog" / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -187,7 +187,7 @@ protected:
         std::vector<std::string> fields;
         std::string text;
     };
-    std::vector<DayLine> transactionLines(const std::string &name = "A13.txt") const
+    std::vector<DayLine> transactionLines(const std::string &name = "A1~3.txt") const
     {
         std::vector<DayLine> lines;
         std::istringstream file(dayFile(name));

@@ -317,7 +317,7 @@ TEST_F(QuillmarkTest, ASaleWhoseLineCannotBePrintedFailsAndLeavesNothing)
         EXPECT_EQ(error.source(), "clsTerminalConfig.write_ticket");
     }
     EXPECT_EQ(ticketRows(), 0);
-    const auto translog = m_home / "translog" / "A13.txt";
+    const auto translog = m_home / "translog" / "A1~3.txt";
     EXPECT_TRUE(!std::filesystem::exists(translog) || std::filesystem::file_size(translog) == 0);
 }
 
@@ -331,7 +331,7 @@ TEST_F(QuillmarkTest, ASaleOnAFullDiskIsRefusedAndLeavesNoPartOfItsLine)
     };
     sell();
     const auto rowsBefore = ticketRows();
-    const auto translog = m_home / "translog" / "A13.txt";
+    const auto translog = m_home / "translog" / "A1~3.txt";
     const auto readDay = [&] {
         std::ifstream in(translog, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -385,7 +385,7 @@ TEST_P(LostPrintTest, TheGameStaysVerifiedTheCallerIsToldAndTheNextCallPrintsThe
     EXPECT_EQ(dayFile().find("Winners for Game Number"), std::string::npos) << dayFile();
     EXPECT_EQ(status(1), "F");
     EXPECT_EQ(number("select count(*) from keno_trans_log where trans_type = 'VG'"), 1);
-    const std::string path = (m_home / "translog" / "A13.txt").string();
+    const std::string path = (m_home / "translog" / "A1~3.txt").string();
     EXPECT_EQ(winreckon::detail::resultsInDayFile(path).wholeBlocks.count(10), 0u);
 
     if (c.nextGame) {

@@ -170,7 +170,7 @@ protected:
         std::ifstream in(m_home / relative, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::string dayFile() const { return file("translog/A13.txt"); }
+    std::string dayFile() const { return file("translog/A1~3.txt"); }
 
     testsupport::TestDatabase m_db;
     std::filesystem::path m_home;

@@ -4,6 +4,7 @@
 
 #include "SetupProgram.h"
 
+#include <core/ADOUtility.h>
 #include <core/ConnectionPool.h>
 #include <core/DataSource.h>
 #include <core/Globals.h>
@@ -11,10 +12,12 @@
 #include <core/DatabaseConnection.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>
+#include <core/StationAddress.h>
 
 #include <testsupport/TestDatabase.h>
 #include <component/ComError.h>
 #include <ui/MsgBox.h>
+#include <vb/Conversions.h>
 
 #include <QLineEdit>
 
@@ -267,6 +270,82 @@ TEST_P(KenosetupSite, ItsAdministratorLogsOnWithThePrintedPassword)
                   65);
         EXPECT_FALSE(fs::exists(m_home / "keno.db"));
     }
+}
+
+// A second location, added with one command to the site the set-up made: its own rows, numbers the
+// first location's are not, an administrator who logs on at its master station with the password
+// printed; the name again, or a station address taken, is refused and changes nothing.
+TEST_P(KenosetupSite, AddsALocationWhoseAdministratorLogsOnAtItsMasterStation)
+{
+    const Site site = GetParam().site;
+    if (site == Site::PostgreSQLConnectionValues)
+        GTEST_SKIP() << "a location is added alike whichever way the PostgreSQL site was named";
+    std::optional<EmptyPostgreSQLDatabase> database;
+    std::string arguments = "--home " + m_home.string() + " --location A1";
+    if (site != Site::Embedded) {
+        if (!testsupport::TestDatabase::postgreSQLConfigured())
+            GTEST_SKIP() << "KENO_TEST_DSN names no PostgreSQL server";
+        database.emplace();
+        arguments += postgreSQLArguments(*database, site);
+    }
+    ASSERT_EQ(runSetup(arguments).exitCode, 0);
+    const SetupRun added = runSetup("add-location --home " + m_home.string() + " --station-address 10.0.0.21 A11");
+    ASSERT_EQ(added.exitCode, 0) << added.output;
+    std::smatch printed;
+    ASSERT_TRUE(std::regex_search(added.output, printed, std::regex("log id ([0-9]+), password ([0-9]{8})\n")))
+        << added.output;
+    EXPECT_EQ(added.output.find("Admin Shell"), std::string::npos) << added.output;
+
+    // The site's data source names its root certificate within the site folder.
+    setenv("KENO_HOME", m_home.c_str(), 1);
+    const auto rows = [&](const std::string &sql) {
+        core::ADOUtility ado;
+        ado.DSN("FILEDSN=" + (m_home / "dsn" / "KENO.DSN").string());
+        std::string text;
+        const platform::Recordset rs = ado.OpenClientRecordSet(sql);
+        for (const auto &row : rs.rows()) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                text += (i ? "|" : "") + vb::CStr(row[i]);
+            text += "\n";
+        }
+        core::closePooledConnections();
+        return text;
+    };
+    const std::string perLocation =
+        rows("SELECT GameLocation, count(*) FROM (SELECT GameLocation FROM keno_game_config UNION ALL SELECT "
+             "GameLocation FROM keno_shift UNION ALL SELECT gamelocation FROM KENO_BDRAWPARAM2 UNION ALL SELECT "
+             "GameLocation FROM keno_vcr UNION ALL SELECT GameLocation FROM keno_terminal_location) r "
+             "GROUP BY GameLocation ORDER BY GameLocation");
+    EXPECT_EQ(perLocation, "A1|5\nA11|5\n");
+    EXPECT_EQ(rows("SELECT GameLocation, TransLogNum, Shift FROM keno_game_config ORDER BY GameLocation"),
+              "A1|1|1\nA11|1|1\n");
+    EXPECT_EQ(rows("SELECT GameLocation, IPAddress, TerminalType FROM keno_terminal_config ORDER BY TerminalNum"),
+              "A1|" + core::stationAddress() + "|M\nA11|10.0.0.21|M\n");
+    EXPECT_EQ(rows("SELECT count(DISTINCT TerminalNum), count(*) FROM keno_terminal_config"), "2|2\n");
+    EXPECT_EQ(rows("SELECT GameLocation FROM keno_writer WHERE LogId = " + printed[1].str()), "A11\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM keno_pay_table WHERE GameLocation = 'A11'"), "65\n");
+
+    const std::string before = rows("SELECT count(*) FROM keno_writer") + rows("SELECT count(*) FROM keno_game_config");
+    const struct {
+        const char *arguments;
+        const char *reason;
+    } refusals[] = {
+        {"--station-address 10.0.0.22 A11", "the location A11 is already set up at this site"},
+        {"--station-address 10.0.0.21 B2", "the address 10.0.0.21 is already station"},
+    };
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.arguments);
+        const SetupRun run = runSetup("add-location --home " + m_home.string() + " " + refusal.arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(refusal.reason), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("password"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM keno_writer") + rows("SELECT count(*) FROM keno_game_config"), before);
+
+    // At its master station the new administrator logs on to the new location.
+    core::WriteIniValue((m_home / "BallBoard.ini").string(), "General", "StationAddress", "10.0.0.21");
+    logOn(printed[1].str(), printed[2].str());
+    EXPECT_EQ(core::g_strGameLocation, "A11");
 }
 
 INSTANTIATE_TEST_SUITE_P(, KenosetupSite,

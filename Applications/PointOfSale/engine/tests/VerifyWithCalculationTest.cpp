@@ -45,7 +45,7 @@ TEST_F(EngineTest, AVerificationSettlesTheTicketsAndWritesOneVGRow)
     EXPECT_EQ(stateNumber("intGameNumber"), 1001);
     EXPECT_TRUE(engine.LastClosedGameVerified("A1"));
     EXPECT_TRUE(engine.CheckGameVerification("A1", 999));
-    std::ifstream in(m_db.homeFolder() / "translog" / "A11.txt", std::ios::binary);
+    std::ifstream in(m_db.homeFolder() / "translog" / "A1~1.txt", std::ios::binary);
     const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(printed.find("Winners for Game Number  999"), std::string::npos);
     EXPECT_NE(printed.find("VG"), std::string::npos);

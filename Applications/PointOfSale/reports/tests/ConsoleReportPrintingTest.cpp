@@ -70,7 +70,7 @@ TEST_F(ConsoleReportPrintingTest, EndOfDayPrintsWhenLogPrintingIsOnAndKeepsEvery
         if (report == "DrawerReportByOverallSatellite" || report == "DrawerReportOverallByWriter" || report == "Exceptions")
             expected.push_back("option 8 2");
         expected.push_back("parameter 1 MAIN type 12");
-        expected.push_back("export file /t/" + report + "202612114.pdf");
+        expected.push_back("export file /t/" + report + "20261211-MAIN4.pdf");
         expected.push_back("print Inkroller");
         expected.push_back("export");
     }
@@ -85,7 +85,26 @@ TEST_F(ConsoleReportPrintingTest, EndOfDayPrintsWhenLogPrintingIsOnAndKeepsEvery
     fresh.transLogNum = 0;
     printing().PrintEndOfDayReports(fresh);
     EXPECT_EQ(std::count_if(log->begin(), log->end(), [](const auto &line) { return line.rfind("print", 0) == 0; }), 0);
-    EXPECT_EQ((*log)[2], "export file /t/SpotActionReport0.pdf");
+    EXPECT_EQ((*log)[2], "export file /t/SpotActionReport-MAIN0.pdf");
+}
+
+// Two locations ending their days on one date with one day number keep their own copies, also
+// where one name runs into the other's number (A1's day 15 and A11's day 5 once shared A115).
+TEST_F(ConsoleReportPrintingTest, TwoLocationsEndingADayKeepTheirOwnCopies)
+{
+    const struct {
+        const char *location;
+        long day;
+        const char *copy;
+    } cases[] = {
+        {"A1", 15, "/t/SpotActionReport20261211-A1~15.pdf"},
+        {"A11", 15, "/t/SpotActionReport20261211-A11~15.pdf"},
+        {"A11", 5, "/t/SpotActionReport20261211-A11~5.pdf"},
+        {"A", 115, "/t/SpotActionReport20261211-A115.pdf"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ConsoleReportPrinting::pdfName({c.location, "/r/", "/t/", "N", "20261211", c.day}, "SpotActionReport"),
+                  c.copy);
 }
 
 TEST_F(ConsoleReportPrintingTest, ShiftReportsPrintOnlyWithLogPrintingAndNeverKeepACopy)
@@ -121,14 +140,14 @@ TEST_F(ConsoleReportPrintingTest, MonthlyReportsCoverThePreviousMonthOnTheFirstD
         EXPECT_EQ(*log, (Lines{"open /r/MonthlySummary.rpt", "option 8 2", "parameter 1 MAIN type 12",
                                std::string("parameter 2 ") + c.monthText + " type 7",
                                std::string("parameter 3 ") + c.yearText + " type 7",
-                               "export file /t/MonthlySummary202612114.pdf", "print Inkroller", "export",
+                               "export file /t/MonthlySummary20261211-MAIN4.pdf", "print Inkroller", "export",
                                "open /r/YearSummary.rpt", "option 8 2", "parameter 1 MAIN type 12",
                                std::string("parameter 2 ") + c.yearText + " type 7",
-                               "export file /t/YearSummary202612114.pdf", "print Inkroller", "export",
+                               "export file /t/YearSummary20261211-MAIN4.pdf", "print Inkroller", "export",
                                "open /r/UnclaimedWinsDaily.rpt", "parameter 1 MAIN type 12",
                                std::string("parameter 2 ") + c.monthText + " type 7",
                                std::string("parameter 3 ") + c.yearText + " type 7",
-                               "export file /t/UnclaimedWinsDaily202612114.pdf", "export"}));
+                               "export file /t/UnclaimedWinsDaily20261211-MAIN4.pdf", "export"}));
     }
 }
 

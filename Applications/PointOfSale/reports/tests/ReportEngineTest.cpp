@@ -132,8 +132,8 @@ TEST_F(ReportEngineTest, AFailingEndOfDayReportLeavesTheOnesBeforeItWhole)
     printing.PrintEndOfDayReports({"MAIN", "/r/", translog.string() + "/", "Y", "20261211", 4});
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(filesIn(translog), (std::vector<fs::path>{translog / "DrawerReportByOverallSatellite202612114.pdf",
-                                                        translog / "SpotActionReport202612114.pdf"}));
+    EXPECT_EQ(filesIn(translog), (std::vector<fs::path>{translog / "DrawerReportByOverallSatellite20261211-MAIN4.pdf",
+                                                        translog / "SpotActionReport20261211-MAIN4.pdf"}));
     EXPECT_EQ(filesIn(platform::spoolFolder() / "Inkroller").size(), 2u);
 }
 
