@@ -341,7 +341,7 @@ TEST_F(PurgewellTest, TheDaysLinesAreMatchedWithItsRowsInWorkThatGrowsWithTheDay
     platform::CreateObject("Inkroll.clsPrint")
         ->call("PrintTrans", {"CO", "08:00:00", "5", "12", kLocation, "N", platform::Variant(), platform::Variant(),
                               platform::Variant(), platform::Variant(), "-5", ""});
-    const std::filesystem::path path = m_home / "translog" / "A141.txt";
+    const std::filesystem::path path = m_home / "translog" / "A1~41.txt";
     const std::string printed = readFile(path);
     const std::size_t at = printed.find("08:00:00");
     ASSERT_NE(at, std::string::npos) << printed;
