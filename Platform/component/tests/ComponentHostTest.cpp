@@ -1377,12 +1377,17 @@ TEST_F(ComponentHostTest, AStationChecksTheNameOfTheHostItReachedInEveryHandshak
         const std::string host = c.reached + ":" + std::to_string(m_port);
         const int callsBefore = g_calls;
         int answered = 0;
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
+        // A handshake slowed by a loaded machine is not what this test looks at.
+        settings.connectTimeout = std::chrono::seconds(10);
         for (int call = 0; call < kHandshakes; ++call) {
-            setKey(kSiteKey); // no connection kept: a handshake each call
+            platform::setComponentSettings(settings); // no connection kept: a handshake each call
             try {
                 answered += CreateObject("Test.Hosted", host)->call("Echo", {call}) == Variant(call);
             } catch (const ComError &error) {
-                EXPECT_EQ(error.number(), 462);
+                EXPECT_EQ(error.number(), 462) << error.description();
                 EXPECT_NE(error.description().find("'s certificate, made by the site's own authority, does not name " +
                                                    c.reached + ": renew it"),
                           std::string::npos)
