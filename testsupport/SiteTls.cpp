@@ -2,7 +2,12 @@
 
 #include <component/SiteCertificates.h>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -86,6 +91,26 @@ void placeSiteTls(const fs::path &home)
                                                            {siteTls().key, platform::kHostKeyFile}};
     for (const auto &[from, to] : copies)
         fs::copy_file(from, home / to, fs::copy_options::skip_existing);
+}
+
+std::string postdated(const std::string &certificatePem, const std::string &authorityKeyPem,
+                      std::chrono::seconds ahead)
+{
+    const auto bio = [](const std::string &text) {
+        return std::unique_ptr<BIO, decltype(&BIO_free)>(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())),
+                                                         &BIO_free);
+    };
+    const std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        PEM_read_bio_X509(bio(certificatePem).get(), nullptr, nullptr, nullptr), &X509_free);
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PrivateKey(bio(authorityKeyPem).get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+    const std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!certificate || !key || !out || !X509_gmtime_adj(X509_getm_notBefore(certificate.get()), ahead.count()) ||
+        X509_sign(certificate.get(), key.get(), EVP_sha256()) == 0 || PEM_write_bio_X509(out.get(), certificate.get()) != 1)
+        throw std::runtime_error("cannot postdate the certificate");
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(out.get(), &data);
+    return std::string(data, static_cast<std::size_t>(size));
 }
 
 } // namespace testsupport

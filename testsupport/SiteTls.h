@@ -3,6 +3,7 @@
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -25,5 +26,10 @@ void useSiteTls(platform::ComponentSettings &settings);
 // Puts them into a site folder where kenohost and the stations read them when BallBoard.ini names
 // no others. Files already there are kept.
 void placeSiteTls(const std::filesystem::path &home);
+
+// The certificate given, beginning `ahead` from now instead, signed again with the authority's key
+// (PEM): a certificate made on a machine whose clock ran ahead.
+std::string postdated(const std::string &certificatePem, const std::string &authorityKeyPem,
+                      std::chrono::seconds ahead);
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include <component/SiteCertificates.h>
 #include <core/DataSource.h>
+#include <core/KenoHome.h>
 #include <core/PgConnection.h>
 #include <core/modINIRdWr.h>
 
@@ -14,6 +15,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace kenohost {
 
@@ -76,6 +80,21 @@ std::string isoDate(std::chrono::system_clock::time_point when)
     return text;
 }
 
+// A kenosetup command run as the account this host runs as, which owns the site's files: with
+// sudo, and as a root shell without sudo runs it.
+std::string asHostAccount(const std::string &command)
+{
+    const passwd *account = ::getpwuid(::geteuid());
+    const std::string name = account && account->pw_name ? account->pw_name : "keno";
+    return "sudo -u " + name + " " + command + " (in a root shell: runuser -u " + name + " -- " + command + ")";
+}
+
+std::string quotedPath(const std::filesystem::path &path)
+{
+    const std::string text = path.string();
+    return text.find_first_of(" \t'\"\\$`") == std::string::npos ? text : "'" + text + "'";
+}
+
 } // namespace
 
 HostSettings readHostSettings(const std::filesystem::path &iniFile)
@@ -111,6 +130,7 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
         number(iniFile, "ConnectTimeoutMs", settings.connectTimeoutMs, 100, 600000));
     settings.serverCallTimeoutMs = static_cast<long long>(
         number(iniFile, "ServerCallTimeoutMs", settings.serverCallTimeoutMs, 100, 600000));
+    settings.home = iniFile.parent_path();
     settings.certificateFile = siteFile(iniFile, "Certificate", platform::kHostCertificateFile);
     settings.keyFile = siteFile(iniFile, "CertificateKey", platform::kHostKeyFile);
     settings.certificateAuthorityFile = siteFile(iniFile, "CertificateAuthority", platform::kSiteAuthorityFile);
@@ -123,7 +143,8 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
 
 std::vector<std::string> certificateConcerns(const HostSettings &settings, std::chrono::system_clock::time_point now)
 {
-    const std::string renew = ": renew it with kenosetup renew-certificate and restart kenohost";
+    const std::string renewal = "kenosetup renew-certificate --home " + quotedPath(settings.home);
+    const std::string renew = ": renew it with " + asHostAccount(renewal) + " and restart kenohost";
     const std::string certificate = "the host's certificate " + settings.certificateFile.string();
     const auto certificateText = readText(settings.certificateFile);
     const auto keyText = readText(settings.keyFile);
@@ -143,6 +164,21 @@ std::vector<std::string> certificateConcerns(const HostSettings &settings, std::
         concerns.push_back(certificate + " ends on " + isoDate(state->notAfter) + ", in " +
                            std::to_string(std::chrono::duration_cast<std::chrono::hours>(state->notAfter - now).count() / 24) +
                            " days; the stations refuse the host from then on" + renew);
+    // Made on a machine whose clock ran ahead (or this one's is behind): the stations whose clocks
+    // are right refuse the host until it begins.
+    if (state->notBefore > now)
+        concerns.push_back(certificate + " begins on " + isoDate(state->notBefore) +
+                           ": it was made on a machine whose clock was ahead, or this server's clock is behind, and "
+                           "the stations refuse the host until then; with this server's clock right" + renew);
+    // The stations verify the host against their copy of the site's authority: a certificate
+    // another authority made (a site folder's files mixed up) is refused by every one of them.
+    if (const auto authority = readText(settings.certificateAuthorityFile)) {
+        const auto presented = platform::describeCertificate(*certificateText, *authority, settings.address);
+        if (presented && !presented->issuedByAuthority)
+            concerns.push_back(certificate + " was not made by the site's certificate authority " +
+                               settings.certificateAuthorityFile.string() +
+                               ", which the stations verify the host by: they refuse the host" + renew);
+    }
     // A host on every address is named by whatever its stations use; one on an address of its
     // own must be named by that address.
     const bool everyAddress = settings.address.empty() || settings.address == "0.0.0.0" || settings.address == "::";
@@ -150,7 +186,7 @@ std::vector<std::string> certificateConcerns(const HostSettings &settings, std::
         std::find(state->names.begin(), state->names.end(), settings.address) == state->names.end())
         concerns.push_back(certificate + " does not name " + settings.address +
                            ", where the host serves: stations that reach it by that address refuse it; renew it "
-                           "with kenosetup renew-certificate --component-host " + settings.address +
+                           "with " + asHostAccount(renewal + " --component-host " + settings.address) +
                            " and restart kenohost");
     return concerns;
 }
@@ -176,10 +212,18 @@ std::vector<std::string> databaseCertificateConcerns(const std::string &connecti
         return {};
     const std::string certificate = "the database server's certificate (" + server->first + " port " +
                                     std::to_string(server->second) + ")";
-    const std::string renew = ": make a new one on the server with kenosetup database-certificate --home DIR --server " +
-                              server->first + " (as the site's account), install tls/postgresql.pem and "
-                              "tls/postgresql.key as the cluster's ssl_cert_file and ssl_key_file, and restart the "
-                              "cluster (the site guide's renewal of the database certificate)";
+    const std::filesystem::path home = core::kenoHome();
+    const std::string renew = ": make a new one on the server with " +
+                              asHostAccount("kenosetup database-certificate --home " + quotedPath(home) + " --server " +
+                                            server->first) +
+                              ", install " + quotedPath(home / "tls/postgresql.pem") + " and " +
+                              quotedPath(home / "tls/postgresql.key") + " as the cluster's ssl_cert_file and "
+                              "ssl_key_file, and restart the cluster (the site guide's renewal of the database "
+                              "certificate)";
+    if (presented->notBefore > now)
+        return {certificate + " begins on " + isoDate(presented->notBefore) +
+                ": it was made on a machine whose clock was ahead, or this server's clock is behind, and every "
+                "program of the site refuses the database until then; with this server's clock right" + renew};
     if (presented->notAfter <= now)
         return {certificate + " ended on " + isoDate(presented->notAfter) +
                 ": every program of the site refuses the database" + renew};

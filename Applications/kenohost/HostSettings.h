@@ -33,6 +33,7 @@ struct HostSettings {
     // site's authority, which its calls to other servers verify them by. A relative path is one in
     // the folder of BallBoard.ini.
     std::filesystem::path certificateFile;
+    std::filesystem::path home; // the site folder, BallBoard.ini's, which the renewals are run on
     std::filesystem::path keyFile;
     std::filesystem::path certificateAuthorityFile;
 };
@@ -42,14 +43,17 @@ struct HostSettings {
 HostSettings readHostSettings(const std::filesystem::path &iniFile);
 
 // What the operator must hear of the host's certificate, one line each: that it cannot be read,
-// that it is not its key's, that it has ended or ends within the warning days, that it does not
-// name the address the host serves on. Empty when all is well.
+// that it is not its key's, that it has ended or ends within the warning days, that it has not
+// begun yet (made on a machine whose clock ran ahead), that the site's authority
+// (certificateAuthorityFile, when it can be read) did not make it, that it does not name the
+// address the host serves on. Empty when all is well. Each names its renewal in the site folder,
+// as the account the host runs as, with sudo and as a root shell runs it.
 inline constexpr int kCertificateWarningDays = 30;
 std::vector<std::string> certificateConcerns(const HostSettings &settings, std::chrono::system_clock::time_point now);
 
 // What the operator must hear of the site database server's certificate, as the server presents it
 // to the host's connections (the data source's server and port): that it has ended or ends within
-// the warning days, with its renewal. Empty when all is well, for an SQLite site, and when the
+// the warning days, or has not begun yet, with its renewal in the site folder (core::kenoHome()). Empty when all is well, for an SQLite site, and when the
 // server cannot be reached (the database's own failure says why).
 std::vector<std::string> databaseCertificateConcerns(const std::string &connectionString,
                                                      std::chrono::system_clock::time_point now);

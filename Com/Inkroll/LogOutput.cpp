@@ -129,6 +129,8 @@ void AppendFile::append(std::string_view bytes)
     if (failure && ::ftruncate(m_fd, start) != 0)
         failure = EIO;
     ::flock(m_fd, LOCK_UN);
+    if (failure == EFBIG)
+        platform::tellFileSizeLimitReached(m_path);
     if (failure)
         raiseFileError(failure);
 }

@@ -161,8 +161,11 @@ public:
         auto client = std::make_unique<httplib::SSLClient>(host, port);
         // The host is trusted by the site's own authority alone, never by the system's list, and
         // the client sends nothing of a call, the key least of all, before it has verified it.
-        client->set_ca_cert_path(settings.certificateAuthorityFile);
-        client->enable_server_certificate_verification(true);
+        // OpenSSL verifies it during the handshake, the address or name reached included, and a
+        // host it refuses fails the handshake; the library's own check of the name, which does not
+        // compare IP addresses reliably, is left off.
+        client->enable_server_certificate_verification(false);
+        verifyServerInHandshake(client->ssl_context(), settings.certificateAuthorityFile, host);
         SSL_CTX_set_min_proto_version(client->ssl_context(), TLS1_2_VERSION);
         client->set_keep_alive(true);
         client->set_tcp_nodelay(true);
@@ -221,8 +224,13 @@ ComError unavailable(const std::string &progId)
     return ComError(462, progId, "The remote server machine does not exist or is unavailable");
 }
 
-// The command that renews the host's certificate, run on the server as the site's account.
-constexpr const char *kRenewOnServer = "sudo -u keno kenosetup renew-certificate --home /var/lib/keno";
+// The command that renews the host's certificate, run on the server as the site's account in its
+// service's folder: with sudo, and as a root shell without sudo runs it.
+std::string renewOnServer(const std::string &arguments = {})
+{
+    const std::string command = "kenosetup renew-certificate --home /var/lib/keno" + arguments;
+    return "sudo -u keno " + command + " (in a root shell: runuser -u keno -- " + command + ")";
+}
 
 // Why a host was refused: the text the call fails with, and the case it tells, which is the text
 // without the station's clock reading (a case is told once however long it lasts).
@@ -235,20 +243,18 @@ struct RefusalText {
 // the technician neither renews a good certificate for a station whose clock is wrong nor takes
 // the site's own host for an impostor. The certificate is read again over a handshake that
 // verifies nothing, for its dates and issuer.
-RefusalText notVerifiedText(const std::string &host, int port, const httplib::SSLClient &client, httplib::Error error,
-                            const std::string &authority, std::chrono::milliseconds timeout)
+RefusalText notVerifiedText(const std::string &host, int port, long result, const std::string &authority,
+                            std::chrono::milliseconds timeout)
 {
     const std::string where = "The component host " + host + ":" + std::to_string(port);
     const auto sameForEveryCall = [](const std::string &text) { return RefusalText{text, text}; };
     std::error_code ignored;
-    if (error == httplib::Error::SSLLoadingCerts)
+    if (result == kAuthorityNotRead)
         return sameForEveryCall(
             where + " cannot be verified: the site's certificate authority " + authority +
             (std::filesystem::exists(authority, ignored) ? " cannot be read" : " is not on this station") +
             ": copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) to " + authority + ".");
-    const long result = client.get_openssl_verify_result();
-    const std::string why = result != X509_V_OK ? X509_verify_cert_error_string(result)
-                                                : "its certificate does not name " + host;
+    const std::string why = X509_verify_cert_error_string(result);
     std::string authorityPem;
     {
         std::ifstream file(authority, std::ios::binary);
@@ -261,17 +267,21 @@ RefusalText notVerifiedText(const std::string &host, int port, const httplib::SS
         if (presented->notAfter <= now) {
             const std::string ended = where + "'s certificate ended on " + utcMinute(presented->notAfter);
             const std::string mend = ".  If this station's clock is right, renew the certificate on the server with " +
-                                     std::string(kRenewOnServer) + " and restart kenohost; if not, set this station's clock.";
+                                     renewOnServer() + " and restart kenohost; if not, set this station's clock.";
             return {ended + clockReads + mend, ended + mend};
         }
+        // A station whose clock is right meets this when the certificate was made on a machine
+        // whose clock ran ahead: setting the station's clock would be the wrong mend.
         if (presented->notBefore > now) {
             const std::string begins = where + "'s certificate begins on " + utcMinute(presented->notBefore);
-            const std::string mend = ": set this station's clock.";
+            const std::string mend = ".  If this station's clock is right, the certificate was made on a machine whose "
+                                     "clock was ahead: set the server's clock, renew the certificate on the server with " +
+                                     renewOnServer() + " and restart kenohost; if not, set this station's clock.";
             return {begins + clockReads + mend, begins + mend};
         }
         if (!presented->namesHost)
             return sameForEveryCall(where + "'s certificate, made by the site's own authority, does not name " + host +
-                                    ": renew it on the server with " + kRenewOnServer + " --component-host " + host +
+                                    ": renew it on the server with " + renewOnServer(" --component-host " + host) +
                                     " and restart kenohost.");
     }
     if (presented && !presented->issuedByAuthority)
@@ -616,9 +626,9 @@ private:
                 if (callsInFlight().abandoned())
                     throw unavailable(progId());
                 const auto error = answer.error();
-                if (error == httplib::Error::SSLServerVerification || error == httplib::Error::SSLLoadingCerts)
+                if (const long verification = handshakeVerificationError(client->ssl_context()); verification != X509_V_OK)
                     throw refused(progId(), m_host, m_port,
-                                  notVerifiedText(m_host, m_port, *client, error, settings.certificateAuthorityFile,
+                                  notVerifiedText(m_host, m_port, verification, settings.certificateAuthorityFile,
                                                   settings.connectTimeout));
                 // The host let the connection go before its handshake was through, or before the
                 // call was written in full (a host runs a call only once the whole of it is in):

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -160,6 +161,14 @@ AltNames altNames(const std::vector<std::string> &names)
     return list;
 }
 
+std::optional<std::chrono::system_clock::time_point> timeOf(const ASN1_TIME *time)
+{
+    struct tm parts {};
+    if (!time || ASN1_TIME_to_tm(time, &parts) != 1)
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(timegm(&parts));
+}
+
 } // namespace
 
 CertificateAndKey makeSiteAuthority(const std::string &siteName, int days)
@@ -237,22 +246,16 @@ std::optional<CertificateState> readCertificateState(const std::string &certific
     CertificateState state;
     state.names = certificateNames(certificatePem);
     state.keyMatches = X509_check_private_key(certificate.get(), key.get()) == 1;
-    struct tm end {};
-    if (ASN1_TIME_to_tm(X509_get0_notAfter(certificate.get()), &end) != 1)
+    const auto notBefore = timeOf(X509_get0_notBefore(certificate.get()));
+    const auto notAfter = timeOf(X509_get0_notAfter(certificate.get()));
+    if (!notBefore || !notAfter)
         return std::nullopt;
-    state.notAfter = std::chrono::system_clock::from_time_t(timegm(&end));
+    state.notBefore = *notBefore;
+    state.notAfter = *notAfter;
     return state;
 }
 
 namespace {
-
-std::optional<std::chrono::system_clock::time_point> timeOf(const ASN1_TIME *time)
-{
-    struct tm parts {};
-    if (!time || ASN1_TIME_to_tm(time, &parts) != 1)
-        return std::nullopt;
-    return std::chrono::system_clock::from_time_t(timegm(&parts));
-}
 
 // A connected TCP socket to host:port within the time, or -1.
 int connectWithin(const std::string &host, int port, std::chrono::milliseconds timeout)
@@ -360,6 +363,62 @@ std::string presentedCertificatePem(const std::string &host, int port, std::chro
     ssl.reset();
     ::close(fd);
     return pem;
+}
+
+namespace {
+
+// The first verification error of a context's handshakes, kept on the context itself (a number,
+// no memory to free), so that the client can tell a refused certificate from a lost connection.
+int verificationErrorIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+void noteVerificationError(SSL_CTX *context, long error)
+{
+    if (!SSL_CTX_get_ex_data(context, verificationErrorIndex()))
+        SSL_CTX_set_ex_data(context, verificationErrorIndex(), reinterpret_cast<void *>(static_cast<intptr_t>(error)));
+}
+
+int noteFailedVerification(int verified, X509_STORE_CTX *store)
+{
+    if (!verified) {
+        auto *ssl = static_cast<SSL *>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        if (ssl)
+            noteVerificationError(SSL_get_SSL_CTX(ssl), X509_STORE_CTX_get_error(store));
+    }
+    return verified;
+}
+
+} // namespace
+
+bool verifyServerInHandshake(SSL_CTX *context, const std::string &authorityFile, const std::string &host)
+{
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, noteFailedVerification);
+    X509_VERIFY_PARAM *parameters = SSL_CTX_get0_param(context);
+    unsigned char address[16];
+    const bool isAddress =
+        inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+    const bool named = isAddress ? X509_VERIFY_PARAM_set1_ip_asc(parameters, host.c_str()) == 1
+                                 : (X509_VERIFY_PARAM_set_hostflags(parameters, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS),
+                                    X509_VERIFY_PARAM_set1_host(parameters, host.c_str(), host.size()) == 1);
+    // A name OpenSSL cannot take is checked by nothing: the context then trusts no authority, so
+    // that every handshake fails.
+    if (!named) {
+        noteVerificationError(context, isAddress ? X509_V_ERR_IP_ADDRESS_MISMATCH : X509_V_ERR_HOSTNAME_MISMATCH);
+        return false;
+    }
+    if (authorityFile.empty() || SSL_CTX_load_verify_locations(context, authorityFile.c_str(), nullptr) != 1) {
+        noteVerificationError(context, kAuthorityNotRead);
+        return false;
+    }
+    return true;
+}
+
+long handshakeVerificationError(SSL_CTX *context)
+{
+    return static_cast<long>(reinterpret_cast<intptr_t>(SSL_CTX_get_ex_data(context, verificationErrorIndex())));
 }
 
 std::string utcMinute(std::chrono::system_clock::time_point time)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -35,6 +37,7 @@ CertificateAndKey makeServerCertificate(const CertificateAndKey &authority, cons
 // What a server's certificate says of itself, for the host's checks at start.
 struct CertificateState {
     std::vector<std::string> names;                  // its subject alternative names
+    std::chrono::system_clock::time_point notBefore;
     std::chrono::system_clock::time_point notAfter;
     bool keyMatches = false;                         // the key given is the certificate's own
 };
@@ -60,6 +63,20 @@ std::optional<PresentedCertificate> describeCertificate(const std::string &certi
 // time given.
 std::string presentedCertificatePem(const std::string &host, int port, std::chrono::milliseconds timeout,
                                     const std::string &tlsRequest = {}, char tlsAccepted = 0);
+
+// Makes a client's TLS context verify the server during the handshake, by OpenSSL itself: its
+// chain against the authority's certificate (PEM file) alone, never the system's list, and the
+// address or name the server is reached by (an IP address only as an address the certificate
+// names, anything else only as a DNS name), so that a mismatch fails the handshake before a byte
+// of the call is sent. False when the authority cannot be read; the context then verifies nothing
+// and refuses every server.
+bool verifyServerInHandshake(SSL_CTX *context, const std::string &authorityFile, const std::string &host);
+
+// What failed the verification of the context's handshakes: X509_V_OK when none did, the first
+// error OpenSSL met otherwise (X509_V_ERR_IP_ADDRESS_MISMATCH, ...), kAuthorityNotRead when the
+// authority could not be read. A context whose handshake failed is not used again.
+inline constexpr long kAuthorityNotRead = -1;
+long handshakeVerificationError(SSL_CTX *context);
 
 // A time as the technician reads it on a message: "2026-12-14 21:08 UTC".
 std::string utcMinute(std::chrono::system_clock::time_point time);

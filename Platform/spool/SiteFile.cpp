@@ -2,9 +2,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 namespace platform {
@@ -46,6 +51,27 @@ bool prepareSiteFile(const std::string &path)
 void takeFileSizeLimitAsFullDisk()
 {
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void tellFileSizeLimitReached(const std::string &path)
+{
+    static std::mutex toldMutex;
+    static std::set<std::string> told;
+    {
+        std::lock_guard lock(toldMutex);
+        if (!told.insert(path).second)
+            return;
+    }
+    rlimit limit{};
+    const std::string size = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                 ? std::to_string(limit.rlim_cur) + " bytes"
+                                 : "this program has";
+    const std::string line = path + " reached the file size limit of " + size +
+                             " (prlimit --fsize, ulimit -f, LimitFSIZE= of a service): the calls that write to it "
+                             "are answered 61 \"Disk full\" and their lines are not written; raise or lift the "
+                             "limit, or start the next day's file";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    ::syslog(LOG_ERR, "%s", line.c_str());
 }
 
 } // namespace platform

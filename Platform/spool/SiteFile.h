@@ -27,6 +27,11 @@ bool prepareSiteFile(const std::string &path);
 // inherit it.
 void takeFileSizeLimitAsFullDisk();
 
+// Tells, on stderr (the program's log) and in the system log, that the file at path reached the
+// process's file size limit, naming the limit: the caller only hears "Disk full", and a disk with
+// room to spare would send the technician looking in the wrong place. Once per file in a run.
+void tellFileSizeLimitReached(const std::string &path);
+
 // Gives an open file the site's rights (a file the caller made some other way, such as mkstemp).
 bool giveSiteMode(int fd);
 

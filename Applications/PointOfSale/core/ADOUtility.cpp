@@ -36,7 +36,8 @@ bool showsNetworkText(Deliverable d)
 // or the connection itself), rather than a statement refused on an open connection.
 bool isUnopenedDatabase(const platform::ComError &error)
 {
-    return error.source() == kDataSourceErrorSource || error.source() == kConnectionOpenErrorSource;
+    return error.source() == kDataSourceErrorSource || error.source() == kConnectionOpenErrorSource ||
+           error.source() == kConnectionVerifyErrorSource;
 }
 
 // A program that cannot open its database says why on its standard error and in the system log
@@ -333,9 +334,13 @@ platform::Recordset ADOUtility::reportQueryFailure(const platform::ComError &err
     const bool networkDown = error.number() == kErrorFail && showsNetworkText(m_deliverable);
     if (!networkDown)
         throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet", error.description());
-    // A database that could not be opened (a missing or broken data-source file, a server that
-    // refuses the connection or cannot be verified) keeps the operator's text with its cause after
-    // it, so that nobody reboots a station whose file or certificate is what needs mending.
+    // A server reached but not let in (no TLS, a certificate or an authority at fault) is told by
+    // its cause alone: the network is up, and a reboot mends nothing.
+    if (error.source() == kConnectionVerifyErrorSource)
+        throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet", error.description());
+    // A database that could not be opened otherwise (a missing or broken data-source file, a server
+    // that refuses the connection) keeps the operator's text with its cause after it, so that nobody
+    // reboots a station whose file is what needs mending.
     throw platform::ComError(error.number(), "ADOUtility.OpenClientRecordSet",
                              isUnopenedDatabase(error) ? std::string(kNetworkDownText) + "  " + error.description()
                                                        : std::string(kNetworkDownText));

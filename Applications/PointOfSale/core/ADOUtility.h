@@ -41,8 +41,10 @@ enum class Deliverable {
 // ComError(number, "ADOUtility.OpenClientRecordSet", description), where drawhall, Purgewell,
 // Drumlink and Vaultkeeper replace the description of E_FAIL (the database cannot be reached) by
 // kNetworkDownText (followed by the cause when the database could not be opened: the data-source
-// file is missing or broken, or the connection was refused or could not be verified, which the
-// cause names with what to check); Pulsewatch shows the description instead and returns an empty
+// file is missing or broken, or the connection was refused), except for a server reached but not
+// let in (it offers no TLS, or its certificate could not be verified: another authority's, ended,
+// not yet begun by this machine's clock), whose cause alone is the description, with what mends it;
+// Pulsewatch shows the description instead and returns an empty
 // recordset. A database that could not be opened is also written to stderr and the system log.
 class ADOUtility {
 public:

@@ -47,6 +47,9 @@ inline constexpr const char *kDataSourceErrorSource = "DataSource";
 // The source of the error raised when a connection to the site database could not be opened: its
 // description is the database's own reason (and what to check), which the station shows whole.
 inline constexpr const char *kConnectionOpenErrorSource = "DataSource.Open";
+// The same when the server was reached but not let in: it offers no TLS, or it could not be
+// verified against the site's root certificate. The network is not at fault.
+inline constexpr const char *kConnectionVerifyErrorSource = "DataSource.Verify";
 
 // The E_FAIL number the old data layer gave for a source that could not be reached.
 inline constexpr long kErrorFail = -2147467259L;               // &H80004005

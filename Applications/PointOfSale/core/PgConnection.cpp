@@ -1,6 +1,7 @@
 #include <core/PgConnection.h>
 
 #include <component/ComError.h>
+#include <component/SiteCertificates.h>
 
 #include <libpq-fe.h>
 
@@ -9,6 +10,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -168,10 +172,84 @@ struct PgConnection::Statement {
 
 namespace {
 
+// The value a connection string gives a libpq keyword, empty when it gives none.
+std::string connectionValue(const std::string &connectionInfo, const std::string &wanted)
+{
+    PQconninfoOption *options = PQconninfoParse(connectionInfo.c_str(), nullptr);
+    std::string value;
+    for (const PQconninfoOption *option = options; option && option->keyword; ++option)
+        if (option->val && wanted == option->keyword)
+            value = option->val;
+    PQconninfoFree(options);
+    return value;
+}
+
+// The renewal of the database server's certificate, as the site guide gives it, in the folder of
+// the service's site on the server.
+std::string renewDatabaseCertificate(const std::string &host)
+{
+    const std::string command = "kenosetup database-certificate --home /var/lib/keno --server " + host;
+    return "sudo -u keno " + command + " (in a root shell: runuser -u keno -- " + command +
+           "), install /var/lib/keno/tls/postgresql.pem and /var/lib/keno/tls/postgresql.key as the cluster's "
+           "ssl_cert_file and ssl_key_file and restart the cluster (the site guide's renewal of the database "
+           "certificate)";
+}
+
+} // namespace
+
+std::optional<std::string> databaseCertificateCase(const std::string &presentedPem, const std::string &rootPem,
+                                                   const std::string &rootFile, const std::string &host, int port,
+                                                   std::chrono::system_clock::time_point now)
+{
+    const auto presented = platform::describeCertificate(presentedPem, rootPem, host);
+    if (!presented)
+        return std::nullopt;
+    const std::string refused = "The database server " + host + " port " + std::to_string(port) +
+                                " could not be verified against the site's root certificate " + rootFile + ": ";
+    if (!presented->issuedByAuthority)
+        return refused + "its certificate was not made by that authority.  If this station's site-ca.pem is not a "
+                         "copy of the server's, copy site-ca.pem from the server's site folder "
+                         "(/var/lib/keno/site-ca.pem) to " + rootFile + "; if it is, the cluster serves a certificate "
+                         "of its own (the snakeoil one): set its ssl_cert_file and ssl_key_file to the site's files "
+                         "(the site guide's \"The database\").";
+    const std::string clockReads = "; this station's clock reads " + platform::utcMinute(now);
+    if (presented->notAfter <= now)
+        return refused + "its certificate ended on " + platform::utcMinute(presented->notAfter) + clockReads +
+               ".  If this station's clock is right, renew it on the server with " + renewDatabaseCertificate(host) +
+               "; if not, set this station's clock.";
+    if (presented->notBefore > now)
+        return refused + "its certificate begins on " + platform::utcMinute(presented->notBefore) + clockReads +
+               ".  If this station's clock is right, the certificate was made on a machine whose clock was ahead: "
+               "set the server's clock and renew it on the server with " + renewDatabaseCertificate(host) +
+               "; if not, set this station's clock.";
+    return std::nullopt;
+}
+
+namespace {
+
+// PostgreSQL's request for TLS: the length 8 and the code 80877103, answered 'S'.
+const std::string kTlsRequest{"\x00\x00\x00\x08\x04\xd2\x16\x2f", 8};
+
+// The certificate case of a server that failed verification, read from the certificate it presents
+// over a handshake of its own; nothing when it cannot be read.
+std::optional<std::string> presentedCertificateCase(const DataSource &source)
+{
+    const auto server = databaseServerOf(source);
+    if (!server)
+        return std::nullopt;
+    std::string rootFile = connectionValue(source.serverConnectionInfo, "sslrootcert");
+    std::ifstream file(rootFile, std::ios::binary);
+    const std::string rootPem{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return databaseCertificateCase(platform::presentedCertificatePem(server->first, server->second,
+                                                                     std::chrono::seconds(3), kTlsRequest, 'S'),
+                                   rootPem, rootFile, server->first, server->second, std::chrono::system_clock::now());
+}
+
 // The stations reach their database over TLS only: a server that does not offer it, or that the
 // site's root certificate does not vouch for, is named as such before libpq's own words, and what to
-// check follows them.
-std::string connectionFault(const std::string &reported)
+// check follows them. A certificate the site's authority did not make, or whose dates this
+// machine's clock falls outside, is named as that case.
+std::string connectionFault(const std::string &reported, const DataSource &source)
 {
     if (reported.find("does not support SSL") != std::string::npos)
         return "The database server does not offer TLS, and the site's programs connect to it only over TLS "
@@ -180,6 +258,9 @@ std::string connectionFault(const std::string &reported)
         return reported;
     // libpq's second line is its hint to turn verification off, which is no mend for a site.
     const std::string message = reported.substr(0, reported.find('\n'));
+    if (message.find("certificate verify failed") != std::string::npos)
+        if (auto named = presentedCertificateCase(source))
+            return *named + "  (" + message + ")";
     const std::string refused = "The database server could not be verified against the site's root certificate: " + message;
     if (message.find("root certificate file") != std::string::npos)
         return refused + ".  Copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) to that "
@@ -237,10 +318,14 @@ PgConnection::PgConnection(const DataSource &source)
     if (PQstatus(m_conn) != CONNECTION_OK) {
         // Whatever stops a connection from opening (no server, a refused log-in) means the station
         // cannot reach its database.
-        const std::string message = connectionFault(withoutTrailingSpace(PQerrorMessage(m_conn)));
+        const std::string reported = withoutTrailingSpace(PQerrorMessage(m_conn));
+        const std::string message = connectionFault(reported, source);
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw platform::ComError(kErrorFail, kConnectionOpenErrorSource, message);
+        // A reason it named is the server's TLS or certificate: the network is not at fault.
+        throw platform::ComError(kErrorFail,
+                                 message == reported ? kConnectionOpenErrorSource : kConnectionVerifyErrorSource,
+                                 message);
     }
     // The settings the ODBC driver gave every connection: text in UTF-8, dates as ISO text. The
     // server process's start comes back in the same round trip.

@@ -2,6 +2,7 @@
 
 #include <core/DatabaseConnection.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,6 +17,14 @@ namespace core {
 // The server a PostgreSQL source connects to: its host (name or address) and port; nothing for a
 // source that names none (a local socket) or that libpq cannot read.
 std::optional<std::pair<std::string, int>> databaseServerOf(const DataSource &source);
+
+// Why the site's root certificate (PEM) does not let in the database server host:port, from the
+// certificate the server presented (PEM), with what mends it: a certificate another authority
+// made, or one whose dates this machine's clock (now) falls outside. Nothing when it is none of
+// those (or the certificate cannot be read), so that libpq's own reason stands.
+std::optional<std::string> databaseCertificateCase(const std::string &presentedPem, const std::string &rootPem,
+                                                   const std::string &rootFile, const std::string &host, int port,
+                                                   std::chrono::system_clock::time_point now);
 
 // A connection to a site's PostgreSQL server through libpq. It gives what the PostgreSQL ODBC
 // driver gave the data layer before (parameters sent as text for the server to type, values and

@@ -1,9 +1,13 @@
 #include "HostSettings.h"
 
 #include <component/SiteCertificates.h>
+#include <core/KenoHome.h>
 #include <testsupport/SiteTls.h>
 
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -133,8 +137,10 @@ std::string fileText(const std::string &path)
 } // namespace
 
 // The operator hears of a certificate that would leave the stations refusing the host: one not of
-// its key, one that has ended or ends within 30 days, one that does not name the address the host
-// serves on, and files that cannot be read. A good one says nothing.
+// its key, one that has ended or ends within 30 days, one not begun yet (made on a machine whose
+// clock ran ahead), one another authority made, one that does not name the address the host serves
+// on, and files that cannot be read, each with its renewal in the site folder as the host's account
+// runs it, with sudo and in a root shell. A good one says nothing.
 TEST(HostSettings, TellsWhatIsWrongWithTheHostsCertificate)
 {
     const platform::CertificateAndKey authority{fileText(testsupport::siteTls().authority),
@@ -142,6 +148,8 @@ TEST(HostSettings, TellsWhatIsWrongWithTheHostsCertificate)
     const auto good = platform::makeServerCertificate(authority, {"127.0.0.1", "10.0.0.5"}, 365);
     const auto other = platform::makeServerCertificate(authority, {"127.0.0.1"}, 365);
     const auto ending = platform::makeServerCertificate(authority, {"127.0.0.1"}, 10);
+    const std::string early = testsupport::postdated(good.certificate, authority.key, std::chrono::hours(24 * 2));
+    const auto stranger = platform::makeServerCertificate(platform::makeSiteAuthority("OTHER", 365), {"127.0.0.1"}, 365);
     const auto now = std::chrono::system_clock::now();
     const struct {
         const char *name;
@@ -158,8 +166,17 @@ TEST(HostSettings, TellsWhatIsWrongWithTheHostsCertificate)
         {"ended", ending.certificate, ending.key, "127.0.0.1", now + std::chrono::hours(24 * 11), " ended on "},
         {"does not name the address", other.certificate, other.key, "10.0.0.5", now,
          "does not name 10.0.0.5, where the host serves"},
+        {"not begun yet", early, good.key, "10.0.0.5", now,
+         " begins on " + platform::utcMinute(platform::describeCertificate(early, "", "")->notBefore) +
+             ": it was made on a machine whose clock was ahead, or this server's clock is behind"},
+        {"another authority's", stranger.certificate, stranger.key, "127.0.0.1", now,
+         "host.pem was not made by the site's certificate authority " + testsupport::siteTls().authority +
+             ", which the stations verify the host by: they refuse the host"},
         {"missing", "", good.key, "127.0.0.1", now, "cannot read the host's certificate"},
     };
+    const passwd *account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    const std::string user = account->pw_name;
     const auto folder = std::filesystem::path(testing::TempDir()) / "keno-host-certificate";
     std::filesystem::create_directories(folder);
     for (const auto &c : cases) {
@@ -168,6 +185,8 @@ TEST(HostSettings, TellsWhatIsWrongWithTheHostsCertificate)
         settings.address = c.address;
         settings.certificateFile = folder / "host.pem";
         settings.keyFile = folder / "host.key";
+        settings.certificateAuthorityFile = testsupport::siteTls().authority;
+        settings.home = folder;
         std::filesystem::remove(settings.certificateFile);
         if (!c.certificate.empty())
             std::ofstream(settings.certificateFile) << c.certificate;
@@ -180,7 +199,11 @@ TEST(HostSettings, TellsWhatIsWrongWithTheHostsCertificate)
         ASSERT_EQ(concerns.size(), 1u);
         EXPECT_NE(concerns.front().find(c.concern), std::string::npos) << concerns.front();
         if (!c.certificate.empty()) {
-            EXPECT_NE(concerns.front().find("renew it with kenosetup renew-certificate"), std::string::npos)
+            const std::string renewal = "kenosetup renew-certificate --home " + folder.string();
+            EXPECT_NE(concerns.front().find("with sudo -u " + user + " " + renewal), std::string::npos)
+                << concerns.front();
+            EXPECT_NE(concerns.front().find("(in a root shell: runuser -u " + user + " -- " + renewal),
+                      std::string::npos)
                 << concerns.front();
         }
     }
@@ -212,13 +235,24 @@ TEST(HostSettings, TellsWhenTheDatabaseServersCertificateEnds)
     const auto soon = kenohost::databaseCertificateConcerns(source, now);
     ASSERT_EQ(soon.size(), 1u);
     EXPECT_EQ(soon.front().rfind("the database server's certificate (127.0.0.1 port ", 0), 0u) << soon.front();
+    // The renewal names the site folder and its files, and the root shell's form beside sudo.
+    const passwd *account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    const std::string user = account->pw_name;
+    const std::string home = core::kenoHome().string();
+    const std::string command = "kenosetup database-certificate --home " + home + " --server 127.0.0.1";
     EXPECT_NE(soon.front().find(" days; every program of the site refuses the database from then on: make a new "
-                                "one on the server with kenosetup database-certificate --home DIR --server 127.0.0.1"),
+                                "one on the server with sudo -u " + user + " " + command +
+                                " (in a root shell: runuser -u " + user + " -- " + command + "), install " + home +
+                                "/tls/postgresql.pem and " + home + "/tls/postgresql.key as the cluster's"),
               std::string::npos)
         << soon.front();
     EXPECT_NE(soon.front().find("restart the cluster"), std::string::npos) << soon.front();
     const auto ended = kenohost::databaseCertificateConcerns(source, now + std::chrono::hours(24 * 40));
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_NE(ended.front().find(" ended on "), std::string::npos) << ended.front();
-    EXPECT_TRUE(kenohost::databaseCertificateConcerns(source, now - std::chrono::hours(24 * 365)).empty());
+    // A clock a year behind (or a certificate made ahead of it) finds it not begun.
+    const auto early = kenohost::databaseCertificateConcerns(source, now - std::chrono::hours(24 * 365));
+    ASSERT_EQ(early.size(), 1u);
+    EXPECT_NE(early.front().find(" begins on "), std::string::npos) << early.front();
 }

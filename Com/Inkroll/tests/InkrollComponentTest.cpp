@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 using platform::ComError;
@@ -167,6 +168,11 @@ TEST_F(InkrollComponent, TheHostUnderAFileSizeLimitAnswersDiskFullAndServesOn)
     }
     EXPECT_EQ(refused, 61) << host.output();
     EXPECT_GT(call, 1); // some lines went in before the limit
+    // The host's log names the file and the limit, which the caller's "Disk full" does not.
+    EXPECT_NE(host.waitForLine(std::regex(" reached the file size limit of ")).find(
+                  dayPath.string() + " reached the file size limit of " + std::to_string(kLimit) + " bytes"),
+              std::string::npos)
+        << host.output();
     // The host serves on: the next call is answered, with the same refusal.
     try {
         printLine(call);

@@ -1285,6 +1285,8 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
     const platform::CertificateAndKey siteAuthority = siteAuthorityOfTheTests();
     const auto elsewhere = platform::makeServerCertificate(siteAuthority, {"10.9.9.9", "elsewhere"}, 30);
     const auto ended = platform::makeServerCertificate(siteAuthority, {"127.0.0.1"}, -1);
+    auto early = platform::makeServerCertificate(siteAuthority, {"127.0.0.1"}, 30);
+    early.certificate = testsupport::postdated(early.certificate, siteAuthority.key, std::chrono::hours(48));
     const struct {
         const char *name;
         platform::CertificateAndKey host; // empty: the site's own
@@ -1298,12 +1300,23 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
         // The site's own certificates are no impostors: each case says what mends it.
         {"the site's certificate of another machine", elsewhere, testsupport::siteTls().authority,
          "'s certificate, made by the site's own authority, does not name 127.0.0.1: renew it on the server with "
-         "sudo -u keno kenosetup renew-certificate --home /var/lib/keno --component-host 127.0.0.1 and restart "
-         "kenohost."},
+         "sudo -u keno kenosetup renew-certificate --home /var/lib/keno --component-host 127.0.0.1 (in a root "
+         "shell: runuser -u keno -- kenosetup renew-certificate --home /var/lib/keno --component-host 127.0.0.1) "
+         "and restart kenohost."},
         {"the site's certificate, ended", ended, testsupport::siteTls().authority,
          "'s certificate ended on " +
              platform::utcMinute(platform::describeCertificate(ended.certificate, "", "127.0.0.1")->notAfter) +
              "; this station's clock reads "},
+        // A station whose clock is right is not sent to set it.
+        {"the site's certificate, made on a machine whose clock was ahead", early, testsupport::siteTls().authority,
+         "'s certificate begins on " +
+             platform::utcMinute(platform::describeCertificate(early.certificate, "", "127.0.0.1")->notBefore) +
+             "; this station's clock reads "},
+        {"the site's certificate, made on a machine whose clock was ahead", early, testsupport::siteTls().authority,
+         ".  If this station's clock is right, the certificate was made on a machine whose clock was ahead: set the "
+         "server's clock, renew the certificate on the server with sudo -u keno kenosetup renew-certificate --home "
+         "/var/lib/keno (in a root shell: runuser -u keno -- kenosetup renew-certificate --home /var/lib/keno) and "
+         "restart kenohost; if not, set this station's clock."},
         {"no authority to verify by", {}, "", "cannot be verified: no certificate authority of the site is set"},
         {"no copy of the authority on the station", {}, (own.folder / "missing.pem").string(),
          "cannot be verified: the site's certificate authority " + (own.folder / "missing.pem").string() +
@@ -1337,6 +1350,76 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
             EXPECT_EQ(line.find("401"), std::string::npos) << line;
         m_log.clear();
     }
+}
+
+// A station checks, in every handshake, that the host's certificate names the address or the name
+// it reached the host by: an IP address only among the certificate's addresses, a name only among
+// its DNS names. A certificate of the site's own authority that does not is refused on every call
+// (never the call, never the key sent), one that does is answered on every call, each on a new
+// connection, whatever else the certificate names.
+TEST_F(ComponentHostTest, AStationChecksTheNameOfTheHostItReachedInEveryHandshake)
+{
+    const OwnCertificates own;
+    const platform::CertificateAndKey siteAuthority = siteAuthorityOfTheTests();
+    const struct {
+        const char *name;
+        std::vector<std::string> names; // the host's certificate's
+        std::string listen;             // the host's address
+        std::string reached;            // as the station names the host
+        bool answered;
+    } cases[] = {
+        {"IPv4 only, the address reached", {"127.0.0.1"}, "127.0.0.1", "127.0.0.1", true},
+        {"IPv4 only, another address", {"10.9.9.9"}, "127.0.0.1", "127.0.0.1", false},
+        {"IPv6 only, the address reached", {"::1"}, "::1", "::1", true},
+        {"IPv6 only, reached by IPv4", {"::1"}, "127.0.0.1", "127.0.0.1", false},
+        {"IPv6 only, another address", {"2001:db8::1"}, "::1", "::1", false},
+        {"both, reached by IPv4", {"127.0.0.1", "::1"}, "127.0.0.1", "127.0.0.1", true},
+        {"both, reached by IPv6", {"127.0.0.1", "::1"}, "::1", "::1", true},
+        {"both, another IPv4 address", {"10.9.9.9", "::1"}, "127.0.0.1", "127.0.0.1", false},
+        {"both, another IPv6 address", {"127.0.0.1", "2001:db8::1"}, "::1", "::1", false},
+        {"DNS only, the name reached", {"localhost"}, "127.0.0.1", "localhost", true},
+        {"DNS only, another name", {"other.example"}, "127.0.0.1", "localhost", false},
+        {"DNS only, reached by address", {"localhost"}, "127.0.0.1", "127.0.0.1", false},
+        {"DNS and IPv6, reached by IPv4", {"other.example", "::1"}, "127.0.0.1", "127.0.0.1", false},
+    };
+    constexpr int kHandshakes = 20;
+    testing::internal::CaptureStderr(); // the refusals' explanations
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto certificate = platform::makeServerCertificate(siteAuthority, c.names, 30);
+        startHost([&](platform::ComponentHostOptions &options) {
+            options.address = c.listen;
+            options.certificateFile = own.write("host.pem", certificate.certificate);
+            options.keyFile = own.write("host.key", certificate.key);
+        });
+        const std::string host = c.reached + ":" + std::to_string(m_port);
+        const int callsBefore = g_calls;
+        int answered = 0;
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
+        // A handshake slowed by a loaded machine is not what this test looks at.
+        settings.connectTimeout = std::chrono::seconds(10);
+        for (int call = 0; call < kHandshakes; ++call) {
+            platform::setComponentSettings(settings); // no connection kept: a handshake each call
+            try {
+                answered += CreateObject("Test.Hosted", host)->call("Echo", {call}) == Variant(call);
+            } catch (const ComError &error) {
+                EXPECT_EQ(error.number(), 462) << error.description();
+                EXPECT_NE(error.description().find("'s certificate, made by the site's own authority, does not name " +
+                                                   c.reached + ": renew it"),
+                          std::string::npos)
+                    << error.description();
+            }
+        }
+        EXPECT_EQ(answered, c.answered ? kHandshakes : 0);
+        EXPECT_EQ(g_calls - callsBefore, answered);
+        m_host.reset();
+        for (const auto &line : m_log)
+            EXPECT_EQ(line.find("401"), std::string::npos) << line;
+        m_log.clear();
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 // A station that meets the same refusal call after call (a clock years ahead refuses them all)

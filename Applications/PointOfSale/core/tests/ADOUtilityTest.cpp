@@ -4,9 +4,11 @@
 #include <core/ConnectionPool.h>
 #include <core/DatabaseConnection.h>
 #include <core/ForwardReader.h>
+#include <core/PgConnection.h>
 
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
+#include <component/SiteCertificates.h>
 
 #include <testsupport/SiteTls.h>
 #include <testsupport/TestDatabase.h>
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -880,4 +883,66 @@ TEST_F(ADOUtilityTest, ADatabaseServerTheSitesRootDidNotSignIsRefusedSayingSo)
             << e.description();
     }
     EXPECT_EQ(count(), 0); // the test's own data source, which names the cluster's root, reaches it
+}
+
+// A database server the site's root did not let in is named by its case, read from the certificate
+// it presents, with this machine's clock beside its dates: another authority's certificate (another
+// site's site-ca.pem, the cluster's snakeoil one), one that ended (or a clock ahead), one not yet
+// begun (made on a machine whose clock ran ahead, or a clock behind). A good one is no case: libpq's
+// reason stands.
+TEST(DatabaseCertificateCase, NamesTheCaseWithItsMend)
+{
+    const auto authority = platform::makeSiteAuthority("SITE", 30);
+    const auto other = platform::makeSiteAuthority("OTHER", 30);
+    const auto now = std::chrono::system_clock::now();
+    const auto good = platform::makeServerCertificate(authority, {"10.0.0.5"}, 30);
+    const auto ended = platform::makeServerCertificate(authority, {"10.0.0.5"}, -1);
+    const std::string early =
+        testsupport::postdated(good.certificate, authority.key, std::chrono::hours(24 * 3));
+    const std::string renewal =
+        "renew it on the server with sudo -u keno kenosetup database-certificate --home /var/lib/keno --server "
+        "10.0.0.5 (in a root shell: runuser -u keno -- kenosetup database-certificate --home /var/lib/keno --server "
+        "10.0.0.5), install /var/lib/keno/tls/postgresql.pem and /var/lib/keno/tls/postgresql.key as the cluster's "
+        "ssl_cert_file and ssl_key_file and restart the cluster (the site guide's renewal of the database "
+        "certificate); if not, set this station's clock.";
+    const std::string refused =
+        "The database server 10.0.0.5 port 5432 could not be verified against the site's root certificate /k/site-ca.pem: ";
+    const std::string clockReads = "; this station's clock reads " + platform::utcMinute(now) + ".  ";
+    const struct {
+        const char *name;
+        std::string presented;
+        std::string root;
+        std::optional<std::string> told;
+    } cases[] = {
+        {"another authority's", platform::makeServerCertificate(other, {"10.0.0.5"}, 30).certificate,
+         authority.certificate,
+         refused + "its certificate was not made by that authority.  If this station's site-ca.pem is not a copy of "
+                   "the server's, copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) to "
+                   "/k/site-ca.pem; if it is, the cluster serves a certificate of its own (the snakeoil one): set its "
+                   "ssl_cert_file and ssl_key_file to the site's files (the site guide's \"The database\")."},
+        {"the site's, under another root", good.certificate, other.certificate,
+         refused + "its certificate was not made by that authority.  If this station's site-ca.pem is not a copy of "
+                   "the server's, copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) to "
+                   "/k/site-ca.pem; if it is, the cluster serves a certificate of its own (the snakeoil one): set its "
+                   "ssl_cert_file and ssl_key_file to the site's files (the site guide's \"The database\")."},
+        {"ended", ended.certificate, authority.certificate,
+         refused + "its certificate ended on " +
+             platform::utcMinute(platform::describeCertificate(ended.certificate, "", "")->notAfter) + clockReads +
+             "If this station's clock is right, " + renewal},
+        {"not yet begun", early, authority.certificate,
+         refused + "its certificate begins on " +
+             platform::utcMinute(platform::describeCertificate(early, "", "")->notBefore) + clockReads +
+             "If this station's clock is right, the certificate was made on a machine whose clock was ahead: set the "
+             "server's clock and " + renewal},
+        {"good", good.certificate, authority.certificate, std::nullopt},
+        {"none presented", "", authority.certificate, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto told = core::databaseCertificateCase(c.presented, c.root, "/k/site-ca.pem", "10.0.0.5", 5432, now);
+        EXPECT_EQ(told, c.told);
+        if (told) {
+            EXPECT_EQ(told->find("Appears the network"), std::string::npos);
+        }
+    }
 }

@@ -214,21 +214,27 @@ TEST_F(StartUp, ADatabaseThatCannotBeOpenedIsNamedWithItsReasonAndTheRowIsNotCal
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("SSLrootcert=", 0) != 0)
             withoutRoot += line + "\n";
+    // A database out of reach keeps the operator's text; a server reached but not let in (the site's
+    // authority missing or another's) is told by its case alone, not as a network to reboot for.
     const struct {
         const char *name;
         bool postgreSQLOnly;
         std::string dataSource;
         std::string reason;     // the database's own words
         std::string mend;       // what the technician is told to check or do
+        bool networkText;
     } cases[] = {
         {"database file out of reach", false,
          "[ODBC]\nDriver=SQLite3\nDatabase=" + (db.homeFolder() / "no-such-folder" / "keno.db").string() + "\n",
-         "[SQLite]connect failed: unable to open database file", ""},
+         "[SQLite]connect failed: unable to open database file", "", true},
         {"site-ca.pem missing", true,
          withoutRoot + "SSLrootcert=" + (db.homeFolder() / "site-ca.pem").string() + "\n",
-         "root certificate file", "Copy site-ca.pem from the server's site folder"},
+         "root certificate file", "Copy site-ca.pem from the server's site folder", false},
         {"another authority's root", true, withoutRoot + "SSLrootcert=" + testsupport::siteTls().authority + "\n",
-         "certificate verify failed", "is a copy of the server's"},
+         "certificate verify failed",
+         "its certificate was not made by that authority.  If this station's site-ca.pem is not a copy of the "
+         "server's, copy site-ca.pem from the server's site folder",
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +253,12 @@ TEST_F(StartUp, ADatabaseThatCannotBeOpenedIsNamedWithItsReasonAndTheRowIsNotCal
         const std::string stderrText = testing::internal::GetCapturedStderr();
         ASSERT_EQ(texts().size(), 1u) << "one message, and no claim that the row is missing";
         const std::string shown = texts().front();
-        EXPECT_EQ(shown.rfind("-2147467259 Appears the network is down.", 0), 0u) << shown;
+        if (c.networkText) {
+            EXPECT_EQ(shown.rfind("-2147467259 Appears the network is down.", 0), 0u) << shown;
+        } else {
+            EXPECT_EQ(shown.find("Appears the network is down"), std::string::npos) << shown;
+        }
+        EXPECT_EQ(shown.rfind("-2147467259 ", 0), 0u) << shown;
         EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.mend), std::string::npos) << shown;
         // libpq's own hint (to turn verification off) is no mend for a site.
