@@ -321,8 +321,10 @@ void frmKenoMain::ShowBoardState()
         return;
     const BoardState &s = interpreter->state;
     const QString game = QStringLiteral("Game ") + QString::fromStdString(s.strGameNumber);
-    const auto countLabel = [this] {
-        lblClock->setText(QStringLiteral("Balls Drawn: 0"));
+    // The count as the board stands: a redraw (a connection that came back) never takes it back to
+    // 0 under the balls of a draw.
+    const auto countLabel = [this, &s] {
+        lblClock->setText(QStringLiteral("Balls Drawn: %1").arg(s.g_intBallsDrawn));
         lblClock->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_layout.setPointSize(lblClock, 33);
     };

@@ -288,6 +288,17 @@ TEST_F(frmKenoMainTest, TheBoardFollowsTextsFromTheRelayAndShutsDownInOrder)
     EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'RECEIVE'")), 4);
     EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'SHOWN'")), 2);
 
+    // The relay connects again (the console's reconnect after a draw): the state redraw that a new
+    // connection brings writes the count as it stands, not 0 under the balls shown.
+    relay.socket().disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return !form.link->holdsConnection(); }));
+    form.lblClock->setText("before the redraw");
+    testsupport::TestSender again(static_cast<quint16>(port), "test-site-key");
+    ASSERT_TRUE(again.prove());
+    ASSERT_TRUE(waitFor([&] { return form.lblClock->text() != "before the redraw"; }));
+    EXPECT_EQ(form.lblClosed->text(), "Closed");
+    EXPECT_EQ(form.lblClock->text(), "Balls Drawn: 2");
+
     form.finalBalls->show();
     form.Form_Unload();
     EXPECT_FALSE(form.noRead->isVisible());
