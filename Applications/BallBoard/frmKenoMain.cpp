@@ -11,6 +11,7 @@
 #include <core/KenoHome.h>
 #include <core/LocalLink.h>
 #include <core/StationAddress.h>
+#include <core/SecondCopy.h>
 #include <core/modINIRdWr.h>
 
 #include <clock/Clock.h>
@@ -214,13 +215,11 @@ bool frmKenoMain::Form_Load()
 // while, and the system log and the board's log say why this copy ended.
 void frmKenoMain::refuseSecondCopy()
 {
-    const std::string refusal = "The program is already running on this machine.";
-    const int seconds = secondCopySeconds();
-    const std::string told = refusal + " This second copy ends by itself in " + std::to_string(seconds) +
-                             (seconds == 1 ? " second." : " seconds.");
+    const int seconds = core::secondCopySeconds();
+    const std::string told = core::secondCopyNotice(seconds);
     logLine(told);
     clsDataAccess::logUnattended(terminalLocation(), "REFUSED", told);
-    platform::MsgBoxClosingAfter(std::chrono::seconds(seconds), refusal);
+    platform::MsgBoxClosingAfter(std::chrono::seconds(seconds), told);
 }
 
 void frmKenoMain::loadAnimationStrips()

@@ -122,7 +122,8 @@ TEST_F(frmKenoMainTest, StartUpShowsTheOpenBoardWithThePrimaryPictures)
 
     frmKenoMain second;
     EXPECT_FALSE(second.Form_Load());
-    EXPECT_EQ(script.texts(), (std::vector<std::string>{"The program is already running on this machine."}));
+    EXPECT_EQ(script.texts(), (std::vector<std::string>{"The program is already running on this machine. This second copy "
+                                                        "ends by itself in 10 seconds."}));
 }
 
 // The refusal of a second copy is told where someone can read it later, since nobody is at a

@@ -4,6 +4,7 @@ target_sources(core PRIVATE
     CryptAll.cpp CryptAll.h
     modINIRdWr.cpp modINIRdWr.h
     PrinterAPI.cpp PrinterAPI.h
+    SecondCopy.cpp SecondCopy.h
     SettingTruth.cpp SettingTruth.h
     SetDefaultPrinter.cpp SetDefaultPrinter.h
     SYSGetComputerName.cpp SYSGetComputerName.h
