@@ -27,6 +27,8 @@
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
+#include <syslog.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QGridLayout>
@@ -233,6 +235,11 @@ void frmBallDraw::setClockTimers(bool enabled)
 
 void frmBallDraw::startTheClock()
 {
+    // A game whose sale stopped when its time ran out (the console started again, or connected
+    // again, before its close) sells again for the clock that starts now.
+    std::string failure;
+    if (!sellOpenGameAgain(location(), failure))
+        syslog(LOG_ERR, "drawhall: the open game was not set to sell again for its new clock: %s", failure.c_str());
     startClock(m_s, platform::now(), countdownSeconds(core::g_intAutoStart, core::g_intMinGameTimeOpen),
                core::g_intAutoBoardClear);
 }
