@@ -19,6 +19,7 @@
 #include <core/clsVCR.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>
+#include <core/DayEndNotice.h>
 #include <core/FormRegistry.h>
 
 #include <clock/Clock.h>
@@ -610,8 +611,40 @@ void unloadBallDrawConsole()
     consoleSlot() = nullptr;
 }
 
+void frmBallDraw::DayEnded()
+{
+    setClockTimers(false);
+    tmrClearBoard->stop();
+    tmrLastBall->stop();
+    try {
+        sendBoard(kDayEndedText);
+    } catch (const std::exception &error) {
+        syslog(LOG_ERR, "drawhall: the boards were not told that the day ended: %s", error.what());
+    }
+}
+
+namespace {
+
+void tellBoardsTheDayEnded()
+{
+    if (frmBallDraw *console = consoleSlot().data(); console && engine::g_oSocket) {
+        console->DayEnded();
+        return;
+    }
+    try {
+        engine::clsSocket socket;
+        socket.ConnectSockets(0, core::g_strGameLocation);
+        socket.SendData(kDayEndedText);
+    } catch (const std::exception &error) {
+        syslog(LOG_ERR, "drawhall: the boards were not told that the day ended: %s", error.what());
+    }
+}
+
+} // namespace
+
 void registerBallDrawForms()
 {
+    core::setDayEndedNotice(tellBoardsTheDayEnded);
     core::registerForm("frmBallDraw", [] {
         QPointer<frmBallDraw> &slot = consoleSlot();
         if (slot && core::g_fBallDrawRestart == 1) {

@@ -3,6 +3,7 @@
 #include <writer/frmTopTenWinners.h>
 
 #include <engine/clsSocket.h>
+#include <core/DayEndNotice.h>
 #include <testsupport/SiteTls.h>
 
 #include <component/CreateObject.h>
@@ -156,6 +157,26 @@ TEST_F(ConsoleTest, AGameWhoseTimeRanOutSellsAgainForANewClock)
     console.Timer1_Timer();
     EXPECT_TRUE(boardRead("GS;2;~;~!"));
     EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());
+}
+
+// The day end tells the boards the day has ended through the loaded console, whose clock stops,
+// so no later clock text takes its place on the boards; without a console the text goes all the
+// same, on a link of its own.
+TEST_F(ConsoleTest, TheDayEndTellsTheBoardsAndStopsTheClock)
+{
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    ASSERT_TRUE(console.Timer1->isActive());
+    core::tellDayEnded();
+    EXPECT_TRUE(boardRead("TM;Day Ended;~;~!"));
+    EXPECT_FALSE(console.Timer1->isActive());
+    EXPECT_FALSE(console.Timer2->isActive());
+
+    balldraw::unloadBallDrawConsole();
+    const auto before = m_board->texts(0, std::chrono::milliseconds(0)).size();
+    core::tellDayEnded();
+    ASSERT_TRUE(m_board->texts(before + 1).size() > before);
+    EXPECT_EQ(m_board->texts(before + 1).back(), "TM;Day Ended;~;~!");
 }
 
 // --- closing
