@@ -310,39 +310,39 @@ TEST_F(BoardInterpreterTest, TheFirstBallOfAGame)
 TEST_F(BoardInterpreterTest, ABoardBehindTheDrawCatchesUpAtOnceAndShowsEachNewBall)
 {
     send("GS;2;~;~!");
-    send("BD;12;10;35,12,7,80,1,44,23,9,60,12!"); // the ball is field 1; the list is what counts
-    EXPECT_EQ(screen.shownBalls, (std::vector<std::string>{"splash/12.gif"}));
+    send("BD;18;10;35,12,7,80,1,44,23,9,60,18!");
+    EXPECT_EQ(screen.shownBalls, (std::vector<std::string>{"splash/18.gif"}));
     EXPECT_EQ(board.state.g_intBallsDrawn, 10);
     EXPECT_EQ(screen.clock, "Balls Drawn: 10");
-    for (int n : {35, 7, 80, 1, 44, 23, 9, 60})
+    for (int n : {35, 12, 7, 80, 1, 44, 23, 9, 60, 18})
         EXPECT_EQ(screen.numbers.at(n), "S/" + std::to_string(n) + ".gif") << n;
     EXPECT_EQ(screen.strip.at(0), "final/35.gif");
-    EXPECT_EQ(screen.strip.at(9), "final/12.gif");
+    EXPECT_EQ(screen.strip.at(9), "final/18.gif");
     EXPECT_EQ(board.state.intFinalBallSlot, 10);
     EXPECT_EQ(shownLog().size(), 10u);
 
-    send("BD;50;11;35,12,7,80,1,44,23,9,60,12,50!");
+    send("BD;50;11;35,12,7,80,1,44,23,9,60,18,50!");
     EXPECT_EQ(screen.shownBalls.back(), "splash/50.gif");
     EXPECT_EQ(board.state.g_intBallsDrawn, 11);
     EXPECT_EQ(screen.clock, "Balls Drawn: 11");
 
     // The same text again, and an older one: nothing moves back and nothing shows twice.
     const auto shown = screen.shownBalls.size();
-    send("BD;50;11;35,12,7,80,1,44,23,9,60,12,50!");
-    send("BD;12;10;35,12,7,80,1,44,23,9,60,12!");
+    send("BD;50;11;35,12,7,80,1,44,23,9,60,18,50!");
+    send("BD;18;10;35,12,7,80,1,44,23,9,60,18!");
     EXPECT_EQ(screen.shownBalls.size(), shown);
     EXPECT_EQ(board.state.g_intBallsDrawn, 11);
     EXPECT_EQ(screen.clock, "Balls Drawn: 11");
     EXPECT_EQ(board.state.intFinalBallSlot, 11);
 
     // A text without a count takes the next ball of the list by the board's own count.
-    send("BD;3;~;35,12,7,80,1,44,23,9,60,12,50,3!");
+    send("BD;3;~;35,12,7,80,1,44,23,9,60,18,50,3!");
     EXPECT_EQ(screen.shownBalls.back(), "splash/3.gif");
     EXPECT_EQ(board.state.g_intBallsDrawn, 12);
 
     // While editing the ball shown is the message's own.
     send("GS;3;~;~!");
-    send("BD;70;3;35,12,70!");
+    send("BD;70;13;35,12,7,80,1,44,23,9,60,18,50,3,70!");
     EXPECT_EQ(screen.shownBalls.back(), "splash/70.gif");
     EXPECT_EQ(screen.numbers.at(70), "S/70.gif");
 }

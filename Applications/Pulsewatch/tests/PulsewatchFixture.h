@@ -93,12 +93,12 @@ protected:
     }
     // The same watched program under a file name of its own (a copy: a program is known by the
     // name of the file it runs), with its control file.
-    std::string namedProgram(const std::string &fileName, const std::string &name)
+    std::string namedProgram(const std::string &fileName, const std::string &name, int delayMs = 0)
     {
         const std::string copy = folder() + "/" + fileName;
         std::filesystem::copy_file(LIVENESS_TEST_PROGRAM, copy, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
-        const std::string watched = watchedProgram(name);
+        const std::string watched = watchedProgram(name, delayMs);
         return copy + watched.substr(std::string(LIVENESS_TEST_PROGRAM).size());
     }
     // The processes that run that file now.

@@ -177,7 +177,8 @@ TEST_F(frmMainTest, TheSearchWaitsForAProgramThatShowsItsScreenLate)
 {
     addStation("W");
     addDesktop("DrawhallExe", watchedProgram("drawhall", 300));
-    addDesktop("DisplayExe", watchedProgram("board", -1));
+    // Another program (a program is known by its file's name): drawhall running is no board running.
+    addDesktop("DisplayExe", namedProgram("BALL_BOARD", "board", -1));
     frmMain launcher;
     load(launcher);
     EXPECT_FALSE(launcher.watched().watching());
