@@ -250,6 +250,10 @@ void BoardInterpreter::gameState(std::int16_t v, Road road)
             state.fResults = false;
             state.fOpen = false;
             state.fClosed = true;
+            // The closed game's draw starts from no ball, whether or not the board was cleared
+            // since the last draw: its count and strip start again with the numbers.
+            state.g_intBallsDrawn = 0;
+            state.intFinalBallSlot = 0;
             for (int i = 1; i <= 80; ++i)
                 setNumber(i, m_pictures.strPrimaryPictures);
             m_screen.hideFinalBalls();
@@ -411,16 +415,24 @@ std::string BoardInterpreter::stripPicture(const std::string &ball) const
 void BoardInterpreter::ballDrawn(const std::vector<std::string> &fields)
 {
     const BallOnShow onShow(*this);
-    closedStep();
     std::int16_t a = 0;
     std::vector<std::string> list;
     if (field(fields, 1) != "~") {
         a = value(fields, 1);
         list = split(field(fields, 3), ',', m_settings.intBallsDrawnPerGame);
     }
-    field(fields, 2);
-    // Outside an edit the ball comes from the list by this board's own count, so a lost message
-    // is caught up on instead of shown twice.
+    // Outside an edit the text's count says how far the draw is. A board that has shown that many
+    // balls already (the text came again: the relay's catch-up after its connection came back)
+    // changes nothing, so its count never goes back nor a ball shows twice.
+    const std::int16_t drawn = value(fields, 2);
+    const int upTo = drawn > 0 ? drawn : state.g_intBallsDrawn + 1;
+    if (!state.fEditing && upTo <= state.g_intBallsDrawn)
+        return;
+    closedStep();
+    if (!state.fEditing)
+        markMissedBalls(list, upTo - 1);
+    // Outside an edit the ball comes from the list by this board's own count, now one short of the
+    // text's, so the newest ball is the one that opens in the round window.
     const std::string ball = state.fEditing ? std::to_string(a) : entry(list, state.g_intBallsDrawn);
     state.g_strBallPicture = splashPicture(ball);
     roundWindowStep(ball);
@@ -429,6 +441,22 @@ void BoardInterpreter::ballDrawn(const std::vector<std::string> &fields)
     setNumber(b, m_pictures.strSecondaryPictures);
     setStrip(b);
     core::PauseMs(250);
+}
+
+void BoardInterpreter::markMissedBalls(const std::vector<std::string> &list, int count)
+{
+    // A board behind the draw (started again during it, or a text lost) marks the balls it missed
+    // at once, each in its strip box and its record, instead of opening each in the round window
+    // one per new ball, which would leave it behind the draw to its end and into the next game.
+    entry(list, count); // a count the list does not hold changes nothing
+    while (state.g_intBallsDrawn < count) {
+        const std::string &missed = entry(list, state.g_intBallsDrawn);
+        const int n = vb::CInt(vb::Val(missed));
+        setNumber(n, m_pictures.strSecondaryPictures);
+        setStrip(n);
+        state.g_intBallsDrawn = checkedStep(state.g_intBallsDrawn, 1);
+        logShownBall(missed);
+    }
 }
 
 void BoardInterpreter::noRead(const std::vector<std::string> &fields)

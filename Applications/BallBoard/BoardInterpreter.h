@@ -94,6 +94,8 @@ private:
     void postGame(std::int16_t value);
 
     void closedStep();
+    // Marks the balls of the list up to the count that the board has not shown yet.
+    void markMissedBalls(const std::vector<std::string> &list, int count);
     // Opens the round window on the ball's picture and counts the ball once it showed.
     void roundWindowStep(const std::string &ball);
     // The board's own record of each ball it showed, beside the texts it received: a row of

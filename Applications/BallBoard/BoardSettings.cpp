@@ -90,17 +90,6 @@ std::string terminalLocation()
     return location;
 }
 
-int secondCopySeconds()
-{
-    constexpr int kDefaultSeconds = 10;
-    std::string value;
-    skipOnFailure([&] { value = vb::Trim(ini("General", "SecondCopySeconds", "")); });
-    if (!vb::IsNumeric(value))
-        return kDefaultSeconds;
-    const double seconds = vb::Val(value);
-    return seconds >= 1 && seconds <= 3600 ? static_cast<int>(seconds) : kDefaultSeconds;
-}
-
 void LoadSettings(BoardSettings &s)
 {
     skipOnFailure([&] { s.strSplashPath = ini("File Location", "SplashPath", defaultDisplayFolder("Splash")); });

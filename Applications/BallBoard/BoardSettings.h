@@ -46,10 +46,6 @@ std::string defaultDisplayFolder(const std::string &sub);
 
 // The name the board's log rows go under: [Marquee] TerminalLocation, "HOLE" when unset.
 std::string terminalLocation();
-// How long the box of a second copy of the board, refused at start, stays up when nobody answers
-// it (a players' screen has nobody at it): [General] SecondCopySeconds, 10 when unset or not a
-// positive number.
-int secondCopySeconds();
 
 // Start-up runs these in this order. None stops start-up: a failing one keeps what it had set.
 void LoadDesktopConfig(BoardSettings &settings);

@@ -11,6 +11,7 @@
 #include <core/KenoHome.h>
 #include <core/LocalLink.h>
 #include <core/StationAddress.h>
+#include <core/SecondCopy.h>
 #include <core/modINIRdWr.h>
 
 #include <clock/Clock.h>
@@ -214,13 +215,11 @@ bool frmKenoMain::Form_Load()
 // while, and the system log and the board's log say why this copy ended.
 void frmKenoMain::refuseSecondCopy()
 {
-    const std::string refusal = "The program is already running on this machine.";
-    const int seconds = secondCopySeconds();
-    const std::string told = refusal + " This second copy ends by itself in " + std::to_string(seconds) +
-                             (seconds == 1 ? " second." : " seconds.");
+    const int seconds = core::secondCopySeconds();
+    const std::string told = core::secondCopyNotice(seconds);
     logLine(told);
     clsDataAccess::logUnattended(terminalLocation(), "REFUSED", told);
-    platform::MsgBoxClosingAfter(std::chrono::seconds(seconds), refusal);
+    platform::MsgBoxClosingAfter(std::chrono::seconds(seconds), told);
 }
 
 void frmKenoMain::loadAnimationStrips()
@@ -321,8 +320,10 @@ void frmKenoMain::ShowBoardState()
         return;
     const BoardState &s = interpreter->state;
     const QString game = QStringLiteral("Game ") + QString::fromStdString(s.strGameNumber);
-    const auto countLabel = [this] {
-        lblClock->setText(QStringLiteral("Balls Drawn: 0"));
+    // The count as the board stands: a redraw (a connection that came back) never takes it back to
+    // 0 under the balls of a draw.
+    const auto countLabel = [this, &s] {
+        lblClock->setText(QStringLiteral("Balls Drawn: %1").arg(s.g_intBallsDrawn));
         lblClock->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_layout.setPointSize(lblClock, 33);
     };

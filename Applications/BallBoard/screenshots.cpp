@@ -150,6 +150,10 @@ void drawBoard(frmKenoMain &board, QSize screen)
     board.showFinalBalls();
     saveFilling(results, "post-game", screen);
     board.hideFinalBalls();
+
+    // After the day end: the last game's number, and the day's end where the clock was.
+    say("CL;~;~;~!TM;Day Ended;~;~!");
+    saveState(board, "board-day-ended", screen, QStringLiteral("Open"));
 }
 
 } // namespace

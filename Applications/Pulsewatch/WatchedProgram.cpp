@@ -3,8 +3,50 @@
 #include <liveness/Liveness.h>
 
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 
 namespace pulsewatch {
+
+namespace {
+
+// The file name of the program a process runs, as the system has it ("" when it cannot be read).
+std::string programNameOf(long long pid)
+{
+    std::error_code error;
+    std::string target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+    if (error)
+        return {};
+    // A program replaced on disk since it started (an update) runs on as the file it was.
+    const std::string replaced = " (deleted)";
+    if (target.size() > replaced.size() && target.compare(target.size() - replaced.size(), replaced.size(), replaced) == 0)
+        target.resize(target.size() - replaced.size());
+    return std::filesystem::path(target).filename().string();
+}
+
+} // namespace
+
+platform::ProcessHandle runningCopyOf(const std::string &commandLine)
+{
+    const std::vector<std::string> words = platform::splitCommandLine(commandLine);
+    if (words.empty())
+        return {};
+    const std::string program = std::filesystem::path(words.front()).filename().string();
+    if (program.empty())
+        return {};
+    for (const long long pid : platform::livenessEndpointProcesses())
+        if (programNameOf(pid) == program)
+            if (platform::ProcessHandle running = platform::ProcessHandle::open(pid); !running.empty())
+                return running;
+    return {};
+}
+
+platform::ProcessHandle startUnlessRunning(const std::string &commandLine)
+{
+    if (platform::ProcessHandle running = runningCopyOf(commandLine); !running.empty())
+        return running;
+    return platform::startCommandLine(commandLine);
+}
 
 WatchedProgram::WatchedProgram(QObject *parent) : QObject(parent)
 {
@@ -20,7 +62,7 @@ void WatchedProgram::setSearchTimings(int intervalMs, int limitMs)
 
 bool WatchedProgram::start(const std::string &commandLine)
 {
-    platform::ProcessHandle started = platform::startCommandLine(commandLine);
+    platform::ProcessHandle started = startUnlessRunning(commandLine);
     if (started.empty())
         return false;
     m_started = started;

@@ -10,6 +10,14 @@
 
 namespace pulsewatch {
 
+// The process of this station (one whose liveness endpoint answers) that runs the program of the
+// command line, the program told by its file's name; empty when none does.
+platform::ProcessHandle runningCopyOf(const std::string &commandLine);
+
+// Starts the command line unless runningCopyOf finds its program running; the handle on the
+// running copy or the one started, empty when nothing started.
+platform::ProcessHandle startUnlessRunning(const std::string &commandLine);
+
 // The program the launcher watches, shared by the launcher and the Admin Shell: the last program
 // started, the one being watched (whose screen the responding check asks), and the browser the
 // Admin Shell opened. A started program is watched once its liveness endpoint is found; the search
@@ -26,7 +34,9 @@ public:
     bool watching() const { return !m_watched.empty(); }
     bool searching() const { return m_search.isActive(); }
 
-    // Starts a command line; false when nothing started (processId() stays as it was).
+    // Starts a command line; false when nothing started (processId() stays as it was). A program
+    // of the command line that runs already on this station (its liveness endpoint answers: it
+    // refuses a second copy of itself) is not started again: it is taken as the one started.
     bool start(const std::string &commandLine);
     // Looks for the endpoint of processId(): at once, then every search interval until the search
     // limit. Found, that program is watched; not found, the watched program stays as it was.

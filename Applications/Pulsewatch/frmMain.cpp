@@ -132,7 +132,7 @@ void frmMain::LaunchByTerminalType()
             break;
         case Launch::Master:
             CmdWriter_Click();
-            platform::startCommandLine(m_settings.TapedeckExe); // not watched: drawhall is
+            startUnlessRunning(m_settings.TapedeckExe); // not watched: drawhall is
             break;
         case Launch::Nothing:
             break;

@@ -342,9 +342,18 @@ std::string codeOf(const std::string &text)
     return text.substr(0, text.find_first_of(";!"));
 }
 
+// The texts about the balls of a draw: a board clear ends that draw, so a board that comes back
+// after it is not shown the cleared draw again under the next game's sale.
+bool tellsOfADraw(const std::string &code)
+{
+    return code == "BD" || code == "NR" || code == "UD" || code == "XX" || code == "LT" || code == "LB";
+}
+
 void remember(PooledSocket &socket, const std::string &code, const std::string &enciphered)
 {
-    std::erase_if(socket.catchUp, [&code](const auto &entry) { return entry.first == code; });
+    std::erase_if(socket.catchUp, [&code](const auto &entry) {
+        return entry.first == code || (code == "CL" && tellsOfADraw(entry.first));
+    });
     socket.catchUp.emplace_back(code, enciphered);
 }
 

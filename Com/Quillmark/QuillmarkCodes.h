@@ -36,6 +36,8 @@ inline constexpr const char *WayWithoutPrice = "-26";
 inline constexpr const char *ChildNotWritten = "-9";
 inline constexpr const char *ProgressiveNotRaised = "-21";
 inline constexpr const char *SaleRowNotWritten = "-10";
+inline constexpr const char *GameClosed = "-28";        // the open game's selling time is over: the players were
+                                                        // told it is closed; the next game sells once it is closed
 } // namespace sale
 
 namespace replay { // replay_ticket (enciphered)
@@ -70,6 +72,7 @@ inline constexpr const char *ProgressiveType = "-24";   // also a wager type of 
                                                         // cannot be paid under
 inline constexpr const char *ProgressiveNotRaised = "-25";
 inline constexpr const char *ReplayRowNotWritten = "-14";
+inline constexpr const char *GameClosed = "-29";        // as the sale's GameClosed
 } // namespace replay
 
 namespace hand { // write_hand_ticket (plain)

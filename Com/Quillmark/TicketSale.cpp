@@ -671,6 +671,8 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             const detail::OpenGameLookup &game = reading.game;
             if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
                 return code;
+            if (game.salesStopped)
+                return c::GameClosed;
 
             TicketToWrite ticket;
             ticket.location = pstrGameLocation;
@@ -1023,6 +1025,8 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         const detail::OpenGameLookup game = detail::lookUpOpenGameToSell(m_ado, pstrGameLocation);
         if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
             return code;
+        if (game.salesStopped)
+            return c::GameClosed;
         const std::int64_t displayed = detail::displayedGame(game.absGame, gameRange);
         // Counted on absolute numbers, so a ticket of an earlier cycle of the displayed numbers
         // is never taken for one still playing.

@@ -121,13 +121,14 @@ SaleLimits limitsOf(platform::Recordset &rs)
 }
 
 // The open game from its lookup's rows and its absGameNumber, trimmed as results return it.
-OpenGameLookup openGameOf(Rows rows, const platform::Variant &absGameNumber)
+OpenGameLookup openGameOf(Rows rows, const platform::Variant &absGameNumber, const platform::Variant &finish)
 {
     OpenGameLookup lookup;
     lookup.rows = rows;
     if (rows == Rows::One) {
         lookup.absText = vb::Trim(textOf(absGameNumber));
         lookup.absGame = vb::CLng(platform::Variant(lookup.absText));
+        lookup.salesStopped = !finish.isNull() && !vb::Trim(textOf(finish)).empty();
     }
     return lookup;
 }
@@ -194,11 +195,13 @@ namespace {
 OpenGameLookup openGameRead(core::ADOUtility &ado, const std::string &location)
 {
     platform::Recordset rs = ado.OpenClientRecordSet(
-        "select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'", {location});
+        "select absGameNumber, t_stamp_finish from keno_ball_draw where GameLocation = ? and GameStatus = 'O'",
+        {location});
     const Rows rows = rowsOf(rs);
     if (rows == Rows::One)
         rs.MoveFirst();
-    return openGameOf(rows, rows == Rows::One ? rs.field("absGameNumber") : platform::Variant());
+    return rows == Rows::One ? openGameOf(rows, rs.field("absGameNumber"), rs.field("t_stamp_finish"))
+                             : openGameOf(rows, platform::Variant(), platform::Variant());
 }
 
 bool locksGames(core::ADOUtility &ado)
@@ -241,7 +244,9 @@ const std::string saleReading =
     "(select count(1) from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O') "
     "as OpenGames, "
     "(select max(b.absGameNumber) from keno_ball_draw b where b.GameLocation = c.GameLocation "
-    "and b.GameStatus = 'O') as OpenGame "
+    "and b.GameStatus = 'O') as OpenGame, "
+    "(select max(b.t_stamp_finish) from keno_ball_draw b where b.GameLocation = c.GameLocation "
+    "and b.GameStatus = 'O') as OpenGameFinish "
     "from keno_game_config c where c.GameLocation = ?";
 
 } // namespace
@@ -269,7 +274,7 @@ SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead)
         const std::int64_t n = vb::CLng(rs.field(count));
         return n == 0 ? Rows::None : (n == 1 ? Rows::One : Rows::Many);
     };
-    reading.game = openGameOf(counted("OpenGames"), rs.field("OpenGame"));
+    reading.game = openGameOf(counted("OpenGames"), rs.field("OpenGame"), rs.field("OpenGameFinish"));
     reading.shift = shiftOf(counted("Shifts"), rs.field("Shift"));
     return reading;
 }

@@ -100,6 +100,10 @@ struct OpenGameLookup {
     Rows rows = Rows::None;
     std::string absText; // trimmed, as results return it
     std::int64_t absGame = 0;
+    // The game's selling time is over: the ball-draw console stamped its finish when its clock ran
+    // out and told the players the game is closed. Nothing is sold into it; its close opens the
+    // next game, which sells.
+    bool salesStopped = false;
 };
 OpenGameLookup lookUpOpenGame(core::ADOUtility &ado, const std::string &location);
 // The same for a member that writes a ticket into the open game (a sale, a replay): on PostgreSQL

@@ -110,6 +110,28 @@ bool livenessEndpointListening(long long pid)
     return Descriptor(connectTo(pid)).get() >= 0;
 }
 
+std::vector<long long> livenessEndpointProcesses()
+{
+    std::vector<long long> running;
+    const std::string any = livenessEndpointPath(1);
+    if (any.empty())
+        return running;
+    const std::filesystem::path folder = std::filesystem::path(any).parent_path();
+    const std::string prefix = "keno-live-";
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 18 ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        const long long pid = std::stoll(name.substr(prefix.size()));
+        // A file left by a program that ended takes no connection.
+        if (livenessEndpointListening(pid))
+            running.push_back(pid);
+    }
+    return running;
+}
+
 bool isResponding(long long pid, int deadlineMs)
 {
     using Clock = std::chrono::steady_clock;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLocalServer;
 
@@ -37,6 +38,10 @@ private:
 // True when the process's endpoint takes a connection; nothing is waited for beyond that (a
 // program that is still starting may not answer yet, but it is there).
 bool livenessEndpointListening(long long pid);
+
+// The ids of the processes whose endpoints in this station folder's runtime folder take a
+// connection now: the programs of the station that run, whoever started them.
+std::vector<long long> livenessEndpointProcesses();
 
 // True when the process's endpoint answers a ping within deadlineMs. No endpoint, a refused
 // connection, silence and a wrong answer all count as not responding.

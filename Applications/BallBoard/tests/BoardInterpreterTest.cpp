@@ -303,28 +303,68 @@ TEST_F(BoardInterpreterTest, TheFirstBallOfAGame)
     EXPECT_EQ(pauses, (std::vector<std::int64_t>{250}));
 }
 
-TEST_F(BoardInterpreterTest, BallsComeFromTheListByTheBoardsOwnCount)
+// A board behind the draw (started again during it: the relay's catch-up brings the last ball's
+// text, whose list holds the whole draw so far) marks the balls it missed at once and opens the
+// round window on the newest ball only; each later ball comes as it is drawn. A text it has shown
+// already (the catch-up again, after the relay's connection came back) changes nothing.
+TEST_F(BoardInterpreterTest, ABoardBehindTheDrawCatchesUpAtOnceAndShowsEachNewBall)
 {
-    send("BD;12;2;35,12!");
-    EXPECT_EQ(screen.shownBalls, (std::vector<std::string>{"splash/35.gif"}));
-    EXPECT_EQ(screen.numbers.at(35), "S/35.gif");
-    EXPECT_FALSE(screen.numbers.contains(12));
-    send("BD;12;2;35,12!");
-    EXPECT_EQ(screen.numbers.at(12), "S/12.gif");
-    EXPECT_EQ(board.state.g_intBallsDrawn, 2);
+    send("GS;2;~;~!");
+    send("BD;18;10;35,12,7,80,1,44,23,9,60,18!");
+    EXPECT_EQ(screen.shownBalls, (std::vector<std::string>{"splash/18.gif"}));
+    EXPECT_EQ(board.state.g_intBallsDrawn, 10);
+    EXPECT_EQ(screen.clock, "Balls Drawn: 10");
+    for (int n : {35, 12, 7, 80, 1, 44, 23, 9, 60, 18})
+        EXPECT_EQ(screen.numbers.at(n), "S/" + std::to_string(n) + ".gif") << n;
+    EXPECT_EQ(screen.strip.at(0), "final/35.gif");
+    EXPECT_EQ(screen.strip.at(9), "final/18.gif");
+    EXPECT_EQ(board.state.intFinalBallSlot, 10);
+    EXPECT_EQ(shownLog().size(), 10u);
+
+    send("BD;50;11;35,12,7,80,1,44,23,9,60,18,50!");
+    EXPECT_EQ(screen.shownBalls.back(), "splash/50.gif");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 11);
+    EXPECT_EQ(screen.clock, "Balls Drawn: 11");
+
+    // The same text again, and an older one: nothing moves back and nothing shows twice.
+    const auto shown = screen.shownBalls.size();
+    send("BD;50;11;35,12,7,80,1,44,23,9,60,18,50!");
+    send("BD;18;10;35,12,7,80,1,44,23,9,60,18!");
+    EXPECT_EQ(screen.shownBalls.size(), shown);
+    EXPECT_EQ(board.state.g_intBallsDrawn, 11);
+    EXPECT_EQ(screen.clock, "Balls Drawn: 11");
+    EXPECT_EQ(board.state.intFinalBallSlot, 11);
+
+    // A text without a count takes the next ball of the list by the board's own count.
+    send("BD;3;~;35,12,7,80,1,44,23,9,60,18,50,3!");
+    EXPECT_EQ(screen.shownBalls.back(), "splash/3.gif");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 12);
 
     // While editing the ball shown is the message's own.
     send("GS;3;~;~!");
-    send("BD;70;3;35,12,70!");
+    send("BD;70;13;35,12,7,80,1,44,23,9,60,18,50,3,70!");
     EXPECT_EQ(screen.shownBalls.back(), "splash/70.gif");
     EXPECT_EQ(screen.numbers.at(70), "S/70.gif");
+}
+
+// A game closed (the console's 00:00) starts its draw from no ball, also on a board that missed
+// the clear of the last draw; its redraws write the count as it stands.
+TEST_F(BoardInterpreterTest, AClosedGameStartsItsCountAndStripAfresh)
+{
+    board.state.g_intBallsDrawn = 20;
+    board.state.intFinalBallSlot = 20;
+    send("GS;2;~;~!");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 0);
+    send("BD;35;1;35!");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 1);
+    EXPECT_EQ(screen.strip.at(0), "final/35.gif");
 }
 
 TEST_F(BoardInterpreterTest, BallFailuresEndTheTextSilently)
 {
     const struct { const char *what; std::function<void()> arrange; const char *text; int counted; } cases[] = {
         {"no list", [] {}, "BD;~;1;~!GM;9;~;~!", 0},
-        {"count beyond the list", [this] { board.state.g_intBallsDrawn = 1; }, "BD;35;1;35!GM;9;~;~!", 1},
+        {"count beyond the list", [] {}, "BD;35;2;35!GM;9;~;~!", 0},
         {"a ball outside the board", [] {}, "BD;81;1;81!GM;9;~;~!", 1},
         {"a missing picture", [this] { screen.missing.insert("S/35.gif"); }, "BD;35;1;35!GM;9;~;~!", 1},
         {"the window did not show it", [this] { screen.ballWindowWorks = false; }, "BD;35;1;35!GM;9;~;~!", 0},

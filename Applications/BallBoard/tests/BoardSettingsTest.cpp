@@ -1,3 +1,4 @@
+#include <core/SecondCopy.h>
 #include "BoardFixture.h"
 
 #include <BallBoard/BoardSettings.h>
@@ -148,7 +149,7 @@ TEST_F(BoardSettingsTest, ASecondCopysBoxStaysItsSettingsSecondsOrTen)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ini);
         writeIni(c.ini);
-        EXPECT_EQ(ballboard::secondCopySeconds(), c.seconds);
+        EXPECT_EQ(core::secondCopySeconds(), c.seconds);
     }
 }
 

@@ -122,7 +122,8 @@ TEST_F(frmKenoMainTest, StartUpShowsTheOpenBoardWithThePrimaryPictures)
 
     frmKenoMain second;
     EXPECT_FALSE(second.Form_Load());
-    EXPECT_EQ(script.texts(), (std::vector<std::string>{"The program is already running on this machine."}));
+    EXPECT_EQ(script.texts(), (std::vector<std::string>{"The program is already running on this machine. This second copy "
+                                                        "ends by itself in 10 seconds."}));
 }
 
 // The refusal of a second copy is told where someone can read it later, since nobody is at a
@@ -287,6 +288,17 @@ TEST_F(frmKenoMainTest, TheBoardFollowsTextsFromTheRelayAndShutsDownInOrder)
     EXPECT_EQ(form.noRead->lblMessage4->text(), "Second");
     EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'RECEIVE'")), 4);
     EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'SHOWN'")), 2);
+
+    // The relay connects again (the console's reconnect after a draw): the state redraw that a new
+    // connection brings writes the count as it stands, not 0 under the balls shown.
+    relay.socket().disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return !form.link->holdsConnection(); }));
+    form.lblClock->setText("before the redraw");
+    testsupport::TestSender again(static_cast<quint16>(port), "test-site-key");
+    ASSERT_TRUE(again.prove());
+    ASSERT_TRUE(waitFor([&] { return form.lblClock->text() != "before the redraw"; }));
+    EXPECT_EQ(form.lblClosed->text(), "Closed");
+    EXPECT_EQ(form.lblClock->text(), "Balls Drawn: 2");
 
     form.finalBalls->show();
     form.Form_Unload();

@@ -2,10 +2,16 @@
 
 #include "ConsoleTexts.h"
 
+#include <core/ADOUtility.h>
+#include <core/GameLock.h>
 #include <core/Query.h>
+
+#include <component/ObjectContext.h>
 
 #include <component/ComError.h>
 #include <vb/Conversions.h>
+
+#include <functional>
 
 namespace balldraw {
 
@@ -68,6 +74,56 @@ DrawAnswer GetGameBallDrawString(std::int64_t absGameNumber, const std::string &
     } catch (const platform::ComError &error) {
         return {{}, errorText(error.number(), error.description())};
     }
+}
+
+namespace {
+
+// Runs the statements in one transaction; false with the failure's text when one fails.
+bool runTogether(const std::function<void(core::ADOUtility &, const std::function<void(const core::BoundStatement &)> &)> &work,
+                 std::string &failure)
+{
+    try {
+        platform::runInContext(platform::TransactionAttribute::RequiresNew, [&]() -> platform::Variant {
+            core::ADOUtility ado;
+            const auto run = [&ado](const core::BoundStatement &statement) {
+                if (ado.ExecuteSQL(statement.text, statement.params))
+                    throw platform::ComError(ado.LastErrorNumber(), "frmBallDraw", ado.LastErrorDescription());
+            };
+            work(ado, run);
+            return {};
+        });
+        return true;
+    } catch (const platform::ComError &error) {
+        failure = errorText(error.number(), error.description());
+    } catch (const std::exception &error) {
+        failure = errorText(5, error.what());
+    }
+    return false;
+}
+
+} // namespace
+
+bool stopSellingOpenGame(const std::string &location, const std::string &stamp, std::string &failure)
+{
+    return runTogether(
+        [&](core::ADOUtility &ado, const std::function<void(const core::BoundStatement &)> &run) {
+            if (ado.dialect() == core::Dialect::PostgreSQL)
+                run(core::gameCloseLock(location));
+            run({"UPDATE keno_ball_draw SET t_stamp_finish = ? WHERE GameLocation = ? AND GameStatus = 'O'",
+                 {stamp, location}});
+        },
+        failure);
+}
+
+bool sellOpenGameAgain(const std::string &location, std::string &failure)
+{
+    return runTogether(
+        [&](core::ADOUtility &, const std::function<void(const core::BoundStatement &)> &run) {
+            run({"UPDATE keno_ball_draw SET t_stamp_finish = '' WHERE GameLocation = ? AND GameStatus = 'O' "
+                 "AND t_stamp_finish <> ''",
+                 {location}});
+        },
+        failure);
 }
 
 platform::Recordset bigWins(const std::string &location, std::int64_t absGameNumber)

@@ -35,6 +35,18 @@ DrawAnswer GetGameBallDrawString(std::int64_t absGameNumber, const std::string &
 // The big wins of a game, in the order stored.
 platform::Recordset bigWins(const std::string &location, std::int64_t absGameNumber);
 
+// The open game's selling time is over: its finish is stamped with the time given, so that the
+// ticket server sells nothing more into it (the sale and the replay answer their closed-game codes)
+// from before the players are told that the game is closed until its close opens the next game. On
+// PostgreSQL it first takes the location's game lock exclusive, as the close does: the sales under
+// way commit before it, the later ones read the stamp. False (and the failure in failure) when the
+// stamp could not be written: the players are then not told yet.
+bool stopSellingOpenGame(const std::string &location, const std::string &stamp, std::string &failure);
+
+// The open game sells again: its clock starts afresh (the console's start-up) and the boards show
+// it open. False when the stamp could not be taken away.
+bool sellOpenGameAgain(const std::string &location, std::string &failure);
+
 // The displayed number of an absolute game number.
 inline std::int64_t displayedGame(std::int64_t absGameNumber, int gameRange)
 {

@@ -19,6 +19,7 @@
 #include <core/clsVCR.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>
+#include <core/DayEndNotice.h>
 #include <core/FormRegistry.h>
 
 #include <clock/Clock.h>
@@ -26,6 +27,8 @@
 #include <component/CreateObject.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
+
+#include <syslog.h>
 
 #include <QApplication>
 #include <QCursor>
@@ -233,6 +236,11 @@ void frmBallDraw::setClockTimers(bool enabled)
 
 void frmBallDraw::startTheClock()
 {
+    // A game whose sale stopped when its time ran out (the console started again, or connected
+    // again, before its close) sells again for the clock that starts now.
+    std::string failure;
+    if (!sellOpenGameAgain(location(), failure))
+        syslog(LOG_ERR, "drawhall: the open game was not set to sell again for its new clock: %s", failure.c_str());
     startClock(m_s, platform::now(), countdownSeconds(core::g_intAutoStart, core::g_intMinGameTimeOpen),
                core::g_intAutoBoardClear);
 }
@@ -603,8 +611,40 @@ void unloadBallDrawConsole()
     consoleSlot() = nullptr;
 }
 
+void frmBallDraw::DayEnded()
+{
+    setClockTimers(false);
+    tmrClearBoard->stop();
+    tmrLastBall->stop();
+    try {
+        sendBoard(kDayEndedText);
+    } catch (const std::exception &error) {
+        syslog(LOG_ERR, "drawhall: the boards were not told that the day ended: %s", error.what());
+    }
+}
+
+namespace {
+
+void tellBoardsTheDayEnded()
+{
+    if (frmBallDraw *console = consoleSlot().data(); console && engine::g_oSocket) {
+        console->DayEnded();
+        return;
+    }
+    try {
+        engine::clsSocket socket;
+        socket.ConnectSockets(0, core::g_strGameLocation);
+        socket.SendData(kDayEndedText);
+    } catch (const std::exception &error) {
+        syslog(LOG_ERR, "drawhall: the boards were not told that the day ended: %s", error.what());
+    }
+}
+
+} // namespace
+
 void registerBallDrawForms()
 {
+    core::setDayEndedNotice(tellBoardsTheDayEnded);
     core::registerForm("frmBallDraw", [] {
         QPointer<frmBallDraw> &slot = consoleSlot();
         if (slot && core::g_fBallDrawRestart == 1) {

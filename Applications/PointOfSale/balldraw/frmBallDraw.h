@@ -127,6 +127,10 @@ public slots:
     void mnuEnableScreen_Click();
     void mnuStartBallBlower_Click();
 
+    // The location's day has ended: the clock stops, so no later clock text takes the place of the
+    // day's end on the boards, and the boards are told (kDayEndedText).
+    void DayEnded();
+
     // The random-number draws: after a close, and completing a game at start-up.
     void AutoBallDraw();
     bool AutoBallDrawOnLoad();
@@ -173,8 +177,13 @@ private:
     bool m_clearRunning = false;
 };
 
+// What the boards show once the location's day has ended, sent as their clock: no game sells, and
+// the last clock sent does not stay on them as if one did.
+inline constexpr const char *kDayEndedText = "TM;Day Ended;~;~!";
+
 // Registers "frmBallDraw" with the form registry: one console per program, loaded on its first show
-// and again after a restart unloaded it.
+// and again after a restart unloaded it; and the station's day-end notice (core::tellDayEnded): the
+// loaded console's DayEnded, or without one the text sent on a link of its own.
 void registerBallDrawForms();
 // The loaded console, or null (tests and the keypad's no-read entry reach it here).
 frmBallDraw *ballDrawConsole();

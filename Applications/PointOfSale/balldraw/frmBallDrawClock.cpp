@@ -9,6 +9,7 @@
 #include "WriterLink.h"
 
 #include <engine/clsMain.h>
+#include <engine/EngineSettings.h>
 #include <engine/clsSocket.h>
 
 #include <core/WriterGlobals.h>
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <syslog.h>
 
 namespace balldraw {
 
@@ -83,7 +85,15 @@ void frmBallDraw::Timer1_Timer()
         guarded([&] { sendBoard("TM;00:00;~;~!"); });
         core::WaitSecs(1);
         platform::processEvents();
-        guarded([&] { sendBoard("GS;2;~;~!"); });
+        // The game's sale stops before the players are told that it is closed: no ticket is sold
+        // under a board that says Closed. When the sale cannot be stopped the boards are not told
+        // yet; the close tells them.
+        std::string failure;
+        if (stopSellingOpenGame(location(), engine::currentDateText() + " " + engine::currentTimeText(), failure))
+            guarded([&] { sendBoard("GS;2;~;~!"); });
+        else
+            syslog(LOG_ERR, "drawhall: the sale of the game whose time ran out was not stopped, so the boards are "
+                            "told it is closed only at its close: %s", failure.c_str());
         core::WaitSecs(1);
         if (core::g_intAutoStart > 0 || core::g_intAutoDrawGamesLeft >= 1) {
             if (core::g_fBallDrawShown) {

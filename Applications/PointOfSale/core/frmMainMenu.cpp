@@ -6,6 +6,7 @@
 #include "TouchPad.h"
 #include "WriterPasswords.h"
 #include "KenoHome.h"
+#include "SecondCopy.h"
 #include "clsExceptions.h"
 
 #include <clock/Clock.h>
@@ -197,7 +198,10 @@ void frmMainMenu::Form_Load()
             return;
         }
         if (!m_instanceLock) {
-            platform::MsgBox("The program is already running on this machine.");
+            // Nobody may be at the station to answer the box (a launcher started it again): the
+            // refused copy ends by itself, and its box says when.
+            const int seconds = secondCopySeconds();
+            platform::MsgBoxClosingAfter(std::chrono::seconds(seconds), secondCopyNotice(seconds));
             EndProgram();
             return;
         }

@@ -2,8 +2,10 @@
 # from vb, raw print jobs from spool.
 target_sources(core PRIVATE
     CryptAll.cpp CryptAll.h
+    DayEndNotice.cpp DayEndNotice.h
     modINIRdWr.cpp modINIRdWr.h
     PrinterAPI.cpp PrinterAPI.h
+    SecondCopy.cpp SecondCopy.h
     SettingTruth.cpp SettingTruth.h
     SetDefaultPrinter.cpp SetDefaultPrinter.h
     SYSGetComputerName.cpp SYSGetComputerName.h

@@ -4,6 +4,7 @@
 #include <composition/Combinations.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
+#include <core/DayEndNotice.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/KenoHome.h>
@@ -291,6 +292,8 @@ bool DayEndOperations::EndOfDay()
             showListed(m_dialogs, kEndOfDay, last);
             return false;
         }
+        // The day is ended: the players' boards say so rather than keep the last clock.
+        core::tellDayEnded();
         m_reports.PrintEndOfDayReports(context());
         busy.off();
         if (!m_dialogs.askYesNo("End of Day Reporting Completed Successfully.  "

@@ -100,7 +100,7 @@ std::optional<std::string> replayCodeMessage(const std::string &result, const st
     // the description behind a "|".
     if (result == "-15" || result.rfind("-15|", 0) == 0)
         return "Unknown error: " + result;
-    const std::array<std::pair<const char *, std::string>, 29> messages = {{
+    const std::array<std::pair<const char *, std::string>, 30> messages = {{
         {"-1", kNoWaysPlayed},
         {"-1.5", "No ticket info found in keno_ways_played_archive table.  Ticket replay failed."},
         {"-2", kNoOriginalGroup},
@@ -131,6 +131,7 @@ std::optional<std::string> replayCodeMessage(const std::string &result, const st
         {"-27", "There are no records in the keno_game_config table."},
         {"-28", "cmdPrint_Click:  The total amount of the wager is greater than the legal limit.  The legal limit is $" +
                     vb::CStr(maxWager) + "."},
+        {"-29", "The game is closed.  Ticket replay failed.  Replay the ticket again once the next game opens."},
     }};
     return find(messages, result);
 }

@@ -51,7 +51,7 @@ std::optional<std::string> wagerLimitRefusal(double amount, int numOfGames, int 
 
 std::optional<std::string> saleCodeMessage(const std::string &result, const std::string &gameLocation, int maxWager)
 {
-    const std::array<std::pair<const char *, std::string>, 26> messages = {{
+    const std::array<std::pair<const char *, std::string>, 27> messages = {{
         {"-1", "There are two games open.  Ticket write failed."},
         {"-2", "There is no game open.  Ticket write failed."},
         {"-3", "There is no sequence number in the keno_parent table for this terminal."},
@@ -82,6 +82,7 @@ std::optional<std::string> saleCodeMessage(const std::string &result, const std:
                 "must have a value greater than zero.  Clear the screen  and attempt to re-enter the ticket."},
         {"-27", "Mismatch between wager type and special type.  Clear the screen and attempt to re-enter the "
                 "ticket."},
+        {"-28", "The game is closed.  Ticket write failed.  Write the ticket again once the next game opens."},
     }};
     for (const auto &[code, message] : messages)
         if (result == code)

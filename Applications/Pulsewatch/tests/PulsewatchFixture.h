@@ -91,6 +91,30 @@ protected:
         m_controls.push_back(control);
         return std::string(LIVENESS_TEST_PROGRAM) + " " + control + " " + std::to_string(delayMs);
     }
+    // The same watched program under a file name of its own (a copy: a program is known by the
+    // name of the file it runs), with its control file.
+    std::string namedProgram(const std::string &fileName, const std::string &name, int delayMs = 0)
+    {
+        const std::string copy = folder() + "/" + fileName;
+        std::filesystem::copy_file(LIVENESS_TEST_PROGRAM, copy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+        const std::string watched = watchedProgram(name, delayMs);
+        return copy + watched.substr(std::string(LIVENESS_TEST_PROGRAM).size());
+    }
+    // The processes that run that file now.
+    static std::vector<long long> processesRunning(const std::string &file)
+    {
+        std::vector<long long> found;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path() / "exe", error) == file)
+                found.push_back(std::stoll(name));
+        }
+        return found;
+    }
     void tellProgram(const std::string &name, const char *word) { std::ofstream(folder() + "/" + name) << word; }
 
     // A program that writes its arguments, one a line, to the file <name>.args, then sleeps.

@@ -55,6 +55,47 @@ TEST_F(frmMainTest, AMasterStationStartsDrawhallWatchedAndTapedeckBeside)
     EXPECT_TRUE(launcher.CmdWriter->isEnabled());
 }
 
+// Pulsewatch started again (a signal ended it; the station's programs run on) starts none of them
+// a second time: it watches the drawhall that runs, and leaves the running Tapedeck alone.
+TEST_F(frmMainTest, ALauncherStartedAgainStartsNoProgramThatRunsAlready)
+{
+    addStation("M");
+    const std::string drawhall = namedProgram("drawhall", "drawhall-control");
+    const std::string tapedeck = namedProgram("Tapedeck", "tapedeck-control");
+    addDesktop("DrawhallExe", drawhall);
+    addDesktop("TapedeckExe", tapedeck);
+    const std::string drawhallFile = folder() + "/drawhall";
+    const std::string tapedeckFile = folder() + "/Tapedeck";
+    long long first = 0;
+    {
+        frmMain launcher;
+        load(launcher);
+        ASSERT_TRUE(watchingAProgram(launcher));
+        first = launcher.watched().watchedId();
+        own(first);
+        ASSERT_TRUE(eventually([&] { return platform::livenessEndpointProcesses().size() == 2; }));
+        for (const long long pid : processesRunning(tapedeckFile))
+            own(pid);
+    }
+    EXPECT_EQ(processesRunning(drawhallFile), std::vector<long long>{first});
+    ASSERT_EQ(processesRunning(tapedeckFile).size(), 1u);
+
+    frmMain again;
+    load(again);
+    ASSERT_TRUE(watchingAProgram(again));
+    EXPECT_EQ(again.watched().watchedId(), first);
+    EXPECT_EQ(again.watched().processId(), first);
+    // A copy started all the same would be running by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const long long pid : processesRunning(drawhallFile))
+        own(pid);
+    for (const long long pid : processesRunning(tapedeckFile))
+        own(pid);
+    EXPECT_EQ(processesRunning(drawhallFile).size(), 1u);
+    EXPECT_EQ(processesRunning(tapedeckFile).size(), 1u);
+    EXPECT_TRUE(script.texts().empty());
+}
+
 TEST_F(frmMainTest, AHungOrEndedProgramBringsTheLauncherBackAtTheNextCheck)
 {
     addStation("W");
@@ -136,7 +177,8 @@ TEST_F(frmMainTest, TheSearchWaitsForAProgramThatShowsItsScreenLate)
 {
     addStation("W");
     addDesktop("DrawhallExe", watchedProgram("drawhall", 300));
-    addDesktop("DisplayExe", watchedProgram("board", -1));
+    // Another program (a program is known by its file's name): drawhall running is no board running.
+    addDesktop("DisplayExe", namedProgram("BALL_BOARD", "board", -1));
     frmMain launcher;
     load(launcher);
     EXPECT_FALSE(launcher.watched().watching());

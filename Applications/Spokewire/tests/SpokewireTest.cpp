@@ -238,6 +238,34 @@ TEST_F(SpokewireTest, ABoardThatComesBackIsConnectedAgainAndCaughtUpAtOnce)
     EXPECT_EQ(board->connections(), 0);
 }
 
+// A board that comes back during a draw gets the draw's last ball, whose list holds the whole draw
+// so far; one that comes back after the board clear gets nothing of the cleared draw.
+TEST_F(SpokewireTest, ABoardThatComesBackAfterTheClearIsNotShownTheClearedDraw)
+{
+    auto board = std::make_unique<TestReceiver>(loopback(2), m_port);
+    spokewire::Spokewire relay;
+    relay.ConnectAll(receivers({"127.0.0.2"}));
+    const std::vector<std::string> draw{"GM;7;~;~!", "GS;2;~;~!", "BD;5;1;5!", "BD;9;2;5,9!"};
+    for (const auto &text : draw)
+        relay.SendData(text);
+    ASSERT_EQ(board->texts(draw.size()), draw);
+    board.reset();
+    board = std::make_unique<TestReceiver>(loopback(2), m_port);
+    const std::vector<std::string> duringTheDraw{"GM;7;~;~!", "GS;2;~;~!", "BD;9;2;5,9!"};
+    EXPECT_EQ(board->texts(duringTheDraw.size(), std::chrono::seconds(5)), duringTheDraw);
+
+    for (const char *text : {"LT;9;~;~!", "GS;4;~;~!", "LB;~;2;5,9!", "CL;~;~;~!", "GS;1;~;~!", "TM;04:59;~;~!"})
+        relay.SendData(text);
+    board->texts(duringTheDraw.size() + 6);
+    board.reset();
+    board = std::make_unique<TestReceiver>(loopback(2), m_port);
+    const std::vector<std::string> afterTheClear{"GM;7;~;~!", "CL;~;~;~!", "GS;1;~;~!", "TM;04:59;~;~!"};
+    EXPECT_EQ(board->texts(afterTheClear.size(), std::chrono::seconds(5)), afterTheClear);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(board->texts(afterTheClear.size()).size(), afterTheClear.size());
+    relay.DisconnectAll();
+}
+
 // However much a stranger sends, the log gets at most its rows a minute; the first row of a later
 // minute says how many went unwritten.
 TEST(RefusalLog, WritesABoundedNumberOfRowsAMinute)

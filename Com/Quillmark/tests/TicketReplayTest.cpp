@@ -125,6 +125,20 @@ TEST_F(ReplayTest, RefusalsWriteNothing)
     EXPECT_EQ(ticketRows(), before - 3);
 }
 
+// From the console's 00:00 (the open game's finish stamped, the players told it is closed) until
+// the close, nothing is replayed into the game; the game the close opens takes the replay.
+TEST_F(ReplayTest, NothingIsReplayedIntoAGameWhoseTimeRanOut)
+{
+    const std::string number = soldTicket(kWaysGCA, 3, kWaysOG, kWaysEG, 2, 1, 10);
+    openGame(11);
+    m_db.exec("update keno_ball_draw set t_stamp_finish = '2026-01-01 10:05:00' where GameStatus = 'O'");
+    const long long before = ticketRows();
+    EXPECT_EQ(replay(number), "-29");
+    EXPECT_EQ(ticketRows(), before);
+    openGame(12);
+    EXPECT_GT(replay(number).size(), 3u);
+}
+
 // The legal limit is the cost of one game, whatever the number of games or the ticket type; a
 // replay over it is refused after its ways were copied, and the copies go with it.
 TEST_F(ReplayTest, ComparesTheCostOfOneGameWithTheMaximumWager)

@@ -124,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "values (11, 11, 'A1', 'O')",
                     kGca, kEg, 0, "12", 1, "", "", "-1"},
         SaleRefusal{"NoOpenGame", "delete from keno_ball_draw", kGca, kEg, 0, "12", 1, "", "", "-2"},
+        // The console's clock ran out: the players were told the game is closed, before its close.
+        SaleRefusal{"OpenGameWhoseTimeRanOut",
+                    "update keno_ball_draw set t_stamp_finish = '2026-01-01 10:05:00' where GameStatus = 'O'", kGca,
+                    kEg, 0, "12", 1, "", "", "-28"},
         SaleRefusal{"TwoShifts", "insert into keno_shift (GameLocation, Shift) values ('A1', 2)", kGca, kEg, 0, "12",
                     1, "", "", "-11"},
         SaleRefusal{"NoShift", "delete from keno_shift", kGca, kEg, 0, "12", 1, "", "", "-12"},

@@ -3,6 +3,7 @@
 #include <writer/frmTopTenWinners.h>
 
 #include <engine/clsSocket.h>
+#include <core/DayEndNotice.h>
 #include <testsupport/SiteTls.h>
 
 #include <component/CreateObject.h>
@@ -123,6 +124,12 @@ TEST_P(ClockEnd, ClosesOnlyAutomaticGamesOfAConsoleInFront)
     console.Timer1_Timer();
     EXPECT_TRUE(boardRead("TM;00:00;~;~!"));
     EXPECT_TRUE(boardRead("GS;2;~;~!"));
+    // The game's sale stopped before the boards were told it is closed (its finish stamped, which
+    // the ticket server refuses to sell into), until the close opens the next game.
+    EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());
+    EXPECT_EQ(vb::CStr(m_db.scalar("SELECT coalesce(t_stamp_finish, '') FROM keno_ball_draw WHERE GameStatus = 'O'"))
+                  .empty(),
+              c.closes);
     const auto &calls = devices(console).calls;
     EXPECT_NE(std::find(calls.begin(), calls.end(), "next"), calls.end());
     EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'CG' AND absGameNumber = 1002"),
@@ -136,6 +143,41 @@ INSTANTIATE_TEST_SUITE_P(Console, ClockEnd,
                                          EndCase{"AutomaticBehindTheWriter", 30, false, false},
                                          EndCase{"ByTheOperator", 0, true, false}),
                          [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+// A console started again before the close of a game whose time ran out gives it a new clock:
+// the game sells again, and its time running out stops its sale again.
+TEST_F(ConsoleTest, AGameWhoseTimeRanOutSellsAgainForANewClock)
+{
+    m_db.exec("UPDATE keno_game_config SET AutoStart = 0, MinGameTimeOpen = 5, AutoBoardClear = 1");
+    verifiedAndOpen(1001, 1002);
+    m_db.exec("UPDATE keno_ball_draw SET t_stamp_finish = '2026-12-12 11:59:00' WHERE absGameNumber = 1002");
+    frmBallDraw &console = load();
+    EXPECT_EQ(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")), "");
+    m_now += std::chrono::seconds(6);
+    console.Timer1_Timer();
+    EXPECT_TRUE(boardRead("GS;2;~;~!"));
+    EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());
+}
+
+// The day end tells the boards the day has ended through the loaded console, whose clock stops,
+// so no later clock text takes its place on the boards; without a console the text goes all the
+// same, on a link of its own.
+TEST_F(ConsoleTest, TheDayEndTellsTheBoardsAndStopsTheClock)
+{
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    ASSERT_TRUE(console.Timer1->isActive());
+    core::tellDayEnded();
+    EXPECT_TRUE(boardRead("TM;Day Ended;~;~!"));
+    EXPECT_FALSE(console.Timer1->isActive());
+    EXPECT_FALSE(console.Timer2->isActive());
+
+    balldraw::unloadBallDrawConsole();
+    const auto before = m_board->texts(0, std::chrono::milliseconds(0)).size();
+    core::tellDayEnded();
+    ASSERT_TRUE(m_board->texts(before + 1).size() > before);
+    EXPECT_EQ(m_board->texts(before + 1).back(), "TM;Day Ended;~;~!");
+}
 
 // --- closing
 

@@ -49,7 +49,8 @@ TEST_F(StartUp, ASecondInstanceEndsAtOnce)
     ASSERT_TRUE(running.tryLock(0));
     frmMainMenu form;
     form.Form_Load();
-    EXPECT_EQ(texts(), std::vector<std::string>{"The program is already running on this machine."});
+    EXPECT_EQ(texts(), std::vector<std::string>{"The program is already running on this machine. This second copy "
+                                                "ends by itself in 10 seconds."});
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(core::g_strGameLocation, "");
 }

@@ -194,6 +194,8 @@ TEST(ReplayAnswer, CodesAndTheNewSerial)
     EXPECT_EQ(*writer::replayCodeMessage("-15|Disk full", "A1", 100), "Unknown error: -15|Disk full");
     EXPECT_EQ(*writer::replayCodeMessage("-28", "A1", 100),
               "cmdPrint_Click:  The total amount of the wager is greater than the legal limit.  The legal limit is $100.");
+    EXPECT_EQ(*writer::replayCodeMessage("-29", "A1", 100),
+              "The game is closed.  Ticket replay failed.  Replay the ticket again once the next game opens.");
     for (const char *code : {"-1", "-1.5", "-2", "-2.5", "-3", "-4", "-5", "-7", "-8", "-9", "-10", "-11", "-12", "-13",
                              "-14", "-16", "-17", "-18", "-19", "-20", "-22", "-23", "-24", "-25", "-26", "-27"})
         EXPECT_TRUE(writer::replayCodeMessage(code, "A1", 100)) << code;

@@ -77,13 +77,14 @@ TEST(TicketSale, EveryResultCodeHasItsMessage)
         {"-26", "Attempted to insert a record into keno_child with a value less than  or equal to zero.  Ticket must "
                 "have a value greater than zero.  Clear the screen  and attempt to re-enter the ticket."},
         {"-27", "Mismatch between wager type and special type.  Clear the screen and attempt to re-enter the ticket."},
+        {"-28", "The game is closed.  Ticket write failed.  Write the ticket again once the next game opens."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(writer::saleCodeMessage(c.code, "MAIN", 100).value_or("none"), c.message) << c.code;
-    for (int code = 1; code <= 27; ++code)
+    for (int code = 1; code <= 28; ++code)
         EXPECT_EQ(writer::saleCodeMessage("-" + std::to_string(code), "MAIN", 100).has_value(), code != 4) << code;
     EXPECT_FALSE(writer::saleCodeMessage(" 5| 17|2026-12-12|10:00:00|4711", "MAIN", 100));
-    EXPECT_FALSE(writer::saleCodeMessage("-28", "MAIN", 100));
+    EXPECT_FALSE(writer::saleCodeMessage("-29", "MAIN", 100));
 }
 
 TEST(TicketSale, AWrittenTicketGivesItsSerialAndAMalformedOneIsRefusedWhole)
