@@ -108,7 +108,7 @@ bool stopSellingOpenGame(const std::string &location, const std::string &stamp, 
     return runTogether(
         [&](core::ADOUtility &ado, const std::function<void(const core::BoundStatement &)> &run) {
             if (ado.dialect() == core::Dialect::PostgreSQL)
-                run(core::gameCloseLock(location));
+                run(core::boundaryLock(location));
             run({"UPDATE keno_ball_draw SET t_stamp_finish = ? WHERE GameLocation = ? AND GameStatus = 'O'",
                  {stamp, location}});
         },
