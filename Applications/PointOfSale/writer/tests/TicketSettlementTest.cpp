@@ -93,8 +93,8 @@ TEST_F(TicketSettlementTest, AWinnerIsPaidOnceAndItsReceiptQueued)
 
     settlement.PaidTicket(serial, false);
     EXPECT_EQ(screen.messages, std::vector<std::string>{});
-    EXPECT_EQ(screen.paidMessage, "Ticket wins = $-25");
-    EXPECT_EQ(screen.pole, "Ticket wins = $-25");
+    EXPECT_EQ(screen.paidMessage, "Ticket wins = $25");
+    EXPECT_EQ(screen.pole, "Ticket wins = $25");
     EXPECT_EQ(box(AccountBox::txtPaid), "-25");
     EXPECT_EQ(box(AccountBox::txtTotal), "-21");
     EXPECT_EQ(screen.paidCount, 1);
@@ -154,7 +154,7 @@ TEST_F(TicketSettlementTest, ApprovalThenPayByTheApproversLevel)
     EXPECT_EQ(core::g_strAuthLogId, "");
     EXPECT_EQ(core::g_intAuthSecurityLevel, 0);
     settlement.PaidTicket(managerSized, false);
-    EXPECT_EQ(screen.paidMessage, "Ticket wins = $-1000.01");
+    EXPECT_EQ(screen.paidMessage, "Ticket wins = $1000.01");
 
     settlement.PaidTicket(adminSized, false);
     core::g_strAuthLogId = "30";
@@ -167,7 +167,7 @@ TEST_F(TicketSettlementTest, ApprovalThenPayByTheApproversLevel)
     core::g_intAuthSecurityLevel = 400;
     settlement.GMAuthorizeTicket(adminSized);
     settlement.PaidTicket(adminSized, false);
-    EXPECT_EQ(screen.paidMessage, "Ticket wins = $-5000.01");
+    EXPECT_EQ(screen.paidMessage, "Ticket wins = $5000.01");
     EXPECT_EQ(box(AccountBox::txtPaid), "-6000.02");
     EXPECT_EQ(screen.receipts.size(), 2u);
 }
@@ -342,7 +342,7 @@ TEST_F(TicketSettlementTest, TheRecallScannerPaysALiveWinnerAndKeepsItOnTheGrid)
     settle(serial, 25);
     openGame(11);
     settlement.ScanRecallTicket(serial);
-    EXPECT_EQ(screen.paidMessage, "Ticket wins = $-25");
+    EXPECT_EQ(screen.paidMessage, "Ticket wins = $25");
     EXPECT_EQ(screen.ticket.groups().size(), 4u);
 }
 
