@@ -431,15 +431,15 @@ void tellLateOutcome(const LateOutcome &outcome)
 
 } // namespace
 
-std::string answerWaitText(const std::string &host, std::chrono::seconds waited, std::chrono::seconds atMost)
+std::string answerWaitText(std::chrono::seconds waited, std::chrono::seconds atMost)
 {
-    return "Waiting for the server at " + host + ": " + std::to_string(waited.count()) + " s of at most " +
+    return "Waiting for the server: " + std::to_string(waited.count()) + " s of at most " +
            std::to_string(atMost.count()) + " s";
 }
 
-std::string lostAnswerText(const std::string &host, std::chrono::seconds left)
+std::string lostAnswerText(std::chrono::seconds left)
 {
-    return "Answer lost: asking the server at " + host + " what it kept (" + std::to_string(left.count()) + " s)";
+    return "Answer lost: asking the server what it kept (" + std::to_string(left.count()) + " s)";
 }
 
 namespace {
@@ -569,7 +569,7 @@ private:
         bool told = false;
         while (answer.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
             const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begun);
-            noticeAnswerWait(answerWaitText(m_host, waited, std::chrono::duration_cast<std::chrono::seconds>(timeout)));
+            noticeAnswerWait(answerWaitText(waited, std::chrono::duration_cast<std::chrono::seconds>(timeout)));
             told = true;
         }
         if (told)
@@ -591,7 +591,7 @@ private:
             // A program ended from outside waits for nobody: the call stays not known.
             if (left.count() <= 0 || callsInFlight().abandoned())
                 break;
-            noticeAnswerWait(lostAnswerText(m_host, std::chrono::duration_cast<std::chrono::seconds>(
+            noticeAnswerWait(lostAnswerText(std::chrono::duration_cast<std::chrono::seconds>(
                                                         left + std::chrono::milliseconds(999))));
             try {
                 const auto [status, body] = exchange("/outcome", question, std::min<std::chrono::milliseconds>(

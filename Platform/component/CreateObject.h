@@ -109,9 +109,10 @@ std::shared_ptr<ComObject> CreateObjectChecked(const std::string &progId, const 
 // ends. While a notice is set, the call itself goes from a thread of its own so that the calling
 // thread can tell the wait.
 void setAnswerWaitNotice(std::function<void(const std::string &text)> notice);
-// The texts of that notice, short enough for one line of a station's message line.
-std::string answerWaitText(const std::string &host, std::chrono::seconds waited, std::chrono::seconds atMost);
-std::string lostAnswerText(const std::string &host, std::chrono::seconds left);
+// The texts of that notice, short enough for one line of a station's message line (the server is
+// the one the station sells through; its name is in the box the wait may end in).
+std::string answerWaitText(std::chrono::seconds waited, std::chrono::seconds atMost);
+std::string lostAnswerText(std::chrono::seconds left);
 
 // Where this program keeps the identity of every callOnce to another host from just before it is
 // sent until it is settled, one file each, written and flushed to the disk first: a program ended

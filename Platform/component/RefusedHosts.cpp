@@ -84,7 +84,7 @@ bool refusalShownBefore(const std::string &boxText)
                 refusal.shownAt = clockMinute();
                 return false;
             }
-            line = refusalRepeatLine(hostPort, refusal.shownAt);
+            line = refusalRepeatLine(refusal.shownAt);
             notice = g_repeatNotice;
             break;
         }
@@ -104,9 +104,9 @@ void setRefusalRepeatNotice(std::function<void(const std::string &line)> notice)
     g_repeatNotice = std::move(notice);
 }
 
-std::string refusalRepeatLine(const std::string &hostPort, const std::string &shownAt)
+std::string refusalRepeatLine(const std::string &shownAt)
 {
-    return "Server " + hostPort + " refused: reason shown at " + shownAt + ", in the system log.";
+    return "Server refused: reason shown at " + shownAt + ", in the system log.";
 }
 
 } // namespace platform

@@ -28,9 +28,10 @@ void noteHostAnswered(const std::string &hostPort);
 bool refusalShownBefore(const std::string &boxText);
 
 // Every call refused whose explanation is held back still says so, in one short line: "Server
-// HOST:PORT refused: reason shown at HH:MM, in the system log." (when this program's box showed it). refusalShownBefore tells it each time it holds a box back, on the calling thread,
+// refused: reason shown at HH:MM, in the system log." (when this program's box showed it; one
+// line of a station's message line, so the box alone names the server). refusalShownBefore tells it each time it holds a box back, on the calling thread,
 // through the notice set here (a station's message line); without one on standard error.
 void setRefusalRepeatNotice(std::function<void(const std::string &line)> notice);
-std::string refusalRepeatLine(const std::string &hostPort, const std::string &shownAt);
+std::string refusalRepeatLine(const std::string &shownAt);
 
 } // namespace platform

@@ -598,9 +598,9 @@ TEST_F(ComponentHostTest, AHeldMoneyCallShowsItsWaitAndEndsWithinTheAnswerWait)
     EXPECT_LT(took, std::chrono::milliseconds(5500)); // the answer's wait and the question's, not the call timeout
     std::lock_guard lock(noticesMutex);
     ASSERT_GE(notices.size(), 3u);
-    EXPECT_EQ(notices.front(), "Waiting for the server at 127.0.0.1: 1 s of at most 2 s");
+    EXPECT_EQ(notices.front(), "Waiting for the server: 1 s of at most 2 s");
     EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const std::string &text) {
-        return text.rfind("Answer lost: asking the server at 127.0.0.1 what it kept (", 0) == 0;
+        return text.rfind("Answer lost: asking the server what it kept (", 0) == 0;
     }));
     EXPECT_EQ(notices.back(), "");
 }

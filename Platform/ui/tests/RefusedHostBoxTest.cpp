@@ -90,7 +90,7 @@ TEST(RefusedHostBoxes, TheSameRefusalIsShownOnceUntilTheHostAnswers)
         EXPECT_EQ(callAsAStationDoes(), 462);
     ASSERT_EQ(ui.boxes().size(), 1u);
     ASSERT_EQ(lines.size(), 2u);
-    const std::string opening = "Server 127.0.0.1:" + std::to_string(port) + " refused: reason shown at ";
+    const std::string opening = "Server refused: reason shown at ";
     for (const std::string &line : lines) {
         EXPECT_EQ(line.rfind(opening, 0), 0u) << line;
         EXPECT_EQ(line.size(), opening.size() + std::string("HH:MM, in the system log.").size()) << line;

@@ -1,5 +1,6 @@
 #include <Quillmark/tests/QuillmarkFixture.h>
 
+#include <writer/LostAnswers.h>
 #include <writer/TicketSettlement.h>
 
 #include "RecordingScreen.h"
@@ -254,6 +255,13 @@ TEST_F(TicketSettlementTest, AVoidOrAReplayClearsTheLastTicketsMessage)
     settlement.ReplayOfTicket(replayed);
     EXPECT_EQ(screen.vendCount, 1);
     EXPECT_EQ(screen.paidMessage, "");
+    // The old ticket's pay that follows a replay (the keypad's and the scanner's road) won nothing:
+    // the line speaks of the replay, not of the old ticket as if it were the one in hand.
+    settlement.PaidTicket(replayed, false);
+    EXPECT_EQ(screen.paidMessage, "Ticket " + replayed + " replayed as " + core::g_strLastTicketNumber + ".");
+    // Paid again on its own, it is the old ticket the writer asks about.
+    settlement.PaidTicket(replayed, false);
+    EXPECT_EQ(screen.paidMessage, "Ticket not a winner.");
 }
 
 TEST_F(TicketSettlementTest, RecallPutsTheTicketBackAndACopyPrints)
@@ -267,12 +275,20 @@ TEST_F(TicketSettlementTest, RecallPutsTheTicketBackAndACopyPrints)
     EXPECT_EQ(core::g_intGroupState, 1);
     EXPECT_TRUE(printed().empty());
 
+    // A ticket the server kept after the sale's answer was lost was never printed: its recall says
+    // so, and a copy printed takes the mark away.
+    writer::noteNotPrinted(serial);
+    settlement.RecallOfTicket(serial, {});
+    EXPECT_EQ(screen.messages, std::vector<std::string>{"Ticket " + serial + " was sold and never printed."});
+    screen.messages.clear();
+
     settlement.RecallOfTicket(serial, "P");
+    EXPECT_FALSE(writer::notPrinted(serial));
     const auto jobs = printed();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_NE(jobs[0].find("COPY"), std::string::npos);
     EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'CP'"), 1);
-    EXPECT_EQ(screen.replayFocus, 2);
+    EXPECT_EQ(screen.replayFocus, 3);
 }
 
 TEST_F(TicketSettlementTest, AReplayIsChargedAndPrintedWithReplay)
