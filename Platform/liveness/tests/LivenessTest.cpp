@@ -118,7 +118,9 @@ TEST_F(LivenessTest, AProgramWaitingForItsServerIsBusyNotHung)
 
     control("hang"); // the wait ended, and the screen hangs for another reason
     ASSERT_TRUE(eventually([&] { return !platform::isWaitingForServer(pid); }));
-    EXPECT_FALSE(platform::isResponding(pid, 50));
+    // (between the two its loop may run once and answer a ping)
+    EXPECT_TRUE(eventually([&] { return !platform::isResponding(pid, 50); }));
+    EXPECT_FALSE(platform::isWaitingForServer(pid));
 
     control("wait");
     ASSERT_TRUE(eventually([&] { return platform::isWaitingForServer(pid); }));
