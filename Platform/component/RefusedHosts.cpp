@@ -55,7 +55,7 @@ void tellHostRefused(const std::string &hostPort, const std::string &caseKey, co
             }
             return;
         }
-        g_refused[hostPort] = HostRefusal{caseKey, {text}, false};
+        g_refused[hostPort] = HostRefusal{caseKey, {text}, false, {}};
     }
     std::fprintf(stderr, "%s\n", text.c_str());
     syslog(LOG_WARNING, "%s", text.c_str());

@@ -17,10 +17,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+constexpr std::chrono::milliseconds kShortWait{300};
 
 // A port on this machine where nothing listens (taken and let go again).
-int closedPort()
+int portWithNobody()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -42,10 +42,10 @@ protected:
         fs::create_directories(m_folder);
         std::ofstream(m_folder / "site-ca.pem") << "not a certificate\n";
         settings.certificateAuthorityFile = (m_folder / "site-ca.pem").string();
-        settings.answerWait = 300ms;
-        settings.connectTimeout = 500ms;
+        settings.answerWait = kShortWait;
+        settings.connectTimeout = std::chrono::milliseconds(500);
         platform::setComponentSettings(settings);
-        m_host = "127.0.0.1:" + std::to_string(closedPort());
+        m_host = "127.0.0.1:" + std::to_string(portWithNobody());
     }
     void TearDown() override
     {
@@ -86,7 +86,7 @@ TEST_F(UnsettledCallsTest, ACallThatCouldNotHaveRunIsNotKept)
     platform::keepUnsettledCallsIn(m_calls.string());
     EXPECT_EQ(callOnceFails().number(), 462);
     EXPECT_EQ(kept(), 0u);
-    EXPECT_TRUE(platform::settleUnsettledCalls(300ms).empty());
+    EXPECT_TRUE(platform::settleUnsettledCalls(kShortWait).empty());
 }
 
 TEST_F(UnsettledCallsTest, ACallCutShortByTheProgramsEndIsSettledFirstAtItsNextStart)
@@ -100,7 +100,7 @@ TEST_F(UnsettledCallsTest, ACallCutShortByTheProgramsEndIsSettledFirstAtItsNextS
 
     // The next start finds it and asks its host, which is still away: not known, and kept.
     platform::keepUnsettledCallsIn(m_calls.string());
-    const auto notKnown = platform::settleUnsettledCalls(300ms);
+    const auto notKnown = platform::settleUnsettledCalls(kShortWait);
     ASSERT_EQ(notKnown.size(), 1u);
     EXPECT_EQ(notKnown[0].rfind("Not known whether the server at 127.0.0.1 kept the call sent at ", 0), 0u) << notKnown[0];
     EXPECT_EQ(kept(), 1u);

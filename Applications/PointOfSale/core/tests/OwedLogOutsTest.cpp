@@ -17,7 +17,7 @@ using sitetest::addWriter;
 using sitetest::terminalOf;
 using sitetest::transRows;
 using Db = testsupport::TestDatabase;
-using namespace std::chrono_literals;
+constexpr std::chrono::milliseconds kShortWait{300};
 
 // Another program's write transaction on the SQLite site database (a component host held inside a
 // sale's transaction): every other writer waits for it.
@@ -61,8 +61,8 @@ protected:
     {
         WriteLockHeld held;
         const auto begun = std::chrono::steady_clock::now();
-        const auto refused = core::writeLogOutOrOwe("3", id, "MAIN", 300ms, "ended by signal 15");
-        EXPECT_LT(std::chrono::steady_clock::now() - begun, 2s);
+        const auto refused = core::writeLogOutOrOwe("3", id, "MAIN", kShortWait, "ended by signal 15");
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
         ASSERT_TRUE(refused);
         EXPECT_NE(refused->find("owed and will be written at this station's next start"), std::string::npos) << *refused;
     }
@@ -105,7 +105,7 @@ TEST_F(OwedLogOuts, AnAccountNoLongerAtTheTerminalIsNotLoggedOutAgain)
 
 TEST_F(OwedLogOuts, ALogOutWrittenWithinTheGraceOwesNothing)
 {
-    EXPECT_EQ(core::writeLogOutOrOwe("3", id, "MAIN", 300ms, "ended by signal 15"), std::nullopt);
+    EXPECT_EQ(core::writeLogOutOrOwe("3", id, "MAIN", kShortWait, "ended by signal 15"), std::nullopt);
     EXPECT_EQ(transRows(db), "LO|3|" + id + "|1|-\n");
     EXPECT_TRUE(core::writeOwedLogOuts("drawhall").empty());
     EXPECT_EQ(logOuts(), 1);
