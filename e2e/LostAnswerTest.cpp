@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 
@@ -149,6 +150,30 @@ TEST_F(LostAnswers, WhatTheStationShowsIsWhatTheDatabaseHolds)
     EXPECT_NE(next.message.find("The void sent at"), std::string::npos) << next.message;
     EXPECT_NE(next.message.find("was kept by the server"), std::string::npos) << next.message;
     EXPECT_EQ(status(settled.serial), "V");
+
+    // A station ended with a sale not known and started again: its start asks the server before
+    // anything else, and tells the writer that the ticket stands and was never printed; nothing is
+    // sold twice, and the ticket stays marked as never printed for Last Ten and the recall.
+    hostDiesAtNextCall("committed");
+    printedBefore = printed(station);
+    const long long ticketsBefore = tickets(terminal);
+    const e2e::StationSale lost = station.sell({60, 61}, 100);
+    EXPECT_FALSE(lost.sold);
+    EXPECT_NE(lost.message.find("Not known"), std::string::npos) << lost.message;
+    EXPECT_EQ(tickets(terminal), ticketsBefore + 1);
+    site->host->waitForExit();
+    ASSERT_TRUE(site->startHost());
+    station.endAndStartAgain();
+    ASSERT_TRUE(station.loggedOn()) << station.logOnMessage();
+    EXPECT_NE(station.logOnMessage().find("The sale sent at"), std::string::npos) << station.logOnMessage();
+    EXPECT_NE(station.logOnMessage().find("was never printed"), std::string::npos) << station.logOnMessage();
+    std::string neverPrinted;
+    std::getline(std::ifstream(station.folder() / "tickets-not-printed"), neverPrinted);
+    ASSERT_FALSE(neverPrinted.empty());
+    EXPECT_EQ(status(neverPrinted), "");
+    EXPECT_EQ(tickets(terminal), ticketsBefore + 1);
+    EXPECT_EQ(printed(station), printedBefore);
+    EXPECT_TRUE(fs::is_empty(station.folder() / "unsettled-calls"));
 
     // A payment committed as the host died is shown paid.
     drawAndVerify({10, 11, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 23});

@@ -97,7 +97,7 @@ struct Sale {
     std::string message; // the boxes shown, one a line
 };
 struct Answer {
-    std::string paidMessage; // the writer's paid line ("Ticket wins = $-42", "Ticket has been voided." ...)
+    std::string paidMessage; // the writer's paid line ("Ticket wins = $42", "Ticket has been voided." ...)
     std::string message;     // the boxes shown, one a line
 };
 
@@ -594,15 +594,15 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
 
     // Paid at once, or told it did not win; the big win is refused the writer and paid at the
     // manager's station once she approved it there.
-    EXPECT_EQ(ann.pay(paidAtOnce).paidMessage, "Ticket wins = $-42");
-    EXPECT_EQ(ann.pay(editedIn).paidMessage, "Ticket wins = $-3");
-    EXPECT_EQ(meg.pay(ways).paidMessage, "Ticket wins = $-72");
+    EXPECT_EQ(ann.pay(paidAtOnce).paidMessage, "Ticket wins = $42");
+    EXPECT_EQ(ann.pay(editedIn).paidMessage, "Ticket wins = $3");
+    EXPECT_EQ(meg.pay(ways).paidMessage, "Ticket wins = $72");
     const Answer lost = meg.pay(editedOut);
     EXPECT_EQ(lost.paidMessage.rfind("Ticket wins", 0), std::string::npos) << lost.paidMessage;
     const Answer refused = ann.pay(bigWin);
     EXPECT_EQ(refused.paidMessage, "Ticket is a winner.  Ticket Value = 1600") << refused.message;
     const Answer approved = meg.payWithApproval(bigWin);
-    EXPECT_EQ(approved.paidMessage, "Ticket wins = $-1600") << approved.message;
+    EXPECT_EQ(approved.paidMessage, "Ticket wins = $1600") << approved.message;
 
     // Games 4 and 5, then the late payment of game 3's last winner.
     for (int game = 4; game <= 5; ++game) {
@@ -612,7 +612,7 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
         runOutTheClock();
         EXPECT_TRUE(ui.texts().empty()) << shown(ui);
     }
-    EXPECT_EQ(master.pay(paidLate).paidMessage, "Ticket wins = $-12");
+    EXPECT_EQ(master.pay(paidLate).paidMessage, "Ticket wins = $12");
 
     // The tickets of the random games are paid for what the pay calculation found, if anything.
     for (const std::string &serial : {straight, wayTicket, multiGame, fourSpot}) {
@@ -620,7 +620,7 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
         const double wins = winsOf(serial);
         const Answer answer = ann.pay(serial);
         if (wins > 0)
-            EXPECT_EQ(answer.paidMessage, "Ticket wins = $-" + vb::Trim(vb::Str(wins))) << answer.message;
+            EXPECT_EQ(answer.paidMessage, "Ticket wins = $" + vb::Trim(vb::Str(wins))) << answer.message;
         else
             EXPECT_EQ(answer.paidMessage.rfind("Ticket wins", 0), std::string::npos) << answer.paidMessage;
     }

@@ -87,9 +87,25 @@ WriterStationProcess::WriterStationProcess(const fs::path &stationFolder, int te
                            {"QT_QPA_PLATFORM", "offscreen"}}));
 }
 
+void WriterStationProcess::endAndStartAgain()
+{
+    kill();
+    if (m_channel >= 0)
+        ::close(m_channel);
+    m_channel = -1;
+    m_buffer.clear();
+    m_loggedOn = false;
+    const std::vector<std::string> environment = m_environment;
+    start(m_terminal, m_user, m_password, environment);
+}
+
 void WriterStationProcess::start(int terminal, const std::string &user, const std::string &password,
                                  const std::vector<std::string> &environment)
 {
+    m_terminal = terminal;
+    m_user = user;
+    m_password = password;
+    m_environment = environment;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         m_logOnMessage = "no channel to the station";

@@ -70,6 +70,9 @@ public:
     StationAnswer drawerReport();
 
     void kill(); // SIGKILL, for fault runs
+    // Ends the program as a power cut or SIGKILL would (nothing of its own end runs) and starts it
+    // again in the same folder, logged on by the same user: what it kept there is found again.
+    void endAndStartAgain();
 
     // The folder this station keeps its settings and printer queue in (its KENO_HOME).
     const std::filesystem::path &folder() const { return m_folder; }
@@ -91,6 +94,9 @@ private:
     void start(int terminal, const std::string &user, const std::string &password,
                const std::vector<std::string> &environment);
 
+    int m_terminal = 0;
+    std::string m_user, m_password;
+    std::vector<std::string> m_environment;
     std::filesystem::path m_folder;
     bool m_ownFolder = true; // made for this station, and removed with it
     pid_t m_pid = -1;

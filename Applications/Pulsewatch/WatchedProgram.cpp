@@ -117,7 +117,9 @@ bool WatchedProgram::responding() const
 {
     if (!m_watched.isRunning())
         return false;
-    return m_watchingBrowser || platform::isResponding(m_watched.pid(), m_probeDeadlineMs);
+    // A station that waits for its server, and shows the writer so, is busy, not hung.
+    return m_watchingBrowser || platform::isResponding(m_watched.pid(), m_probeDeadlineMs) ||
+           platform::isWaitingForServer(m_watched.pid());
 }
 
 void WatchedProgram::killWatched() const

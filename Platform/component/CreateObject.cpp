@@ -7,6 +7,7 @@
 #include <component/ObjectContext.h>
 #include <component/RefusedHosts.h>
 #include <component/SiteCertificates.h>
+#include <component/UnsettledCalls.h>
 
 #include <fcntl.h>
 #include <httplib.h>
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -417,6 +419,12 @@ void noticeAnswerWait(const std::string &text)
         notice(text);
 }
 
+bool answerWaitNoticeSet()
+{
+    std::lock_guard lock(g_noticeMutex);
+    return static_cast<bool>(g_answerWaitNotice);
+}
+
 void tellLateOutcome(const LateOutcome &outcome)
 {
     std::function<void(const LateOutcome &)> notice;
@@ -431,48 +439,20 @@ void tellLateOutcome(const LateOutcome &outcome)
                      outcome.member.c_str(), outcome.kept ? "kept" : "not kept");
 }
 
-// The callOnce calls whose outcome was not known when their wait ended, by host.
-struct Unsettled {
-    std::string hostPort;
-    std::string signature; // the call without its identity: the same call sent again matches it
-    std::string callId;
-    std::string member;
-    VariantList args;
-    std::chrono::system_clock::time_point sent;
-};
+} // namespace
 
-class UnsettledCalls {
-public:
-    std::vector<Unsettled> of(const std::string &hostPort)
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<Unsettled> found;
-        for (const auto &call : m_calls)
-            if (call.hostPort == hostPort)
-                found.push_back(call);
-        return found;
-    }
-    void add(Unsettled call)
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls.push_back(std::move(call));
-    }
-    void forget(const std::string &callId)
-    {
-        std::lock_guard lock(m_mutex);
-        std::erase_if(m_calls, [&](const Unsettled &call) { return call.callId == callId; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Unsettled> m_calls;
-};
-
-UnsettledCalls &unsettledCalls()
+std::string answerWaitText(std::chrono::seconds waited, std::chrono::seconds atMost)
 {
-    static UnsettledCalls instance;
-    return instance;
+    return "Waiting for the server: " + std::to_string(waited.count()) + " s of at most " +
+           std::to_string(atMost.count()) + " s";
 }
+
+std::string lostAnswerText(std::chrono::seconds left)
+{
+    return "Answer lost: asking the server what it kept (" + std::to_string(left.count()) + " s)";
+}
+
+namespace {
 
 std::string clockTime(std::chrono::system_clock::time_point when)
 {
@@ -501,8 +481,9 @@ public:
     Variant callOnce(const std::string &member, const VariantList &args) override
     {
         const std::string signature = wire::encodeCall({progId(), member, args, {}});
-        for (const Unsettled &earlier : unsettledCalls().of(hostPort(m_host, m_port))) {
-            const wire::SettledCall settled = awaitOutcome(earlier.callId);
+        const auto settings = componentSettings();
+        for (const UnsettledCall &earlier : unsettledCalls().of(hostPort(m_host, m_port))) {
+            const wire::SettledCall settled = awaitOutcome(earlier.callId, settings.answerWait);
             if (settled.outcome == wire::Outcome::NotKnown)
                 throw notKnown(earlier.sent, settled.answer);
             unsettledCalls().forget(earlier.callId);
@@ -512,35 +493,73 @@ public:
                     return wire::decodeAnswer(settled.answer, progId());
                 continue; // not done then: it is done now, once the others are settled
             }
-            LateOutcome late{progId(), earlier.member, earlier.args, clockTime(earlier.sent), kept, {}};
-            if (kept)
-                late.answer = wire::decodeAnswer(settled.answer, progId());
-            tellLateOutcome(late);
+            tellLateOutcome(lateOutcome(earlier, settled));
         }
-        const std::string callId = newCallId();
-        const auto sent = std::chrono::system_clock::now();
+        UnsettledCall call{hostPort(m_host, m_port), newCallId(), progId(), member, args, signature,
+                           std::chrono::system_clock::now()};
+        unsettledCalls().sending(call);
+        // A money call waits for its answer about as long as for the host's word on a lost one:
+        // a host held after the call's commit is asked what it kept instead of holding the writer
+        // for the program's whole call timeout.
+        const auto answerTimeout = callTimeout().value_or(std::min(settings.callTimeout, settings.answerWait));
         try {
-            return wire::decodeAnswer(invoke(wire::encodeCall({progId(), member, args, callId})), progId());
+            Variant answer = wire::decodeAnswer(
+                invokeWaiting(wire::encodeCall({progId(), member, args, call.callId}), answerTimeout), progId());
+            unsettledCalls().forget(call.callId);
+            return answer;
         } catch (const AnswerLost &) {
-            const wire::SettledCall settled = awaitOutcome(callId);
+            const wire::SettledCall settled = awaitOutcome(call.callId, settings.answerWait);
             switch (settled.outcome) {
             case wire::Outcome::Kept:
+                unsettledCalls().forget(call.callId);
                 return wire::decodeAnswer(settled.answer, progId());
             case wire::Outcome::NotKept:
+                unsettledCalls().forget(call.callId);
                 throw unavailable(progId());
             case wire::Outcome::NotKnown:
                 break;
             }
-            unsettledCalls().add({hostPort(m_host, m_port), signature, callId, member, args, sent});
-            throw notKnown(sent, settled.answer);
+            unsettledCalls().notKnown(call);
+            throw notKnown(call.sent, settled.answer);
+        } catch (const ComError &) {
+            // Cut short by the program's end after it may have gone: its identity stays kept for
+            // the next start. Any other failure is an answer, or a call that never went.
+            if (!callsInFlight().abandoned())
+                unsettledCalls().forget(call.callId);
+            throw;
         }
     }
 
+    // Asks once more, for at most wait, what became of a call kept unsettled; tells a settled one
+    // as a late outcome and forgets it. The not-known text when it is still not known.
+    std::optional<std::string> settle(const UnsettledCall &earlier, std::chrono::milliseconds wait)
+    {
+        const wire::SettledCall settled = awaitOutcome(earlier.callId, wait);
+        if (settled.outcome == wire::Outcome::NotKnown)
+            return notKnown(earlier.sent, settled.answer).description();
+        unsettledCalls().forget(earlier.callId);
+        tellLateOutcome(lateOutcome(earlier, settled));
+        return std::nullopt;
+    }
+
 private:
+    LateOutcome lateOutcome(const UnsettledCall &earlier, const wire::SettledCall &settled) const
+    {
+        const bool kept = settled.outcome == wire::Outcome::Kept;
+        LateOutcome late{earlier.progId, earlier.member, earlier.args, clockTime(earlier.sent), kept, {}};
+        if (kept)
+            late.answer = wire::decodeAnswer(settled.answer, earlier.progId);
+        return late;
+    }
+
     // The answer's body to a call; raises ComError, AnswerLost when the call went and no answer came.
     std::string invoke(const std::string &body)
     {
-        const auto [status, answer] = exchange("/invoke", body, callTimeout().value_or(componentSettings().callTimeout));
+        return invoke(body, callTimeout().value_or(componentSettings().callTimeout));
+    }
+    std::string invoke(const std::string &body, std::chrono::milliseconds timeout)
+    {
+        const auto [status, answer] = exchange("/invoke", body, timeout);
         if (status == 401)
             throw ComError(70, progId(), "Permission denied");
         if (status != 200)
@@ -548,21 +567,42 @@ private:
         return answer;
     }
 
+    // invoke, while the writer is shown, from the first second on, that the station waits for the
+    // server and for how long at most. The call goes from a thread of its own so that the calling
+    // (screen's) thread can say so; it waits for it all the same.
+    std::string invokeWaiting(const std::string &body, std::chrono::milliseconds timeout)
+    {
+        if (!answerWaitNoticeSet())
+            return invoke(body, timeout);
+        auto answer = std::async(std::launch::async, [this, &body, timeout] { return invoke(body, timeout); });
+        const auto begun = std::chrono::steady_clock::now();
+        bool told = false;
+        while (answer.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+            const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begun);
+            noticeAnswerWait(answerWaitText(waited, std::chrono::duration_cast<std::chrono::seconds>(timeout)));
+            told = true;
+        }
+        if (told)
+            noticeAnswerWait({});
+        return answer.get();
+    }
+
     // Asks the host what became of an identified call, again and again for the settings' answerWait
     // while the host cannot tell (it is down, restarting, or the call's transaction is still ending).
-    wire::SettledCall awaitOutcome(const std::string &callId)
+    wire::SettledCall awaitOutcome(const std::string &callId, std::chrono::milliseconds wait)
     {
         const ComponentSettings settings = componentSettings();
-        const auto deadline = std::chrono::steady_clock::now() + settings.answerWait;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         const std::string question = wire::encodeOutcomeQuestion(callId);
         std::string why = "the server did not answer";
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             // A program ended from outside waits for nobody: the call stays not known.
             if (left.count() <= 0 || callsInFlight().abandoned())
                 break;
-            noticeAnswerWait("The server's answer was lost: asking the server at " + m_host +
-                             " whether it kept the call (" + std::to_string(left.count()) + " s)");
+            noticeAnswerWait(lostAnswerText(std::chrono::duration_cast<std::chrono::seconds>(
+                                                        left + std::chrono::milliseconds(999))));
             try {
                 const auto [status, body] = exchange("/outcome", question, std::min<std::chrono::milliseconds>(
                                                                                  settings.callTimeout, left));
@@ -747,6 +787,33 @@ std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::st
     if (!siteServers().allows(serverName, port))
         throw unavailable(progId);
     return std::make_shared<RemoteObject>(progId, serverName, port);
+}
+
+void keepUnsettledCallsIn(const std::string &folder)
+{
+    unsettledCalls().keepIn(folder);
+}
+
+std::vector<std::string> settleUnsettledCalls(std::chrono::milliseconds wait)
+{
+    std::vector<std::string> notKnown;
+    for (const UnsettledCall &earlier : unsettledCalls().all()) {
+        const auto colon = earlier.hostPort.rfind(':');
+        int port = 0;
+        try {
+            port = std::stoi(earlier.hostPort.substr(colon + 1));
+        } catch (const std::exception &) {
+            continue; // kept by this program, so never so
+        }
+        RemoteObject object(earlier.progId, earlier.hostPort.substr(0, colon), port);
+        try {
+            if (auto text = object.settle(earlier, wait))
+                notKnown.push_back(*text);
+        } catch (const ComError &error) {
+            notKnown.push_back(error.description()); // a kept answer that cannot be read
+        }
+    }
+    return notKnown;
 }
 
 std::shared_ptr<ComObject> CreateObjectChecked(const std::string &progId, const std::string &serverName)

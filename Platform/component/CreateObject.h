@@ -20,13 +20,15 @@ public:
     // A call that moves money, whose caller must show what the database holds even when the answer
     // is lost. In this process it is call. On another host it carries an identity of its own, which
     // the host keeps with the call's work in its transaction; when the answer is lost after the call
-    // was sent (the host died, the link broke), the host is asked what became of it, again and
+    // was sent (the host died, the link broke) or did not come within the settings' answerWait
+    // (a host held after the commit), the host is asked what became of it, again and
     // again for the settings' answerWait, and the call then answers as it would have (kept), raises
     // 462 as a host that is not there does (not kept: nothing of it stands), or raises 462 saying
     // that it is not known. Such a call is remembered, and every later callOnce to that host first
     // settles it: the same call (member and arguments) is then answered by what was kept, never
     // done twice; another call goes on once it is settled, and the remembered one is told through
-    // setLateOutcomeNotice. While it stays unknown, each such call raises "not known" again.
+    // setLateOutcomeNotice. While it stays unknown, each such call raises "not known" again. With
+    // keepUnsettledCallsIn, the identity is kept on the disk too, so a program's next start knows it.
     // Only for classes that run in transactions.
     virtual Variant callOnce(const std::string &member, const VariantList &args = {}) { return call(member, args); }
     const std::string &progId() const { return m_progId; }
@@ -54,15 +56,16 @@ struct ComponentSettings {
     // a certificate it signed that names them as the caller does. Without it no remote call is made.
     std::string certificateAuthorityFile;
     std::chrono::milliseconds connectTimeout{3000};
-    // How long a call may take. A station's call may hold for minutes (a ball draw); a server's
+    // How long a call may take (a callOnce: at most answerWait). A station's call may hold for minutes (a ball draw); a server's
     // call to another server is given a few seconds, so that a silent server cannot hold the
     // caller's transaction, and with it the site database, for long.
     std::chrono::milliseconds callTimeout{600000};
     // A connection left idle this long is closed rather than used again: the host closes idle
     // connections after its own idle time, and a call sent on one it has just closed would be lost.
     std::chrono::milliseconds reuseIdle{2500};
-    // How long a callOnce whose answer was lost keeps asking its host what became of it (the host
-    // restarting after it died takes a few seconds).
+    // How long a callOnce waits for its answer, and then, when the answer was lost or did not come
+    // in that time, keeps asking its host what became of it (the host restarting after it died
+    // takes a few seconds).
     std::chrono::milliseconds answerWait{30000};
 };
 void setComponentSettings(ComponentSettings settings);
@@ -100,9 +103,28 @@ std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::st
 // written anything the object was meant to record. In this process CreateObject already knows.
 std::shared_ptr<ComObject> CreateObjectChecked(const std::string &progId, const std::string &serverName = "");
 
-// Shown while a callOnce whose answer was lost waits for its host to tell what became of it: a
-// text saying so, about once a second, on the calling thread; then an empty text when the wait ends.
+// Shown while a callOnce waits: from its first second on, while it waits for its answer
+// (answerWaitText), and while its host is asked what became of a call whose answer was lost
+// (lostAnswerText); about once a second, on the calling thread; then an empty text when the wait
+// ends. While a notice is set, the call itself goes from a thread of its own so that the calling
+// thread can tell the wait.
 void setAnswerWaitNotice(std::function<void(const std::string &text)> notice);
+// The texts of that notice, short enough for one line of a station's message line (the server is
+// the one the station sells through; its name is in the box the wait may end in).
+std::string answerWaitText(std::chrono::seconds waited, std::chrono::seconds atMost);
+std::string lostAnswerText(std::chrono::seconds left);
+
+// Where this program keeps the identity of every callOnce to another host from just before it is
+// sent until it is settled, one file each, written and flushed to the disk first: a program ended
+// while a call was out, or with a call not known, finds them there at its next start and settles
+// them before any other callOnce to their host. Reads what the folder holds already. Without it
+// (or with an empty folder) identities live in memory only. Raises ComError 462 when the folder
+// cannot be made; a callOnce whose identity cannot be written is not sent and raises 462.
+void keepUnsettledCallsIn(const std::string &folder);
+// Asks the hosts about every call kept unsettled, each for at most wait: each one settled is told
+// through setLateOutcomeNotice and forgotten; the not-known text of each one still not known (the
+// next callOnce to its host asks again, first).
+std::vector<std::string> settleUnsettledCalls(std::chrono::milliseconds wait);
 
 // A callOnce whose outcome was not known, settled since, at another call than its own.
 struct LateOutcome {

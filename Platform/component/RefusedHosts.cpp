@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -19,12 +20,24 @@ struct HostRefusal {
     // clock reading in it moves on. A few are kept, enough for the boxes of calls just refused.
     std::vector<std::string> texts;
     bool boxShown = false;
+    std::string shownAt; // HH:MM on this machine's clock, when its box was shown
 };
 
 constexpr std::size_t kRefusalTextsKept = 8;
 
 std::mutex g_refusalsMutex;
 std::map<std::string, HostRefusal> g_refused; // by host:port
+std::function<void(const std::string &)> g_repeatNotice;
+
+std::string clockMinute()
+{
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[8];
+    std::strftime(text, sizeof text, "%H:%M", &local);
+    return text;
+}
 
 } // namespace
 
@@ -42,7 +55,7 @@ void tellHostRefused(const std::string &hostPort, const std::string &caseKey, co
             }
             return;
         }
-        g_refused[hostPort] = HostRefusal{caseKey, {text}, false};
+        g_refused[hostPort] = HostRefusal{caseKey, {text}, false, {}};
     }
     std::fprintf(stderr, "%s\n", text.c_str());
     syslog(LOG_WARNING, "%s", text.c_str());
@@ -56,18 +69,44 @@ void noteHostAnswered(const std::string &hostPort)
 
 bool refusalShownBefore(const std::string &boxText)
 {
-    std::lock_guard lock(g_refusalsMutex);
-    for (auto &[hostPort, refusal] : g_refused) {
-        for (const auto &text : refusal.texts) {
-            if (boxText.find(text) == std::string::npos)
+    std::string line;
+    std::function<void(const std::string &)> notice;
+    {
+        std::lock_guard lock(g_refusalsMutex);
+        for (auto &[hostPort, refusal] : g_refused) {
+            const bool carried = std::any_of(refusal.texts.begin(), refusal.texts.end(), [&](const std::string &text) {
+                return boxText.find(text) != std::string::npos;
+            });
+            if (!carried)
                 continue;
-            if (refusal.boxShown)
-                return true;
-            refusal.boxShown = true;
-            return false;
+            if (!refusal.boxShown) {
+                refusal.boxShown = true;
+                refusal.shownAt = clockMinute();
+                return false;
+            }
+            line = refusalRepeatLine(refusal.shownAt);
+            notice = g_repeatNotice;
+            break;
         }
     }
-    return false;
+    if (line.empty())
+        return false;
+    if (notice)
+        notice(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+    return true;
+}
+
+void setRefusalRepeatNotice(std::function<void(const std::string &line)> notice)
+{
+    std::lock_guard lock(g_refusalsMutex);
+    g_repeatNotice = std::move(notice);
+}
+
+std::string refusalRepeatLine(const std::string &shownAt)
+{
+    return "Server refused: reason shown at " + shownAt + ", in the system log.";
 }
 
 } // namespace platform

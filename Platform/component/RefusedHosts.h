@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -25,5 +26,12 @@ void noteHostAnswered(const std::string &hostPort);
 // the case was met: the first box that carries it counts as shown and is shown; the repeats need
 // not be. MsgBox asks it of every box, and does not show a repeat whose one button is OK.
 bool refusalShownBefore(const std::string &boxText);
+
+// Every call refused whose explanation is held back still says so, in one short line: "Server
+// refused: reason shown at HH:MM, in the system log." (when this program's box showed it; one
+// line of a station's message line, so the box alone names the server). refusalShownBefore tells it each time it holds a box back, on the calling thread,
+// through the notice set here (a station's message line); without one on standard error.
+void setRefusalRepeatNotice(std::function<void(const std::string &line)> notice);
+std::string refusalRepeatLine(const std::string &shownAt);
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +94,10 @@ LivenessEndpoint::LivenessEndpoint(QObject *parent) : QObject(parent), m_server(
     });
 }
 
-LivenessEndpoint::~LivenessEndpoint() = default;
+LivenessEndpoint::~LivenessEndpoint()
+{
+    markWaitingForServer(false);
+}
 
 bool LivenessEndpoint::listen()
 {
@@ -102,7 +106,40 @@ bool LivenessEndpoint::listen()
         return false;
     // A file of that name was left by an ended program that had this id before us.
     QLocalServer::removeServer(path);
+    markWaitingForServer(false);
     return m_server->listen(path);
+}
+
+namespace {
+
+std::string waitingMarkPath(long long pid)
+{
+    const std::string endpoint = livenessEndpointPath(pid);
+    return endpoint.empty() ? std::string() : endpoint + "-waiting";
+}
+
+} // namespace
+
+void markWaitingForServer(bool waiting)
+{
+    const std::string path = waitingMarkPath(::getpid());
+    if (path.empty())
+        return;
+    std::error_code ignored;
+    if (!waiting) {
+        std::filesystem::remove(path, ignored);
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool isWaitingForServer(long long pid)
+{
+    const std::string path = waitingMarkPath(pid);
+    std::error_code ignored;
+    return !path.empty() && std::filesystem::exists(path, ignored) && livenessEndpointListening(pid);
 }
 
 bool livenessEndpointListening(long long pid)

@@ -43,6 +43,13 @@ bool livenessEndpointListening(long long pid);
 // connection now: the programs of the station that run, whoever started them.
 std::vector<long long> livenessEndpointProcesses();
 
+// While the program's screen thread waits on purpose for a server, with the wait shown to the
+// person at it (a station's money call), it is marked so: a watchdog then leaves it in front
+// instead of taking the front over a screen that is busy, not hung. The mark is a file beside the
+// endpoint; it goes when the wait ends, and counts only while the program's endpoint is there.
+void markWaitingForServer(bool waiting);
+bool isWaitingForServer(long long pid);
+
 // True when the process's endpoint answers a ping within deadlineMs. No endpoint, a refused
 // connection, silence and a wrong answer all count as not responding.
 bool isResponding(long long pid, int deadlineMs = 1000);

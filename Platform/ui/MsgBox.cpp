@@ -140,7 +140,8 @@ MsgBoxResult MsgBox(const std::string &text, int style, const std::string &title
     // A box that only tells (its one button OK) why a component host was refused, already told
     // since the case was met, is not shown again: the call failed all the same and its caller goes
     // on as it does after the box. A box that asks keeps its question.
-    if (refusalShownBefore(text) && (style & 0x0F) == vbOKOnly)
+    // (A box that asks is not looked at: refusalShownBefore tells each box it holds back.)
+    if ((style & 0x0F) == vbOKOnly && refusalShownBefore(text))
         return vbOK;
     if (g_script) {
         g_script->m_boxes.push_back({text, shownTitle(title), style});
@@ -162,7 +163,7 @@ MsgBoxResult MsgBoxClosingAfter(std::chrono::milliseconds after, const std::stri
                                 const std::string &title)
 {
     // Recorded by a script, not shown or already told: as any box.
-    if (g_script || endingFromOutside() || (refusalShownBefore(text) && (style & 0x0F) == vbOKOnly))
+    if (g_script || endingFromOutside() || ((style & 0x0F) == vbOKOnly && refusalShownBefore(text)))
         return MsgBox(text, style, title);
     return showReal(text, style, title, after);
 }

@@ -45,6 +45,7 @@ int main(int argc, char **argv)
     platform::useScreenFonts();
     platform::setEventPump([] { QCoreApplication::processEvents(); });
     platform::setComponentSettings(writer::stationComponentSettings(core::iniFile()));
+    writer::keepStationCalls(core::kenoHome());
 
     e2e::station::WriterStation station(terminal);
     std::string line;

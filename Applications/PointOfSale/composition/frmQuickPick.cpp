@@ -3,6 +3,7 @@
 #include "NumberGrid.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QShowEvent>
 #include <QPushButton>
 
@@ -16,6 +17,11 @@ frmQuickPick::frmQuickPick(TicketComposition &ticket, QWidget *parent)
     setWindowTitle("Quick Pick");
     auto *layout = new QGridLayout(this);
     layout->setSpacing(8);
+    lblPrompt = new QLabel(this);
+    lblPrompt->setObjectName("lblPrompt");
+    lblPrompt->setStyleSheet("font-size: 18pt;");
+    lblPrompt->setAlignment(Qt::AlignCenter);
+    layout->addWidget(lblPrompt, 0, 0, 1, 5);
     const QString style = "QPushButton { font-size: 22pt; font-weight: bold; }";
     for (int i = 0; i < 20; ++i) {
         auto *button = new QPushButton(QString::number(i + 1), this);
@@ -23,7 +29,7 @@ frmQuickPick::frmQuickPick(TicketComposition &ticket, QWidget *parent)
         button->setMinimumSize(100, 80);
         button->setStyleSheet(style);
         connect(button, &QPushButton::clicked, this, [this, i] { cmdQuckPick_Click(i); });
-        layout->addWidget(button, i / 5, i % 5);
+        layout->addWidget(button, 1 + i / 5, i % 5);
         cmdQuckPick[std::size_t(i)] = button;
     }
     cmdDone = new QPushButton("Done", this);
@@ -31,7 +37,8 @@ frmQuickPick::frmQuickPick(TicketComposition &ticket, QWidget *parent)
     cmdDone->setMinimumHeight(80);
     cmdDone->setStyleSheet(style);
     connect(cmdDone, &QPushButton::clicked, this, &frmQuickPick::cmdDone_Click);
-    layout->addWidget(cmdDone, 4, 0, 1, 5);
+    layout->addWidget(cmdDone, 5, 0, 1, 5);
+    showPurpose();
 }
 
 void frmQuickPick::setCountsEnabled(bool enabled)
@@ -65,8 +72,22 @@ void frmQuickPick::showForGroups(int groups)
     raise();
 }
 
+void frmQuickPick::showPurpose()
+{
+    const int groups = m_ticket.quickPickGroups;
+    if (groups > 1) {
+        setWindowTitle("Quik Pik Way");
+        lblPrompt->setText(QString("How many numbers in each of the %1 groups?").arg(groups));
+    } else {
+        setWindowTitle("Quick Pick");
+        lblPrompt->setText("How many numbers?");
+    }
+}
+
 void frmQuickPick::showEvent(QShowEvent *event)
 {
+    showPurpose();
+    adjustSize();
     if (const QWidget *writer = parentWidget() ? parentWidget()->window() : nullptr)
         move(writer->geometry().center() - rect().center());
     QDialog::showEvent(event);

@@ -6,6 +6,7 @@
 
 #include <array>
 
+class QLabel;
 class QPushButton;
 
 namespace composition {
@@ -19,6 +20,7 @@ public:
 
     std::array<QPushButton *, 20> cmdQuckPick{};
     QPushButton *cmdDone = nullptr;
+    QLabel *lblPrompt = nullptr; // what the count picked makes: numbers, or numbers in each group
 
 public slots:
     void cmdQuckPick_Click(int index);
@@ -33,6 +35,8 @@ protected:
 
 private:
     void setCountsEnabled(bool enabled);
+    // The title and prompt for the groups the count fills.
+    void showPurpose();
     TicketComposition &m_ticket;
 };
 

@@ -112,6 +112,8 @@ std::string clsExceptions::WriteLogout(const std::string &terminalNum, const std
 {
     return withSource("WriteLogout", [&]() -> std::string {
         ADOUtility ado(Deliverable::drawhall);
+        if (!m_dsn.empty())
+            ado.DSN(m_dsn);
         const Shift shift = readShift(ado, gameLocation);
         if (!shift.code.empty())
             return shift.code;

@@ -13,6 +13,10 @@ namespace core {
 // ComError with the source "clsExceptions.<method>" and the original number and description.
 class clsExceptions {
 public:
+    // The site database these rows go to: another spelling of the data source (a shorter wait for
+    // a busy database at a program's end). Default: the station's own data source.
+    void useDataSource(const std::string &connectionString) { m_dsn = connectionString; }
+
     // LO row, then the account is logged in nowhere. "-4": keno_writer could not be updated.
     std::string WriteLogout(const std::string &terminalNum, const std::string &logId,
                             const std::string &gameLocation);
@@ -34,6 +38,9 @@ public:
                                const std::string &gameLocation);
     std::string WriteDrawerReport(const std::string &terminalNum, const std::string &logId,
                                   const std::string &gameLocation);
+
+private:
+    std::string m_dsn;
 };
 
 } // namespace core

@@ -1,4 +1,5 @@
 #include "frmMainMenu.h"
+#include "OwedLogOuts.h"
 
 #include "Globals.h"
 #include "Security.h"
@@ -101,15 +102,7 @@ std::optional<std::string> WriteLogOut()
         const std::string result = clsExceptions().WriteLogout(g_strTerminalNum, g_strLogId, g_strGameLocation);
         if (result == "0")
             return std::nullopt;
-        if (result == "-1")
-            return "Write to keno_trans_log failed.";
-        if (result == "-2")
-            return "There are multiple shift records in the keno_shift table.";
-        if (result == "-3")
-            return "There is no record in the keno_shift table.";
-        if (result == "-4")
-            return "Update to keno_writer table failed.  Call System Administrator.";
-        return std::string();
+        return logOutCodeMessage(result);
     } catch (const platform::ComError &error) {
         return failureText(error.number(), error.description());
     }

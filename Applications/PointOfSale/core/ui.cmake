@@ -3,6 +3,7 @@ target_sources(core PRIVATE
     clsDataAccess.cpp clsDataAccess.h
     clsExceptions.cpp clsExceptions.h
     DailyWagerRollUp.cpp DailyWagerRollUp.h
+    OwedLogOuts.cpp OwedLogOuts.h
     Security.cpp Security.h
     WriterPasswords.cpp WriterPasswords.h
 )
@@ -24,13 +25,14 @@ target_link_libraries(core_ui PUBLIC core ui Qt6::Widgets)
 add_executable(core_ui_tests
     tests/clsDataAccessTest.cpp
     tests/clsExceptionsTest.cpp
+    tests/OwedLogOutsTest.cpp
     tests/SecurityTest.cpp
     tests/frmMainMenuTest.cpp
     tests/frmChangePasswordTest.cpp
     tests/kenosetupLogOnTest.cpp
     tests/SetupProgram.h
 )
-target_link_libraries(core_ui_tests PRIVATE core_ui testsupport testsupport_qtmain)
+target_link_libraries(core_ui_tests PRIVATE core_ui testsupport testsupport_qtmain PkgConfig::SQLITE3)
 target_compile_definitions(core_ui_tests PRIVATE KENOSETUP_PROGRAM="$<TARGET_FILE:kenosetup>")
 add_dependencies(core_ui_tests kenosetup)
 keno_test_suites(core_ui_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES

@@ -16,6 +16,7 @@
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
 #include <core/KenoHome.h>
+#include <core/OwedLogOuts.h>
 #include <core/frmCalculator.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>
@@ -108,6 +109,7 @@ StationProgram::StationProgram()
     QCoreApplication::instance()->installEventFilter(m_windowCloses.get());
     // A g_strMTSServer naming another machine reaches that machine's component host.
     platform::setComponentSettings(writer::stationComponentSettings(core::iniFile()));
+    writer::keepStationCalls(core::kenoHome());
     // Pulsewatch asks here whether the station's screen still answers.
     m_liveness = std::make_unique<platform::LivenessEndpoint>();
     m_liveness->listen();
@@ -234,15 +236,20 @@ bool StationProgram::writeLogOutUnasked(const char *cause)
 {
     if (core::g_strLogId.empty())
         return true;
-    const auto refused = core::WriteLogOut();
+    // Within the end's grace (the signal's backstop ends the program 3 s after it): a database
+    // held longer leaves the log-out owed, and the next start writes it.
+    const auto refused = core::writeLogOutOrOwe(core::g_strTerminalNum, core::g_strLogId, core::g_strGameLocation,
+                                                std::chrono::milliseconds(1000), std::string("ended by ") + cause);
     if (refused)
         syslog(LOG_ERR, "drawhall: ended by %s without the log-out of writer %s: %s", cause,
-               core::g_strLogId.c_str(), refused->empty() ? "the log-out was refused" : refused->c_str());
+               core::g_strLogId.c_str(), refused->c_str());
     return !refused;
 }
 
 bool StationProgram::start()
 {
+    // A log-out the last end of this station could not write is written before anyone logs on.
+    core::writeOwedLogOuts("drawhall");
     m_logOn->Form_Load();
     if (core::programEnding())
         return false;

@@ -4,6 +4,13 @@
 
 #include <component/ComError.h>
 #include <core/CryptAll.h>
+#include <core/KenoHome.h>
+#include <vb/Conversions.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace writer {
 
@@ -28,9 +35,52 @@ std::string callName(const std::string &member)
     return "cash entry";
 }
 
-// The serial of a kept sale, when its answer is a sold ticket.
-std::string soldSerial(const platform::LateOutcome &outcome, const std::string &gameLocation,
-                       const std::string &terminalNum)
+namespace fs = std::filesystem;
+
+fs::path notPrintedFile()
+{
+    return core::kenoHome() / "tickets-not-printed";
+}
+
+// "0001 6905" whatever blanks stand around its parts.
+std::string printedForm(const std::string &serial)
+{
+    const std::string trimmed = vb::Trim(serial);
+    const auto blank = trimmed.find(' ');
+    if (blank == std::string::npos)
+        return trimmed;
+    return vb::Trim(trimmed.substr(0, blank)) + " " + vb::Trim(trimmed.substr(blank + 1));
+}
+
+std::vector<std::string> notPrintedSerials()
+{
+    std::vector<std::string> serials;
+    std::ifstream in(notPrintedFile());
+    for (std::string line; std::getline(in, line);)
+        if (!vb::Trim(line).empty())
+            serials.push_back(printedForm(line));
+    return serials;
+}
+
+void writeNotPrinted(const std::vector<std::string> &serials)
+{
+    const fs::path file = notPrintedFile();
+    const fs::path partial = file.string() + ".partial";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        for (const auto &serial : serials)
+            out << serial << "\n";
+        if (!out.flush())
+            return; // the box of the late outcome still names the ticket
+    }
+    std::error_code ignored;
+    fs::rename(partial, file, ignored);
+}
+
+} // namespace
+
+std::string keptSaleSerial(const platform::LateOutcome &outcome, const std::string &gameLocation,
+                           const std::string &terminalNum)
 {
     if (outcome.member != "write_ticket" || outcome.answer.type() != platform::Variant::Type::Text)
         return {};
@@ -45,7 +95,32 @@ std::string soldSerial(const platform::LateOutcome &outcome, const std::string &
     }
 }
 
-} // namespace
+void noteNotPrinted(const std::string &serial)
+{
+    auto serials = notPrintedSerials();
+    if (std::find(serials.begin(), serials.end(), printedForm(serial)) == serials.end()) {
+        serials.push_back(printedForm(serial));
+        writeNotPrinted(serials);
+    }
+}
+
+bool notPrinted(const std::string &serial)
+{
+    const auto serials = notPrintedSerials();
+    return std::find(serials.begin(), serials.end(), printedForm(serial)) != serials.end();
+}
+
+void notePrinted(const std::string &serial)
+{
+    auto serials = notPrintedSerials();
+    if (std::erase(serials, printedForm(serial)) > 0)
+        writeNotPrinted(serials);
+}
+
+std::string notPrintedText(const std::string &serial)
+{
+    return "Ticket " + printedForm(serial) + " was sold and never printed.";
+}
 
 std::string lateOutcomeText(const platform::LateOutcome &outcome, const std::string &gameLocation,
                             const std::string &terminalNum)
@@ -54,10 +129,10 @@ std::string lateOutcomeText(const platform::LateOutcome &outcome, const std::str
                              ", whose outcome was not known, ";
     if (!outcome.kept)
         return call + "was not kept by the server: nothing of it stands.";
-    const std::string serial = soldSerial(outcome, gameLocation, terminalNum);
+    const std::string serial = keptSaleSerial(outcome, gameLocation, terminalNum);
     if (!serial.empty())
         return call + "was kept by the server: ticket " + serial +
-               " stands in the draw and was not printed: print it with Administration, TicketCopy, or void it.";
+               " stands in the draw and was never printed: void it, or recall it for its numbers.";
     return call + "was kept by the server: it stands. See Last Ten before doing it again.";
 }
 

@@ -4,7 +4,12 @@
 #include <core/modINIRdWr.h>
 #include <vb/Conversions.h>
 
+#include <component/ComError.h>
+
+#include <syslog.h>
+
 #include <charconv>
+#include <cstdio>
 #include <optional>
 
 namespace writer {
@@ -29,6 +34,17 @@ platform::ComponentSettings stationComponentSettings(const std::filesystem::path
         vb::Trim(core::ReadIniValue(iniFile.string(), "Components", "CertificateAuthority", platform::kSiteAuthorityFile));
     settings.certificateAuthorityFile = (authority.is_absolute() ? authority : iniFile.parent_path() / authority).string();
     return settings;
+}
+
+void keepStationCalls(const std::filesystem::path &siteFolder)
+{
+    const std::filesystem::path folder = siteFolder / "unsettled-calls";
+    try {
+        platform::keepUnsettledCallsIn(folder.string());
+    } catch (const platform::ComError &error) {
+        std::fprintf(stderr, "%s\n", error.description().c_str());
+        syslog(LOG_ERR, "%s", error.description().c_str());
+    }
 }
 
 } // namespace writer

@@ -6,6 +6,7 @@
 #include <vb/Conversions.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 namespace writer {
@@ -49,7 +50,9 @@ std::optional<CodeMessage> paidCodeMessage(const PayCode &code, const std::strin
     const std::string &loc = gameLocation;
     const std::array<std::pair<const char *, CodeMessage>, 30> messages = {{
         {"0", {kNotAWinner, {}, kNotAWinner}},
-        {"-1", box(kNoWaysPlayed)},
+        // The server's first check finds no ways row for a serial it does not know: the pay says so in
+        // its own words for no such ticket, not in the replay's.
+        {"-1", box(kNoSuchTicketToPay)},
         {"-2", box(kNoOriginalGroup)},
         {"-3", label("Ticket Paid, Void, or not Complete.")},
         {"-4", box("There are two games open in the database.")},
@@ -71,7 +74,7 @@ std::optional<CodeMessage> paidCodeMessage(const PayCode &code, const std::strin
         {"-21", box(kNoTerminal)},
         {"-22", box(kTerminalInactive)},
         {"-23", box(kOverSatelliteMaximum)},
-        {"-24", box("Ticket does not exist in the keno_parent table. Contact administrator.")},
+        {"-24", box(kNoSuchTicketToPay)},
         {"-25", label(vb::Val(v) == 0 ? kNotAWinner : "Ticket has been paid.")},
         {"-26", label("Ticket has been voided.")},
         {"-27", label("Ticket is still active.  Current Ticket Value = " + v)},
@@ -121,6 +124,16 @@ std::string authorizeMessage(const std::string &result, const std::string &gameL
         if (result == code)
             return message;
     return "Authorization Successful";
+}
+
+std::string winsText(double amount)
+{
+    return "Ticket wins = $" + vb::Trim(vb::Str(std::fabs(amount)));
+}
+
+std::string replayedText(const std::string &oldSerial, const std::string &newSerial)
+{
+    return "Ticket " + vb::Trim(oldSerial) + " replayed as " + vb::Trim(newSerial) + ".";
 }
 
 } // namespace writer

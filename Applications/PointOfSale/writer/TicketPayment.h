@@ -8,6 +8,9 @@
 // approval. No widgets: the form shows the texts and books the amounts.
 namespace writer {
 
+// The pay's own words for a serial no ticket stands under.
+inline constexpr const char *kNoSuchTicketToPay = "Ticket does not exist in the keno_parent table. Contact administrator.";
+
 // What a coded answer shows: a text for the outcome label, a message box, or both (the label is
 // written first). `pole` is the text the customer's pole display shows with the total, when any.
 struct CodeMessage {
@@ -49,5 +52,12 @@ PaidTicketAnswer readPaidTicket(const std::string &result);
 
 // The box gmauthorize_ticket's answer shows: a code's message, else "Authorization Successful".
 std::string authorizeMessage(const std::string &result, const std::string &gameLocation);
+
+// The message line and pole display of a paid win: the amount the customer is paid, without the
+// server's sign (which only says that the money leaves the drawer).
+std::string winsText(double amount);
+
+// The message line after a replay whose old ticket won nothing: it speaks of the replay.
+std::string replayedText(const std::string &oldSerial, const std::string &newSerial);
 
 } // namespace writer

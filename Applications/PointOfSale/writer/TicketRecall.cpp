@@ -31,7 +31,8 @@ std::optional<std::string> recallCodeMessage(const std::string &result)
 {
     const std::array<std::pair<const char *, std::string>, 5> messages = {{
         {"-1", kNoWaysPlayed},
-        {"-1.5", "No ticket info found in keno_ways_played_archive table.  Ticket replay failed."},
+        // Found neither among the day's tickets nor in the archive: no such ticket stands.
+        {"-1.5", kNoSuchTicketToRecall},
         {"-2", kNoOriginalGroup},
         {"-2.5", "No ticket info found in keno_original_group_archive table.  Ticket replay failed."},
         {"-3", kNoParent},

@@ -8,6 +8,10 @@
 // ticket's recall and a replay. No widgets.
 namespace writer {
 
+// What a recall of a serial that no ticket stands under says (not sold, or its sale not kept).
+inline constexpr const char *kNoSuchTicketToRecall =
+    "This ticket does not stand: it was never sold, or its sale was not kept.  There is nothing to recall.";
+
 // The box of a recall_ticket code ("-1", "-1.5", "-2", "-2.5", "-3"), or nothing.
 std::optional<std::string> recallCodeMessage(const std::string &result);
 

@@ -1,6 +1,7 @@
 #include "TicketSeller.h"
 
 #include "StationTime.h"
+#include "WriterFaults.h"
 
 #include <core/ADOUtility.h>
 #include <core/CryptAll.h>
@@ -128,7 +129,9 @@ SaleOutcome TicketSeller::sell(const std::string &quickPick)
     } catch (const platform::ComError &error) {
         m_lngErrNum = error.number();
         m_strErrText = "cmdPrint_Click: " + error.description();
-        if (m_lngErrNum != 0)
+        if (const auto fault = databaseFaultText(error, "sale"))
+            m_message(*fault);
+        else if (m_lngErrNum != 0)
             m_message(vb::Str(m_lngErrNum) + " " + m_strErrText);
         return SaleRoad::Trapped;
     }

@@ -1,4 +1,7 @@
 #include "TicketSettlement.h"
+#include "LostAnswers.h"
+#include "WriterFaults.h"
+#include "SettlementMessages.h"
 
 #include "PreviousBallDraw.h"
 #include "TicketPayment.h"
@@ -105,7 +108,13 @@ void TicketSettlement::trap(const platform::ComError &error, const std::string &
 {
     m_lngErrNum = error.number();
     m_strErrText = procedure.empty() ? error.description() : procedure + ": " + error.description();
-    if (m_lngErrNum != 0)
+    const std::string operation = procedure == "PaidTicket"       ? "payment"
+                                  : procedure == "VoidTicket"     ? "void"
+                                  : procedure == "ReplayOfTicket" ? "replay"
+                                                                  : "";
+    if (const auto fault = databaseFaultText(error, operation))
+        m_screen.showMessage(*fault);
+    else if (m_lngErrNum != 0)
         m_screen.showMessage(vb::Str(m_lngErrNum) + " " + m_strErrText);
 }
 
@@ -132,7 +141,10 @@ void TicketSettlement::PaidTicket(const std::string &pstrTicketInfo, bool pfKeep
         platform::processEvents();
         const std::string result = crypt.Decrypt(answer.text(), location);
         if (const auto message = paidCodeMessage(cutPaidResult(result), location)) {
-            if (!message->label.empty())
+            // The old ticket of a replay that won nothing: the line speaks of the replay, not of it.
+            if (message->label == kNotAWinner && m_replayed && m_replayed->first == pstrTicketInfo)
+                m_screen.setPaidMessage(replayedText(m_replayed->first, m_replayed->second));
+            else if (!message->label.empty())
                 m_screen.setPaidMessage(message->label);
             if (!message->pole.empty())
                 m_screen.DisplayCustomerTotal(message->pole);
@@ -151,7 +163,7 @@ void TicketSettlement::PaidTicket(const std::string &pstrTicketInfo, bool pfKeep
             addToBox(AccountBox::txtPaid, paid.amount);
             addToTotal(paid.amount);
             m_screen.lblTotal_Click();
-            const std::string wins = "Ticket wins = $" + vb::Trim(vb::Str(paid.amount));
+            const std::string wins = winsText(paid.amount);
             m_screen.DisplayCustomerTotal(wins);
             m_screen.setPaidMessage(wins);
             m_screen.markTotalToClear();
@@ -169,6 +181,7 @@ void TicketSettlement::PaidTicket(const std::string &pstrTicketInfo, bool pfKeep
     } catch (const platform::ComError &error) {
         trap(error, "PaidTicket");
     }
+    m_replayed.reset();
     m_screen.EnableAll();
 }
 
@@ -316,6 +329,8 @@ void TicketSettlement::RecallOfTicket(const std::string &pstrTicketInfo, const s
                 if (pstrPrintCopy != "P") {
                     composition.DisplayGCA();
                     composition.LoadRecalledTicket();
+                    if (notPrinted(pstrTicketInfo))
+                        m_screen.showMessage(notPrintedText(pstrTicketInfo));
                 } else {
                     const printing::TicketImage image = imageOf(composition);
                     const printing::CopyArgs args{pstrTicketInfo, copyDate, copyTime, core::g_intNumOfGames,
@@ -328,6 +343,7 @@ void TicketSettlement::RecallOfTicket(const std::string &pstrTicketInfo, const s
                         messages = printing::DataMaxPrintCopy(
                             station, image, printing::ticketBoardDataMax(image, station, messages), args);
                     show(messages);
+                    notePrinted(pstrTicketInfo);
                 }
                 core::g_intGroupState = 1;
             }
@@ -369,6 +385,7 @@ void TicketSettlement::RecallOfPreProgrammedTicket(const std::string &pstrTicket
 
 void TicketSettlement::ReplayOfTicket(const std::string &pstrTicketInfo)
 {
+    m_replayed.reset();
     core::g_strWinnerFlag.clear();
     m_screen.setPaidMessage({});
     const bool enableScreen = core::g_fEnableScreen;
@@ -400,6 +417,7 @@ void TicketSettlement::ReplayOfTicket(const std::string &pstrTicketInfo)
 
             composition::TicketComposition &composition = m_screen.composition();
             core::g_strLastTicketNumber = replayed.serialNumber;
+            m_replayed = {pstrTicketInfo, replayed.serialNumber};
             takeTicket(composition, replayed.numOfGames, replayed.ticketType, replayed.ogArray, replayed.gcArray);
             setSpecialType(composition, replayed.specialType);
             core::g_strWinnerFlag = replayed.archiveFlag;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace writer {
 
@@ -88,6 +89,8 @@ public:
     std::string m_strErrText;
 
 private:
+    // The old and the new serial of the replay just made, until its old ticket's pay has answered.
+    std::optional<std::pair<std::string, std::string>> m_replayed;
     std::shared_ptr<platform::ComObject> ticketServer() const;
     // True when a scanned text is a serial; else the keypad's refusal is shown.
     bool scannedSerial(const std::string &serial);

@@ -24,6 +24,8 @@
 #include <process/Process.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
+#include <component/RefusedHosts.h>
+#include <liveness/Liveness.h>
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -153,13 +155,23 @@ frmWriter::frmWriter(QWidget *parent)
     writerMessage = new frmWriterMessage(this);
     topTenWinners = new frmTopTenWinners(this);
 
-    // A money call whose answer was lost waits for the server to tell what became of it: the writer
-    // sees the wait on the message line, drawn at once since the call holds the screen's thread.
+    // A money call that waits for its server (its answer, or the server's word on a lost one): the
+    // writer sees the wait on the message line, drawn at once since the call holds the screen's
+    // thread, and the station launcher sees a station that is busy, not hung.
     platform::setAnswerWaitNotice([this](const std::string &text) {
+        platform::markWaitingForServer(!text.empty());
         lblPaidMessage->setText(QString::fromStdString(text));
         lblPaidMessage->repaint();
     });
+    // A call refused for a reason whose box was shown already says so on the message line.
+    platform::setRefusalRepeatNotice([this](const std::string &line) {
+        lblPaidMessage->setText(QString::fromStdString(line));
+        lblPaidMessage->repaint();
+    });
     platform::setLateOutcomeNotice([](const platform::LateOutcome &outcome) {
+        const std::string unprinted = keptSaleSerial(outcome, core::g_strGameLocation, core::g_strTerminalNum);
+        if (!unprinted.empty())
+            noteNotPrinted(unprinted);
         platform::MsgBox(lateOutcomeText(outcome, core::g_strGameLocation, core::g_strTerminalNum));
     });
 }
@@ -167,6 +179,7 @@ frmWriter::frmWriter(QWidget *parent)
 frmWriter::~frmWriter()
 {
     platform::setAnswerWaitNotice({});
+    platform::setRefusalRepeatNotice({});
     platform::setLateOutcomeNotice({});
     // The views listen to the ticket, which goes before the widgets do.
     delete m_grid;
@@ -261,11 +274,23 @@ void frmWriter::Form_Load()
 
     lblStation->setText(QString::fromStdString("Location " + core::g_strGameLocation + "   Terminal " +
                                                core::g_strTerminalNum + "   Writer " + core::g_strLogId));
+    SettleEarlierCalls();
     if (core::g_fBallDrawRestart)
         return;
     const QDateTime now = QDateTime::fromSecsSinceEpoch(platform::Clock::to_time_t(platform::now()));
     platform::MsgBox("System Date and Time is " + QLocale().toString(now, QLocale::ShortFormat).toStdString() +
                      ".  Is this correct?  If not, please contact your system administrator.");
+}
+
+// The money calls an earlier run of this station sent and never learnt the outcome of: each one
+// the server can tell of now is told (a kept sale noted as never printed), each one it cannot is
+// said, and the first money call to that server asks again before its own work.
+void frmWriter::SettleEarlierCalls()
+{
+    const auto settings = platform::componentSettings();
+    for (const std::string &notKnown :
+         platform::settleUnsettledCalls(std::min<std::chrono::milliseconds>(settings.answerWait, std::chrono::seconds(5))))
+        platform::MsgBox(notKnown);
 }
 
 void frmWriter::cmdLastTenTickets_Click()
@@ -285,7 +310,12 @@ void frmWriter::ShowLastTenTickets()
             return;
         for (std::size_t i = 0; i < tickets.size(); ++i) {
             lastTenTickets->lblTicketNum[i]->setText(QString::fromStdString(tickets[i].seqNumber));
-            lastTenTickets->lblTransType[i]->setText(QString::fromStdString(tickets[i].transType));
+            // A sale the server kept after its answer was lost was never printed: the writer must
+            // not take it for a ticket the customer holds.
+            const bool sale = tickets[i].transType == "WT";
+            const bool unprinted = sale && notPrinted(core::g_strTerminalNum + " " + tickets[i].seqNumber);
+            lastTenTickets->lblTransType[i]->setText(
+                QString::fromStdString(tickets[i].transType + (unprinted ? "  never printed" : "")));
         }
         lastTenTickets->show();
         lastTenTickets->raise();

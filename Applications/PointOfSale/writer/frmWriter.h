@@ -269,6 +269,7 @@ private:
     void ResetTotals();
     void placeWindow();
     void ShowLastTenTickets();
+    void SettleEarlierCalls();
     void switchEnvironment(Environment wanted, const std::string &question, const std::string &title,
                            const std::string &stayedMessage);
     // Starts a station program without waiting; a missing one is said, not ignored.

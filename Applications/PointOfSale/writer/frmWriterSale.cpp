@@ -239,6 +239,8 @@ void frmWriter::cmdPrint_Click()
     if (core::g_fEnableScreen)
         m_grid->DisableAll();
     cmdPrint->setEnabled(false);
+    // The message line speaks of the ticket last handled: a new sale leaves no earlier win standing.
+    lblPaidMessage->clear();
     // The keypad's Games mode writes the program's copy.
     m_ticket->numOfGames = core::g_intNumOfGames;
 

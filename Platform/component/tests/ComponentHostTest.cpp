@@ -587,6 +587,42 @@ TEST_F(ComponentHostTest, AnUnreachableHostGives462)
     }
 }
 
+// A money call's answer held by the host: the writer is told from the first second that the station
+// waits (and how long it may), and the call ends within the order of answerWait as a lost answer,
+// not after the program's call timeout.
+TEST_F(ComponentHostTest, AHeldMoneyCallShowsItsWaitAndEndsWithinTheAnswerWait)
+{
+    platform::ComponentSettings settings = platform::componentSettings();
+    settings.callTimeout = std::chrono::seconds(60);
+    settings.answerWait = std::chrono::seconds(2);
+    platform::setComponentSettings(settings);
+    std::mutex noticesMutex;
+    std::vector<std::string> notices;
+    platform::setAnswerWaitNotice([&](const std::string &text) {
+        std::lock_guard lock(noticesMutex);
+        notices.push_back(text);
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    std::string raised;
+    try {
+        CreateObject("Test.Hosted", server())->callOnce("Sleep", {Variant(7000)});
+    } catch (const ComError &error) {
+        raised = error.description();
+    }
+    const auto took = std::chrono::steady_clock::now() - begun;
+    platform::setAnswerWaitNotice({});
+    platform::keepUnsettledCallsIn({}); // the call not known is no later test's concern
+    EXPECT_EQ(raised.rfind("Not known whether the server at 127.0.0.1 kept the call", 0), 0u) << raised;
+    EXPECT_LT(took, std::chrono::milliseconds(5500)); // the answer's wait and the question's, not the call timeout
+    std::lock_guard lock(noticesMutex);
+    ASSERT_GE(notices.size(), 3u);
+    EXPECT_EQ(notices.front(), "Waiting for the server: 1 s of at most 2 s");
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const std::string &text) {
+        return text.rfind("Answer lost: asking the server what it kept (", 0) == 0;
+    }));
+    EXPECT_EQ(notices.back(), "");
+}
+
 TEST_F(ComponentHostTest, ACheckedCreationAsksTheHostOnceAndRunsNothing)
 {
     const int before = g_calls.load();

@@ -106,6 +106,29 @@ TEST_F(LivenessTest, AProgramAnswersWhileItsLoopRunsAndNotWhileItHangs)
     EXPECT_FALSE(platform::isResponding(pid, kDeadlineMs));
 }
 
+TEST_F(LivenessTest, AProgramWaitingForItsServerIsBusyNotHung)
+{
+    const long long pid = startProgram();
+    ASSERT_TRUE(eventually([&] { return platform::isResponding(pid, kDeadlineMs); }));
+    EXPECT_FALSE(platform::isWaitingForServer(pid));
+
+    control("wait");
+    ASSERT_TRUE(eventually([&] { return platform::isWaitingForServer(pid); }));
+    EXPECT_FALSE(platform::isResponding(pid, 50));
+
+    control("hang"); // the wait ended, and the screen hangs for another reason
+    ASSERT_TRUE(eventually([&] { return !platform::isWaitingForServer(pid); }));
+    // (between the two its loop may run once and answer a ping)
+    EXPECT_TRUE(eventually([&] { return !platform::isResponding(pid, 50); }));
+    EXPECT_FALSE(platform::isWaitingForServer(pid));
+
+    control("wait");
+    ASSERT_TRUE(eventually([&] { return platform::isWaitingForServer(pid); }));
+    m_program.kill(); // a mark left by a program that ended counts as nothing
+    ASSERT_TRUE(m_program.waitForFinished());
+    EXPECT_FALSE(platform::isWaitingForServer(pid));
+}
+
 // A watchdog of another station folder on the same machine, for the same user, does not see it: the
 // endpoint lies in the station folder's own runtime folder, with its locks and other sockets.
 TEST_F(LivenessTest, AProgramIsFoundFromItsOwnStationFolderOnly)

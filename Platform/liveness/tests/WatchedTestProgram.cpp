@@ -1,6 +1,6 @@
 // A program to watch in tests: it serves its liveness endpoint and obeys the word in a control
-// file, read every 20 ms: "hang" stops its event loop until the word changes, "exit" ends it, any
-// other word lets it run.
+// file, read every 20 ms: "hang" stops its event loop until the word changes, "wait" does the same
+// marked as waiting for a server, "exit" ends it, any other word lets it run.
 //
 //   liveness_test_program CONTROL_FILE [ENDPOINT_DELAY_MS]
 //
@@ -47,6 +47,12 @@ int main(int argc, char **argv)
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         while (word(control) == "hang")
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (word(control) == "wait") {
+            platform::markWaitingForServer(true);
+            while (word(control) == "wait")
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            platform::markWaitingForServer(false);
+        }
         if (word(control) == "exit")
             QCoreApplication::quit();
     });

@@ -4,6 +4,7 @@
 #include <component/ComponentHost.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
+#include <component/RefusedHosts.h>
 #include <component/SiteCertificates.h>
 #include <testsupport/SiteTls.h>
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,11 +80,22 @@ TEST(RefusedHostBoxes, TheSameRefusalIsShownOnceUntilTheHostAnswers)
         }
     };
 
+    // Each refused call whose box is held back still says so in one short line (a station's
+    // message line), naming the time its box was shown.
+    std::vector<std::string> lines;
+    platform::setRefusalRepeatNotice([&lines](const std::string &line) { lines.push_back(line); });
     platform::ScriptedUi ui;
     serve(true);
     for (int call = 0; call < 3; ++call)
         EXPECT_EQ(callAsAStationDoes(), 462);
     ASSERT_EQ(ui.boxes().size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string opening = "Server refused: reason shown at ";
+    for (const std::string &line : lines) {
+        EXPECT_EQ(line.rfind(opening, 0), 0u) << line;
+        EXPECT_EQ(line.size(), opening.size() + std::string("HH:MM, in the system log.").size()) << line;
+        EXPECT_EQ(line.substr(line.size() - 20), ", in the system log.") << line;
+    }
     const std::string shown = ui.boxes()[0].text;
     EXPECT_EQ(shown.rfind("462 The component host 127.0.0.1:" + std::to_string(port) + "'s certificate ended on ", 0),
               0u)
@@ -96,6 +109,8 @@ TEST(RefusedHostBoxes, TheSameRefusalIsShownOnceUntilTheHostAnswers)
     EXPECT_EQ(callAsAStationDoes(), 462);
     EXPECT_EQ(callAsAStationDoes(), 462);
     EXPECT_EQ(ui.boxes().size(), 3u);
+    EXPECT_EQ(lines.size(), 3u); // the box that asked was not held back, the repeat after the new case was
+    platform::setRefusalRepeatNotice({});
 
     platform::setComponentSettings({});
     host.reset();

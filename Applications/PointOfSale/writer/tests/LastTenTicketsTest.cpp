@@ -1,4 +1,5 @@
 #include <writer/LastTenTickets.h>
+#include <writer/LostAnswers.h>
 #include <writer/frmWriter.h>
 
 #include <core/ADOUtility.h>
@@ -76,6 +77,17 @@ TEST(LastTenTickets, TheWindowShowsTheRowsAndEmptiesTheRest)
     writer.lastTenTickets->cmdClose->click();
     EXPECT_FALSE(writer.lastTenTickets->isVisible());
     EXPECT_TRUE(ui.boxes().empty());
+
+    // A sale the server kept after its answer was lost was never printed, and Last Ten says so,
+    // also after the program ended (the mark lives in the station's site folder).
+    writer::noteNotPrinted("3 4");
+    EXPECT_TRUE(writer::notPrinted(" 3  4 "));
+    writer.cmdLastTenTickets->click();
+    EXPECT_EQ(writer.lastTenTickets->lblTransType[1]->text(), "WT  never printed");
+    EXPECT_EQ(writer.lastTenTickets->lblTransType[0]->text(), "WT");
+    writer::notePrinted("3 4");
+    writer.cmdLastTenTickets->click();
+    EXPECT_EQ(writer.lastTenTickets->lblTransType[1]->text(), "WT");
     core::resetGlobals();
 }
 

@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PaidCodes,
     testing::Values(
         PaidCodeCase{"0", {"Ticket not a winner.", "", "Ticket not a winner."}},
-        PaidCodeCase{"-1", {"", "Bad ticket info in keno_ways_played table.  Ticket replay failed.", ""}},
+        // A serial the site does not know: the pay says no such ticket, in its own words.
+        PaidCodeCase{"-1", {"", "Ticket does not exist in the keno_parent table. Contact administrator.", ""}},
+        PaidCodeCase{"-24", {"", "Ticket does not exist in the keno_parent table. Contact administrator.", ""}},
         PaidCodeCase{"-3", {"Ticket Paid, Void, or not Complete.", "", ""}},
         PaidCodeCase{"-6+12.5", {"", "The ticket is still active.  Current Ticket Value = 12.5", ""}},
         PaidCodeCase{"-8", {"", "There are no tickets in the keno_child table for the ticket being voided.", ""}},
@@ -156,8 +158,9 @@ TEST(VoidAnswer, CodesAndTheElevenFields)
 
 TEST(RecallAnswer, CodesRefusalsAndFields)
 {
+    // Found neither among the day's tickets nor in the archive: said in the writer's words.
     EXPECT_EQ(*writer::recallCodeMessage("-1.5"),
-              "No ticket info found in keno_ways_played_archive table.  Ticket replay failed.");
+              "This ticket does not stand: it was never sold, or its sale was not kept.  There is nothing to recall.");
     EXPECT_EQ(*writer::recallCodeMessage("-3"), "Bad Parent information from keno_Parent.  Ticket replay failed.");
     EXPECT_FALSE(writer::recallCodeMessage("-4"));
     // A copy whose row could not be written (-4) is neither a code nor a ticket.

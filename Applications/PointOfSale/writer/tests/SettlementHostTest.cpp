@@ -80,7 +80,7 @@ TEST_F(SettlementHostTest, TwoStationsPayOneTicketAtOnce)
     const RecordingScreen &payer = first.paidCount == 1 ? first : second;
     const RecordingScreen &other = first.paidCount == 1 ? second : first;
     EXPECT_EQ(payer.paidCount, 1);
-    EXPECT_EQ(payer.paidMessage, "Ticket wins = $-25");
+    EXPECT_EQ(payer.paidMessage, "Ticket wins = $25");
     EXPECT_EQ(payer.boxText(writer::AccountBox::txtPaid), "-25");
     EXPECT_EQ(payer.receipts.size(), 1u);
     EXPECT_EQ(other.paidMessage, "Ticket has been paid.");

@@ -1,5 +1,6 @@
 #include <Quillmark/tests/QuillmarkFixture.h>
 
+#include <writer/LostAnswers.h>
 #include <writer/TicketSettlement.h>
 
 #include "RecordingScreen.h"
@@ -93,8 +94,8 @@ TEST_F(TicketSettlementTest, AWinnerIsPaidOnceAndItsReceiptQueued)
 
     settlement.PaidTicket(serial, false);
     EXPECT_EQ(screen.messages, std::vector<std::string>{});
-    EXPECT_EQ(screen.paidMessage, "Ticket wins = $-25");
-    EXPECT_EQ(screen.pole, "Ticket wins = $-25");
+    EXPECT_EQ(screen.paidMessage, "Ticket wins = $25");
+    EXPECT_EQ(screen.pole, "Ticket wins = $25");
     EXPECT_EQ(box(AccountBox::txtPaid), "-25");
     EXPECT_EQ(box(AccountBox::txtTotal), "-21");
     EXPECT_EQ(screen.paidCount, 1);
@@ -154,7 +155,7 @@ TEST_F(TicketSettlementTest, ApprovalThenPayByTheApproversLevel)
     EXPECT_EQ(core::g_strAuthLogId, "");
     EXPECT_EQ(core::g_intAuthSecurityLevel, 0);
     settlement.PaidTicket(managerSized, false);
-    EXPECT_EQ(screen.paidMessage, "Ticket wins = $-1000.01");
+    EXPECT_EQ(screen.paidMessage, "Ticket wins = $1000.01");
 
     settlement.PaidTicket(adminSized, false);
     core::g_strAuthLogId = "30";
@@ -167,7 +168,7 @@ TEST_F(TicketSettlementTest, ApprovalThenPayByTheApproversLevel)
     core::g_intAuthSecurityLevel = 400;
     settlement.GMAuthorizeTicket(adminSized);
     settlement.PaidTicket(adminSized, false);
-    EXPECT_EQ(screen.paidMessage, "Ticket wins = $-5000.01");
+    EXPECT_EQ(screen.paidMessage, "Ticket wins = $5000.01");
     EXPECT_EQ(box(AccountBox::txtPaid), "-6000.02");
     EXPECT_EQ(screen.receipts.size(), 2u);
 }
@@ -254,6 +255,13 @@ TEST_F(TicketSettlementTest, AVoidOrAReplayClearsTheLastTicketsMessage)
     settlement.ReplayOfTicket(replayed);
     EXPECT_EQ(screen.vendCount, 1);
     EXPECT_EQ(screen.paidMessage, "");
+    // The old ticket's pay that follows a replay (the keypad's and the scanner's road) won nothing:
+    // the line speaks of the replay, not of the old ticket as if it were the one in hand.
+    settlement.PaidTicket(replayed, false);
+    EXPECT_EQ(screen.paidMessage, "Ticket " + replayed + " replayed as " + core::g_strLastTicketNumber + ".");
+    // Paid again on its own, it is the old ticket the writer asks about.
+    settlement.PaidTicket(replayed, false);
+    EXPECT_EQ(screen.paidMessage, "Ticket not a winner.");
 }
 
 TEST_F(TicketSettlementTest, RecallPutsTheTicketBackAndACopyPrints)
@@ -267,12 +275,20 @@ TEST_F(TicketSettlementTest, RecallPutsTheTicketBackAndACopyPrints)
     EXPECT_EQ(core::g_intGroupState, 1);
     EXPECT_TRUE(printed().empty());
 
+    // A ticket the server kept after the sale's answer was lost was never printed: its recall says
+    // so, and a copy printed takes the mark away.
+    writer::noteNotPrinted(serial);
+    settlement.RecallOfTicket(serial, {});
+    EXPECT_EQ(screen.messages, std::vector<std::string>{"Ticket " + serial + " was sold and never printed."});
+    screen.messages.clear();
+
     settlement.RecallOfTicket(serial, "P");
+    EXPECT_FALSE(writer::notPrinted(serial));
     const auto jobs = printed();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_NE(jobs[0].find("COPY"), std::string::npos);
     EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'CP'"), 1);
-    EXPECT_EQ(screen.replayFocus, 2);
+    EXPECT_EQ(screen.replayFocus, 3);
 }
 
 TEST_F(TicketSettlementTest, AReplayIsChargedAndPrintedWithReplay)
@@ -342,7 +358,7 @@ TEST_F(TicketSettlementTest, TheRecallScannerPaysALiveWinnerAndKeepsItOnTheGrid)
     settle(serial, 25);
     openGame(11);
     settlement.ScanRecallTicket(serial);
-    EXPECT_EQ(screen.paidMessage, "Ticket wins = $-25");
+    EXPECT_EQ(screen.paidMessage, "Ticket wins = $25");
     EXPECT_EQ(screen.ticket.groups().size(), 4u);
 }
 

@@ -15,6 +15,7 @@
 #include <testsupport/TestDatabase.h>
 
 #include <clock/Clock.h>
+#include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
 #include <ui/MsgBox.h>
@@ -45,6 +46,7 @@ struct ScriptedTicketServer {
     };
     static inline std::vector<Call> calls;
     static inline std::string answer; // plain; enciphered on the way out
+    static inline std::string faultSource; // set: write_ticket raises the database's E_FAIL from there
     static inline int wagerTypeActive = 0;   // what IsWagerTypeActive answers
     static inline std::string saveAnswer;    // save_ticket's plain answer
     static inline std::string saved;         // the deciphered GCA string of the last save
@@ -75,6 +77,8 @@ struct ScriptedTicketServer {
     {
         core::CryptAll crypt;
         calls.push_back({games, crypt.Decrypt(gca, location), egColumns, specialType, quickPick});
+        if (!faultSource.empty())
+            throw platform::ComError(-2147467259L, faultSource, "SSL SYSCALL error: EOF detected");
         return crypt.Encrypt(answer, location);
     }
 };
@@ -140,6 +144,7 @@ protected:
         registerScriptedServer();
         ScriptedTicketServer::calls.clear();
         ScriptedTicketServer::answer.clear();
+        ScriptedTicketServer::faultSource.clear();
         ScriptedTicketServer::wagerTypeActive = 0;
         ScriptedTicketServer::saveAnswer.clear();
         ScriptedTicketServer::saved.clear();

@@ -6,9 +6,11 @@
 
 #include <composition/frmQuickPick.h>
 
+#include <component/RefusedHosts.h>
 #include <core/frmCalculator.h>
 #include <testsupport/Kenohost.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -120,6 +122,57 @@ TEST_F(WriterSaleTest, AServerCodeOrAMalformedAnswerCountsNothing)
     }
 }
 
+// A database fault under the sale reaches the writer in the writer's words, saying whether the sale
+// may stand; the driver's text goes to the system log only.
+TEST_F(WriterSaleTest, ADatabaseFaultIsToldInTheWritersWords)
+{
+    const struct {
+        const char *source;
+        const char *opening;
+    } cases[] = {
+        {"ADOUtility.ExecuteSQL", "The site database cannot be reached: the sale was not made.  Try again in a moment."},
+        {"ADOUtility.Commit", "The site database cannot be reached as the sale was being finished: it may have been "
+                              "made.  Recall the ticket (Last Ten shows it) before doing it again."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        ScriptedTicketServer::faultSource = c.source;
+        writer::frmWriter writer;
+        load(writer);
+        touch(writer, {4, 9});
+        writer.cmdPrint->click();
+        ASSERT_EQ(ui.texts().size(), 1u);
+        EXPECT_EQ(ui.texts()[0].rfind(c.opening, 0), 0u) << ui.texts()[0];
+        EXPECT_EQ(ui.texts()[0].find("SSL SYSCALL"), std::string::npos) << ui.texts()[0];
+        EXPECT_EQ(writer.m_lngErrNum, -2147467259L); // the trapped error is kept as it came
+        EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  0");
+        ui.clear();
+    }
+}
+
+// The message line speaks of the ticket last handled: a sale leaves no earlier pay's line standing,
+// and what the station says while it waits for its server, or of a refused server, fits its one line.
+TEST_F(WriterSaleTest, TheMessageLineIsClearedBySaleAndHoldsTheWaitsInOneLine)
+{
+    writer::frmWriter writer;
+    load(writer);
+    writer.resize(1024, 768);
+    writer.show();
+    writer.lblPaidMessage->setText("Ticket wins = $3");
+    ScriptedTicketServer::answer = "2.00| 17|03/14/2026|12:00:00|10";
+    touch(writer, {4, 9});
+    writer.cmdPrint->click();
+    EXPECT_EQ(writer.lblPaidMessage->text(), "");
+
+    const QFontMetrics metrics(writer.lblPaidMessage->font());
+    for (const std::string &text :
+         {platform::answerWaitText(std::chrono::seconds(599), std::chrono::seconds(600)),
+          platform::lostAnswerText(std::chrono::seconds(600)), platform::refusalRepeatLine("23:59")}) {
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(text)), writer.lblPaidMessage->contentsRect().width())
+            << text;
+    }
+}
+
 // What the station sends, and a sold ticket whose label does not come out: it stays sold and
 // counted, and the writer may print it again without a second sale.
 TEST_F(WriterSaleTest, ASoldTicketThatDoesNotPrintIsOfferedAgainWithoutASecondSale)
@@ -199,6 +252,9 @@ TEST_F(WriterSaleTest, TheQuikPikWayMakesTheGroupsTheKeypadWasGiven)
     composition::frmQuickPick *picker = writer.quickPickDialog();
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(picker->isVisible());
+    // The window says that the count picked is the numbers of each group.
+    EXPECT_EQ(picker->windowTitle(), "Quik Pik Way");
+    EXPECT_EQ(picker->lblPrompt->text(), "How many numbers in each of the 3 groups?");
     const QPoint wayPlace = picker->pos();
     picker->cmdQuckPick[1]->click();
     core::frmCalculator::setDefaultInstance(nullptr);

@@ -130,12 +130,12 @@ TEST_F(WriterSettlementTest, PayAndVoidThroughTheKeypad)
     typeOnKeypad({winner});
     writer.cmdPay->click();
     EXPECT_EQ(ui.texts(), std::vector<std::string>{});
-    EXPECT_EQ(text(writer.lblPaidMessage), "Ticket wins = $-25");
+    EXPECT_EQ(text(writer.lblPaidMessage), "Ticket wins = $25");
     EXPECT_EQ(text(writer.txtPaid), "-25");
     EXPECT_EQ(text(writer.txtTotal), "-25");
     EXPECT_EQ(text(writer.lblPaid), "Paid: Count =  1");
     EXPECT_EQ(text(writer.lblTotal), "Customer Wins");
-    EXPECT_EQ(writer.m_strPoleDisplay, "Ticket wins = $-25 Total Wins:  25");
+    EXPECT_EQ(writer.m_strPoleDisplay, "Ticket wins = $25 Total Wins:  25");
     ASSERT_EQ(writer.m_PaidReceipts.size(), 1u);
     EXPECT_TRUE(writer.cmdPay->isEnabled());
 
@@ -402,11 +402,11 @@ TEST_P(KeypadBesideTheResults, AfterPayVoidAndReplay)
         std::string expected;
     };
     const Step steps[] = {
-        {"pay of a winner", writer.cmdPay, winner, [this] { return text(writer.lblPaidMessage); }, "Ticket wins = $-25"},
+        {"pay of a winner", writer.cmdPay, winner, [this] { return text(writer.lblPaidMessage); }, "Ticket wins = $25"},
         {"pay of a non-winner", writer.cmdPay, loser, [this] { return text(writer.lblPaidMessage); },
          "Ticket not a winner."},
         {"void", writer.cmdVoid, toVoid, [this] { return text(writer.lblVoid); }, "Void: Count =  1"},
-        {"replay", writer.cmdReplay, replayed, [this] { return text(writer.lblPaidMessage); }, "Ticket wins = $-25"},
+        {"replay", writer.cmdReplay, replayed, [this] { return text(writer.lblPaidMessage); }, "Ticket wins = $25"},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
