@@ -6,6 +6,7 @@
 
 #include "BoardFixture.h"
 
+#include <testsupport/Patience.h>
 #include <ui/MsgBox.h>
 
 #include <QCoreApplication>
@@ -17,11 +18,14 @@
 #include <filesystem>
 #include <functional>
 
+// The wait is scaled for a sanitizer build: a board there, beside a full test run, can take longer
+// than five seconds to take in a text and write its log row.
 inline bool waitFor(const std::function<bool()> &done, int ms = 5000)
 {
+    const qint64 limit = testsupport::scaled(std::chrono::milliseconds(ms)).count();
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms)
+    while (!done() && timer.elapsed() < limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
