@@ -805,7 +805,7 @@ TEST_F(ComponentHostTest, CallsBeyondTheWorkersAndTheirQueueGet503AtOnce)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(answered);
-    EXPECT_EQ(g_calls, callsBefore + 2); // the refused calls ran nothing
+    EXPECT_EQ(g_calls, callsBefore); // the held calls have not ended, and the refused ones ran nothing
 
     {
         std::lock_guard lock(g_holdMutex);
