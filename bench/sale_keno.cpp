@@ -189,6 +189,9 @@ int throughHost(const std::string &program, const HostRun &run)
     for (int s = 0; s < run.stations; ++s)
         threads.emplace_back([&] {
             try {
+                // The stations of a room come in one after another, as a room's do, and not all in
+                // one instant: connections that have not shown the key yet are few by design.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
                 auto object = platform::CreateObject("Quillmark.clsTicketCreate", server);
                 for (int i = 0; i < kWarmUpSales; ++i)
                     sell(*object, args);
@@ -232,7 +235,7 @@ int throughHost(const std::string &program, const HostRun &run)
 
 // One process of a big room's stations: each thread sells from the agreed start until the agreed
 // end (both on the system clock, which every process reads alike) and notes each sale's time.
-int roomStations(int port, const std::string &siteKey, const std::filesystem::path &home, int stations,
+int roomStations(int port, const std::string &siteKey, const std::filesystem::path &home, int first, int stations,
                  long long startMs, long long endMs)
 {
     platform::ComponentSettings settings;
@@ -257,6 +260,9 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
         threads.emplace_back([&, s] {
             Station &mine = results[static_cast<std::size_t>(s)];
             try {
+                // The stations of a room come in one after another, as a room's do, and not all in
+                // one instant: connections that have not shown the key yet are few by design.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
                 auto object = platform::CreateObject("Quillmark.clsTicketCreate", server);
                 for (int i = 0; i < kWarmUpSales && std::chrono::system_clock::now() < until(startMs); ++i)
                     sell(*object, args);
@@ -342,7 +348,7 @@ int room(const std::string &program, int stations, double seconds, long serverPi
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
         const std::vector<std::string> words = {self, "room-stations", std::to_string(port), siteKey,
-                                                db->homeFolder().string(),
+                                                db->homeFolder().string(), std::to_string(first),
                                                 std::to_string(std::min(kStationsAProcess, stations - first)),
                                                 std::to_string(startMs), std::to_string(endMs)};
         std::vector<char *> argv;
@@ -445,10 +451,10 @@ int main(int argc, char **argv)
         }
         if ((args.size() == 4 || args.size() == 5) && args[0] == "room")
             return room(args[1], std::stoi(args[2]), std::stod(args[3]), args.size() == 5 ? std::stol(args[4]) : 0);
-        if (args.size() == 7 && args[0] == "room-stations") {
+        if (args.size() == 8 && args[0] == "room-stations") {
             kenohost::registerServers();
-            return roomStations(std::stoi(args[1]), args[2], args[3], std::stoi(args[4]), std::stoll(args[5]),
-                                std::stoll(args[6]));
+            return roomStations(std::stoi(args[1]), args[2], args[3], std::stoi(args[4]), std::stoi(args[5]),
+                                std::stoll(args[6]), std::stoll(args[7]));
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "sale_keno: %s\n", error.what());
