@@ -189,9 +189,6 @@ int throughHost(const std::string &program, const HostRun &run)
     for (int s = 0; s < run.stations; ++s)
         threads.emplace_back([&] {
             try {
-                // The stations of a room come in one after another, as a room's do, and not all in
-                // one instant: connections that have not shown the key yet are few by design.
-                std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
                 auto object = platform::CreateObject("Quillmark.clsTicketCreate", server);
                 for (int i = 0; i < kWarmUpSales; ++i)
                     sell(*object, args);
@@ -260,6 +257,9 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
         threads.emplace_back([&, s] {
             Station &mine = results[static_cast<std::size_t>(s)];
             try {
+                // The stations of a room come in one after another, as a room's do, and not all in
+                // one instant: connections that have not shown the key yet are few by design.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
                 // The stations of a room come in one after another, as a room's do, and not all in
                 // one instant: connections that have not shown the key yet are few by design.
                 std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
