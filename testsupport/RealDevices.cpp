@@ -14,6 +14,7 @@ namespace testsupport {
 namespace {
 
 std::atomic<int> g_allowed{0};
+std::atomic<int> g_refusedQuietly{0};
 
 bool namesRealPort(const std::string &path)
 {
@@ -41,9 +42,10 @@ void refuseRealDevices()
         if (g_allowed > 0 || !isRealSerialDevice(device))
             return;
         const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        ADD_FAILURE() << (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("a test"))
-                      << " opened the machine's serial port " << device
-                      << ": give the station under test a pseudo-terminal or a path of its own";
+        if (g_refusedQuietly == 0)
+            ADD_FAILURE() << (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("a test"))
+                << " opened the machine's serial port " << device
+                << ": give the station under test a pseudo-terminal or a path of its own";
         throw platform::ComError(platform::kSerialInvalidPort, "SerialPort",
                                  platform::SerialPort::errorText(platform::kSerialInvalidPort));
     });
@@ -57,6 +59,16 @@ RealDevicesAllowed::RealDevicesAllowed()
 RealDevicesAllowed::~RealDevicesAllowed()
 {
     --g_allowed;
+}
+
+RealDeviceOpensRefused::RealDeviceOpensRefused()
+{
+    ++g_refusedQuietly;
+}
+
+RealDeviceOpensRefused::~RealDeviceOpensRefused()
+{
+    --g_refusedQuietly;
 }
 
 } // namespace testsupport

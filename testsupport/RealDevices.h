@@ -26,4 +26,14 @@ public:
     RealDevicesAllowed &operator=(const RealDevicesAllowed &) = delete;
 };
 
+// While one lives, an open of a real port is refused all the same ("Invalid port number") but does
+// not fail the test: for a test that checks which port a setting names, without ever opening it.
+class RealDeviceOpensRefused {
+public:
+    RealDeviceOpensRefused();
+    ~RealDeviceOpensRefused();
+    RealDeviceOpensRefused(const RealDeviceOpensRefused &) = delete;
+    RealDeviceOpensRefused &operator=(const RealDeviceOpensRefused &) = delete;
+};
+
 } // namespace testsupport
