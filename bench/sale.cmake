@@ -28,10 +28,12 @@ add_test(NAME bare_sale_pq_smoke
          COMMAND ${sale_smoke} 200 $<TARGET_FILE:bare_sale_pq> {conninfo} {template} ${CMAKE_CURRENT_SOURCE_DIR}/sale-seed.sql 2 100)
 add_test(NAME sale_keno_postgresql_smoke COMMAND ${sale_smoke} 200 $<TARGET_FILE:sale_keno> in-process postgresql 200)
 add_test(NAME sale_keno_host_smoke COMMAND ${sale_smoke} 200 $<TARGET_FILE:sale_keno> host $<TARGET_FILE:kenohost> 2 100)
+# A room of 10 stations (two station processes) selling for a second.
+add_test(NAME sale_keno_room_smoke COMMAND ${sale_smoke} some $<TARGET_FILE:sale_keno> room $<TARGET_FILE:kenohost> 10 1)
 add_test(NAME sale_keno_strangers_smoke
          COMMAND sale_keno strangers $<TARGET_FILE:kenohost> sqlite per-call 20 2 10)
 add_test(NAME sale_keno_strangers_postgresql_smoke
          COMMAND ${sale_smoke} 20 $<TARGET_FILE:sale_keno> strangers $<TARGET_FILE:kenohost> postgresql per-call 20 2 10)
 set_tests_properties(bare_sale_sqlite_smoke sale_keno_smoke bare_sale_pq_smoke sale_keno_postgresql_smoke
-                     sale_keno_host_smoke sale_keno_strangers_smoke sale_keno_strangers_postgresql_smoke
+                     sale_keno_host_smoke sale_keno_room_smoke sale_keno_strangers_smoke sale_keno_strangers_postgresql_smoke
                      PROPERTIES LABELS "bench;database" TIMEOUT 120)

@@ -13,9 +13,19 @@
 //       call (as a station's client does after a pause), while strangers hold an idle connection
 //       from each of that many loopback addresses (127.0.0.2 on; 0 for none), each opened again
 //       a moment after the host lets it go.
+//   sale_keno room <kenohost program> <stations> <seconds> [server pid]
+//       a big room: that many stations sell for that many seconds on PostgreSQL through a kenohost
+//       process, each with its own kept connection (station processes of 8 stations each, so that
+//       no station waits for another's connection); reports the sales a second, each sale's time
+//       (median, 99th percentile, longest), the sales refused, and the fewest and most sales of one
+//       station. KENO_BENCH_ROOM_INI adds lines to the host's [Components] (Workers=16, for
+//       instance); KENO_BENCH_BUSY_RESEND_MS sets how long the stations send a call the host was too
+//       busy to run again (0: never, as the stations' client did before it did so).
 #include <Servers.h>
 
+#include <component/ComError.h>
 #include <component/CreateObject.h>
+#include <component/SiteCertificates.h>
 #include <testsupport/SiteTls.h>
 #include <testsupport/Strangers.h>
 #include <core/CryptAll.h>
@@ -24,6 +34,7 @@
 #include "cpu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <barrier>
@@ -219,12 +230,196 @@ int throughHost(const std::string &program, const HostRun &run)
     return 0;
 }
 
+// One process of a big room's stations: each thread sells from the agreed start until the agreed
+// end (both on the system clock, which every process reads alike) and notes each sale's time.
+int roomStations(int port, const std::string &siteKey, const std::filesystem::path &home, int first, int stations,
+                 long long startMs, long long endMs)
+{
+    platform::ComponentSettings settings;
+    settings.siteKey = siteKey;
+    settings.certificateAuthorityFile = (home / platform::kSiteAuthorityFile).string();
+    if (const char *resend = std::getenv("KENO_BENCH_BUSY_RESEND_MS"))
+        settings.busyResendFor = std::chrono::milliseconds(std::stoll(resend));
+    platform::setComponentSettings(settings);
+    const std::string server = "127.0.0.1:" + std::to_string(port);
+    const auto args = saleArguments();
+    const auto until = [](long long ms) {
+        return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+    };
+    struct Station {
+        std::vector<float> latenciesMs;
+        long refused = 0;
+        std::string error;
+    };
+    std::vector<Station> results(static_cast<std::size_t>(stations));
+    std::vector<std::thread> threads;
+    for (int s = 0; s < stations; ++s)
+        threads.emplace_back([&, s] {
+            Station &mine = results[static_cast<std::size_t>(s)];
+            try {
+                // The stations of a room come in one after another, as a room's do, and not all in
+                // one instant: connections that have not shown the key yet are few by design.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
+                // The stations of a room come in one after another, as a room's do, and not all in
+                // one instant: connections that have not shown the key yet are few by design.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
+                auto object = platform::CreateObject("Quillmark.clsTicketCreate", server);
+                for (int i = 0; i < kWarmUpSales && std::chrono::system_clock::now() < until(startMs); ++i)
+                    sell(*object, args);
+                std::this_thread::sleep_until(until(startMs));
+                while (std::chrono::system_clock::now() < until(endMs)) {
+                    const auto begun = std::chrono::steady_clock::now();
+                    try {
+                        sell(*object, args);
+                    } catch (const platform::ComError &) {
+                        // The host refused it (busy, or this station's resend ran out): the writer
+                        // would see a failed sale.
+                        ++mine.refused;
+                        continue;
+                    }
+                    mine.latenciesMs.push_back(std::chrono::duration<float, std::milli>(
+                                                   std::chrono::steady_clock::now() - begun)
+                                                   .count());
+                }
+            } catch (const std::exception &error) {
+                mine.error = error.what();
+            }
+        });
+    for (auto &thread : threads)
+        thread.join();
+    // One line a station: its refusals, then each sale's milliseconds.
+    for (const auto &station : results) {
+        if (!station.error.empty()) {
+            std::fprintf(stderr, "sale_keno: %s\n", station.error.c_str());
+            return 1;
+        }
+        std::printf("%ld", station.refused);
+        for (float ms : station.latenciesMs)
+            std::printf(" %.3f", static_cast<double>(ms));
+        std::printf("\n");
+    }
+    return 0;
+}
+
+// KENO_BENCH_ROOM_INI's blank-separated key=value pairs, a line each.
+std::string roomLines()
+{
+    std::string lines;
+    if (const char *pairs = std::getenv("KENO_BENCH_ROOM_INI")) {
+        std::istringstream in(pairs);
+        for (std::string pair; in >> pair;)
+            lines += pair + "\n";
+    }
+    return lines;
+}
+
+int room(const std::string &program, int stations, double seconds, long serverPid)
+{
+    auto db = freshSite(testsupport::Engine::PostgreSQL);
+    const int port = testsupport::freeTcpPort();
+    const std::string siteKey = "5e1f0c3a9b7d2e6f8a4c1b3d5e7f9a2c4b6d8e0f1a3c5e7b9d2f4a6c8e0b1d3f";
+    // Every station of the room calls from 127.0.0.1, so the share of one address is raised to the
+    // room; the rest are the host's defaults unless KENO_BENCH_ROOM_INI says otherwise.
+    std::ofstream(db->homeFolder() / "BallBoard.ini")
+        << "[Components]\nAddress=127.0.0.1\nPort=" << port << "\nSiteKey=" << siteKey
+        << "\nMaxConnectionsPerPeer=" << 2 * stations + 16 << "\n" << roomLines();
+    testsupport::placeSiteTls(db->homeFolder());
+    HostProcess host(program, port);
+
+    constexpr int kStationsAProcess = 8; // the client keeps 8 idle connections to a host
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // Time for every station to connect and warm up before the timed part starts.
+    const long long startMs = now + 3000 + 20LL * stations;
+    const long long endMs = startMs + static_cast<long long>(seconds * 1000);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    struct Child {
+        pid_t pid = 0;
+        FILE *out = nullptr;
+    };
+    std::vector<Child> children;
+    for (int first = 0; first < stations; first += kStationsAProcess) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            throw std::runtime_error("no pipe for a station process");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        const std::vector<std::string> words = {self, "room-stations", std::to_string(port), siteKey,
+                                                db->homeFolder().string(), std::to_string(first),
+                                                std::to_string(std::min(kStationsAProcess, stations - first)),
+                                                std::to_string(startMs), std::to_string(endMs)};
+        std::vector<char *> argv;
+        for (const auto &word : words)
+            argv.push_back(const_cast<char *>(word.c_str()));
+        argv.push_back(nullptr);
+        Child child;
+        const int spawned = posix_spawn(&child.pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        if (spawned != 0)
+            throw std::runtime_error("a station process could not be started");
+        child.out = ::fdopen(pipeEnds[0], "r");
+        children.push_back(child);
+    }
+    const auto at = [](long long ms) { return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)); };
+    std::this_thread::sleep_until(at(startMs));
+    const double hostStart = bench_tree_cpu_seconds(host.pid());
+    const double serverStart = bench_tree_cpu_seconds(serverPid);
+    std::this_thread::sleep_until(at(endMs));
+    const double hostCpu = bench_tree_cpu_seconds(host.pid()) - hostStart;
+    const double serverCpu = bench_tree_cpu_seconds(serverPid) - serverStart;
+
+    std::vector<float> latencies;
+    std::vector<long> salesOfStation;
+    long refused = 0;
+    bool failed = false;
+    for (auto &child : children) {
+        char *line = nullptr;
+        std::size_t size = 0;
+        while (::getline(&line, &size, child.out) > 0) {
+            std::istringstream in(line);
+            long stationRefused = 0;
+            in >> stationRefused;
+            refused += stationRefused;
+            long sales = 0;
+            for (float ms; in >> ms; ++sales)
+                latencies.push_back(ms);
+            salesOfStation.push_back(sales);
+        }
+        std::free(line);
+        std::fclose(child.out);
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    if (failed || latencies.empty())
+        return 1;
+    std::sort(latencies.begin(), latencies.end());
+    const auto percentile = [&](double p) {
+        return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(std::ceil(p * latencies.size())) - 1)];
+    };
+    std::printf("{\"what\": \"room of %d stations\", \"stations\": %d, \"sales\": %zu, \"seconds\": %.3f, "
+                "\"p50_ms\": %.3f, \"p99_ms\": %.3f, \"worst_ms\": %.3f, \"refused\": %ld, "
+                "\"fewest_of_a_station\": %ld, \"most_of_a_station\": %ld, "
+                "\"host_cpu_seconds\": %.6f, \"db_cpu_seconds\": %.6f}\n",
+                stations, stations, latencies.size(), seconds, static_cast<double>(percentile(0.5)),
+                static_cast<double>(percentile(0.99)), static_cast<double>(latencies.back()), refused,
+                *std::min_element(salesOfStation.begin(), salesOfStation.end()),
+                *std::max_element(salesOfStation.begin(), salesOfStation.end()), hostCpu, serverCpu);
+    std::fflush(stdout);
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: sale_keno in-process sqlite|postgresql <sales>\n"
                          "       sale_keno host <kenohost program> <stations> <sales each> [server pid]\n"
                          "       sale_keno strangers <kenohost program> sqlite|postgresql kept|per-call <addresses> "
-                         "<stations> <sales each> [server pid]\n");
+                         "<stations> <sales each> [server pid]\n"
+                         "       sale_keno room <kenohost program> <stations> <seconds> [server pid]\n");
     return 2;
 }
 
@@ -253,6 +448,13 @@ int main(int argc, char **argv)
             run.salesEach = std::stol(args[6]);
             run.serverPid = args.size() == 8 ? std::stol(args[7]) : 0;
             return throughHost(args[1], run);
+        }
+        if ((args.size() == 4 || args.size() == 5) && args[0] == "room")
+            return room(args[1], std::stoi(args[2]), std::stod(args[3]), args.size() == 5 ? std::stol(args[4]) : 0);
+        if (args.size() == 8 && args[0] == "room-stations") {
+            kenohost::registerServers();
+            return roomStations(std::stoi(args[1]), args[2], args[3], std::stoi(args[4]), std::stoi(args[5]),
+                                std::stoll(args[6]), std::stoll(args[7]));
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "sale_keno: %s\n", error.what());

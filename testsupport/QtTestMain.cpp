@@ -1,4 +1,7 @@
-// The main of the Qt form tests: one offscreen application for every test of the binary.
+// The main of the Qt form tests: one offscreen application for every test of the binary, and no
+// serial port of the machine opened by any of them.
+#include <testsupport/RealDevices.h>
+
 #include <runtime/RuntimeFolder.h>
 #include <ui/ScreenFonts.h>
 
@@ -13,6 +16,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("drawhall");
     platform::useScreenFonts();
+    testsupport::refuseRealDevices();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -97,6 +97,24 @@ std::string quotedPath(const std::filesystem::path &path)
 
 } // namespace
 
+SizingNote workersAndConnections(const HostSettings &settings)
+{
+    const std::size_t needed = static_cast<std::size_t>(settings.workers) * kDatabaseConnectionsACall;
+    const std::string sizes = std::to_string(settings.workers) + " workers, each holding up to " +
+                              std::to_string(kDatabaseConnectionsACall) +
+                              " database connections at once; the data layer keeps " +
+                              std::to_string(settings.databaseConnections) + " idle connections a data source";
+    if (settings.databaseConnections >= needed)
+        return {sizes, false};
+    return {sizes + ": too few, so past " + std::to_string(settings.databaseConnections / kDatabaseConnectionsACall) +
+                " calls at once every connection given back beyond them is closed and the next call opens a new one; "
+                "set [" + kSection + "] DatabaseConnections to " + std::to_string(needed) +
+                " or more, or Workers to " +
+                std::to_string(std::max<std::size_t>(settings.databaseConnections / kDatabaseConnectionsACall, 1)) +
+                " or fewer",
+            true};
+}
+
 HostSettings readHostSettings(const std::filesystem::path &iniFile)
 {
     // A folder no site was set up in has no settings at all: say how to make them, not what they lack.
@@ -111,6 +129,9 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
     settings.maxRequestBytes = number(iniFile, "MaxRequestBytes", settings.maxRequestBytes, 1024, 1ull << 30);
     settings.workers = static_cast<int>(number(iniFile, "Workers", settings.workers, 1, 1024));
     settings.queueLength = number(iniFile, "QueueLength", settings.queueLength, 0, 100000);
+    settings.databaseConnections =
+        number(iniFile, "DatabaseConnections",
+               static_cast<unsigned long long>(settings.workers) * kDatabaseConnectionsACall, 1, 100000);
     settings.requestTimeoutMs = static_cast<long long>(
         number(iniFile, "RequestTimeoutMs", settings.requestTimeoutMs, 100, 600000));
     settings.idleTimeoutMs = static_cast<long long>(

@@ -15,7 +15,12 @@ struct HostSettings {
     std::string siteKey;
     std::size_t maxRequestBytes = 4u << 20;
     int workers = 32;                      // Workers: calls run at once
-    std::size_t queueLength = 64;          // QueueLength: whole calls waiting for a worker
+    // QueueLength: whole calls waiting for a worker. With the workers it covers every connection the
+    // host holds (MaxConnections), so a station's call is refused only where a site sets it lower.
+    std::size_t queueLength = 480;
+    // DatabaseConnections: idle connections the data layer keeps for each data source between
+    // calls (default: kDatabaseConnectionsACall for each worker)
+    std::size_t databaseConnections = 64;
     long long requestTimeoutMs = 5000;     // RequestTimeoutMs: a request's head and body, from its first byte
     long long idleTimeoutMs = 5000;        // IdleTimeoutMs: an idle connection is closed
     std::size_t maxConnections = 512;      // MaxConnections: open connections in all
@@ -37,6 +42,20 @@ struct HostSettings {
     std::filesystem::path keyFile;
     std::filesystem::path certificateAuthorityFile;
 };
+
+// A call may hold this many connections of the data layer at once: its transaction's, and the one
+// the log printer reads the day's file number on.
+inline constexpr int kDatabaseConnectionsACall = 2;
+
+// The line the host logs at its start on how its workers and the data layer's pool are sized
+// against each other, and whether it is a warning: fewer idle connections than the workers can
+// hold at once means that every connection given back beyond them is closed and the next call
+// opens a new one (a PostgreSQL server process and a TLS handshake each time).
+struct SizingNote {
+    std::string text;
+    bool warning = false;
+};
+SizingNote workersAndConnections(const HostSettings &settings);
 
 // Throws std::runtime_error with a message for the operator when SiteKey is missing or empty or a
 // number is not one; the message never contains the key.

@@ -124,6 +124,9 @@ int main(int argc, char **argv)
 
     try {
         const kenohost::HostSettings settings = kenohost::readHostSettings(core::iniFile());
+        core::ConnectionPool::setIdleLimit(settings.databaseConnections);
+        const auto sizing = kenohost::workersAndConnections(settings);
+        report(sizing.warning ? LOG_WARNING : LOG_INFO, sizing.text);
         kenohost::registerServers();
         // The answers of the stations' money calls are kept with their work, so that a station whose
         // answer was lost (this host died after the commit) learns what became of its call.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -35,28 +36,29 @@ struct ChildRow {
     std::string wagerType;
 };
 
-// Writes the ways in a few statements rather than one per way: a ticket of many ways is one call
-// the writer waits for. False when the database refused a statement.
-bool insertChildren(core::ADOUtility &ado, const std::string &location, std::int32_t terminal,
-                    std::int64_t sequence, const std::vector<ChildRow> &rows)
+// The statements that write the ways, a hundred ways each rather than one per way: a ticket of
+// many ways is one call the writer waits for.
+std::vector<core::BoundStatement> childStatements(const std::string &location, std::int32_t terminal,
+                                                  std::int64_t sequence, const std::vector<ChildRow> &rows)
 {
     constexpr std::size_t kRowsPerStatement = 100;
+    std::vector<core::BoundStatement> statements;
     for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
-        std::string sql = "insert into keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, "
-                          "WagerType, GameLocation) values ";
-        platform::VariantList params;
+        core::BoundStatement insert{"insert into keno_child (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, "
+                                    "Price, WagerType, GameLocation) values ",
+                                    {}};
         const std::size_t last = std::min(rows.size(), first + kRowsPerStatement);
         for (std::size_t i = first; i < last; ++i) {
-            sql += i == first ? "(?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?)";
+            insert.text += i == first ? "(?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?)";
             const ChildRow &row = rows[i];
-            params.insert(params.end(), {terminal, static_cast<long long>(sequence), row.numbersPlayed,
-                                         static_cast<long long>(row.numOfNums), detail::dollars(row.priceCents),
-                                         row.wagerType, location});
+            insert.params.insert(insert.params.end(),
+                                 {terminal, static_cast<long long>(sequence), row.numbersPlayed,
+                                  static_cast<long long>(row.numOfNums), detail::dollars(row.priceCents),
+                                  row.wagerType, location});
         }
-        if (ado.ExecuteSQL(sql, params))
-            return false;
+        statements.push_back(std::move(insert));
     }
-    return true;
+    return statements;
 }
 
 // A lookup of the old ticket's rows in the live table and, when it holds none, in the archive.
@@ -525,41 +527,60 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
             return codes.parentNotWritten;
     }
     const long long seq = *sequence;
-    if (ado.ExecuteSQL("insert into keno_original_group (TerminalNum, SeqNumber, NumbersPlayed, GameLocation) "
-                       "values (?, ?, ?, ?)",
-                       {ticket.terminal, seq, ticket.numbersPlayed, ticket.location}))
-        return codes.groupNotWritten;
-    if (ado.ExecuteSQL("insert into keno_ways_played (TerminalNum, SeqNumber, GCAInfo, GameLocation, "
-                       "LargestGrouping) values (?, ?, ?, ?, ?)",
-                       {ticket.terminal, seq, ticket.gcaInfo, ticket.location, ticket.largest}))
-        return codes.waysNotWritten;
-
+    // What the writes carry is worked out first, so that they go to the database together (one round
+    // trip on PostgreSQL) and are then taken in the order they were always written: a refused write,
+    // or a code of the ways or the charge, answers where it did when each was sent alone, and
+    // nothing after it counts.
     std::vector<ChildRow> children;
-    if (std::string code = ticket.readWays(children); !code.empty())
-        return code;
-    if (!insertChildren(ado, ticket.location, ticket.terminal, seq, children))
-        return codes.childNotWritten;
-
+    const std::string waysCode = ticket.readWays(children);
     TicketCharge charge;
-    if (std::string code = ticket.charge(charge); !code.empty())
-        return code;
+    const std::string chargeCode = waysCode.empty() ? ticket.charge(charge) : std::string();
     const bool oneGameCharged = ticket.ticketType == "P" || ticket.ticketType == "D";
     const std::int64_t amountCents = oneGameCharged ? charge.costCents : charge.costCents * ticket.numberOfGames;
 
-    for (const PoolFeed &pool : charge.pools) {
-        const std::int64_t stakeCents = oneGameCharged ? pool.stakeCents : pool.stakeCents * ticket.numberOfGames;
-        if (ado.ExecuteSQL("update keno_wager_type set progressiveamount = progressiveamount + ? * 0.01 * ? "
-                           "where GameLocation = ? and wagertype = ?",
-                           {pool.percent, detail::dollars(stakeCents), ticket.location, pool.wagerType}))
-            return codes.progressiveNotRaised;
+    std::vector<core::BoundStatement> writes{
+        {"insert into keno_original_group (TerminalNum, SeqNumber, NumbersPlayed, GameLocation) values (?, ?, ?, ?)",
+         {ticket.terminal, seq, ticket.numbersPlayed, ticket.location}},
+        {"insert into keno_ways_played (TerminalNum, SeqNumber, GCAInfo, GameLocation, LargestGrouping) "
+         "values (?, ?, ?, ?, ?)",
+         {ticket.terminal, seq, ticket.gcaInfo, ticket.location, ticket.largest}}};
+    std::size_t childWrites = 0;
+    if (waysCode.empty()) {
+        auto ways = childStatements(ticket.location, ticket.terminal, seq, children);
+        childWrites = ways.size();
+        writes.insert(writes.end(), std::make_move_iterator(ways.begin()), std::make_move_iterator(ways.end()));
     }
-
-    if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
-                       "absgamenumber, Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {ticket.terminal, seq, ticket.stamp.date, static_cast<long long>(ticket.displayed),
-                        static_cast<long long>(ticket.absGame), ticket.transCode, ticket.location, ticket.stamp.time,
-                        detail::dollars(amountCents), ticket.logId, shift.shift, ticket.notes}))
+    if (waysCode.empty() && chargeCode.empty()) {
+        for (const PoolFeed &pool : charge.pools) {
+            const std::int64_t stakeCents = oneGameCharged ? pool.stakeCents : pool.stakeCents * ticket.numberOfGames;
+            writes.push_back({"update keno_wager_type set progressiveamount = progressiveamount + ? * 0.01 * ? "
+                              "where GameLocation = ? and wagertype = ?",
+                              {pool.percent, detail::dollars(stakeCents), ticket.location, pool.wagerType}});
+        }
+        writes.push_back({"insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
+                          "absgamenumber, Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
+                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          {ticket.terminal, seq, ticket.stamp.date, static_cast<long long>(ticket.displayed),
+                           static_cast<long long>(ticket.absGame), ticket.transCode, ticket.location,
+                           ticket.stamp.time, detail::dollars(amountCents), ticket.logId, shift.shift,
+                           ticket.notes}});
+    }
+    core::WriteAhead ahead(ado, std::move(writes));
+    if (ahead.next())
+        return codes.groupNotWritten;
+    if (ahead.next())
+        return codes.waysNotWritten;
+    if (!waysCode.empty())
+        return waysCode;
+    for (std::size_t i = 0; i < childWrites; ++i)
+        if (ahead.next())
+            return codes.childNotWritten;
+    if (!chargeCode.empty())
+        return chargeCode;
+    for (std::size_t i = 0; i < charge.pools.size(); ++i)
+        if (ahead.next())
+            return codes.progressiveNotRaised;
+    if (ahead.next())
         return codes.rowNotWritten;
     detail::checkOutcomeByLogRow(ticket.location, ticket.terminal, seq, ticket.transCode, ticket.logId, ticket.stamp);
 

@@ -599,7 +599,8 @@ private:
         if (!queued)
             respond(503, "the host is busy: every worker has a call and " +
                              std::to_string(m_host.workers->capacity()) + " calls wait",
-                    "every worker busy and the queue full", afterWholeRequest(keepAlive));
+                    "every worker busy and the queue full", afterWholeRequest(keepAlive), "text/plain",
+                    wire::kNotRunHeader);
     }
 
     // A request that could not be read: the caller left, ran out of time, or sent no HTTP.
@@ -636,7 +637,7 @@ private:
     }
 
     void respond(unsigned status, std::string body, const std::string &logReason, Then then,
-                 const char *contentType = "text/plain")
+                 const char *contentType = "text/plain", const char *flagHeader = nullptr)
     {
         if (status >= 400 && m_refusal.empty())
             note("refused a call from " + m_peer + ": " + std::to_string(status) +
@@ -645,6 +646,8 @@ private:
         m_response.version(11);
         m_response.result(status);
         m_response.set(http::field::content_type, contentType);
+        if (flagHeader)
+            m_response.set(flagHeader, "try again");
         m_response.body() = std::move(body);
         m_response.keep_alive(then == Then::NextRequest);
         m_response.prepare_payload();

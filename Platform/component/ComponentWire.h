@@ -23,6 +23,9 @@ namespace wire {
 // The header of a host's 503 for a connection it gave up before reading the call on it: nothing
 // ran, so the caller sends the call again on a new connection.
 inline constexpr const char *kNotReadHeader = "X-Keno-Not-Read";
+// The header of a host's 503 for a call it read whole and ran nowhere, every worker busy and its
+// queue full: the caller may send it again, on the same connection, after a wait.
+inline constexpr const char *kNotRunHeader = "X-Keno-Not-Run";
 
 struct Call {
     std::string progId;

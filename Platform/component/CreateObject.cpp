@@ -31,6 +31,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -220,6 +221,44 @@ std::chrono::milliseconds resendWait(int attempt)
 {
     return std::min(kLongestResendWait, std::chrono::milliseconds(1LL << std::min(attempt, 6)));
 }
+
+// A call the host read whole and ran nowhere, every worker busy and its queue full, is sent again
+// for up to the settings' busyResendFor before the caller sees the host's refusal: the busy moment
+// of a big room passes within it. The waits grow to kLongestBusyWait, each a random part of its
+// step, so that the stations refused together do not all come back together.
+constexpr std::chrono::milliseconds kLongestBusyWait{200};
+
+class BusyResend {
+public:
+    explicit BusyResend(std::chrono::milliseconds resendFor) : m_resendFor(resendFor) {}
+    static bool refusedUnrun(const httplib::Response &answer)
+    {
+        return answer.status == 503 && answer.has_header(wire::kNotRunHeader);
+    }
+    // Waits before the next sending; false, without waiting, once the bound has passed.
+    bool waitForNext()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_begun >= m_resendFor || callsInFlight().abandoned())
+            return false;
+        const auto step = std::min<long long>(kLongestBusyWait.count(), 5LL << std::min(m_attempts++, 6));
+        std::uniform_int_distribution<long long> part(step / 2, step);
+        const auto wait = std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(part(random())), m_begun + m_resendFor - now);
+        std::this_thread::sleep_for(wait);
+        return true;
+    }
+
+private:
+    static std::minstd_rand &random()
+    {
+        thread_local std::minstd_rand generator(std::random_device{}());
+        return generator;
+    }
+    const std::chrono::milliseconds m_resendFor;
+    const std::chrono::steady_clock::time_point m_begun = std::chrono::steady_clock::now();
+    int m_attempts = 0;
+};
 
 ComError unavailable(const std::string &progId)
 {
@@ -648,6 +687,7 @@ private:
             throw refused(progId(), m_host, m_port, {why, why});
         }
         const auto resendUntil = std::chrono::steady_clock::now() + kResendFor;
+        BusyResend busyResend(settings.busyResendFor);
         for (int attempt = 1;; ++attempt) {
             if (callsInFlight().abandoned())
                 throw unavailable(progId());
@@ -695,8 +735,12 @@ private:
                 std::this_thread::sleep_for(resendWait(attempt));
                 continue;
             }
-            if (answer->get_header_value("Connection") != "close")
+            const bool keep = answer->get_header_value("Connection") != "close";
+            const bool busy = busyResend.refusedUnrun(*answer);
+            if (keep)
                 pool().giveBack(m_host, m_port, std::move(client));
+            if (busy && busyResend.waitForNext())
+                continue;
             return {answer->status, std::move(answer->body)};
         }
     }

@@ -67,6 +67,9 @@ struct ComponentSettings {
     // in that time, keeps asking its host what became of it (the host restarting after it died
     // takes a few seconds).
     std::chrono::milliseconds answerWait{30000};
+    // How long a call the host refused unrun (every worker busy, its queue full) is sent again
+    // before the caller is told the host's refusal.
+    std::chrono::milliseconds busyResendFor{10000};
 };
 void setComponentSettings(ComponentSettings settings);
 ComponentSettings componentSettings();
@@ -94,7 +97,9 @@ void setSiteServers(std::function<std::vector<std::string>()> list);
 // setSiteServers) or cannot be verified against the site's certificate authority (the message
 // says so), 70 when it refuses the site key. A call the host gave up before reading it (503 with
 // the header X-Keno-Not-Read, or a handshake cut short, when strangers crowd its places) ran
-// nowhere and is sent again on a new connection, after a short wait, for a few seconds.
+// nowhere and is sent again on a new connection, after a short wait, for a few seconds. A call the
+// host read and refused unrun because it is busy (503 with X-Keno-Not-Run) is sent again after
+// growing waits for the settings' busyResendFor.
 std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName = "");
 
 // CreateObject for a caller that must not start work its object cannot finish: an object on

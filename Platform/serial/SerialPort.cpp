@@ -7,12 +7,16 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
 namespace platform {
 
 namespace {
+
+std::mutex g_guardMutex;
+SerialPort::OpenGuard g_openGuard;
 
 struct Frame {
     qint32 baud;
@@ -160,6 +164,13 @@ void SerialPort::setPortOpen(bool open)
         raise(kSerialAlreadyOpen);
     if (m_device.empty())
         raise(kSerialInvalidPort);
+    SerialPort::OpenGuard guard;
+    {
+        std::lock_guard lock(g_guardMutex);
+        guard = g_openGuard;
+    }
+    if (guard)
+        guard(m_device);
     m_port->setPortName(QString::fromStdString(m_device));
     Frame frame{};
     parseFrame(m_settings, frame); // checked when it was set
@@ -229,6 +240,12 @@ std::string SerialPort::errorText(long number)
     case kSerialInvalidSettings: return "Invalid property value";
     default: return "Serial port error";
     }
+}
+
+void SerialPort::setOpenGuard(OpenGuard guard)
+{
+    std::lock_guard lock(g_guardMutex);
+    g_openGuard = std::move(guard);
 }
 
 void SerialPort::raise(long number) const

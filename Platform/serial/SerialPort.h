@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,11 @@ public:
 
     // The error text that goes with a number of the table above.
     static std::string errorText(long number);
+
+    // Called with the device before every open, on the opening thread; it may raise to refuse the
+    // open. Test programs set one, so that no test opens a device of the machine it runs on.
+    using OpenGuard = std::function<void(const std::string &device)>;
+    static void setOpenGuard(OpenGuard guard);
 
 signals:
     // Bytes arrived from the device (they wait for readAll).

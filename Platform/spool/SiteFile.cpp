@@ -21,8 +21,13 @@ bool giveSiteMode(int fd)
 
 int openSiteFile(const std::string &path, int flags)
 {
-    // Made here, or found: only a file this call made is given the rights, set once it is ours
-    // (the mode open takes is narrowed by the umask).
+    // Found, which a file appended to line by line (the day's file) is at every line but its day's
+    // first: one open.
+    const int plain = (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC;
+    if (const int found = ::open(path.c_str(), plain); found >= 0 || errno != ENOENT)
+        return found;
+    // Made here: only a file this call made is given the rights, set once it is ours (the mode
+    // open takes is narrowed by the umask). One made by another meanwhile is found after all.
     int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, kSiteFileMode);
     if (fd >= 0) {
         if (!giveSiteMode(fd)) {
@@ -36,7 +41,7 @@ int openSiteFile(const std::string &path, int flags)
     }
     if (errno != EEXIST)
         return -1;
-    return ::open(path.c_str(), (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC);
+    return ::open(path.c_str(), plain);
 }
 
 bool prepareSiteFile(const std::string &path)

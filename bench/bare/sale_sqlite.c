@@ -3,7 +3,11 @@
  * ODBC data source gives (WAL, synchronous NORMAL, a busy timeout). The figure the in-process sale
  * on SQLite is measured against.
  *
- * usage: bare_sale_sqlite <schema.sql> <seed.sql> <sales> */
+ * With "day-file" it is also the sale's fair twin: each sale appends its line to a day's file, as
+ * the sale's log printer must, whole (the file opened to append and locked for the one write) and
+ * before the commit; the sale does that and no more on the kernel's side.
+ *
+ * usage: bare_sale_sqlite <schema.sql> <seed.sql> <sales> [day-file] */
 #include "cpu.h"
 
 #include <sqlite3.h>
@@ -11,6 +15,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 enum {
     BEGIN, GAME_HOURS, STATION, MAX_WAGER, OPEN_GAME, SHIFT, PARENT, LAST_KEY, GROUP, WAYS, CHILD, TRANS_LOG,
@@ -100,6 +107,23 @@ static sqlite3_int64 run(int which)
     return first;
 }
 
+/* The day's file of the twin: its path, empty without one. */
+static char g_dayFile[600];
+
+/* One line of the day's file, of the length the sale's log printer writes. */
+static void appendLine(void)
+{
+    static const char line[] = "Term TCode Time       LogId  Game   Seq      Amount  Shift  twin of the sale's line "
+                               "in the day's file, as long as the log printer's line.....\r\n";
+    int fd = open(g_dayFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, line, sizeof line - 1) != (ssize_t)(sizeof line - 1)) {
+        perror(g_dayFile);
+        exit(1);
+    }
+    flock(fd, LOCK_UN);
+    close(fd);
+}
+
 static void sell(void)
 {
     const char *location = "A1";
@@ -176,13 +200,15 @@ static void sell(void)
     run(TRANS_LOG);
     bindText(g_stmt[TRANS_LOG_NUM], 1, location);
     run(TRANS_LOG_NUM);
+    if (g_dayFile[0])
+        appendLine();
     run(COMMIT);
 }
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: bare_sale_sqlite <schema.sql> <seed.sql> <sales>\n");
+    if (argc != 4 && !(argc == 5 && strcmp(argv[4], "day-file") == 0)) {
+        fprintf(stderr, "usage: bare_sale_sqlite <schema.sql> <seed.sql> <sales> [day-file]\n");
         return 2;
     }
     const long sales = atol(argv[3]);
@@ -193,6 +219,8 @@ int main(int argc, char **argv)
     }
     char path[512];
     snprintf(path, sizeof path, "%s/sale.db", folder);
+    if (argc == 5)
+        snprintf(g_dayFile, sizeof g_dayFile, "%s/A13.txt", folder);
     if (sqlite3_open(path, &g_db) != SQLITE_OK)
         fail(path);
     sqlite3_busy_timeout(g_db, 10000);
@@ -222,6 +250,8 @@ int main(int argc, char **argv)
     snprintf(wal, sizeof wal, "%s-shm", path);
     remove(wal);
     remove(path);
+    if (g_dayFile[0])
+        remove(g_dayFile);
     remove(folder);
     return 0;
 }

@@ -400,6 +400,34 @@ platform::Recordset ReadAhead::next()
     }
 }
 
+WriteAhead::WriteAhead(ADOUtility &ado, std::vector<BoundStatement> writes)
+    : m_ado(ado), m_writes(std::move(writes))
+{
+}
+
+bool WriteAhead::next()
+{
+    if (m_next >= m_writes.size())
+        throw std::logic_error("WriteAhead: every write was taken");
+    const std::size_t index = m_next++;
+    m_ado.m_lastErrorNumber = 0;
+    m_ado.m_lastErrorDescription.clear();
+    try {
+        m_ado.withConnection(nullptr, [&](DatabaseConnection &c) {
+            if (index == 0 && !m_ado.m_statementSavepoints && c.pipelines())
+                m_outcomes = c.queryAll(m_writes);
+            if (m_outcomes.empty())
+                return c.execute(m_writes[index].text, m_writes[index].params);
+            if (const auto &error = m_outcomes[index].error)
+                throw *error;
+            return 0L;
+        });
+        return false;
+    } catch (const platform::ComError &error) {
+        return m_ado.reportExecuteFailure(error, "ADOUtility.ExecuteSQL");
+    }
+}
+
 Dialect ADOUtility::dialect() const
 {
     return resolveDataSource(m_dsn).dialect;

@@ -16,6 +16,7 @@ namespace core {
 
 class Connection;
 class ReadAhead;
+class WriteAhead;
 
 // The programs and servers that carry a copy of the data-access class. They differ only in what a
 // failure does (see ADOUtility) and in two details: Quillmark's default source is spelled
@@ -103,6 +104,7 @@ public:
 
 private:
     friend class ReadAhead;
+    friend class WriteAhead;
     template <typename Work> auto withConnection(Connection *connection, Work &&work);
     platform::Recordset reportQueryFailure(const platform::ComError &error);
     bool reportExecuteFailure(const platform::ComError &error, const char *source);
@@ -134,6 +136,26 @@ public:
 private:
     ADOUtility &m_ado;
     std::vector<BoundStatement> m_reads;
+    std::vector<QueryOutcome> m_outcomes; // once all were sent at the first take
+    std::size_t m_next = 0;
+};
+
+// Writes whose statements and values are all known before the first of them runs, taken in their
+// order, as ReadAhead takes reads: inside a component call's transaction on PostgreSQL, for a
+// caller without statement savepoints, the first take sends them all in one round trip; elsewhere
+// each runs when it is taken. Either way a take answers, and raises, as ExecuteSQL would for its
+// statement; sent together, those after a write the server refused are not run and answer as it
+// does, so a caller that stops at the first failure finds what it found one by one.
+class WriteAhead {
+public:
+    WriteAhead(ADOUtility &ado, std::vector<BoundStatement> writes);
+
+    // As ExecuteSQL for the next write: true when it failed.
+    bool next();
+
+private:
+    ADOUtility &m_ado;
+    std::vector<BoundStatement> m_writes;
     std::vector<QueryOutcome> m_outcomes; // once all were sent at the first take
     std::size_t m_next = 0;
 };

@@ -1,5 +1,6 @@
 #include <core/ConnectionPool.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -12,7 +13,7 @@ namespace {
 // A connection idle longer than this is asked whether the server still answers before it is lent:
 // a restarted server or a dropped link leaves dead connections in the list.
 constexpr auto kCheckAfterIdle = std::chrono::seconds(10);
-constexpr std::size_t kMaxIdlePerSource = 16;
+std::atomic<std::size_t> g_idleLimit{16};
 
 using IdleConnections = std::map<std::string, std::vector<std::unique_ptr<DatabaseConnection>>>;
 
@@ -66,7 +67,7 @@ void ConnectionPool::release(std::unique_ptr<DatabaseConnection> connection)
         idle.clear();
         return;
     }
-    if (idle.size() < kMaxIdlePerSource)
+    if (idle.size() < g_idleLimit.load())
         idle.push_back(std::move(connection));
 }
 
@@ -77,6 +78,16 @@ void ConnectionPool::closeAll()
         std::lock_guard lock(pool().mutex);
         closing.swap(pool().idle);
     }
+}
+
+void ConnectionPool::setIdleLimit(std::size_t connections)
+{
+    g_idleLimit = connections;
+}
+
+std::size_t ConnectionPool::idleLimit()
+{
+    return g_idleLimit;
 }
 
 void closePooledConnections()

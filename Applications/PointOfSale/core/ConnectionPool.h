@@ -3,6 +3,7 @@
 #include <core/DataSource.h>
 #include <core/DatabaseConnection.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace core {
@@ -18,6 +19,11 @@ public:
     static void release(std::unique_ptr<DatabaseConnection> connection);
     // Closes every idle connection (a database cannot be dropped while connections to it live).
     static void closeAll();
+    // How many idle connections are kept for each data source (16); one given back beyond them is
+    // closed. A program that runs many calls at once (the component host, with its workers) sets it
+    // to what its calls can hold together, or every call past that many opens a new connection.
+    static void setIdleLimit(std::size_t connections);
+    static std::size_t idleLimit();
 };
 
 // Closes every pooled connection of this process.

@@ -5,6 +5,7 @@
 #include <core/KenoHome.h>
 #include <serial/SerialPort.h>
 #include <testsupport/PseudoTerminal.h>
+#include <testsupport/RealDevices.h>
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>
 
@@ -199,6 +200,8 @@ TEST_F(TapedeckTest, StartUpOpensTheDeckAndSendsTheStartByte)
 
 TEST_F(TapedeckTest, PortSettingsThatOpenNothingEndTheStartUpWithTheSerialMessage)
 {
+    // The machine's own ports that the numbers name are never opened: the test looks at the name.
+    const testsupport::RealDeviceOpensRefused machinePorts;
     const struct { const char *value; const char *device; const char *message; } cases[] = {
         {nullptr, "/dev/ttyS0", nullptr},        // no key: port 1
         {"", "/dev/ttyS0", nullptr},

@@ -75,6 +75,30 @@ TEST(HostSettings, ReadsTheComponentsSectionWithDefaults)
     EXPECT_EQ(limits.maxKeylessConnections, 225u);
 }
 
+// The data layer keeps as many idle connections as the workers can hold at once, whatever the
+// number of workers; fewer is said at start, with what to set.
+TEST(HostSettings, SizesTheDatabaseConnectionsWithTheWorkers)
+{
+    const auto defaults = kenohost::readHostSettings(writeIni("[Components]\nSiteKey=k\n"));
+    EXPECT_EQ(defaults.databaseConnections, 64u);
+    EXPECT_EQ(defaults.queueLength + static_cast<std::size_t>(defaults.workers), defaults.maxConnections);
+    const auto defaultNote = kenohost::workersAndConnections(defaults);
+    EXPECT_FALSE(defaultNote.warning) << defaultNote.text;
+    EXPECT_EQ(defaultNote.text, "32 workers, each holding up to 2 database connections at once; the data layer keeps "
+                                "64 idle connections a data source");
+
+    EXPECT_EQ(kenohost::readHostSettings(writeIni("[Components]\nSiteKey=k\nWorkers=12\n")).databaseConnections, 24u);
+    const auto small =
+        kenohost::readHostSettings(writeIni("[Components]\nSiteKey=k\nWorkers=32\nDatabaseConnections=16\n"));
+    EXPECT_EQ(small.databaseConnections, 16u);
+    const auto smallNote = kenohost::workersAndConnections(small);
+    EXPECT_TRUE(smallNote.warning);
+    EXPECT_EQ(smallNote.text, "32 workers, each holding up to 2 database connections at once; the data layer keeps 16 "
+                              "idle connections a data source: too few, so past 8 calls at once every connection "
+                              "given back beyond them is closed and the next call opens a new one; set [Components] "
+                              "DatabaseConnections to 64 or more, or Workers to 8 or fewer");
+}
+
 // A folder no site was set up in: the missing file is named with the command that makes it.
 TEST(HostSettings, AMissingSettingsFileIsNamedWithTheCommandThatMakesIt)
 {
@@ -104,6 +128,7 @@ TEST(HostSettings, RefusesToStartWithoutAKeyOrWithABadNumber)
         {"[Components]\nSiteKey=k-9\nPort=74x\n", "Port"},
         {"[Components]\nSiteKey=k-9\nMaxRequestBytes=-1\n", "MaxRequestBytes"},
         {"[Components]\nSiteKey=k-9\nWorkers=0\n", "Workers"},
+        {"[Components]\nSiteKey=k-9\nDatabaseConnections=0\n", "DatabaseConnections"},
         {"[Components]\nSiteKey=k-9\nRequestTimeoutMs=0\n", "RequestTimeoutMs"},
         {"[Components]\nSiteKey=k-9\nServerCallTimeoutMs=5s\n", "ServerCallTimeoutMs"},
         {"[Components]\nSiteKey=k-9\nKeyTimeoutMs=0\n", "KeyTimeoutMs"},

@@ -810,6 +810,9 @@ TEST_F(ComponentHostTest, AKeylessCallerAnnouncingAHugeBodyIsAnsweredAndCutOffUn
     EXPECT_EQ(logOf(1).size(), 1u);
 }
 
+// A call beyond the workers and their queue is answered 503 at once, marked as run nowhere. The
+// stations' client sends such a call again until a worker is free, within its bound; past the bound
+// the caller is told the refusal.
 TEST_F(ComponentHostTest, CallsBeyondTheWorkersAndTheirQueueGet503AtOnce)
 {
     startHost([](platform::ComponentHostOptions &options) {
@@ -836,7 +839,27 @@ TEST_F(ComponentHostTest, CallsBeyondTheWorkersAndTheirQueueGet503AtOnce)
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 503);
     EXPECT_NE(refused->body.find("busy"), std::string::npos) << refused->body;
+    EXPECT_EQ(refused->get_header_value("X-Keno-Not-Run"), "try again");
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(500));
+
+    // Past its bound the station's call raises the host's refusal; within it, it waits its turn.
+    platform::ComponentSettings settings = platform::componentSettings();
+    settings.busyResendFor = std::chrono::milliseconds(300);
+    platform::setComponentSettings(settings);
+    const auto givenUp = std::chrono::steady_clock::now();
+    EXPECT_THROW(CreateObject("Test.Hosted", server())->call("Echo", {Variant(4)}), ComError);
+    EXPECT_GE(std::chrono::steady_clock::now() - givenUp, std::chrono::milliseconds(300));
+    settings.busyResendFor = std::chrono::seconds(10);
+    platform::setComponentSettings(settings);
+    std::atomic<bool> answered{false};
+    Variant resent;
+    std::thread resending([&] {
+        resent = CreateObject("Test.Hosted", server())->call("Echo", {Variant(5)});
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(g_calls, callsBefore); // the held calls have not ended, and the refused ones ran nothing
 
     {
         std::lock_guard lock(g_holdMutex);
@@ -845,9 +868,11 @@ TEST_F(ComponentHostTest, CallsBeyondTheWorkersAndTheirQueueGet503AtOnce)
     g_holdChanged.notify_all();
     running.join();
     waiting.join();
+    resending.join();
     EXPECT_FALSE(held[0].isNull());
     EXPECT_FALSE(held[1].isNull());
-    EXPECT_EQ(g_calls, callsBefore + 2); // the refused call ran nothing
+    EXPECT_EQ(resent, Variant(5));
+    EXPECT_EQ(g_calls, callsBefore + 3);
 }
 
 // A caller that opens a connection for each call (a script, any HTTP tool) holds one connection at

@@ -2,12 +2,15 @@
 
 #include <component/ComError.h>
 #include <testsupport/PseudoTerminal.h>
+#include <testsupport/RealDevices.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -150,6 +153,47 @@ TEST(SerialPort, AVanishedDeviceLeavesThePortOpenAndQuiet)
     EXPECT_TRUE(port.readAll().isEmpty());
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(errorOf([&] { port.setPortOpen(false); }), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A station under test that opens one of the machine's serial ports fails its test by name and
+// never holds the port; a pseudo-terminal, or a link a test made to one, is the test's own.
+TEST(SerialPort, ATestThatOpensAPortOfTheMachineFailsByName)
+{
+    EXPECT_TRUE(testsupport::isRealSerialDevice("/dev/ttyS0"));
+    EXPECT_TRUE(testsupport::isRealSerialDevice("/dev/ttyUSB3"));
+    EXPECT_TRUE(testsupport::isRealSerialDevice("/dev/ttyACM0"));
+    PseudoTerminal display;
+    EXPECT_FALSE(testsupport::isRealSerialDevice(display.device()));
+    const auto link = std::filesystem::path(testing::TempDir()) / "keno-serial-link-to-a-pseudo-terminal";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(display.device(), link);
+    EXPECT_FALSE(testsupport::isRealSerialDevice(link.string()));
+    std::filesystem::remove(link);
+
+    for (const std::string port : {"1", "/dev/ttyUSB0"}) {
+        SCOPED_TRACE(port);
+        SerialPort pole;
+        pole.setCommPort(port);
+        ::testing::TestPartResultArray failures;
+        long number = 0;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter caught(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            number = errorOf([&] { pole.setPortOpen(true); });
+        }
+        EXPECT_EQ(number, platform::kSerialInvalidPort);
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_NE(std::string(failures.GetTestPartResult(0).message())
+                      .find("SerialPort.ATestThatOpensAPortOfTheMachineFailsByName opened the machine's serial port " +
+                            SerialPort::deviceForPort(port)),
+                  std::string::npos)
+            << failures.GetTestPartResult(0).message();
+        EXPECT_FALSE(pole.portOpen());
+    }
 }
 
 } // namespace

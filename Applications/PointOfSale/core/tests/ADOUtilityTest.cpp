@@ -605,6 +605,86 @@ TEST_F(ADOUtilityTest, ReadsSentAheadAreAnsweredEachAsItWouldBeAlone)
     EXPECT_EQ(alone.next().field("name").text(), "a");
 }
 
+// Writes sent ahead (on PostgreSQL in one round trip) are each answered as ExecuteSQL would answer
+// the statement alone, in their order; one the database refuses answers, or raises, as it would
+// alone, and nothing of the transaction its caller then gives up stays.
+TEST_F(ADOUtilityTest, WritesSentAheadAreAnsweredEachAsTheyWouldBeAlone)
+{
+    ADOUtility ado(Deliverable::Quillmark);
+    ado.setStatementSavepoints(false);
+    // The member keeps its work only when the body says so, as a sale that met a refusal does not.
+    const auto transaction = [](const std::function<bool()> &body) {
+        platform::runInContext(platform::TransactionAttribute::Required, [&] {
+            if (body())
+                platform::ObjectContext::current()->SetComplete();
+            else
+                platform::ObjectContext::current()->SetAbort();
+            return Variant();
+        });
+    };
+    const std::string insert = "insert into scratch_item (name, big) values (?, ?)";
+    transaction([&] {
+        core::WriteAhead ahead(ado, {{insert, {"a", 1}},
+                                     {insert, {"b", 2}},
+                                     {"update scratch_item set big = big + 10 where name = ?", {"a"}}});
+        EXPECT_FALSE(ahead.next());
+        EXPECT_FALSE(ahead.next());
+        EXPECT_FALSE(ahead.next());
+        return true;
+    });
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(db.scalar("select big from scratch_item where name = 'a'").integer(), 11);
+
+    struct Outcome {
+        bool failed = false;
+        long number = 0; // raised: its number and source
+        std::string source;
+    };
+    const auto outcomeOf = [](const std::function<bool()> &write) {
+        Outcome outcome;
+        try {
+            outcome.failed = write();
+        } catch (const ComError &error) {
+            outcome = {true, error.number(), error.source()};
+        }
+        return outcome;
+    };
+    const struct {
+        const char *why;
+        core::BoundStatement write;
+    } refusals[] = {
+        {"a name another row holds", {insert, {"a", 3}}},
+        {"a text that does not prepare", {"insert into scratch_item (nonsense) values (?)", {1}}},
+        {"a value that cannot be sent", {insert, {std::string("c\0d", 3), 4}}},
+    };
+    for (const auto &refused : refusals) {
+        SCOPED_TRACE(refused.why);
+        Outcome alone;
+        transaction([&] {
+            alone = outcomeOf([&] { return ado.ExecuteSQL(refused.write.text, refused.write.params); });
+            return !alone.failed;
+        });
+        EXPECT_TRUE(alone.failed);
+        Outcome together;
+        transaction([&] {
+            core::WriteAhead ahead(ado, {{insert, {"e", 5}}, refused.write, {insert, {"f", 6}}});
+            EXPECT_FALSE(ahead.next());
+            together = outcomeOf([&] { return ahead.next(); });
+            return !together.failed;
+        });
+        EXPECT_EQ(together.failed, alone.failed);
+        EXPECT_EQ(together.number, alone.number);
+        EXPECT_EQ(together.source, alone.source);
+        EXPECT_EQ(count(), 2) << "nothing of the given-up transaction stays";
+    }
+
+    // Outside a transaction each write runs alone, in autocommit.
+    core::WriteAhead alone(ado, {{insert, {"g", 7}}, {insert, {"a", 8}}});
+    EXPECT_FALSE(alone.next());
+    EXPECT_EQ(outcomeOf([&] { return alone.next(); }).failed, true);
+    EXPECT_EQ(count(), 3);
+}
+
 TEST_F(ADOUtilityTest, StatementsArePreparedOnceAndRunWithTheValuesOfEachCall)
 {
     core::Connection connection;

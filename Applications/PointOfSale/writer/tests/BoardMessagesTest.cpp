@@ -268,8 +268,11 @@ TEST_F(BoardMessagesTest, AVerificationPrintsTheBallDrawTwiceOnItsTerminal)
 TEST_F(BoardMessagesTest, KeyFramesGoToTheKenoBoardFourTimes)
 {
     testsupport::PseudoTerminal device;
+    // The pole display on a path of its own, never the machine's port that the site's defaults name.
     const auto boardAt = [this](const std::string &port) {
-        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[Components]\nSiteKey=" << kSiteKey << "\n[General]\nBoardMessagePort=0\nLinkCipherKey=7\nWriterVexaPort=" << port << "\n";
+        std::ofstream(db.homeFolder() / "BallBoard.ini")
+            << "[Components]\nSiteKey=" << kSiteKey << "\n[General]\nBoardMessagePort=0\nLinkCipherKey=7\n"
+            << "CustomerDisplayPort=/dev/no-pole-display\nWriterVexaPort=" << port << "\n";
     };
     boardAt(device.device());
     db.exec("UPDATE keno_terminal_config SET vexaBoard = 'Y'");
