@@ -14,7 +14,6 @@
 
 #include <QDateTime>
 
-#include <ctime>
 
 namespace ballboard {
 
@@ -118,12 +117,7 @@ void insertLogRow(const std::string &location, const std::string &action, const 
 
 std::string logTimeNow()
 {
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return platform::localDateTimeText();
 }
 
 bool clsDataAccess::logReceivedData(const std::string &pstrTerminalLocation, const std::string &pstrAction,

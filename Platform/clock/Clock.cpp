@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +45,21 @@ void setNowSourceForTests(std::function<TimePoint()> source)
 {
     std::lock_guard lock(sources().mutex);
     sources().now = std::move(source);
+}
+
+std::string localDateTimeText(TimePoint at)
+{
+    const std::time_t seconds = Clock::to_time_t(at);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string localDateTimeText()
+{
+    return localDateTimeText(now());
 }
 
 std::int64_t tickMs()

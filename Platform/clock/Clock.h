@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -11,6 +12,11 @@ using TimePoint = Clock::time_point;
 
 TimePoint now();
 void setNowSourceForTests(std::function<TimePoint()> source); // empty: the real clock again
+
+// "YYYY-MM-DD HH:MM:SS" of the local clock at that moment (by default now()): the stamp the
+// system's rows and logs keep, which sorts as text in time order.
+std::string localDateTimeText(TimePoint at);
+std::string localDateTimeText();
 
 // Milliseconds from a steady source (the tick count of the timing procedures).
 std::int64_t tickMs();

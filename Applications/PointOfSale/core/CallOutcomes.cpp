@@ -13,25 +13,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace core {
 
 namespace {
 
-std::string stampOf(std::time_t seconds)
-{
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 std::string stampNow()
 {
-    return stampOf(platform::Clock::to_time_t(platform::now()));
+    return platform::localDateTimeText();
 }
 
 ADOUtility journalAccess(const std::string &dsn)
@@ -316,9 +306,9 @@ platform::wire::SettledCall CallOutcomes::settle(const std::string &callId, cons
 
 void CallOutcomes::forgetOld()
 {
-    const std::time_t twoDaysAgo = platform::Clock::to_time_t(platform::now()) - 2 * 24 * 60 * 60;
+    const platform::TimePoint twoDaysAgo = platform::now() - std::chrono::hours(48);
     ADOUtility ado = journalAccess(m_dsn);
-    ado.ExecuteSQL("delete from keno_call_outcome where T_stamp < ?", {stampOf(twoDaysAgo)});
+    ado.ExecuteSQL("delete from keno_call_outcome where T_stamp < ?", {platform::localDateTimeText(twoDaysAgo)});
 }
 
 std::optional<std::string> CallOutcomes::backendEndingConcern() const

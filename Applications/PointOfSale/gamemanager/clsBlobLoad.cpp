@@ -6,7 +6,6 @@
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -30,12 +29,7 @@ std::string hexOf(const std::string &bytes)
 
 std::string nowText()
 {
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return platform::localDateTimeText();
 }
 
 } // namespace
