@@ -2,6 +2,7 @@
 
 #include <component/ComError.h>
 #include <component/ComponentWire.h>
+#include <spool/SiteFile.h>
 
 #include <fcntl.h>
 #include <syslog.h>
@@ -28,41 +29,8 @@ ComError notKept(const std::string &what, const std::filesystem::path &where, co
 // The file's text, flushed to the disk under its final name: a file that is there is whole.
 void writeDurably(const std::filesystem::path &file, const std::string &text)
 {
-    const std::filesystem::path partial = file.string() + ".partial";
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw notKept("its identity could not be written to", partial, std::strerror(errno));
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(partial.c_str());
-            throw notKept("its identity could not be written to", partial, why);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        const std::string why = std::strerror(errno);
-        ::close(fd);
-        ::unlink(partial.c_str());
-        throw notKept("its identity could not be written to", partial, why);
-    }
-    ::close(fd);
-    if (::rename(partial.c_str(), file.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(partial.c_str());
-        throw notKept("its identity could not be written to", file, why);
-    }
-    // The name itself is on the disk only once its folder is.
-    const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    if (const auto failure = writeFileWhole(file.string(), text, 0600))
+        throw notKept("its identity could not be written to", failure->path, failure->why);
 }
 
 // host:port, the second it was sent, then the call as it went (with its identity).

@@ -1,6 +1,7 @@
 #include <spool/SiteFile.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -13,6 +14,45 @@
 #include <unistd.h>
 
 namespace platform {
+
+std::optional<FileWriteFailure> writeFileWhole(const std::string &file, const std::string &text, mode_t mode)
+{
+    const std::string partial = file + ".partial";
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return FileWriteFailure{partial, std::strerror(errno)};
+    const auto failed = [&](const std::string &path) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        ::unlink(partial.c_str());
+        return FileWriteFailure{path, why};
+    };
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failed(partial);
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        return failed(partial);
+    ::close(fd);
+    if (::rename(partial.c_str(), file.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(partial.c_str());
+        return FileWriteFailure{file, why};
+    }
+    // The name itself is on the disk only once its folder is.
+    const std::string folderPath = file.find('/') == std::string::npos ? "." : file.substr(0, file.rfind('/') + 1);
+    const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return std::nullopt;
+}
 
 bool giveSiteMode(int fd)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
@@ -31,6 +32,16 @@ void takeFileSizeLimitAsFullDisk();
 // process's file size limit, naming the limit: the caller only hears "Disk full", and a disk with
 // room to spare would send the technician looking in the wrong place. Once per file in a run.
 void tellFileSizeLimitReached(const std::string &path);
+
+// Writes text as the whole of file, so that a file there under that name is whole after a crash or
+// a power cut: into file.partial first (with the access rights mode), flushed to the disk, renamed
+// into place, then its folder flushed so that the name is kept too. For the records a program must
+// find again at its next start. A failure leaves no file of it and tells the file it met and why.
+struct FileWriteFailure {
+    std::string path;
+    std::string why;
+};
+std::optional<FileWriteFailure> writeFileWhole(const std::string &file, const std::string &text, mode_t mode);
 
 // Gives an open file the site's rights (a file the caller made some other way, such as mkstemp).
 bool giveSiteMode(int fd);

@@ -7,6 +7,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
+#include <spool/SiteFile.h>
 #include <vb/Conversions.h>
 
 #include <fcntl.h>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -56,16 +56,6 @@ fs::path owedFile(const std::string &logId, const std::string &terminalNum)
     return owedFolder() / name;
 }
 
-std::string localNow()
-{
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 // Written and flushed before the log-out is tried: a program ended during the try still owes it.
 std::optional<std::string> keepOwed(const OwedLogOut &owed)
 {
@@ -76,22 +66,8 @@ std::optional<std::string> keepOwed(const OwedLogOut &owed)
     const fs::path file = owedFile(owed.logId, owed.terminalNum);
     const std::string text = oneLine(owed.terminalNum) + "\n" + oneLine(owed.logId) + "\n" +
                              oneLine(owed.gameLocation) + "\n" + owed.since + "\n" + oneLine(owed.cause) + "\n";
-    const fs::path partial = file.string() + ".partial";
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::string(std::strerror(errno));
-    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    const std::string why = std::strerror(errno);
-    ::close(fd);
-    if (!whole || ::rename(partial.c_str(), file.c_str()) != 0) {
-        ::unlink(partial.c_str());
-        return why;
-    }
-    const int folder = ::open(owedFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    if (const auto failure = platform::writeFileWhole(file.string(), text, 0600))
+        return failure->why;
     return std::nullopt;
 }
 
@@ -174,7 +150,7 @@ std::optional<std::string> writeLogOutOrOwe(const std::string &terminalNum, cons
                                              const std::string &gameLocation, std::chrono::milliseconds grace,
                                              const std::string &cause)
 {
-    const OwedLogOut owed{terminalNum, logId, gameLocation, localNow(), cause};
+    const OwedLogOut owed{terminalNum, logId, gameLocation, platform::localDateTimeText(), cause};
     const auto notKept = keepOwed(owed);
     const auto refused = writeLogOut(owed, dataSourceWaitingAtMost(grace));
     if (!refused) {
