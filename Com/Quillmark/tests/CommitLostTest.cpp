@@ -355,6 +355,105 @@ protected:
         return core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + m_directDsn.string()));
     }
 
+    // Each member's call with its commit's link cut once after the server committed and once before
+    // the server saw the commit: answered as kept exactly when its rows were kept.
+    void expectEveryCutCommitAnsweredByWhatWasKept(const std::vector<Member> &calls)
+    {
+        for (const Member &member : calls) {
+            for (const auto cut : {CommitCutter::Cut::AfterTheServerCommits, CommitCutter::Cut::BeforeTheServerSeesIt}) {
+                const bool reachesServer = cut == CommitCutter::Cut::AfterTheServerCommits;
+                SCOPED_TRACE(std::string(member.name) + (reachesServer ? ", commit carried out" : ", commit never sent"));
+                const long long seq = member.arrange();
+                const long long keptBefore = member.keptRows(seq);
+                m_cutter->arm(cut);
+                std::string answer;
+                try {
+                    answer = member.act(seq);
+                    EXPECT_TRUE(reachesServer) << "answered " << answer << " for work that was not kept";
+                } catch (const platform::ComError &error) {
+                    EXPECT_FALSE(reachesServer) << "a failure for kept work: " << error.description();
+                }
+                EXPECT_TRUE(m_cutter->cutDone());
+                EXPECT_EQ(member.keptRows(seq), keptBefore + (reachesServer ? 1 : 0));
+                if (reachesServer) {
+                    EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
+                }
+            }
+        }
+    }
+
+    // Holds the commit of every row inserted into table (but for a row skipWhen, a plpgsql condition
+    // on new, picks out) as keno_test_commit_hold's mode says: 'before' its commit record, on the
+    // advisory lock lockKey, or 'after' it, waiting for a standby that never comes.
+    void holdCommitsOf(const std::string &table, const std::string &skipWhen, int lockKey)
+    {
+        m_db.exec("create table keno_test_commit_hold (mode varchar(10) not null)");
+        m_db.exec("insert into keno_test_commit_hold (mode) values ('none')");
+        m_db.exec("create function keno_test_hold_commit() returns trigger language plpgsql as $$ "
+                  "declare held varchar(10); begin " +
+                  (skipWhen.empty() ? std::string() : "if " + skipWhen + " then return null; end if; ") +
+                  "select mode into held from keno_test_commit_hold; "
+                  "if held = 'before' then perform pg_advisory_xact_lock(" + std::to_string(lockKey) + "); "
+                  "elsif held = 'after' then perform set_config('synchronous_commit', 'on', true); end if; "
+                  "return null; end $$");
+        m_db.exec("create constraint trigger keno_test_hold after insert on " + table +
+                  " deferrable initially deferred for each row execute function keno_test_hold_commit()");
+    }
+
+    // Each member's call with its commit held (see holdCommitsOf) when its link is cut, then let go:
+    // whatever became of the server's transaction, the call was answered as it ended.
+    void expectEveryHeldCommitAnsweredAsItEnds(const std::vector<Member> &calls, int lockKey)
+    {
+        const auto direct = directConnection();
+        // The test cluster names a standby that never comes, for the commits that ask for one.
+        const bool standbyNamed =
+            !direct->query("select current_setting('synchronous_standby_names')").field(std::size_t{0}).text().empty();
+        const std::string lock = "(" + std::to_string(lockKey) + ")";
+        for (const Member &member : calls) {
+            for (const bool before : {true, false}) {
+                if (!before && !standbyNamed)
+                    continue;
+                SCOPED_TRACE(std::string(member.name) + (before ? ", held before" : ", held after") +
+                             " its commit record");
+                const long long seq = member.arrange();
+                const long long keptBefore = member.keptRows(seq);
+                if (before)
+                    direct->query("select pg_advisory_lock" + lock);
+                m_db.exec("update keno_test_commit_hold set mode = ?", {before ? "before" : "after"});
+                m_cutter->arm(CommitCutter::Cut::WhileTheServerCommits);
+                bool answeredKept = false;
+                std::string answer;
+                try {
+                    answer = member.act(seq);
+                    answeredKept = true;
+                } catch (const platform::ComError &error) {
+                    answer = error.description();
+                }
+                EXPECT_TRUE(m_cutter->cutDone());
+                // The hold ends: what the server was still doing finishes now, if it is still there,
+                // after its call was answered.
+                if (before)
+                    direct->query("select pg_advisory_unlock" + lock);
+                else
+                    direct->query("select pg_terminate_backend(pid) from pg_stat_activity where datname = "
+                                  "current_database() and wait_event = 'SyncRep'");
+                const auto settled = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::seconds(10));
+                while (direct->query("select count(*) from pg_stat_activity where datname = current_database() and "
+                                     "wait_event in ('SyncRep', 'advisory')")
+                               .field(std::size_t{0})
+                               .integer() > 0 &&
+                       std::chrono::steady_clock::now() < settled)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                m_db.exec("update keno_test_commit_hold set mode = 'none'");
+
+                EXPECT_EQ(member.keptRows(seq) - keptBefore, answeredKept ? 1 : 0) << "answered: " << answer;
+                if (answeredKept) {
+                    EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
+                }
+            }
+        }
+    }
+
     std::unique_ptr<CommitCutter> m_cutter;
     std::filesystem::path m_directDsn;
 };
@@ -363,27 +462,7 @@ protected:
 
 TEST_F(CommitLostTest, ACallWhoseCommitLostItsAnswerIsAnsweredByWhatTheDatabaseKept)
 {
-    for (const Member &member : members()) {
-        for (const auto cut : {CommitCutter::Cut::AfterTheServerCommits, CommitCutter::Cut::BeforeTheServerSeesIt}) {
-            const bool reachesServer = cut == CommitCutter::Cut::AfterTheServerCommits;
-            SCOPED_TRACE(std::string(member.name) + (reachesServer ? ", commit carried out" : ", commit never sent"));
-            const long long seq = member.arrange();
-            const long long keptBefore = member.keptRows(seq);
-            m_cutter->arm(cut);
-            std::string answer;
-            try {
-                answer = member.act(seq);
-                EXPECT_TRUE(reachesServer) << "answered " << answer << " for work that was not kept";
-            } catch (const platform::ComError &error) {
-                EXPECT_FALSE(reachesServer) << "a failure for kept work: " << error.description();
-            }
-            EXPECT_TRUE(m_cutter->cutDone());
-            EXPECT_EQ(member.keptRows(seq), keptBefore + (reachesServer ? 1 : 0));
-            if (reachesServer) {
-                EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
-            }
-        }
-    }
+    expectEveryCutCommitAnsweredByWhatWasKept(members());
 }
 
 // A commit that the server is still carrying out when its link is lost: held before its commit
@@ -392,65 +471,8 @@ TEST_F(CommitLostTest, ACallWhoseCommitLostItsAnswerIsAnsweredByWhatTheDatabaseK
 // it, the call is answered as the server's transaction ended: never "failed" for work that is kept.
 TEST_F(CommitLostTest, ACommitStillRunningWhenItsLinkIsLostIsAnsweredAsItEnds)
 {
-    m_db.exec("create table keno_test_commit_hold (mode varchar(10) not null)");
-    m_db.exec("insert into keno_test_commit_hold (mode) values ('none')");
-    m_db.exec("create function keno_test_hold_commit() returns trigger language plpgsql as $$ "
-              "declare held varchar(10); begin select mode into held from keno_test_commit_hold; "
-              "if held = 'before' then perform pg_advisory_xact_lock(6565); "
-              "elsif held = 'after' then perform set_config('synchronous_commit', 'on', true); end if; "
-              "return null; end $$");
-    m_db.exec("create constraint trigger keno_test_hold after insert on keno_trans_log deferrable initially "
-              "deferred for each row execute function keno_test_hold_commit()");
-    const auto direct = directConnection();
-    // The test cluster names a standby that never comes, for the commits that ask for one.
-    const bool standbyNamed =
-        !direct->query("select current_setting('synchronous_standby_names')").field(std::size_t{0}).text().empty();
-
-    enum class Hold { BeforeTheCommitRecord, AfterTheCommitRecord };
-    for (const Member &member : members()) {
-        for (const Hold hold : {Hold::BeforeTheCommitRecord, Hold::AfterTheCommitRecord}) {
-            const bool before = hold == Hold::BeforeTheCommitRecord;
-            if (!before && !standbyNamed)
-                continue;
-            SCOPED_TRACE(std::string(member.name) + (before ? ", held before" : ", held after") +
-                         " its commit record");
-            const long long seq = member.arrange();
-            const long long keptBefore = member.keptRows(seq);
-            if (before)
-                direct->query("select pg_advisory_lock(6565)");
-            m_db.exec("update keno_test_commit_hold set mode = ?", {before ? "before" : "after"});
-            m_cutter->arm(CommitCutter::Cut::WhileTheServerCommits);
-            bool answeredKept = false;
-            std::string answer;
-            try {
-                answer = member.act(seq);
-                answeredKept = true;
-            } catch (const platform::ComError &error) {
-                answer = error.description();
-            }
-            EXPECT_TRUE(m_cutter->cutDone());
-            // The hold ends: what the server was still doing finishes now, if it is still there.
-            if (before)
-                direct->query("select pg_advisory_unlock(6565)");
-            else
-                direct->query("select pg_terminate_backend(pid) from pg_stat_activity where datname = "
-                              "current_database() and wait_event = 'SyncRep'");
-            const auto settled = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::seconds(10));
-            while (direct->query("select count(*) from pg_stat_activity where datname = current_database() and "
-                                 "wait_event in ('SyncRep', 'advisory')")
-                           .field(std::size_t{0})
-                           .integer() > 0 &&
-                   std::chrono::steady_clock::now() < settled)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            m_db.exec("update keno_test_commit_hold set mode = 'none'");
-
-            const long long kept = member.keptRows(seq) - keptBefore;
-            EXPECT_EQ(kept, answeredKept ? 1 : 0) << "answered: " << answer;
-            if (answeredKept) {
-                EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
-            }
-        }
-    }
+    holdCommitsOf("keno_trans_log", "", 6565);
+    expectEveryHeldCommitAnsweredAsItEnds(members(), 6565);
 }
 
 namespace {
@@ -550,27 +572,7 @@ protected:
 
 TEST_F(IdentifiedCommitLostTest, EveryMoneyCallWhoseCommitLostItsAnswerIsAnsweredByWhatTheDatabaseKept)
 {
-    for (const Member &member : identifiedMembers()) {
-        for (const auto cut : {CommitCutter::Cut::AfterTheServerCommits, CommitCutter::Cut::BeforeTheServerSeesIt}) {
-            const bool reachesServer = cut == CommitCutter::Cut::AfterTheServerCommits;
-            SCOPED_TRACE(std::string(member.name) + (reachesServer ? ", commit carried out" : ", commit never sent"));
-            const long long seq = member.arrange();
-            const long long keptBefore = member.keptRows(seq);
-            m_cutter->arm(cut);
-            std::string answer;
-            try {
-                answer = member.act(seq);
-                EXPECT_TRUE(reachesServer) << "answered " << answer << " for work that was not kept";
-            } catch (const platform::ComError &error) {
-                EXPECT_FALSE(reachesServer) << "a failure for kept work: " << error.description();
-            }
-            EXPECT_TRUE(m_cutter->cutDone());
-            EXPECT_EQ(member.keptRows(seq), keptBefore + (reachesServer ? 1 : 0));
-            if (reachesServer) {
-                EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
-            }
-        }
-    }
+    expectEveryCutCommitAnsweredByWhatWasKept(identifiedMembers());
 }
 
 // A commit held by the server when its link is cut (before its commit record, or after it waiting
@@ -580,61 +582,8 @@ TEST_F(IdentifiedCommitLostTest, EveryMoneyCallWhoseCommitIsHeldWhenItsLinkIsLos
 {
     // Every identified call writes its journal row: the hold is on that row, whatever the member writes
     // (not on a question's row, which carries no member).
-    m_db.exec("create table keno_test_commit_hold (mode varchar(10) not null)");
-    m_db.exec("insert into keno_test_commit_hold (mode) values ('none')");
-    m_db.exec("create function keno_test_hold_commit() returns trigger language plpgsql as $$ "
-              "declare held varchar(10); begin if new.Member is null then return null; end if; "
-              "select mode into held from keno_test_commit_hold; "
-              "if held = 'before' then perform pg_advisory_xact_lock(6566); "
-              "elsif held = 'after' then perform set_config('synchronous_commit', 'on', true); end if; "
-              "return null; end $$");
-    m_db.exec("create constraint trigger keno_test_hold after insert on keno_call_outcome deferrable initially "
-              "deferred for each row execute function keno_test_hold_commit()");
-    const auto direct = directConnection();
-    const bool standbyNamed =
-        !direct->query("select current_setting('synchronous_standby_names')").field(std::size_t{0}).text().empty();
-
-    for (const Member &member : identifiedMembers()) {
-        for (const bool before : {true, false}) {
-            if (!before && !standbyNamed)
-                continue;
-            SCOPED_TRACE(std::string(member.name) + (before ? ", held before" : ", held after") + " its commit record");
-            const long long seq = member.arrange();
-            const long long keptBefore = member.keptRows(seq);
-            if (before)
-                direct->query("select pg_advisory_lock(6566)");
-            m_db.exec("update keno_test_commit_hold set mode = ?", {before ? "before" : "after"});
-            m_cutter->arm(CommitCutter::Cut::WhileTheServerCommits);
-            bool answeredKept = false;
-            std::string answer;
-            try {
-                answer = member.act(seq);
-                answeredKept = true;
-            } catch (const platform::ComError &error) {
-                answer = error.description();
-            }
-            EXPECT_TRUE(m_cutter->cutDone());
-            // The hold ends: a process still there would commit now, after its call was answered.
-            if (before)
-                direct->query("select pg_advisory_unlock(6566)");
-            else
-                direct->query("select pg_terminate_backend(pid) from pg_stat_activity where datname = "
-                              "current_database() and wait_event = 'SyncRep'");
-            const auto settled = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::seconds(10));
-            while (direct->query("select count(*) from pg_stat_activity where datname = current_database() and "
-                                 "wait_event in ('SyncRep', 'advisory')")
-                           .field(std::size_t{0})
-                           .integer() > 0 &&
-                   std::chrono::steady_clock::now() < settled)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            m_db.exec("update keno_test_commit_hold set mode = 'none'");
-
-            EXPECT_EQ(member.keptRows(seq) - keptBefore, answeredKept ? 1 : 0) << "answered: " << answer;
-            if (answeredKept) {
-                EXPECT_EQ(answer.rfind(member.answerStart, 0), 0u) << answer;
-            }
-        }
-    }
+    holdCommitsOf("keno_call_outcome", "new.Member is null", 6566);
+    expectEveryHeldCommitAnsweredAsItEnds(identifiedMembers(), 6566);
 }
 
 // Where the site's account may not end the server process of a lost link (execute on
