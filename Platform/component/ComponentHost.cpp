@@ -74,13 +74,7 @@ std::string argumentsDigest(const wire::Call &call)
     unsigned int length = 0;
     if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
         throw ComError(kUnspecifiedError, call.progId + "." + call.method, "the call's digest could not be made");
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kDigits[digest[i] >> 4];
-        hex += kDigits[digest[i] & 15];
-    }
-    return hex;
+    return wire::hexText(digest, length);
 }
 
 // A call whose identity the journal holds already is answered from it, its member not run: the same

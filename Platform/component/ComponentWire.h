@@ -47,6 +47,9 @@ Variant decodeAnswer(const std::string &body, const std::string &progId);
 // A call identity travels as 32 lower-case hexadecimal digits.
 bool isCallId(const std::string &text);
 
+// Bytes as lower-case hexadecimal, two digits a byte: a call's identity, the digest of its arguments.
+std::string hexText(const unsigned char *bytes, std::size_t size);
+
 std::string encodeOutcomeQuestion(const std::string &callId);
 // Empty when the body is not such a question.
 std::optional<std::string> decodeOutcomeQuestion(const std::string &body);

@@ -434,13 +434,7 @@ std::string newCallId()
     unsigned char bytes[16];
     if (RAND_bytes(bytes, sizeof bytes) != 1)
         throw ComError(462, "CreateObject", "no random identity for the call could be made");
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string id;
-    for (const unsigned char byte : bytes) {
-        id += kDigits[byte >> 4];
-        id += kDigits[byte & 15];
-    }
-    return id;
+    return wire::hexText(bytes, sizeof bytes);
 }
 
 std::mutex g_noticeMutex;
