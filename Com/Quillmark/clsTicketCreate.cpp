@@ -5,6 +5,7 @@
 #include "quillmark_p.h"
 #include "ticketframe_p.h"
 
+#include <core/CallOutcomes.h>
 #include <core/GameHours.h>
 #include <core/GameLock.h>
 #include <core/KenoCodes.h>
@@ -281,14 +282,6 @@ SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead)
 
 namespace {
 
-// How long a call whose commit lost its link keeps asking the database whether its work stands.
-std::chrono::milliseconds outcomeCheckTime()
-{
-    const std::string text = core::ReadIniValue(core::iniFile().string(), "General", "CommitCheckSeconds", "30");
-    const auto seconds = parseWholeNumber(text);
-    return std::chrono::seconds(seconds && *seconds > 0 ? *seconds : 30);
-}
-
 // The ticket's number as the station prints it, for a message that sends the writer to it.
 std::string printedTicketNumber(std::int32_t terminal, std::int64_t sequence)
 {
@@ -309,7 +302,7 @@ void checkOutcomeBy(std::string statement, platform::VariantList params, std::st
                                   core::ADOUtility ado = ticketDataAccess();
                                   return ado.OpenClientRecordSet(statement, params).RecordCount() > 0;
                               },
-                              outcomeCheckTime(),
+                              core::commitCheckSetting(),
                               // What the writer does when the outcome stays unknown: the ticket's rows tell.
                               " Recall ticket " + ticket + " to see whether it was kept before trying again."});
 }

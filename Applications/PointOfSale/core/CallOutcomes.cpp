@@ -254,7 +254,7 @@ bool CallOutcomes::kept(const std::string &callId)
                .integer() > 0;
 }
 
-std::chrono::milliseconds CallOutcomes::commitCheckTime() const
+std::chrono::milliseconds commitCheckSetting()
 {
     const std::string text = ReadIniValue(iniFile().string(), "General", "CommitCheckSeconds", "30");
     char *end = nullptr;

@@ -17,6 +17,10 @@ namespace core {
 // question about a call runs in a transaction of its own, marks a call that has not stood by then as
 // not kept, and waits for a call still committing (up to waitSeconds on PostgreSQL; SQLite's busy
 // wait on its file).
+// The setting CommitCheckSeconds (General, 30; 1 to 3599): how long a call whose commit lost its link
+// asks the database whether its work stands, by its journal row or by the ticket server's own rows.
+std::chrono::milliseconds commitCheckSetting();
+
 class CallOutcomes : public platform::CallJournal {
 public:
     explicit CallOutcomes(std::string dsn = "FILEDSN=KENO.DSN", int waitSeconds = 5);
@@ -25,8 +29,7 @@ public:
     std::optional<platform::JournalEntry> held(const std::string &callId) override;
     void keep(const platform::JournalledCall &call, const std::string &answer) override;
     bool kept(const std::string &callId) override;
-    // The setting CommitCheckSeconds (General, 30), as the ticket server's own checks use it.
-    std::chrono::milliseconds commitCheckTime() const override;
+    std::chrono::milliseconds commitCheckTime() const override { return commitCheckSetting(); }
     platform::wire::SettledCall settle(const std::string &callId, const std::string &station) override;
 
     // Where the lines about the journal's table go (kenohost: its log); a line repeated within a
