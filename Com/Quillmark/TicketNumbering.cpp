@@ -4,6 +4,9 @@
 #include <core/DataSource.h>
 #include <core/DatabaseConnection.h>
 
+#include <core/SYSGetComputerName.h>
+
+#include <clock/Clock.h>
 #include <component/ComError.h>
 
 #include <algorithm>
@@ -13,6 +16,8 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace quillmark::detail {
 
@@ -28,6 +33,21 @@ const char *tableName(NumberedTable table)
     return table == NumberedTable::Tickets ? "keno_parent" : "keno_parent_saved";
 }
 
+// The reservations' record, for the day end: a site database made before it gets it at the first
+// reservation of each process.
+constexpr const char *kBlockTableColumns =
+    "keno_ticket_number_block (NumberedTable text not null, FirstNumber integer not null, Numbers integer not "
+    "null, GameLocation text not null, ReservedBy text, T_stamp text not null, DayEnded integer, "
+    "primary key (NumberedTable, FirstNumber))";
+constexpr const char *kBlockTableIndex =
+    "keno_ticket_number_block_day on keno_ticket_number_block (GameLocation, DayEnded)";
+
+// Who reserved a block: the machine and the process.
+std::string reservingProcess()
+{
+    return core::GetMachineName() + " process " + std::to_string(::getpid());
+}
+
 } // namespace
 
 // The numbers one process holds of one table on one database, and the calls' claims on them:
@@ -35,7 +55,8 @@ const char *tableName(NumberedTable table)
 // began finds its number inside it without reserving anything there.
 class NumberBlocks {
 public:
-    NumberBlocks(core::DataSource source, NumberedTable table) : m_source(std::move(source)), m_table(tableName(table))
+    NumberBlocks(core::DataSource source, NumberedTable table, std::string location)
+        : m_source(std::move(source)), m_table(tableName(table)), m_location(std::move(location))
     {
     }
 
@@ -98,6 +119,10 @@ private:
         try {
             connection->execute("BEGIN IMMEDIATE");
             begun = true;
+            if (!m_recordReady) {
+                connection->execute(std::string("create table if not exists ") + kBlockTableColumns);
+                connection->execute(std::string("create index if not exists ") + kBlockTableIndex);
+            }
             const platform::Recordset counter = connection->query(
                 std::string("select (select seq from sqlite_sequence where name = ?), (select max(SeqNumber) from ") +
                     m_table + ")",
@@ -112,9 +137,12 @@ private:
             else
                 connection->execute("update sqlite_sequence set seq = ? where name = ?",
                                     {static_cast<long long>(blockEnd), m_table});
+            const std::vector<std::pair<std::int64_t, std::int64_t>> block{{last + 1, blockEnd}};
+            record(*connection, block);
             connection->execute("COMMIT");
+            m_recordReady = true;
             core::ConnectionPool::release(std::move(connection));
-            return {{last + 1, blockEnd}};
+            return block;
         } catch (...) {
             try {
                 if (begun)
@@ -127,37 +155,93 @@ private:
         }
     }
 
-    // Takes a block's worth of values of the table's identity sequence in one statement of its own,
-    // which commits: a transaction that wrote the sequence waits for its record to be flushed as it
-    // commits, so the sequence stands past these numbers also after a crash of the server. (A sale
-    // that took its number inside its own transaction and never committed leaves the sequence's
-    // advance unflushed, and after a crash the sequence hands that number out again.) nextval never
-    // gives a value twice, so processes reserving at once get numbers of their own, interleaved.
+    // Takes a block's worth of values of the table's identity sequence and records them in one short
+    // transaction of its own, which commits: a transaction that wrote the sequence waits for its
+    // record to be flushed as it commits, so the sequence stands past these numbers also after a
+    // crash of the server. (A sale that took its number inside its own transaction and never
+    // committed leaves the sequence's advance unflushed, and after a crash the sequence hands that
+    // number out again.) nextval never gives a value twice, so processes reserving at once get
+    // numbers of their own, interleaved: each run of them is a block of its own.
     std::vector<std::pair<std::int64_t, std::int64_t>> reservePostgreSQL()
     {
         std::unique_ptr<core::DatabaseConnection> connection = core::ConnectionPool::acquire(m_source);
         // A statement that fails leaves its connection to be closed, not lent again.
-        platform::Recordset values =
-            connection->query("select nextval(pg_get_serial_sequence(?, 'seqnumber')) from generate_series(1, ?)",
-                              {m_table, static_cast<long long>(kNumbersPerBlock)});
-        core::ConnectionPool::release(std::move(connection));
-        std::vector<std::int64_t> numbers;
-        for (; !values.eof(); values.MoveNext())
-            numbers.push_back(values.field(std::size_t{0}).integer());
-        std::sort(numbers.begin(), numbers.end());
-        std::vector<std::pair<std::int64_t, std::int64_t>> runs;
-        for (const std::int64_t number : numbers) {
-            if (!runs.empty() && runs.back().second + 1 == number)
-                runs.back().second = number;
-            else
-                runs.emplace_back(number, number);
+        if (!m_recordReady)
+            makeRecordPostgreSQL(*connection);
+        bool begun = false;
+        try {
+            connection->execute("BEGIN");
+            begun = true;
+            platform::Recordset values = connection->query(
+                "select nextval(pg_get_serial_sequence(?, 'seqnumber')) from generate_series(1, ?)",
+                {m_table, static_cast<long long>(kNumbersPerBlock)});
+            std::vector<std::int64_t> numbers;
+            for (; !values.eof(); values.MoveNext())
+                numbers.push_back(values.field(std::size_t{0}).integer());
+            std::sort(numbers.begin(), numbers.end());
+            std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+            for (const std::int64_t number : numbers) {
+                if (!runs.empty() && runs.back().second + 1 == number)
+                    runs.back().second = number;
+                else
+                    runs.emplace_back(number, number);
+            }
+            record(*connection, runs);
+            connection->execute("COMMIT");
+            m_recordReady = true;
+            core::ConnectionPool::release(std::move(connection));
+            return runs;
+        } catch (...) {
+            try {
+                if (begun)
+                    connection->execute("ROLLBACK");
+                core::ConnectionPool::release(std::move(connection));
+            } catch (...) {
+                // A connection whose rollback failed is in an unknown state: it is closed, not lent again.
+            }
+            throw;
         }
-        return runs;
+    }
+
+    // Makes the reservations' record where the site database lacks it. Looked up first: kenohost's
+    // account may use the table without the right to make tables. Of two processes making it at
+    // once, the one that finds it made by the other goes on.
+    static void makeRecordPostgreSQL(core::DatabaseConnection &connection)
+    {
+        const auto present = [&] {
+            return !connection.query("select to_regclass('keno_ticket_number_block')").field(std::size_t{0}).isNull();
+        };
+        if (present())
+            return;
+        try {
+            connection.execute("BEGIN");
+            connection.execute(std::string("create table ") + kBlockTableColumns);
+            connection.execute(std::string("create index ") + kBlockTableIndex);
+            connection.execute("COMMIT");
+        } catch (const platform::ComError &) {
+            connection.execute("ROLLBACK");
+            if (!present())
+                throw;
+        }
+    }
+
+    // Writes the blocks into the reservations' record, on the reserving transaction.
+    void record(core::DatabaseConnection &connection, const std::vector<std::pair<std::int64_t, std::int64_t>> &blocks)
+    {
+        const std::string stamp = platform::localDateTimeText();
+        const std::string by = reservingProcess();
+        for (const auto &[first, last] : blocks)
+            connection.execute("insert into keno_ticket_number_block (NumberedTable, FirstNumber, Numbers, "
+                               "GameLocation, ReservedBy, T_stamp) values (?, ?, ?, ?, ?, ?)",
+                               {m_table, static_cast<long long>(first), static_cast<long long>(last - first + 1),
+                                m_location, by, stamp});
     }
 
     const core::DataSource m_source;
     const std::string m_table;
+    const std::string m_location;
     std::mutex m_reserving;
+    bool m_recordReady = false; // the record was found or made; under m_reserving
     std::mutex m_mutex; // the fields below
     std::deque<std::pair<std::int64_t, std::int64_t>> m_blocks; // first and last number of each
     std::int64_t m_available = 0;
@@ -202,7 +286,7 @@ void NumberClaim::giveBack() noexcept
     }
 }
 
-NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table)
+NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const std::string &location)
 {
     core::DataSource source = core::resolveDataSource(ado.DSN());
     static std::mutex mutex;
@@ -210,9 +294,9 @@ NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table)
     std::shared_ptr<NumberBlocks> blocks;
     {
         std::lock_guard lock(mutex);
-        std::shared_ptr<NumberBlocks> &entry = processBlocks[source.key + '\n' + tableName(table)];
+        std::shared_ptr<NumberBlocks> &entry = processBlocks[source.key + '\n' + tableName(table) + '\n' + location];
         if (!entry)
-            entry = std::make_shared<NumberBlocks>(std::move(source), table);
+            entry = std::make_shared<NumberBlocks>(std::move(source), table, location);
         blocks = entry;
     }
     blocks->claim();

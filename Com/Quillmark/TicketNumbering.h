@@ -16,7 +16,8 @@
 // only, each once, whether its row commits or not; a process that ends leaves the rest of its
 // block unused. Other processes on the same database (a second host, a station selling on its own
 // machine) reserve blocks of their own, and a row inserted without a number still gets one past
-// every block.
+// every block. Each block given out is recorded with its location, process and time in the
+// transaction that reserves it, for the day end.
 
 #include <core/ADOUtility.h>
 
@@ -53,10 +54,13 @@ private:
 // The tables whose keys are printed.
 enum class NumberedTable { Tickets, SavedTickets };
 
-// Claims a number of the table for a call about to insert one row into it, on the data source ado
-// names. Must run before the call's first statement: a block is reserved, when the process has
-// none left to claim, on a connection of its own, which on SQLite would wait for the write lock of
-// a transaction this call had begun. Database failures raise ComError as ADOUtility's statements do.
-NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table);
+// Claims a number of the table for a call about to insert one row of the location into it, on the
+// data source ado names. Must run before the call's first statement: a block is reserved, when the
+// process has none of the location's left to claim, on a connection of its own, which on SQLite
+// would wait for the write lock of a transaction this call had begun. Each location has blocks of
+// its own, so that its day end can name the numbers of its blocks that no row carries: the
+// reserving transaction records the block in keno_ticket_number_block. Database failures raise
+// ComError as ADOUtility's statements do.
+NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const std::string &location);
 
 } // namespace quillmark::detail

@@ -619,7 +619,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
     return guarded<std::string>("write_ticket", true, [&]() -> std::string {
         // Before the call's first statement, which begins its transaction (a printer on another host
         // is looked up among the site's servers).
-        detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets);
+        detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets, pstrGameLocation);
         detail::LinePrinter printer(pstrMTSServer, m_pendingLines);
         core::CryptAll crypt;
         const std::string gcArray = crypt.Decrypt(pstrGCArray, pstrGameLocation);
@@ -792,7 +792,7 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             if (!terminal || !logId)
                 return c::ParentNotWritten;
             // Before the call's first statement, which begins its transaction.
-            detail::NumberClaim claim = detail::claimNumber(m_ado, detail::NumberedTable::SavedTickets);
+            detail::NumberClaim claim = detail::claimNumber(m_ado, detail::NumberedTable::SavedTickets, pstrGameLocation);
             const detail::Stamp stamp = detail::currentStamp();
             m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
             // A saved ticket is sold again from these strings: they must be a ticket the location
@@ -995,7 +995,7 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
             return c::NoParent;
 
         // Before the call's first statement, which begins its transaction.
-        detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets);
+        detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets, pstrGameLocation);
         if (std::string code = hoursCode(vb::Trim(GameOpen(pstrGameLocation)), kReplayCodes); !code.empty())
             return code;
         const detail::Stamp stamp = detail::currentStamp();

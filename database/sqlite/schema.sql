@@ -634,6 +634,25 @@ CREATE TABLE keno_customer (
 );
 CREATE INDEX keno_customer_location ON keno_customer (GameLocation, custid);
 
+-- The ticket numbers each selling process reserved, a block at a time (keno_parent's and
+-- keno_parent_saved's, named by NumberedTable), written in the transaction that reserves them, so that
+-- a block given out is on record even when its process dies before it sells from it. A block serves
+-- the location GameLocation alone. ReservedBy is the machine and process that took it, T_stamp when.
+-- DayEnded is null until the location's day end names the block's numbers that no ticket carries;
+-- it then holds that day's number (keno_game_config.TransLogNum), and no later day end names them
+-- again. The ticket server makes the table on a site database made before it.
+CREATE TABLE keno_ticket_number_block (
+    NumberedTable TEXT NOT NULL,
+    FirstNumber INTEGER NOT NULL,
+    Numbers INTEGER NOT NULL,
+    GameLocation TEXT NOT NULL,
+    ReservedBy TEXT,
+    T_stamp TEXT NOT NULL,
+    DayEnded INTEGER,
+    PRIMARY KEY (NumberedTable, FirstNumber)
+);
+CREATE INDEX keno_ticket_number_block_day ON keno_ticket_number_block (GameLocation, DayEnded);
+
 -- The answers of the calls that move money, kept in each call's own transaction under the identity
 -- its station gave it, so that a station whose answer was lost learns what became of the call. A
 -- row without an answer marks a call found not kept: it can never be kept after. Member (ProgID and
