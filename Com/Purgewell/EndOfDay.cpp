@@ -3,6 +3,7 @@
 
 #include "DayReports.h"
 #include "PurgewellCodes.h"
+#include "ReservedNumbers.h"
 #include "UnsoldLines.h"
 #include "purgewell_frame_p.h"
 #include "purgewell_p.h"
@@ -75,6 +76,11 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
                            {pstrGameLocation}))
             raiseFailedStatement(ado);
 
+        // Then the numbers the location's processes reserved and never gave to a ticket, so that the
+        // day's gaps in the numbering are accounted for; each block is named by one day end only.
+        const std::vector<std::string> reservedNotes =
+            detail::reservedNotUsedNotes(detail::takeReservedNotUsed(ado, pstrGameLocation, transLogNum));
+
         // The converter reads the day's log once the close is durable; a missing one fails the
         // call now, while it can still be undone.
         const std::string converter =
@@ -82,17 +88,20 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         const std::string source = "clsPurgewell.EndOfDay";
         detail::checkRunnable(converter, source);
         const std::string day = m_strTranslogPath + core::locationDayName(loc, transLogNum);
-        // The day's last lines name each sale the file shows that the day's log does not hold: one
-        // rolled back after its line was printed. The log printing server still writes to this day's
-        // file, as it reads the number committed.
-        if (const auto unsold = detail::unsoldLines(ado, pstrGameLocation, day + ".txt"); !unsold.empty()) {
+        // The day's last lines name each sale the file shows that the day's log does not hold (one
+        // rolled back after its line was printed), then the numbers reserved and not used. The log
+        // printing server still writes to this day's file, as it reads the number committed.
+        std::vector<std::string> notes;
+        for (const detail::UnsoldLine &line : detail::unsoldLines(ado, pstrGameLocation, day + ".txt"))
+            notes.push_back(detail::unsoldNote(line));
+        notes.insert(notes.end(), reservedNotes.begin(), reservedNotes.end());
+        if (!notes.empty()) {
             const detail::Stamp stamp = detail::stampNow();
             auto printer = platform::CreateObject("inkroll.clsprint");
             const platform::Variant omitted;
-            for (const detail::UnsoldLine &line : unsold) {
+            for (const std::string &note : notes) {
                 platform::VariantList args{"ED",    stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,
-                                           pstrInkrolling, omitted, omitted, omitted, omitted, omitted,
-                                           detail::unsoldNote(line)};
+                                           pstrInkrolling, omitted, omitted, omitted, omitted, omitted, note};
                 m_pendingLines.push_back([printer, args = std::move(args)] { printer->call("PrintTrans", args); });
             }
         }

@@ -554,6 +554,9 @@ TEST_F(PurgewellTest, EndOfDayFailuresLeaveTheDayAsItWas)
         writeStub(m_home / "bat" / "ConvertToPDF.bat");
         setClock(2026, 12, 12, 12, 0, 0);
         m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation) values (1, 1, 'A1')");
+        // A block no day end has named stays unnamed.
+        m_db.exec("delete from keno_ticket_number_block");
+        reservedBlock("keno_parent", 1, 100);
         c.arrange(*this);
         const std::string terminal = std::string(c.name) == "audit row refused" ? "x" : "2";
         const std::string before = snapshot();

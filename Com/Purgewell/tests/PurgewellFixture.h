@@ -140,7 +140,7 @@ public:
             "keno_ball_draw_hist", "keno_parent", "keno_child", "keno_original_group", "keno_ways_played",
             "keno_parent_archive", "keno_child_archive", "keno_original_group_archive", "keno_ways_played_archive",
             "keno_parent_archive_temp", "keno_child_archive_temp", "keno_original_group_temp",
-            "keno_ways_played_temp", "Keno_RolledUp_DailyWagers", "keno_ExpectedReturn"};
+            "keno_ways_played_temp", "Keno_RolledUp_DailyWagers", "keno_ExpectedReturn", "keno_ticket_number_block"};
         std::string all;
         for (const char *table : tables) {
             platform::Recordset rs = m_db.query(std::string("select * from ") + table);
@@ -219,6 +219,15 @@ public:
                   {terminal, seq, location});
     }
     // The ticket's sale as an earlier close-out filed it.
+    // A block of numbers as a selling process records it when it reserves them.
+    void reservedBlock(const std::string &table, long long first, long long numbers,
+                       const std::string &location = kLocation)
+    {
+        m_db.exec("insert into keno_ticket_number_block (NumberedTable, FirstNumber, Numbers, GameLocation, "
+                  "ReservedBy, T_stamp) values (?, ?, ?, ?, 'till process 7', '2026-12-12 09:00:00')",
+                  {table, first, numbers, location});
+    }
+
     void archivedSale(long long seq, const std::string &recordDate, const std::string &type = "CT",
                       const std::string &location = kLocation, long long terminal = 12,
                       const std::string &saleDate = "")
