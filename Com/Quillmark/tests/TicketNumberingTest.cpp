@@ -10,10 +10,14 @@
 #include <testsupport/Kenohost.h>
 #include <testsupport/OwnPgCluster.h>
 #include <core/ConnectionPool.h>
+#include <Quillmark/TicketNumbering.h>
 #include <vb/Conversions.h>
 
 #include <functional>
+#include <map>
 #include <set>
+
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +151,11 @@ TEST_P(NumberingTest, ANumberPrintedForARolledBackTicketIsNeverGivenAgain)
         EXPECT_TRUE(numbers.insert(line.number).second) << "printed twice: " << line.number;
     const std::string table = c.member == Member::Save ? "keno_parent_saved" : "keno_parent";
     EXPECT_EQ(count("select count(*) from " + table + " where SeqNumber = ?", {std::stoll(lost)}), 0);
+    // The rolled-back call's number stays on record as reserved for the location, for its day end.
+    EXPECT_EQ(count("select count(*) from keno_ticket_number_block where NumberedTable = ? and GameLocation = ? "
+                    "and ? between FirstNumber and FirstNumber + Numbers - 1",
+                    {table, kLocation, std::stoll(lost)}),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,3 +263,74 @@ TEST_P(ServerCrashNumberingTest, ANumberPrintedBeforeTheServerCrashedIsNeverGive
 
 INSTANTIATE_TEST_SUITE_P(NextSale, ServerCrashNumberingTest,
                          testing::Values(NextBy::ThisProcess, NextBy::AnotherProcess), nextByName);
+
+namespace {
+
+enum class Site { Current, MadeBeforeTheRecord };
+
+std::string siteName(const testing::TestParamInfo<Site> &info)
+{
+    return info.param == Site::Current ? "Current" : "MadeBeforeTheRecord";
+}
+
+class NumberBlockRecordTest : public QuillmarkTest, public testing::WithParamInterface<Site> {};
+
+} // namespace
+
+// Each block is on record from the transaction that reserves it, before any number of it is used:
+// whose location it serves, which process took it and when. A location's numbers come from its own
+// blocks only. A site database made before the record gets it at the first reservation.
+TEST_P(NumberBlockRecordTest, EachBlockIsRecordedForItsLocationAsItIsReserved)
+{
+    if (GetParam() == Site::MadeBeforeTheRecord)
+        m_db.exec("drop table keno_ticket_number_block");
+    core::ADOUtility ado(core::Deliverable::Quillmark);
+    const auto take = [&](const std::string &location) {
+        return quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, location).take();
+    };
+    std::map<std::string, std::vector<long long>> taken;
+    for (int n = 0; n < 100; ++n)
+        taken["A1"].push_back(take("A1"));
+    EXPECT_EQ(count("select count(*) from keno_ticket_number_block"), 1); // a block of 100
+    taken["B2"].push_back(take("B2"));
+    taken["A1"].push_back(take("A1")); // the 101st: a second block
+    const std::vector<long long> savedNumbers{
+        quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::SavedTickets, "A1").take()};
+
+    const std::string process = " process " + std::to_string(::getpid());
+    const platform::Recordset blocks =
+        m_db.query("select NumberedTable, FirstNumber, Numbers, GameLocation, ReservedBy, T_stamp, DayEnded "
+                   "from keno_ticket_number_block order by NumberedTable, FirstNumber");
+    std::map<std::string, int> blocksOf;
+    for (const auto &row : blocks.rows()) {
+        const std::string table = row.at(0).text();
+        const long long first = row.at(1).integer();
+        const std::string location = row.at(3).text();
+        SCOPED_TRACE(table + " " + std::to_string(first) + " " + location);
+        ++blocksOf[table + " " + location];
+        EXPECT_EQ(row.at(2).integer(), 100);
+        const std::string by = row.at(4).text();
+        EXPECT_TRUE(by.size() > process.size() && by.compare(by.size() - process.size(), process.size(), process) == 0)
+            << by;
+        EXPECT_EQ(row.at(5).text(), "2026-12-12 12:00:00");
+        EXPECT_TRUE(row.at(6).isNull());
+    }
+    EXPECT_EQ(blocksOf, (std::map<std::string, int>{
+                            {"keno_parent A1", 2}, {"keno_parent B2", 1}, {"keno_parent_saved A1", 1}}));
+    // Every number taken lies in a block of its own location, and was taken once.
+    const auto inBlockOf = [&](const std::string &table, const std::string &location, long long number) {
+        return count("select count(*) from keno_ticket_number_block where NumberedTable = ? and GameLocation = ? and "
+                     "? between FirstNumber and FirstNumber + Numbers - 1",
+                     {table, location, number});
+    };
+    std::set<long long> distinct;
+    for (const auto &[location, numbers] : taken)
+        for (const long long number : numbers) {
+            EXPECT_EQ(inBlockOf("keno_parent", location, number), 1) << location << " " << number;
+            EXPECT_TRUE(distinct.insert(number).second) << number;
+        }
+    EXPECT_EQ(inBlockOf("keno_parent_saved", "A1", savedNumbers.front()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSite, NumberBlockRecordTest, testing::Values(Site::Current, Site::MadeBeforeTheRecord),
+                         siteName);
