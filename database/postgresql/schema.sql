@@ -637,7 +637,7 @@ CREATE INDEX keno_customer_location ON keno_customer (GameLocation, custid);
 -- keno_parent_saved's, named by NumberedTable), written in the transaction that reserves them, so that
 -- a block given out is on record even when its process dies before it sells from it. A block serves
 -- the location GameLocation alone. ReservedBy is the machine and process that took it, T_stamp when.
--- DayEnded is null until the location's day end names the block's numbers that no ticket carries;
+-- DayEnded is null until the location's day end names the block's numbers that no ticket carries:
 -- it then holds that day's number (keno_game_config.TransLogNum), and no later day end names them
 -- again. The ticket server makes the table on a site database made before it.
 CREATE TABLE keno_ticket_number_block (
