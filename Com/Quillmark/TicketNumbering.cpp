@@ -155,57 +155,44 @@ private:
         }
     }
 
-    // Takes a block's worth of values of the table's identity sequence and records them in one short
-    // transaction of its own, which commits: a transaction that wrote the sequence waits for its
+    // Takes a block's worth of values of the table's identity sequence and records them in one
+    // statement of its own, which commits: a transaction that wrote the sequence waits for its
     // record to be flushed as it commits, so the sequence stands past these numbers also after a
     // crash of the server. (A sale that took its number inside its own transaction and never
     // committed leaves the sequence's advance unflushed, and after a crash the sequence hands that
     // number out again.) nextval never gives a value twice, so processes reserving at once get
-    // numbers of their own, interleaved: each run of them is a block of its own.
+    // numbers of their own, interleaved: each run of them is a block of its own. One statement, so
+    // that the reservation stays one round trip and sends no COMMIT of its own.
     std::vector<std::pair<std::int64_t, std::int64_t>> reservePostgreSQL()
     {
         std::unique_ptr<core::DatabaseConnection> connection = core::ConnectionPool::acquire(m_source);
         // A statement that fails leaves its connection to be closed, not lent again.
         if (!m_recordReady)
             makeRecordPostgreSQL(*connection);
-        bool begun = false;
-        try {
-            connection->execute("BEGIN");
-            begun = true;
-            platform::Recordset values = connection->query(
-                "select nextval(pg_get_serial_sequence(?, 'seqnumber')) from generate_series(1, ?)",
-                {m_table, static_cast<long long>(kNumbersPerBlock)});
-            std::vector<std::int64_t> numbers;
-            for (; !values.eof(); values.MoveNext())
-                numbers.push_back(values.field(std::size_t{0}).integer());
-            std::sort(numbers.begin(), numbers.end());
-            std::vector<std::pair<std::int64_t, std::int64_t>> runs;
-            for (const std::int64_t number : numbers) {
-                if (!runs.empty() && runs.back().second + 1 == number)
-                    runs.back().second = number;
-                else
-                    runs.emplace_back(number, number);
-            }
-            record(*connection, runs);
-            connection->execute("COMMIT");
-            m_recordReady = true;
-            core::ConnectionPool::release(std::move(connection));
-            return runs;
-        } catch (...) {
-            try {
-                if (begun)
-                    connection->execute("ROLLBACK");
-                core::ConnectionPool::release(std::move(connection));
-            } catch (...) {
-                // A connection whose rollback failed is in an unknown state: it is closed, not lent again.
-            }
-            throw;
+        platform::Recordset blocks = connection->query(
+            "with taken as (select nextval(pg_get_serial_sequence(?, 'seqnumber')) as Number "
+            "from generate_series(1, ?)), "
+            "runs as (select min(Number) as FirstNumber, count(*) as Numbers from (select Number, Number - "
+            "row_number() over (order by Number) as Run from taken) numbered group by Run) "
+            "insert into keno_ticket_number_block (NumberedTable, FirstNumber, Numbers, GameLocation, ReservedBy, "
+            "T_stamp) select ?, FirstNumber, Numbers, ?, ?, ? from runs returning FirstNumber, Numbers",
+            {m_table, static_cast<long long>(kNumbersPerBlock), m_table, m_location, reservingProcess(),
+             platform::localDateTimeText()});
+        m_recordReady = true;
+        core::ConnectionPool::release(std::move(connection));
+        std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+        for (; !blocks.eof(); blocks.MoveNext()) {
+            const std::int64_t first = blocks.field(std::size_t{0}).integer();
+            runs.emplace_back(first, first + blocks.field(std::size_t{1}).integer() - 1);
         }
+        std::sort(runs.begin(), runs.end());
+        return runs;
     }
 
     // Makes the reservations' record where the site database lacks it. Looked up first: kenohost's
     // account may use the table without the right to make tables. Of two processes making it at
-    // once, the one that finds it made by the other goes on.
+    // once, the one that finds it made by the other goes on. Statements of their own, as the
+    // reservation is.
     static void makeRecordPostgreSQL(core::DatabaseConnection &connection)
     {
         const auto present = [&] {
@@ -214,18 +201,16 @@ private:
         if (present())
             return;
         try {
-            connection.execute("BEGIN");
             connection.execute(std::string("create table ") + kBlockTableColumns);
-            connection.execute(std::string("create index ") + kBlockTableIndex);
-            connection.execute("COMMIT");
         } catch (const platform::ComError &) {
-            connection.execute("ROLLBACK");
             if (!present())
                 throw;
+            return;
         }
+        connection.execute(std::string("create index if not exists ") + kBlockTableIndex);
     }
 
-    // Writes the blocks into the reservations' record, on the reserving transaction.
+    // Writes the block into the reservations' record, on the reserving transaction.
     void record(core::DatabaseConnection &connection, const std::vector<std::pair<std::int64_t, std::int64_t>> &blocks)
     {
         const std::string stamp = platform::localDateTimeText();
