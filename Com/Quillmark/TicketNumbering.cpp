@@ -137,12 +137,15 @@ private:
             else
                 connection->execute("update sqlite_sequence set seq = ? where name = ?",
                                     {static_cast<long long>(blockEnd), m_table});
-            const std::vector<std::pair<std::int64_t, std::int64_t>> block{{last + 1, blockEnd}};
-            record(*connection, block);
+            // On record in the transaction that reserves the block, for the location's day end.
+            connection->execute("insert into keno_ticket_number_block (NumberedTable, FirstNumber, Numbers, "
+                                "GameLocation, ReservedBy, T_stamp) values (?, ?, ?, ?, ?, ?)",
+                                {m_table, static_cast<long long>(last + 1), static_cast<long long>(kNumbersPerBlock),
+                                 m_location, reservingProcess(), platform::localDateTimeText()});
             connection->execute("COMMIT");
             m_recordReady = true;
             core::ConnectionPool::release(std::move(connection));
-            return block;
+            return {{last + 1, blockEnd}};
         } catch (...) {
             try {
                 if (begun)
@@ -208,18 +211,6 @@ private:
             return;
         }
         connection.execute(std::string("create index if not exists ") + kBlockTableIndex);
-    }
-
-    // Writes the block into the reservations' record, on the reserving transaction.
-    void record(core::DatabaseConnection &connection, const std::vector<std::pair<std::int64_t, std::int64_t>> &blocks)
-    {
-        const std::string stamp = platform::localDateTimeText();
-        const std::string by = reservingProcess();
-        for (const auto &[first, last] : blocks)
-            connection.execute("insert into keno_ticket_number_block (NumberedTable, FirstNumber, Numbers, "
-                               "GameLocation, ReservedBy, T_stamp) values (?, ?, ?, ?, ?, ?)",
-                               {m_table, static_cast<long long>(first), static_cast<long long>(last - first + 1),
-                                m_location, by, stamp});
     }
 
     const core::DataSource m_source;
