@@ -124,12 +124,13 @@ TEST_F(CallOutcomesTest, AnAnswerSentWithTheCommitIsRefusedApartFromTheCommit)
                 beforeKeep();
                 outcomes.keep({callId, "Test.Writer.Write", "digest", kStation}, "answer of " + callId);
                 // Not yet on the server where it goes with the commit.
-                if (toBeKept)
+                if (toBeKept) {
                     EXPECT_EQ(ado.OpenClientRecordSet("select count(*) from keno_call_outcome where CallId = ?",
                                                       {callId})
                                   .field(std::size_t{0})
                                   .integer(),
                               db.isPostgreSQL() ? 0 : 1);
+                }
                 return platform::Variant();
             });
         } catch (const platform::ComError &error) {
