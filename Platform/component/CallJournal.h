@@ -56,13 +56,15 @@ public:
     // Inside the call's transaction, once its member has returned: the call with its answer. Raises
     // ComError kCallIdentityUsed when a row under the identity came since held() (the call was asked
     // about and found not kept, or another call took it): the call then rolls back, so that a call
-    // the caller was told was not kept never comes to stand.
+    // the caller was told was not kept never comes to stand. A journal may send the row with the
+    // transaction's commit: the commit then raises what keep would have.
     virtual void keep(const JournalledCall &call, const std::string &answer) = 0;
 
     // Outside any transaction, on a connection of its own: whether the call's answer stands, that
-    // is, its transaction committed. Raises when the journal cannot be read. For a call whose commit
-    // lost its link (see OutcomeCheck), within commitCheckTime.
-    virtual bool kept(const std::string &callId) = 0;
+    // is, its transaction committed with this call and this answer kept under its identity. Raises
+    // when the journal cannot be read. For a call whose commit lost its link (see OutcomeCheck),
+    // within commitCheckTime.
+    virtual bool kept(const JournalledCall &call, const std::string &answer) = 0;
     virtual std::chrono::milliseconds commitCheckTime() const = 0;
 
     // Outside any transaction: what became of the call, told only to the station that made it. A

@@ -130,9 +130,11 @@ std::optional<std::string> answerCall(const wire::Call &call, const ComponentHos
         std::string answer = wire::encodeResult(runInContext(registered->attribute(), [&] {
             Variant result = prepared();
             if (journal) {
-                journal->keep(identified, wire::encodeResult(result));
+                std::string kept = wire::encodeResult(result);
+                journal->keep(identified, kept);
                 ObjectContext::current()->setOutcomeCheck(
-                    {[journal, callId = call.callId] { return journal->kept(callId); }, journal->commitCheckTime(), {}});
+                    {[journal, identified, kept = std::move(kept)] { return journal->kept(identified, kept); },
+                     journal->commitCheckTime(), {}});
             }
             stage(CallStage::WorkDone);
             return result;

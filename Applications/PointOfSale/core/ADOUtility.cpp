@@ -16,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace core {
 
@@ -140,15 +142,35 @@ public:
         }
     }
 
+    // Holds a write for the commit (see ADOUtility::HoldForCommit); false where the connection
+    // sends nothing together, or a caller counts on going on after a refusal.
+    bool hold(bool statementSavepoints, BoundStatement write,
+              std::function<platform::ComError(const QueryOutcome &)> refused)
+    {
+        if (statementSavepoints || m_refused || !m_connection->pipelines())
+            return false;
+        m_held.push_back({std::move(write), std::move(refused)});
+        return true;
+    }
+
     void commit() override
     {
         if (!m_connection)
             return;
+        std::vector<HeldWrite> held = std::exchange(m_held, {});
+        std::vector<QueryOutcome> outcomes;
         try {
-            end(!m_refused);
+            if (held.empty() || m_refused) {
+                end(!m_refused);
+            } else {
+                std::vector<BoundStatement> writes;
+                for (const HeldWrite &write : held)
+                    writes.push_back(write.statement);
+                outcomes = m_connection->commitWith(writes);
+            }
         } catch (const platform::ComError &error) {
             // A link lost at the commit leaves its outcome with the server: the commit may have
-            // been carried out before the answer was lost.
+            // been carried out before the answer was lost (with the writes held for it).
             const bool outcomeUnknown = !m_refused && m_connection->broken();
             std::function<bool()> ended = outcomeUnknown ? m_connection->transactionEndedProbe() : nullptr;
             rollback();
@@ -157,11 +179,22 @@ public:
                                                      std::move(ended));
             throw platform::ComError(error.number(), "ADOUtility.Commit", error.description());
         }
+        // A held write the server refused stopped the COMMIT behind it: the transaction is rolled
+        // back, and the call hears the write's refusal, not a refused commit.
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i].error) {
+                rollback();
+                throw held[i].refused(outcomes[i]);
+            }
+        }
+        if (!held.empty())
+            m_connection->setAutocommit(true);
         ConnectionPool::release(std::move(m_connection));
     }
 
     void rollback() noexcept override
     {
+        m_held.clear();
         if (!m_connection)
             return;
         try {
@@ -194,9 +227,15 @@ private:
         }
     }
 
+    struct HeldWrite {
+        BoundStatement statement;
+        std::function<platform::ComError(const QueryOutcome &)> refused;
+    };
+
     std::unique_ptr<DatabaseConnection> m_connection;
     bool m_connectionSavepoints; // the PostgreSQL connection rolls a refused statement back alone
     bool m_refused = false; // a statement was refused with no savepoint to go back to
+    std::vector<HeldWrite> m_held; // to go with the COMMIT
 };
 
 // The name under which a call's transaction holds its connection to a source.
@@ -239,27 +278,52 @@ ADOUtility::ADOUtility(Deliverable deliverable)
 {
 }
 
+namespace {
+
+// The connection the transaction of the component call running on this thread holds to the source
+// dsn names, enlisted at its first statement; null outside a transaction.
+TransactionConnection *transactionConnection(const std::string &dsn, bool statementSavepoints)
+{
+    platform::ObjectContext *context = platform::ObjectContext::current();
+    if (!context || !context->IsInTransaction())
+        return nullptr;
+    if (const auto *named = dynamic_cast<SourceName *>(context->resource(namedSourceKey(dsn))))
+        return &named->connection();
+    const DataSource source = resolveDataSource(dsn);
+    const std::string key = transactionKey(source);
+    auto *shared = dynamic_cast<TransactionConnection *>(context->resource(key));
+    if (!shared) {
+        auto created = std::make_unique<TransactionConnection>(source, statementSavepoints);
+        shared = created.get();
+        context->addResource(key, std::move(created));
+    }
+    context->addResource(namedSourceKey(dsn), std::make_unique<SourceName>(*shared));
+    return shared;
+}
+
+} // namespace
+
 template <typename Work> auto ADOUtility::withConnection(Connection *connection, Work &&work)
 {
     if (connection && connection->isOpen())
         return work(connection->database());
-    platform::ObjectContext *context = platform::ObjectContext::current();
-    if (context && context->IsInTransaction()) {
-        if (const auto *named = dynamic_cast<SourceName *>(context->resource(namedSourceKey(m_dsn))))
-            return named->connection().run(m_statementSavepoints, work);
-        const DataSource source = resolveDataSource(m_dsn);
-        const std::string key = transactionKey(source);
-        auto *shared = dynamic_cast<TransactionConnection *>(context->resource(key));
-        if (!shared) {
-            auto created = std::make_unique<TransactionConnection>(source, m_statementSavepoints);
-            shared = created.get();
-            context->addResource(key, std::move(created));
-        }
-        context->addResource(namedSourceKey(m_dsn), std::make_unique<SourceName>(*shared));
+    if (TransactionConnection *shared = transactionConnection(m_dsn, m_statementSavepoints))
         return shared->run(m_statementSavepoints, work);
-    }
     Loan loan{ConnectionPool::acquire(resolveDataSource(m_dsn))};
     return work(*loan.connection);
+}
+
+bool ADOUtility::HoldForCommit(BoundStatement write, std::function<platform::ComError(const QueryOutcome &)> refused)
+{
+    m_lastErrorNumber = 0;
+    m_lastErrorDescription.clear();
+    try {
+        TransactionConnection *shared = transactionConnection(m_dsn, m_statementSavepoints);
+        return shared && shared->hold(m_statementSavepoints, std::move(write), std::move(refused));
+    } catch (const platform::ComError &error) {
+        reportExecuteFailure(error, "ADOUtility.ExecuteSQL");
+        return false;
+    }
 }
 
 bool ADOUtility::ExecuteSQL(const std::string &statement, Connection *connection, long &recordsAffected)

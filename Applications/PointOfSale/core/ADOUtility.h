@@ -88,6 +88,17 @@ public:
     void setStatementSavepoints(bool on) { m_statementSavepoints = on; }
     bool statementSavepoints() const { return m_statementSavepoints; }
 
+    // For a write whose only answer is whether it was refused, the last of a call's transaction:
+    // inside a component call's transaction on PostgreSQL for a caller without statement
+    // savepoints, the write is held and goes to the server with the transaction's COMMIT, in one
+    // round trip, and true is answered. The server refusing it stops the COMMIT: the transaction
+    // is rolled back and the commit raises the error `refused` makes of the write's outcome (its
+    // error and SQLSTATE) instead of a refused commit's; a link lost on the way is a commit whose
+    // outcome is unknown. Elsewhere nothing is held and false is answered, the caller then writing
+    // as it always did; false also when the transaction's connection could not be opened (the
+    // failure as ExecuteSQL reports it, LastErrorNumber saying so).
+    bool HoldForCommit(BoundStatement write, std::function<platform::ComError(const QueryOutcome &)> refused);
+
     // The engine behind DSN, for the few statements the two engines write differently. Raises
     // ComError E_FAIL when the data source cannot be found.
     Dialect dialect() const;

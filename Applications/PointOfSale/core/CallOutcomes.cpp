@@ -223,33 +223,69 @@ std::optional<platform::JournalEntry> CallOutcomes::held(const std::string &call
     }
 }
 
+namespace {
+
+platform::ComError identityUsedError()
+{
+    return platform::ComError(platform::kCallIdentityUsed, "CallOutcomes",
+                              "The call's identity was settled as not kept or used by another call while the call "
+                              "ran, so nothing of it was kept.");
+}
+
+platform::ComError answerNotKeptError(long number, const std::string &description)
+{
+    return platform::ComError(number, "CallOutcomes",
+                              "The call's answer could not be kept, so nothing of it was kept: " + description);
+}
+
+} // namespace
+
 void CallOutcomes::keep(const platform::JournalledCall &call, const std::string &answer)
 {
     ADOUtility ado = journalAccess(m_dsn);
+    const platform::VariantList row{call.callId, answer, stampNow(), call.member, call.argsDigest, call.station};
+    // On PostgreSQL the row goes to the server with the COMMIT, in its round trip. A row already
+    // under the identity must then stop the COMMIT behind it, so the insert is refused outright
+    // (the key's unique violation) rather than skipped.
+    const bool held = ado.HoldForCommit(
+        {"insert into keno_call_outcome (CallId, Answer, T_stamp, Member, ArgsDigest, Station) values (?, ?, ?, ?, ?, ?)",
+         row},
+        [this](const QueryOutcome &refusal) {
+            if (refusal.state == "23505")
+                return identityUsedError();
+            // As ExecuteSQL raises it where the row is written on its own: the database could not
+            // carry out the statement, or the table is at fault (looked at again at the next call).
+            if (refusal.error->number() != kErrorInCommandText)
+                return platform::ComError(refusal.error->number(), "ADOUtility.ExecuteSQL",
+                                          refusal.error->description());
+            m_ready = false;
+            return answerNotKeptError(refusal.error->number(), refusal.error->description());
+        });
+    if (held)
+        return;
     long inserted = 0;
     const bool failed =
         ado.ExecuteSQL("insert into keno_call_outcome (CallId, Answer, T_stamp, Member, ArgsDigest, Station) "
                        "values (?, ?, ?, ?, ?, ?) on conflict (CallId) do nothing",
-                       {call.callId, answer, stampNow(), call.member, call.argsDigest, call.station}, nullptr, inserted);
+                       row, nullptr, inserted);
     if (failed) {
         m_ready = false;
-        throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
-                                 "The call's answer could not be kept, so nothing of it was kept: " +
-                                     ado.LastErrorDescription());
+        throw answerNotKeptError(ado.LastErrorNumber(), ado.LastErrorDescription());
     }
     // A row came under the identity while the call ran: it was asked about and found not kept (its
     // station was told so), or another call took the identity. This call rolls back.
     if (inserted != 1)
-        throw platform::ComError(platform::kCallIdentityUsed, "CallOutcomes",
-                                 "The call's identity was settled as not kept or used by another call while the call "
-                                 "ran, so nothing of it was kept.");
+        throw identityUsedError();
 }
 
-bool CallOutcomes::kept(const std::string &callId)
+bool CallOutcomes::kept(const platform::JournalledCall &call, const std::string &answer)
 {
+    // The call's own row with its own answer: a row another call left under the identity (its
+    // insert refused when it went with the lost COMMIT) is not this call's work.
     ADOUtility ado = journalAccess(m_dsn);
-    return ado.OpenClientRecordSet("select count(*) from keno_call_outcome where CallId = ? and Answer is not null",
-                                   {callId})
+    return ado.OpenClientRecordSet("select count(*) from keno_call_outcome where CallId = ? and Answer = ? and "
+                                   "Member = ? and ArgsDigest = ? and Station = ?",
+                                   {call.callId, answer, call.member, call.argsDigest, call.station})
                .field(std::size_t{0})
                .integer() > 0;
 }

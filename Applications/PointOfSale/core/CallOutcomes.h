@@ -28,7 +28,7 @@ public:
     void ready() override;
     std::optional<platform::JournalEntry> held(const std::string &callId) override;
     void keep(const platform::JournalledCall &call, const std::string &answer) override;
-    bool kept(const std::string &callId) override;
+    bool kept(const platform::JournalledCall &call, const std::string &answer) override;
     std::chrono::milliseconds commitCheckTime() const override { return commitCheckSetting(); }
     platform::wire::SettledCall settle(const std::string &callId, const std::string &station) override;
 

@@ -40,15 +40,23 @@ std::vector<QueryOutcome> DatabaseConnection::queryAll(const std::vector<BoundSt
     outcomes.reserve(reads.size());
     for (const BoundStatement &read : reads) {
         if (!outcomes.empty() && outcomes.back().error) {
-            outcomes.push_back({{}, outcomes.back().error});
+            outcomes.push_back({{}, outcomes.back().error, {}});
             continue;
         }
         try {
-            outcomes.push_back({query(read.text, read.params), std::nullopt});
+            outcomes.push_back({query(read.text, read.params), std::nullopt, {}});
         } catch (const platform::ComError &error) {
-            outcomes.push_back({{}, error});
+            outcomes.push_back({{}, error, {}});
         }
     }
+    return outcomes;
+}
+
+std::vector<QueryOutcome> DatabaseConnection::commitWith(const std::vector<BoundStatement> &writes)
+{
+    std::vector<QueryOutcome> outcomes = queryAll(writes);
+    if (outcomes.empty() || !outcomes.back().error)
+        endTransaction(true);
     return outcomes;
 }
 

@@ -28,6 +28,7 @@ struct BoundStatement {
 struct QueryOutcome {
     platform::Recordset rows;
     std::optional<platform::ComError> error;
+    std::string state; // the SQLSTATE of the refusal, where the engine gave one
 };
 
 // One physical connection to a resolved data source: SQLite through the sqlite3 library
@@ -72,6 +73,11 @@ public:
     // Whether the server has refused a statement of the open transaction, which it will now only
     // roll back; found without a round trip.
     virtual bool transactionRefused() const { return false; }
+    // Runs the writes in their order, then commits the open transaction when none was refused; an
+    // outcome for each, as queryAll gives them. A refused write leaves the transaction to be rolled
+    // back. A COMMIT the database refuses, or a link lost on the way, is raised. A connection that
+    // pipelines sends the writes and the COMMIT together, in one round trip.
+    virtual std::vector<QueryOutcome> commitWith(const std::vector<BoundStatement> &writes);
 
     // With autocommit off, the statements that follow form one transaction until endTransaction;
     // it begins at the first statement after the last one ended. Turning autocommit back on

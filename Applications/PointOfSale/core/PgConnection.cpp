@@ -647,14 +647,30 @@ bool PgConnection::transactionRefused() const
     return PQtransactionStatus(m_conn) == PQTRANS_INERROR;
 }
 
-// The reads in one round trip, behind the transaction's BEGIN when it is still to be sent. A read
-// not yet prepared on this connection is prepared in the same round trip, just before it runs, and
-// kept once the server took it: a text that does not prepare is refused where it stands, as it
-// would be alone.
 std::vector<QueryOutcome> PgConnection::queryAll(const std::vector<BoundStatement> &reads)
 {
     if (!pipelines())
         return DatabaseConnection::queryAll(reads);
+    return sendTogether(reads, false);
+}
+
+// The writes and the COMMIT in one round trip: a money call's last write (its answer kept in the
+// host's journal) would otherwise be a round trip of its own just before the commit's.
+std::vector<QueryOutcome> PgConnection::commitWith(const std::vector<BoundStatement> &writes)
+{
+    if (!pipelines() || !inTransaction() || writes.empty())
+        return DatabaseConnection::commitWith(writes);
+    return sendTogether(writes, true);
+}
+
+// The statements in one round trip, behind the transaction's BEGIN when it is still to be sent, and
+// followed by its COMMIT when thenCommit says so. A statement not yet prepared on this connection is
+// prepared in the same round trip, just before it runs, and kept once the server took it: a text
+// that does not prepare is refused where it stands, as it would be alone. The COMMIT goes only
+// when every statement could be sent; the server skips it once one is refused, and the transaction
+// is left for the caller to roll back. A COMMIT the server refuses is raised.
+std::vector<QueryOutcome> PgConnection::sendTogether(const std::vector<BoundStatement> &reads, bool thenCommit)
+{
     beginIfNeeded();
     struct Read {
         std::string name;     // prepared under it, or none: run from its text
@@ -707,12 +723,21 @@ std::vector<QueryOutcome> PgConnection::queryAll(const std::vector<BoundStatemen
         commands.push_back({Command::Kind::Run, read.name.empty() ? nullptr : read.name.c_str(),
                             read.numbered.c_str(), read.count, read.values.values.data()});
     }
-    std::vector<Result> results = sent.empty() ? std::vector<Result>() : runPipelined(commands);
+    const bool commits = thenCommit && !unsent;
+    if (commits)
+        commands.push_back({Command::Kind::Run, nullptr, "COMMIT", 0, nullptr});
+    std::vector<Result> results = commands.empty() ? std::vector<Result>() : runPipelined(commands);
     markUsed();
 
     std::vector<QueryOutcome> outcomes;
     outcomes.reserve(reads.size());
     std::optional<platform::ComError> refusal;
+    std::string state;
+    const auto refusedBy = [&](const pg_result *result) {
+        refusal = errorOf(result);
+        const char *code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        state = code ? code : "";
+    };
     std::size_t at = 0;
     for (std::size_t i = 0; i < sent.size(); ++i) {
         if (sent[i].prepares) {
@@ -721,18 +746,23 @@ std::vector<QueryOutcome> PgConnection::queryAll(const std::vector<BoundStatemen
                 m_prepared.keep(reads[i].text, std::unique_ptr<Statement>(
                                                    new Statement{*this, sent[i].name, sent[i].count}));
             else if (!refusal)
-                refusal = errorOf(prepared.result);
+                refusedBy(prepared.result);
         }
         const Result &answer = results[at++];
         const auto status = PQresultStatus(answer.result);
         if (!refusal && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            refusal = errorOf(answer.result);
-        outcomes.push_back(refusal ? QueryOutcome{{}, refusal} : QueryOutcome{recordsetOf(answer.result), std::nullopt});
+            refusedBy(answer.result);
+        outcomes.push_back(refusal ? QueryOutcome{{}, refusal, state}
+                                   : QueryOutcome{recordsetOf(answer.result), std::nullopt, {}});
     }
     if (!refusal)
         refusal = unsent;
     while (outcomes.size() < reads.size())
-        outcomes.push_back({{}, refusal});
+        outcomes.push_back({{}, refusal, state});
+    // The COMMIT's own answer counts only when every statement before it was taken; otherwise the
+    // server skipped it.
+    if (commits && !refusal && PQresultStatus(results.back().result) != PGRES_COMMAND_OK)
+        fail(results.back().result);
     return outcomes;
 }
 

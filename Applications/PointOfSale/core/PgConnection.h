@@ -39,6 +39,7 @@ public:
     platform::Recordset query(const std::string &statement, const platform::VariantList &params = {}) override;
     bool pipelines() const override;
     std::vector<QueryOutcome> queryAll(const std::vector<BoundStatement> &reads) override;
+    std::vector<QueryOutcome> commitWith(const std::vector<BoundStatement> &writes) override;
     bool transactionRefused() const override;
     std::size_t preparedCount() const override { return m_prepared.size(); }
     bool closedByServer() override;
@@ -60,6 +61,7 @@ private:
     void beginNow();
     Result runAlone(const Command &command);
     std::vector<Result> runPipelined(const std::vector<Command> &commands);
+    std::vector<QueryOutcome> sendTogether(const std::vector<BoundStatement> &statements, bool thenCommit);
     platform::ComError errorOf(const pg_result *result);
     [[noreturn]] void fail(const pg_result *result);
 

@@ -175,8 +175,10 @@ private:
 
     void relay(int client)
     {
-        // libpq sends a transaction's end as a simple query of its own.
+        // libpq sends a transaction's end as a simple query of its own, or, where the call's last
+        // writes go with it in one round trip, as the unnamed statement of a pipeline.
         static const std::string kCommit("Q\0\0\0\x0b" "COMMIT\0", 12);
+        static const std::string kPipelinedCommit("P\0\0\0\x0e\0" "COMMIT\0\0\0", 15);
         SSL *tls = acceptTls(client);
         const int server = tls ? connectTo(m_serverPort) : -1;
         char buffer[65536];
@@ -189,7 +191,9 @@ private:
                 if (got <= 0)
                     break;
                 const std::string_view data(buffer, static_cast<std::size_t>(got));
-                if (data.find(kCommit) != std::string_view::npos && m_armed != Cut::None) {
+                const bool commit = data.find(kCommit) != std::string_view::npos ||
+                                    data.find(kPipelinedCommit) != std::string_view::npos;
+                if (commit && m_armed != Cut::None) {
                     const Cut how = m_armed.exchange(Cut::None);
                     if (how == Cut::AfterTheServerCommits && sendAll(server, buffer, data.size()))
                         awaitReadyForQuery(server);

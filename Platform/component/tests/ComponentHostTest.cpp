@@ -1564,7 +1564,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_answers[call.callId] = answer;
     }
-    bool kept(const std::string &) override { return false; } // not yet: the commit may still be under way
+    bool kept(const platform::JournalledCall &, const std::string &) override { return false; } // not yet: the commit may still be under way
     std::chrono::milliseconds commitCheckTime() const override { return std::chrono::milliseconds(300); }
     platform::wire::SettledCall settle(const std::string &callId, const std::string &station) override
     {

@@ -3,6 +3,7 @@
 #include <core/ADOUtility.h>
 #include <core/CallOutcomes.h>
 #include <core/ConnectionPool.h>
+#include <core/DataSource.h>
 
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
@@ -102,6 +103,91 @@ TEST_F(CallOutcomesTest, AnAnswerStandsExactlyWhenItsWorkDoes)
     }
     EXPECT_EQ(workRows("d"), 0);
     EXPECT_EQ(outcomes.settle("d", kStation).outcome, Outcome::NotKept);
+}
+
+// A money call's statements take no savepoints; its answer then goes to the server with the COMMIT
+// (on PostgreSQL in one round trip). A refused keep is still told apart from a refused commit, and
+// either leaves nothing of the call's work.
+TEST_F(CallOutcomesTest, AnAnswerSentWithTheCommitIsRefusedApartFromTheCommit)
+{
+    // The call's work and its answer, as the host runs a money call; what it raised, if anything.
+    // Where it is to be kept, its answer is looked for before the commit.
+    const auto moneyCall = [&](const std::string &callId, const std::function<void()> &beforeKeep,
+                               bool toBeKept = false) {
+        std::optional<platform::ComError> raised;
+        try {
+            platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
+                core::ADOUtility ado(core::Deliverable::Quillmark);
+                ado.DSN("FILEDSN=KENO.DSN");
+                ado.setStatementSavepoints(false);
+                ado.ExecuteSQL("insert into keno_vcr (GameLocation) values (?)", {callId});
+                beforeKeep();
+                outcomes.keep({callId, "Test.Writer.Write", "digest", kStation}, "answer of " + callId);
+                // Not yet on the server where it goes with the commit.
+                if (toBeKept) {
+                    EXPECT_EQ(ado.OpenClientRecordSet("select count(*) from keno_call_outcome where CallId = ?",
+                                                      {callId})
+                                  .field(std::size_t{0})
+                                  .integer(),
+                              db.isPostgreSQL() ? 0 : 1);
+                }
+                return platform::Variant();
+            });
+        } catch (const platform::ComError &error) {
+            raised = error;
+        }
+        return raised;
+    };
+
+    EXPECT_FALSE(moneyCall("kept", [] {}, true).has_value());
+    EXPECT_EQ(workRows("kept"), 1);
+    const auto kept = outcomes.settle("kept", kStation);
+    EXPECT_EQ(kept.outcome, Outcome::Kept);
+    EXPECT_EQ(kept.answer, "answer of kept");
+    EXPECT_TRUE(outcomes.kept({"kept", "Test.Writer.Write", "digest", kStation}, "answer of kept"));
+    EXPECT_FALSE(outcomes.kept({"kept", "Test.Writer.Write", "digest", kStation}, "another answer"))
+        << "another call's answer under the identity is not this call's";
+
+    const struct {
+        const char *why;
+        std::function<void()> before;  // before the call
+        std::function<void()> arrange; // after the call's work, before its answer is kept
+        long number;
+        const char *source;
+        const char *description; // how the refusal's text begins
+    } refusals[] = {
+        {"the identity settled while the call ran", [] {},
+         [&] { EXPECT_EQ(outcomes.settle("refused", kStation).outcome, Outcome::NotKept); },
+         platform::kCallIdentityUsed, "CallOutcomes", "The call's identity was settled as not kept"},
+        {"the journal's table gone", [] {}, [&] { db.exec("drop table keno_call_outcome"); },
+         core::kErrorInCommandText, "CallOutcomes", "The call's answer could not be kept"},
+        {"the commit refused by a deferred check",
+         [&] {
+             db.exec("create function keno_test_refuse() returns trigger language plpgsql as $$ begin "
+                     "raise exception 'refused at the commit'; end $$");
+             db.exec("create constraint trigger keno_test_refuse after insert on keno_vcr deferrable initially "
+                     "deferred for each row execute function keno_test_refuse()");
+         },
+         [] {},
+         core::kErrorFail, "ADOUtility.Commit", "ERROR:  refused at the commit"},
+    };
+    // On SQLite the answer is written at once, as the tests above show, and the call's transaction
+    // holds the file's write lock, so nothing can come in between.
+    if (!db.isPostgreSQL())
+        return;
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.why);
+        refusal.before();
+        const auto raised = moneyCall("refused", refusal.arrange);
+        ASSERT_TRUE(raised.has_value());
+        EXPECT_EQ(raised->number(), refusal.number);
+        EXPECT_EQ(raised->source(), refusal.source);
+        EXPECT_EQ(raised->description().rfind(refusal.description, 0), 0u) << raised->description();
+        EXPECT_EQ(workRows("refused"), 0);
+        ASSERT_TRUE(outcomes.checkTable());
+        EXPECT_EQ(outcomes.settle("refused", kStation).outcome, Outcome::NotKept);
+        db.exec("delete from keno_call_outcome where CallId = 'refused'");
+    }
 }
 
 // What the journal holds under an identity: the call's member, digest and station with its answer,
