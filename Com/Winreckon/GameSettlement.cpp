@@ -345,7 +345,7 @@ std::int16_t clsWinreckon::InsertKenoBigWins(const std::string &location, const 
                 // looked up for every way, as one join, PostgreSQL planning tables it had not yet
                 // analysed searched the log through its index of a terminal's rows, every sale of the
                 // ticket's terminal for each way, and the time grew with the square of the game's tickets.
-                const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0", "off"});
+                const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0"});
                 platform::Recordset winners = m_ado.OpenClientRecordSet(
                     "select w.TerminalNum, w.SeqNumber, b.absgamenumber, b.numberofgames, w.lastgamecalculated, w.won "
                     "from (select a.GameLocation, a.TerminalNum, a.SeqNumber, a.lastgamecalculated, "
@@ -424,7 +424,7 @@ clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &loc
     // every ticket of the game as still open, would read keno_parent whole. For the same reason it
     // is kept to the indexes, and the offset keeps it from turning the look at each running ticket
     // into a walk of the game's ways.
-    const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0", "off", "off"});
+    const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0", "off"});
     const auto execute = [&](const std::string &sql, const platform::VariantList &params) {
         if (m_ado.ExecuteSQL(sql, params))
             throw platform::ComError(m_ado.LastErrorNumber(), "clsWinreckon", m_ado.LastErrorDescription());
@@ -446,7 +446,7 @@ clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &loc
     // The table of keys is read whole: a sequential scan forbidden would cost the planner so much that
     // PostgreSQL compiles the statement first, which takes longer than running it.
     if (!planner.empty())
-        joinOnIndexes({"off", "off", "0", "off", planner.at(4)});
+        joinOnIndexes({"off", "off", "0", planner.at(3)});
     // The keys lead (a cross join keeps SQLite from walking the location's tickets to find them), and
     // each listed ticket's ways are summed by its key: a join would leave the planner free to walk the
     // location's ways with a value, which its statistics count as none. The unary plus keeps it from

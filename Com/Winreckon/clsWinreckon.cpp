@@ -131,7 +131,7 @@ std::string clsWinreckon::calculate(Calculation &calc)
 {
     try {
         setUp(calc);
-        const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0", "off"});
+        const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0"});
         evaluateTickets(calc);
         joinOnIndexes(planner);
         settle(calc);
@@ -151,13 +151,11 @@ std::vector<std::string> clsWinreckon::joinOnIndexes(const std::vector<std::stri
     // instead while those run; the caller's own settings come back after them. Nor does a query of
     // the calculation share its work out to parallel workers: once the day's tables are large the
     // planner starts them for each slice, and waiting for them took longer than the slice's own
-    // walk of a few thousand keys. Nor is a statement compiled (JIT): the cost of the index probes
-    // lifts the statements that finish a game past the point where the planner compiles them, and
-    // compiling them cost more than it saved, most of all on a loaded machine.
+    // walk of a few thousand keys.
     if (m_ado.dialect() != core::Dialect::PostgreSQL)
         return {};
     static constexpr const char *kNames[] = {"enable_hashjoin", "enable_mergejoin", "max_parallel_workers_per_gather",
-                                             "jit", "enable_seqscan"};
+                                             "enable_seqscan"};
     std::string sql = "select ";
     platform::VariantList params;
     for (std::size_t i = 0; i < settings.size() && i < std::size(kNames); ++i) {
@@ -554,7 +552,7 @@ void clsWinreckon::writeWays(Calculation &calc)
 
 void clsWinreckon::finishTickets(Calculation &calc)
 {
-    const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0", "off"});
+    const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0"});
     finishReadTickets(calc);
     joinOnIndexes(planner);
 }

@@ -143,10 +143,9 @@ private:
     std::string calculate(Calculation &calc);
     void setUp(Calculation &calc);
     void checkCaller(Calculation &calc);
-    // Sets PostgreSQL's hash and merge joins, its parallel workers of a query, its compiling of
-    // statements (JIT), and with a fifth value its sequential scans, to {hash, merge, workers, jit[,
-    // scan]} for the transaction; answers the values they had (nothing on SQLite, where a call
-    // changes nothing).
+    // Sets PostgreSQL's hash and merge joins, its parallel workers of a query, and with a fourth value
+    // its sequential scans, to {hash, merge, workers[, scan]} for the transaction; answers the values
+    // they had (nothing on SQLite, where a call changes nothing).
     std::vector<std::string> joinOnIndexes(const std::vector<std::string> &settings);
     void evaluateTickets(Calculation &calc);
     void evaluateTicket(Calculation &calc, const std::vector<platform::VariantList> &rows, std::size_t first,
