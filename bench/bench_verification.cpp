@@ -333,6 +333,14 @@ struct Round {
     std::string error;
 };
 
+// Which side of the first round runs first: the settling pass, unless KENO_BENCH_ROUND is odd (a run
+// of one round a process, taken round after round, turns the order so).
+bool bareFirstIn(long roundNumber)
+{
+    const char *text = std::getenv("KENO_BENCH_ROUND");
+    return (roundNumber + (text ? std::atol(text) : 0)) % 2 == 0;
+}
+
 // One round: the site to verify and the settling pass's own site, built alike (late in a long day
 // with `earlierGames` settled games before the verified one), each with its rows read once so both
 // find them in the database's cache; then the settling pass (and its fair twin's part) and the
@@ -428,7 +436,7 @@ void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
     spokewire::registerSpokewire();
     long roundNumber = 0;
     for (auto _ : state) {
-        const bool bareFirst = roundNumber++ % 2 == 0;
+        const bool bareFirst = bareFirstIn(roundNumber++);
         Round round;
         try {
             round = measureRound(engine, tickets, 0, bareFirst,
@@ -472,7 +480,7 @@ void BM_VerifyLateInTheDay(benchmark::State &state, testsupport::Engine engine)
     spokewire::registerSpokewire();
     long roundNumber = 0;
     for (auto _ : state) {
-        const bool bareFirst = roundNumber++ % 2 == 0;
+        const bool bareFirst = bareFirstIn(roundNumber++);
         double firstCheck = 0;
         Round round;
         try {
@@ -510,12 +518,12 @@ void BM_VerifyLateInTheDay(benchmark::State &state, testsupport::Engine engine)
         const double fileBytes = round.dayFileBytes;
         state.counters["day_file_MB"] = fileBytes / 1e6;
         state.counters["read_MB"] = round.bytesRead / 1e6;
-        // The first size is the start of the day; a later one reads what the start read, give or
-        // take a small part of the lines the day has added since, and the pages of the earlier games'
-        // rows it walks past.
+        // The first size is the start of the day; a later one over the same rows reads what the
+        // start read, give or take a small part of the lines the day has added since. With the day's
+        // earlier games the database's own pages are read besides (the drawer totals sum the day's log).
         if (error.empty() && !g_readAtTheStart.count(engine)) {
             g_readAtTheStart[engine] = round.bytesRead;
-        } else if (error.empty()) {
+        } else if (error.empty() && earlierGames == 0) {
             const double more = round.bytesRead - g_readAtTheStart[engine];
             state.counters["read_more_MB"] = more / 1e6;
             if (more > fileBytes / 10)
@@ -631,8 +639,11 @@ int main(int argc, char **argv)
             ->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
         auto *late = benchmark::RegisterBenchmark((std::string("BM_VerifyLateInTheDay/") + name).c_str(),
                                                   BM_VerifyLateInTheDay, engine);
-        // The start of the day has no game before the verified one; its end the four games before.
-        late->Args({sizes.front(), dayLines.front(), 0})->Args({sizes.front(), dayLines.back(), kEarlierGames});
+        // The start of the day has no game before the verified one; its end the day's file of the
+        // end alone (the bytes read are set beside the start's), then with the four games before.
+        late->Args({sizes.front(), dayLines.front(), 0})
+            ->Args({sizes.front(), dayLines.back(), 0})
+            ->Args({sizes.front(), dayLines.back(), kEarlierGames});
         late->ArgNames({"tickets", "day_lines", "earlier_games"})->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
     }
     benchmark::Initialize(&count, args.data());
