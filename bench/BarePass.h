@@ -10,6 +10,15 @@
 // held tickets that go on to later games. A pass that is measured
 // against a calculation, which commits, commits too (on a site of its own); one that only warms the
 // cache or leaves the game to a calculation afterwards is rolled back.
+//
+// The settling pass does less than a verification: the verification also sums the game's wins for
+// the aggregate cap, lists its big wins, reads its winners and totals, writes its VG and GP rows, and
+// after its commit appends the results block with the drawer totals of the day to the day's file and
+// reads back what the day's file gained. A settling pass given a day's file also does that, each part
+// by one bare statement or one write, after its commit, timed apart (`Result::resultsSeconds`): the
+// settling pass with them is the verification's fair twin. Each pass also counts the CPU it cost,
+// this process's and the database server's process of its connection, which a loaded machine does
+// not stretch as it stretches the wall time.
 #include "PlayingSite.h"
 
 #include <testsupport/TestDatabase.h>
@@ -19,12 +28,20 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace barepass {
 
@@ -38,7 +55,105 @@ struct Result {
     double seconds = 0;
     long ways = 0;
     long wins = 0;
+    double cpuSeconds = 0;        // of this process and the database server's process, in `seconds`
+    double resultsSeconds = 0;    // the fair twin's part after the commit (a day's file given)
+    double resultsCpuSeconds = 0;
 };
+
+// CPU seconds this process has used so far, all its threads.
+inline double processCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds another process of this machine has used so far (a database server's process for one
+// connection); 0 when it cannot be read.
+inline double otherProcessCpuSeconds(int pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto name = text.rfind(')');
+    if (name == std::string::npos)
+        return 0;
+    // After the name: state (3), then fields 4 to 13, utime (14) and stime (15).
+    const char *at = text.c_str() + name + 1;
+    double ticks = 0;
+    for (int field = 3; field <= 15; ++field) {
+        while (*at == ' ')
+            ++at;
+        char *end = nullptr;
+        const double value = std::strtod(at, &end);
+        if (field >= 14)
+            ticks += value;
+        at = end && end != at ? end : at + 1;
+        while (*at && *at != ' ')
+            ++at;
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The bytes of a file from `from` to its end.
+inline std::string readFileFrom(const std::string &path, long long from)
+{
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(from);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Appends `text` to the day's file as the log printer does: opened to append, locked for the one
+// write, closed.
+inline void appendToDayFile(const std::string &path, const std::string &text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    ::flock(fd, LOCK_EX);
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot write " + path);
+}
+
+// The statements of the fair twin's part after the settlement ($1 the location, $2 the game): the
+// aggregate cap's sum, the big wins, the winners with their win and value, the game's totals, the
+// drawer totals over the location's log; then its VG and GP rows.
+inline const char *const kCapSum =
+    "select sum((ValueOfTicket - PrevValueOfTicket) - ProgressiveImpact) from keno_child "
+    "where GameLocation = $1 and ValueThisGame > 0 and LastGameCalculated = $2";
+inline const char *const kBigWins =
+    "select TerminalNum, SeqNumber, sum(ValueThisGame) from keno_child where GameLocation = $1 "
+    "and LastGameCalculated = $2 and ValueOfTicket <> 0 group by TerminalNum, SeqNumber having sum(ValueThisGame) >= 1000";
+inline const char *const kWinners =
+    "select w.TerminalNum, w.SeqNumber, p.absGameNumber, p.NumberOfGames, p.TicketType, w.won, w.value from "
+    "(select TerminalNum, SeqNumber, sum(ValueThisGame) as won, sum(ValueOfTicket) as value from keno_child "
+    "where GameLocation = $1 and LastGameCalculated = $2 and ValueOfTicket <> 0 group by TerminalNum, SeqNumber) w, "
+    "keno_parent p where p.GameLocation = $1 and p.TerminalNum = w.TerminalNum and p.SeqNumber = w.SeqNumber "
+    "order by w.TerminalNum, w.SeqNumber";
+inline const char *const kGameTotals =
+    "select Trans_Type, sum(amount), count(*) from keno_trans_log where GameLocation = $1 and absGameNumber = $2 "
+    "group by Trans_Type";
+inline const char *const kDrawerTotals =
+    "select Trans_Type, sum(amount), count(*) from keno_trans_log where GameLocation = $1 group by Trans_Type";
+inline const char *const kGameRows =
+    "insert into keno_trans_log (TerminalNum, T_stamp_date, absGameNumber, GameNumber, Trans_Type, GameLocation, "
+    "t_stamp_time, amount, logid, shift) values (5, '2026-12-15', $2, $2, 'VG', $1, '12:00:00', 0, 7, 1), "
+    "(5, '2026-12-15', $2, $2, 'GP', $1, '12:00:00', 0, 7, 1)";
+
+// The results block the fair twin appends: a line for each winner, one for each total.
+inline void addResultLine(std::string &block, const std::vector<std::string> &fields)
+{
+    std::string line;
+    for (const std::string &field : fields) {
+        char cell[32];
+        std::snprintf(cell, sizeof cell, "%12s", field.c_str());
+        line += cell;
+    }
+    block += line + "\r\n";
+}
 
 // The calculation's own query (its columns, joins and order): every way of the location's tickets
 // up to `game` whose status is `status` ("is null", "= 'G'").
@@ -126,8 +241,46 @@ inline std::string sqliteText(const char *sql)
     return text;
 }
 
+// The fair twin's part after the settlement, on SQLite: its reads and rows in one transaction, then
+// the block appended to the day's file and what the file gained read back.
+inline void sqliteResults(sqlite3 *db, long game, const std::string &dayFile)
+{
+    const auto rows = [&](const char *sql, const std::function<void(sqlite3_stmt *)> &each) {
+        sqlite3_stmt *statement = nullptr;
+        sqliteCheck(sqlite3_prepare_v2(db, sqliteText(sql).c_str(), -1, &statement, nullptr), db);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalize(statement, sqlite3_finalize);
+        sqlite3_bind_text(statement, 1, playingsite::kLocation.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(statement, 2, game);
+        int step = 0;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+            each(statement);
+        sqliteCheck(step, db, SQLITE_DONE);
+    };
+    const auto text = [](sqlite3_stmt *statement, int column) {
+        const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return std::string(value ? value : "");
+    };
+    std::string block;
+    const auto lines = [&](sqlite3_stmt *statement) {
+        std::vector<std::string> fields;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column)
+            fields.push_back(text(statement, column));
+        addResultLine(block, fields);
+    };
+    sqliteCheck(sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr), db);
+    for (const char *sql : {kCapSum, kBigWins, kWinners, kGameTotals, kDrawerTotals})
+        rows(sql, lines);
+    rows(kGameRows, [](sqlite3_stmt *) {});
+    sqliteCheck(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db);
+    struct stat before {};
+    const long long from = ::stat(dayFile.c_str(), &before) == 0 ? static_cast<long long>(before.st_size) : 0;
+    appendToDayFile(dayFile, block);
+    if (readFileFrom(dayFile, from).size() < block.size())
+        throw std::runtime_error("the day's file did not gain the results block");
+}
+
 inline Result runSQLite(const std::string &file, const std::string &read, const Counter &counter, long game, Pass kind,
-                        Ending ending)
+                        Ending ending, const std::string &dayFile)
 {
     sqlite3 *db = nullptr;
     const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -137,6 +290,7 @@ inline Result runSQLite(const std::string &file, const std::string &read, const 
     // The journal the site's data source gives its connections (the SQLite ODBC driver's default).
     sqliteCheck(sqlite3_exec(db, "pragma synchronous = normal", nullptr, nullptr, nullptr), db);
     Result pass;
+    const double cpuStart = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     sqliteCheck(sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr), db);
     sqlite3_stmt *ways = nullptr;
@@ -188,8 +342,16 @@ inline Result runSQLite(const std::string &file, const std::string &read, const 
     if (ending == Ending::Commit)
         sqliteCheck(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db);
     pass.seconds = secondsSince(start);
+    pass.cpuSeconds = processCpuSeconds() - cpuStart;
     if (ending == Ending::Rollback)
         sqliteCheck(sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr), db);
+    else if (!dayFile.empty()) {
+        const double resultsCpu = processCpuSeconds();
+        const auto resultsStart = std::chrono::steady_clock::now();
+        sqliteResults(db, game, dayFile);
+        pass.resultsSeconds = secondsSince(resultsStart);
+        pass.resultsCpuSeconds = processCpuSeconds() - resultsCpu;
+    }
     return pass;
 }
 
@@ -209,14 +371,46 @@ inline void pgCommand(PGconn *db, const char *sql)
     PQclear(result);
 }
 
+// The fair twin's part after the settlement, on PostgreSQL, as sqliteResults.
+inline void postgreSQLResults(PGconn *db, long game, const std::string &dayFile)
+{
+    const std::string gameText = std::to_string(game);
+    const char *values[] = {playingsite::kLocation.c_str(), gameText.c_str()};
+    std::string block;
+    pgCommand(db, "begin");
+    for (const char *sql : {kCapSum, kBigWins, kWinners, kGameTotals, kDrawerTotals}) {
+        PGresult *rows = PQexecParams(db, sql, sql == kDrawerTotals ? 1 : 2, nullptr, values, nullptr, nullptr, 0);
+        pgCheck(rows, db, PGRES_TUPLES_OK);
+        for (int row = 0; row < PQntuples(rows); ++row) {
+            std::vector<std::string> fields;
+            for (int column = 0; column < PQnfields(rows); ++column)
+                fields.emplace_back(PQgetvalue(rows, row, column));
+            addResultLine(block, fields);
+        }
+        PQclear(rows);
+    }
+    PGresult *inserted = PQexecParams(db, kGameRows, 2, nullptr, values, nullptr, nullptr, 0);
+    pgCheck(inserted, db, PGRES_COMMAND_OK);
+    PQclear(inserted);
+    pgCommand(db, "commit");
+    struct stat before {};
+    const long long from = ::stat(dayFile.c_str(), &before) == 0 ? static_cast<long long>(before.st_size) : 0;
+    appendToDayFile(dayFile, block);
+    if (readFileFrom(dayFile, from).size() < block.size())
+        throw std::runtime_error("the day's file did not gain the results block");
+}
+
 inline Result runPostgreSQL(const std::string &conninfo, const std::string &read, const Counter &counter, long game,
-                            Pass kind, Ending ending)
+                            Pass kind, Ending ending, const std::string &dayFile)
 {
     PGconn *db = PQconnectdb(conninfo.c_str());
     std::unique_ptr<PGconn, void (*)(PGconn *)> closing(db, PQfinish);
     if (PQstatus(db) != CONNECTION_OK)
         throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(db));
     Result pass;
+    // The server's process for this connection runs on this machine in the benchmarks.
+    const int server = PQbackendPID(db);
+    const double cpuStart = processCpuSeconds() + otherProcessCpuSeconds(server);
     const auto start = std::chrono::steady_clock::now();
     pgCommand(db, "begin");
     PGresult *prepared =
@@ -259,14 +453,23 @@ inline Result runPostgreSQL(const std::string &conninfo, const std::string &read
     if (ending == Ending::Commit)
         pgCommand(db, "commit");
     pass.seconds = secondsSince(start);
+    pass.cpuSeconds = processCpuSeconds() + otherProcessCpuSeconds(server) - cpuStart;
     if (ending == Ending::Rollback)
         pgCommand(db, "rollback");
+    else if (!dayFile.empty()) {
+        const double resultsCpu = processCpuSeconds() + otherProcessCpuSeconds(server);
+        const auto resultsStart = std::chrono::steady_clock::now();
+        postgreSQLResults(db, game, dayFile);
+        pass.resultsSeconds = secondsSince(resultsStart);
+        pass.resultsCpuSeconds = processCpuSeconds() + otherProcessCpuSeconds(server) - resultsCpu;
+    }
     return pass;
 }
 
-// The bare pass over the database `db` names.
+// The bare pass over the database `db` names; a settling pass that commits and is given a day's file
+// goes on as the verification's fair twin.
 inline Result run(const testsupport::TestDatabase &db, const std::string &read, const Counter &counter, long game,
-                  Pass kind = Pass::Read, Ending ending = Ending::Rollback)
+                  Pass kind = Pass::Read, Ending ending = Ending::Rollback, const std::string &dayFile = "")
 {
     const auto source = playingsite::dataSourceSettings(db.dataSourceText());
     const auto setting = [&](const char *key) {
@@ -274,12 +477,12 @@ inline Result run(const testsupport::TestDatabase &db, const std::string &read, 
         return found == source.end() ? std::string() : found->second;
     };
     if (!db.isPostgreSQL())
-        return runSQLite(setting("database"), read, counter, game, kind, ending);
+        return runSQLite(setting("database"), read, counter, game, kind, ending, dayFile);
     std::string conninfo = "host=" + setting("servername") + " port=" + setting("port") + " user=" +
                            setting("username") + " dbname=" + setting("database");
     if (!setting("password").empty())
         conninfo += " password=" + setting("password");
-    return runPostgreSQL(conninfo, read, counter, game, kind, ending);
+    return runPostgreSQL(conninfo, read, counter, game, kind, ending, dayFile);
 }
 
 } // namespace barepass

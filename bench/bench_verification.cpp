@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -42,6 +43,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using barepass::secondsSince;
 constexpr long kVerifiedGame = 10;
+// The settled games before the verified one late in a long day, each of its size.
+constexpr long kEarlierGames = 4;
 
 // The draw of the verified game: twenty numbers spread over the board.
 std::array<int, 20> drawnBalls()
@@ -129,12 +132,23 @@ std::unique_ptr<testsupport::TestDatabase> playingSite(testsupport::Engine engin
     return db;
 }
 
-// Game 10 closed and drawn with `tickets` open tickets held by the close, game 11 open.
-std::unique_ptr<testsupport::TestDatabase> closedGameSite(testsupport::Engine engine, long tickets)
+// Game 10 closed and drawn with `tickets` open tickets held by the close, game 11 open. Late in a
+// long day `earlierGames` games of as many tickets came before it, each settled: their tickets, ways
+// and log rows are in the tables the verification reads.
+std::unique_ptr<testsupport::TestDatabase> closedGameSite(testsupport::Engine engine, long tickets, long earlierGames = 0)
 {
     auto db = playingSite(engine);
+    for (long game = 1; game <= earlierGames; ++game)
+        sellHeldGame(*db, kVerifiedGame - earlierGames - 1 + game, (game - 1) * tickets + 1, tickets);
+    if (earlierGames > 0) {
+        db->exec("update keno_child set LastGameCalculated = ? where SeqNumber <= ?",
+                 {kVerifiedGame - 1, earlierGames * tickets});
+        db->exec("update keno_parent set status = 'F', LastGameCalculated = absGameNumber where status = 'G'");
+        if (db->isPostgreSQL())
+            db->exec("vacuum analyze");
+    }
     closeDrawnGame(*db, kVerifiedGame);
-    sellHeldGame(*db, kVerifiedGame, 1, tickets);
+    sellHeldGame(*db, kVerifiedGame, earlierGames * tickets + 1, tickets);
     return db;
 }
 
@@ -246,77 +260,6 @@ bool skipWithoutServer(benchmark::State &state, testsupport::Engine engine)
     return false;
 }
 
-// The read and the settling bare passes over a closed game of `tickets` open tickets; the settling
-// pass commits, as the calculation does, so it runs on a site of its own, built as the verified one
-// is. Answers the site to verify, its rows read once so both sides find them in the database's cache.
-std::unique_ptr<testsupport::TestDatabase> measuredBarePasses(testsupport::Engine engine, long tickets,
-                                                              barepass::Result &read, barepass::Result &settling)
-{
-    const std::string ways = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
-    const barepass::Counter counter = payCounter();
-    {
-        const auto bare = closedGameSite(engine, tickets);
-        barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle);
-        read = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Read);
-        checkpoint(*bare);
-        settling = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle, barepass::Ending::Commit);
-    }
-    auto db = closedGameSite(engine, tickets);
-    barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
-    checkpoint(*db);
-    return db;
-}
-
-// The verification of one game beside the two bare passes over its rows, from the same run: the
-// read pass and the settling pass (BarePass.h). The settling pass commits, as the calculation does,
-// so it runs on a site of its own, built as the verified one is; each site's rows are read once
-// before it is measured, so both find them in the database's cache.
-void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
-{
-    if (skipWithoutServer(state, engine))
-        return;
-    const long tickets = state.range(0);
-    kenohost::registerServers();
-    spokewire::registerSpokewire();
-    for (auto _ : state) {
-        state.PauseTiming();
-        barepass::Result read;
-        barepass::Result settling;
-        std::unique_ptr<testsupport::TestDatabase> db;
-        try {
-            db = measuredBarePasses(engine, tickets, read, settling);
-        } catch (const std::exception &failure) {
-            state.SkipWithError((std::string("a bare pass failed: ") + failure.what()).c_str());
-            break;
-        }
-        double verification = 0;
-        std::string error;
-        {
-            const ConsoleHost host(*db);
-            state.ResumeTiming();
-            error = host.verify(verification);
-            state.PauseTiming();
-        }
-        if (error.empty())
-            error = checkSettled(*db, kVerifiedGame, tickets, read.wins);
-        state.counters["verification_s"] = verification;
-        state.counters["bare_read_s"] = read.seconds;
-        state.counters["bare_settle_s"] = settling.seconds;
-        state.counters["x_bare_read"] = read.seconds > 0 ? verification / read.seconds : 0;
-        state.counters["x_bare_settle"] = settling.seconds > 0 ? verification / settling.seconds : 0;
-        state.counters["ways"] = static_cast<double>(read.ways);
-        state.counters["winning_ways"] = static_cast<double>(read.wins);
-        db.reset();
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        state.ResumeTiming();
-    }
-}
-
-// ---- The day's transaction file late in the day ---------------------------------------------------
-
 // The sale lines a game prints into the day's file before it is verified (each sale two: its
 // heading and its line); KENO_BENCH_GAME_LINES for a quick run.
 long gameLines()
@@ -354,89 +297,244 @@ double bytesReadSoFar()
     return 0;
 }
 
+// The one-minute load average of the machine.
+double loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = 0;
+    file >> load;
+    return load;
+}
+
+// CPU seconds the database server's processes for the site's database have used so far, by process
+// (none on SQLite, which runs in this process).
+std::map<int, double> serverCpuSeconds(testsupport::TestDatabase &db)
+{
+    std::map<int, double> seconds;
+    if (!db.isPostgreSQL())
+        return seconds;
+    const platform::Recordset servers = db.query(
+        "select pid from pg_stat_activity where datname = current_database() and backend_type = 'client backend'");
+    for (const auto &row : servers.rows()) {
+        const int pid = static_cast<int>(row.at(0).integer());
+        seconds[pid] = barepass::otherProcessCpuSeconds(pid);
+    }
+    return seconds;
+}
+
+// What one round measured: the bare passes and the verification, each its wall time and its CPU.
+struct Round {
+    barepass::Result read;
+    barepass::Result settling; // with the fair twin's part after its commit
+    double verification = 0;
+    double verificationCpu = 0;
+    double bytesRead = 0;
+    double dayFileBytes = 0; // of the verified site's day's file once verified
+    std::string error;
+};
+
+// Which side of the first round runs first: the settling pass, unless KENO_BENCH_ROUND is odd (a run
+// of one round a process, taken round after round, turns the order so).
+bool bareFirstIn(long roundNumber)
+{
+    const char *text = std::getenv("KENO_BENCH_ROUND");
+    return (roundNumber + (text ? std::atol(text) : 0)) % 2 == 0;
+}
+
+// One round: the site to verify and the settling pass's own site, built alike (late in a long day
+// with `earlierGames` settled games before the verified one), each with its rows read once so both
+// find them in the database's cache; then the settling pass (and its fair twin's part) and the
+// verification one right after the other, each after a checkpoint, the order turned every other
+// round: the machine's load moves by the second, and a comparison of two passes taken half a minute
+// apart measured the load as much as the passes. `beforeVerifying` readies the site's day's file
+// with the host up, and is given the bare site's day's file to ready alike.
+Round measureRound(testsupport::Engine engine, long tickets, long earlierGames, bool bareFirst,
+                   const std::function<std::string(testsupport::TestDatabase &, const ConsoleHost &,
+                                                   const std::filesystem::path &)> &beforeVerifying)
+{
+    Round round;
+    const std::string ways = barepass::readWays(playingsite::kLocation, kVerifiedGame, "= 'G'");
+    const barepass::Counter counter = payCounter();
+    // Both sites are warmed alike: a pass rolled back leaves dead rows on PostgreSQL, which the pass
+    // measured after it walks past (a settling pass rolled back on the bare site alone, as this
+    // benchmark once warmed it, left it 220,000 of them and made the bare pass the slower one).
+    const auto bare = closedGameSite(engine, tickets, earlierGames);
+    round.read = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Read);
+    const auto db = closedGameSite(engine, tickets, earlierGames);
+    barepass::run(*db, ways, counter, kVerifiedGame, barepass::Pass::Read);
+    const std::filesystem::path bareDayFile = bare->homeFolder() / "translog" / "A1~3.txt";
+    {
+        const ConsoleHost host(*db);
+        round.error = beforeVerifying(*db, host, bareDayFile);
+        const auto settle = [&] {
+            checkpoint(*bare);
+            round.settling = barepass::run(*bare, ways, counter, kVerifiedGame, barepass::Pass::Settle,
+                                           barepass::Ending::Commit, bareDayFile.string());
+        };
+        const auto verify = [&] {
+            checkpoint(*db);
+            const std::map<int, double> serverBefore = serverCpuSeconds(*db);
+            const double processBefore = barepass::processCpuSeconds();
+            const double bytesBefore = bytesReadSoFar();
+            round.error = host.verify(round.verification);
+            round.bytesRead = bytesReadSoFar() - bytesBefore;
+            round.verificationCpu = barepass::processCpuSeconds() - processBefore;
+            for (const auto &[pid, seconds] : serverCpuSeconds(*db)) {
+                const auto before = serverBefore.find(pid);
+                round.verificationCpu += seconds - (before == serverBefore.end() ? 0 : before->second);
+            }
+        };
+        if (round.error.empty() && bareFirst)
+            settle();
+        if (round.error.empty())
+            verify();
+        if (round.error.empty() && !bareFirst)
+            settle();
+    }
+    if (round.error.empty())
+        round.error = checkSettled(*db, kVerifiedGame, tickets, round.read.wins);
+    std::error_code missing;
+    const auto dayFileBytes = std::filesystem::file_size(db->homeFolder() / "translog" / "A1~3.txt", missing);
+    round.dayFileBytes = missing ? 0 : static_cast<double>(dayFileBytes);
+    return round;
+}
+
+// The round's figures: each side's wall and CPU seconds, the verification over the settling pass and
+// over its fair twin (the settling pass with the rest of what a verification does), by wall time and
+// by CPU, and the machine's load.
+void reportRound(benchmark::State &state, const Round &round, bool bareFirst)
+{
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    const double fair = round.settling.seconds + round.settling.resultsSeconds;
+    const double fairCpu = round.settling.cpuSeconds + round.settling.resultsCpuSeconds;
+    state.counters["verification_s"] = round.verification;
+    state.counters["bare_read_s"] = round.read.seconds;
+    state.counters["bare_settle_s"] = round.settling.seconds;
+    state.counters["bare_fair_s"] = fair;
+    state.counters["x_bare_read"] = ratio(round.verification, round.read.seconds);
+    state.counters["x_bare_settle"] = ratio(round.verification, round.settling.seconds);
+    state.counters["x_bare_fair"] = ratio(round.verification, fair);
+    state.counters["verification_cpu_s"] = round.verificationCpu;
+    state.counters["bare_settle_cpu_s"] = round.settling.cpuSeconds;
+    state.counters["bare_fair_cpu_s"] = fairCpu;
+    state.counters["x_bare_settle_cpu"] = ratio(round.verificationCpu, round.settling.cpuSeconds);
+    state.counters["x_bare_fair_cpu"] = ratio(round.verificationCpu, fairCpu);
+    state.counters["ways"] = static_cast<double>(round.read.ways);
+    state.counters["winning_ways"] = static_cast<double>(round.read.wins);
+    state.counters["bare_first"] = bareFirst ? 1 : 0;
+    state.counters["load_average"] = loadAverage();
+}
+
+// The verification of one game beside the two bare passes over its rows, from the same run: the
+// read pass and the settling pass (BarePass.h), and the settling pass's fair twin.
+void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
+{
+    if (skipWithoutServer(state, engine))
+        return;
+    const long tickets = state.range(0);
+    kenohost::registerServers();
+    spokewire::registerSpokewire();
+    long roundNumber = 0;
+    for (auto _ : state) {
+        const bool bareFirst = bareFirstIn(roundNumber++);
+        Round round;
+        try {
+            round = measureRound(engine, tickets, 0, bareFirst,
+                                 [](testsupport::TestDatabase &, const ConsoleHost &, const std::filesystem::path &) {
+                                     return std::string();
+                                 });
+        } catch (const std::exception &failure) {
+            state.SkipWithError((std::string("a bare pass failed: ") + failure.what()).c_str());
+            break;
+        }
+        state.SetIterationTime(round.verification);
+        reportRound(state, round, bareFirst);
+        if (!round.error.empty()) {
+            state.SkipWithError(round.error.c_str());
+            break;
+        }
+    }
+}
+
+// ---- The day's transaction file late in the day ---------------------------------------------------
+
 // The bytes the verification read at the start of the day, by engine, for the end of the day's
 // figure to be set beside.
 std::map<testsupport::Engine, double> g_readAtTheStart;
 
 // The verification of a game at the start and at the end of a long day: the day's transaction file
 // holds `lines` lines when the game is verified, the last gameLines() of them the game's own sales,
-// printed since the calculation of the game before checked the file. The settling bare pass over the
-// same rows from the same run beside it; the bytes the process read during the verification, which
-// must not grow with the day's file.
+// printed since the calculation of the game before checked the file; at the end of the day
+// `earlierGames` games of as many tickets were settled before it. The settling bare pass and its
+// fair twin over the same rows from the same round beside it; the bytes the process read during the
+// verification, which must not grow with the day's file.
 void BM_VerifyLateInTheDay(benchmark::State &state, testsupport::Engine engine)
 {
     if (skipWithoutServer(state, engine))
         return;
     const long tickets = state.range(0);
     const long lines = state.range(1);
+    const long earlierGames = state.range(2);
     const long ownLines = std::min(lines, gameLines());
     kenohost::registerServers();
     spokewire::registerSpokewire();
+    long roundNumber = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        barepass::Result read;
-        barepass::Result settling;
-        std::unique_ptr<testsupport::TestDatabase> db;
+        const bool bareFirst = bareFirstIn(roundNumber++);
+        double firstCheck = 0;
+        Round round;
         try {
-            db = measuredBarePasses(engine, tickets, read, settling);
+            round = measureRound(
+                engine, tickets, earlierGames, bareFirst,
+                [&](testsupport::TestDatabase &db, const ConsoleHost &host, const std::filesystem::path &bareDayFile) {
+                    // The day's games before this one, and the check of the file that the calculation
+                    // of the last of them made; then this game's sales. That check is the first of the
+                    // file in this process, as after a host's start: it reads the file whole. The fair
+                    // twin appends to a day's file as long.
+                    const std::filesystem::path dayFile = db.homeFolder() / "translog" / "A1~3.txt";
+                    printSales(dayFile, kVerifiedGame - 1, lines - ownLines);
+                    printSales(bareDayFile, kVerifiedGame - 1, lines - ownLines);
+                    std::string error;
+                    const auto checkStart = Clock::now();
+                    try {
+                        platform::CreateObject("Winreckon.clsWinreckon", host.server())
+                            ->call("PrintMissingResults", {playingsite::kLocation, "N", ""});
+                    } catch (const platform::ComError &failure) {
+                        error = "the check of the day's file failed: " + failure.description();
+                    }
+                    firstCheck = secondsSince(checkStart);
+                    printSales(dayFile, kVerifiedGame, ownLines);
+                    printSales(bareDayFile, kVerifiedGame, ownLines);
+                    return error;
+                });
         } catch (const std::exception &failure) {
             state.SkipWithError((std::string("a bare pass failed: ") + failure.what()).c_str());
             break;
         }
-        const std::filesystem::path dayFile = db->homeFolder() / "translog" / "A1~3.txt";
-        double verification = 0;
-        double bytesRead = 0;
-        std::string error;
-        {
-            const ConsoleHost host(*db);
-            // The day's games before this one, and the check of the file that the calculation of the
-            // last of them made; then this game's sales.
-            // That check is the first of the file in this process, as after a host's start: it reads
-            // the file whole.
-            printSales(dayFile, kVerifiedGame - 1, lines - ownLines);
-            const auto checkStart = Clock::now();
-            try {
-                platform::CreateObject("Winreckon.clsWinreckon", host.server())
-                    ->call("PrintMissingResults", {playingsite::kLocation, "N", ""});
-            } catch (const platform::ComError &failure) {
-                error = "the check of the day's file failed: " + failure.description();
-            }
-            state.counters["first_check_s"] = secondsSince(checkStart);
-            printSales(dayFile, kVerifiedGame, ownLines);
-            if (error.empty()) {
-                const double before = bytesReadSoFar();
-                state.ResumeTiming();
-                error = host.verify(verification);
-                state.PauseTiming();
-                bytesRead = bytesReadSoFar() - before;
-            }
-        }
-        if (error.empty())
-            error = checkSettled(*db, kVerifiedGame, tickets, read.wins);
-        const double fileBytes = static_cast<double>(std::filesystem::file_size(dayFile));
-        state.counters["verification_s"] = verification;
-        state.counters["bare_settle_s"] = settling.seconds;
-        state.counters["x_bare_settle"] = settling.seconds > 0 ? verification / settling.seconds : 0;
+        state.SetIterationTime(round.verification);
+        reportRound(state, round, bareFirst);
+        state.counters["first_check_s"] = firstCheck;
+        std::string error = round.error;
+        const double fileBytes = round.dayFileBytes;
         state.counters["day_file_MB"] = fileBytes / 1e6;
-        state.counters["read_MB"] = bytesRead / 1e6;
-        // The first size is the start of the day; a later one reads what the start read, give or
-        // take a small part of the lines the day has added since.
+        state.counters["read_MB"] = round.bytesRead / 1e6;
+        // The first size is the start of the day; a later one over the same rows reads what the
+        // start read, give or take a small part of the lines the day has added since. With the day's
+        // earlier games the database's own pages are read besides (the drawer totals sum the day's log).
         if (error.empty() && !g_readAtTheStart.count(engine)) {
-            g_readAtTheStart[engine] = bytesRead;
-        } else if (error.empty()) {
-            const double more = bytesRead - g_readAtTheStart[engine];
+            g_readAtTheStart[engine] = round.bytesRead;
+        } else if (error.empty() && earlierGames == 0) {
+            const double more = round.bytesRead - g_readAtTheStart[engine];
             state.counters["read_more_MB"] = more / 1e6;
             if (more > fileBytes / 10)
                 error = "the verification read " + std::to_string(static_cast<long long>(more)) +
                         " bytes more late in the day than at its start, of a day's file of " +
                         std::to_string(static_cast<long long>(fileBytes)) + ": it reads what the day printed";
         }
-        db.reset();
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;
         }
-        state.ResumeTiming();
     }
 }
 
@@ -536,14 +634,17 @@ int main(int argc, char **argv)
         auto *verify = benchmark::RegisterBenchmark((std::string("BM_VerifyGame/") + name).c_str(), BM_VerifyGame, engine);
         for (const long tickets : sizes)
             verify->Arg(tickets);
-        verify->ArgName("tickets")->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
+        verify->ArgName("tickets")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
         benchmark::RegisterBenchmark((std::string("BM_VerifyDay/") + name).c_str(), BM_VerifyDay, engine)
             ->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
         auto *late = benchmark::RegisterBenchmark((std::string("BM_VerifyLateInTheDay/") + name).c_str(),
                                                   BM_VerifyLateInTheDay, engine);
-        for (const long lines : dayLines)
-            late->Args({sizes.front(), lines});
-        late->ArgNames({"tickets", "day_lines"})->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
+        // The start of the day has no game before the verified one; its end the day's file of the
+        // end alone (the bytes read are set beside the start's), then with the four games before.
+        late->Args({sizes.front(), dayLines.front(), 0})
+            ->Args({sizes.front(), dayLines.back(), 0})
+            ->Args({sizes.front(), dayLines.back(), kEarlierGames});
+        late->ArgNames({"tickets", "day_lines", "earlier_games"})->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
     }
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

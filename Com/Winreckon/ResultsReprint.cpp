@@ -112,15 +112,23 @@ void DayFileReading::endOfBlock(bool reprintMark)
 
 void DayFileReading::readLine(std::string_view raw)
 {
-    std::string text;
-    text.reserve(raw.size());
-    for (const char c : raw)
-        if (c != '\r')
-            text += c;
+    // Carriage returns are no part of a line. A printed line has one, at its end, and is read where
+    // it stands rather than copied: the check after a game reads every line its sales printed.
+    std::string_view text = raw;
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    std::string withoutReturns;
+    if (text.find('\r') != std::string_view::npos) {
+        withoutReturns.reserve(text.size());
+        for (const char c : text)
+            if (c != '\r')
+                withoutReturns += c;
+        text = withoutReturns;
+    }
     const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return;
-    const std::string_view line = std::string_view(text).substr(first);
+    const std::string_view line = text.substr(first);
     if (m_vgLine) {
         if (m_notesNext) {
             endOfBlock(line.rfind(kReprintNote, 0) == 0);

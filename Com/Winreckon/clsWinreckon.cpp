@@ -572,15 +572,21 @@ void clsWinreckon::finishReadTickets(Calculation &calc)
              continuing.size(), codes::ChildUpdateAfterLoopFailed);
     const platform::VariantList game{static_cast<long>(calc.gameToVerify), calc.location,
                                      static_cast<long>(calc.gameToVerify)};
+    // A game whose tickets all end with it (most games: few tickets play more than one) has none to
+    // leave out, and the look-up in the empty table is left out with them: it cost an index probe for
+    // every way and every ticket of the game.
+    const auto continuingLeftOut = [&](const std::string &ticket) {
+        return continuing.empty() ? std::string()
+                                  : " and not exists (select 1 from winreckon_continuing c where c.TerminalNum = " +
+                                        ticket + ".TerminalNum and c.SeqNumber = " + ticket + ".SeqNumber)";
+    };
     // Each way keeps the catch and the win of this game that its write gave it. The unary plus keeps
     // SQLite from walking every way the day has sold at the location and finding each one's ticket by
     // its sequence number, instead of walking the open tickets and finding their ways.
     if (m_ado.ExecuteSQL("update keno_child set lastgamecalculated = ? from keno_parent p "
                          "where p.GameLocation = ? and (p.status is null or p.status = 'G') and p.absGameNumber <= ? "
                          "and keno_child.GameLocation = p.GameLocation and keno_child.TerminalNum = p.TerminalNum "
-                         "and keno_child.SeqNumber = +p.SeqNumber "
-                         "and not exists (select 1 from winreckon_continuing c where c.TerminalNum = p.TerminalNum "
-                         "and c.SeqNumber = p.SeqNumber)",
+                         "and keno_child.SeqNumber = +p.SeqNumber" + continuingLeftOut("p"),
                          game))
         throw CalculationFailure{codes::ChildUpdateAfterLoopFailed, ""};
 
@@ -589,8 +595,7 @@ void clsWinreckon::finishReadTickets(Calculation &calc)
     const std::string finish = "update keno_parent set prevstatus = NULL, status = 'F', lastgamecalculated = ? "
                                "where GameLocation = ? and absGameNumber <= ? and exists (select 1 from keno_child b "
                                "where b.GameLocation = keno_parent.GameLocation and b.TerminalNum = keno_parent.TerminalNum "
-                               "and b.SeqNumber = keno_parent.SeqNumber) and not exists (select 1 from winreckon_continuing c "
-                               "where c.TerminalNum = keno_parent.TerminalNum and c.SeqNumber = keno_parent.SeqNumber) and ";
+                               "and b.SeqNumber = keno_parent.SeqNumber)" + continuingLeftOut("keno_parent") + " and ";
     long held = 0;
     // The held tickets are the close's; the statements that take them from it are tried again while
     // the database refuses them, each attempt under a savepoint: PostgreSQL takes no further statement

@@ -88,6 +88,33 @@ TEST_F(DayFileReadingTest, TheDaysBlocksAreFoundWholeOrShortAsTheyStand)
     EXPECT_EQ(found.highestGame, 10); // the highest game whose totals or VG line stand
 }
 
+// Carriage returns are no part of a line wherever they stand: a day's file without them, with two at
+// a line's end or with one inside a line reads as the printed one does.
+TEST_F(DayFileReadingTest, CarriageReturnsAnywhereInALineAreLeftOut)
+{
+    const std::string printed = dayText();
+    const auto replaced = [&](const std::string &from, const std::string &to) {
+        std::string text = printed;
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const struct {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"no carriage returns", replaced("\r\n", "\n")},
+        {"two at each line's end", replaced("\r\n", "\r\r\n")},
+        {"one inside each line's words", replaced(" VG ", " V\rG ")},
+        {"one before each line's first word", replaced("\n", "\n\r")},
+    };
+    const DayFileResults expected = readWhole(printed);
+    for (const auto &variant : cases) {
+        const DayFileResults found = readWhole(variant.text);
+        EXPECT_EQ(found, expected) << variant.name << ": " << shown(found);
+    }
+}
+
 // Read once up to every byte of the day, then again once the rest is there: each reading finds what a
 // reading of the whole text up to there finds, a VG line parted from its notes and a line cut in two
 // among the cuts.
