@@ -43,6 +43,12 @@ void restoreEnvironment(const char *name, const std::optional<std::string> &valu
 
 namespace {
 
+// Each test copies the template database. PostgreSQL's default since 15 writes every block of the
+// copy into the write-ahead log, which for the schema's many small tables takes twice as long as
+// copying its files (about 0.25 s against 0.12 s a database on a throwaway cluster); a test makes
+// hundreds of them a run, and a throwaway cluster has no standby or archive that needs the log.
+constexpr const char *kCopyTheTemplatesFiles = " STRATEGY FILE_COPY";
+
 std::filesystem::path makeTempFolder(const char *prefix)
 {
     const auto base = std::filesystem::temp_directory_path();
@@ -204,7 +210,8 @@ TestDatabase::TestDatabase(Engine engine)
         std::filesystem::copy_file(sqliteTemplate(), m_home / "keno.db");
     } else {
         m_pgDatabase = uniqueDatabaseName();
-        pgAdmin("CREATE DATABASE " + m_pgDatabase + " TEMPLATE " + *environmentValue("KENO_TEST_PG_TEMPLATE"));
+        pgAdmin("CREATE DATABASE " + m_pgDatabase + " TEMPLATE " + *environmentValue("KENO_TEST_PG_TEMPLATE")
+                + kCopyTheTemplatesFiles);
     }
     writeFile(dsnFile(), dataSourceText());
 
@@ -263,7 +270,8 @@ void TestDatabase::addDatabase(const std::string &dsnFileName, bool withSiteSche
     } else {
         const std::string database = uniqueDatabaseName();
         pgAdmin("CREATE DATABASE " + database
-                + (withSiteSchema ? " TEMPLATE " + *environmentValue("KENO_TEST_PG_TEMPLATE") : std::string()));
+                + (withSiteSchema ? " TEMPLATE " + *environmentValue("KENO_TEST_PG_TEMPLATE") + kCopyTheTemplatesFiles
+                                  : std::string()));
         m_extraPgDatabases.push_back(database);
         text = dataSourceText(database);
     }
