@@ -7,6 +7,7 @@
 #include <component/ObjectContext.h>
 #include <component/Recordset.h>
 #include <component/SiteCertificates.h>
+#include <testsupport/Patience.h>
 #include <testsupport/SiteTls.h>
 #include <testsupport/TlsBridge.h>
 
@@ -1227,6 +1228,12 @@ TEST_F(ComponentHostTest, ACallTheHostGaveUpUnreadIsSentAgain)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        // A handshake slowed by the build or a loaded machine is not what this test looks at.
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
+        settings.connectTimeout = testsupport::scaled(std::chrono::seconds(3));
+        platform::setComponentSettings(settings);
         httplib::SSLServer fake(testsupport::siteTls().certificate.c_str(), testsupport::siteTls().key.c_str());
         std::atomic<int> requests{0};
         fake.Post("/invoke", [&](const httplib::Request &, httplib::Response &response) {
