@@ -122,15 +122,17 @@ TEST_F(QuillmarkTest, EightStationsSellPayAndVoidWithoutLosingOrDoublingAnything
 
 // The site a kenohost process of a test serves: BallBoard.ini names a free port and the key, and
 // this process calls it over the site's TLS with that key, until the end of the scope. A handshake
-// costs a sanitizer build's host and station several times what it costs the plain build, so the
-// stations wait for it as much longer, as for anything else the test waits on.
+// costs a sanitizer build's host and station several times what it costs the plain build, so both
+// wait for it as much longer (the host for a caller's handshake and key, the stations for the
+// host's handshake), as for anything else the test waits on.
 class KenohostSite {
 public:
     KenohostSite(const std::filesystem::path &home, const char *key,
                  std::optional<std::chrono::milliseconds> reuseIdle = std::nullopt)
     {
         std::ofstream(home / "BallBoard.ini", std::ios::trunc)
-            << "[Components]\nAddress=127.0.0.1\nPort=" << testsupport::freeTcpPort() << "\nSiteKey=" << key << "\n";
+            << "[Components]\nAddress=127.0.0.1\nPort=" << testsupport::freeTcpPort() << "\nSiteKey=" << key
+            << "\nKeyTimeoutMs=" << testsupport::scaled(std::chrono::milliseconds(1000)).count() << "\n";
         platform::ComponentSettings settings;
         settings.siteKey = key;
         settings.connectTimeout = testsupport::scaled(settings.connectTimeout);
