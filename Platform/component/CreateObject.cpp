@@ -31,6 +31,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -680,7 +681,16 @@ private:
                                     " cannot be verified: no certificate authority of the site is set";
             throw refused(progId(), m_host, m_port, {why, why});
         }
-        const auto resendUntil = std::chrono::steady_clock::now() + kResendFor;
+        // The time for sending a call again runs from the first time the host let it go unread,
+        // not from the first sending: a first attempt that a loaded host held up for as long (a
+        // handshake waiting its turn) must not leave no time at all for the next.
+        std::optional<std::chrono::steady_clock::time_point> resendUntil;
+        const auto mayResend = [&resendUntil] {
+            const auto now = std::chrono::steady_clock::now();
+            if (!resendUntil)
+                resendUntil = now + kResendFor;
+            return now < *resendUntil;
+        };
         BusyResend busyResend(settings.busyResendFor);
         for (int attempt = 1;; ++attempt) {
             if (callsInFlight().abandoned())
@@ -694,7 +704,6 @@ private:
                 const InFlight inFlight(*client);
                 return client->Post(path, headers, body, "application/json");
             }();
-            const bool resendable = std::chrono::steady_clock::now() < resendUntil;
             if (!answer) {
                 // Cut short: what the host did with it is nobody's concern any more.
                 if (callsInFlight().abandoned())
@@ -712,7 +721,7 @@ private:
                     std::chrono::steady_clock::now() - attemptBegun >= settings.connectTimeout;
                 const bool notSent =
                     (error == httplib::Error::SSLConnection && !handshakeTimedOut) || error == httplib::Error::Write;
-                if (notSent && resendable) {
+                if (notSent && mayResend()) {
                     std::this_thread::sleep_for(resendWait(attempt));
                     continue;
                 }
@@ -725,7 +734,7 @@ private:
             noteHostAnswered(hostPort(m_host, m_port));
             // The host gave the connection up before it read the call (strangers crowding its
             // places for callers not yet known): nothing ran, so the call is sent again.
-            if (answer->status == 503 && answer->has_header(wire::kNotReadHeader) && resendable) {
+            if (answer->status == 503 && answer->has_header(wire::kNotReadHeader) && mayResend()) {
                 std::this_thread::sleep_for(resendWait(attempt));
                 continue;
             }

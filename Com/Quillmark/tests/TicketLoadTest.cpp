@@ -121,16 +121,21 @@ TEST_F(QuillmarkTest, EightStationsSellPayAndVoidWithoutLosingOrDoublingAnything
 }
 
 // The site a kenohost process of a test serves: BallBoard.ini names a free port and the key, and
-// this process calls it over the site's TLS with that key, until the end of the scope.
+// this process calls it over the site's TLS with that key, until the end of the scope. A handshake
+// costs a sanitizer build's host and station several times what it costs the plain build, so both
+// wait for it as much longer (the host for a caller's handshake and key, the stations for the
+// host's handshake), as for anything else the test waits on.
 class KenohostSite {
 public:
     KenohostSite(const std::filesystem::path &home, const char *key,
                  std::optional<std::chrono::milliseconds> reuseIdle = std::nullopt)
     {
         std::ofstream(home / "BallBoard.ini", std::ios::trunc)
-            << "[Components]\nAddress=127.0.0.1\nPort=" << testsupport::freeTcpPort() << "\nSiteKey=" << key << "\n";
+            << "[Components]\nAddress=127.0.0.1\nPort=" << testsupport::freeTcpPort() << "\nSiteKey=" << key
+            << "\nKeyTimeoutMs=" << testsupport::scaled(std::chrono::milliseconds(1000)).count() << "\n";
         platform::ComponentSettings settings;
         settings.siteKey = key;
+        settings.connectTimeout = testsupport::scaled(settings.connectTimeout);
         testsupport::useSiteTls(settings);
         if (reuseIdle)
             settings.reuseIdle = *reuseIdle;
@@ -319,6 +324,9 @@ TEST_F(QuillmarkTest, EightStationsSellingFlatOutBesideAStrangerOnTheirAddressHa
 {
     constexpr int kStations = 8;
     constexpr auto kSelling = std::chrono::seconds(6);
+    // The sales made beside the stranger, at the least, however loaded the machine is: the stations
+    // sell on past kSelling until they have made them, for a while.
+    constexpr int kFewestSales = kStations * 20 / testsupport::kTimeScale;
     constexpr const char *kHostKey = "flat-out-key";
     ASSERT_TRUE(testsupport::roomForStrangers()) << "the open-file limit is too low for this test";
     // Open all day: kenohost keeps the real clock.
@@ -345,9 +353,15 @@ TEST_F(QuillmarkTest, EightStationsSellingFlatOutBesideAStrangerOnTheirAddressHa
     std::vector<std::string> failures;
     std::vector<std::thread> stations;
     const auto until = std::chrono::steady_clock::now() + kSelling;
+    const auto latest = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::seconds(60));
+    const auto selling = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(mutex);
+        return now < latest && (now < until || answered + static_cast<int>(failures.size()) < kFewestSales);
+    };
     for (int s = 0; s < kStations; ++s)
         stations.emplace_back([&] {
-            while (std::chrono::steady_clock::now() < until) {
+            while (selling()) {
                 std::string failure;
                 try {
                     const std::string sale = sell();
@@ -370,8 +384,8 @@ TEST_F(QuillmarkTest, EightStationsSellingFlatOutBesideAStrangerOnTheirAddressHa
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << answered + failures.size()
                                   << " sales failed, the first: " << failures.front();
-    // A floor only, lowered by the build's slowness: every sale answered and in the database is the test.
-    EXPECT_GE(answered, kStations * 20 / testsupport::kTimeScale) << "the stations hardly sold";
+    // A floor only, met unless the host hardly answers: every sale answered and in the database is the test.
+    EXPECT_GE(answered, kFewestSales) << "the stations hardly sold";
     EXPECT_GT(letGo, 0) << "the stranger never pressed the host";
     EXPECT_EQ(count("select count(*) from keno_parent"), answered);
     EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'CT'"), answered);

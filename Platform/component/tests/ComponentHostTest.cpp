@@ -7,6 +7,7 @@
 #include <component/ObjectContext.h>
 #include <component/Recordset.h>
 #include <component/SiteCertificates.h>
+#include <testsupport/Patience.h>
 #include <testsupport/SiteTls.h>
 #include <testsupport/TlsBridge.h>
 
@@ -1207,27 +1208,40 @@ TEST_F(ComponentHostTest, LinesOnCallersWithoutTheKeyAreCappedInEachInterval)
 }
 
 // A host that gave a connection up before reading its call says so; the call, which ran nowhere,
-// is sent again on a new connection, and only such an answer is sent again.
+// is sent again on a new connection, and only such an answer is sent again. The time for sending
+// it again runs from the host's first such answer: a loaded host that held the first sending up
+// for longer than that time still has the call sent again.
 TEST_F(ComponentHostTest, ACallTheHostGaveUpUnreadIsSentAgain)
 {
     const struct {
         const char *name;
         int givenUp;       // answers "not read, try again" before the call is answered, -1: every time
         bool saysNotRead;  // whether those answers carry the header
+        std::chrono::milliseconds firstHeld; // how long the first answer is held back
         long number;       // 0: answered 7; else the error the caller gets
     } cases[] = {
-        {"given up twice, then answered", 2, true, 0},
-        {"busy, which is not a call left unread", 1, false, 440},
-        {"given up every time", -1, true, 440},
+        {"given up twice, then answered", 2, true, {}, 0},
+        {"busy, which is not a call left unread", 1, false, {}, 440},
+        {"given up every time", -1, true, {}, 440},
+        // Longer than the client's whole time for sending again (3 s).
+        {"given up once after a first sending held up long", 1, true, std::chrono::milliseconds(3200), 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        // A handshake slowed by the build or a loaded machine is not what this test looks at.
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
+        settings.connectTimeout = testsupport::scaled(std::chrono::seconds(3));
+        platform::setComponentSettings(settings);
         httplib::SSLServer fake(testsupport::siteTls().certificate.c_str(), testsupport::siteTls().key.c_str());
         std::atomic<int> requests{0};
         fake.Post("/invoke", [&](const httplib::Request &, httplib::Response &response) {
             if (c.givenUp < 0 || ++requests <= c.givenUp) {
                 if (c.givenUp < 0)
                     ++requests;
+                if (requests == 1)
+                    std::this_thread::sleep_for(c.firstHeld);
                 response.status = 503;
                 if (c.saysNotRead)
                     response.set_header("X-Keno-Not-Read", "try again");
