@@ -1,10 +1,11 @@
 #include <component/RefusedHosts.h>
 
+#include <clock/Clock.h>
+
 #include <syslog.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -29,14 +30,10 @@ std::mutex g_refusalsMutex;
 std::map<std::string, HostRefusal> g_refused; // by host:port
 std::function<void(const std::string &)> g_repeatNotice;
 
+// "HH:MM" of the local clock: when a refusal's reason was shown.
 std::string clockMinute()
 {
-    const std::time_t seconds = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[8];
-    std::strftime(text, sizeof text, "%H:%M", &local);
-    return text;
+    return localDateTimeText().substr(11, 5);
 }
 
 } // namespace
