@@ -490,6 +490,10 @@ struct TicketToWrite {
     std::function<std::string(std::vector<ChildRow> &)> readWays;
     std::function<std::string(TicketCharge &)> charge;
     detail::NumberClaim *number = nullptr; // the number it claimed before the call's transaction began
+    // Whether readWays and charge run no statement (the sale's come from what it read ahead): the
+    // header may then go to the database with the other writes. The replay reads the old ticket's
+    // ways and its wager types there, which must not run before its header is written.
+    bool waysRunNoStatement = false;
 };
 
 struct WrittenTicket {
@@ -515,11 +519,18 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
                                  ticket.location, ticket.logId, ticket.ticketType, shift.shift, ticket.specialType,
                                  ticket.progressive};
     std::optional<std::int64_t> sequence;
+    std::vector<core::BoundStatement> writes;
+    bool headerWithWrites = false;
     if (ticket.number && ticket.number->held()) {
         // The number is printed before the commit: once taken it is never handed out again.
         sequence = ticket.number->take();
         values.insert(values.begin(), static_cast<long long>(*sequence));
-        if (ado.ExecuteSQL(numberedInsert, values))
+        // With its number known, the header waits for nothing: it goes first among the writes
+        // (one round trip on PostgreSQL for all), and is taken first, where it was written alone.
+        headerWithWrites = ticket.waysRunNoStatement;
+        if (headerWithWrites)
+            writes.push_back({numberedInsert, std::move(values)});
+        else if (ado.ExecuteSQL(numberedInsert, values))
             return codes.parentNotWritten;
     } else {
         sequence = ado.InsertReturningKey(insert, values, "SeqNumber");
@@ -531,6 +542,8 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
     // trip on PostgreSQL) and are then taken in the order they were always written: a refused write,
     // or a code of the ways or the charge, answers where it did when each was sent alone, and
     // nothing after it counts.
+    // A header sent with them is the first of them: the sale's ways run no statement, and a ticket
+    // whose ways cannot be read was refused with its content before the header was made.
     std::vector<ChildRow> children;
     const std::string waysCode = ticket.readWays(children);
     TicketCharge charge;
@@ -538,12 +551,12 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
     const bool oneGameCharged = ticket.ticketType == "P" || ticket.ticketType == "D";
     const std::int64_t amountCents = oneGameCharged ? charge.costCents : charge.costCents * ticket.numberOfGames;
 
-    std::vector<core::BoundStatement> writes{
+    writes.push_back(
         {"insert into keno_original_group (TerminalNum, SeqNumber, NumbersPlayed, GameLocation) values (?, ?, ?, ?)",
-         {ticket.terminal, seq, ticket.numbersPlayed, ticket.location}},
-        {"insert into keno_ways_played (TerminalNum, SeqNumber, GCAInfo, GameLocation, LargestGrouping) "
-         "values (?, ?, ?, ?, ?)",
-         {ticket.terminal, seq, ticket.gcaInfo, ticket.location, ticket.largest}}};
+         {ticket.terminal, seq, ticket.numbersPlayed, ticket.location}});
+    writes.push_back({"insert into keno_ways_played (TerminalNum, SeqNumber, GCAInfo, GameLocation, LargestGrouping) "
+                      "values (?, ?, ?, ?, ?)",
+                      {ticket.terminal, seq, ticket.gcaInfo, ticket.location, ticket.largest}});
     std::size_t childWrites = 0;
     if (waysCode.empty()) {
         auto ways = childStatements(ticket.location, ticket.terminal, seq, children);
@@ -566,6 +579,8 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
                            ticket.notes}});
     }
     core::WriteAhead ahead(ado, std::move(writes));
+    if (headerWithWrites && ahead.next())
+        return codes.parentNotWritten;
     if (ahead.next())
         return codes.groupNotWritten;
     if (ahead.next())
@@ -717,6 +732,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             ticket.transCode = "CT";
             ticket.notes = pstrQuickPick == "Y" ? "QP" : "";
             ticket.number = &number;
+            ticket.waysRunNoStatement = true;
             ticket.readWays = [&](std::vector<ChildRow> &children) -> std::string {
                 const std::string firstType = rows.empty() ? std::string() : rows[0].WagerType;
                 if (detail::isRegionWagerType(firstType)) {

@@ -188,6 +188,49 @@ TEST_F(QuillmarkTest, ARefusedSaleRowTakesBackTheProgressiveShare)
     EXPECT_EQ(dayFile(), "");
 }
 
+// A ticket's rows go to the database together: whichever the database refuses, the header among
+// them, the sale answers that row's own code, and nothing of it stays, its line unprinted.
+struct RefusedTicketRow {
+    const char *name;
+    const char *table;
+    const char *eg; // the ticket's ways
+    const char *expected;
+};
+
+void PrintTo(const RefusedTicketRow &refusal, std::ostream *out)
+{
+    *out << refusal.name;
+}
+
+class RefusedTicketRowTest : public QuillmarkTest, public testing::WithParamInterface<RefusedTicketRow> {};
+
+TEST_P(RefusedTicketRowTest, AnswersThatRowsCode)
+{
+    const RefusedTicketRow &c = GetParam();
+    const std::string table = c.table;
+    if (m_db.isPostgreSQL()) {
+        m_db.exec("create function refuse_row() returns trigger as $$ begin raise exception 'refused' "
+                  "using errcode = '23000'; end $$ language plpgsql");
+        m_db.exec("create trigger refuse_row before insert on " + table +
+                  " for each row execute function refuse_row()");
+    } else {
+        m_db.exec("create trigger refuse_row before insert on " + table + " begin select raise(abort, 'refused'); end");
+    }
+    EXPECT_EQ(sell(kOneWayGCA, 3, kOneWayOG, c.eg, 0, 1, {"S", "", "", "Y"}), c.expected);
+    EXPECT_EQ(ticketRows(), 0);
+    EXPECT_DOUBLE_EQ(number("select ProgressiveAmount from keno_wager_type"), 0);
+    EXPECT_EQ(dayFile(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sale, RefusedTicketRowTest,
+    testing::Values(RefusedTicketRow{"Header", "keno_parent", QuillmarkTest::kOneWayEG, "-6"},
+                    RefusedTicketRow{"Group", "keno_original_group", QuillmarkTest::kOneWayEG, "-7"},
+                    RefusedTicketRow{"Ways", "keno_ways_played", QuillmarkTest::kOneWayEG, "-8"},
+                    RefusedTicketRow{"Way", "keno_child", QuillmarkTest::kOneWayEG, "-9"},
+                    RefusedTicketRow{"SaleRow", "keno_trans_log", QuillmarkTest::kOneWayEG, "-10"}),
+    [](const testing::TestParamInfo<RefusedTicketRow> &info) { return std::string(info.param.name); });
+
 TEST_F(QuillmarkTest, RegionWagersWriteOneWayOfTheirRegion)
 {
     const struct {
