@@ -490,6 +490,7 @@ struct TicketToWrite {
     std::function<std::string(std::vector<ChildRow> &)> readWays;
     std::function<std::string(TicketCharge &)> charge;
     detail::NumberClaim *number = nullptr; // the number it claimed before the call's transaction began
+    std::int64_t day = 0; // the location's day number, read under its lock: the number must be of this day
 };
 
 struct WrittenTicket {
@@ -517,7 +518,7 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
     std::optional<std::int64_t> sequence;
     if (ticket.number && ticket.number->held()) {
         // The number is printed before the commit: once taken it is never handed out again.
-        sequence = ticket.number->take();
+        sequence = ticket.number->take(ticket.day);
         values.insert(values.begin(), static_cast<long long>(*sequence));
         if (ado.ExecuteSQL(numberedInsert, values))
             return codes.parentNotWritten;
@@ -717,6 +718,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             ticket.transCode = "CT";
             ticket.notes = pstrQuickPick == "Y" ? "QP" : "";
             ticket.number = &number;
+            ticket.day = limits.day;
             ticket.readWays = [&](std::vector<ChildRow> &children) -> std::string {
                 const std::string firstType = rows.empty() ? std::string() : rows[0].WagerType;
                 if (detail::isRegionWagerType(firstType)) {
@@ -798,6 +800,9 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             // A saved ticket is sold again from these strings: they must be a ticket the location
             // could sell, every row read, its groups whole and its wager types on sale. It keeps
             // no special type, and is sold under none, so it plays no region wager type.
+            // The location's lock first: the day number read with the limits must be the one the
+            // saved ticket's number is checked against (a day end raises it under that lock).
+            core::holdForMoneyCall(m_ado, pstrGameLocation);
             const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
             const auto groups = composition::ReadGroups(ogArray, limits.maxNumsInGroup);
             if (limits.rows != Rows::One || pintNumOfGames < 1 || pintNumOfGames > limits.maxGamesOnTicket ||
@@ -814,7 +819,6 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             if (found.station.rows != Rows::One || found.station.inactive || !detail::loggedOnAt(found.writer, *terminal))
                 return c::ParentNotWritten;
 
-            core::holdForMoneyCall(m_ado, pstrGameLocation);
             const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
             if (shift.rows == Rows::Many)
                 return c::ShiftDoubled;
@@ -824,7 +828,7 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             std::optional<std::int64_t> saved;
             if (claim.held()) {
                 // The number is printed before the commit: once taken it is never handed out again.
-                saved = claim.take();
+                saved = claim.take(limits.day);
                 if (m_ado.ExecuteSQL("insert into keno_parent_saved (SeqNumber, NumberOfGames, GameLocation, LogId, "
                                      "TicketType) values (?, ?, ?, ?, ?)",
                                      {static_cast<long long>(*saved), pintNumOfGames, pstrGameLocation, *logId,
@@ -1038,12 +1042,14 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         const std::string progressive = vb::CStr(p.field("progressive"));
         const std::int64_t ticketAbs = vb::CLng(p.field("absGameNumber"));
 
-        // The location's game range, whatever the station sent.
+        // The location's game range, whatever the station sent, and its day number, read under its
+        // game lock: the open game is read under it as lookUpOpenGameToSell does.
+        core::holdForMoneyCall(m_ado, pstrGameLocation);
         const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
         if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
             return code;
         const std::int16_t gameRange = limits.gameRange;
-        const detail::OpenGameLookup game = detail::lookUpOpenGameToSell(m_ado, pstrGameLocation);
+        const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
         if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
             return code;
         if (game.salesStopped)
@@ -1076,6 +1082,7 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         again.transCode = "RT";
         again.notes = "Replay of " + ticketText;
         again.number = &number;
+        again.day = limits.day;
         std::string firstType;
         // The replay is a new sale of the old ticket's ways: each wager type must be one the
         // location sells today, as the sale checks it, or the game's calculation could not settle it.
