@@ -19,7 +19,11 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
+#include <thread>
 
 #include <unistd.h>
 
@@ -178,6 +182,58 @@ TEST_F(DayEndNumberingTest, AClaimMadeBeforeTheDayEndTakesNoNumberOfItsBlock)
                     "? between FirstNumber and FirstNumber + Numbers - 1",
                     {next}),
               1);
+}
+
+// Stations selling side by side while the day ends (on PostgreSQL their calls interleave): each
+// sale either commits before the day end, which waits for it, or reads the new day and takes a
+// number of a block of the new day. Run with --gtest_repeat for the interleavings.
+TEST_F(DayEndNumberingTest, StationsSellingAcrossTheDayEndUseNoNumberItNamed)
+{
+    constexpr int kStations = 4;
+    constexpr int kSalesAfter = 5; // by each station once the day has ended
+    logOn(5, 12);
+    std::atomic<bool> ended{false};
+    std::atomic<int> soldBefore{0};
+    const auto station = [&]() -> std::string {
+        const auto server = platform::CreateObject("Quillmark.clsTicketCreate");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int after = 0;
+        while (after < kSalesAfter) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return "no sale after the day end in time";
+            const bool dayEnded = ended;
+            const std::string answer =
+                dec(server->call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12",
+                                                  "N", kLocation, "5", 999, "S"}));
+            if (answer.size() <= 3) // wagering off while the day ends
+                continue;
+            if (dayEnded)
+                ++after;
+            else
+                ++soldBefore;
+        }
+        return "";
+    };
+    std::vector<std::future<std::string>> stations;
+    for (int n = 0; n < kStations; ++n)
+        stations.push_back(std::async(std::launch::async, station));
+    while (soldBefore < kStations)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    endDay();
+    ended = true;
+    for (auto &sold : stations)
+        EXPECT_EQ(sold.get(), "");
+
+    EXPECT_FALSE(namedRanges("Ticket numbers reserved and not used: ").empty()) << dayFile("A1~3.txt");
+    EXPECT_EQ(namedKeysCarried("keno_parent", "Ticket numbers reserved and not used: "), std::vector<long long>{})
+        << "a number the day end named was used";
+    // Each ticket once, with its one line in its day's file.
+    std::set<std::string> printed;
+    for (const char *file : {"A1~3.txt", "A1~4.txt"})
+        for (const auto &line : transactionLines(file))
+            if (line.fields[1] == "CT")
+                EXPECT_TRUE(printed.insert(line.fields.back()).second) << "printed twice: " << line.text;
+    EXPECT_EQ(static_cast<long long>(printed.size()), count("select count(*) from keno_parent"));
 }
 
 namespace {
