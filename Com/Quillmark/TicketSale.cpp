@@ -797,12 +797,12 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             detail::NumberClaim claim = detail::claimNumber(m_ado, detail::NumberedTable::SavedTickets, pstrGameLocation);
             const detail::Stamp stamp = detail::currentStamp();
             m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
-            // A saved ticket is sold again from these strings: they must be a ticket the location
-            // could sell, every row read, its groups whole and its wager types on sale. It keeps
-            // no special type, and is sold under none, so it plays no region wager type.
             // The location's lock first: the day number read with the limits must be the one the
             // saved ticket's number is checked against (a day end raises it under that lock).
             core::holdForMoneyCall(m_ado, pstrGameLocation);
+            // A saved ticket is sold again from these strings: they must be a ticket the location
+            // could sell, every row read, its groups whole and its wager types on sale. It keeps
+            // no special type, and is sold under none, so it plays no region wager type.
             const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
             const auto groups = composition::ReadGroups(ogArray, limits.maxNumsInGroup);
             if (limits.rows != Rows::One || pintNumOfGames < 1 || pintNumOfGames > limits.maxGamesOnTicket ||
@@ -1042,14 +1042,14 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         const std::string progressive = vb::CStr(p.field("progressive"));
         const std::int64_t ticketAbs = vb::CLng(p.field("absGameNumber"));
 
-        // The location's game range, whatever the station sent, and its day number, read under its
-        // game lock: the open game is read under it as lookUpOpenGameToSell does.
-        core::holdForMoneyCall(m_ado, pstrGameLocation);
+        // The open game, read under the location's game lock, then the location's game range,
+        // whatever the station sent, and its day number: read under that lock, which a day end
+        // holds while it raises it.
+        const detail::OpenGameLookup game = detail::lookUpOpenGameToSell(m_ado, pstrGameLocation);
         const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
         if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
             return code;
         const std::int16_t gameRange = limits.gameRange;
-        const detail::OpenGameLookup game = detail::lookUpOpenGame(m_ado, pstrGameLocation);
         if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
             return code;
         if (game.salesStopped)

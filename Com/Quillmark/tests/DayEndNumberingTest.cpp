@@ -96,22 +96,22 @@ protected:
     }
 };
 
-enum class Member { Sale, Replay, Save };
+enum class SellingMember { Sale, Replay, Save };
 
-std::string memberName(const testing::TestParamInfo<Member> &info)
+std::string writerName(const testing::TestParamInfo<SellingMember> &info)
 {
     const char *names[] = {"Sale", "Replay", "Save"};
     return names[static_cast<int>(info.param)];
 }
 
-class DayEndEachWriterTest : public DayEndNumberingTest, public testing::WithParamInterface<Member> {
+class DayEndEachWriterTest : public DayEndNumberingTest, public testing::WithParamInterface<SellingMember> {
 protected:
     // The member's call: the new ticket's number.
-    std::string writeOne(Member member, const std::string &replayed)
+    std::string writeOne(SellingMember member, const std::string &replayed)
     {
-        if (member == Member::Save)
+        if (member == SellingMember::Save)
             return call("save_ticket", {2, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, "N", kLocation, "12", "5", "S"}).text();
-        if (member == Member::Replay)
+        if (member == SellingMember::Replay)
             return vb::Trim(sequenceOf(dec(call("replay_ticket", {enc(replayed), "N", kLocation, "12", "5", "999"}))));
         return sequenceOf(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
     }
@@ -123,8 +123,8 @@ protected:
 // number of it, whichever member writes it. Another location's blocks are not its day end's.
 TEST_P(DayEndEachWriterTest, TheNewDaysTicketTakesNoNumberTheDayEndNamed)
 {
-    const Member member = GetParam();
-    const bool saves = member == Member::Save;
+    const SellingMember member = GetParam();
+    const bool saves = member == SellingMember::Save;
     const std::string table = saves ? "keno_parent_saved" : "keno_parent";
     const std::string heading = saves ? "Saved ticket numbers reserved and not used: " : "Ticket numbers reserved and not used: ";
     m_db.exec("insert into keno_game_config (GameLocation, ShutdownGame, TransLogNum) values ('B2', 'N', 7)");
@@ -161,8 +161,8 @@ TEST_P(DayEndEachWriterTest, TheNewDaysTicketTakesNoNumberTheDayEndNamed)
     EXPECT_EQ(count("select count(*) from keno_ticket_number_block where GameLocation = 'B2'"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWriter, DayEndEachWriterTest, testing::Values(Member::Sale, Member::Replay, Member::Save),
-                         memberName);
+INSTANTIATE_TEST_SUITE_P(EachWriter, DayEndEachWriterTest, testing::Values(SellingMember::Sale, SellingMember::Replay, SellingMember::Save),
+                         writerName);
 
 // A process that sold nothing since the day end finds out at its next claim, and no call then or
 // later numbers a ticket from a named block, whether the claim was made before the day end or after.
@@ -238,8 +238,8 @@ TEST_F(DayEndNumberingTest, StationsSellingAcrossTheDayEndUseNoNumberItNamed)
 
 namespace {
 
-constexpr const char *kTicketServer = "Quillmark.clsTicketCreate";
-constexpr const char *kHostKey = "day-end-numbering-key";
+constexpr const char *kSellingServer = "Quillmark.clsTicketCreate";
+constexpr const char *kDayEndHostKey = "day-end-numbering-key";
 
 // The sales come to a host with the call journal, as the stations' do.
 class DayEndHostTest : public DayEndNumberingTest {
@@ -250,7 +250,7 @@ protected:
         kenohost::registerServers();
         platform::setCallJournal(std::make_shared<core::CallOutcomes>());
         platform::ComponentHostOptions options;
-        options.siteKey = kHostKey;
+        options.siteKey = kDayEndHostKey;
         testsupport::useSiteTls(options);
         m_host = std::make_unique<platform::ComponentHost>(options);
         m_port = m_host->start();
@@ -267,8 +267,8 @@ protected:
         httplib::SSLClient client("127.0.0.1", m_port);
         client.set_ca_cert_path(testsupport::siteTls().authority);
         client.enable_server_certificate_verification(true);
-        const auto answer = client.Post("/invoke", {{"X-Keno-Key", kHostKey}},
-                                        platform::wire::encodeCall({kTicketServer, "write_ticket", args, callId}),
+        const auto answer = client.Post("/invoke", {{"X-Keno-Key", kDayEndHostKey}},
+                                        platform::wire::encodeCall({kSellingServer, "write_ticket", args, callId}),
                                         "application/json");
         if (!answer || answer->status != 200)
             throw std::runtime_error("no answer");
@@ -280,7 +280,7 @@ protected:
     }
     static long long numberOf(const std::string &answer)
     {
-        return std::stoll(sequenceOf(dec(platform::wire::decodeAnswer(answer, kTicketServer))));
+        return std::stoll(sequenceOf(dec(platform::wire::decodeAnswer(answer, kSellingServer))));
     }
 
     std::unique_ptr<platform::ComponentHost> m_host;
