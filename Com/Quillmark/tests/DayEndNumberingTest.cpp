@@ -229,10 +229,13 @@ TEST_F(DayEndNumberingTest, StationsSellingAcrossTheDayEndUseNoNumberItNamed)
         << "a number the day end named was used";
     // Each ticket once, with its one line in its day's file.
     std::set<std::string> printed;
-    for (const char *file : {"A1~3.txt", "A1~4.txt"})
-        for (const auto &line : transactionLines(file))
-            if (line.fields[1] == "CT")
+    for (const char *file : {"A1~3.txt", "A1~4.txt"}) {
+        for (const auto &line : transactionLines(file)) {
+            if (line.fields[1] == "CT") {
                 EXPECT_TRUE(printed.insert(line.fields.back()).second) << "printed twice: " << line.text;
+            }
+        }
+    }
     EXPECT_EQ(static_cast<long long>(printed.size()), count("select count(*) from keno_parent"));
 }
 
