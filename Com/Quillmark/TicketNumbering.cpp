@@ -8,15 +8,19 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
+#include <component/ObjectContext.h>
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <deque>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include <syslog.h>
 #include <unistd.h>
 
 namespace quillmark::detail {
@@ -48,6 +52,53 @@ std::string reservingProcess()
     return core::GetMachineName() + " process " + std::to_string(::getpid());
 }
 
+// A run of reserved numbers, and the location's day number its reservation read.
+struct NumberBlock {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::int64_t day = 0;
+};
+
+// For the server's log (standard error and the system log): a line that repeats within a minute is
+// left out, so a site whose every sale meets the same fault is told once, not at every sale.
+void logNumberingFault(const std::string &line)
+{
+    static std::mutex mutex;
+    static std::string lastLine;
+    static std::chrono::steady_clock::time_point lastLogged;
+    {
+        std::lock_guard lock(mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (line == lastLine && now - lastLogged < std::chrono::minutes(1))
+            return;
+        lastLine = line;
+        lastLogged = now;
+    }
+    std::cerr << line << '\n';
+    ::syslog(LOG_ERR, "%s", line.c_str());
+}
+
+// An account's name as a statement the log proposes takes it.
+std::string accountInStatement(const std::string &name)
+{
+    bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+    for (const char c : name)
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+    if (plain)
+        return name;
+    std::string quoted = "\"";
+    for (const char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// What a call is answered when the tickets' numbers cannot be reserved for want of their record,
+// the cause in a few words: the log holds the mend.
+constexpr const char *kRecordMissingForStation =
+    "The server cannot reserve ticket numbers, so it did not do the call: its table keno_ticket_number_block is "
+    "missing and could not be made. The site's technician must mend this on the server as kenohost's log there "
+    "says; until then no ticket can be sold, replayed or saved.";
+
 } // namespace
 
 // The numbers one process holds of one table on one database, and the calls' claims on them:
@@ -70,26 +121,44 @@ public:
         std::lock_guard reserving(m_reserving);
         if (claimHeld())
             return;
-        const std::vector<std::pair<std::int64_t, std::int64_t>> reserved =
+        const std::vector<NumberBlock> reserved =
             m_source.dialect == core::Dialect::PostgreSQL ? reservePostgreSQL() : reserveSqlite();
         std::lock_guard lock(m_mutex);
-        for (const auto &[first, last] : reserved) {
-            m_blocks.emplace_back(first, last);
-            m_available += last - first + 1;
+        for (const NumberBlock &block : reserved) {
+            m_blocks.push_back(block);
+            m_available += block.last - block.first + 1;
         }
         ++m_claims;
     }
 
-    std::int64_t take()
+    // The claim's number from a block of the day the call read, after dropping the blocks of earlier
+    // days. Claims are counted against the numbers held, so a claim finds a number left unless a
+    // drop took it; the claims that lost theirs so run again, and claim anew before their
+    // transaction.
+    std::int64_t take(std::int64_t day)
     {
         std::lock_guard lock(m_mutex);
-        assert(m_claims > 0 && m_available > 0 && !m_blocks.empty());
-        auto &block = m_blocks.front();
+        assert(m_claims > 0);
+        --m_claims;
+        // A reservation reads the day number as the location's day end left it, and no day end
+        // commits while a call holds the location's lock, so no block held is of a later day than the
+        // call's: those of an earlier one are the whole of the drop.
+        std::erase_if(m_blocks, [&](const NumberBlock &block) {
+            if (block.day >= day)
+                return false;
+            m_available -= block.last - block.first + 1;
+            return true;
+        });
+        if (m_blocks.empty())
+            throw platform::RunCallAgain(
+                platform::kContextAborted, "Quillmark",
+                "The location's day ended while this call ran, and the ticket numbers reserved for the new day "
+                "were all taken by other calls; nothing of it was done. Try again.");
+        NumberBlock &block = m_blocks.front();
         const std::int64_t number = block.first++;
-        if (block.first > block.second)
+        if (block.first > block.last)
             m_blocks.pop_front();
         --m_available;
-        --m_claims;
         return number;
     }
 
@@ -112,7 +181,7 @@ private:
     // Moves the table's counter past a block of numbers and commits: the block is this process's.
     // The counter is the one the table's AUTOINCREMENT keeps, so an insert that names no number
     // still gets one past every block; a table emptied or numbered by hand counts from its largest key.
-    std::vector<std::pair<std::int64_t, std::int64_t>> reserveSqlite()
+    std::vector<NumberBlock> reserveSqlite()
     {
         std::unique_ptr<core::DatabaseConnection> connection = core::ConnectionPool::acquire(m_source);
         bool begun = false;
@@ -123,12 +192,16 @@ private:
                 connection->execute(std::string("create table if not exists ") + kBlockTableColumns);
                 connection->execute(std::string("create index if not exists ") + kBlockTableIndex);
             }
+            // The day number read under the write lock, which the location's day end holds while it
+            // raises it and names the location's blocks: the day end that ends this day names this
+            // block too.
             const platform::Recordset counter = connection->query(
                 std::string("select (select seq from sqlite_sequence where name = ?), (select max(SeqNumber) from ") +
-                    m_table + ")",
-                {m_table});
+                    m_table + "), (select max(TransLogNum) from keno_game_config where GameLocation = ?)",
+                {m_table, m_location});
             const platform::Variant &seq = counter.field(std::size_t{0});
             const platform::Variant &largest = counter.field(std::size_t{1});
+            const std::int64_t day = dayNumberOf(counter.field(std::size_t{2}));
             const std::int64_t last = std::max(seq.isNull() ? 0 : seq.integer(), largest.isNull() ? 0 : largest.integer());
             const std::int64_t blockEnd = last + kNumbersPerBlock;
             if (seq.isNull())
@@ -145,7 +218,7 @@ private:
             connection->execute("COMMIT");
             m_recordReady = true;
             core::ConnectionPool::release(std::move(connection));
-            return {{last + 1, blockEnd}};
+            return {{last + 1, blockEnd, day}};
         } catch (...) {
             try {
                 if (begun)
@@ -166,7 +239,14 @@ private:
     // number out again.) nextval never gives a value twice, so processes reserving at once get
     // numbers of their own, interleaved: each run of them is a block of its own. One statement, so
     // that the reservation stays one round trip and sends no COMMIT of its own.
-    std::vector<std::pair<std::int64_t, std::int64_t>> reservePostgreSQL()
+    //
+    // The location's day number is read by the same statement, so from the snapshot its insert is
+    // made in. A day end whose commit that snapshot sees had named the location's blocks before this
+    // one existed: the block is of the new day. One it does not see may or may not name this block
+    // (as its own snapshot saw the insert committed or not), so the block counts as of the earlier
+    // day and is dropped at the first call that reads the new one: at worst a block nobody named is
+    // given up, and the next day end names it whole, which is true.
+    std::vector<NumberBlock> reservePostgreSQL()
     {
         std::unique_ptr<core::DatabaseConnection> connection = core::ConnectionPool::acquire(m_source);
         // A statement that fails leaves its connection to be closed, not lent again.
@@ -176,26 +256,31 @@ private:
             "with taken as (select nextval(pg_get_serial_sequence(?, 'seqnumber')) as Number "
             "from generate_series(1, ?)), "
             "runs as (select min(Number) as FirstNumber, count(*) as Numbers from (select Number, Number - "
-            "row_number() over (order by Number) as Run from taken) numbered group by Run) "
-            "insert into keno_ticket_number_block (NumberedTable, FirstNumber, Numbers, GameLocation, ReservedBy, "
-            "T_stamp) select ?, FirstNumber, Numbers, ?, ?, ? from runs returning FirstNumber, Numbers",
+            "row_number() over (order by Number) as Run from taken) numbered group by Run), "
+            "recorded as (insert into keno_ticket_number_block (NumberedTable, FirstNumber, Numbers, GameLocation, "
+            "ReservedBy, T_stamp) select ?, FirstNumber, Numbers, ?, ?, ? from runs returning FirstNumber, Numbers) "
+            "select FirstNumber, Numbers, (select max(TransLogNum) from keno_game_config where GameLocation = ?) "
+            "from recorded",
             {m_table, static_cast<long long>(kNumbersPerBlock), m_table, m_location, reservingProcess(),
-             platform::localDateTimeText()});
+             platform::localDateTimeText(), m_location});
         m_recordReady = true;
         core::ConnectionPool::release(std::move(connection));
-        std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+        std::vector<NumberBlock> runs;
         for (; !blocks.eof(); blocks.MoveNext()) {
             const std::int64_t first = blocks.field(std::size_t{0}).integer();
-            runs.emplace_back(first, first + blocks.field(std::size_t{1}).integer() - 1);
+            runs.push_back({first, first + blocks.field(std::size_t{1}).integer() - 1,
+                            dayNumberOf(blocks.field(std::size_t{2}))});
         }
-        std::sort(runs.begin(), runs.end());
+        std::sort(runs.begin(), runs.end(),
+                  [](const NumberBlock &a, const NumberBlock &b) { return a.first < b.first; });
         return runs;
     }
 
     // Makes the reservations' record where the site database lacks it. Looked up first: kenohost's
     // account may use the table without the right to make tables. Of two processes making it at
     // once, the one that finds it made by the other goes on. Statements of their own, as the
-    // reservation is.
+    // reservation is. An account that may not make it is named in the log with the mend, as the
+    // call journal's missing table is, and the call is told so in a few words.
     static void makeRecordPostgreSQL(core::DatabaseConnection &connection)
     {
         const auto present = [&] {
@@ -205,10 +290,17 @@ private:
             return;
         try {
             connection.execute(std::string("create table ") + kBlockTableColumns);
-        } catch (const platform::ComError &) {
-            if (!present())
-                throw;
-            return;
+        } catch (const platform::ComError &error) {
+            if (present())
+                return;
+            const std::string account = connection.query("select current_user").field(std::size_t{0}).text();
+            logNumberingFault("the table keno_ticket_number_block is missing and could not be made (" +
+                              error.description() + "): make it as the account " + account +
+                              " with the statements CREATE TABLE keno_ticket_number_block and CREATE INDEX "
+                              "keno_ticket_number_block_day of the site's schema.sql (made as another account, give "
+                              "it to " + account + ": ALTER TABLE keno_ticket_number_block OWNER TO " +
+                              accountInStatement(account) + ")");
+            throw platform::ComError(error.number(), "Quillmark", kRecordMissingForStation);
         }
         connection.execute(std::string("create index if not exists ") + kBlockTableIndex);
     }
@@ -219,7 +311,7 @@ private:
     std::mutex m_reserving;
     bool m_recordReady = false; // the record was found or made; under m_reserving
     std::mutex m_mutex; // the fields below
-    std::deque<std::pair<std::int64_t, std::int64_t>> m_blocks; // first and last number of each
+    std::deque<NumberBlock> m_blocks; // in the order reserved
     std::int64_t m_available = 0;
     std::int64_t m_claims = 0;
 };
@@ -246,12 +338,11 @@ NumberClaim &NumberClaim::operator=(NumberClaim &&other) noexcept
     return *this;
 }
 
-std::int64_t NumberClaim::take()
+std::int64_t NumberClaim::take(std::int64_t day)
 {
     assert(m_blocks);
-    const std::int64_t number = m_blocks->take();
-    m_blocks.reset();
-    return number;
+    const std::shared_ptr<NumberBlocks> blocks = std::move(m_blocks);
+    return blocks->take(day);
 }
 
 void NumberClaim::giveBack() noexcept
@@ -277,6 +368,11 @@ NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const 
     }
     blocks->claim();
     return NumberClaim(std::move(blocks));
+}
+
+std::int64_t dayNumberOf(const platform::Variant &transLogNum)
+{
+    return transLogNum.isNull() ? 0 : transLogNum.integer();
 }
 
 } // namespace quillmark::detail

@@ -18,6 +18,14 @@
 // machine) reserve blocks of their own, and a row inserted without a number still gets one past
 // every block. Each block given out is recorded with its location, process and time in the
 // transaction that reserves it, for the day end.
+//
+// The day end of a location names the numbers of its blocks that no ticket carries as reserved and
+// not used, so none of them may be printed after it. Each block carries the location's day number
+// (keno_game_config.TransLogNum) as the reserving transaction read it, and a call takes its number
+// only after it has read the day number under the location's lock, which the day end holds while
+// it raises that number: a block of an earlier day is dropped, never taken from. A call whose claim
+// finds no block of its day left runs again from its start (platform::RunCallAgain), its claim then
+// reserving a block of the new day before the transaction begins.
 
 #include <core/ADOUtility.h>
 
@@ -43,8 +51,13 @@ public:
 
     // Whether the row takes its number from here.
     bool held() const { return m_blocks != nullptr; }
-    // The claim's number, once; the claim is spent, whether the row is then written or not.
-    std::int64_t take();
+    // The claim's number, once; the claim is spent, whether the row is then written or not. day is
+    // the location's day number (keno_game_config.TransLogNum) the call read under the location's
+    // lock: the process drops the location's blocks reserved on an earlier day (its day end named
+    // their unused numbers), and where none of this day is left raises platform::RunCallAgain, so
+    // that the call runs again and claims before its transaction. Nothing may have been printed or
+    // kept outside the transaction by then.
+    std::int64_t take(std::int64_t day);
 
 private:
     void giveBack() noexcept;
@@ -59,8 +72,13 @@ enum class NumberedTable { Tickets, SavedTickets };
 // process has none of the location's left to claim, on a connection of its own, which on SQLite
 // would wait for the write lock of a transaction this call had begun. Each location has blocks of
 // its own, so that its day end can name the numbers of its blocks that no row carries: the
-// reserving transaction records the block in keno_ticket_number_block. Database failures raise
-// ComError as ADOUtility's statements do.
+// reserving transaction records the block in keno_ticket_number_block, and reads the location's
+// day number for it. Database failures raise ComError as ADOUtility's statements do; a PostgreSQL
+// site database without the record whose account may not make it raises a ComError that says so
+// (kenohost's log names the mend, once a minute).
 NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const std::string &location);
+
+// The location's day number as a row of keno_game_config holds it (its TransLogNum): none counts as 0.
+std::int64_t dayNumberOf(const platform::Variant &transLogNum);
 
 } // namespace quillmark::detail

@@ -494,6 +494,7 @@ struct TicketToWrite {
     // header may then go to the database with the other writes. The replay reads the old ticket's
     // ways and its wager types there, which must not run before its header is written.
     bool waysRunNoStatement = false;
+    std::int64_t day = 0; // the location's day number, read under its lock: the number must be of this day
 };
 
 struct WrittenTicket {
@@ -523,7 +524,7 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
     bool headerWithWrites = false;
     if (ticket.number && ticket.number->held()) {
         // The number is printed before the commit: once taken it is never handed out again.
-        sequence = ticket.number->take();
+        sequence = ticket.number->take(ticket.day);
         values.insert(values.begin(), static_cast<long long>(*sequence));
         // With its number known, the header waits for nothing: it goes first among the writes
         // (one round trip on PostgreSQL for all), and is taken first, where it was written alone.
@@ -733,6 +734,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             ticket.notes = pstrQuickPick == "Y" ? "QP" : "";
             ticket.number = &number;
             ticket.waysRunNoStatement = true;
+            ticket.day = limits.day;
             ticket.readWays = [&](std::vector<ChildRow> &children) -> std::string {
                 const std::string firstType = rows.empty() ? std::string() : rows[0].WagerType;
                 if (detail::isRegionWagerType(firstType)) {
@@ -811,6 +813,9 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             detail::NumberClaim claim = detail::claimNumber(m_ado, detail::NumberedTable::SavedTickets, pstrGameLocation);
             const detail::Stamp stamp = detail::currentStamp();
             m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
+            // The location's lock first: the day number read with the limits must be the one the
+            // saved ticket's number is checked against (a day end raises it under that lock).
+            core::holdForMoneyCall(m_ado, pstrGameLocation);
             // A saved ticket is sold again from these strings: they must be a ticket the location
             // could sell, every row read, its groups whole and its wager types on sale. It keeps
             // no special type, and is sold under none, so it plays no region wager type.
@@ -830,7 +835,6 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             if (found.station.rows != Rows::One || found.station.inactive || !detail::loggedOnAt(found.writer, *terminal))
                 return c::ParentNotWritten;
 
-            core::holdForMoneyCall(m_ado, pstrGameLocation);
             const detail::ShiftLookup shift = detail::lookUpShift(m_ado, pstrGameLocation);
             if (shift.rows == Rows::Many)
                 return c::ShiftDoubled;
@@ -840,7 +844,7 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             std::optional<std::int64_t> saved;
             if (claim.held()) {
                 // The number is printed before the commit: once taken it is never handed out again.
-                saved = claim.take();
+                saved = claim.take(limits.day);
                 if (m_ado.ExecuteSQL("insert into keno_parent_saved (SeqNumber, NumberOfGames, GameLocation, LogId, "
                                      "TicketType) values (?, ?, ?, ?, ?)",
                                      {static_cast<long long>(*saved), pintNumOfGames, pstrGameLocation, *logId,
@@ -1054,12 +1058,14 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         const std::string progressive = vb::CStr(p.field("progressive"));
         const std::int64_t ticketAbs = vb::CLng(p.field("absGameNumber"));
 
-        // The location's game range, whatever the station sent.
+        // The open game, read under the location's game lock, then the location's game range,
+        // whatever the station sent, and its day number: read under that lock, which a day end
+        // holds while it raises it.
+        const detail::OpenGameLookup game = detail::lookUpOpenGameToSell(m_ado, pstrGameLocation);
         const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
         if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
             return code;
         const std::int16_t gameRange = limits.gameRange;
-        const detail::OpenGameLookup game = detail::lookUpOpenGameToSell(m_ado, pstrGameLocation);
         if (std::string code = rowsCode(game.rows, c::OpenGameDoubled, c::NoOpenGame); !code.empty())
             return code;
         if (game.salesStopped)
@@ -1092,6 +1098,7 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         again.transCode = "RT";
         again.notes = "Replay of " + ticketText;
         again.number = &number;
+        again.day = limits.day;
         std::string firstType;
         // The replay is a new sale of the old ticket's ways: each wager type must be one the
         // location sells today, as the sale checks it, or the game's calculation could not settle it.

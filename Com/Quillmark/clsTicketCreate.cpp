@@ -4,6 +4,7 @@
 #include "QuillmarkCodes.h"
 #include "quillmark_p.h"
 #include "ticketframe_p.h"
+#include "TicketNumbering.h"
 
 #include <core/CallOutcomes.h>
 #include <core/GameHours.h>
@@ -96,7 +97,7 @@ WriterAccount accountOf(Rows rows, const platform::Variant &active, const platfo
 }
 
 // The location's limits from its keno_game_config rows (GameRange, MaxGamesOnTicket,
-// MaxNumsInGroup, MaxWager, BallsDrawnPerGame), read only when there is exactly one.
+// MaxNumsInGroup, MaxWager, BallsDrawnPerGame, TransLogNum), read only when there is exactly one.
 SaleLimits limitsOf(platform::Recordset &rs)
 {
     SaleLimits limits;
@@ -118,6 +119,7 @@ SaleLimits limitsOf(platform::Recordset &rs)
     const platform::Variant &drawn = rs.field("BallsDrawnPerGame");
     if (!drawn.isNull() && vb::CInt(drawn) > 0)
         limits.ballsDrawn = vb::CInt(drawn);
+    limits.day = dayNumberOf(rs.field("TransLogNum"));
     return limits;
 }
 
@@ -226,8 +228,8 @@ OpenGameLookup lookUpOpenGameToSell(core::ADOUtility &ado, const std::string &lo
 SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location)
 {
     platform::Recordset rs = ado.OpenClientRecordSet(
-        "select GameRange, MaxGamesOnTicket, MaxNumsInGroup, MaxWager, BallsDrawnPerGame from keno_game_config "
-        "where GameLocation = ?",
+        "select GameRange, MaxGamesOnTicket, MaxNumsInGroup, MaxWager, BallsDrawnPerGame, TransLogNum "
+        "from keno_game_config where GameLocation = ?",
         {location});
     return limitsOf(rs);
 }
@@ -239,7 +241,7 @@ namespace {
 // rather than *: the data layer keeps no statement with a * in it prepared.
 const std::string saleReading =
     "select c.shutdowngame, c.gamestarttime, c.gamefinishtime, c.GameRange, c.MaxGamesOnTicket, "
-    "c.MaxNumsInGroup, c.MaxWager, c.BallsDrawnPerGame, "
+    "c.MaxNumsInGroup, c.MaxWager, c.BallsDrawnPerGame, c.TransLogNum, "
     "(select count(1) from keno_shift s where s.GameLocation = c.GameLocation) as Shifts, "
     "(select max(s.Shift) from keno_shift s where s.GameLocation = c.GameLocation) as Shift, "
     "(select count(1) from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O') "

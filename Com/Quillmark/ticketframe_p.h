@@ -48,6 +48,11 @@ Result clsTicketCreate::guarded(const char *member, bool takesContext, Body &&bo
         if (m_guardDepth == 1)
             printPendingLines();
         return result;
+    } catch (const platform::RunCallAgain &) {
+        // The call runs again from its start in a fresh transaction: as it stands, so that the
+        // component layer knows it. Nothing of this run is printed (its lines are dropped when the
+        // next run begins).
+        throw;
     } catch (...) {
         core::RaisedError error = core::currentError();
         m_lngErrNum = error.number;
@@ -123,6 +128,10 @@ struct SaleLimits {
     std::int16_t ballsDrawn = 20;     // balls a game draws: the most numbers any way can catch
     std::int32_t maxWagerUnits = 0;   // MaxWager in whole currency units, as the stations explode with it
     platform::Variant maxWager;       // as stored: one game of a ticket costs at most this
+    // The location's day number (TransLogNum), which its day end raises: a ticket's number must come
+    // from a block reserved on this day (detail::NumberClaim::take). Read under the location's lock
+    // where the call writes a ticket.
+    std::int64_t day = 0;
 };
 SaleLimits lookUpSaleLimits(core::ADOUtility &ado, const std::string &location);
 

@@ -191,7 +191,10 @@ void afterCommit(std::function<void()> action)
         action();
 }
 
-Variant runInContext(TransactionAttribute attribute, const std::function<Variant()> &body)
+namespace {
+
+// One run of body in the context of a call with the given attribute; see runInContext.
+Variant runOnce(TransactionAttribute attribute, const std::function<Variant()> &body)
 {
     std::shared_ptr<ObjectContext::Transaction> transaction;
     bool starts = false;
@@ -241,6 +244,34 @@ Variant runInContext(TransactionAttribute attribute, const std::function<Variant
     }
     commit(*transaction);
     return result;
+}
+
+// Whether a call of the attribute, made here, begins a transaction of its own.
+bool beginsTransaction(TransactionAttribute attribute)
+{
+    if (attribute == TransactionAttribute::RequiresNew)
+        return true;
+    if (attribute == TransactionAttribute::NotSupported)
+        return false;
+    const ObjectContext *caller = ObjectContext::current();
+    return !caller || !caller->transaction();
+}
+
+} // namespace
+
+Variant runInContext(TransactionAttribute attribute, const std::function<Variant()> &body)
+{
+    // Only the call that began the transaction can run its work anew: a call that joined its
+    // caller's leaves the error to the caller, whose transaction it dooms.
+    const bool begins = beginsTransaction(attribute);
+    for (int runsAgain = 0;; ++runsAgain) {
+        try {
+            return runOnce(attribute, body);
+        } catch (const RunCallAgain &) {
+            if (!begins || runsAgain >= kCallRunsAgain)
+                throw;
+        }
+    }
 }
 
 } // namespace platform

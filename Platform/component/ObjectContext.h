@@ -99,6 +99,18 @@ private:
     Vote m_vote = Vote::None;
 };
 
+// What a member raises when its call cannot be done in the transaction it runs in, yet can be done
+// in a fresh one: something it needs must be had before the transaction's first statement (which
+// the member found out only inside it). The call that began the transaction rolls it back and runs
+// its member again from the start, at most kCallRunsAgain times; past that, or raised where no call
+// began a transaction, it reaches the caller as the ComError it is, whose message says what failed.
+// A member that raises it must have kept and printed nothing outside the transaction.
+class RunCallAgain : public ComError {
+public:
+    using ComError::ComError;
+};
+inline constexpr int kCallRunsAgain = 2;
+
 // The error a call that started a transaction raises when it meant to commit (SetComplete or no
 // vote) but a call it made had doomed the transaction: the work is rolled back, so the result it
 // returned must not reach its caller as a success.
@@ -111,7 +123,8 @@ inline constexpr long kContextAborted = -2147164158L; // 0x8004E002
 // is rethrown unchanged (after the rollback when this call started it). A failed commit raises,
 // except one whose outcome was unknown and whose outcome check found the work durable: that call
 // ends as committed and returns its result. One whose check could not tell raises
-// CommitOutcomeUnsettled.
+// CommitOutcomeUnsettled. A call that started the transaction and whose body raised RunCallAgain runs
+// the body again in a new transaction, as RunCallAgain says.
 Variant runInContext(TransactionAttribute attribute, const std::function<Variant()> &body);
 
 // Runs action after the current transaction commits, or at once when no transaction is running.

@@ -286,7 +286,7 @@ TEST_P(NumberBlockRecordTest, EachBlockIsRecordedForItsLocationAsItIsReserved)
         m_db.exec("drop table keno_ticket_number_block");
     core::ADOUtility ado(core::Deliverable::Quillmark);
     const auto take = [&](const std::string &location) {
-        return quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, location).take();
+        return quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, location).take(0);
     };
     std::map<std::string, std::vector<long long>> taken;
     for (int n = 0; n < 100; ++n)
@@ -295,7 +295,7 @@ TEST_P(NumberBlockRecordTest, EachBlockIsRecordedForItsLocationAsItIsReserved)
     taken["B2"].push_back(take("B2"));
     taken["A1"].push_back(take("A1")); // the 101st: a second block
     const std::vector<long long> savedNumbers{
-        quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::SavedTickets, "A1").take()};
+        quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::SavedTickets, "A1").take(0)};
 
     const std::string process = " process " + std::to_string(::getpid());
     const platform::Recordset blocks =

@@ -311,3 +311,64 @@ TEST(ObjectContext, ACommitWhoseLinkWasLostEndsAsItsOutcomeCheckFinds)
         EXPECT_EQ(journal, c.committed ? kept : undone);
     }
 }
+
+// A member that finds it needs a fresh transaction: the call that began the transaction rolls its
+// work back (after-commit actions dropped) and runs the member again in a new one; a call that
+// joined its caller's leaves it to the caller; the runs are bounded.
+TEST(ObjectContext, RunsTheCallAgainInAFreshTransactionWhereItBeganTheTransaction)
+{
+    std::vector<std::string> journal;
+    int runs = 0;
+    const Variant result = runInContext(TransactionAttribute::Required, [&] {
+        ++runs;
+        doWork("run" + std::to_string(runs), journal);
+        if (runs == 1)
+            throw platform::RunCallAgain(5, "Member", "needs a fresh transaction");
+        return Variant(runs);
+    });
+    EXPECT_EQ(result.integer(), 2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"rollback run1", "commit run2", "after run2"}));
+
+    // Joined: the inner member runs once, the outer call runs again with it.
+    journal.clear();
+    int outerRuns = 0;
+    int innerRuns = 0;
+    runInContext(TransactionAttribute::Required, [&] {
+        ++outerRuns;
+        doWork("outer" + std::to_string(outerRuns), journal);
+        return runInContext(TransactionAttribute::Required, [&] {
+            if (++innerRuns == 1)
+                throw platform::RunCallAgain(5, "Member", "needs a fresh transaction");
+            return Variant();
+        });
+    });
+    EXPECT_EQ(outerRuns, 2);
+    EXPECT_EQ(innerRuns, 2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"rollback outer1", "commit outer2", "after outer2"}));
+
+    // Bounded: a member that always asks reaches its caller with its own error.
+    journal.clear();
+    runs = 0;
+    try {
+        runInContext(TransactionAttribute::RequiresNew, [&]() -> Variant {
+            ++runs;
+            doWork("run" + std::to_string(runs), journal);
+            throw platform::RunCallAgain(5, "Member", "needs a fresh transaction");
+        });
+        ADD_FAILURE() << "the call ended without its error";
+    } catch (const platform::RunCallAgain &error) {
+        EXPECT_EQ(error.description(), "needs a fresh transaction");
+    }
+    EXPECT_EQ(runs, 1 + platform::kCallRunsAgain);
+    EXPECT_EQ(journal.size(), static_cast<std::size_t>(runs));
+
+    // Outside a transaction there is nothing to run anew.
+    runs = 0;
+    EXPECT_THROW(runInContext(TransactionAttribute::NotSupported,
+                              [&]() -> Variant {
+                                  ++runs;
+                                  throw platform::RunCallAgain(5, "Member", "needs a fresh transaction");
+                              }),
+                 platform::RunCallAgain);
+    EXPECT_EQ(runs, 1);
+}
