@@ -603,7 +603,7 @@ TEST_F(ComponentHostTest, AHostServesItsOwnCallsInItsProcessAsItWouldServeThemOv
     const std::string port = std::to_string(m_port);
     for (const std::string &name : {server(), "localhost:" + port}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(CreateObject("Test.Hosted", name)->call("RunsOn"), Variant("the caller's thread, in a transaction"));
+        EXPECT_EQ(CreateObject("Test.Hosted", name)->call("RunsOn").text(), "the caller's thread, in a transaction");
         EXPECT_EQ(CreateObjectChecked("Test.Hosted", name)->call("Echo", {Variant(7)}), Variant(7));
     }
     EXPECT_EQ(reachedHost, 0);
@@ -648,7 +648,7 @@ TEST_F(ComponentHostTest, AHostServesItsOwnCallsInItsProcessAsItWouldServeThemOv
         return options;
     }());
     const std::string otherServer = "127.0.0.1:" + std::to_string(other.start());
-    EXPECT_EQ(CreateObject("Test.Hosted", otherServer)->call("RunsOn"), Variant("another thread, in a transaction"));
+    EXPECT_EQ(CreateObject("Test.Hosted", otherServer)->call("RunsOn").text(), "another thread, in a transaction");
     other.stop();
 
     const std::string stopped = server();
