@@ -187,6 +187,9 @@ public:
         platform::ComponentHostOptions options;
         options.siteKey = "bench-site-key";
         testsupport::useSiteTls(options);
+        // As kenohost serves them; KENO_BENCH_OWN_CALLS_OVER_TLS sends them over TLS to itself, as
+        // it did before, to set the two side by side.
+        options.ownCallsInProcess = std::getenv("KENO_BENCH_OWN_CALLS_OVER_TLS") == nullptr;
         m_host = std::make_unique<platform::ComponentHost>(options);
         m_server = "127.0.0.1:" + std::to_string(m_host->start());
         platform::ComponentSettings client;

@@ -170,6 +170,9 @@ int main(int argc, char **argv)
         options.strangerLogLines = settings.strangerLogLinesPerMinute;
         options.strangerLogInterval = std::chrono::minutes(1);
         options.logRefusal = [](const std::string &line) { report(LOG_WARNING, line); };
+        // A verification prints its results through the log printer its console names, which is
+        // mostly this host: that call stays in the process.
+        options.ownCallsInProcess = true;
 #ifdef KENOHOST_FAULTS
         options.callReached = kenohost::faultFromEnvironment();
 #endif

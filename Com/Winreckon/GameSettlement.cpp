@@ -14,6 +14,7 @@
 #include <vb/Conversions.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace winreckon {
@@ -418,35 +419,12 @@ clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &loc
     // the game finished had every way settled by it, so it is a winner when one of the game's own
     // ways holds a value: those are found from the game's settled ways alone. Only a ticket still
     // running (open, or voided while running) can hold its value in a way another game settled; those
-    // are few, and each is looked at whole. The keys go into a table of the connection's own first,
-    // so the day's other tickets are never walked, nor each of the game's tickets looked up: in one
-    // statement PostgreSQL's planner, whose statistics were taken before the settlement and count
-    // every ticket of the game as still open, would read keno_parent whole. For the same reason it
-    // is kept to the indexes, and the offset keeps it from turning the look at each running ticket
+    // are few, and each is looked at whole. On PostgreSQL the keys go into a table of the connection's
+    // own first, so the day's other tickets are never walked, nor each of the game's tickets looked
+    // up: in one statement PostgreSQL's planner, whose statistics were taken before the settlement and
+    // count every ticket of the game as still open, would read keno_parent whole. For the same reason
+    // it is kept to the indexes, and the offset keeps it from turning the look at each running ticket
     // into a walk of the game's ways.
-    const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0", "off"});
-    const auto execute = [&](const std::string &sql, const platform::VariantList &params) {
-        if (m_ado.ExecuteSQL(sql, params))
-            throw platform::ComError(m_ado.LastErrorNumber(), "clsWinreckon", m_ado.LastErrorDescription());
-    };
-    if (freshOwnTable("winreckon_winners", "TerminalNum integer, SeqNumber integer"))
-        throw platform::ComError(m_ado.LastErrorNumber(), "clsWinreckon", m_ado.LastErrorDescription());
-    execute("insert into winreckon_winners select TerminalNum, SeqNumber from keno_child "
-            "where GameLocation = ? and lastgamecalculated = ? and valueofticket <> 0",
-            {location, game});
-    for (const char *running : {"status is null", "status = 'G'", "status = 'V'"})
-        execute(std::string("insert into winreckon_winners select p.TerminalNum, p.SeqNumber from keno_parent p "
-                            "where p.GameLocation = ? and p.") + running +
-                    " and exists (select 1 from keno_child d where d.GameLocation = p.GameLocation "
-                    "and d.TerminalNum = p.TerminalNum and d.SeqNumber = p.SeqNumber and d.lastgamecalculated = ? "
-                    "limit 1 offset 0)",
-                {location, game});
-    if (m_ado.dialect() == core::Dialect::PostgreSQL)
-        execute("analyze winreckon_winners", {});
-    // The table of keys is read whole: a sequential scan forbidden would cost the planner so much that
-    // PostgreSQL compiles the statement first, which takes longer than running it.
-    if (!planner.empty())
-        joinOnIndexes({"off", "off", "0", planner.at(3)});
     // The keys lead (a cross join keeps SQLite from walking the location's tickets to find them), and
     // each listed ticket's ways are summed by its key: a join would leave the planner free to walk the
     // location's ways with a value, which its statistics count as none. The unary plus keeps it from
@@ -454,15 +432,56 @@ clsWinreckon::GameResults clsWinreckon::gatherGameResults(const std::string &loc
     // ways would be searched for through every valued way of the location.
     const std::string ways = "from keno_child a where a.GameLocation = b.GameLocation and a.TerminalNum = b.TerminalNum "
                              "and a.SeqNumber = b.SeqNumber and +a.valueofticket <> 0";
-    results.winners = m_ado.OpenClientRecordSet(
-        "select TerminalNum, SeqNumber, absgamenumber, numberofgames, tickettype, won, value from "
-        "(select b.TerminalNum, b.SeqNumber, b.absgamenumber, b.numberofgames, b.tickettype, "
-        "(select sum(a.valuethisgame) " + ways + ") as won, (select sum(a.valueofticket) " + ways + ") as value "
-        "from (select distinct TerminalNum, SeqNumber from winreckon_winners) k cross join keno_parent b "
-        "where b.GameLocation = ? and b.TerminalNum = k.TerminalNum and b.SeqNumber = k.SeqNumber) w "
-        "where value is not null order by TerminalNum, SeqNumber",
-        {location});
-    joinOnIndexes(planner);
+    const auto winnersOf = [&](const std::string &keys, const std::string &apart) {
+        return "select TerminalNum, SeqNumber, absgamenumber, numberofgames, tickettype, won, value from "
+               "(select b.TerminalNum, b.SeqNumber, b.absgamenumber, b.numberofgames, b.tickettype, "
+               "(select sum(a.valuethisgame) " + ways + ") as won, (select sum(a.valueofticket) " + ways + ") as value "
+               "from " + keys + " k cross join keno_parent b "
+               "where b.GameLocation = ? and b.TerminalNum = k.TerminalNum and b.SeqNumber = k.SeqNumber" + apart + ") w "
+               "where value is not null order by TerminalNum, SeqNumber";
+    };
+    const std::string settledValued = "select TerminalNum, SeqNumber from keno_child "
+                                      "where GameLocation = ? and lastgamecalculated = ? and valueofticket <> 0";
+    const auto runningSettled = [](const char *running) {
+        return std::string("select p.TerminalNum, p.SeqNumber from keno_parent p where p.GameLocation = ? and p.") +
+               running +
+               " and exists (select 1 from keno_child d where d.GameLocation = p.GameLocation "
+               "and d.TerminalNum = p.TerminalNum and d.SeqNumber = p.SeqNumber and d.lastgamecalculated = ? "
+               "limit 1 offset 0)";
+    };
+    constexpr const char *kRunning[] = {"status is null", "status = 'G'", "status = 'V'"};
+    if (m_ado.dialect() == core::Dialect::SQLite) {
+        // SQLite takes the keys by one statement: the union keeps each ticket once, each part on its
+        // index (EXPLAIN QUERY PLAN), without a table of them written and read back. The limit keeps
+        // the winners' query whole, so each ticket's two sums are taken once rather than again for
+        // the test of its value.
+        std::string keys = "(" + settledValued;
+        for (const char *running : kRunning)
+            keys += " union " + runningSettled(running);
+        keys += ")";
+        static_assert(std::size(kRunning) == 3);
+        results.winners = m_ado.OpenClientRecordSet(
+            winnersOf(keys, " limit -1"), {location, game, location, game, location, game, location, game, location});
+    } else {
+        const std::vector<std::string> planner = joinOnIndexes({"off", "off", "0", "off"});
+        const auto execute = [&](const std::string &sql, const platform::VariantList &params) {
+            if (m_ado.ExecuteSQL(sql, params))
+                throw platform::ComError(m_ado.LastErrorNumber(), "clsWinreckon", m_ado.LastErrorDescription());
+        };
+        if (freshOwnTable("winreckon_winners", "TerminalNum integer, SeqNumber integer"))
+            throw platform::ComError(m_ado.LastErrorNumber(), "clsWinreckon", m_ado.LastErrorDescription());
+        execute("insert into winreckon_winners " + settledValued, {location, game});
+        for (const char *running : kRunning)
+            execute("insert into winreckon_winners " + runningSettled(running), {location, game});
+        execute("analyze winreckon_winners", {});
+        // The table of keys is read whole: a sequential scan forbidden would cost the planner so much
+        // that PostgreSQL compiles the statement first, which takes longer than running it.
+        if (!planner.empty())
+            joinOnIndexes({"off", "off", "0", planner.at(3)});
+        results.winners = m_ado.OpenClientRecordSet(
+            winnersOf("(select distinct TerminalNum, SeqNumber from winreckon_winners)", ""), {location});
+        joinOnIndexes(planner);
+    }
     const auto total = [&](const char *codes, std::int64_t &cents, long &count) {
         platform::Recordset rs = m_ado.OpenClientRecordSet(
             std::string("select sum(amount), count(trans_type) from keno_trans_log where gamelocation = ? "

@@ -4,6 +4,7 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <component/ComponentWire.h>
+#include <component/CreateObject.h>
 #include <component/ObjectContext.h>
 
 #include <boost/asio.hpp>
@@ -13,7 +14,11 @@
 
 #include <openssl/evp.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -995,6 +1000,103 @@ ComponentHost::ComponentHost(ComponentHostOptions options) : m_impl(std::make_un
     m_impl->options = std::move(options);
 }
 
+namespace {
+
+// The hosts of this process that serve their own calls in it, by the address and port they listen on.
+struct OwnEndpoint {
+    const ComponentHost *host = nullptr;
+    std::string address;
+    int port = 0;
+};
+std::mutex g_ownEndpointsMutex;
+std::vector<OwnEndpoint> g_ownEndpoints;
+
+bool listensOnEveryAddress(const std::string &address)
+{
+    return address.empty() || address == "0.0.0.0" || address == "::";
+}
+
+// An address written as digits, in binary with its family; nothing for a name.
+std::optional<std::pair<int, std::string>> numericAddress(const std::string &text)
+{
+    unsigned char bytes[sizeof(in6_addr)] = {};
+    if (::inet_pton(AF_INET, text.c_str(), bytes) == 1)
+        return std::pair<int, std::string>{AF_INET, std::string(reinterpret_cast<char *>(bytes), sizeof(in_addr))};
+    if (::inet_pton(AF_INET6, text.c_str(), bytes) == 1)
+        return std::pair<int, std::string>{AF_INET6, std::string(reinterpret_cast<char *>(bytes), sizeof(in6_addr))};
+    return std::nullopt;
+}
+
+// Whether an address written as digits is one of this machine's: a loopback address or one of its
+// interfaces'.
+bool isAddressOfThisMachine(const std::string &text)
+{
+    const auto wanted = numericAddress(text);
+    if (!wanted)
+        return false;
+    if (wanted->first == AF_INET && static_cast<unsigned char>(wanted->second[0]) == 127)
+        return true;
+    ifaddrs *interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0)
+        return false;
+    bool found = false;
+    for (const ifaddrs *entry = interfaces; entry && !found; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != wanted->first)
+            continue;
+        if (wanted->first == AF_INET) {
+            const auto &address = reinterpret_cast<const sockaddr_in *>(entry->ifa_addr)->sin_addr;
+            found = std::string(reinterpret_cast<const char *>(&address), sizeof address) == wanted->second;
+        } else {
+            const auto &address = reinterpret_cast<const sockaddr_in6 *>(entry->ifa_addr)->sin6_addr;
+            found = std::string(reinterpret_cast<const char *>(&address), sizeof address) == wanted->second;
+        }
+    }
+    ::freeifaddrs(interfaces);
+    return found;
+}
+
+// Whether a caller that names host reaches a socket listening on address (on the same port).
+bool reachesListeningAddress(const std::string &host, const std::string &address)
+{
+    if (host.empty())
+        return false;
+    if (listensOnEveryAddress(address))
+        return isThisMachine(host) || isAddressOfThisMachine(host);
+    if (strcasecmp(host.c_str(), address.c_str()) == 0)
+        return true;
+    const auto named = numericAddress(host);
+    if (named && named == numericAddress(address))
+        return true;
+    return address == "127.0.0.1" && strcasecmp(host.c_str(), "localhost") == 0;
+}
+
+void addOwnEndpoint(const ComponentHost *host, const std::string &address, int port)
+{
+    std::lock_guard lock(g_ownEndpointsMutex);
+    g_ownEndpoints.push_back({host, address, port});
+}
+
+void removeOwnEndpoint(const ComponentHost *host)
+{
+    std::lock_guard lock(g_ownEndpointsMutex);
+    std::erase_if(g_ownEndpoints, [host](const OwnEndpoint &endpoint) { return endpoint.host == host; });
+}
+
+} // namespace
+
+bool servedInThisProcess(const std::string &host, int port)
+{
+    std::vector<std::string> addresses;
+    {
+        std::lock_guard lock(g_ownEndpointsMutex);
+        for (const OwnEndpoint &endpoint : g_ownEndpoints)
+            if (endpoint.port == port)
+                addresses.push_back(endpoint.address);
+    }
+    return std::any_of(addresses.begin(), addresses.end(),
+                       [&host](const std::string &address) { return reachesListeningAddress(host, address); });
+}
+
 ComponentHost::~ComponentHost()
 {
     stop();
@@ -1036,6 +1138,8 @@ int ComponentHost::start()
                                                impl.options.queueLength);
     impl.accept();
     impl.ioThread = std::thread([&impl] { impl.io->run(); });
+    if (impl.options.ownCallsInProcess)
+        addOwnEndpoint(this, impl.options.address, impl.port);
     return impl.port;
 }
 
@@ -1044,6 +1148,7 @@ void ComponentHost::stop()
     Impl &impl = *m_impl;
     if (!impl.ioThread.joinable())
         return;
+    removeOwnEndpoint(this);
     impl.io->stop();
     impl.ioThread.join();
     impl.workers->stop(); // the connections of calls still waiting close with them

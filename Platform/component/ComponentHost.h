@@ -59,6 +59,12 @@ struct ComponentHostOptions {
     // For fault tests: runs on the worker as a call of this member reaches each stage, so that a
     // test host can end there as a host that dies does.
     std::function<void(const std::string &member, CallStage reached)> callReached;
+    // Calls this process makes to this very host (CreateObject naming an address and port it serves
+    // on) run in this process as the host would run them, without the round trip over TLS to
+    // itself: a server that calls another of its own classes by the name its stations gave it
+    // (where to print) pays no handshake and no copy of the arguments through the network. Off,
+    // they go over the network as any caller's do.
+    bool ownCallsInProcess = false;
 };
 
 // Serves the registered classes to other machines over TLS (1.3, 1.2 at the least): one POST
@@ -92,5 +98,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// Whether a call to host:port reaches a ComponentHost of this process that serves its own calls in
+// it (ownCallsInProcess): one started and not stopped, listening on that port at that address, or
+// on every address with host one of this machine's names or addresses.
+bool servedInThisProcess(const std::string &host, int port);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include <component/CreateObject.h>
 
 #include <component/ComError.h>
+#include <component/ComponentHost.h>
 #include <component/ComponentRegistry.h>
 #include <component/ComponentWire.h>
 #include <component/LocalServer.h>
@@ -399,6 +400,36 @@ SiteServerList &siteServers()
     static SiteServerList instance;
     return instance;
 }
+
+// An object named by the address and port of a component host of this process that serves its own
+// calls in it (ComponentHostOptions::ownCallsInProcess): each call runs here as that host would run
+// it, on a fresh instance in the transaction its class asks for, apart from the caller's, and raises
+// what the host would answer; only the round trip over TLS to itself is left out.
+class OwnHostObject : public ComObject {
+public:
+    explicit OwnHostObject(const std::string &progId) : ComObject(progId) {}
+
+    Variant call(const std::string &member, const VariantList &args) override
+    {
+        const std::string source = progId() + "." + member;
+        try {
+            const auto registered = findClass(progId());
+            const auto instance = registered->create();
+            const auto prepared = registered->prepare(instance, member, args);
+            return runInContextApart(registered->attribute(), prepared);
+        } catch (const ComError &error) {
+            // As the answer brings it: the number, source and text, not the kind of error.
+            throw ComError(error.number(), error.source(), error.description());
+        } catch (const std::exception &error) {
+            throw ComError(kHostUnspecifiedError, source, error.what());
+        } catch (...) {
+            throw ComError(kHostUnspecifiedError, source, "Unspecified error");
+        }
+    }
+
+private:
+    static constexpr long kHostUnspecifiedError = -2147467259L; // 0x80004005, as the host answers it
+};
 
 class LocalObject : public ComObject {
 public:
@@ -822,6 +853,8 @@ std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::st
         const std::string host = serverName.substr(0, colon);
         if (!siteServers().allows(host, port))
             throw unavailable(progId);
+        if (servedInThisProcess(host, port))
+            return std::make_shared<OwnHostObject>(progId);
         return std::make_shared<RemoteObject>(progId, host, port);
     }
     if (isThisMachine(serverName)) {
@@ -833,6 +866,8 @@ std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::st
     const int port = componentSettings().port;
     if (!siteServers().allows(serverName, port))
         throw unavailable(progId);
+    if (servedInThisProcess(serverName, port))
+        return std::make_shared<OwnHostObject>(progId);
     return std::make_shared<RemoteObject>(progId, serverName, port);
 }
 
@@ -866,6 +901,10 @@ std::vector<std::string> settleUnsettledCalls(std::chrono::milliseconds wait)
 std::shared_ptr<ComObject> CreateObjectChecked(const std::string &progId, const std::string &serverName)
 {
     auto object = CreateObject(progId, serverName);
+    if (dynamic_cast<OwnHostObject *>(object.get())) {
+        findClass(progId); // 429, as the host would answer, for a class it does not serve
+        return object;
+    }
     if (!dynamic_cast<RemoteObject *>(object.get()))
         return object;
     // No member has an empty name: a host that serves the class answers 438 without running

@@ -91,7 +91,9 @@ void setSiteServers(std::function<std::vector<std::string>()> list);
 // Creates the object. An empty server name, this machine's own name (any case), "localhost" or
 // "127.0.0.1" create it in this process, where each call runs in the transaction its class asks
 // for. Any other name gives an object whose calls go to the component host on that machine; a
-// name "host:port" always does, to that port. Raises ComError 429 for a ProgID not registered here
+// name "host:port" always does, to that port, except that a name and port reaching a ComponentHost
+// of this very process that serves its own calls in it (ComponentHostOptions::ownCallsInProcess)
+// give an object whose calls run here as that host would run them. Raises ComError 429 for a ProgID not registered here
 // (a remote host answers 429 at the first call). A remote call raises the member's own error
 // unchanged, 462 when the host cannot be reached, is not one of the site's servers (see
 // setSiteServers) or cannot be verified against the site's certificate authority (the message

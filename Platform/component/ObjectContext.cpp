@@ -274,4 +274,20 @@ Variant runInContext(TransactionAttribute attribute, const std::function<Variant
     }
 }
 
+Variant runInContextApart(TransactionAttribute attribute, const std::function<Variant()> &body)
+{
+    // The callers' contexts are set aside, not ended: they are back when the call returns or raises.
+    class CallersAside {
+    public:
+        CallersAside() { m_callers.swap(t_contexts); }
+        ~CallersAside() { m_callers.swap(t_contexts); }
+        CallersAside(const CallersAside &) = delete;
+        CallersAside &operator=(const CallersAside &) = delete;
+
+    private:
+        std::vector<ObjectContext *> m_callers;
+    } aside;
+    return runInContext(attribute, body);
+}
+
 } // namespace platform

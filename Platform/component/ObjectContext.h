@@ -127,6 +127,11 @@ inline constexpr long kContextAborted = -2147164158L; // 0x8004E002
 // the body again in a new transaction, as RunCallAgain says.
 Variant runInContext(TransactionAttribute attribute, const std::function<Variant()> &body);
 
+// runInContext for a call that comes from outside the calls running on this thread, as one from
+// another process does: it joins none of their transactions, and while it runs they are not the
+// current context.
+Variant runInContextApart(TransactionAttribute attribute, const std::function<Variant()> &body);
+
 // Runs action after the current transaction commits, or at once when no transaction is running.
 void afterCommit(std::function<void()> action);
 

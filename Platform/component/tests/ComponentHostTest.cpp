@@ -42,6 +42,7 @@
 using platform::ComError;
 using platform::ComponentHost;
 using platform::CreateObject;
+using platform::CreateObjectChecked;
 using platform::ObjectContext;
 using platform::Recordset;
 using platform::TransactionAttribute;
@@ -52,6 +53,7 @@ namespace {
 
 const std::string kSiteKey = "site-key-4f1c9a";
 std::atomic<int> g_calls{0};
+std::thread::id g_testThread;
 std::mutex g_journalMutex;
 std::vector<std::string> g_journal;
 std::mutex g_holdMutex;
@@ -73,6 +75,14 @@ public:
 class Hosted {
 public:
     Variant Echo(const Variant &value) { return ++g_calls, value; }
+    // Whether the call runs on the thread the test named, and in a transaction.
+    std::string RunsOn()
+    {
+        ++g_calls;
+        const ObjectContext *context = ObjectContext::current();
+        return std::string(std::this_thread::get_id() == g_testThread ? "the caller's thread" : "another thread") +
+               (context && context->IsInTransaction() ? ", in a transaction" : ", outside transactions");
+    }
     Recordset Rows(long count)
     {
         ++g_calls;
@@ -200,6 +210,7 @@ protected:
     {
         platform::registerClass<Hosted>("Test.Hosted", TransactionAttribute::Required)
             .member("Echo", &Hosted::Echo)
+            .member("RunsOn", &Hosted::RunsOn)
             .member("Rows", &Hosted::Rows)
             .member("Titled", &Hosted::Titled, platform::optionalArguments(1))
             .member("Fail", &Hosted::Fail)
@@ -575,6 +586,79 @@ TEST_F(ComponentHostTest, CapsTheRequestWhateverItsFraming)
         EXPECT_LT(status, 500);
     }
     EXPECT_EQ(g_calls, callsBefore);
+}
+
+// A host that serves its own calls in its process: a call of this process that names the host's
+// address and port runs on the caller's thread, never reaching the host's workers, yet as the host
+// would run it: on a fresh instance, in a transaction of its own apart from the caller's, with the
+// host's errors. A name of another host, or of this one once stopped, still goes over the network.
+TEST_F(ComponentHostTest, AHostServesItsOwnCallsInItsProcessAsItWouldServeThemOverTheNetwork)
+{
+    std::atomic<int> reachedHost{0};
+    startHost([&reachedHost](platform::ComponentHostOptions &options) {
+        options.ownCallsInProcess = true;
+        options.callReached = [&reachedHost](const std::string &, platform::CallStage) { ++reachedHost; };
+    });
+    g_testThread = std::this_thread::get_id();
+    const std::string port = std::to_string(m_port);
+    for (const std::string &name : {server(), "localhost:" + port}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CreateObject("Test.Hosted", name)->call("RunsOn").text(), "the caller's thread, in a transaction");
+        EXPECT_EQ(CreateObjectChecked("Test.Hosted", name)->call("Echo", {Variant(7)}), Variant(7));
+    }
+    EXPECT_EQ(reachedHost, 0);
+
+    // The caller's own transaction is not the call's: a call that aborts its work leaves the
+    // caller's to commit.
+    platform::runInContext(TransactionAttribute::Required, [&] {
+        ObjectContext::current()->addResource("caller", std::make_unique<Resource>());
+        EXPECT_EQ(CreateObject("Test.Hosted", server())->call("Write", {true}), Variant("-1"));
+        return Variant();
+    });
+    EXPECT_EQ(g_journal, (std::vector<std::string>{"rollback", "commit"}));
+
+    const struct {
+        const char *progId;
+        const char *member;
+        long number;
+        const char *source;
+        const char *description;
+    } errors[] = {
+        {"Test.Hosted", "Fail", platform::vbObjectError + 7, "clsTerminalConfig.Fail", "Network is down"},
+        {"Test.Hosted", "Nothing", 438, "Test.Hosted", "Object doesn't support this property or method"},
+        {"Test.Absent", "Fail", 429, "Test.Absent", "ActiveX component can't create object"},
+    };
+    for (const auto &c : errors) {
+        SCOPED_TRACE(c.member);
+        try {
+            CreateObject(c.progId, server())->call(c.member);
+            ADD_FAILURE() << "the call must raise";
+        } catch (const ComError &e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_EQ(e.source(), c.source);
+            EXPECT_EQ(e.description(), c.description);
+        }
+    }
+    EXPECT_EQ(reachedHost, 0);
+
+    ComponentHost other([] {
+        platform::ComponentHostOptions options;
+        options.siteKey = kSiteKey;
+        testsupport::useSiteTls(options);
+        return options;
+    }());
+    const std::string otherServer = "127.0.0.1:" + std::to_string(other.start());
+    EXPECT_EQ(CreateObject("Test.Hosted", otherServer)->call("RunsOn").text(), "another thread, in a transaction");
+    other.stop();
+
+    const std::string stopped = server();
+    m_host.reset();
+    try {
+        CreateObject("Test.Hosted", stopped)->call("Echo", {1});
+        ADD_FAILURE() << "a stopped host's name must reach nothing";
+    } catch (const ComError &e) {
+        EXPECT_EQ(e.number(), 462);
+    }
 }
 
 TEST_F(ComponentHostTest, AnUnreachableHostGives462)
