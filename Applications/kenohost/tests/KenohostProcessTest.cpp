@@ -194,6 +194,7 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     constexpr int kAddresses = 10;
     constexpr int kStrangersEach = 60;
     constexpr int kStations = 8;
+    constexpr auto kCallingAlone = std::chrono::seconds(3);
     constexpr auto kCalling = std::chrono::seconds(10);
     ASSERT_TRUE(testsupport::roomForStrangers()) << "the open-file limit is too low for this test";
 
@@ -213,65 +214,91 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     // for half a second. It is made before the strangers come and the calls are timed.
     ASSERT_TRUE(answeredAsSuch(siteClient(port)->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json")));
 
+    // The stations, each call on a connection of its own, as a station's first call of a while
+    // makes it: every one of them must find a place. They call for the given time, and the main
+    // thread samples the host's resident memory meanwhile.
+    struct Calls {
+        int answered = 0;
+        long long slowestMs = 0;
+        std::vector<std::string> failures;
+    };
+    std::vector<long> rssKb;
+    const auto callFor = [&](std::chrono::seconds calling) {
+        std::mutex mutex;
+        Calls calls;
+        const auto until = std::chrono::steady_clock::now() + calling;
+        std::vector<std::thread> stations;
+        for (int station = 0; station < kStations; ++station) {
+            stations.emplace_back([&] {
+                while (std::chrono::steady_clock::now() < until) {
+                    const auto begun = std::chrono::steady_clock::now();
+                    // A call the host gave up unread, before its handshake was through or before the
+                    // call was written in full, is sent again on a new connection, as the stations'
+                    // client does.
+                    const auto post = [&] {
+                        auto client = siteClient(port);
+                        client->set_connection_timeout(std::chrono::seconds(5));
+                        client->set_read_timeout(std::chrono::seconds(5));
+                        return client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+                    };
+                    auto answer = post();
+                    const auto unread = [](const httplib::Result &result) {
+                        return (result && result->status == 503 && result->has_header("X-Keno-Not-Read")) ||
+                               (!result && (result.error() == httplib::Error::SSLConnection ||
+                                            result.error() == httplib::Error::Write));
+                    };
+                    for (int attempt = 1; attempt < 20 && unread(answer); ++attempt)
+                        answer = post();
+                    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - begun).count();
+                    {
+                        std::lock_guard lock(mutex);
+                        calls.slowestMs = std::max(calls.slowestMs, ms);
+                        if (answeredAsSuch(answer))
+                            ++calls.answered;
+                        else
+                            calls.failures.push_back(answer ? std::to_string(answer->status) + " " + answer->body
+                                                            : "no answer: " + httplib::to_string(answer.error()));
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+        }
+        while (std::chrono::steady_clock::now() < until) {
+            rssKb.push_back(residentKb(host.pid()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        for (auto &thread : stations)
+            thread.join();
+        return calls;
+    };
+
+    // What the same stations answer on this machine, as loaded as it is now, with no stranger.
+    const Calls alone = callFor(kCallingAlone);
+    EXPECT_TRUE(alone.failures.empty()) << alone.failures.size() << " calls failed without strangers, the first: "
+                                        << alone.failures.front();
+    EXPECT_GE(alone.answered, kStations) << "the stations hardly called";
+    rssKb.clear();
+
     testsupport::Strangers strangers(port, testsupport::loopbackSources(kAddresses, kStrangersEach));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
-
-    // Each call on a connection of its own, as a station's first call of a while makes it: every
-    // one of them must find a place.
-    std::mutex failuresMutex;
-    std::vector<std::string> failures;
-    std::atomic<int> answered{0};
-    std::atomic<long long> slowestMs{0};
-    std::vector<long> rssKb;
-    const auto until = std::chrono::steady_clock::now() + kCalling;
-    std::vector<std::thread> stations;
-    for (int station = 0; station < kStations; ++station) {
-        stations.emplace_back([&] {
-            while (std::chrono::steady_clock::now() < until) {
-                const auto begun = std::chrono::steady_clock::now();
-                // A call the host gave up unread, before its handshake was through or before the
-                // call was written in full, is sent again on a new connection, as the stations'
-                // client does.
-                const auto post = [&] {
-                    auto client = siteClient(port);
-                    client->set_connection_timeout(std::chrono::seconds(5));
-                    client->set_read_timeout(std::chrono::seconds(5));
-                    return client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
-                };
-                auto answer = post();
-                for (int attempt = 1; attempt < 20 && ((answer && answer->status == 503 && answer->has_header("X-Keno-Not-Read")) ||
-                                                       (!answer && (answer.error() == httplib::Error::SSLConnection ||
-                                                                    answer.error() == httplib::Error::Write)));
-                     ++attempt)
-                    answer = post();
-                const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - begun).count();
-                for (long long seen = slowestMs; ms > seen && !slowestMs.compare_exchange_weak(seen, ms);)
-                    ;
-                if (answeredAsSuch(answer)) {
-                    ++answered;
-                } else {
-                    std::lock_guard lock(failuresMutex);
-                    failures.push_back(answer ? std::to_string(answer->status) + " " + answer->body
-                                              : "no answer: " + httplib::to_string(answer.error()));
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-    }
-    while (std::chrono::steady_clock::now() < until) {
-        rssKb.push_back(residentKb(host.pid()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    for (auto &thread : stations)
-        thread.join();
+    const Calls beside = callFor(kCalling);
     strangers.stop();
 
-    EXPECT_TRUE(failures.empty()) << failures.size() << " calls failed, the first: " << failures.front();
-    // The stations did call: a floor, lowered by the build's slowness (a sanitizer build, with CI's other
-    // tests beside it, makes fewer calls in the same ten seconds). Every call answered in time is the test.
-    EXPECT_GE(answered, kStations * 100 / testsupport::kTimeScale) << "the stations hardly called";
-    EXPECT_LE(slowestMs, kSlowestCall.count()) << "the slowest call took " << slowestMs << " ms";
+    EXPECT_TRUE(beside.failures.empty()) << beside.failures.size() << " calls failed, the first: "
+                                         << beside.failures.front();
+    // The stations went on calling beside the strangers: at least a quarter of the rate they had
+    // alone. A stall on the strangers' key time cuts it to a call a second or less; the host's work
+    // on the strangers' churn, and a machine whose load changes between the two spells, cost far
+    // less than three quarters. A fixed rate would measure the machine instead.
+    RecordProperty("answered_alone", alone.answered);
+    RecordProperty("answered_beside_strangers", beside.answered);
+    RecordProperty("slowest_ms_beside_strangers", static_cast<int>(beside.slowestMs));
+    const double rateAlone = static_cast<double>(alone.answered) / kCallingAlone.count();
+    EXPECT_GE(beside.answered, rateAlone * kCalling.count() / 4)
+        << "the stations answered " << beside.answered << " calls beside the strangers in " << kCalling.count()
+        << " s, against " << alone.answered << " in " << kCallingAlone.count() << " s without them";
+    EXPECT_LE(beside.slowestMs, kSlowestCall.count()) << "the slowest call took " << beside.slowestMs << " ms";
     // Memory stays where it was once the strangers' churn had begun.
     ASSERT_GE(rssKb.size(), 10u);
     const long settled = *std::max_element(rssKb.begin() + 2, rssKb.begin() + 6);

@@ -669,10 +669,13 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
 {
     // Each kind of stranger that once stopped all service: heads that never end, keyed bodies that
     // never end, and connections that say nothing. Real calls must go on at once meanwhile.
-    constexpr auto kRequestTimeout = std::chrono::milliseconds(2000);
     // A real call held up by the strangers would wait for their deadline; one that is not takes
-    // milliseconds, and the bound leaves room for a machine busy with other work.
-    constexpr long long kSlowestCallUs = 750000;
+    // milliseconds. The bound is half the shorter deadline, which leaves room for a machine busy
+    // with other work; a sanitizer build's calls are several times slower, so there the deadlines
+    // and the bound are stretched alike by the build's factor, and a held call still overruns it.
+    const auto kRequestTimeout = testsupport::scaled(std::chrono::milliseconds(2000));
+    const auto kKeyTimeout = testsupport::scaled(std::chrono::milliseconds(1500));
+    const long long kSlowestCallUs = std::chrono::microseconds(kKeyTimeout).count() / 2;
     startHost([&](platform::ComponentHostOptions &options) {
         options.requestTimeout = kRequestTimeout;
         options.idleTimeout = kRequestTimeout;
@@ -680,7 +683,7 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
         options.maxConnectionsPerPeer = 1000;
         options.maxKeylessConnections = 1000; // each stranger meets its deadline, none gives way to another
         options.strangerLogLines = 1000;
-        options.keyTimeout = std::chrono::milliseconds(1500);
+        options.keyTimeout = kKeyTimeout;
     });
     struct Stranger {
         int fd;
@@ -769,8 +772,8 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
         return std::count_if(lines.begin(), lines.end(),
                              [&text](const std::string &line) { return line.find(text) != std::string::npos; });
     };
-    EXPECT_EQ(saying(": 408 request not complete within 2000 ms"), 50);
-    EXPECT_EQ(saying(": no key within 1500 ms"), 250);
+    EXPECT_EQ(saying(": 408 request not complete within " + std::to_string(kRequestTimeout.count()) + " ms"), 50);
+    EXPECT_EQ(saying(": no key within " + std::to_string(kKeyTimeout.count()) + " ms"), 250);
 }
 
 TEST_F(ComponentHostTest, AKeylessCallerAnnouncingAHugeBodyIsAnsweredAndCutOffUnread)
