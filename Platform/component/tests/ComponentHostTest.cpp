@@ -752,8 +752,11 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
     EXPECT_EQ(answered, kCallers * kCallsEach);
     EXPECT_LT(slowestUs, kSlowestCallUs) << "the slowest real call took " << slowestUs << " us";
 
-    // Every stranger is cut off by its deadline, not later than a moment after it.
-    const auto cutOff = started + kRequestTimeout + std::chrono::milliseconds(1000);
+    // Every stranger is cut off by its deadline, not later than a moment after it: the moment is the
+    // host's work of closing 300 connections, most of them TLS, which a sanitizer build makes
+    // several times slower and a busy machine slower again (at load 17, a third of them were closed
+    // more than a second after their deadline under AddressSanitizer), so it is scaled as a wait.
+    const auto cutOff = started + kRequestTimeout + testsupport::scaled(std::chrono::milliseconds(1000));
     int closed = 0;
     for (auto &stranger : strangers) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(cutOff - std::chrono::steady_clock::now());
