@@ -327,7 +327,9 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
 
     EXPECT_EQ(host.terminate(), 0);
     const std::string output = host.output();
-    EXPECT_EQ(output.find("from 127.0.0.1:"), std::string::npos) << "a station was refused";
+    const auto refusedStation = output.find("from 127.0.0.1:");
+    EXPECT_EQ(refusedStation, std::string::npos)
+        << "a station was refused: " << output.substr(output.rfind('\n', refusedStation) + 1, 300);
     // Logged, but never line by line for as long as the flood lasts: a few lines, then how many
     // were left out.
     const std::regex strangerLine("(closed|refused|gave up) a connection from 127\\.0\\.0\\.([2-9]|1[01])[: ]");
