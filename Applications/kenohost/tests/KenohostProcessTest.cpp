@@ -327,9 +327,13 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
 
     EXPECT_EQ(host.terminate(), 0);
     const std::string output = host.output();
-    const auto refusedStation = output.find("from 127.0.0.1:");
-    EXPECT_EQ(refusedStation, std::string::npos)
-        << "a station was refused: " << output.substr(output.rfind('\n', refusedStation) + 1, 300);
+    // No station's connection or call was refused. On a busy machine a station's handshake may
+    // outlast the key time, and the host closes its connection as it would a stranger's; the station
+    // makes its call again on a new one, which the answers above count.
+    std::smatch refusedStation;
+    const std::regex stationRefused("refused a (connection|call) from 127\\.0\\.0\\.1:.*");
+    EXPECT_FALSE(std::regex_search(output, refusedStation, stationRefused))
+        << "a station was refused: " << refusedStation.str();
     // Logged, but never line by line for as long as the flood lasts: a few lines, then how many
     // were left out.
     const std::regex strangerLine("(closed|refused|gave up) a connection from 127\\.0\\.0\\.([2-9]|1[01])[: ]");
