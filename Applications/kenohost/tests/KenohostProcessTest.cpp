@@ -241,11 +241,12 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
                     const auto begun = std::chrono::steady_clock::now();
                     // A call the host gave up unread, before its handshake was through or before the
                     // call was written in full, is sent again on a new connection, as the stations'
-                    // client does.
+                    // client does. The client's waits are the test's own, scaled by the build (under
+                    // ASan with other work on its cores a call without strangers took over 5 s).
                     const auto post = [&] {
                         auto client = siteClient(port);
-                        client->set_connection_timeout(std::chrono::seconds(5));
-                        client->set_read_timeout(std::chrono::seconds(5));
+                        client->set_connection_timeout(testsupport::scaled(std::chrono::seconds(5)));
+                        client->set_read_timeout(testsupport::scaled(std::chrono::seconds(5)));
                         return client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
                     };
                     auto answer = post();
