@@ -813,6 +813,8 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
     constexpr int kCallsEach = 25;
     std::atomic<int> answered{0};
     std::atomic<long long> slowestUs{0};
+    std::mutex raisedMutex;
+    std::string firstRaised;
     std::vector<std::thread> callers;
     for (int caller = 0; caller < kCallers; ++caller) {
         callers.emplace_back([&, caller] {
@@ -822,7 +824,10 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
                 try {
                     if (remote->call("Echo", {caller * 100 + i}) == Variant(caller * 100 + i))
                         ++answered;
-                } catch (const ComError &) {
+                } catch (const ComError &error) {
+                    std::lock_guard lock(raisedMutex);
+                    if (firstRaised.empty())
+                        firstRaised = std::to_string(error.number()) + " " + error.description();
                 }
                 const long long us = std::chrono::duration_cast<std::chrono::microseconds>(
                                          std::chrono::steady_clock::now() - begun).count();
@@ -833,11 +838,14 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
     }
     for (auto &thread : callers)
         thread.join();
-    EXPECT_EQ(answered, kCallers * kCallsEach);
+    EXPECT_EQ(answered, kCallers * kCallsEach) << "the first call that raised: " << firstRaised;
     EXPECT_LT(slowestUs, kSlowestCallUs) << "the slowest real call took " << slowestUs << " us";
 
-    // Every stranger is cut off by its deadline, not later than a moment after it.
-    const auto cutOff = started + kRequestTimeout + std::chrono::milliseconds(1000);
+    // Every stranger is cut off by its deadline, not later than a moment after it: the moment is the
+    // host's work of closing 300 connections, most of them TLS, which a sanitizer build makes
+    // several times slower and a busy machine slower again (at load 17, a third of them were closed
+    // more than a second after their deadline under AddressSanitizer), so it is scaled as a wait.
+    const auto cutOff = started + kRequestTimeout + testsupport::scaled(std::chrono::milliseconds(1000));
     int closed = 0;
     for (auto &stranger : strangers) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(cutOff - std::chrono::steady_clock::now());
