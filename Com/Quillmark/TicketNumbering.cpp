@@ -78,20 +78,6 @@ void logNumberingFault(const std::string &line)
     ::syslog(LOG_ERR, "%s", line.c_str());
 }
 
-// An account's name as a statement the log proposes takes it.
-std::string accountInStatement(const std::string &name)
-{
-    bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
-    for (const char c : name)
-        plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
-    if (plain)
-        return name;
-    std::string quoted = "\"";
-    for (const char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
 // What a call is answered when the tickets' numbers cannot be reserved for want of their record,
 // the cause in a few words: the log holds the mend.
 constexpr const char *kRecordMissingForStation =
@@ -299,7 +285,7 @@ private:
                               " with the statements CREATE TABLE keno_ticket_number_block and CREATE INDEX "
                               "keno_ticket_number_block_day of the site's schema.sql (made as another account, give "
                               "it to " + account + ": ALTER TABLE keno_ticket_number_block OWNER TO " +
-                              accountInStatement(account) + ")");
+                              core::accountInStatement(account) + ")");
             throw platform::ComError(error.number(), "Quillmark", kRecordMissingForStation);
         }
         connection.execute(std::string("create index if not exists ") + kBlockTableIndex);

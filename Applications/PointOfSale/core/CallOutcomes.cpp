@@ -32,20 +32,6 @@ ADOUtility journalAccess(const std::string &dsn)
     return ado;
 }
 
-// An account's name as a statement the log proposes takes it.
-std::string accountInStatement(const std::string &name)
-{
-    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
-    for (const unsigned char c : name)
-        plain = plain && (std::islower(c) || std::isdigit(c) || c == '_');
-    if (plain)
-        return name;
-    std::string quoted = "\"";
-    for (const char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
 // What a station is told when the host cannot keep its call's answer, the cause in a few words.
 std::string answerNotKeptText(const std::string &cause)
 {

@@ -381,4 +381,17 @@ DataSource resolveUncached(const std::string &connectionString, std::filesystem:
 
 } // namespace
 
+std::string accountInStatement(const std::string &name)
+{
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (const unsigned char c : name)
+        plain = plain && (std::islower(c) || std::isdigit(c) || c == '_');
+    if (plain)
+        return name;
+    std::string quoted = "\"";
+    for (const char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
 } // namespace core

@@ -44,6 +44,11 @@ DataSource resolveDataSource(const std::string &connectionString);
 
 inline constexpr const char *kDataSourceErrorSource = "DataSource";
 
+// A PostgreSQL account's name as a statement takes it (ALTER TABLE ... OWNER TO name), for the
+// statements a log proposes to the site's technician: plain when the server would read it as
+// written, else quoted.
+std::string accountInStatement(const std::string &name);
+
 // The source of the error raised when a connection to the site database could not be opened: its
 // description is the database's own reason (and what to check), which the station shows whole.
 inline constexpr const char *kConnectionOpenErrorSource = "DataSource.Open";
