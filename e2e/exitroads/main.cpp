@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -166,6 +167,15 @@ bool hasTheFocus(const QWidget &window)
     const bool focused = reply && reply->focus == static_cast<xcb_window_t>(window.internalWinId());
     std::free(reply);
     return focused;
+}
+
+// Whether the program itself has taken the focus the X server gave the window. Qt hands each key
+// to the window it last saw the focus come to, not to the window the X server sent it to: keys typed
+// after the server moved the focus and before the program read that news go to the window before,
+// which the modal form blocks, and are lost.
+bool takenTheFocus(const QWidget &window)
+{
+    return window.windowHandle() && QGuiApplication::focusWindow() == window.windowHandle();
 }
 
 // Whether the window stands on the screen where the program believes it stands: a window the window
@@ -519,7 +529,8 @@ private:
         const Answer &next = m_answers.front();
         QWidget *form = QApplication::activeModalWidget();
         const bool isIt = form && next.isIt(form);
-        if (isIt && form->isVisible() && viewable(*form) && hasTheFocus(*form) && placed(*form)) {
+        if (isIt && form->isVisible() && viewable(*form) && hasTheFocus(*form) && takenTheFocus(*form) &&
+            placed(*form)) {
             pressKeys(next.input(*form));
             // A form that the input did not reach would hold the road for ever. The log-on is one
             // form shown again for every secured button: only this showing is judged, not a later
