@@ -432,7 +432,9 @@ TEST_F(ComponentHostTest, AbandonedCallsFailAtOnceInsteadOfWaitingForTheHost)
     ::close(mute);
 }
 
-TEST_F(ComponentHostTest, RaisesTheRemoteErrorAgainUnchanged)
+// A hosted member's error, a missing member and an unknown class, each raised at the caller as the
+// host raised it.
+void expectTheHostsErrorsUnchanged(const std::string &server)
 {
     const struct {
         const char *progId;
@@ -448,7 +450,7 @@ TEST_F(ComponentHostTest, RaisesTheRemoteErrorAgainUnchanged)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.member);
         try {
-            CreateObject(c.progId, server())->call(c.member);
+            CreateObject(c.progId, server)->call(c.member);
             ADD_FAILURE() << "the call must raise";
         } catch (const ComError &e) {
             EXPECT_EQ(e.number(), c.number);
@@ -456,6 +458,11 @@ TEST_F(ComponentHostTest, RaisesTheRemoteErrorAgainUnchanged)
             EXPECT_EQ(e.description(), c.description);
         }
     }
+}
+
+TEST_F(ComponentHostTest, RaisesTheRemoteErrorAgainUnchanged)
+{
+    expectTheHostsErrorsUnchanged(server());
 }
 
 TEST_F(ComponentHostTest, RunsEachCallInATransactionOfItsOwn)
@@ -617,28 +624,7 @@ TEST_F(ComponentHostTest, AHostServesItsOwnCallsInItsProcessAsItWouldServeThemOv
     });
     EXPECT_EQ(g_journal, (std::vector<std::string>{"rollback", "commit"}));
 
-    const struct {
-        const char *progId;
-        const char *member;
-        long number;
-        const char *source;
-        const char *description;
-    } errors[] = {
-        {"Test.Hosted", "Fail", platform::vbObjectError + 7, "clsTerminalConfig.Fail", "Network is down"},
-        {"Test.Hosted", "Nothing", 438, "Test.Hosted", "Object doesn't support this property or method"},
-        {"Test.Absent", "Fail", 429, "Test.Absent", "ActiveX component can't create object"},
-    };
-    for (const auto &c : errors) {
-        SCOPED_TRACE(c.member);
-        try {
-            CreateObject(c.progId, server())->call(c.member);
-            ADD_FAILURE() << "the call must raise";
-        } catch (const ComError &e) {
-            EXPECT_EQ(e.number(), c.number);
-            EXPECT_EQ(e.source(), c.source);
-            EXPECT_EQ(e.description(), c.description);
-        }
-    }
+    expectTheHostsErrorsUnchanged(server());
     EXPECT_EQ(reachedHost, 0);
 
     ComponentHost other([] {
