@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -89,9 +90,8 @@ bool readSettingsIfChanged()
 struct PooledSocket {
     int fd = -1;
     bool connected = false;
-    // The first write after a connect waits for it and for the receiver's challenge; later ones only
-    // look. A receiver that is switched off (its connection neither made nor refused) then costs
-    // the draw one wait, not one per message.
+    // The first write after a connect waits for it and for the receiver's challenge
+    // (awaitNewConnections); later ones only look.
     bool connectWaited = false;
     // Where the socket points, from ConnectAll until DisconnectAll: a connection that is lost or
     // refused is made again (a board started again), at most once every reconnectWaitMs.
@@ -292,39 +292,43 @@ void sendCatchUp(PooledSocket &socket, const RelaySettings &settings)
             writeBytes(socket, socket.link->seal(text), settings);
 }
 
-// Moves the connection on: made, challenge answered, catch-up sent. Waits up to waitMs for all of
-// it (the first write after a connect), else only looks.
-bool ensureReady(PooledSocket &socket, int waitMs, const RelaySettings &settings)
+// The first write after a connect waits for the receivers' new connections all together: each made
+// and its receiver's challenge answered, for connectWaitMs in all. A receiver that is switched off
+// (its connection neither made nor refused) then costs the draw one wait, however many there are.
+void awaitNewConnections(int count, const RelaySettings &settings)
 {
-    if (socket.fd < 0)
-        return false;
-    const int wait = socket.connectWaited ? 0 : waitMs;
-    socket.connectWaited = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
-    const auto left = [&deadline] {
-        return static_cast<int>(std::max<long long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count(),
-            0));
-    };
-    if (!socket.connected) {
-        waitWritable(socket.fd, wait);
-        if (!noticeConnected(socket))
-            return false; // still connecting, or refused: this text is missed
-    }
-    for (;;) {
-        readReceiver(socket, settings);
-        if (socket.fd < 0)
-            return false;
-        if (socket.link->ready())
-            break;
-        const int remaining = left();
-        if (remaining <= 0 || !waitFor(socket.fd, POLLIN, remaining)) {
-            readReceiver(socket, settings);
-            if (socket.fd < 0 || !socket.link->ready())
-                return false;
-            break;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.connectWaitMs);
+    std::vector<PooledSocket *> fresh;
+    for (int i = 0; i < count && i < kPoolSize; ++i)
+        if (g_pool[i].fd >= 0 && !g_pool[i].connectWaited)
+            fresh.push_back(&g_pool[i]);
+    for (std::vector<pollfd> waits;; waits.clear()) {
+        for (PooledSocket *socket : fresh) {
+            if (noticeConnected(*socket))
+                readReceiver(*socket, settings);
+            if (socket->fd >= 0 && !socket->link->ready())
+                waits.push_back({socket->fd, static_cast<short>(socket->connected ? POLLIN : POLLOUT), 0});
         }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (waits.empty() || left <= 0 || g_abandoned)
+            break;
+        // In short slices, so that a relay that is ending stops waiting at once.
+        ::poll(waits.data(), waits.size(), static_cast<int>(std::min<long long>(left, 50)));
     }
+    for (PooledSocket *socket : fresh)
+        if (socket->fd >= 0)
+            socket->connectWaited = true;
+}
+
+// Moves the connection on without waiting: made, challenge answered, catch-up sent.
+bool ensureReady(PooledSocket &socket, const RelaySettings &settings)
+{
+    if (socket.fd < 0 || !noticeConnected(socket))
+        return false; // still connecting, or refused: this text is missed
+    readReceiver(socket, settings);
+    if (socket.fd < 0 || !socket.link->ready())
+        return false;
     if (socket.catchUpDue)
         sendCatchUp(socket, settings);
     return socket.fd >= 0;
@@ -332,7 +336,7 @@ bool ensureReady(PooledSocket &socket, int waitMs, const RelaySettings &settings
 
 void writeAll(PooledSocket &socket, const std::string &text, const RelaySettings &settings)
 {
-    if (ensureReady(socket, settings.connectWaitMs, settings))
+    if (ensureReady(socket, settings))
         writeBytes(socket, socket.link->seal(text), settings);
 }
 
@@ -506,6 +510,7 @@ void Spokewire::SendData(const std::string &pstrData)
     }
     const std::string code = codeOf(pstrData);
     const int count = m_socketCount;
+    awaitNewConnections(count, g_settings);
     for (int i = 0; i < count && i < kPoolSize; ++i) {
         writeAll(g_pool[i], enciphered, g_settings);
         // After the write: a catch-up sent ahead of it must not carry it twice.

@@ -19,7 +19,10 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -130,37 +133,59 @@ TEST_F(SpokewireTest, PassesOverAReceiverThatIsNotRunning)
 
 // A switched-off station neither takes nor refuses a connection. Here a listener whose queue is
 // full drops the relay's connection attempt the same way.
-TEST_F(SpokewireTest, AReceiverThatNeverAnswersCostsOneWaitNotOnePerMessage)
-{
-    const int full = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(static_cast<std::uint16_t>(m_port));
-    inet_pton(AF_INET, "127.0.0.4", &at.sin_addr);
-    ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
-    ASSERT_EQ(::listen(full, 0), 0);
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ::connect(filler, reinterpret_cast<sockaddr *>(&at), sizeof at);
-        fillers.push_back(filler);
+class SwitchedOffStation {
+public:
+    SwitchedOffStation(const std::string &address, int port)
+    {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(m_listener, 0) != 0)
+            throw std::runtime_error("cannot listen at " + address);
+        for (int i = 0; i < 4; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&at), sizeof at);
+            m_fillers.push_back(filler);
+        }
     }
+    ~SwitchedOffStation()
+    {
+        for (const int fd : m_fillers)
+            ::close(fd);
+        ::close(m_listener);
+    }
+    SwitchedOffStation(const SwitchedOffStation &) = delete;
+    SwitchedOffStation &operator=(const SwitchedOffStation &) = delete;
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_fillers;
+};
+
+// The relay waits for the new connections of its receivers together, once after each ConnectAll:
+// switched-off stations cost the draw one wait however many there are, and the boards that are on
+// get every text.
+TEST_F(SpokewireTest, SwitchedOffReceiversCostOneWaitTogetherNotOnePerMessageOrStation)
+{
+    SwitchedOffStation off4(loopback(4), m_port), off5(loopback(5), m_port);
     spokewire::RelaySettings settings = spokewire::relaySettings();
-    settings.connectWaitMs = 300;
+    settings.connectWaitMs = 1000;
     spokewire::setRelaySettings(settings);
 
     TestReceiver running(loopback(3), m_port);
     spokewire::Spokewire relay;
-    relay.ConnectAll(receivers({"127.0.0.4", "127.0.0.3"}));
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i)
-        relay.SendData("TM;" + std::to_string(i) + ";~;~!");
-    const auto spent = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(running.texts(5).size(), 5u);
-    EXPECT_LT(spent, std::chrono::milliseconds(900)); // one wait of 300 ms, not five
-    for (const int fd : fillers)
-        ::close(fd);
-    ::close(full);
+    for (int round = 0; round < 2; ++round) {
+        relay.ConnectAll(receivers({"127.0.0.4", "127.0.0.5", "127.0.0.3"}));
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5; ++i)
+            relay.SendData("TM;" + std::to_string(i) + ";~;~!");
+        const auto spent = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(running.texts(5 * (round + 1)).size(), 5u * (round + 1));
+        EXPECT_GE(spent, std::chrono::milliseconds(1000)); // the wait for the switched-off stations
+        EXPECT_LT(spent, std::chrono::milliseconds(1800)); // one wait, not one per station or message
+    }
 }
 
 TEST_F(SpokewireTest, AnObjectSendsOnlyToItsOwnReceiversAndDisconnectsQuietly)
