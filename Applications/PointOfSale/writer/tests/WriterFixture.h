@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,9 @@ protected:
                                               << "\nSiteKey=" << kSiteKey << "\nSiteServers=" << hostName << "\n";
         platform::ComponentSettings settings;
         settings.siteKey = kSiteKey;
+        // A host a test kills stays down: the station asks it what became of its call for 10 s,
+        // not the site's 30, before it says the outcome is not known.
+        settings.answerWait = std::chrono::seconds(10);
         testsupport::useSiteTls(settings);
         platform::setComponentSettings(settings);
 
