@@ -6,6 +6,7 @@
 // verified in turn, sets the last game's verification beside the first's. The verification at the
 // start and at the end of a long day (a day's transaction file of 100,000 and of 500,000 lines) sets
 // each beside the settling pass, and fails when the end's reads more of the file than the start's.
+// KENO_BENCH_PAIRS makes each round of these several pairs of a verification and its settling pass.
 // On SQLite, and on PostgreSQL when KENO_TEST_DSN and KENO_TEST_PG_TEMPLATE name a server.
 #include "BarePass.h"
 #include "PlayingSite.h"
@@ -333,6 +334,9 @@ struct Round {
     double verificationCpu = 0;
     double bytesRead = 0;
     double dayFileBytes = 0; // of the verified site's day's file once verified
+    long pairs = 1;          // verifications and settling passes the round took (pairsPerRound)
+    double bestPair = 0;     // of those pairs, the verification over its fair twin, least and most
+    double worstPair = 0;
     std::string error;
 };
 
@@ -402,6 +406,56 @@ Round measureRound(testsupport::Engine engine, long tickets, long earlierGames, 
     return round;
 }
 
+// How many pairs of a verification and its settling pass a round takes (KENO_BENCH_PAIRS, 1), each
+// on sites of their own, the order turned from pair to pair. On a quiet machine here the same bare
+// pass over the same rows took up to two fifths longer from one minute to the next, so one pair
+// measures such a moment as much as the verification; a round of several pairs weighs it by its
+// share of the round's time.
+long pairsPerRound()
+{
+    const char *text = std::getenv("KENO_BENCH_PAIRS");
+    const long pairs = text ? std::atol(text) : 0;
+    return pairs > 0 ? pairs : 1;
+}
+
+void addTimes(barepass::Result &total, const barepass::Result &pass)
+{
+    total.seconds += pass.seconds;
+    total.cpuSeconds += pass.cpuSeconds;
+    total.resultsSeconds += pass.resultsSeconds;
+    total.resultsCpuSeconds += pass.resultsCpuSeconds;
+    total.ways = pass.ways;
+    total.wins = pass.wins;
+}
+
+// A round of pairsPerRound() pairs (measureRound), the first in the order `bareFirst` gives: each
+// side's wall and CPU seconds summed over the pairs, the most bytes one verification read, and the
+// best and worst pair's verification over its fair twin.
+Round measurePairs(testsupport::Engine engine, long tickets, long earlierGames, bool bareFirst,
+                   const std::function<std::string(testsupport::TestDatabase &, const ConsoleHost &,
+                                                   const std::filesystem::path &)> &beforeVerifying)
+{
+    Round total;
+    total.pairs = pairsPerRound();
+    for (long pair = 0; pair < total.pairs; ++pair) {
+        const Round round = measureRound(engine, tickets, earlierGames, pair % 2 == 0 ? bareFirst : !bareFirst,
+                                         beforeVerifying);
+        if (!round.error.empty())
+            return round;
+        const double fair = round.settling.seconds + round.settling.resultsSeconds;
+        const double ratio = fair > 0 ? round.verification / fair : 0;
+        total.bestPair = pair == 0 ? ratio : std::min(total.bestPair, ratio);
+        total.worstPair = std::max(total.worstPair, ratio);
+        addTimes(total.read, round.read);
+        addTimes(total.settling, round.settling);
+        total.verification += round.verification;
+        total.verificationCpu += round.verificationCpu;
+        total.bytesRead = std::max(total.bytesRead, round.bytesRead);
+        total.dayFileBytes = round.dayFileBytes;
+    }
+    return total;
+}
+
 // The round's figures: each side's wall and CPU seconds, the verification over the settling pass and
 // over its fair twin (the settling pass with the rest of what a verification does), by wall time and
 // by CPU, and the machine's load.
@@ -426,6 +480,11 @@ void reportRound(benchmark::State &state, const Round &round, bool bareFirst)
     state.counters["winning_ways"] = static_cast<double>(round.read.wins);
     state.counters["bare_first"] = bareFirst ? 1 : 0;
     state.counters["load_average"] = loadAverage();
+    state.counters["pairs"] = static_cast<double>(round.pairs);
+    if (round.pairs > 1) {
+        state.counters["x_bare_fair_best_pair"] = round.bestPair;
+        state.counters["x_bare_fair_worst_pair"] = round.worstPair;
+    }
 }
 
 // The verification of one game beside the two bare passes over its rows, from the same run: the
@@ -442,7 +501,7 @@ void BM_VerifyGame(benchmark::State &state, testsupport::Engine engine)
         const bool bareFirst = bareFirstIn(roundNumber++);
         Round round;
         try {
-            round = measureRound(engine, tickets, 0, bareFirst,
+            round = measurePairs(engine, tickets, 0, bareFirst,
                                  [](testsupport::TestDatabase &, const ConsoleHost &, const std::filesystem::path &) {
                                      return std::string();
                                  });
@@ -487,7 +546,7 @@ void BM_VerifyLateInTheDay(benchmark::State &state, testsupport::Engine engine)
         double firstCheck = 0;
         Round round;
         try {
-            round = measureRound(
+            round = measurePairs(
                 engine, tickets, earlierGames, bareFirst,
                 [&](testsupport::TestDatabase &db, const ConsoleHost &host, const std::filesystem::path &bareDayFile) {
                     // The day's games before this one, and the check of the file that the calculation
