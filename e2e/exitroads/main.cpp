@@ -52,7 +52,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
-#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
