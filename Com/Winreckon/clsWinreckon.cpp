@@ -29,7 +29,8 @@ constexpr auto kRequired = platform::TransactionAttribute::Required;
 // The close's hold is taken over in up to this many attempts, this long apart.
 constexpr int kHoldAttempts = 10;
 constexpr int kHoldWaitSecs = 3;
-// Tickets are read in slices of this many ways, so a day of open tickets never sits in memory whole.
+// Where a result comes whole, tickets are read in slices of this many ways, so a day of open tickets
+// never sits in memory whole.
 constexpr long kWaysPerSlice = 20000;
 // Rows of the settlement's own tables a statement.
 constexpr std::size_t kRowsPerInsert = 200;
@@ -295,13 +296,56 @@ void clsWinreckon::setUp(Calculation &calc)
 void clsWinreckon::evaluateTickets(Calculation &calc)
 {
     // The open tickets' index (GameLocation, TerminalNum, SeqNumber) holds only the tickets not yet
-    // settled: the ones the close of the game holds with 'G', and those sold without a close. The
-    // slices walk it from where the last one stopped, so together they read the game's tickets once,
-    // whatever the day has settled before them. Nothing of the calculation has changed a ticket yet,
-    // so the reader may read them as they are committed.
+    // settled: the ones the close of the game holds with 'G', and those sold without a close. Nothing
+    // of the calculation has changed a ticket yet, so the reader may read them as they are committed.
     core::ForwardReader reader(m_ado);
     std::int64_t afterTerminal = -1;
     std::int64_t afterSequence = -1;
+
+    // The ways of one ticket come one after the other; each ticket is evaluated once its last way has
+    // been read.
+    std::vector<platform::VariantList> ticketRows;
+    long rowsRead = 0;
+    bool evaluated = false;
+    const auto evaluatePending = [&] {
+        evaluateTicket(calc, ticketRows, 0, ticketRows.size());
+        calc.anyTicket = evaluated = true;
+        afterTerminal = ticketRows.front()[0].integer();
+        afterSequence = ticketRows.front()[1].integer();
+        ticketRows.clear();
+    };
+    const auto onWay = [&](platform::VariantList &row) {
+        ++rowsRead;
+        if (!ticketRows.empty()
+            && (row[0].integer() != ticketRows.front()[0].integer() || row[1].integer() != ticketRows.front()[1].integer()))
+            evaluatePending();
+        ticketRows.push_back(std::move(row));
+    };
+    // The unary plus keeps SQLite from carrying the key's range over to keno_child through the join,
+    // which would search a range of ways for every ticket instead of its own.
+    const std::string ways =
+        "select a.TerminalNum, a.SeqNumber, a.absGameNumber, a.NumberOfGames, a.TicketType, a.SpecialType, "
+        "a.Progressive, b.NumbersPlayed, b.NumOfNums, b.Price, b.ValueOfTicket, b.RolloverValue, b.WagerType, "
+        "b.ValueThisGame from keno_parent a, keno_child b "
+        "where a.GameLocation = ? and (a.TerminalNum, a.SeqNumber) > (?, ?) "
+        "and (a.Status is null or a.Status = 'G') and a.absGameNumber <= ? ";
+    const std::string joinedInOrder = "and b.TerminalNum = +a.TerminalNum and b.GameLocation = a.GameLocation "
+                                      "and b.SeqNumber = a.SeqNumber order by a.TerminalNum, a.SeqNumber";
+
+    // Where the rows come one at a time as the database steps the join (SQLite), one read walks the
+    // index once and holds no more than a ticket in memory.
+    if (reader.streamsRows()) {
+        reader.read(ways + joinedInOrder,
+                    {vb::Trim(calc.location), static_cast<long long>(afterTerminal),
+                     static_cast<long long>(afterSequence), static_cast<long>(calc.gameToVerify)},
+                    onWay);
+        if (!ticketRows.empty())
+            evaluatePending();
+        return;
+    }
+
+    // Elsewhere a result comes whole, so the tickets are read in slices, each from where the last one
+    // stopped: together they read the game's tickets once, whatever the day has settled before them.
     long waysPerSlice = kWaysPerSlice;
     for (;;) {
         const platform::VariantList from{vb::Trim(calc.location), static_cast<long long>(afterTerminal),
@@ -324,36 +368,13 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
         platform::VariantList params = from;
         params.emplace_back(static_cast<long long>(uptoTerminal));
         params.emplace_back(static_cast<long long>(uptoSequence));
-        // The ways of one ticket come one after the other; each ticket is evaluated once its last
-        // way has been read. In a full slice the last ticket's ways may go on in the next: it is
-        // read again there, whole.
-        std::vector<platform::VariantList> ticketRows;
-        long rowsRead = 0;
-        bool evaluated = false;
-        const auto evaluatePending = [&] {
-            evaluateTicket(calc, ticketRows, 0, ticketRows.size());
-            calc.anyTicket = evaluated = true;
-            afterTerminal = ticketRows.front()[0].integer();
-            afterSequence = ticketRows.front()[1].integer();
-            ticketRows.clear();
-        };
-        // The unary plus keeps SQLite from carrying the key's range over to keno_child through the
-        // join, which would search a range of ways for every ticket instead of its own.
-        reader.read("select a.TerminalNum, a.SeqNumber, a.absGameNumber, a.NumberOfGames, a.TicketType, a.SpecialType, "
-                    "a.Progressive, b.NumbersPlayed, b.NumOfNums, b.Price, b.ValueOfTicket, b.RolloverValue, b.WagerType, "
-                    "b.ValueThisGame from keno_parent a, keno_child b "
-                    "where a.GameLocation = ? and (a.TerminalNum, a.SeqNumber) > (?, ?) "
-                    "and (a.Status is null or a.Status = 'G') and a.absGameNumber <= ? "
-                    "and (a.TerminalNum, a.SeqNumber) <= (?, ?) "
-                    "and b.TerminalNum = +a.TerminalNum and b.GameLocation = a.GameLocation and b.SeqNumber = a.SeqNumber "
-                    "order by a.TerminalNum, a.SeqNumber limit " + std::to_string(waysPerSlice),
-                    params, [&](const platform::VariantList &row) {
-                        ++rowsRead;
-                        if (!ticketRows.empty() && (row[0].integer() != ticketRows.front()[0].integer()
-                                                    || row[1].integer() != ticketRows.front()[1].integer()))
-                            evaluatePending();
-                        ticketRows.push_back(row);
-                    });
+        // In a full slice the last ticket's ways may go on in the next: it is read again there, whole.
+        ticketRows.clear();
+        rowsRead = 0;
+        evaluated = false;
+        reader.read(ways + "and (a.TerminalNum, a.SeqNumber) <= (?, ?) " + joinedInOrder + " limit "
+                        + std::to_string(waysPerSlice),
+                    params, onWay);
         if (rowsRead == waysPerSlice) {
             // One ticket of more ways than a slice holds: read it again in a larger one.
             if (!evaluated)

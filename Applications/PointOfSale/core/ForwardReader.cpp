@@ -69,12 +69,14 @@ sqlite3_stmt *ForwardReader::prepared(const std::string &statement)
 }
 
 void ForwardReader::read(const std::string &statement, const platform::VariantList &params,
-                         const std::function<void(const platform::VariantList &row)> &onRow)
+                         const std::function<void(platform::VariantList &row)> &onRow)
 {
     if (m_source.dialect != Dialect::SQLite) {
         const platform::Recordset rs = m_ado.OpenClientRecordSet(statement, params);
-        for (const auto &row : rs.rows())
+        for (const auto &stored : rs.rows()) {
+            platform::VariantList row = stored;
             onRow(row);
+        }
         return;
     }
     sqlite3_stmt *query = prepared(statement);
@@ -92,9 +94,10 @@ void ForwardReader::read(const std::string &statement, const platform::VariantLi
         if (const int rc = bindSqliteValue(query, static_cast<int>(i) + 1, params[i]); rc != SQLITE_OK)
             fail(rc);
     const int columns = sqlite3_column_count(query);
-    platform::VariantList row(static_cast<std::size_t>(columns));
+    platform::VariantList row;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
+        row.resize(static_cast<std::size_t>(columns)); // the last row's list may have been taken
         for (int c = 0; c < columns; ++c) {
             platform::Variant &field = row[static_cast<std::size_t>(c)];
             switch (sqlite3_column_type(query, c)) {

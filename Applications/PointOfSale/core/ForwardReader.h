@@ -36,8 +36,13 @@ public:
     ForwardReader(const ForwardReader &) = delete;
     ForwardReader &operator=(const ForwardReader &) = delete;
 
+    // onRow may take the row's values away (move them): each row is handed over in a list filled
+    // afresh.
     void read(const std::string &statement, const platform::VariantList &params,
-              const std::function<void(const platform::VariantList &row)> &onRow);
+              const std::function<void(platform::VariantList &row)> &onRow);
+    // Whether a read hands its rows over as the database finds them (SQLite) rather than after
+    // holding the whole result in memory (PostgreSQL, through the ADOUtility).
+    bool streamsRows() const { return m_source.dialect == Dialect::SQLite; }
     void close(); // the connection and its statements; a later read opens them again
 
 private:
