@@ -8,7 +8,7 @@ endif()
 add_executable(bare_sale_sqlite bare/sale_sqlite.c)
 target_link_libraries(bare_sale_sqlite PRIVATE PkgConfig::SQLITE3)
 add_executable(bare_sale_pq bare/sale_pq.c)
-target_link_libraries(bare_sale_pq PRIVATE PkgConfig::PQ Threads::Threads)
+target_link_libraries(bare_sale_pq PRIVATE PkgConfig::PQ OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 set_target_properties(bare_sale_sqlite bare_sale_pq PROPERTIES C_STANDARD 11 C_EXTENSIONS ON)
 
 add_executable(sale_keno sale_keno.cpp)
@@ -18,14 +18,17 @@ target_compile_definitions(sale_keno PRIVATE KENO_BENCH_SOURCE_DIR="${CMAKE_CURR
 
 # Smoke tests: a couple of hundred sales on SQLite, each side; the program fails when a sale does.
 # On PostgreSQL (the server KENO_TEST_DSN names; passed without one) the bare program with two
-# clients, the sale in-process and through a kenohost of its own with two stations. The stations
-# with a connection a call beside strangers' idle connections, on each engine.
+# clients, and with two over the TLS hop, the sale in-process and through a kenohost of its own with
+# two stations. The stations with a connection a call beside strangers' idle connections, on each
+# engine.
 add_test(NAME bare_sale_sqlite_smoke
          COMMAND bare_sale_sqlite ${PROJECT_SOURCE_DIR}/database/sqlite/schema.sql ${CMAKE_CURRENT_SOURCE_DIR}/sale-seed.sql 200)
 add_test(NAME sale_keno_smoke COMMAND sale_keno in-process sqlite 200)
 set(sale_smoke ${CMAKE_CURRENT_SOURCE_DIR}/sale-smoke)
 add_test(NAME bare_sale_pq_smoke
          COMMAND ${sale_smoke} 200 $<TARGET_FILE:bare_sale_pq> {conninfo} {template} ${CMAKE_CURRENT_SOURCE_DIR}/sale-seed.sql 2 100)
+add_test(NAME bare_sale_pq_tls_hop_smoke
+         COMMAND ${sale_smoke} 200 $<TARGET_FILE:bare_sale_pq> {conninfo} {template} ${CMAKE_CURRENT_SOURCE_DIR}/sale-seed.sql 2 100 0 tls-hop)
 add_test(NAME sale_keno_postgresql_smoke COMMAND ${sale_smoke} 200 $<TARGET_FILE:sale_keno> in-process postgresql 200)
 add_test(NAME sale_keno_host_smoke COMMAND ${sale_smoke} 200 $<TARGET_FILE:sale_keno> host $<TARGET_FILE:kenohost> 2 100)
 # A room of 10 stations (two station processes) selling for a second.
@@ -34,6 +37,6 @@ add_test(NAME sale_keno_strangers_smoke
          COMMAND sale_keno strangers $<TARGET_FILE:kenohost> sqlite per-call 20 2 10)
 add_test(NAME sale_keno_strangers_postgresql_smoke
          COMMAND ${sale_smoke} 20 $<TARGET_FILE:sale_keno> strangers $<TARGET_FILE:kenohost> postgresql per-call 20 2 10)
-set_tests_properties(bare_sale_sqlite_smoke sale_keno_smoke bare_sale_pq_smoke sale_keno_postgresql_smoke
+set_tests_properties(bare_sale_sqlite_smoke sale_keno_smoke bare_sale_pq_smoke bare_sale_pq_tls_hop_smoke sale_keno_postgresql_smoke
                      sale_keno_host_smoke sale_keno_room_smoke sale_keno_strangers_smoke sale_keno_strangers_postgresql_smoke
                      PROPERTIES LABELS "bench;database" TIMEOUT 120)

@@ -3,17 +3,34 @@
  * copied from the site schema's template. With several clients each sells on a connection of its
  * own, at once. The figure the sale through the data layer on PostgreSQL is measured against.
  *
- * usage: bare_sale_pq <server conninfo> <template database> <seed.sql> <clients> <sales each> [server pid]
+ * With "tls-hop" it is the stations' sale's fair twin: each client is a station that sends its
+ * sale as one HTTP request over a kept TLS connection to a server thread of its own, which sells
+ * on its libpq connection and answers; the server threads' CPU is reported as the host's. What a
+ * station's call through kenohost costs besides: the call's JSON, the event loop handing the call
+ * to a worker and back, the site key's check and the call's identity kept in the journal.
+ *
+ * usage: bare_sale_pq <server conninfo> <template database> <seed.sql> <clients> <sales each>
+ *                     [server pid [tls-hop]]
  * The conninfo names the server (host, port, user); the program makes and drops its own database.
  * With the server's pid it reports the CPU the server spent as well. */
+#define _GNU_SOURCE /* strcasestr */
 #include "cpu.h"
 
 #include <libpq-fe.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 
 enum {
     GAME_HOURS, STATION, MAX_WAGER, OPEN_GAME, SHIFT, PARENT, GROUP, WAYS, CHILD, TRANS_LOG, TRANS_LOG_NUM,
@@ -115,9 +132,8 @@ static void sell(PGconn *connection)
     command(connection, "COMMIT");
 }
 
-static void *client(void *unused)
+static PGconn *preparedConnection(void)
 {
-    (void)unused;
     PGconn *connection = openConnection(g_conninfo);
     for (int i = 0; i < STATEMENTS; ++i) {
         char name[16];
@@ -127,7 +143,16 @@ static void *client(void *unused)
             failOn(connection, kStatements[i]);
         PQclear(result);
     }
-    for (int i = 0; i < 20; ++i) /* the same warm-up the keno side gets */
+    return connection;
+}
+
+enum { WARM_UP_SALES = 20 }; /* the same warm-up the keno side gets */
+
+static void *client(void *unused)
+{
+    (void)unused;
+    PGconn *connection = preparedConnection();
+    for (int i = 0; i < WARM_UP_SALES; ++i)
         sell(connection);
     pthread_barrier_wait(&g_start);
     for (long i = 0; i < g_salesEach; ++i)
@@ -135,6 +160,216 @@ static void *client(void *unused)
     pthread_barrier_wait(&g_end);
     PQfinish(connection);
     return NULL;
+}
+
+/* ---- The stations' hop: a station's sale as one request over a kept TLS connection ----------- */
+
+/* The bodies of a station's sale call and of its answer about as long as through kenohost, whose
+ * call is about 420 bytes with its head and whose answer about 110. */
+enum { REQUEST_BODY = 190, ANSWER_BODY = 20, MESSAGE_CAPACITY = 16384 };
+
+static SSL_CTX *g_serverTls, *g_clientTls;
+static int g_listener, g_port;
+static double *g_hopCpu; /* each server thread's CPU over the timed sales */
+
+static void tlsFailure(const char *what)
+{
+    fprintf(stderr, "bare_sale_pq: %s: ", what);
+    ERR_print_errors_fp(stderr);
+    fputc('\n', stderr);
+    exit(1);
+}
+
+static double threadCpuSeconds(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+/* A key and a certificate for 127.0.0.1 made for the run; the stations trust that certificate
+ * alone and check the address it names, as they check the site's host. */
+static void makeTls(void)
+{
+    EVP_PKEY *key = EVP_EC_gen("P-256");
+    X509 *certificate = X509_new();
+    if (!key || !certificate)
+        tlsFailure("key");
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+    X509_set_pubkey(certificate, key);
+    X509_NAME *name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, (const unsigned char *)"127.0.0.1", -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509_EXTENSION *address = X509V3_EXT_conf_nid(NULL, NULL, NID_subject_alt_name, "IP:127.0.0.1");
+    if (!address || !X509_add_ext(certificate, address, -1))
+        tlsFailure("certificate's address");
+    X509_EXTENSION_free(address);
+    if (!X509_sign(certificate, key, EVP_sha256()))
+        tlsFailure("certificate");
+
+    g_serverTls = SSL_CTX_new(TLS_server_method());
+    g_clientTls = SSL_CTX_new(TLS_client_method());
+    if (!g_serverTls || !g_clientTls)
+        tlsFailure("context");
+    SSL_CTX_set_min_proto_version(g_serverTls, TLS1_2_VERSION);
+    SSL_CTX_set_min_proto_version(g_clientTls, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate(g_serverTls, certificate) != 1 || SSL_CTX_use_PrivateKey(g_serverTls, key) != 1)
+        tlsFailure("server certificate");
+    X509_STORE_add_cert(SSL_CTX_get_cert_store(g_clientTls), certificate);
+    SSL_CTX_set_verify(g_clientTls, SSL_VERIFY_PEER, NULL);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+}
+
+static void writeAll(SSL *ssl, const char *bytes, size_t length)
+{
+    size_t written = 0;
+    if (SSL_write_ex(ssl, bytes, length, &written) != 1 || written != length)
+        tlsFailure("write");
+}
+
+/* Reads one HTTP message, head and body, into the buffer; 0 when the other side closed before it. */
+static size_t readMessage(SSL *ssl, char *buffer)
+{
+    size_t have = 0, whole = 0;
+    for (;;) {
+        if (!whole) {
+            buffer[have] = '\0';
+            const char *end = strstr(buffer, "\r\n\r\n");
+            if (end) {
+                const char *length = strcasestr(buffer, "content-length:");
+                if (!length || length > end) {
+                    fprintf(stderr, "bare_sale_pq: a message without its length\n");
+                    exit(1);
+                }
+                whole = (size_t)(end + 4 - buffer) + strtoul(length + 15, NULL, 10);
+                if (whole >= MESSAGE_CAPACITY) {
+                    fprintf(stderr, "bare_sale_pq: a message too long\n");
+                    exit(1);
+                }
+            }
+        }
+        if (whole && have >= whole)
+            return whole;
+        size_t got = 0;
+        if (SSL_read_ex(ssl, buffer + have, MESSAGE_CAPACITY - 1 - have, &got) != 1) {
+            if (have == 0 && SSL_get_error(ssl, 0) == SSL_ERROR_ZERO_RETURN)
+                return 0;
+            tlsFailure("read");
+        }
+        have += got;
+    }
+}
+
+static void noDelay(int fd)
+{
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+/* One station's server: takes a connection, then sells once for each request until it closes. */
+static void *hopServer(void *slot)
+{
+    const int fd = accept(g_listener, NULL, NULL);
+    if (fd < 0) {
+        perror("accept");
+        exit(1);
+    }
+    noDelay(fd);
+    SSL *ssl = SSL_new(g_serverTls);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) != 1)
+        tlsFailure("accept");
+    PGconn *connection = preparedConnection();
+    char *request = malloc(MESSAGE_CAPACITY);
+    char answer[256 + ANSWER_BODY];
+    const int head = snprintf(answer, 256, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                           "Content-Length: %d\r\nX-Keno-Outcome: done\r\n\r\n", ANSWER_BODY);
+    memset(answer + head, 'a', ANSWER_BODY);
+    double timedFrom = 0;
+    for (long served = 0; readMessage(ssl, request); ++served) {
+        sell(connection);
+        writeAll(ssl, answer, (size_t)head + ANSWER_BODY);
+        if (served + 1 == WARM_UP_SALES)
+            timedFrom = threadCpuSeconds();
+        if (served + 1 == WARM_UP_SALES + g_salesEach)
+            *(double *)slot = threadCpuSeconds() - timedFrom;
+    }
+    free(request);
+    PQfinish(connection);
+    SSL_free(ssl);
+    close(fd);
+    return NULL;
+}
+
+static void callHop(SSL *ssl, const char *request, size_t length, char *answer)
+{
+    writeAll(ssl, request, length);
+    if (!readMessage(ssl, answer)) {
+        fprintf(stderr, "bare_sale_pq: the server closed the connection\n");
+        exit(1);
+    }
+}
+
+/* A station: one kept connection, a sale a request. */
+static void *hopStation(void *unused)
+{
+    (void)unused;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in address = {.sin_family = AF_INET, .sin_port = htons((unsigned short)g_port)};
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, (struct sockaddr *)&address, sizeof address) != 0) {
+        perror("connect");
+        exit(1);
+    }
+    noDelay(fd);
+    SSL *ssl = SSL_new(g_clientTls);
+    SSL_set_fd(ssl, fd);
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1");
+    if (SSL_connect(ssl) != 1)
+        tlsFailure("connect");
+    char *request = malloc(MESSAGE_CAPACITY);
+    char *answer = malloc(MESSAGE_CAPACITY);
+    const int head = snprintf(request, 512,
+                              "POST /invoke HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+                              "X-Keno-Key: %064d\r\nX-Keno-Call: %036d\r\nContent-Length: %d\r\n\r\n",
+                              g_port, 0, 0, REQUEST_BODY);
+    memset(request + head, 'r', REQUEST_BODY);
+    const size_t length = (size_t)head + REQUEST_BODY;
+    for (int i = 0; i < WARM_UP_SALES; ++i)
+        callHop(ssl, request, length, answer);
+    pthread_barrier_wait(&g_start);
+    for (long i = 0; i < g_salesEach; ++i)
+        callHop(ssl, request, length, answer);
+    pthread_barrier_wait(&g_end);
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    close(fd);
+    free(request);
+    free(answer);
+    return NULL;
+}
+
+/* Starts a server thread for each station on a port of 127.0.0.1 of the run's own. */
+static void startHop(int stations, pthread_t *servers)
+{
+    makeTls();
+    g_listener = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in address = {.sin_family = AF_INET, .sin_port = 0};
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(g_listener, (struct sockaddr *)&address, sizeof address) != 0 || listen(g_listener, stations) != 0
+        || getsockname(g_listener, (struct sockaddr *)&address, &size) != 0) {
+        perror("listen");
+        exit(1);
+    }
+    g_port = ntohs(address.sin_port);
+    g_hopCpu = calloc((size_t)stations, sizeof *g_hopCpu);
+    for (int i = 0; i < stations; ++i)
+        pthread_create(&servers[i], NULL, hopServer, &g_hopCpu[i]);
 }
 
 static char *readFile(const char *path)
@@ -159,14 +394,15 @@ static char *readFile(const char *path)
 
 int main(int argc, char **argv)
 {
-    if (argc != 6 && argc != 7) {
+    const int hop = argc == 8 && strcmp(argv[7], "tls-hop") == 0;
+    if ((argc != 6 && argc != 7 && !hop)) {
         fprintf(stderr, "usage: bare_sale_pq <server conninfo> <template database> <seed.sql> <clients> "
-                        "<sales each> [server pid]\n");
+                        "<sales each> [server pid [tls-hop]]\n");
         return 2;
     }
     const int clients = atoi(argv[4]);
     g_salesEach = atol(argv[5]);
-    const long serverPid = argc == 7 ? atol(argv[6]) : 0;
+    const long serverPid = argc >= 7 ? atol(argv[6]) : 0;
     if (clients < 1 || g_salesEach < 1)
         return 2;
 
@@ -187,8 +423,11 @@ int main(int argc, char **argv)
     pthread_barrier_init(&g_start, NULL, (unsigned)clients + 1);
     pthread_barrier_init(&g_end, NULL, (unsigned)clients + 1);
     pthread_t *threads = calloc((size_t)clients, sizeof *threads);
+    pthread_t *servers = calloc((size_t)clients, sizeof *servers);
+    if (hop)
+        startHop(clients, servers);
     for (int i = 0; i < clients; ++i)
-        pthread_create(&threads[i], NULL, client, NULL);
+        pthread_create(&threads[i], NULL, hop ? hopStation : client, NULL);
     pthread_barrier_wait(&g_start);
     const double start = bench_now_seconds();
     const double cpuStart = bench_own_cpu_seconds();
@@ -197,12 +436,20 @@ int main(int argc, char **argv)
     const double seconds = bench_now_seconds() - start;
     const double cpu = bench_own_cpu_seconds() - cpuStart;
     const double serverCpu = bench_tree_cpu_seconds(serverPid) - serverStart;
-    for (int i = 0; i < clients; ++i)
+    double hopCpu = 0;
+    for (int i = 0; i < clients; ++i) {
         pthread_join(threads[i], NULL);
+        if (hop) {
+            pthread_join(servers[i], NULL);
+            hopCpu += g_hopCpu[i];
+        }
+    }
     free(threads);
-    char what[64];
-    snprintf(what, sizeof what, "bare postgresql, %d client%s", clients, clients == 1 ? "" : "s");
-    bench_report(what, (long)clients * g_salesEach, seconds, cpu, 0, serverCpu);
+    free(servers);
+    char what[96];
+    snprintf(what, sizeof what, "bare postgresql, %d client%s%s", clients, clients == 1 ? "" : "s",
+             hop ? " over a TLS hop each" : "");
+    bench_report(what, (long)clients * g_salesEach, seconds, cpu, hopCpu, serverCpu);
 
     snprintf(sql, sizeof sql, "DROP DATABASE %s", database);
     command(admin, sql);
