@@ -260,6 +260,24 @@ TEST_F(ADOUtilityTest, AForwardReaderBindsEveryKindOfValueAsTheDataLayerDoes)
     EXPECT_EQ(names, std::vector<std::string>{"flag"});
 }
 
+// A reader's caller may keep the rows it is handed by taking them: each row comes whole all the same.
+TEST_F(ADOUtilityTest, AForwardReadersRowsMayBeTakenAndTheNextOnesStillComeWhole)
+{
+    ADOUtility ado;
+    for (const auto &[name, big] : {std::pair{"a", 1}, {"b", 2}, {"c", 3}})
+        ASSERT_FALSE(ado.ExecuteSQL("insert into scratch_item (name, big) values (?, ?)", {name, big}));
+    core::ForwardReader reader(ado);
+    std::vector<platform::VariantList> kept;
+    reader.read("select name, big from scratch_item order by name", {},
+                [&](platform::VariantList &row) { kept.push_back(std::move(row)); });
+    ASSERT_EQ(kept.size(), 3u);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_EQ(kept[i].size(), 2u);
+        EXPECT_EQ(kept[i][0].text(), std::string(1, static_cast<char>('a' + i)));
+        EXPECT_EQ(kept[i][1].integer(), static_cast<long long>(i) + 1);
+    }
+}
+
 // PostgreSQL is sent texts as C strings and would keep "Y\0" as "Y", where SQLite keeps it whole:
 // both engines refuse such a text alike, by every road a value is bound, and store nothing.
 TEST_F(ADOUtilityTest, ATextHoldingANulByteIsRefusedAlikeOnBothEnginesAndNothingIsStored)
