@@ -331,14 +331,16 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
         "and (a.Status is null or a.Status = 'G') and a.absGameNumber <= ? ";
     const std::string joinedInOrder = "and b.TerminalNum = +a.TerminalNum and b.GameLocation = a.GameLocation "
                                       "and b.SeqNumber = a.SeqNumber order by a.TerminalNum, a.SeqNumber";
+    // The parameters of that text: the location, the ticket after which the read goes on, the game.
+    const auto fromLastTicket = [&] {
+        return platform::VariantList{vb::Trim(calc.location), static_cast<long long>(afterTerminal),
+                                     static_cast<long long>(afterSequence), static_cast<long>(calc.gameToVerify)};
+    };
 
     // Where the rows come one at a time as the database steps the join (SQLite), one read walks the
     // index once and holds no more than a ticket in memory.
     if (reader.streamsRows()) {
-        reader.read(ways + joinedInOrder,
-                    {vb::Trim(calc.location), static_cast<long long>(afterTerminal),
-                     static_cast<long long>(afterSequence), static_cast<long>(calc.gameToVerify)},
-                    onWay);
+        reader.read(ways + joinedInOrder, fromLastTicket(), onWay);
         if (!ticketRows.empty())
             evaluatePending();
         return;
@@ -348,8 +350,7 @@ void clsWinreckon::evaluateTickets(Calculation &calc)
     // stopped: together they read the game's tickets once, whatever the day has settled before them.
     long waysPerSlice = kWaysPerSlice;
     for (;;) {
-        const platform::VariantList from{vb::Trim(calc.location), static_cast<long long>(afterTerminal),
-                                         static_cast<long long>(afterSequence), static_cast<long>(calc.gameToVerify)};
+        const platform::VariantList from = fromLastTicket();
         // Each slice is first bounded by its last possible ticket (no slice holds more tickets than
         // ways), so the database walks the index over that range instead of joining and sorting
         // every open ticket to keep the first of them. The bound leaves the game out: open tickets of
