@@ -1,13 +1,17 @@
 #include <core/modINIRdWr.h>
 
 #include <component/ComError.h>
+#include <core/FileIdentity.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -49,6 +53,37 @@ std::optional<std::string> readFile(const std::string &file)
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
         content.erase(0, 3);
     return content;
+}
+
+// Servers read their settings on every call (the commit check's wait, the log printer's folders),
+// so what a file held is kept with its identity and read again only when one stat shows a change.
+std::shared_ptr<const std::string> keptContent(const std::string &file)
+{
+    struct Kept {
+        FileIdentity identity;
+        std::shared_ptr<const std::string> content;
+    };
+    constexpr std::size_t kFilesKept = 32;   // a program reads a few settings files, not more
+    static std::mutex mutex;
+    static std::unordered_map<std::string, Kept> kept;
+
+    const auto identity = fileIdentity(file);   // before the read: a change during it shows next time
+    if (identity) {
+        std::lock_guard lock(mutex);
+        if (const auto it = kept.find(file); it != kept.end() && it->second.identity == *identity)
+            return it->second.content;
+    }
+    auto content = readFile(file);
+    if (!content)
+        return nullptr;
+    auto shared = std::make_shared<const std::string>(std::move(*content));
+    if (identity && identity->settled()) {
+        std::lock_guard lock(mutex);
+        if (kept.size() >= kFilesKept)
+            kept.clear();
+        kept.insert_or_assign(file, Kept{*identity, shared});
+    }
+    return shared;
 }
 
 // Lines without their ends; a CR before the LF belongs to the end.
@@ -113,7 +148,7 @@ std::string valueOf(const std::string &line)
 
 std::string ReadIniString(const std::string &file, const std::string &section, const std::string &key)
 {
-    const auto content = readFile(file);
+    const auto content = keptContent(file);
     if (!content)
         return "Unknown";
     bool inSection = false;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -93,6 +95,39 @@ TEST_F(IniFile, CutsLongValuesAndToleratesAMissingFile)
     EXPECT_EQ(core::ReadIniValue(m_file, "General", "Key", "7"), "7");
     write("\xEF\xBB\xBF[General]\nKey=" + std::string(254, 'a') + "bc\n");
     EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), std::string(254, 'a'));
+}
+
+// What a file held is kept between reads; each of these changes must show at the next read.
+TEST_F(IniFile, ReadsTheFileAgainOnceItChanges)
+{
+    const auto stamp = [&](long secondsFromNow) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + secondsFromNow, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, m_file.c_str(), times, 0), 0);
+    };
+    write("[General]\nKey=1\n");
+    stamp(-60);
+    EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), "1");
+
+    write("[General]\nKey=2\n");   // the same size, in place: only its time tells
+    EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), "2");
+
+    // A file that may still be changing (its time recent, or ahead of the clock) is not kept: a
+    // second change within the file system's tick could leave size, time and inode as they were.
+    write("[General]\nKey=3\n");
+    stamp(3600);
+    EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), "3");
+    write("[General]\nKey=4\n");
+    stamp(3600);
+    EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), "4");
+
+    stamp(-120);
+    EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), "4");
+    core::WriteIniValue(m_file, "General", "Key", "5");   // a new file moved over the old one
+    EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), "5");
+    stamp(-180);
+    EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), "5");
+    fs::remove(m_file);
+    EXPECT_EQ(core::ReadIniString(m_file, "General", "Key"), "Unknown");
 }
 
 TEST_F(IniFile, WritesOneKeyAndKeepsEveryOtherLine)
