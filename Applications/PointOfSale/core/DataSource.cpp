@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -276,6 +277,8 @@ DataSource resolveUncached(const std::string &connectionString, std::filesystem:
 // A kept answer stands while the file it was read from is the same file, unchanged: one stat a
 // statement instead of looking the name up and reading the file again. A station that switches
 // environments by copying another file over its own is on the new database at its next statement.
+// The stat is made outside the lock: a server's workers all ask at once, and a lock held over a
+// system call would make each of them wait for the others' in turn.
 DataSource resolveDataSource(const std::string &connectionString)
 {
     struct Entry {
@@ -285,7 +288,7 @@ DataSource resolveDataSource(const std::string &connectionString)
     };
     constexpr std::size_t kMaxEntries = 64;
     static std::mutex mutex;
-    static std::map<std::string, Entry> cache;
+    static std::map<std::string, std::shared_ptr<const Entry>> cache;
 
     // The folder as the environment names it (dataSourceFolder without building a path).
     const char *dsnDir = std::getenv("KENO_DSN_DIR");
@@ -293,22 +296,27 @@ DataSource resolveDataSource(const std::string &connectionString)
     std::string key = dsnDir && *dsnDir ? std::string("dsn:") + dsnDir : std::string("home:") + (home ? home : "");
     key += '\0';
     key += connectionString;
+    std::shared_ptr<const Entry> kept;
     {
         std::lock_guard lock(mutex);
-        if (const auto it = cache.find(key); it != cache.end()) {
-            if (it->second.file.empty())
-                return it->second.source;
-            if (const auto identity = fileIdentity(it->second.file); identity && *identity == it->second.identity)
-                return it->second.source;
+        if (const auto it = cache.find(key); it != cache.end())
+            kept = it->second;
+    }
+    if (kept) {
+        if (kept->file.empty())
+            return kept->source;
+        if (const auto identity = fileIdentity(kept->file); identity && *identity == kept->identity)
+            return kept->source;
+        std::lock_guard lock(mutex);
+        if (const auto it = cache.find(key); it != cache.end() && it->second == kept)
             cache.erase(it);
-        }
     }
     std::filesystem::path file;
     std::optional<FileIdentity> identity;
     DataSource source = resolveUncached(connectionString, file, identity);
     if (!file.empty() && (!identity || !identity->settled()))
         return source; // gone, or changed a moment ago: look it up afresh next time
-    Entry entry{source, file, identity.value_or(FileIdentity{})};
+    auto entry = std::make_shared<const Entry>(Entry{source, file, identity.value_or(FileIdentity{})});
     std::lock_guard lock(mutex);
     if (cache.size() >= kMaxEntries)
         cache.clear();
