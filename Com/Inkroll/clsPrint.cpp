@@ -5,7 +5,6 @@
 #include "LogOutput.h"
 
 #include <core/Connection.h>
-#include <core/FileIdentity.h>
 #include <core/KenoHome.h>
 #include <core/LocationFiles.h>
 #include <core/RaisedError.h>
@@ -19,8 +18,6 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
-#include <mutex>
-#include <optional>
 #include <stdexcept>
 
 namespace inkroll {
@@ -120,45 +117,14 @@ void checkTexts(std::initializer_list<std::pair<const char *, std::string_view>>
             refuseArgument(name);
 }
 
-struct Settings {
-    std::string debugPath;
-    std::string translogPath;
-};
-
-// Every printed line makes a new server object, so the settings are read once per process and again
-// only when BallBoard.ini has changed, appeared or gone since.
-Settings settings()
-{
-    struct Cache {
-        std::string file;
-        std::optional<core::FileIdentity> identity;
-        Settings settings;
-    };
-    static std::mutex mutex;
-    static std::optional<Cache> cache;
-
-    const std::string file = core::iniFile().string();
-    const auto identity = core::fileIdentity(file); // before the read: a change during it shows next time
-    {
-        std::lock_guard lock(mutex);
-        if (cache && cache->file == file && cache->identity == identity)
-            return cache->settings;
-    }
-    Settings read{core::siteFolderSetting("DebugPath", "debug"), core::siteFolderSetting("TranslogPath", "translog")};
-    if (!identity || identity->settled()) {
-        std::lock_guard lock(mutex);
-        cache = Cache{file, identity, read};
-    }
-    return read;
-}
-
 } // namespace
 
+// Every printed line makes a new server object; the settings file is read again only when it has
+// changed (ReadIniString keeps what it read).
 clsPrint::clsPrint()
+    : m_strDebugPath(core::siteFolderSetting("DebugPath", "debug")),
+      m_strTranslogPath(core::siteFolderSetting("TranslogPath", "translog"))
 {
-    Settings current = settings();
-    m_strDebugPath = std::move(current.debugPath);
-    m_strTranslogPath = std::move(current.translogPath);
 }
 
 void clsPrint::raiseFrom(const char *member)
