@@ -36,12 +36,16 @@ std::string stagedTickets()
            "(select SeqNumber from keno_parent_archive_temp where GameLocation = ?)";
 }
 
-// A ticket whose sale (or replay) of the location was closed out before the cut-off.
+// A ticket whose sale (or replay) of the location was closed out before the cut-off. The sale is
+// found by the ticket's own key: the date is compared as an expression, which no index serves, so
+// that the planner cannot walk the location's archived days instead. SQLite, which has no
+// statistics unless asked, took that road, and each live ticket then read the site's whole
+// history before the cut-off (a year's day end did not finish in half an hour).
 std::string soldBefore(const std::string &saleTypes)
 {
     return " and exists (select 1 from keno_archived_trans t where t.GameLocation = keno_parent.GameLocation "
            "and t.TerminalNum = keno_parent.TerminalNum and t.SeqNumber = keno_parent.SeqNumber "
-           "and t.Trans_Type in (" + saleTypes + ") and t.trans_date_of_record < ?)";
+           "and t.Trans_Type in (" + saleTypes + ") and t.trans_date_of_record || '' < ?)";
 }
 
 // The seventeen steps of V2_CleanTickets, with the code each answers when it fails. A delete
@@ -83,6 +87,23 @@ std::vector<CleanStep> cleanTicketSteps(const std::string &location, const std::
         {{"-15", "delete from keno_ways_played" + tail, staged}, 12},
     };
 }
+
+} // namespace
+
+namespace detail {
+
+std::vector<std::pair<std::string, platform::VariantList>> ticketArchiveStatements(const std::string &location,
+                                                                                   const std::string &cutOff)
+{
+    std::vector<std::pair<std::string, platform::VariantList>> statements;
+    for (const CleanStep &step : cleanTicketSteps(location, cutOff))
+        statements.emplace_back(step.statement.sql, step.statement.params);
+    return statements;
+}
+
+} // namespace detail
+
+namespace {
 
 // The single-step deletes take only rows whose ticket already stands in the archive table, so
 // that running them out of order never loses a ticket.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace purgewell::detail {
@@ -64,6 +65,11 @@ void startDetached(const std::string &path, const std::vector<std::string> &argu
 // What the day end answers when its converter failed with this status (-1 not started, -2 killed):
 // the PDF missing and the command that makes it again.
 std::string reportNotMadeText(const std::string &converter, const std::vector<std::string> &arguments, int status);
+
+// The statements of V2_CleanTickets in their order, with their values: a test asks the database how
+// it would run them over a site's history.
+std::vector<std::pair<std::string, platform::VariantList>> ticketArchiveStatements(const std::string &location,
+                                                                                   const std::string &cutOff);
 
 // The columns of the four ticket tables, in table order; the live, staging and archive tables
 // each carry exactly these, so every copy names them from one list.

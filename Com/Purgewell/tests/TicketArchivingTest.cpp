@@ -1,6 +1,8 @@
 // Moving settled tickets into the archive: V2_CleanTickets and the single-step methods.
 #include "PurgewellFixture.h"
 
+#include <Purgewell/purgewell_p.h>
+
 #include <map>
 
 namespace {
@@ -122,7 +124,44 @@ TEST_F(PurgewellTest, CleanTicketsLogsEveryStatementAsRunInRunOrder)
     ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[0], "-1 = delete from keno_parent_archive_temp where GameLocation = ? ('A1')");
     EXPECT_EQ(lines[4], lines[5]);
-    EXPECT_NE(lines[4].find("trans_date_of_record < ?) ('A1', '2026-12-05 12:00:00')"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[4].find("trans_date_of_record || '' < ?) ('A1', '2026-12-05 12:00:00')"), std::string::npos)
+        << lines[4];
+}
+
+// A site that has archived for months: the day end's work must follow the day's tickets, never the
+// archived days behind them. SQLite plans without statistics, so the plan is read from the engine.
+TEST_F(PurgewellTest, CleanTicketsFindsEachSaleByItsTicketWhateverTheHistoryBehindIt)
+{
+    constexpr long long kArchivedDays = 120, kSalesADay = 1500, kLiveTickets = 300;
+    m_db.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < ?) "
+              "insert into keno_archived_trans (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, GameLocation, "
+              "t_stamp_time, trans_date_of_record) select 12, i, '2026-08-01', 'CT', ?, '10:00:00', "
+              "'2026-08-' || substr('0' || (1 + i / ? % 28), -2, 2) from n",
+              {kArchivedDays * kSalesADay - 1, std::string(kLocation), kSalesADay});
+    for (long long seq = 1000000; seq < 1000000 + kLiveTickets; ++seq) {
+        ticket(seq, "P", {0});
+        archivedSale(seq, "2026-12-04");
+    }
+    ticket(2000000, "P", {0});
+    archivedSale(2000000, "2026-12-06"); // after the cut-off: stays
+
+    if (!m_db.isPostgreSQL()) {
+        for (const auto &[sql, params] : purgewell::detail::ticketArchiveStatements(kLocation, "2026-12-05 12:00:00")) {
+            SCOPED_TRACE(sql);
+            const platform::Recordset plan = m_db.query("explain query plan " + sql, params);
+            for (const auto &row : plan.rows()) {
+                const std::string detail = vb::CStr(row.back());
+                if (detail.find("keno_archived_trans") == std::string::npos)
+                    continue;
+                EXPECT_NE(detail.find("keno_archived_trans_ticket (GameLocation=? AND TerminalNum=? AND SeqNumber=?"),
+                          std::string::npos)
+                    << detail;
+            }
+        }
+    }
+    EXPECT_EQ(code("V2_CleanTickets", {kLocation}), "0");
+    EXPECT_EQ(count("select count(*) from keno_parent_archive"), kLiveTickets);
+    EXPECT_EQ(count("select count(*) from keno_parent"), 1);
 }
 
 // Every failing step answers its code, leaves the database as it was, and its line ends the log.
