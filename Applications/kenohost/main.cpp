@@ -11,6 +11,7 @@
 #include <core/ADOUtility.h>
 #include <core/CallOutcomes.h>
 #include <core/ConnectionPool.h>
+#include <core/DatabaseConnection.h>
 #include <core/KenoHome.h>
 #include <core/SiteServers.h>
 #include <core/modINIRdWr.h>
@@ -73,7 +74,8 @@ platform::CommandHelp help()
         "keno_call_outcome cannot be used (it makes it where it is missing, and names the mend of one it cannot "
         "use), and when the site's database account may not end its own server processes (the grant follows). "
         "It starts the "
-        "relay Spokewire for the ball-draw server's board messages and runs until SIGTERM or SIGINT. "
+        "relay Spokewire for the ball-draw server's board messages and runs until SIGTERM or SIGINT, "
+        "which cut short the database statements of the calls under way: those calls roll back. "
         "It logs to standard error and to the system log.",
         "On a site's server it runs as the service kenohost.service, as the account keno on "
         "/var/lib/keno; an embedded SQLite site runs it as the station's own user."};
@@ -217,6 +219,9 @@ int main(int argc, char **argv)
         while ((signal = sigtimedwait(&stopSignals, nullptr, &day)) < 0)
             dailyChecks();
         report(LOG_INFO, std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
+        // A call may be in a statement that runs for minutes (a day end over a long history): it is
+        // cut short and rolls back, so that the host ends now and nothing of the call stands.
+        core::DatabaseConnection::stopAllWork();
         host.stop();
     } catch (const std::exception &error) {
         report(LOG_ERR, error.what());

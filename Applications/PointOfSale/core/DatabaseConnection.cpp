@@ -5,11 +5,58 @@
 
 #include <component/ComError.h>
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <mutex>
+#include <unordered_set>
 
 namespace core {
+
+namespace {
+
+std::mutex g_listedMutex;
+std::unordered_set<DatabaseConnection *> g_listed;
+std::atomic<bool> g_workStopped{false};
+
+} // namespace
+
+void DatabaseConnection::enlist()
+{
+    const std::lock_guard lock(g_listedMutex);
+    g_listed.insert(this);
+}
+
+void DatabaseConnection::delist()
+{
+    const std::lock_guard lock(g_listedMutex);
+    g_listed.erase(this);
+}
+
+void DatabaseConnection::stopAllWork()
+{
+    // The flag first: a statement that starts after its connection's interrupt is refused.
+    g_workStopped = true;
+    const std::lock_guard lock(g_listedMutex);
+    for (DatabaseConnection *connection : g_listed)
+        connection->interruptNow();
+}
+
+void DatabaseConnection::resumeAllWork()
+{
+    g_workStopped = false;
+}
+
+bool DatabaseConnection::allWorkStopped()
+{
+    return g_workStopped;
+}
+
+bool DatabaseConnection::refusedAfterStop(const std::string &statement)
+{
+    return g_workStopped && firstKeyword(statement) != "ROLLBACK";
+}
 
 std::unique_ptr<DatabaseConnection> DatabaseConnection::open(const DataSource &source)
 {

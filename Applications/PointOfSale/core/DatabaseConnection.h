@@ -110,8 +110,25 @@ public:
     // a text is stored as its caller gave it or not at all.
     static void refuseTextsWithNul(const platform::VariantList &params, const char *source);
 
+    // Ends the database work of every connection this process holds, for a program that is ending
+    // (kenohost on SIGTERM): the statement each one runs is cut short, and every later statement but
+    // a rollback is refused, so each call under way rolls back and ends. Until resumeAllWork.
+    static void stopAllWork();
+    static void resumeAllWork();
+    static bool allWorkStopped();
+    // What a statement refused by stopAllWork raises.
+    static constexpr const char *kWorkStoppedText = "The program is ending: its database work was stopped and rolled back.";
+
 protected:
     explicit DatabaseConnection(const DataSource &source);
+
+    // A connection is listed, once its handle is open, until just before the handle closes, so that
+    // stopAllWork reaches it; interruptNow runs under the list's lock, from any thread.
+    void enlist();
+    void delist();
+    virtual void interruptNow() {}
+    // Whether stopAllWork refuses the statement: all but a rollback.
+    static bool refusedAfterStop(const std::string &statement);
 
     bool autocommit() const { return m_autocommit; }
     virtual bool inTransaction() const = 0;

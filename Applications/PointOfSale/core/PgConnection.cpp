@@ -314,6 +314,8 @@ std::optional<std::pair<std::string, int>> databaseServerOf(const DataSource &so
 PgConnection::PgConnection(const DataSource &source)
     : DatabaseConnection(source), m_source(source), m_statementSavepoints(source.statementSavepoints)
 {
+    if (allWorkStopped())
+        throw platform::ComError(kErrorFail, kPgSource, kWorkStoppedText);
     m_conn = PQconnectdb(source.serverConnectionInfo.c_str());
     if (PQstatus(m_conn) != CONNECTION_OK) {
         // Whatever stops a connection from opening (no server, a refused log-in) means the station
@@ -335,6 +337,15 @@ PgConnection::PgConnection(const DataSource &source)
     m_backendPid = PQbackendPID(m_conn);
     if (PQntuples(started.result) == 1 && !PQgetisnull(started.result, 0, 0))
         m_backendStart = PQgetvalue(started.result, 0, 0);
+    m_cancel = PQgetCancel(m_conn);
+    enlist();
+}
+
+void PgConnection::interruptNow()
+{
+    char reason[256];
+    if (m_cancel)
+        PQcancel(m_cancel, reason, sizeof reason);
 }
 
 bool PgConnection::closedByServer()
@@ -377,6 +388,9 @@ std::function<bool()> PgConnection::transactionEndedProbe() const
 
 PgConnection::~PgConnection()
 {
+    delist();
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
     // Closing the connection drops its statements on the server; none is dropped one by one.
     pg_conn *conn = std::exchange(m_conn, nullptr);
     m_prepared.clear();
@@ -402,6 +416,8 @@ void PgConnection::fail(const pg_result *result)
 
 PgConnection::Result PgConnection::direct(const char *statement)
 {
+    if (refusedAfterStop(statement))
+        throw platform::ComError(kErrorFail, kPgSource, kWorkStoppedText);
     beginNow(); // a transaction's own statements (a savepoint, its end) come after its BEGIN
     Result result(PQexec(m_conn, statement));
     markUsed();
@@ -559,6 +575,8 @@ PgConnection::Result PgConnection::runOnce(const std::string &statement, const p
 // driver's default, unless the source turns that off: the transaction goes on.
 PgConnection::Result PgConnection::run(const std::string &statement, const platform::VariantList &params)
 {
+    if (refusedAfterStop(statement))
+        throw platform::ComError(kErrorFail, kPgSource, kWorkStoppedText);
     beginIfNeeded();
     if (params.empty() && isPgTransactionControl(statement))
         return direct(statement.c_str());
@@ -671,6 +689,8 @@ std::vector<QueryOutcome> PgConnection::commitWith(const std::vector<BoundStatem
 // is left for the caller to roll back. A COMMIT the server refuses is raised.
 std::vector<QueryOutcome> PgConnection::sendTogether(const std::vector<BoundStatement> &reads, bool thenCommit)
 {
+    if (refusedAfterStop("COMMIT"))
+        throw platform::ComError(kErrorFail, kPgSource, kWorkStoppedText);
     beginIfNeeded();
     struct Read {
         std::string name;     // prepared under it, or none: run from its text

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+struct pg_cancel;
 struct pg_conn;
 struct pg_result;
 
@@ -48,6 +49,7 @@ public:
 protected:
     bool inTransaction() const override;
     void finishTransaction(bool commit) override;
+    void interruptNow() override;
 
 private:
     struct Statement;
@@ -71,6 +73,7 @@ private:
     int m_backendPid = 0;
     std::string m_backendStart;
     pg_conn *m_conn = nullptr;
+    pg_cancel *m_cancel = nullptr; // asks the server to cut the running statement short, from any thread
     bool m_statementSavepoints;
     // A transaction's BEGIN waits to go with its first statement, in one round trip.
     bool m_beginPending = false;

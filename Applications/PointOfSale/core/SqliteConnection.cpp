@@ -241,10 +241,12 @@ SqliteConnection::SqliteConnection(const DataSource &source) : DatabaseConnectio
         m_db = nullptr;
         throw platform::ComError(kErrorFail, kConnectionOpenErrorSource, "[SQLite]connect failed: " + reason);
     }
+    enlist();
 }
 
 SqliteConnection::~SqliteConnection()
 {
+    delist();
     // Statements go before the connection they belong to.
     m_prepared.clear();
     sqlite3_close_v2(m_db);
@@ -262,6 +264,8 @@ void SqliteConnection::fail(int code) const
 
 template <typename Work> auto SqliteConnection::withStatement(const std::string &statement, Work &&work)
 {
+    if (refusedAfterStop(statement))
+        fail(SQLITE_INTERRUPT, kWorkStoppedText);
     beginIfNeeded();
     if (!PreparedStatements<Statement>::keepable(statement)) {
         Statement once(*this, statement, false);
@@ -306,8 +310,15 @@ bool SqliteConnection::inTransaction() const
     return !sqlite3_get_autocommit(m_db);
 }
 
+void SqliteConnection::interruptNow()
+{
+    sqlite3_interrupt(m_db);
+}
+
 void SqliteConnection::finishTransaction(bool commit)
 {
+    if (commit && refusedAfterStop("COMMIT"))
+        fail(SQLITE_INTERRUPT, kWorkStoppedText);
     if (const int rc = sqlite3_exec(m_db, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr); rc != SQLITE_OK)
         fail(rc);
     markUsed();

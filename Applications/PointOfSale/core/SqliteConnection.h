@@ -23,6 +23,7 @@ public:
 protected:
     bool inTransaction() const override;
     void finishTransaction(bool commit) override;
+    void interruptNow() override;
 
 private:
     class Statement;

@@ -409,6 +409,44 @@ TEST_F(ADOUtilityTest, ComponentTransactionKeepsOrDropsEveryStatementOfTheCall)
     }
 }
 
+// A program that ends (kenohost on SIGTERM) cuts a call's long statement short whatever the call
+// does with the failure: raises it, or takes it as an answer and returns, whose commit is refused.
+TEST_F(ADOUtilityTest, StoppedWorkEndsARunningCallAndRollsItBack)
+{
+    const std::string endless = "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000000000) ";
+    for (const bool raises : {true, false}) {
+        SCOPED_TRACE(raises);
+        db.exec("DELETE FROM scratch_item");
+        std::string refusal;
+        std::thread call([&] {
+            try {
+                platform::runInContext(platform::TransactionAttribute::Required, [&] {
+                    ADOUtility ado;
+                    EXPECT_FALSE(ado.ExecuteSQL("insert into scratch_item (name) values ('started')"));
+                    if (raises)
+                        ado.OpenClientRecordSet(endless + "select count(*) from n");
+                    else
+                        ado.ExecuteSQL("insert into scratch_item (name) " + endless + "select 'x' from n where i < 0");
+                    ado.ExecuteSQL("insert into scratch_item (name) values ('after')");
+                    return Variant();
+                });
+            } catch (const ComError &error) {
+                refusal = error.description();
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto stopped = std::chrono::steady_clock::now();
+        core::DatabaseConnection::stopAllWork();
+        call.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+        core::DatabaseConnection::resumeAllWork();
+        EXPECT_FALSE(refusal.empty());
+        EXPECT_EQ(count(), 0);
+    }
+    EXPECT_FALSE(ADOUtility().ExecuteSQL("insert into scratch_item (name) values ('a')")) << "work resumed";
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(ADOUtilityTest, ErrorEscapingTheCallRollsItsStatementsBack)
 {
     EXPECT_THROW(platform::runInContext(platform::TransactionAttribute::Required,
