@@ -35,11 +35,12 @@ RecordDate recordDateOf(const platform::Variant &value)
     return date;
 }
 
-// "m/d/yy", as the off-site archive script has always taken the date.
-std::string shortUsDate(const RecordDate &date)
+// "m/d/yyyy": the off-site archive script has always cut the date at its slashes, and a two-digit
+// year would name another century to whoever reads it later.
+std::string usDate(const RecordDate &date)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%d/%d/%02d", date.month, date.day, date.year % 100);
+    std::snprintf(text, sizeof text, "%d/%d/%04d", date.month, date.day, date.year);
     return text;
 }
 
@@ -213,7 +214,7 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
         const std::string script = m_strArchivePath + "archive.bat";
         const std::string source = std::string("clsPurgewell.") + method;
         detail::checkRunnable(script, source);
-        const std::vector<std::string> arguments{shortUsDate(record), vb::Trim(location)};
+        const std::vector<std::string> arguments{usDate(record), vb::Trim(location)};
         platform::afterCommit([script, arguments, source] { detail::startDetached(script, arguments, source); });
     }
     return "0";

@@ -37,7 +37,7 @@ TEST_F(PurgewellTest, CleanTransFilesTheDayUnderItsFirstGameCloseAndRestartsTheL
               "VG4410End Day32007-03-1523:30:00");
     EXPECT_EQ(count("select count(*) from keno_trans_log where GameLocation = 'B2'"), 1);
     EXPECT_EQ(readFile(m_home / "debug" / "transcount.txt"), "6\r\n6\r\n");
-    EXPECT_EQ(argumentsOf(m_home / "archive" / "archive.bat"), (std::vector<std::string>{"3/14/07", "A1"}));
+    EXPECT_EQ(argumentsOf(m_home / "archive" / "archive.bat"), (std::vector<std::string>{"3/14/2007", "A1"}));
 }
 
 TEST_F(PurgewellTest, CleanTransStartsTheOffSiteArchiveOnlyForExactlyY)

@@ -83,7 +83,7 @@ TEST_F(PurgewellTest, ConsoleSequenceRunsThroughTheHostAndLeavesTheDaysPdf)
     char today[16];
     char archiveDate[32];
     std::strftime(today, sizeof today, "%Y-%m-%d", &local);
-    std::snprintf(archiveDate, sizeof archiveDate, "%d/%d/%02d", local.tm_mon + 1, local.tm_mday, local.tm_year % 100);
+    std::snprintf(archiveDate, sizeof archiveDate, "%d/%d/%d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
     EXPECT_EQ(console->call("StartDay", {"2", "5", "", kLocation}).text(), "0");
     logRow(today, "23:59:58", "CG", 2);
     logRow(today, "23:59:59", "VG", 2, 0, 881);
