@@ -141,6 +141,8 @@ std::string endTheDay(const std::string &hostName, const fs::path &siteFolder, c
     // once the day is closed out, on the archive folder the day end's script filled.
     const fs::path errorFile = siteFolder / "debug" / "error.txt";
     const std::string errorsBefore = readText(errorFile);
+    // The job makes the day's zip file first, which the site step measures.
+    std::ofstream(siteFolder / "archive" / (location + ".zip"), std::ios::trunc) << "day " << dateOfRecord << "\n";
     const int status = runAndWait(VAULTKEEPER_PATH, {"loc", (siteFolder / "archive").string(), location, dateOfRecord});
     if (status != 0) {
         const std::string errors = readText(errorFile);

@@ -118,6 +118,18 @@ void ArchiveStep::errorLine(const core::ADOUtility &ado)
     errorLine(ado.LastErrorNumber(), ado.LastErrorDescription());
 }
 
+void ArchiveStep::failureRow(const std::string &gameLocation, const std::string &note,
+                             const core::ADOUtility &refusedBy)
+{
+    failureRow(gameLocation, withCause(note, refusedBy));
+}
+
+std::string withCause(const std::string &note, const core::ADOUtility &refusedBy)
+{
+    const std::string cause = refusedBy.LastErrorDescription();
+    return cause.empty() ? note : note + ": " + cause;
+}
+
 void ArchiveStep::failureRow(const std::string &gameLocation, const std::string &note)
 {
     m_failed = true;
@@ -177,8 +189,6 @@ std::string checkedLocation(const std::string &gameLocation)
 
 std::string checkedRecordDate(const std::string &text)
 {
-    if (text.empty())
-        return text;
     static const std::regex iso(R"((\d{4})-(\d{2})-(\d{2}))");
     static const std::regex us(R"((\d{1,2})/(\d{1,2})/(\d{2}|\d{4}))");
     std::smatch parts;
@@ -192,8 +202,15 @@ std::string checkedRecordDate(const std::string &text)
         month = static_cast<unsigned>(std::stoi(parts[1]));
         day = static_cast<unsigned>(std::stoi(parts[2]));
         year = std::stoi(parts[3]);
-        if (parts[3].length() == 2)
-            year += year < 30 ? 2000 : 1900; // the two-digit years Windows dates have always read
+        if (parts[3].length() == 2) {
+            // A fixed pivot year would move every day past it into the century before.
+            const int thisYear = std::stoi(localText(platform::now(), "%Y"));
+            year += thisYear - thisYear % 100;
+            if (year > thisYear + 49)
+                year -= 100;
+            else if (year < thisYear - 50)
+                year += 100;
+        }
     }
     const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
     if (year == 0 || !date.ok())
@@ -203,12 +220,37 @@ std::string checkedRecordDate(const std::string &text)
     return iso_text;
 }
 
+std::vector<std::string> confirmedDaysAwaitingLoad(const std::string &gameLocation)
+{
+    core::ADOUtility ado(core::Deliverable::Vaultkeeper);
+    ado.DSN(kLogDataSource);
+    std::vector<std::string> days;
+    const platform::Recordset rows = ado.OpenClientRecordSet(
+        "SELECT DISTINCT trans_date_of_record FROM keno_archive_logging WHERE gamelocation = ?"
+        " AND rem_zip_size IS NOT NULL AND t_finish_time IS NULL AND trans_date_of_record IS NOT NULL"
+        " ORDER BY trans_date_of_record",
+        {gameLocation});
+    for (const auto &row : rows.rows())
+        days.push_back(textOf(row[0]));
+    if (!days.empty())
+        return days;
+    const auto awaited = oneValue(ado,
+                                  "SELECT max(trans_date_of_record) FROM keno_archive_logging"
+                                  " WHERE gamelocation = ? AND rem_zip_size IS NULL",
+                                  {gameLocation});
+    throw StepError(kCannotPerform, "Can't perform requested operation: location " + gameLocation +
+                                        " has no confirmed day awaiting its load" +
+                                        (awaited ? "; its day " + textOf(*awaited) +
+                                                       " was announced and its zip file not confirmed (rem)"
+                                                 : ""));
+}
+
 std::filesystem::path openTransferFolder(const std::string &transferFolder)
 {
     const std::filesystem::path folder = trimmed(transferFolder);
     std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec))
-        throw StepError(kPathNotFound, "Path not found");
+        throw StepError(kPathNotFound, "Path not found: transfer folder \"" + transferFolder + "\"");
     return folder;
 }
 

@@ -27,6 +27,7 @@ std::string siteArchiveDataSource(const std::string &gameLocation);
 // The error numbers a step writes itself; the data-access layer adds its own.
 inline constexpr long kInvalidArgument = 5;  // "Invalid procedure call or argument"
 inline constexpr long kTypeMismatch = 13;
+inline constexpr long kCannotPerform = 17; // "Can't perform requested operation": the road refuses a step
 inline constexpr long kFileNotFound = 53;
 inline constexpr long kPermissionDenied = 70;
 inline constexpr long kPathNotFound = 76;
@@ -78,6 +79,8 @@ public:
     // Records a refused statement in keno_archive_failures of the log database; a row that cannot
     // be written becomes an error line.
     void failureRow(const std::string &gameLocation, const std::string &note);
+    // The same, the note followed by what the database said of the refused statement.
+    void failureRow(const std::string &gameLocation, const std::string &note, const core::ADOUtility &refusedBy);
 
     bool failed() const { return m_failed; }
 
@@ -103,9 +106,15 @@ std::string textOf(const platform::Variant &value);
 // A game location from the command line or a zip file's name: 1 to 30 letters, digits, ".", "-"
 // or "_", not starting with "." or "-". Anything else raises StepError 5 naming the value.
 std::string checkedLocation(const std::string &gameLocation);
-// A trans date of record as ISO text: ISO, m/d/yy or m/d/yyyy is taken, empty stays empty;
-// anything else raises StepError 5 naming the value.
+// A trans date of record as ISO text: ISO, m/d/yyyy or m/d/yy, whose year is the one of those two
+// digits nearest to today's (up to 50 years back, 49 ahead); anything else, and an empty date,
+// raises StepError 5 naming the value.
 std::string checkedRecordDate(const std::string &text);
+
+// The days of a location whose zip file the archive server confirmed and whose load has not ended,
+// oldest first. With none, raises StepError 17 naming the location and the newest day it announced
+// that still awaits arrival: the road stops there until that day is confirmed or sent again.
+std::vector<std::string> confirmedDaysAwaitingLoad(const std::string &gameLocation);
 
 // The transfer folder, trimmed; one that is not a folder raises StepError 76.
 std::filesystem::path openTransferFolder(const std::string &transferFolder);
@@ -124,6 +133,9 @@ void startScript(const std::filesystem::path &script, const std::vector<std::str
 // database refused, which rolls everything back, or nothing, which commits. A failed commit raises.
 std::optional<std::string> inOneTransaction(const std::string &dataSource,
                                             const std::function<std::optional<std::string>(core::ADOUtility &)> &work);
+
+// A failure note followed by what the database said of the statement it refused.
+std::string withCause(const std::string &note, const core::ADOUtility &refusedBy);
 
 // The column names of a table, so a copy names its columns from one list: the target's own.
 std::vector<std::string> columnsOf(core::ADOUtility &ado, const std::string &table);

@@ -33,9 +33,9 @@ std::string repeated(const std::string &text, std::size_t times)
 } // namespace
 
 // The site announces an archived day: the size of its zip file and how many rows of its location
-// each table holds, in the day's row of keno_archive_logging. A run again before the archive
-// server confirmed the zip updates that row instead of adding a second one, which would leave the
-// arrival check two equal rows and a false "Zip File size problems".
+// each table holds, in the day's one row of keno_archive_logging. A run again for a day sends it
+// again: the same row takes the new figures and awaits the zip file's arrival anew, whatever
+// became of the day before, so a day the road refused can be sent once more.
 StepEnd local_archive(const std::string &transferFolder, const std::string &gameLocation,
                       const std::string &transDateOfRecord)
 {
@@ -43,11 +43,15 @@ StepEnd local_archive(const std::string &transferFolder, const std::string &game
     return step.run([&] {
         const std::string location = checkedLocation(gameLocation);
         const std::string recordDate = checkedRecordDate(transDateOfRecord);
-        const std::int64_t size = zipSize(openTransferFolder(transferFolder), location);
+        const std::filesystem::path folder = openTransferFolder(transferFolder);
+        const std::int64_t size = zipSize(folder, location);
+        if (size == 0)
+            throw StepError(kFileNotFound, "File not found: zip file " + (folder / (location + ".zip")).string());
 
         core::ADOUtility ado(core::Deliverable::Vaultkeeper);
         ado.DSN(kSiteDataSource);
-        std::string assignments = "loc_zip_size = ?, t_start_time = ?";
+        std::string assignments = "rem_zip_size = NULL, notes = NULL, t_finish_time = NULL, "
+                                  "loc_zip_size = ?, t_start_time = ?";
         std::string columns = "loc_zip_size, t_start_time";
         platform::VariantList values{size, step.runTime()};
         for (const char *table : kSiteCountedTables) {
@@ -63,8 +67,7 @@ StepEnd local_archive(const std::string &transferFolder, const std::string &game
         platform::VariantList updateValues = values;
         updateValues.insert(updateValues.end(), {location, recordDate});
         bool refused = ado.ExecuteSQL("UPDATE keno_archive_logging SET " + assignments
-                                          + " WHERE gamelocation = ? AND trans_date_of_record = ?"
-                                            " AND rem_zip_size IS NULL",
+                                          + " WHERE gamelocation = ? AND trans_date_of_record = ?",
                                       updateValues, nullptr, changed);
         if (!refused && changed == 0) {
             platform::VariantList insertValues{recordDate, location};

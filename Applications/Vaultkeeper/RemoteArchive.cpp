@@ -7,16 +7,17 @@ namespace vaultkeeper {
 
 namespace {
 
-// The zip file that arrived: the first regular file in name order whose name holds ".zip" after
-// its first character.
-std::optional<std::filesystem::directory_entry> arrivedZip(const std::filesystem::path &folder)
+// The zip files that arrived: the regular files in name order whose name holds ".zip" after its
+// first character.
+std::vector<std::filesystem::directory_entry> arrivedZips(const std::filesystem::path &folder)
 {
+    std::vector<std::filesystem::directory_entry> zips;
     for (const auto &file : folderFiles(folder)) {
         const auto at = file.path().filename().string().find(".zip");
         if (at != std::string::npos && at > 0)
-            return file;
+            zips.push_back(file);
     }
-    return std::nullopt;
+    return zips;
 }
 
 // The game location a zip file is named after: its trimmed name up to ".zip", so "MAIN.zip" is
@@ -28,10 +29,90 @@ std::string locationOfZip(const std::filesystem::path &file)
     return name.substr(0, name.find(".zip"));
 }
 
+// A day of a location that the site announced and whose zip file has not been confirmed.
+struct AwaitedDay {
+    std::string day;
+    std::int64_t size = 0;
+};
+
+std::vector<AwaitedDay> awaitedDays(core::ADOUtility &ado, const std::string &location)
+{
+    std::vector<AwaitedDay> days;
+    const platform::Recordset rows = ado.OpenClientRecordSet(
+        "SELECT DISTINCT trans_date_of_record, loc_zip_size FROM keno_archive_logging"
+        " WHERE gamelocation = ? AND rem_zip_size IS NULL AND trans_date_of_record IS NOT NULL"
+        " ORDER BY trans_date_of_record",
+        {location});
+    for (const auto &row : rows.rows())
+        days.push_back({textOf(row[0]), wholeNumber(row[1].isNull() ? std::nullopt : std::optional(row[1]))});
+    return days;
+}
+
+std::string describedDays(const std::vector<AwaitedDay> &days)
+{
+    std::string text;
+    for (const AwaitedDay &awaited : days)
+        text += (text.empty() ? "" : ", ") + std::to_string(awaited.size) + " bytes for " + awaited.day;
+    return text;
+}
+
+// One zip file against the days its location announced and still awaits: the one day whose
+// announced size it has is confirmed and unpacked. A day already confirmed is never compared
+// again, so a zip left behind or sent twice changes nothing.
+void checkArrival(ArchiveStep &step, const std::filesystem::path &folder, const std::filesystem::path &zip)
+{
+    const std::string name = zip.string();
+    std::string location;
+    try {
+        location = checkedLocation(locationOfZip(zip));
+    } catch (const StepError &error) {
+        throw StepError(error.number(), std::string(error.what()) + " of zip file " + name);
+    }
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(zip));
+    step.progress("Matched file size");
+
+    core::ADOUtility ado(core::Deliverable::Vaultkeeper);
+    ado.DSN(kLogDataSource);
+    const std::vector<AwaitedDay> awaited = awaitedDays(ado, location);
+    if (awaited.empty())
+        throw StepError(kCannotPerform, "Can't perform requested operation: zip file " + name + " (" +
+                                            std::to_string(size) + " bytes) arrived, but no day of location " +
+                                            location + " awaits arrival");
+
+    std::vector<AwaitedDay> matching;
+    for (const AwaitedDay &day : awaited)
+        if (day.size == size)
+            matching.push_back(day);
+    if (matching.size() != 1) {
+        if (matching.empty()
+            && ado.ExecuteSQL("UPDATE keno_archive_logging SET notes = 'Zip File size problems'"
+                              " WHERE gamelocation = ? AND rem_zip_size IS NULL",
+                              {location}))
+            step.errorLine(ado);
+        throw StepError(kCannotPerform,
+                        "Can't perform requested operation: zip file " + name + " is " + std::to_string(size) +
+                            " bytes; location " + location + " announced " + describedDays(awaited) +
+                            (matching.empty() ? "" : ": more than one day has that size, announce the day again"));
+    }
+
+    const std::filesystem::path script = checkedScript(folder, "unzip.bat");
+    long changed = 0;
+    if (ado.ExecuteSQL("UPDATE keno_archive_logging SET rem_zip_size = ?, notes = NULL"
+                       " WHERE gamelocation = ? AND trans_date_of_record = ? AND rem_zip_size IS NULL",
+                       {size, location, matching.front().day}, nullptr, changed)) {
+        step.failureRow(location, "Update keno_archive_logging for rem_zip_size Failed", ado);
+        return;
+    }
+    step.progress("Updated keno_archive_logging");
+    startScript(script, {folder.string(), location});
+    step.progress("Shelled out unzip.bat");
+}
+
 } // namespace
 
-// The archive server checks an arrived zip file against the size its site announced for its newest
-// day: a match confirms the day's rows and starts bat/unzip.bat; a difference is noted on them.
+// The archive server checks every zip file that arrived, each against the days its own location
+// announced and awaits: a match confirms that day and starts bat/unzip.bat; a zip file that matches
+// none is refused with its name and sizes, and the others are checked all the same.
 StepEnd remote_archive(const std::string &transferFolder)
 {
     ArchiveStep step("remote_archive", serverErrorFile());
@@ -39,72 +120,19 @@ StepEnd remote_archive(const std::string &transferFolder)
     platform::prepareSiteFile(step.errorFile().string());
     std::ofstream(step.errorFile(), std::ios::binary | std::ios::trunc);
 
-    return step.run([&] {
-        const std::filesystem::path folder = openTransferFolder(transferFolder);
-        const auto zip = arrivedZip(folder);
-        if (!zip)
-            return;
-        const std::string location = checkedLocation(locationOfZip(zip->path()));
-        const auto size = static_cast<std::int64_t>(zip->file_size());
-        step.progress("Matched file size");
-
-        core::ADOUtility ado(core::Deliverable::Vaultkeeper);
-        ado.DSN(kLogDataSource);
-        bool transDateProblem = false;
-        bool zipSizeProblem = false;
-        std::string newestDay;
-        const platform::Recordset newest = ado.OpenClientRecordSet(
-            "SELECT max(trans_date_of_record) FROM keno_archive_logging WHERE gamelocation = ?", {location});
-        if (newest.RecordCount() == 1) {
-            if (newest.rows()[0][0].isNull())
-                throw StepError(kInvalidUseOfNull, "Invalid use of Null");
-            newestDay = textOf(newest.rows()[0][0]);
-            step.progress("Found max trans_date_of_record in keno_archive_logging");
-
-            const platform::Recordset greatest = ado.OpenClientRecordSet(
-                "SELECT max(loc_keno_archived_trans) FROM keno_archive_logging"
-                " WHERE gamelocation = ? AND trans_date_of_record = ?",
-                {location, newestDay});
-            if (greatest.RecordCount() == 0 || greatest.rows()[0][0].isNull())
-                throw StepError(kInvalidUseOfNull, "Invalid use of Null");
-            const std::int64_t greatestCount = wholeNumber(greatest.rows()[0][0]);
-            step.progress("found max(loc_keno_archived_trans) in keno_archive_logging");
-
-            const std::int64_t recordedSize = wholeNumber(oneValue(
-                ado,
-                "SELECT loc_zip_size FROM keno_archive_logging WHERE gamelocation = ? AND trans_date_of_record = ?"
-                " AND rem_zip_size IS NULL AND loc_keno_archived_trans = ?",
-                {location, newestDay, greatestCount}));
-            step.progress("found loc_zip_size");
-
-            if (size != recordedSize) {
-                zipSizeProblem = true;
-            } else {
-                const std::filesystem::path script = checkedScript(folder, "unzip.bat");
-                if (ado.ExecuteSQL("UPDATE keno_archive_logging SET rem_zip_size = ?"
-                                   " WHERE gamelocation = ? AND trans_date_of_record = ?",
-                                   {size, location, newestDay})) {
-                    step.failureRow(location, "Update keno_archive_logging for rem_zip_size Failed");
-                    return;
-                }
-                step.progress("Updated keno_archive_logging");
-                startScript(script, {folder.string(), location});
-                step.progress("Shelled out unzip.bat");
-            }
-        } else {
-            transDateProblem = true;
-        }
-
-        if (transDateProblem
-            && ado.ExecuteSQL("UPDATE keno_archive_logging SET notes = 'Trans Date problem' WHERE gamelocation = ?",
-                              {location}))
-            step.errorLine(ado);
-        if (zipSizeProblem
-            && ado.ExecuteSQL("UPDATE keno_archive_logging SET notes = 'Zip File size problems'"
-                              " WHERE gamelocation = ? AND trans_date_of_record = ?",
-                              {location, newestDay}))
-            step.errorLine(ado);
+    std::vector<std::filesystem::directory_entry> zips;
+    std::filesystem::path folder;
+    step.run([&] {
+        folder = openTransferFolder(transferFolder);
+        zips = arrivedZips(folder);
+        if (zips.empty())
+            throw StepError(kFileNotFound, "File not found: no zip file in " + folder.string());
     });
+    for (const auto &zip : zips) {
+        step.progress("");
+        step.run([&] { checkArrival(step, folder, zip.path()); });
+    }
+    return step.failed() ? StepEnd::Failed : StepEnd::Completed;
 }
 
 } // namespace vaultkeeper

@@ -33,7 +33,8 @@ constexpr Clearing kClearings[] = {
 } // namespace
 
 // The archive server empties the site's working and staging tables, all in one transaction, then
-// starts bat/archive<location>.bat, which is to fill the staging tables for the load.
+// starts bat/archive<location>.bat, which is to fill the staging tables for the load. Only for a
+// location with a confirmed day to load: otherwise the staging would be filled from an old zip file.
 StepEnd remote_archive2(const std::string &transferFolder, const std::string &gameLocation)
 {
     ArchiveStep step("remote_archive2", serverErrorFile());
@@ -41,13 +42,15 @@ StepEnd remote_archive2(const std::string &transferFolder, const std::string &ga
         const std::filesystem::path folder = openTransferFolder(transferFolder);
         const std::string location = checkedLocation(gameLocation);
         const std::filesystem::path script = checkedScript(folder, "archive" + location + ".bat");
+        confirmedDaysAwaitingLoad(location);
+        step.progress("Found a confirmed day of location " + location);
 
         const auto refused = inOneTransaction(siteArchiveDataSource(location),
                                               [&](core::ADOUtility &ado) -> std::optional<std::string> {
             for (const Clearing &clearing : kClearings) {
                 if (ado.ExecuteSQL(std::string("DELETE FROM ") + clearing.table + " WHERE GameLocation = ?",
                                    {location}))
-                    return clearing.note;
+                    return withCause(clearing.note, ado);
                 step.progress(clearing.progress);
             }
             return std::nullopt;

@@ -1,6 +1,8 @@
 #include "ArchiveStep.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 
 namespace vaultkeeper {
 
@@ -71,29 +73,74 @@ std::optional<std::string> load(core::ADOUtility &ado, ArchiveStep &step, const 
     if (loading.load == Load::ReplaceTickets)
         deletionValues.push_back(location);
     if (ado.ExecuteSQL(deletion, deletionValues))
-        return loading.deleteNote;
+        return withCause(loading.deleteNote, ado);
     if (loading.deleteProgress)
         step.progress(loading.deleteProgress);
 
     std::vector<std::string> columns;
     try {
         columns = columnsOf(ado, target);
-    } catch (const platform::ComError &) {
-        return loading.insertNote; // no such table: the copy is refused like its statement
+    } catch (const platform::ComError &error) {
+        // no such table: the copy is refused like its statement
+        return std::string(loading.insertNote) + ": " + error.description();
     }
     const std::string names = joined(columns);
     if (ado.ExecuteSQL("INSERT INTO " + target + " (" + names + ") SELECT " + names + " FROM " + staging + filter,
                        values))
-        return loading.insertNote;
+        return withCause(loading.insertNote, ado);
     step.progress(loading.insertProgress);
     return std::nullopt;
 }
 
+// The day rem3 loads: the newest confirmed day awaiting its load that the staging tables hold.
+// Staged rows of any other day (an earlier zip file's, left by a road that stopped) are not loaded.
+std::string dayToLoad(core::ADOUtility &site, const std::string &location, const std::vector<std::string> &confirmed)
+{
+    const platform::Recordset staged = site.OpenClientRecordSet(
+        "SELECT DISTINCT trans_date_of_record FROM keno_archived_trans_temp WHERE GameLocation = ?"
+        " AND trans_date_of_record IS NOT NULL ORDER BY trans_date_of_record DESC",
+        {location});
+    std::string stagedDays;
+    for (const auto &row : staged.rows()) {
+        const std::string day = textOf(row[0]);
+        if (std::find(confirmed.begin(), confirmed.end(), day) != confirmed.end())
+            return day;
+        stagedDays += (stagedDays.empty() ? "" : ", ") + day;
+    }
+    if (stagedDays.empty())
+        return {};
+    std::string confirmedDays;
+    for (const std::string &day : confirmed)
+        confirmedDays += (confirmedDays.empty() ? "" : ", ") + day;
+    throw StepError(kCannotPerform, "Can't perform requested operation: the staged rows of location " + location +
+                                        " are of " + stagedDays + ", not of its confirmed day " + confirmedDays);
+}
+
+// The site's counts of the day as its site step announced them, by table.
+std::map<std::string, std::int64_t> announcedCounts(const std::string &location, const std::string &day)
+{
+    core::ADOUtility ado(core::Deliverable::Vaultkeeper);
+    ado.DSN(kLogDataSource);
+    std::string columns;
+    for (const char *table : kArchiveCountedTables)
+        columns += std::string(columns.empty() ? "" : ", ") + "max(loc_" + table + ")";
+    const platform::Recordset row = ado.OpenClientRecordSet(
+        "SELECT " + columns + " FROM keno_archive_logging WHERE gamelocation = ? AND trans_date_of_record = ?",
+        {location, day});
+    std::map<std::string, std::int64_t> counts;
+    for (std::size_t i = 0; i < kArchiveCountedTables.size(); ++i) {
+        const platform::Variant &value = row.rows().at(0).at(i);
+        counts[kArchiveCountedTables[i]] = wholeNumber(value.isNull() ? std::nullopt : std::optional(value));
+    }
+    return counts;
+}
+
 } // namespace
 
-// The archive server loads the site's staged day into its archive tables, all in one transaction,
-// then records what the tables hold in the day's row of keno_archive_logging and starts
-// bat/move.bat.
+// The archive server loads the site's confirmed day from the staging tables into its archive
+// tables and counts what the site's tables hold, all in one transaction: counts that differ from
+// those the site announced for the day roll the load back. Then it records the counts in the day's
+// row of keno_archive_logging, which marks the day loaded, and starts bat/move.bat.
 StepEnd remote_archive3(const std::string &transferFolder, const std::string &gameLocation)
 {
     ArchiveStep step("remote_archive3", serverErrorFile());
@@ -101,37 +148,47 @@ StepEnd remote_archive3(const std::string &transferFolder, const std::string &ga
         const std::filesystem::path folder = openTransferFolder(transferFolder);
         const std::string location = checkedLocation(gameLocation);
         const std::filesystem::path script = checkedScript(folder, "move.bat");
+        const std::vector<std::string> confirmed = confirmedDaysAwaitingLoad(location);
 
         core::ADOUtility ado(core::Deliverable::Vaultkeeper);
         ado.DSN(siteArchiveDataSource(location));
-        const auto newest = oneValue(
-            ado, "SELECT max(trans_date_of_record) FROM keno_archived_trans_temp WHERE GameLocation = ?", {location});
-        if (!newest) {
+        const std::string archivedDay = dayToLoad(ado, location, confirmed);
+        if (archivedDay.empty()) {
             step.failureRow(location, "Get trans_date_of_record Failed");
             return;
         }
-        const std::string archivedDay = textOf(*newest);
         step.progress("Found max(trans_date_of_Record) in keno_archived_trans_temp");
+        const std::map<std::string, std::int64_t> announced = announcedCounts(location, archivedDay);
 
+        std::string assignments;
+        platform::VariantList values;
+        std::string differences;
         const auto refused = inOneTransaction(siteArchiveDataSource(location),
                                               [&](core::ADOUtility &site) -> std::optional<std::string> {
             for (const Loading &loading : kLoadings)
                 if (auto note = load(site, step, loading, location, archivedDay))
                     return note;
+            for (const char *table : kArchiveCountedTables) {
+                const std::int64_t counted = wholeNumber(oneValue(
+                    site, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location}));
+                values.emplace_back(counted);
+                assignments += std::string(assignments.empty() ? "" : ", ") + "rem_" + table + " = ?";
+                if (counted != announced.at(table))
+                    differences += std::string(differences.empty() ? "" : ", ") + table + " " +
+                                   std::to_string(counted) + " (the site " + std::to_string(announced.at(table)) + ")";
+                step.progress(std::string("Got count from ") + table);
+            }
+            if (!differences.empty())
+                return "Counts of " + archivedDay + " differ from the site's: " + differences;
             return std::nullopt;
         });
         if (refused) {
             step.failureRow(location, *refused);
+            if (!differences.empty())
+                step.errorLine(kCannotPerform, "Can't perform requested operation: the load of " + location + " " +
+                                                   archivedDay + " was rolled back; its counts differ from the "
+                                                   "site's: " + differences);
             return;
-        }
-
-        std::string assignments;
-        platform::VariantList values;
-        for (const char *table : kArchiveCountedTables) {
-            values.emplace_back(wholeNumber(oneValue(
-                ado, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location})));
-            assignments += std::string(assignments.empty() ? "" : ", ") + "rem_" + table + " = ?";
-            step.progress(std::string("Got count from ") + table);
         }
 
         // The load has committed, so move.bat starts even when its log row cannot be completed;

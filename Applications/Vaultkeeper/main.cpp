@@ -21,12 +21,16 @@ platform::CommandHelp help()
                   "rem3 TRANSFER-FOLDER LOCATION"};
     help.description = {
         "An operator or a scheduler runs the steps in order, carrying the site's zip file to the archive "
-        "server's transfer folder in between: loc on the site counts the day's rows and records them with "
-        "the zip file's size; rem on the archive server checks the zip file that arrived and starts "
-        "bat/unzip.bat; rem2 clears the site's working tables of the archive database; rem3 loads its "
-        "archive tables and starts bat/archiveLOCATION.bat and bat/move.bat. The words are read as one "
-        "line cut at every blank. A location is 1 to 30 letters, digits, '.', '-' or '_'; a date is ISO, "
-        "m/d/yy or m/d/yyyy.",
+        "server's transfer folder in between: loc on the site counts every row of the location in eleven "
+        "tables and announces them for the day with the size of TRANSFER-FOLDER/LOCATION.zip (run again "
+        "for a day, it sends that day again); rem on the archive server checks each zip file that arrived "
+        "against the days its location announced, confirms the day whose size it has and starts "
+        "bat/unzip.bat; rem2, for a location with a confirmed day, clears the location's working tables of "
+        "its archive database and starts bat/archiveLOCATION.bat; rem3 loads the confirmed day from the "
+        "staging tables, compares the counts with the site's (rolling the load back when they differ) and "
+        "starts bat/move.bat. The words are read as one line cut at every blank. A location is 1 to 30 "
+        "letters, digits, '.', '-' or '_'; a date is ISO, m/d/yyyy or m/d/yy (the year of those two digits "
+        "nearest to this one).",
         "It shows nothing."};
     help.environment = {
         {"KENO_HOME", "the site folder (default /var/lib/keno)"},
@@ -39,10 +43,11 @@ platform::CommandHelp help()
         {"TRANSFER-FOLDER/bat/", "the scripts the steps start; refused unless owned by root or the running "
                                  "user and writable by no one else"}};
     help.exitStatus = {{"0", "the step ran to its end"},
-                       {"1", "it wrote an error line to debug/error.txt or a row of keno_archive_failures"},
+                       {"1", "it could not do its work: it wrote an error line to debug/error.txt or a row of "
+                             "keno_archive_failures"},
                        {"2", "the command line named no step, or is not one it takes"}};
     help.examples = {
-        {"Vaultkeeper loc /srv/transfer MAIN 12/14/26", "on the site: counts the day 12/14/26 of MAIN"},
+        {"Vaultkeeper loc /srv/transfer MAIN 2026-12-14", "on the site: announces the day 2026-12-14 of MAIN"},
         {"Vaultkeeper rem /srv/transfer", "on the archive server: checks the zip file that arrived"}};
     return help;
 }

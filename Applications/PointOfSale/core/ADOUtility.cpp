@@ -28,10 +28,12 @@ bool isServerStyle(Deliverable d)
     return d == Deliverable::Winreckon || d == Deliverable::Quillmark || d == Deliverable::Inkroll;
 }
 
+// The archive transfer program keeps the database's own reason: its lines are read by the archive
+// server's administrator, for whom a writer station's advice (reboot, power the ball blower down)
+// is no help.
 bool showsNetworkText(Deliverable d)
 {
-    return d == Deliverable::drawhall || d == Deliverable::Purgewell || d == Deliverable::Drumlink
-        || d == Deliverable::Vaultkeeper;
+    return d == Deliverable::drawhall || d == Deliverable::Purgewell || d == Deliverable::Drumlink;
 }
 
 // Whether the failure is that the site database could not be opened at all (its data-source file,

@@ -22,7 +22,8 @@ class WriteAhead;
 // failure does (see ADOUtility) and in two details: Quillmark's default source is spelled
 // "FILEDSN=keno.DSN", and Vaultkeeper's long archive queries run without a time limit.
 enum class Deliverable {
-    drawhall, Purgewell, Drumlink, Vaultkeeper, // station style, network text on E_FAIL
+    drawhall, Purgewell, Drumlink,             // station style, network text on E_FAIL
+    Vaultkeeper,                               // station style, the database's own reason on E_FAIL
     BALL_BOARD, Tapedeck,                      // station style, the provider's own text
     Winreckon, Quillmark, Inkroll,             // server style: failures are raised
     Pulsewatch,                                // failures shown through the message callback
@@ -39,8 +40,8 @@ enum class Deliverable {
 // happens; server style (Winreckon, Quillmark, Inkroll) raises every failure except an error in
 // the command text (-2147217900) as ComError(number, "ADOUtility.ExecuteSQL", description);
 // Pulsewatch shows the description through the message callback. OpenClientRecordSet raises
-// ComError(number, "ADOUtility.OpenClientRecordSet", description), where drawhall, Purgewell,
-// Drumlink and Vaultkeeper replace the description of E_FAIL (the database cannot be reached) by
+// ComError(number, "ADOUtility.OpenClientRecordSet", description), where drawhall, Purgewell and
+// Drumlink replace the description of E_FAIL (the database cannot be reached) by
 // kNetworkDownText (followed by the cause when the database could not be opened: the data-source
 // file is missing or broken, or the connection was refused), except for a server reached but not
 // let in (it offers no TLS, or its certificate could not be verified: another authority's, ended,

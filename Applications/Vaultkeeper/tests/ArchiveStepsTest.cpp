@@ -113,6 +113,25 @@ public:
 
     fs::path started() const { return db.homeFolder() / "started.txt"; }
 
+    // What the site's zip carries and bat/archive<location>.bat puts in the staging tables.
+    void stageTheSitesRows()
+    {
+        const std::pair<const char *, const char *> staged[] = {
+            {"keno_archived_trans", "keno_archived_trans_temp"}, {"keno_ball_draw", "keno_ball_draw_temp"},
+            {"keno_ball_draw_hist", "keno_ball_draw_hist_temp"}, {"keno_parent_archive", "keno_parent_archive_temp"},
+            {"keno_child_archive", "keno_child_archive_temp"}, {"keno_original_group_archive", "keno_original_group_temp"},
+            {"keno_ways_played_archive", "keno_ways_played_temp"}};
+        for (const auto &[from, to] : staged) {
+            const platform::Recordset rows = query(kSite, std::string("SELECT * FROM ") + from);
+            const std::string names = vaultkeeper::joined(rows.columns());
+            std::string marks;
+            for (std::size_t i = 0; i < rows.columns().size(); ++i)
+                marks += i ? ", ?" : "?";
+            for (const auto &row : rows.rows())
+                exec(kArchive, std::string("INSERT INTO ") + to + " (" + names + ") VALUES (" + marks + ")", row);
+        }
+    }
+
     // The scripts started so far, once count of them have written their line (a few seconds at most).
     std::string scriptsStarted(std::size_t count)
     {
@@ -184,7 +203,7 @@ public:
     fs::path transfer;
 };
 
-TEST_F(ArchiveSteps, LocAnnouncesItsCountsAndZipOncePerUnconfirmedDay)
+TEST_F(ArchiveSteps, LocAnnouncesItsCountsAndZipInOneRowADay)
 {
     insertRows(kSite, "keno_archived_trans", "12", 2, "2026-12-10");
     insertRows(kSite, "keno_archived_trans", "12", 1, "2026-12-11");
@@ -217,36 +236,46 @@ TEST_F(ArchiveSteps, LocAnnouncesItsCountsAndZipOncePerUnconfirmedDay)
     ASSERT_EQ(row.RecordCount(), 1);
     EXPECT_EQ(number(row.field("loc_keno_parent")), 3);
 
-    // Once confirmed, a new announcement is a row of its own; an empty date stays empty.
-    exec(kLog, "UPDATE keno_archive_logging SET rem_zip_size = loc_zip_size");
-    ASSERT_EQ(vaultkeeper::local_archive(transfer.string(), "12", "2026-12-11"), StepEnd::Completed);
-    ASSERT_EQ(vaultkeeper::local_archive(transfer.string(), "12", ""), StepEnd::Completed);
-    EXPECT_EQ(count(kLog, "keno_archive_logging"), 3);
-    EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE trans_date_of_record = ''").RecordCount(), 1);
+    // Once confirmed and loaded, the day is sent again in the same row, which awaits its zip anew.
+    exec(kLog, "UPDATE keno_archive_logging SET rem_zip_size = loc_zip_size, rem_keno_parent = 3, "
+               "t_finish_time = '04:00:00', notes = 'Zip File size problems'");
+    ASSERT_EQ(vaultkeeper::local_archive(transfer.string(), "12", "12/11/26"), StepEnd::Completed);
+    row = query(kLog, "SELECT * FROM keno_archive_logging");
+    ASSERT_EQ(row.RecordCount(), 1);
+    for (const char *column : {"rem_zip_size", "t_finish_time", "notes"})
+        EXPECT_TRUE(row.field(column).isNull()) << column;
+    EXPECT_EQ(number(row.field("loc_keno_parent")), 3);
+    ASSERT_EQ(vaultkeeper::local_archive(transfer.string(), "12", "2026-12-12"), StepEnd::Completed);
+    EXPECT_EQ(count(kLog, "keno_archive_logging"), 2);
     EXPECT_FALSE(fs::exists(siteErrors()));
 }
 
 TEST_F(ArchiveSteps, LocRefusesWhatCouldChangeItsStatementsOrFiles)
 {
+    writeText(transfer / "12.zip", "1234");
     const struct {
         const char *folder;
         const char *location;
         const char *date;
         const char *line;
     } cases[] = {
-        {"", "12", "2026-12-11", "local_archive:  76 Path not found \r\n"},
+        {"", "12", "2026-12-11", "local_archive:  76 Path not found: transfer folder \"\" \r\n"},
         {nullptr, "A B", "2026-12-11", "local_archive:  5 Invalid procedure call or argument: game location \"A B\" \r\n"},
         {nullptr, "12;", "2026-12-11", "local_archive:  5 Invalid procedure call or argument: game location \"12;\" \r\n"},
         {nullptr, "../12", "2026-12-11", "local_archive:  5 Invalid procedure call or argument: game location \"../12\" \r\n"},
         {nullptr, "", "2026-12-11", "local_archive:  5 Invalid procedure call or argument: game location \"\" \r\n"},
         {nullptr, "12", "12/32/2026", "local_archive:  5 Invalid procedure call or argument: trans date of record \"12/32/2026\" \r\n"},
+        {nullptr, "12", "", "local_archive:  5 Invalid procedure call or argument: trans date of record \"\" \r\n"},
+        {nullptr, "13", "2026-12-11", nullptr}, // no 13.zip to announce
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.location);
         fs::remove(siteErrors());
         EXPECT_EQ(vaultkeeper::local_archive(c.folder ? c.folder : transfer.string(), c.location, c.date),
                   StepEnd::Failed);
-        EXPECT_EQ(readText(siteErrors()), c.line);
+        EXPECT_EQ(readText(siteErrors()), c.line ? std::string(c.line)
+                                                 : "local_archive:  53 File not found: zip file " +
+                                                       (transfer / "13.zip").string() + " \r\n");
     }
     EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging").RecordCount(), 0);
 }
@@ -270,9 +299,15 @@ TEST_F(ArchiveSteps, RemConfirmsAMatchingZipAndStartsUnzip)
         EXPECT_EQ(number(row[0]), 4);
     EXPECT_EQ(scriptsStarted(1), "unzip.bat " + transfer.string() + " 12\n");
 
-    // Confirmed days are not compared again: a second arrival finds no size to match.
-    ASSERT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Completed);
-    EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE notes = 'Zip File size problems'").RecordCount(), 2);
+    // Confirmed days are never compared again: the same zip a second time is refused and changes
+    // nothing.
+    ASSERT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
+    EXPECT_EQ(readText(serverErrors()), "remote_archive:  17 Can't perform requested operation: zip file " +
+                                            (transfer / "12.zip").string() +
+                                            " (4 bytes) arrived, but no day of location 12 awaits arrival Matched "
+                                            "file size\r\n");
+    EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE notes IS NOT NULL").RecordCount(), 0);
+    EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE rem_zip_size IS NULL").RecordCount(), 0);
     EXPECT_EQ(scriptsStarted(1), "unzip.bat " + transfer.string() + " 12\n");
 }
 
@@ -306,58 +341,104 @@ TEST_F(ArchiveSteps, RemTakesTheLocationFromTheZipsWholeName)
     }
 }
 
-TEST_F(ArchiveSteps, RemNotesWhatDoesNotMatchAndStartsNothing)
+// A zip whose size matches no day awaiting arrival is a step that could not do its work: the
+// location's awaited days are noted, the error line names the zip and both sizes, and a confirmed
+// day keeps its confirmation.
+TEST_F(ArchiveSteps, RemRefusesAZipThatMatchesNoAwaitedDay)
 {
     const struct {
         const char *name;
         const char *zip;
-        std::vector<std::pair<long long, long long>> unconfirmed; // count, size
-        const char *notes;           // on the day's rows
-        double remZipSize;           // -1: still unconfirmed
+        std::vector<std::pair<const char *, long long>> unconfirmed; // day, size
+        const char *reason;
+        bool noted; // "Zip File size problems" on the awaited days
     } cases[] = {
-        {"size differs", "12345", {{5, 4}}, "Zip File size problems", -1},
-        {"two rows with the greatest count", "1234", {{5, 4}, {5, 4}}, "Zip File size problems", -1},
-        {"empty zip, nothing to match", "", {}, nullptr, 0},
+        {"100 bytes short", "1234", {{"2026-12-11", 104}},
+         " is 4 bytes; location 12 announced 104 bytes for 2026-12-11", true},
+        {"two days awaited, neither size",
+         "1234",
+         {{"2026-12-10", 5}, {"2026-12-11", 6}},
+         " is 4 bytes; location 12 announced 5 bytes for 2026-12-10, 6 bytes for 2026-12-11", true},
+        {"two days of the size",
+         "1234",
+         {{"2026-12-10", 4}, {"2026-12-11", 4}},
+         " is 4 bytes; location 12 announced 4 bytes for 2026-12-10, 4 bytes for 2026-12-11: more than one day has "
+         "that size, announce the day again",
+         false},
+        {"no day awaited", "", {}, " (0 bytes) arrived, but no day of location 12 awaits arrival", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         exec(kLog, "DELETE FROM keno_archive_logging");
-        logRow("2026-12-11", 5, 4, true);
-        for (const auto &[rows, size] : c.unconfirmed)
-            logRow("2026-12-11", rows, size);
+        logRow("2026-12-09", 5, 4, true);
+        for (const auto &[day, size] : c.unconfirmed)
+            logRow(day, 5, size);
         writeText(transfer / "12.zip.old", c.zip); // ".zip" anywhere after the first character
 
-        EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Completed);
-        const platform::Recordset rows =
-            query(kLog, "SELECT notes, rem_zip_size FROM keno_archive_logging WHERE rem_zip_size IS NULL OR "
-                        "rem_zip_size <> 4 OR notes IS NOT NULL");
-        if (c.notes) {
-            ASSERT_EQ(rows.RecordCount(), static_cast<long>(c.unconfirmed.size()) + 1);
-            for (const auto &row : rows.rows())
-                EXPECT_EQ(row[0].text(), c.notes);
-        } else {
-            EXPECT_EQ(count(kLog, "keno_archive_logging"), 1);
-            EXPECT_EQ(number(query(kLog, "SELECT rem_zip_size FROM keno_archive_logging").rows()[0][0]), c.remZipSize);
-        }
+        EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
+        const std::string line = readText(serverErrors());
+        EXPECT_EQ(line.rfind("remote_archive:  17 Can't perform requested operation: zip file " +
+                                 (transfer / "12.zip.old").string() + c.reason + " ",
+                             0),
+                  0u)
+            << line;
+        const platform::Recordset confirmed =
+            query(kLog, "SELECT notes, rem_zip_size FROM keno_archive_logging WHERE trans_date_of_record = '2026-12-09'");
+        EXPECT_TRUE(confirmed.rows()[0][0].isNull());
+        EXPECT_EQ(number(confirmed.rows()[0][1]), 4);
+        const platform::Recordset awaited = query(kLog, "SELECT notes FROM keno_archive_logging WHERE rem_zip_size IS NULL");
+        ASSERT_EQ(awaited.RecordCount(), static_cast<long>(c.unconfirmed.size()));
+        for (const auto &row : awaited.rows())
+            EXPECT_EQ(row[0], c.noted ? platform::Variant("Zip File size problems") : platform::Variant());
     }
-    EXPECT_EQ(scriptsStarted(1), "unzip.bat " + transfer.string() + " 12\n"); // only the empty zip's
+    EXPECT_EQ(scriptsStarted(0), "");
+}
+
+// Each location's zip against its own awaited days: a zip left behind or of no site blocks no other,
+// and a day announced with a mistyped date leaves the next days confirmable.
+TEST_F(ArchiveSteps, RemChecksEveryZipAgainstItsOwnLocationsDays)
+{
+    logRow("2027-12-18", 5, 77);       // a mistyped day that never arrives
+    logRow("2026-12-19", 5, 4);        // the next day, whose zip arrives
+    logRow("2026-12-19", 5, 3, false, "BE");
+    writeText(transfer / "00old.zip", "x");    // sorts first, of no location
+    writeText(transfer / "12.zip", "1234");
+    writeText(transfer / "BE.zip", "123");
+
+    EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
+    EXPECT_EQ(readText(serverErrors()), "remote_archive:  17 Can't perform requested operation: zip file " +
+                                            (transfer / "00old.zip").string() +
+                                            " (1 bytes) arrived, but no day of location 00old awaits arrival Matched "
+                                            "file size\r\n");
+    const platform::Recordset confirmed = query(
+        kLog, "SELECT gamelocation, trans_date_of_record FROM keno_archive_logging WHERE rem_zip_size IS NOT NULL "
+              "ORDER BY gamelocation");
+    ASSERT_EQ(confirmed.RecordCount(), 2);
+    EXPECT_EQ(confirmed.rows()[0], (std::vector<platform::Variant>{"12", "2026-12-19"}));
+    EXPECT_EQ(confirmed.rows()[1], (std::vector<platform::Variant>{"BE", "2026-12-19"}));
+    EXPECT_EQ(sortedLines(scriptsStarted(2)),
+              sortedLines("unzip.bat " + transfer.string() + " 12\nunzip.bat " + transfer.string() + " BE\n"));
 }
 
 TEST_F(ArchiveSteps, RemWithoutAZipOrALogRow)
 {
     writeText(serverErrors(), "an old line\r\n");
-    EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Completed);
-    EXPECT_EQ(readText(serverErrors()), "");
+    EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
+    EXPECT_EQ(readText(serverErrors()), "remote_archive:  53 File not found: no zip file in " + transfer.string() + " \r\n");
 
     writeText(transfer / "QQ.zip", "1");
     EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
-    EXPECT_EQ(readText(serverErrors()), "remote_archive:  94 Invalid use of Null Matched file size\r\n");
+    EXPECT_EQ(readText(serverErrors()), "remote_archive:  17 Can't perform requested operation: zip file " +
+                                            (transfer / "QQ.zip").string() +
+                                            " (1 bytes) arrived, but no day of location QQ awaits arrival Matched "
+                                            "file size\r\n");
 
     fs::remove(transfer / "QQ.zip");
     writeText(transfer / "-x.zip", "1"); // a name that would be an option to the script
     EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
     EXPECT_EQ(readText(serverErrors()),
-              "remote_archive:  5 Invalid procedure call or argument: game location \"-x\" \r\n");
+              "remote_archive:  5 Invalid procedure call or argument: game location \"-x\" of zip file " +
+                  (transfer / "-x.zip").string() + " \r\n");
     EXPECT_EQ(scriptsStarted(0), "");
 }
 
@@ -372,13 +453,17 @@ TEST_F(ArchiveSteps, Rem2ClearsTheSitesTablesInOneTransactionThenStartsItsScript
         insertRows(kArchive, table, "12", 2);
         insertRows(kArchive, table, "XX", 1);
     }
+    logRow("2026-12-11", 5, 4, true);
 
-    // Refused midway: the failure row, and every table as it was.
+    // Refused midway: the failure row with the database's reason, and every table as it was.
     exec(kArchive, "DROP TABLE keno_ball_draw_temp");
     EXPECT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Failed);
     const platform::Recordset failures = query(kLog, "SELECT GameLocation, Notes, TheDate FROM keno_archive_failures");
     ASSERT_EQ(failures.RecordCount(), 1);
-    EXPECT_EQ(failures.rows()[0], (std::vector<platform::Variant>{"12", "Delete keno_ball_draw_temp Failed", "2026-12-12"}));
+    EXPECT_EQ(failures.rows()[0][0].text(), "12");
+    EXPECT_EQ(failures.rows()[0][1].text().rfind("Delete keno_ball_draw_temp Failed: ", 0), 0u) << failures.rows()[0][1].text();
+    EXPECT_NE(failures.rows()[0][1].text().find("keno_ball_draw_temp", 36), std::string::npos) << "names the cause";
+    EXPECT_EQ(failures.rows()[0][2].text(), "2026-12-12");
     EXPECT_EQ(count(kArchive, "keno_archived_trans_temp"), 2);
     EXPECT_EQ(count(kArchive, "keno_child"), 2);
     EXPECT_FALSE(fs::exists(serverErrors()));
@@ -412,7 +497,16 @@ public:
         insertRows(kArchive, "keno_archived_trans", "12", 1, "2026-12-11");
         insertRows(kArchive, "keno_ball_draw", "12", 5);
         insertTickets(kArchive, "keno_parent_archive", 7, 7);
-        logRow("2026-12-11", 3, 4, true);
+        announce("2026-12-11", kLoaded, true);
+    }
+
+    // The site's announcement of a day whose counts are these (the live tables' 0).
+    void announce(const std::string &day, const std::map<std::string, double> &counts, bool confirmed)
+    {
+        logRow(day, 0, 4, confirmed);
+        for (const auto &[table, rows] : counts)
+            exec(kLog, "UPDATE keno_archive_logging SET loc_" + table + " = ? WHERE trans_date_of_record = ?",
+                 {static_cast<long long>(rows), day});
     }
 
     std::map<std::string, double> archiveCounts()
@@ -434,16 +528,18 @@ public:
                                                 {"keno_ways_played_archive", 1}};
 };
 
-TEST_F(ArchiveStepsLoad, Rem3LoadsTheNewestDayOnceHoweverOftenItRuns)
+TEST_F(ArchiveStepsLoad, Rem3LoadsTheConfirmedDayOnceHoweverOftenItRuns)
 {
     stageTwoDays();
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        ASSERT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), StepEnd::Completed);
+        ASSERT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), run == 1 ? StepEnd::Completed : StepEnd::Failed);
         EXPECT_EQ(archiveCounts(), kLoaded);
         EXPECT_EQ(query(kArchive, "SELECT * FROM keno_archived_trans WHERE trans_date_of_record = '2026-12-10'")
                       .RecordCount(), 0);
     }
+    EXPECT_EQ(readText(serverErrors()), "remote_archive3:  17 Can't perform requested operation: location 12 has no "
+                                        "confirmed day awaiting its load \r\n");
     const platform::Recordset row = query(kLog, "SELECT * FROM keno_archive_logging");
     EXPECT_EQ(number(row.field("rem_keno_archived_trans")), 4);
     EXPECT_EQ(number(row.field("rem_keno_parent_archive")), 3);
@@ -451,9 +547,65 @@ TEST_F(ArchiveStepsLoad, Rem3LoadsTheNewestDayOnceHoweverOftenItRuns)
     EXPECT_EQ(number(row.field("rem_keno_ball_draw_hist")), 4);
     EXPECT_EQ(number(row.field("rem_keno_child")), 0);
     EXPECT_EQ(row.field("t_finish_time").text(), "03:04:05");
-    const std::string move = "move.bat " + transfer.string() + " 12\n";
-    EXPECT_EQ(scriptsStarted(2), move + move);
-    EXPECT_FALSE(fs::exists(serverErrors()));
+    EXPECT_EQ(scriptsStarted(2), "move.bat " + transfer.string() + " 12\n");
+}
+
+// The archive server's steps work only on a day whose zip arrived whole: stale staging, a day not
+// confirmed or counts that differ from the site's stop the road with a line that says why.
+TEST_F(ArchiveStepsLoad, Rem2AndRem3RefuseADayNotConfirmedOrNotWhole)
+{
+    stageTwoDays();
+    std::map<std::string, double> oneTicketShort = kLoaded;
+    oneTicketShort["keno_child_archive"] = 4;
+    const std::string noDay =
+        "Can't perform requested operation: location 12 has no confirmed day awaiting its load";
+    const struct {
+        const char *name;
+        std::function<void(ArchiveStepsLoad &)> announce;
+        bool rem2Refused;
+        std::string reason;
+        const char *failureNote;
+    } cases[] = {
+        {"no day announced", [](ArchiveStepsLoad &) {}, true, noDay, nullptr},
+        {"the zip not confirmed", [this](ArchiveStepsLoad &t) { t.announce("2026-12-11", kLoaded, false); }, true,
+         noDay + "; its day 2026-12-11 was announced and its zip file not confirmed (rem)", nullptr},
+        {"the staged rows of an earlier day",
+         [this](ArchiveStepsLoad &t) { t.announce("2026-12-12", kLoaded, true); }, false,
+         "Can't perform requested operation: the staged rows of location 12 are of 2026-12-11, 2026-12-10, not of "
+         "its confirmed day 2026-12-12",
+         nullptr},
+        {"a count other than the site's",
+         [&oneTicketShort](ArchiveStepsLoad &t) { t.announce("2026-12-11", oneTicketShort, true); }, false,
+         "Can't perform requested operation: the load of 12 2026-12-11 was rolled back; its counts differ from the "
+         "site's: keno_child_archive 3 (the site 4)",
+         "Counts of 2026-12-11 differ from the site's: keno_child_archive 3 (the site 4)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(kLog, "DELETE FROM keno_archive_logging");
+        exec(kLog, "DELETE FROM keno_archive_failures");
+        fs::remove(serverErrors());
+        c.announce(*this);
+        if (c.rem2Refused) {
+            EXPECT_EQ(vaultkeeper::remote_archive2(transfer.string(), "12"), StepEnd::Failed);
+            EXPECT_EQ(count(kArchive, "keno_archived_trans_temp"), 5) << "nothing cleared";
+        }
+        EXPECT_EQ(vaultkeeper::remote_archive3(transfer.string(), "12"), StepEnd::Failed);
+        EXPECT_EQ(archiveCounts(), kBefore);
+        const std::string line = readText(serverErrors());
+        const std::string expected = "remote_archive3:  17 " + c.reason + " ";
+        EXPECT_NE(line.find(expected), std::string::npos) << line;
+        if (c.rem2Refused) {
+            EXPECT_EQ(line.rfind("remote_archive2:  17 " + c.reason + " ", 0), 0u) << line;
+        }
+        const platform::Recordset failures = query(kLog, "SELECT Notes FROM keno_archive_failures");
+        EXPECT_EQ(failures.RecordCount(), c.failureNote ? 1 : 0);
+        if (c.failureNote && failures.RecordCount() == 1) {
+            EXPECT_EQ(failures.rows()[0][0].text(), c.failureNote);
+        }
+        EXPECT_TRUE(query(kLog, "SELECT * FROM keno_archive_logging WHERE t_finish_time IS NOT NULL").eof());
+    }
+    EXPECT_EQ(scriptsStarted(0), "");
 }
 
 TEST_F(ArchiveStepsLoad, Rem3RefusedOrUnsafeLeavesTheArchiveAsItWas)
@@ -492,7 +644,7 @@ TEST_F(ArchiveStepsLoad, Rem3RefusedOrUnsafeLeavesTheArchiveAsItWas)
         const platform::Recordset failures = query(kLog, "SELECT Notes FROM keno_archive_failures");
         if (c.failureNote) {
             ASSERT_EQ(failures.RecordCount(), 1);
-            EXPECT_EQ(failures.rows()[0][0].text(), c.failureNote);
+            EXPECT_EQ(failures.rows()[0][0].text().rfind(c.failureNote, 0), 0u) << failures.rows()[0][0].text();
         } else {
             EXPECT_EQ(failures.RecordCount(), 0);
         }
@@ -516,7 +668,7 @@ TEST_F(ArchiveStepsLoad, Rem3RefusedOrUnsafeLeavesTheArchiveAsItWas)
     EXPECT_EQ(scriptsStarted(0), "");
 }
 
-TEST_F(ArchiveStepsLoad, Rem3WithTheLogDatabaseDownKeepsItsLoadAndARunAgainCompletesTheRow)
+TEST_F(ArchiveStepsLoad, Rem3WithTheLogDatabaseDownLoadsNothingAndARunAgainLoads)
 {
     stageTwoDays();
     const fs::path logSource = db.dsnFolder() / "ARCHIVE.DSN";
@@ -527,16 +679,20 @@ TEST_F(ArchiveStepsLoad, Rem3WithTheLogDatabaseDownKeepsItsLoadAndARunAgainCompl
                              : "[ODBC]\nDriver=SQLite3\nDatabase=" + (db.homeFolder() / "nowhere" / "log.db").string() + "\n");
     core::closePooledConnections();
 
+    // The day to load is the log's to say: nothing is loaded without it.
     EXPECT_EQ(vaultkeeper::remote_archive3(transfer.string(), "12"), StepEnd::Failed);
-    EXPECT_EQ(archiveCounts(), kLoaded);
-    EXPECT_EQ(readText(serverErrors()).rfind("remote_archive3: ", 0), 0u);
-    EXPECT_EQ(scriptsStarted(1), "move.bat " + transfer.string() + " 12\n");
+    EXPECT_EQ(archiveCounts(), kBefore);
+    const std::string line = readText(serverErrors());
+    EXPECT_EQ(line.rfind("remote_archive3: ", 0), 0u);
+    EXPECT_EQ(line.find("Automated Ball Blower"), std::string::npos) << line;
+    EXPECT_EQ(scriptsStarted(0), "");
 
     writeText(logSource, goodSource);
     core::closePooledConnections();
     EXPECT_EQ(vaultkeeper::remote_archive3(transfer.string(), "12"), StepEnd::Completed);
     EXPECT_EQ(archiveCounts(), kLoaded);
     EXPECT_EQ(number(query(kLog, "SELECT rem_keno_archived_trans FROM keno_archive_logging").rows()[0][0]), 4);
+    EXPECT_EQ(scriptsStarted(1), "move.bat " + transfer.string() + " 12\n");
 }
 
 TEST_F(ArchiveStepsLoad, Rem3KilledDuringItsLoadLeavesNothingAndTheNextRunLoadsOnce)
@@ -547,7 +703,7 @@ TEST_F(ArchiveStepsLoad, Rem3KilledDuringItsLoadLeavesNothingAndTheNextRunLoadsO
                    "INSERT INTO keno_child_archive_temp (TerminalNum, SeqNumber, NumbersPlayed, NumOfNums, Price, "
                    "WagerType, GameLocation) SELECT 3, i, '1|2|3|', 3, 1, 'ST', '12' FROM n",
          {kTickets});
-    logRow("2026-12-11", 1, 4, true);
+    announce("2026-12-11", {{"keno_archived_trans", 1}, {"keno_child_archive", kTickets}}, true);
     core::closePooledConnections();
 
     std::string program = VAULTKEEPER_PROGRAM, mode = "rem3", folder = transfer.string(), location = "12";
@@ -592,20 +748,7 @@ TEST_F(ArchiveSteps, ADayGoesFromTheSiteIntoTheArchive)
     EXPECT_EQ(sortedLines(scriptsStarted(2)), sortedLines("unzip.bat " + transfer.string() + " 12\narchive12.bat "
                                                           + transfer.string() + "\n"));
 
-    const std::pair<const char *, const char *> staged[] = {
-        {"keno_archived_trans", "keno_archived_trans_temp"}, {"keno_ball_draw", "keno_ball_draw_temp"},
-        {"keno_ball_draw_hist", "keno_ball_draw_hist_temp"}, {"keno_parent_archive", "keno_parent_archive_temp"},
-        {"keno_child_archive", "keno_child_archive_temp"}, {"keno_original_group_archive", "keno_original_group_temp"},
-        {"keno_ways_played_archive", "keno_ways_played_temp"}};
-    for (const auto &[from, to] : staged) {
-        const platform::Recordset rows = query(kSite, std::string("SELECT * FROM ") + from);
-        const std::string names = vaultkeeper::joined(rows.columns());
-        std::string marks;
-        for (std::size_t i = 0; i < rows.columns().size(); ++i)
-            marks += i ? ", ?" : "?";
-        for (const auto &row : rows.rows())
-            exec(kArchive, std::string("INSERT INTO ") + to + " (" + names + ") VALUES (" + marks + ")", row);
-    }
+    stageTheSitesRows();
 
     ASSERT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), StepEnd::Completed);
     const platform::Recordset row = query(kLog, "SELECT * FROM keno_archive_logging");
@@ -622,6 +765,53 @@ TEST_F(ArchiveSteps, ADayGoesFromTheSiteIntoTheArchive)
                           + transfer.string() + " 12\n"));
     EXPECT_EQ(readText(serverErrors()), "");
     EXPECT_FALSE(fs::exists(siteErrors()));
+}
+
+// Day 2's zip arrives 100 bytes short: no step reports it done, nothing of it or of day 1's stale
+// staging is loaded, and once the site sends the day again it reaches the archive whole.
+TEST_F(ArchiveSteps, ADayRefusedOnArrivalIsLoadedOnlyWhenSentAgain)
+{
+    insertRows(kSite, "keno_archived_trans", "12", 6, "2026-12-11");
+    insertRows(kSite, "keno_ball_draw", "12", 3);
+    insertTickets(kSite, "keno_parent_archive", 1, 5);
+    insertTickets(kSite, "keno_child_archive", 1, 8);
+    const fs::path site = db.homeFolder() / "site";
+    fs::create_directories(site);
+    writeText(site / "12.zip", std::string(4321, 'z'));
+    // Day 1 went through already: its rows are still staged.
+    insertRows(kArchive, "keno_archived_trans_temp", "12", 2, "2026-12-10");
+    logRow("2026-12-10", 2, 99, true);
+    exec(kLog, "UPDATE keno_archive_logging SET t_finish_time = '01:00:00'");
+
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "12/11/2026"}), StepEnd::Completed);
+    writeText(transfer / "12.zip", std::string(4221, 'z'));
+    EXPECT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Failed);
+    EXPECT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Failed);
+    EXPECT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), StepEnd::Failed);
+    const std::string notConfirmed = "17 Can't perform requested operation: location 12 has no confirmed day "
+                                     "awaiting its load; its day 2026-12-11 was announced and its zip file not "
+                                     "confirmed (rem) \r\n";
+    EXPECT_EQ(readText(serverErrors()), "remote_archive:  17 Can't perform requested operation: zip file " +
+                                            (transfer / "12.zip").string() +
+                                            " is 4221 bytes; location 12 announced 4321 bytes for 2026-12-11 Matched "
+                                            "file size\r\nremote_archive2:  " + notConfirmed + "remote_archive3:  " +
+                                            notConfirmed);
+    EXPECT_EQ(count(kArchive, "keno_archived_trans"), 0);
+    EXPECT_EQ(count(kArchive, "keno_archived_trans_temp"), 2);
+    EXPECT_EQ(scriptsStarted(0), "");
+
+    // Sent again: the same day's row awaits the whole zip, which goes the whole road.
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-11"}), StepEnd::Completed);
+    fs::copy_file(site / "12.zip", transfer / "12.zip", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed);
+    ASSERT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Completed);
+    stageTheSitesRows();
+    ASSERT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), StepEnd::Completed);
+    EXPECT_EQ(readText(serverErrors()), "");
+    EXPECT_EQ(count(kArchive, "keno_archived_trans"), 6);
+    EXPECT_EQ(count(kArchive, "keno_child_archive"), 8);
+    EXPECT_EQ(count(kLog, "keno_archive_logging"), 2);
+    EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE t_finish_time IS NULL").RecordCount(), 0);
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include <Vaultkeeper/ArchiveStep.h>
 #include <Vaultkeeper/Vaultkeeper.h>
 
+#include <clock/Clock.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -73,16 +76,41 @@ TEST(Vaultkeeper, RecordDatesAreStoredAsIsoText)
     const struct {
         const char *text;
         const char *iso;
-    } cases[] = {{"", ""},
-                 {"2026-12-11", "2026-12-11"},
+    } cases[] = {{"2026-12-11", "2026-12-11"},
                  {"12/11/2026", "2026-12-11"},
                  {"1/2/26", "2026-01-02"},
                  {"2/29/2024", "2024-02-29"},
                  {"12/31/99", "1999-12-31"}};
     for (const auto &c : cases)
         EXPECT_EQ(vaultkeeper::checkedRecordDate(c.text), c.iso) << c.text;
-    for (const char *bad : {"yesterday", "2/30/2026", "2026-13-01", "13/1/2026", "1-2-2026", "2026-12-11';", " 1/2/26"})
+    for (const char *bad : {"", "yesterday", "2/30/2026", "2026-13-01", "13/1/2026", "1-2-2026", "2026-12-11';", " 1/2/26"})
         EXPECT_THROW(vaultkeeper::checkedRecordDate(bad), vaultkeeper::StepError) << bad;
+}
+
+// A day end of 2030 announces 1/2/30: a pivot year fixed in the code read it as 1930.
+TEST(Vaultkeeper, TwoDigitYearsAreReadNearToday)
+{
+    const struct {
+        int today;
+        const char *text;
+        const char *iso;
+    } cases[] = {{2026, "1/2/30", "2030-01-02"}, {2030, "1/2/30", "2030-01-02"}, {2031, "12/31/29", "2029-12-31"},
+                 {2026, "12/31/75", "2075-12-31"}, {2026, "1/1/77", "1977-01-01"},  {2081, "1/1/30", "2130-01-01"},
+                 {2099, "12/31/00", "2100-12-31"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.today) + " " + c.text);
+        platform::setNowSourceForTests([today = c.today] {
+            std::tm local{};
+            local.tm_year = today - 1900;
+            local.tm_mon = 5;
+            local.tm_mday = 15;
+            local.tm_hour = 12;
+            local.tm_isdst = -1;
+            return platform::Clock::from_time_t(std::mktime(&local));
+        });
+        EXPECT_EQ(vaultkeeper::checkedRecordDate(c.text), c.iso);
+    }
+    platform::setNowSourceForTests({});
 }
 
 } // namespace

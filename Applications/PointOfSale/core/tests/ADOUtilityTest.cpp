@@ -109,7 +109,7 @@ TEST_F(ADOUtilityTest, UnreachableSourceIsReportedByEveryStyleAndNeverPassesForS
             bool executeRaises;
             bool networkText;
         } cases[] = {
-            {Deliverable::drawhall, false, true},   {Deliverable::Vaultkeeper, false, true},
+            {Deliverable::drawhall, false, true},   {Deliverable::Vaultkeeper, false, false},
             {Deliverable::BALL_BOARD, false, false}, {Deliverable::Tapedeck, false, false},
             {Deliverable::Quillmark, true, false},  {Deliverable::Inkroll, true, false},
         };
