@@ -12,6 +12,8 @@ namespace {
 enum class Load {
     ReplaceDay,     // the target loses the site's rows of the archived day, then takes the staged day
     ReplaceSite,    // the target loses all of the site's rows, then takes the staged ones
+    ReplaceGames,   // the target loses the rows of the staged games, then takes them: a site may send
+                    // the draws that are new since its last day, and the history already here stays
     ReplaceTickets, // the target loses the rows of the staged tickets, then takes them: a load run
                     // again adds nothing twice
 };
@@ -33,7 +35,7 @@ constexpr Loading kLoadings[] = {
      "Deleted keno_archived_trans", "Insert into keno_archived_trans Failed", "inserted into keno_archived_trans"},
     {Load::ReplaceSite, "keno_ball_draw", "keno_ball_draw_temp", "Delete keno_ball_draw Failed",
      "deleted keno_ball_draw", "Insert into keno_ball_draw Failed", "inserted keno_ball_draw"},
-    {Load::ReplaceSite, "keno_ball_draw_hist", "keno_ball_draw_hist_temp", "Delete keno_ball_draw_hist Failed",
+    {Load::ReplaceGames, "keno_ball_draw_hist", "keno_ball_draw_hist_temp", "Delete keno_ball_draw_hist Failed",
      "deleted keno_ball_draw_hist", "Insert into keno_ball_draw_hist Failed", "inserted keno_ball_draw_hist"},
     {Load::ReplaceTickets, "keno_child_archive", "keno_child_archive_temp", "Insert into keno_child Failed", nullptr,
      "Insert into keno_child Failed", "inserted into keno_child_archive"},
@@ -69,8 +71,10 @@ std::optional<std::string> load(core::ADOUtility &ado, ArchiveStep &step, const 
     if (loading.load == Load::ReplaceTickets)
         deletion += " AND (TerminalNum, SeqNumber) IN (SELECT TerminalNum, SeqNumber FROM " + staging
                     + " WHERE GameLocation = ?)";
+    if (loading.load == Load::ReplaceGames)
+        deletion += " AND absGameNumber IN (SELECT absGameNumber FROM " + staging + " WHERE GameLocation = ?)";
     platform::VariantList deletionValues = values;
-    if (loading.load == Load::ReplaceTickets)
+    if (loading.load == Load::ReplaceTickets || loading.load == Load::ReplaceGames)
         deletionValues.push_back(location);
     if (ado.ExecuteSQL(deletion, deletionValues))
         return withCause(loading.deleteNote, ado);

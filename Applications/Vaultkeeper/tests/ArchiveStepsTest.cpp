@@ -608,6 +608,31 @@ TEST_F(ArchiveStepsLoad, Rem2AndRem3RefuseADayNotConfirmedOrNotWhole)
     EXPECT_EQ(scriptsStarted(0), "");
 }
 
+// A site need not send its whole ball-draw history each day: the archive keeps the games it holds
+// and takes the staged ones, a staged game replacing the archive's row of it.
+TEST_F(ArchiveStepsLoad, Rem3AddsTheStagedBallDrawsToTheHistoryItHolds)
+{
+    stageTwoDays();
+    exec(kArchive, "DELETE FROM keno_ball_draw_hist_temp");
+    for (int game = 1; game <= 3; ++game)
+        exec(kArchive, "INSERT INTO keno_ball_draw_hist (GameLocation, absGameNumber, BallDrawString) VALUES "
+                       "('12', ?, 'old')", {game});
+    for (int game = 3; game <= 5; ++game)
+        exec(kArchive, "INSERT INTO keno_ball_draw_hist_temp (GameLocation, absGameNumber, BallDrawString) VALUES "
+                       "('12', ?, 'new')", {game});
+    std::map<std::string, double> counts = kLoaded;
+    counts["keno_ball_draw_hist"] = 5;
+    exec(kLog, "DELETE FROM keno_archive_logging");
+    announce("2026-12-11", counts, true);
+
+    ASSERT_EQ(vaultkeeper::remote_archive3(transfer.string(), "12"), StepEnd::Completed);
+    const platform::Recordset history = query(
+        kArchive, "SELECT absGameNumber, BallDrawString FROM keno_ball_draw_hist ORDER BY absGameNumber");
+    ASSERT_EQ(history.RecordCount(), 5);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(history.rows()[i][1].text(), i < 2 ? "old" : "new") << i;
+}
+
 TEST_F(ArchiveStepsLoad, Rem3RefusedOrUnsafeLeavesTheArchiveAsItWas)
 {
     stageTwoDays();
