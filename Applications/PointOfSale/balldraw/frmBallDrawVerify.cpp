@@ -238,7 +238,10 @@ void frmBallDraw::verifyGame(const VerificationRoad &road, const platform::Recor
         platform::processEvents();
         sendVerified();
     }
-    cmdClear->setEnabled(road.clearEnabledAtEnd);
+    // Clear Board enabled is the console's word that the finished draw is still on the boards, and
+    // a game never closes under it. The clock's own clear may have run inside the waits above (a
+    // clear due at once: AutoBoardClear 0), and then the draw is gone already.
+    cmdClear->setEnabled(road.clearEnabledAtEnd && !m_s.m_fBoardClearedByClock);
     cmdCloseGame->setEnabled(false);
     DisableAll();
     lblGameStatus->setText("Accepting Tickets");

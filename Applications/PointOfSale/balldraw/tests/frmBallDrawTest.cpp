@@ -268,6 +268,91 @@ TEST_F(ManualGame, WithoutTheVcrRecordingNoBallIsDrawn)
     EXPECT_EQ(m_ended, 0);
 }
 
+// --- the game after a draw that is not random
+
+// The console's clock ticks inside its own waits, once for each second the wait crosses, as the
+// program's one-second timer does (never inside its own tick).
+class ClockInsideWaits : public ConsoleTest {
+protected:
+    void tickInsideWaits(frmBallDraw &console)
+    {
+        platform::setSleeperForTests([this, &console](std::int64_t ms) {
+            m_tick += std::max<std::int64_t>(ms, 1);
+            const auto before = std::chrono::floor<std::chrono::seconds>(m_now);
+            m_now += std::chrono::milliseconds(ms);
+            if (std::chrono::floor<std::chrono::seconds>(m_now) != before)
+                tick(console);
+        });
+    }
+    void tick(frmBallDraw &console)
+    {
+        if (m_ticking || !console.Timer1->isActive())
+            return;
+        m_ticking = true;
+        console.Timer1_Timer();
+        m_ticking = false;
+    }
+    void TearDown() override
+    {
+        // The console goes with the fixture: its waits no longer tick it.
+        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        ConsoleTest::TearDown();
+    }
+    bool m_ticking = false;
+};
+
+struct NextCloseCase {
+    const char *name;
+    int autoBoardClear;
+    int autoStart; // 0: the operator closes
+};
+
+class AfterTheOperatorsDraw : public ClockInsideWaits, public testing::WithParamInterface<NextCloseCase> {};
+
+// A clear due at once runs inside the verification's own waits: the finished draw is then off the
+// boards, and the next game still closes when its time runs out.
+TEST_P(AfterTheOperatorsDraw, TheNextGameClosesAtZero)
+{
+    const NextCloseCase &c = GetParam();
+    m_db.exec("UPDATE keno_game_config SET AutoStart = ?, MinGameTimeOpen = 20, AutoBoardClear = ?",
+              {c.autoStart, c.autoBoardClear});
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    core::g_fBallDrawShown = true;
+    console.lblTime->setText("00:00");
+    console.cmdCloseGame_Click();
+    ASSERT_EQ(rows("CG", 1002), 1);
+    tickInsideWaits(console);
+    std::vector<int> balls;
+    for (int ball = 1; ball <= 20; ++ball)
+        balls.push_back(ball);
+    click(console, balls);
+    ASSERT_EQ(rows("VG", 1002), 1);
+    ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+
+    for (int second = 0; second < 60 && console.Timer1->isActive(); ++second) {
+        m_now += std::chrono::seconds(1);
+        tick(console);
+    }
+    EXPECT_TRUE(boardRead("CL;~;~;~!"));
+    EXPECT_TRUE(boardRead("GS;2;~;~!"));
+    EXPECT_FALSE(console.cmdClear->isEnabled());
+    if (c.autoStart == 0) {
+        EXPECT_EQ(console.lblTime->text(), "00:00");
+        ASSERT_TRUE(console.cmdCloseGame->isEnabled());
+        console.cmdCloseGame_Click();
+    }
+    EXPECT_EQ(rows("CG", 1003), 1);
+    EXPECT_EQ(count("SELECT absGameNumber FROM keno_ball_draw WHERE GameStatus = 'O'"), 1004);
+    EXPECT_EQ(m_ended, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, AfterTheOperatorsDraw,
+                         testing::Values(NextCloseCase{"ClearAtOnceOperatorCloses", 0, 0},
+                                         NextCloseCase{"ClearAtOnceAutomaticClose", 0, 30},
+                                         NextCloseCase{"ClearLaterOperatorCloses", 5, 0}),
+                         [](const testing::TestParamInfo<NextCloseCase> &info) { return std::string(info.param.name); });
+
 // --- the edit of the last draw
 
 TEST_F(ManualGame, AnEditReplacesABallAndVerifiesAgain)
