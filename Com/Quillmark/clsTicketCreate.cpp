@@ -33,21 +33,13 @@ core::ADOUtility ticketDataAccess()
 
 namespace {
 
-// A game hour as a time of day in whole minutes: "HH:MM" or "HH:MM:SS", the seconds not counting.
-int minutesOfDay(const std::string &text)
+// A game hour as a time of day in whole minutes. A text the configuration screen would not store
+// refuses the sale with the setting named: the manager corrects it there.
+int minutesOfDay(const std::string &setting, const std::string &text)
 {
-    const std::string t = vb::Trim(text);
-    const auto colon = t.find(':');
-    if (colon == std::string::npos || !vb::IsNumeric(t.substr(0, colon)))
-        throw platform::ComError(13, "Quillmark", "Type mismatch");
-    const std::string rest = t.substr(colon + 1, 2);
-    if (!vb::IsNumeric(rest))
-        throw platform::ComError(13, "Quillmark", "Type mismatch");
-    const int hours = vb::CInt(platform::Variant(t.substr(0, colon)));
-    const int minutes = vb::CInt(platform::Variant(rest));
-    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
-        throw platform::ComError(13, "Quillmark", "Type mismatch");
-    return hours * 60 + minutes;
+    if (const auto minute = core::gameHourMinute(text))
+        return *minute;
+    throw platform::ComError(13, "Quillmark", core::unreadableGameHour(setting, vb::Trim(text)));
 }
 
 // The game-hours check's answer from the location's keno_game_config rows (shutdowngame,
@@ -63,8 +55,8 @@ std::string gameHoursAnswer(platform::Recordset &rs)
         return "-2";
     rs.MoveFirst();
     const std::string shutdown = fieldText(rs, "shutdowngame");
-    const int start = minutesOfDay(fieldText(rs, "gamestarttime")) * 60;
-    const int finish = minutesOfDay(fieldText(rs, "gamefinishtime")) * 60;
+    const int start = minutesOfDay("Game Start Time", fieldText(rs, "gamestarttime")) * 60;
+    const int finish = minutesOfDay("Game Finish Time", fieldText(rs, "gamefinishtime")) * 60;
     if (vb::Trim(shutdown) == "Y")
         return "0";
     if (core::withinGameHours(start, finish, now))

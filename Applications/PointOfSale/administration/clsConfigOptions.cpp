@@ -6,6 +6,8 @@
 #include <component/CreateObject.h>
 #include <core/ADOUtility.h>
 #include <core/AuditRow.h>
+#include <core/GameHours.h>
+#include <core/KenoCodes.h>
 #include <vb/Conversions.h>
 
 #include <cctype>
@@ -91,18 +93,11 @@ bool isTimeOfDay(const char *column)
     return std::string_view(column) == "GameStartTime" || std::string_view(column) == "GameFinishTime";
 }
 
-// A time as the screen shows it, without the one leading zero of its hour: a stored "08:30:00"
-// saved back as "8:30:00" is the same time, no change.
-std::string timeAsShown(const std::string &time)
-{
-    return time.size() > 1 && time[0] == '0' && std::isdigit(static_cast<unsigned char>(time[1])) ? time.substr(1)
-                                                                                                    : time;
-}
-
 // The audit notes of a save: one per option whose stored value it changes, naming the option with
 // its value before and after, so that the Exceptions report shows what a manager changed (a limit
 // lowered from 1500 to 10 reads "Min Win Game Manager Approval changed from 1500 to 10."). A
-// number is compared as a number, so 1500 saved over 1500.00 is no change.
+// number is compared as a number, so 1500 saved over 1500.00 is no change, and a game hour as the
+// sale reads it, so 8:00 saved over 08:00:00 is none either.
 std::vector<std::string> changeNotes(const std::vector<detail::Value> &options, const platform::VariantList &bound,
                                      const platform::Recordset &before)
 {
@@ -117,8 +112,8 @@ std::vector<std::string> changeNotes(const std::vector<detail::Value> &options, 
             same = old.isNull() && now.isNull();
         else if (number)
             same = vb::CDbl(old) == vb::CDbl(now);
-        else if (isTimeOfDay(options[i].column))
-            same = timeAsShown(vb::CStr(old)) == timeAsShown(vb::CStr(now));
+        else if (isTimeOfDay(options[i].column) && core::gameHourMinute(vb::CStr(old)))
+            same = core::gameHourMinute(vb::CStr(old)) == core::gameHourMinute(vb::CStr(now));
         else
             same = vb::CStr(old) == vb::CStr(now);
         if (same)
@@ -232,6 +227,11 @@ std::int16_t clsConfigOptions::Update_ConfigOptions(
         auto values = detail::boundValues(options);
         if (!values)
             return -1;
+        // The sale and the close read the game hours at every call: a time they cannot read would
+        // refuse every sale, so it is never stored.
+        for (const detail::Value &option : options)
+            if (isTimeOfDay(option.column) && !core::gameHourMinute(option.text))
+                return -1;
         const std::string statement =
             "UPDATE keno_game_config SET " + detail::assignments(options) + " WHERE GameLocation = ?";
         core::ADOUtility ado(core::Deliverable::drawhall);

@@ -33,8 +33,9 @@ public:
     // changes gets an audit row "UC" of its own, printed with the new Inkrolling, that names the
     // option as the screen labels it with its value before and after ("Max Wager changed from 100
     // to 50.", a text in double quotes, an empty number "nothing"); a save that changes nothing
-    // gets one, "Configuration Options saved without a change.". A time whose hour differs only by
-    // its leading zero is the same time. -1 also for a location without its row and
+    // gets one, "Configuration Options saved without a change."; a game hour is compared as the sale
+    // reads it (8:00 over 08:00 is no change). -1 also for a game start or finish
+    // time that the sale and the close could not read (core::gameHourMinute), for a location without its row and
     // for an empty approval limit, satellite limit, late-pay days or late-pay rule, which the
     // ticket server needs for every payment. Other empty numbers are stored as no value.
     std::int16_t Update_ConfigOptions(

@@ -1,6 +1,7 @@
 #include "frmConfigOptions.h"
 
 #include "clsConfigOptions.h"
+#include <core/GameHours.h>
 #include <core/Globals.h>
 #include <core/WriterGlobals.h>
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QVariant>
 #include <QVBoxLayout>
 
 #include <cctype>
@@ -31,6 +33,11 @@ using core::textOf;
 
 namespace {
 
+constexpr const char *kStartTimeRefused =
+    "A Start Time for the game must be entered as hours and minutes, such as 8:30 or 23:30:00.";
+constexpr const char *kFinishTimeRefused =
+    "A Finish Time for the game must be entered as hours and minutes, such as 8:30 or 23:30:00.";
+
 std::optional<double> numberOf(const std::string &text)
 {
     const auto number = core::strictNumber(text);
@@ -40,17 +47,16 @@ std::optional<double> numberOf(const std::string &text)
                                                                : number->real();
 }
 
+constexpr const char *kStoredFlag = "storedFlag";
+
+// "Y" or "N" as the box is ticked; a box left as it was loaded gives back the flag as it was stored
+// ("y", an empty one), so a save without an edit changes nothing.
 std::string yesNo(const QCheckBox *box)
 {
+    const QVariant stored = box->property(kStoredFlag);
+    if (stored.isValid() && (stored.toString() == "Y") == checked(box))
+        return stored.toString().toStdString();
     return checked(box) ? "Y" : "N";
-}
-
-// A stored time loses one leading zero on the screen, since the save refuses a time that starts with one.
-void dropLeadingZero(QLineEdit *box)
-{
-    const QString text = box->text();
-    if (text.startsWith('0'))
-        box->setText(text.mid(1));
 }
 
 } // namespace
@@ -222,10 +228,10 @@ void frmConfigOptions::PopulateConfigOptions()
             {chkOffSiteArchive, "OffSiteArchive"}, {chkParlayActive, "Parlay_Active"}, {chkInkrolling, "Inkrolling"},
             {chkPermutationActive, "Permutation_Active"}, {chkLatePayAuthRequired, "LatePayAuthRequired"},
         };
-        for (const auto &[box, column] : checks)
+        for (const auto &[box, column] : checks) {
             box->setChecked(vb::CStr(rs.field(column)) == "Y");
-        dropLeadingZero(txtGameStartTime);
-        dropLeadingZero(txtGameFinishTime);
+            box->setProperty(kStoredFlag, QString::fromStdString(vb::CStr(rs.field(column))));
+        }
     });
 }
 
@@ -291,20 +297,13 @@ bool frmConfigOptions::validFields()
     if (!run({{txtWhereDrawPrinted, onTab("Terminal Number Where Draw Printed", "Configuration")},
               {txtBallsDrawnPerGame, onTab("Balls Drawn Per Game", "Configuration")}}))
         return false;
-    // A zero that leads an hour of two digits ("08:30") is refused, as the screen shows hours
-    // without it; the hour 0 itself ("0:00:00", the midnight a new site starts and ends its day
-    // at) is no leading zero and is kept.
-    const auto badTime = [](QLineEdit *box) {
-        const std::string text = textOf(box);
-        return vb::Trim(text).empty() ||
-               (text.size() > 1 && text[0] == '0' && std::isdigit(static_cast<unsigned char>(text[1])));
-    };
+    // The time is kept as typed, the hour with its leading zero or without: the sale and the close
+    // read either, and nothing else.
+    const auto badTime = [](QLineEdit *box) { return !core::gameHourMinute(textOf(box)); };
     if (badTime(txtGameStartTime))
-        return refuse("A Start Time for the game must be entered.It cannot start with a leading zero.",
-                      txtGameStartTime);
+        return refuse(kStartTimeRefused, txtGameStartTime);
     if (badTime(txtGameFinishTime))
-        return refuse("A Finish Time for the game must be entered.It cannot start with a leading zero.",
-                      txtGameFinishTime);
+        return refuse(kFinishTimeRefused, txtGameFinishTime);
     return run({{txtNumberOfBalls, onTab("Number of Balls", "Configuration")},
                 {txtMaxNumsInGroup, onTab("Max Numbers in Group", "Maximums")},
                 {txtSecondsBallDrawDelayed, "Please enter a numeric value in the Seconds Ball Draw Delayed field."}});

@@ -1,6 +1,21 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace core {
+
+// A game hour as every reader of a location's GameStartTime and GameFinishTime takes it, and the
+// only form the configuration screen stores: "H:MM" or "HH:MM", seconds after it not counting, a
+// date before it (and a blank) ignored. The minutes since midnight, or nothing when the text is no
+// time of day.
+std::optional<int> gameHourMinute(std::string_view text);
+
+// The description of the error a sale or a close raises on a stored game hour it cannot read,
+// naming the setting as the configuration screen labels it and the text it holds, so the manager
+// knows what to correct: `setting` "Game Start Time" or "Game Finish Time".
+std::string unreadableGameHour(const std::string &setting, const std::string &text);
 
 // Whether a location's daily hours of play hold a time of day (all in seconds since midnight).
 // Hours whose start comes before their finish are open from the start to the finish; hours whose

@@ -1,5 +1,7 @@
 #include <engine/GameRules.h>
 
+#include <core/GameHours.h>
+
 #include <vb/Conversions.h>
 
 #include <component/ComError.h>
@@ -68,22 +70,7 @@ std::vector<std::string> splitLimited(const std::string &text, char separator, i
 
 int minuteOfDay(const std::string &timeText)
 {
-    std::string text = vb::Trim(timeText);
-    if (const auto blank = text.rfind(' '); blank != std::string::npos)
-        text = text.substr(blank + 1);
-    const auto colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() < colon + 3)
-        return -1;
-    const std::string hours = text.substr(0, colon);
-    const std::string minutes = text.substr(colon + 1, 2);
-    for (const char c : hours + minutes)
-        if (c < '0' || c > '9')
-            return -1;
-    const int h = std::stoi(hours);
-    const int m = std::stoi(minutes);
-    if (h > 23 || m > 59)
-        return -1;
-    return h * 60 + m;
+    return core::gameHourMinute(timeText).value_or(-1);
 }
 
 

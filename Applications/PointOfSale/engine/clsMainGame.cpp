@@ -68,9 +68,13 @@ std::string clsMain::GameOpen(const std::string &pstrGameLocation)
         if (rs.RecordCount() == 0)
             return "-2";
         const int start = minuteOfDay(fieldText(rs, "gamestarttime"));
+        if (start < 0)
+            throw platform::ComError(13, "clsMain.GameOpen",
+                                     core::unreadableGameHour("Game Start Time", fieldText(rs, "gamestarttime")));
         const int finish = minuteOfDay(fieldText(rs, "gamefinishtime"));
-        if (start < 0 || finish < 0)
-            throw platform::ComError(13, "clsMain.GameOpen", "Type mismatch");
+        if (finish < 0)
+            throw platform::ComError(13, "clsMain.GameOpen",
+                                     core::unreadableGameHour("Game Finish Time", fieldText(rs, "gamefinishtime")));
         if (vb::Trim(vb::CStr(rs.field("shutdowngame"))) == "Y")
             return "0";
         return core::withinGameHours(start * 60, finish * 60, now) ? "1" : "-4";

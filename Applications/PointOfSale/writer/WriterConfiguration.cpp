@@ -2,6 +2,7 @@
 
 #include <composition/WagerTablesLoader.h>
 #include <core/ADOUtility.h>
+#include <core/GameHours.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>
@@ -31,23 +32,16 @@ std::string asStored(const platform::Variant &value) { return vb::CStr(notNull(v
 double valueOf(const platform::Variant &value) { return vb::Val(trimmed(value)); }
 std::int16_t wholeValueOf(const platform::Variant &value) { return vb::CInt(valueOf(value)); }
 
-// A stored time ("23:30", "23:30:00" or with a date before it) in the 24-hour short form HH:MM.
-std::string shortTime(const platform::Variant &value)
+// A stored game hour ("23:30", "23:30:00" or with a date before it) in the 24-hour short form HH:MM.
+std::string shortTime(const std::string &setting, const platform::Variant &value)
 {
     const std::string text = trimmed(value);
-    const auto colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 2 >= text.size() ||
-        !std::isdigit(static_cast<unsigned char>(text[colon - 1])))
-        throw platform::ComError(13, "frmWriter", "Type mismatch");
-    std::size_t start = colon - 1;
-    if (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1])))
-        --start;
-    const int hours = std::stoi(text.substr(start, colon - start));
-    const std::string minutes = text.substr(colon + 1, 2);
-    if (hours > 23 || minutes.size() != 2 || !std::isdigit(static_cast<unsigned char>(minutes[0])) ||
-        !std::isdigit(static_cast<unsigned char>(minutes[1])) || minutes > "59")
-        throw platform::ComError(13, "frmWriter", "Type mismatch");
-    return (hours < 10 ? "0" : "") + std::to_string(hours) + ":" + minutes;
+    const auto minute = core::gameHourMinute(text);
+    if (!minute)
+        throw platform::ComError(13, "frmWriter", core::unreadableGameHour(setting, text));
+    const int hours = *minute / 60;
+    const int minutes = *minute % 60;
+    return (hours < 10 ? "0" : "") + std::to_string(hours) + (minutes < 10 ? ":0" : ":") + std::to_string(minutes);
 }
 
 std::string todayIso()
@@ -143,7 +137,7 @@ void WriterConfiguration::PopulateGameConfiguration()
         core::g_dblMinWinOfficialNotify = valueOf(rs.field("MinWinOfficialNotify"));
         core::g_dblMinWinGMVideo = valueOf(rs.field("MinWinGMVideo"));
         core::g_strLatePayAuthRequired = trimmed(rs.field("LatePayAuthRequired"));
-        g.gameFinishTime = shortTime(rs.field("GameFinishTime"));
+        g.gameFinishTime = shortTime("Game Finish Time", rs.field("GameFinishTime"));
         core::g_intGameRange = vb::CInt(notNull(rs.field("GameRange")));
         core::g_intMinGameTimeOpen = vb::CInt(notNull(rs.field("MinGameTimeOpen")));
         core::g_strInkrolling = asStored(rs.field("Inkrolling"));

@@ -426,6 +426,33 @@ TEST_F(QuillmarkTest, GameHoursHoldADayOrRunPastMidnight)
     }
 }
 
+// A game hour no reader can take refuses the sale with the setting and its text named, so the
+// manager knows what to correct, and nothing is sold.
+TEST_F(QuillmarkTest, AnUnreadableGameHourNamesItsSetting)
+{
+    const struct {
+        const char *start;
+        const char *finish;
+        const char *named;
+    } cases[] = {
+        {"00:00:00", ":00:00", "The Game Finish Time of this location, \":00:00\", is not a time of day."},
+        {":30", "02:00", "The Game Start Time of this location, \":30\", is not a time of day."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.named);
+        m_db.exec("update keno_game_config set GameStartTime = ?, GameFinishTime = ?", {c.start, c.finish});
+        const auto before = ticketRows();
+        try {
+            sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0);
+            ADD_FAILURE() << "sold";
+        } catch (const platform::ComError &error) {
+            EXPECT_EQ(error.number(), 13);
+            EXPECT_EQ(error.description().rfind(c.named, 0), 0u) << error.description();
+        }
+        EXPECT_EQ(ticketRows(), before);
+    }
+}
+
 TEST_F(QuillmarkTest, QueriesAnswerTheOpenGameStateAndWagerTypes)
 {
     EXPECT_EQ(call("GetGameNumber", {kLocation}).integer(), 10);

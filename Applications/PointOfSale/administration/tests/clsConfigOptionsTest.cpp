@@ -145,7 +145,7 @@ TEST_F(ConfigOptions, UpdateConfigOptionsAuditsEachChangeWithItsOldAndNewValue)
     save[15] = "50";         // Max Wager, 100 before
     save[17] = "999.00";     // the same number written otherwise: no change
     save[22] = "Lucky Star 2";
-    save[25] = "8:00";       // 08:00 as the screen shows it: no change
+    save[25] = "8:00";       // 08:00 written otherwise: the same time, no change
     save[26] = "3:00";
     save[38] = "";           // a number emptied
     ASSERT_EQ(save.run(store), 0);

@@ -9,6 +9,7 @@
 
 #include <core/Globals.h>
 #include <core/WriterGlobals.h>
+#include <vb/Conversions.h>
 
 namespace {
 
@@ -50,12 +51,12 @@ protected:
     std::unique_ptr<frmConfigOptions> form;
 };
 
-TEST_F(OptionsScreen, FillsEveryFieldAndDropsOneLeadingZeroOfTheTimes)
+TEST_F(OptionsScreen, FillsEveryFieldAndShowsTheTimesAsStored)
 {
     EXPECT_EQ(form->txtMinWinGameManagerApproval->text().toStdString(), "1500");
     EXPECT_EQ(form->txtCasinoName->text().toStdString(), "Old");
-    EXPECT_EQ(form->txtGameStartTime->text().toStdString(), "8:30:00");
-    EXPECT_EQ(form->txtGameFinishTime->text().toStdString(), "2:00:00");
+    EXPECT_EQ(form->txtGameStartTime->text().toStdString(), "08:30:00");
+    EXPECT_EQ(form->txtGameFinishTime->text().toStdString(), "02:00:00");
     EXPECT_EQ(form->txtDaysBeforeArchive->text().toStdString(), "45");
     EXPECT_TRUE(form->txtDaysBeforeArchive->isReadOnly());
     EXPECT_FALSE(form->chkParlayActive->isChecked()); // "y" is not "Y"
@@ -105,10 +106,14 @@ TEST_F(OptionsScreen, TheFirstFailingFieldIsReportedWithItsFocusAndNothingIsSave
         {&frmConfigOptions::txtCasinoName, "   ", "Please enter a name in the Casino Name on the Configuration Tab."},
         {&frmConfigOptions::txtWhereDrawPrinted, "", numeric("Terminal Number Where Draw Printed", "Configuration")},
         {&frmConfigOptions::txtBallsDrawnPerGame, "", numeric("Balls Drawn Per Game", "Configuration")},
-        {&frmConfigOptions::txtGameStartTime, "08:30",
-         "A Start Time for the game must be entered.It cannot start with a leading zero."},
+        {&frmConfigOptions::txtGameStartTime, ":30",
+         "A Start Time for the game must be entered as hours and minutes, such as 8:30 or 23:30:00."},
+        {&frmConfigOptions::txtGameStartTime, "8.30",
+         "A Start Time for the game must be entered as hours and minutes, such as 8:30 or 23:30:00."},
         {&frmConfigOptions::txtGameFinishTime, "",
-         "A Finish Time for the game must be entered.It cannot start with a leading zero."},
+         "A Finish Time for the game must be entered as hours and minutes, such as 8:30 or 23:30:00."},
+        {&frmConfigOptions::txtGameFinishTime, ":00:00",
+         "A Finish Time for the game must be entered as hours and minutes, such as 8:30 or 23:30:00."},
         {&frmConfigOptions::txtNumberOfBalls, "", numeric("Number of Balls", "Configuration")},
         {&frmConfigOptions::txtMaxNumsInGroup, "", numeric("Max Numbers in Group", "Maximums")},
         {&frmConfigOptions::txtSecondsBallDrawDelayed, "",
@@ -129,25 +134,57 @@ TEST_F(OptionsScreen, TheFirstFailingFieldIsReportedWithItsFocusAndNothingIsSave
     }
 }
 
-// A new site's hours are midnight to midnight (00:00:00, shown 0:00:00): the hour 0 is no leading
-// zero, so the site's own options save as they stand, and so do hours typed in the hour 0.
+// A new site's hours are midnight to midnight (00:00:00): the site's own options save as they
+// stand, and so do hours typed in the hour 0.
 TEST_F(OptionsScreen, ANewSitesMidnightHoursSaveAsTheyStand)
 {
     db.exec("UPDATE keno_game_config SET GameStartTime = '00:00:00', GameFinishTime = '00:00:00'");
     form = std::make_unique<frmConfigOptions>();
     form->Form_Load();
-    EXPECT_EQ(form->txtGameStartTime->text().toStdString(), "0:00:00");
+    EXPECT_EQ(form->txtGameStartTime->text().toStdString(), "00:00:00");
     form->txtMaxWager->setText("50");
     form->cmdModify_Click();
     EXPECT_EQ(boxes(), std::vector<std::string>{"Configuration Options have been updated."});
     EXPECT_EQ(stored("MaxWager"), "50");
-    EXPECT_EQ(stored("GameStartTime"), "0:00:00");
+    EXPECT_EQ(stored("GameStartTime"), "00:00:00");
     script.clear();
 
     form->txtGameFinishTime->setText("0:30");
     form->cmdModify_Click();
     EXPECT_EQ(boxes(), std::vector<std::string>{"Configuration Options have been updated."});
     EXPECT_EQ(stored("GameFinishTime"), "0:30");
+}
+
+// Opened and saved without an edit, the screen stores what it found, whatever form the times
+// were stored in (the hour 0, with and without its leading zero) and the flags ("y" is unticked
+// and stays "y"), and says so in one audit line.
+TEST_F(OptionsScreen, SavedWithoutAnEditChangesNothing)
+{
+    const auto row = [this] {
+        const platform::Recordset rs = db.query("SELECT * FROM keno_game_config WHERE GameLocation = 'MAIN'");
+        std::vector<std::string> values;
+        for (const auto &field : rs.rows().at(0))
+            values.push_back(field.isNull() ? "(null)" : vb::CStr(field));
+        return values;
+    };
+    for (const char *time : {"0:30", "00:00:00", "0:00:00", "08:30", "23:59:59"}) {
+        SCOPED_TRACE(time);
+        db.exec("UPDATE keno_game_config SET GameStartTime = ?, GameFinishTime = ?", {time, time});
+        form = std::make_unique<frmConfigOptions>();
+        form->Form_Load();
+        EXPECT_EQ(form->txtGameStartTime->text().toStdString(), time);
+        PrintRecorder::lines().clear();
+        script.clear();
+        const auto before = row();
+        for (int save = 0; save < 2; ++save) {
+            form->cmdModify_Click();
+            EXPECT_EQ(boxes(), std::vector<std::string>{"Configuration Options have been updated."});
+            script.clear();
+        }
+        EXPECT_EQ(row(), before);
+        EXPECT_EQ(PrintRecorder::lines(),
+                  std::vector<std::string>(2, "UC|41|3|MAIN|N|Configuration Options saved without a change."));
+    }
 }
 
 TEST_F(OptionsScreen, TheBoardClearRuleWantsFifteenSecondsMore)
@@ -177,11 +214,10 @@ TEST_F(OptionsScreen, SaveStoresTheScreenAndReloadsWhatIsStored)
     EXPECT_EQ(stored("Parlay_Active"), "Y");
     EXPECT_EQ(stored("DaysBeforeArchive"), "45");
     EXPECT_EQ(form->txtDaysBeforeArchive->text().toStdString(), "45");
-    EXPECT_EQ(form->txtGameStartTime->text().toStdString(), "9:00:00");
+    EXPECT_EQ(form->txtGameStartTime->text().toStdString(), "09:00:00");
     EXPECT_EQ(core::g_strInkrolling, "Y");
     EXPECT_EQ(core::g_intMinGameTimeOpen, 300);
-    // What the manager changed, and nothing of what the screen only showed otherwise (the finish
-    // time 02:00:00 shown as 2:00:00).
+    // What the manager changed, and nothing else.
     EXPECT_EQ(PrintRecorder::lines(),
               (std::vector<std::string>{"UC|41|3|MAIN|Y|Casino Name changed from \"Old\" to \"O'Brien's\".",
                                         "UC|41|3|MAIN|Y|Game Start Time changed from \"08:30:00\" to \"09:00:00\".",

@@ -33,4 +33,24 @@ TEST(GameHours, OpenFromStartToFinishOrPastMidnight)
         EXPECT_EQ(core::withinGameHours(c.start, c.finish, c.now), c.open) << c.now << " " << c.start << "-" << c.finish;
 }
 
+// What the configuration screen stores is what the sale and the close read: the hour 0 and a
+// leading zero are times, a lost hour or a stray text is none.
+TEST(GameHours, ReadsOnlyATimeOfDay)
+{
+    const struct {
+        const char *text;
+        int minute; // -1: not a time of day
+    } cases[] = {
+        {"0:30", 30}, {"00:00:00", 0}, {"0:00:00", 0}, {"08:30", 510}, {"8:30", 510}, {"23:59:59", 1439},
+        {" 22:00 ", 1320}, {"2026-12-16 07:15:00", 435}, {"07:15:00.000", 435},
+        {":30", -1}, {":00:00", -1}, {"", -1}, {"24:00", -1}, {"7:60", -1}, {"7:5", -1}, {"123:00", -1},
+        {"8:30 PM", -1}, {"8:30x", -1}, {"8:30:7", -1}, {"8:30:61", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto minute = core::gameHourMinute(c.text);
+        EXPECT_EQ(minute.value_or(-1), c.minute);
+    }
+}
+
 } // namespace
