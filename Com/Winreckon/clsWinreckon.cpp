@@ -5,6 +5,7 @@
 #include "winreckon_p.h"
 
 #include <core/ForwardReader.h>
+#include <core/KenoCodes.h>
 #include <core/KenoHome.h>
 #include <core/Timing.h>
 
@@ -227,7 +228,7 @@ void clsWinreckon::setUp(Calculation &calc)
     platform::Recordset config =
         m_ado.OpenClientRecordSet("select AutoGame from keno_game_config where gamelocation = ?", {calc.location});
     const std::string autoGame = detail::trimmedText(config.field(std::size_t{0}));
-    calc.ballDrawSource = autoGame == "1" ? "Ball Draw Automated Ball Blower."
+    calc.ballDrawSource = core::blowerDraws(autoGame) ? "Ball Draw Automated Ball Blower."
         : rng == "1"                      ? "Ball Draw RNG."
                                           : "Ball Draw Manual.";
 

@@ -269,28 +269,39 @@ std::int16_t clsConfigOptions::update_ConfigOptions_Game_Manager(
             return -3;
         if (stored.RecordCount() > 1)
             return -4;
+        const std::string storedAutoGame = vb::Trim(vb::CStr(stored.field("AutoGame")));
+        const bool blowerBefore = core::blowerDraws(storedAutoGame);
+        const bool blowerAfter = core::blowerDraws(pstrAutoBlower);
+        // Without a blower the master station decides how balls are drawn.
+        const auto masterSource = [&]() -> std::optional<std::string> {
+            platform::Recordset master = ado.OpenClientRecordSet(
+                "SELECT rng FROM keno_terminal_config WHERE TerminalType = 'M' AND GameLocation = ?", {pstrGameLocation});
+            if (master.RecordCount() == 0)
+                return std::nullopt;
+            return vb::Trim(vb::CStr(master.field("rng"))) == "1" ? "RNG" : "Manual";
+        };
         std::string note = kNoBlowerChange;
-        if (pstrAutoBlower != vb::Trim(vb::CStr(stored.field("AutoGame")))) {
-            if (pstrAutoBlower == "2") {
-                platform::Recordset master = ado.OpenClientRecordSet(
-                    "SELECT rng FROM keno_terminal_config WHERE TerminalType = 'M' AND GameLocation = ?",
-                    {pstrGameLocation});
-                if (master.RecordCount() == 0)
-                    // Without a blower the master station decides how balls are drawn; with no master
-                    // station there is no source to record, so nothing is saved.
-                    throw platform::ComError(3021, "clsConfigOptions.update_ConfigOptions_Game_Manager",
-                                             "The location " + pstrGameLocation +
-                                                 " has no master station, so the ball-draw source cannot be set.");
-                note = vb::Trim(vb::CStr(master.field("rng"))) == "1" ? "Ball Draw Source = RNG"
-                                                                       : "Ball Draw Source = Manual";
-            } else {
-                note = "Ball Draw Source = Auto Blower";
-            }
+        // A save that keeps the source keeps the stored value too: a new site's 0 means no blower
+        // as 2 does, and a screen saved without an edit changes nothing.
+        std::string autoGame = pstrAutoBlower;
+        if (blowerBefore == blowerAfter) {
+            if (!storedAutoGame.empty())
+                autoGame = storedAutoGame;
+        } else if (!blowerAfter) {
+            const auto source = masterSource();
+            if (!source)
+                // With no master station there is no source to record, so nothing is saved.
+                throw platform::ComError(3021, "clsConfigOptions.update_ConfigOptions_Game_Manager",
+                                         "The location " + pstrGameLocation +
+                                             " has no master station, so the ball-draw source cannot be set.");
+            note = "Ball Draw Source = " + *source + " (was Auto Blower)";
+        } else {
+            note = "Ball Draw Source = Auto Blower (was " + masterSource().value_or("Manual") + ")";
         }
         const auto values = detail::boundValues({{"AutoBoardClear", pstrAutoBoardClear, detail::Value::Kind::RequiredNumber},
                                           {"AutoClose", pstrAutoCloseBoard, detail::Value::Kind::RequiredNumber},
                                           {"AutoStart", pstrAutoStartGame, detail::Value::Kind::RequiredNumber},
-                                          {"AutoGame", pstrAutoBlower, detail::Value::Kind::RequiredNumber}});
+                                          {"AutoGame", autoGame, detail::Value::Kind::RequiredNumber}});
         if (!values)
             return -1;
         platform::VariantList bound = *values;

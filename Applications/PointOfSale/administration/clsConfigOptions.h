@@ -60,9 +60,11 @@ public:
         const std::string &pstrSecondsBallDrawDelayed, const std::string &pstrOffSiteArchive);
 
     // Saves the automation settings (seconds, "0" for a step switched off; pstrAutoBlower "1" the
-    // ball blower, "2" the master station's rng decides). The audit note says which ball-draw source
-    // results: "Auto Blower did not Change.", "Ball Draw Source = RNG", "Ball Draw Source = Manual"
-    // or "Ball Draw Source = Auto Blower". -3 the location has no row, -4 more than one; nothing is
+    // ball blower, "2" the master station's rng decides). A save that keeps the blower or its absence
+    // (core::blowerDraws) keeps the stored AutoGame as it is. The audit note says which ball-draw
+    // source results and which it replaced: "Auto Blower did not Change.", "Ball Draw Source = RNG
+    // (was Auto Blower)", "Ball Draw Source = Manual (was Auto Blower)" or "Ball Draw Source = Auto
+    // Blower (was RNG)" / "(was Manual)". -3 the location has no row, -4 more than one; nothing is
     // written with either. Switching to "2" where the location has no master station raises an
     // error naming it, before anything is written.
     std::int16_t update_ConfigOptions_Game_Manager(const std::string &pstrAutoBoardClear,

@@ -5,6 +5,7 @@
 #include <core/ADOUtility.h>
 #include <core/AuditRow.h>
 #include <core/KenoHome.h>
+#include <core/KenoCodes.h>
 #include <vb/Conversions.h>
 
 #include <filesystem>
@@ -133,11 +134,11 @@ std::string rngMessage(core::ADOUtility &ado, const std::string &storedRng, cons
         return "RNG did not Change.";
     platform::Recordset config =
         ado.OpenClientRecordSet("SELECT AutoGame FROM keno_game_config WHERE GameLocation = ?", {location});
-    const bool blower = config.RecordCount() > 0 && vb::Trim(vb::CStr(config.field("AutoGame"))) == "1";
+    const bool blower = config.RecordCount() > 0 && core::blowerDraws(vb::CStr(config.field("AutoGame")));
     if (blower)
         return newRng == "1" ? "RNG turned on Ball Draw Source still = Auto Blower"
                              : "RNG turned off Ball Draw Source still = Auto Blower";
-    return newRng == "1" ? "Ball Draw Source = RNG" : "Ball Draw Source = Manual";
+    return newRng == "1" ? "Ball Draw Source = RNG (was Manual)" : "Ball Draw Source = Manual (was RNG)";
 }
 
 template <typename Work> auto trappedIn(const char *member, Work &&work)

@@ -52,7 +52,7 @@ std::string BlowerDraw::noAnswerMessage(std::chrono::milliseconds replyTimeout)
            + " seconds.  Enter the remaining balls on the keypad.";
 }
 
-void BlowerDraw::InitializeBallBlower()
+void BlowerDraw::startDraw()
 {
     m_logs.setDrawNumber(m_host.nextDrawNumber());
     m_ballOfPosition.fill(0);
@@ -63,9 +63,22 @@ void BlowerDraw::InitializeBallBlower()
     core::g_intNoReadPosition = 0;
     m_intBlowerPosition = 0;
     m_stream.clear();
+}
+
+void BlowerDraw::InitializeBallBlower()
+{
+    startDraw();
     m_host.writeToBlower(m_commands.cDraw_Identify_20_Balls);
     m_drawing = true;
     m_watchdog.start(m_replyTimeout);
+}
+
+void BlowerDraw::drawOnKeypad()
+{
+    startDraw();
+    m_drawing = true;
+    problem("The draw is typed on the keypad: the ball blower's draw did not start");
+    endDraw(true);
 }
 
 void BlowerDraw::receive(const std::string &bytes)

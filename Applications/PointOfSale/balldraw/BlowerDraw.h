@@ -56,6 +56,10 @@ public:
     // raised to the caller, and no draw is under way then.
     void InitializeBallBlower();
 
+    // A draw the blower cannot make (its port or the VCR did not answer): every position is typed
+    // on the keypad, as at the end of a draw the blower stopped answering, and the game is drawn.
+    void drawOnKeypad();
+
     // Bytes the blower sent: whole replies are handled in the order they came. Replies arriving
     // while one is being handled wait for it.
     void receive(const std::string &bytes);
@@ -74,6 +78,7 @@ public:
     static std::string noAnswerMessage(std::chrono::milliseconds replyTimeout);
 
 private:
+    void startDraw();
     void problem(const std::string &line);
     void acknowledge(int position);
     void recordPending(int lastPosition);

@@ -28,6 +28,10 @@ std::string amountText(double amount);
 inline constexpr long kResultsNotPrinted = -28;
 
 // Texts more than one procedure shows.
+// The VCR did not record before a blower draw: the draw goes on, typed on the keypad, and the
+// failure is in the VCR log.
+inline constexpr const char *kVcrFailedKeypadDraw =
+    "VCR failed to turn on after 20 attempts.  Enter the balls drawn on the keypad.";
 inline constexpr const char *kVcrUpdateFailed = "Update to keno vcr table failed.  System is going down.";
 inline constexpr const char *kReplaceEditedBall =
     "You must replace the ball that was previously edited, before editing another ball.";

@@ -1,5 +1,6 @@
 #include "StationDevices.h"
 
+#include "ConsoleTexts.h"
 #include "StationCommands.h"
 #include "frmAutomateGame.h"
 #include "frmBallBlower.h"
@@ -96,6 +97,8 @@ StationDevices::~StationDevices() = default;
 void StationDevices::StartBlowerDraw()
 {
     bool vcrRecording = false;
+    bool drawReady = false; // the game's draw cleared for the blower
+    bool blowerStarted = false;
     m_console.setBusyPointer(true);
     try {
         [&] {
@@ -121,6 +124,7 @@ void StationDevices::StartBlowerDraw()
                 s.m_intBallCount = 0;
             }
             m_console.DisableAll();
+            drawReady = true;
             OpenBlowerPort();
             core::clsVCR vcr;
             for (int check = 0; check < kVcrChecks && !vcrRecording; ++check) {
@@ -129,19 +133,27 @@ void StationDevices::StartBlowerDraw()
                     core::WaitSecs(1);
             }
             if (vcrRecording) {
-                InitializeBallBlower();
+                blowerStarted = InitializeBallBlower();
             } else {
                 appendVcrFailure(platform::now());
-                platform::MsgBox("VCR failed to turn on after 20 attempts.  System is going down.");
+                platform::MsgBox(kVcrFailedKeypadDraw);
             }
         }();
     } catch (const platform::ComError &error) {
-        vcrRecording = false;
         platform::MsgBox(vb::Str(error.number()) + " " + error.description(), platform::vbOKOnly, "BallBlower");
     }
     m_console.setBusyPointer(false);
-    if (!vcrRecording && !core::programEnding())
-        m_console.LogoutAndEnd();
+    // The game is closed: a draw the blower cannot make is typed on the keypad, so the game is
+    // drawn and the station goes on (ending it would leave the game closed without balls, and a
+    // restart would meet the same blower).
+    if (!drawReady || blowerStarted || core::programEnding())
+        return;
+    try {
+        if (closedUnverifiedGame())
+            m_draw.drawOnKeypad();
+    } catch (const platform::ComError &error) {
+        platform::MsgBox(vb::Str(error.number()) + " " + error.description(), platform::vbOKOnly, "BallBlower");
+    }
 }
 
 void StationDevices::openPort(bool withSettings)
@@ -186,15 +198,17 @@ void StationDevices::DumpWheel()
     m_console.MSComm1().write(QByteArray::fromStdString(m_draw.commands().cDump_Wheel));
 }
 
-void StationDevices::InitializeBallBlower()
+bool StationDevices::InitializeBallBlower()
 {
     try {
         m_draw.setLogs(BlowerLogs(core::g_strBallDrawDebugPath, core::g_fBallDrawDebug));
         m_draw.setReplyTimeout(std::chrono::seconds(blowerReplyTimeoutSecs()));
         m_draw.InitializeBallBlower();
+        return true;
     } catch (const platform::ComError &error) {
         platform::MsgBox(vb::Str(error.number()) + " " + error.description(), platform::vbOKOnly,
                          "InitializeBallBlower");
+        return false;
     }
 }
 

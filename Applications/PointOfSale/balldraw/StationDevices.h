@@ -34,8 +34,9 @@ public:
     void BlowerPanelClose() override;
     void AkvBallDraw(int ballIndex, int position) override;
 
-    // Clears the draw state and sends the draw command; a failure shows its message and no draw starts.
-    void InitializeBallBlower();
+    // Clears the draw state and sends the draw command; a failure shows its message, no draw starts
+    // and the answer is false.
+    bool InitializeBallBlower();
 
     const BlowerDraw &blowerDraw() const { return m_draw; }
     const KenoBoardFrames &frames() const { return m_frames; }

@@ -8,6 +8,7 @@
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
+#include <core/KenoCodes.h>
 #include <core/frmMainMenu.h>
 
 #include <component/ComError.h>
@@ -159,7 +160,7 @@ void frmAutomateGame::LoadAutomationSettings()
         chkAutoBoardClear->setChecked(nonZero(txtAutoBoardClear->text().toStdString()));
         chkAutoCloseBoard->setChecked(nonZero(txtAutoCloseBoard->text().toStdString()));
         chkAutoStartGame->setChecked(nonZero(txtAutoStartGame->text().toStdString()));
-        chkAutoBlower->setChecked(vb::Val(fieldText(rows, "autogame")) != 2);
+        chkAutoBlower->setChecked(core::blowerDraws(fieldText(rows, "autogame")));
     } catch (const platform::ComError &error) {
         core::showFailure(error.number(), error.description());
     }
@@ -196,9 +197,13 @@ void frmAutomateGame::cmdModify_Click()
             return;
         }
         const auto &values = std::get<AutomationValues>(checked);
-        if (entry.autoBlower)
-            platform::MsgBox("Is the Automated Ball Blower plugged into comm port "
-                             + vb::Trim(blowerPortText()) + "?");
+        // A manager who answers No has no blower on that port: nothing is saved, so no close of a
+        // game waits on a blower that is not there.
+        if (entry.autoBlower
+            && platform::MsgBox("Is the Automated Ball Blower plugged into comm port " + vb::Trim(blowerPortText()) + "?",
+                                platform::vbYesNo | platform::vbQuestion)
+                   != platform::vbYes)
+            return;
 
         const std::int16_t result = administration::clsConfigOptions().update_ConfigOptions_Game_Manager(
             values.boardClear, values.closeBoard, values.startGame, values.autoGame, vb::Trim(core::g_strGameLocation),

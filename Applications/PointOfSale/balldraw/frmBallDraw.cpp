@@ -14,6 +14,7 @@
 #include <core/WriterGlobals.h>
 #include <core/Globals.h>
 #include <core/KenoHome.h>
+#include <core/KenoCodes.h>
 #include <core/KeypadGlobals.h>
 #include <core/Timing.h>
 #include <core/clsVCR.h>
@@ -310,7 +311,8 @@ void frmBallDraw::Form_Load()
                 core::g_intAutoBoardClear = vb::CInt(config.field("AutoBoardClear"));
                 m_s.m_intBallsDrawnPerGame = vb::CInt(config.field("BallsDrawnPerGame"));
                 m_s.m_intGameRange = vb::CInt(config.field("GameRange"));
-                core::g_strAutoGame = vb::Trim(vb::CStr(config.field("AutoGame")));
+                // Held as the Automate Game screen saves it: a new site's 0 is no blower, as 2 is.
+                core::g_strAutoGame = core::blowerDraws(vb::CStr(config.field("AutoGame"))) ? "1" : "2";
                 if (core::g_strAutoGame == "1")
                     core::g_strRng = "2";
                 settings.ballsDrawnPerGame = m_s.m_intBallsDrawnPerGame;

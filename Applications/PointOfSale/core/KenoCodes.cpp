@@ -11,6 +11,15 @@ std::optional<TransCode> transCodeInfo(std::string_view code)
     return std::nullopt;
 }
 
+bool blowerDraws(std::string_view autoGame)
+{
+    while (!autoGame.empty() && (autoGame.front() == ' ' || autoGame.front() == '\t'))
+        autoGame.remove_prefix(1);
+    while (!autoGame.empty() && (autoGame.back() == ' ' || autoGame.back() == '\t'))
+        autoGame.remove_suffix(1);
+    return autoGame == "1";
+}
+
 bool isRegionSpecialType(std::string_view specialType)
 {
     return specialType == kSpecialBottom || specialType == kSpecialTop || specialType == kSpecialLeft

@@ -155,6 +155,11 @@ inline constexpr int kEngineIdle = 0;     // the pay calculation has finished
 // Ball source: keno_game_config.AutoGame 1 is the automated blower, and without it the master
 // station's keno_terminal_config.rng '1' draws random numbers, any other value means manual entry.
 inline constexpr int kAutoGameBlower = 1;
+
+// Whether a location's keno_game_config.AutoGame has the automated blower draw its games: 1 only.
+// Every other value is no blower: 0 as a new site is set up, 2 as the Automate Game screen saves
+// it. The screen, the console and the pay calculation all ask this, so they never differ.
+bool blowerDraws(std::string_view autoGame);
 inline constexpr std::string_view kRngOn = "1";
 
 } // namespace core

@@ -219,15 +219,18 @@ TEST_F(ConfigOptions, AutomationSaveRecordsWhichBallDrawSourceResults)
     const struct {
         const char *name;
         std::string stored, blower, masterRng; // masterRng "-": no master station row at all
-        std::string note;
+        std::string note, kept;
     } cases[] = {
-        {"unchanged", "1", "1", "-", "Auto Blower did not Change."},
-        {"unchanged without blower", "2", "2", "1", "Auto Blower did not Change."},
-        {"to random numbers", "1", "2", "1", "Ball Draw Source = RNG"},
-        {"to manual draw", "1", "2", "0", "Ball Draw Source = Manual"},
-        {"to manual draw, rng empty", "1", "2", "", "Ball Draw Source = Manual"},
-        {"back to the blower", "2", "1", "1", "Ball Draw Source = Auto Blower"},
-        {"from no value", "", "1", "-", "Ball Draw Source = Auto Blower"},
+        {"unchanged", "1", "1", "-", "Auto Blower did not Change.", "1"},
+        {"unchanged without blower", "2", "2", "1", "Auto Blower did not Change.", "2"},
+        // A new site's 0 is no blower: saving no blower keeps it.
+        {"a new site's value kept", "0", "2", "0", "Auto Blower did not Change.", "0"},
+        {"to random numbers", "1", "2", "1", "Ball Draw Source = RNG (was Auto Blower)", "2"},
+        {"to manual draw", "1", "2", "0", "Ball Draw Source = Manual (was Auto Blower)", "2"},
+        {"to manual draw, rng empty", "1", "2", "", "Ball Draw Source = Manual (was Auto Blower)", "2"},
+        {"back to the blower", "2", "1", "1", "Ball Draw Source = Auto Blower (was RNG)", "1"},
+        {"a new site's to the blower", "0", "1", "0", "Ball Draw Source = Auto Blower (was Manual)", "1"},
+        {"from no value", "", "1", "-", "Ball Draw Source = Auto Blower (was Manual)", "1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,7 +243,7 @@ TEST_F(ConfigOptions, AutomationSaveRecordsWhichBallDrawSourceResults)
         db.exec("UPDATE keno_game_config SET AutoGame = ? WHERE GameLocation = 'MAIN'",
                 {c.stored.empty() ? platform::Variant() : platform::Variant(std::stoll(c.stored))});
         ASSERT_EQ(store.update_ConfigOptions_Game_Manager("30", "0", "45", c.blower, "MAIN", "3", "41", "Y", ""), 0);
-        EXPECT_EQ(column("AutoGame"), c.blower);
+        EXPECT_EQ(column("AutoGame"), c.kept);
         EXPECT_EQ(column("AutoBoardClear") + "/" + column("AutoClose") + "/" + column("AutoStart"), "30/0/45");
         EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{"UC|41|3|MAIN|Y|" + c.note});
         EXPECT_EQ(lastAudit().field("notes").text(), c.note);

@@ -155,8 +155,9 @@ TEST_F(TerminalRows, UpdateNotesSayWhatTheRngChangeMeansForTheBallDrawSource)
         {"kept, blanks around the stored value", " 1 ", "1", "2", "RNG did not Change."},
         {"on under the blower", "2", "1", "1", "RNG turned on Ball Draw Source still = Auto Blower"},
         {"off under the blower", "1", "2", "1", "RNG turned off Ball Draw Source still = Auto Blower"},
-        {"on without the blower", "2", "1", "2", "Ball Draw Source = RNG"},
-        {"off without the blower", "1", "2", "2", "Ball Draw Source = Manual"},
+        {"on without the blower", "2", "1", "2", "Ball Draw Source = RNG (was Manual)"},
+        {"on with a new site's value", "2", "1", "0", "Ball Draw Source = RNG (was Manual)"},
+        {"off without the blower", "1", "2", "2", "Ball Draw Source = Manual (was RNG)"},
     };
     Station station;
     station.type = "M";

@@ -186,7 +186,9 @@ TEST_F(BlowerGame, MenuStartIsRefusedForTheGameOnSale)
     EXPECT_EQ(drawOf(1002), "");
 }
 
-TEST_F(BlowerGame, VcrThatNeverRecordsIsLoggedAndEndsTheProgram)
+// A closed game is never left without balls: a VCR that does not record is logged, and the draw
+// the blower cannot make is typed on the keypad; the station goes on.
+TEST_F(BlowerGame, VcrThatNeverRecordsIsLoggedAndTheDrawIsTypedOnTheKeypad)
 {
     m_db.exec("UPDATE keno_game_config SET AutoGame = 2");
     closedGame(1001, "", 0);
@@ -196,15 +198,39 @@ TEST_F(BlowerGame, VcrThatNeverRecordsIsLoggedAndEndsTheProgram)
     frmBallDraw &console = load();
     m_script.clear();
     m_db.exec("UPDATE keno_vcr SET VCRIsOn = 'N'");
+    for (int ball = 61; ball <= 80; ++ball)
+        m_typed.push_back(ball);
     console.mnuStartBallBlower_Click();
 
-    EXPECT_EQ(m_script.texts(), std::vector<std::string>{"VCR failed to turn on after 20 attempts.  System is going down."});
+    ASSERT_FALSE(m_script.texts().empty());
+    EXPECT_EQ(m_script.texts().front(), balldraw::kVcrFailedKeypadDraw);
     std::ifstream in(balldraw::vcrLogFile(), std::ios::binary);
     std::stringstream log;
     log << in.rdbuf();
     EXPECT_EQ(log.str(), "VCR Failed at 12/12/2026 12:00:00 PM\r\n");
-    EXPECT_EQ(m_ended, 1);
-    EXPECT_EQ(fromConsole(3), command('f')) << "the port was opened; the draw command never went";
+    EXPECT_EQ(fromConsole(6), command('f') + command('R'))
+        << "the port was opened and the motor stopped; the draw command never went";
+    EXPECT_EQ(m_prompts.size(), 20u);
+    EXPECT_EQ(drawOf(1001), "61,62,63,64,65,66,67,68,69,70,71,72,73,74,75,76,77,78,79,80");
+    EXPECT_EQ(rows("VG", 1001), 1);
+    EXPECT_EQ(m_ended, 0);
+}
+
+// A blower that is not there (its port cannot be opened) gets the keypad too: the closed game is
+// drawn and verified, and the station goes on.
+TEST_F(BlowerGame, UnpluggedBlowerIsTypedOnTheKeypad)
+{
+    core::WriteIniValue((m_db.homeFolder() / "BallBoard.ini").string(), "General", "BallBlowerPort",
+                        (m_db.homeFolder() / "no-blower").string());
+    for (int ball = 1; ball <= 20; ++ball)
+        m_typed.push_back(ball);
+    frmBallDraw &console = closeForTheBlower();
+    waitFor([&] { return rows("VG", 1002) == 1; });
+    EXPECT_EQ(m_prompts.size(), 20u);
+    EXPECT_EQ(drawOf(1002), "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20");
+    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_TRUE(console.Timer1->isActive());
 }
 
 } // namespace

@@ -134,6 +134,33 @@ TEST_F(frmAutomateGameTest, SaveStoresTheSettingsAndTheConsoleTakesThem)
                                                    "minimum time between games.  The minimum seconds between games is 300."});
 }
 
+// A new site's AutoGame is 0: no blower, as the console and the pay calculation read it. The
+// screen shows it so, saving it changes nothing, and a blower the manager says is not plugged in
+// is not saved.
+TEST_F(frmAutomateGameTest, ANewSiteHasNoBlowerAndKeepsItWithoutAnEdit)
+{
+    db.exec("UPDATE keno_game_config SET AutoGame = 0");
+    frmAutomateGame site;
+    site.Form_Load();
+    EXPECT_FALSE(site.chkAutoBlower->isChecked());
+    site.cmdModify->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Configuration Options have been updated."});
+    EXPECT_EQ(column("AutoGame"), "0");
+    EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{"UC|41|5|A1|N|Auto Blower did not Change."});
+    EXPECT_EQ(core::g_strAutoGame, "2");
+    EXPECT_EQ(core::g_strRng, "1");
+
+    ui.clear();
+    ui.answer(platform::vbNo);
+    site.chkAutoBlower->setChecked(true);
+    site.cmdModify->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Is the Automated Ball Blower plugged into comm port 3?"});
+    EXPECT_EQ(column("AutoGame"), "0");
+    EXPECT_EQ(PrintRecorder::lines().size(), 1u);
+    EXPECT_EQ(core::g_strAutoGame, "2");
+    EXPECT_EQ(core::g_strRng, "1");
+}
+
 TEST_F(frmAutomateGameTest, FailedSaveLeavesTheConsoleSettingsAsTheyWere)
 {
     db.exec("DELETE FROM keno_game_config");
