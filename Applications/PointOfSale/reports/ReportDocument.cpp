@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <ctime>
 
 namespace reports {
@@ -54,24 +56,42 @@ public:
             lines.push_back(&row);
         if (!m_table.totals.empty())
             lines.push_back(&m_table.totals);
+        const auto isTotals = [&](std::size_t at) { return !m_table.totals.empty() && at + 1 == lines.size(); };
+
+        // Each row as the lines its cells wrap into: a note or a name is printed whole, never cut.
+        std::vector<std::vector<QStringList>> wrapped;
+        for (std::size_t at = 0; at < lines.size(); ++at)
+            wrapped.push_back(wrapRow(*lines[at], isTotals(at) ? m_bold : m_body));
+        std::vector<std::string> headers;
+        for (const auto &column : m_table.columns)
+            headers.push_back(column.header);
+        const std::vector<QStringList> headerCells = wrapRow(headers, m_bold);
+        const qreal headerHeight = rowHeight(headerCells);
 
         const qreal bodyBottom = m_page.height() - m_footerHeight;
         qreal headingHeight = 0;
         for (const auto &[text, font] : m_headingLines)
             headingHeight += QFontMetricsF(font, &m_writer).height() * 1.3;
-        const auto fits = [&](qreal top) { return std::max(1, static_cast<int>((bodyBottom - top) / m_lineHeight) - 1); };
-        const int firstPage = fits(headingHeight + m_lineHeight * 0.5);
-        const int otherPages = fits(0);
-        const int rest = std::max(0, static_cast<int>(lines.size()) - firstPage);
-        const int pages = 1 + (rest + otherPages - 1) / otherPages;
+        headingHeight += m_lineHeight * 0.5;
+        // The rows of each page, as many as fit under its headers (at least one, however tall).
+        std::vector<std::pair<std::size_t, std::size_t>> pages;
+        std::size_t next = 0;
+        do {
+            qreal y = (pages.empty() ? headingHeight : 0) + headerHeight;
+            const std::size_t first = next;
+            while (next < lines.size() && (next == first || y + rowHeight(wrapped[next]) <= bodyBottom - m_lineHeight)) {
+                y += rowHeight(wrapped[next]);
+                ++next;
+            }
+            pages.emplace_back(first, next);
+        } while (next < lines.size());
 
         QPainter painter(&m_writer);
-        std::size_t next = 0;
-        for (int page = 1; page <= pages; ++page) {
-            if (page > 1)
+        for (std::size_t page = 0; page < pages.size(); ++page) {
+            if (page > 0)
                 m_writer.newPage();
             qreal y = 0;
-            if (page == 1) {
+            if (page == 0) {
                 for (const auto &[text, font] : m_headingLines) {
                     painter.setFont(font);
                     const qreal height = QFontMetricsF(font, &m_writer).height();
@@ -81,64 +101,133 @@ public:
                 }
                 y += m_lineHeight * 0.5;
             }
-            std::vector<std::string> headers;
-            for (const auto &column : m_table.columns)
-                headers.push_back(column.header);
-            drawLine(painter, y, headers, m_bold);
-            painter.drawLine(QPointF(0, y + m_lineHeight), QPointF(m_page.width(), y + m_lineHeight));
-            y += m_lineHeight;
-            for (int count = page == 1 ? firstPage : otherPages; count > 0 && next < lines.size(); --count, ++next) {
-                const bool totals = !m_table.totals.empty() && next + 1 == lines.size();
-                drawLine(painter, y, *lines[next], totals ? m_bold : m_body);
-                y += m_lineHeight;
+            drawRow(painter, y, headerCells, m_bold);
+            y += headerHeight;
+            painter.drawLine(QPointF(0, y), QPointF(m_page.width(), y));
+            for (std::size_t at = pages[page].first; at < pages[page].second; ++at) {
+                drawRow(painter, y, wrapped[at], isTotals(at) ? m_bold : m_body);
+                y += rowHeight(wrapped[at]);
             }
-            if (page == 1 && lines.empty()) {
+            if (page == 0 && lines.empty()) {
                 painter.setFont(m_body);
                 painter.drawText(QRectF(0, y, m_page.width(), m_lineHeight), Qt::AlignLeft | Qt::AlignVCenter, "No rows.");
             }
             painter.setFont(m_body);
             painter.drawText(QRectF(0, bodyBottom, m_page.width(), m_footerHeight), Qt::AlignRight | Qt::AlignBottom,
-                             QString("Page %1 of %2").arg(page).arg(pages));
+                             QString("Page %1 of %2").arg(page + 1).arg(pages.size()));
         }
     }
 
 private:
-    // Each column as wide as its widest text, narrowed in proportion when they do not fit the page.
+    // Each column as wide as its widest text. When they do not fit the page, the widest columns are
+    // narrowed to one common width, just enough, and their cells wrap: narrow columns (a time, a
+    // number) stay whole, and a header is never narrower than itself while the page has room for the
+    // headers.
     void measureColumns()
     {
         const QFontMetricsF body(m_body, &m_writer), bold(m_bold, &m_writer);
         const qreal padding = body.averageCharWidth() * 2;
+        std::vector<qreal> least;
         for (std::size_t c = 0; c < m_table.columns.size(); ++c) {
-            qreal width = bold.horizontalAdvance(QString::fromStdString(m_table.columns[c].header));
+            const qreal header = bold.horizontalAdvance(QString::fromStdString(m_table.columns[c].header));
+            qreal width = header;
             for (const auto &row : m_table.rows)
                 if (c < row.size())
                     width = std::max(width, body.horizontalAdvance(QString::fromStdString(row[c])));
             if (c < m_table.totals.size())
                 width = std::max(width, bold.horizontalAdvance(QString::fromStdString(m_table.totals[c])));
             m_widths.push_back(width + padding);
+            least.push_back(header + padding);
         }
-        qreal total = 0;
-        for (qreal width : m_widths)
-            total += width;
-        if (total > m_page.width())
+        const auto totalAt = [&](qreal cap) {
+            qreal total = 0;
+            for (std::size_t c = 0; c < m_widths.size(); ++c)
+                total += std::max(least[c], std::min(m_widths[c], cap));
+            return total;
+        };
+        const qreal page = m_page.width();
+        if (totalAt(std::numeric_limits<qreal>::max()) <= page)
+            return;
+        if (totalAt(0) > page) {
+            // Not even the headers fit: every column in proportion to its header.
+            qreal total = 0;
+            for (std::size_t c = 0; c < m_widths.size(); ++c)
+                total += m_widths[c] = least[c];
             for (qreal &width : m_widths)
-                width *= m_page.width() / total;
+                width *= page / total;
+            return;
+        }
+        qreal low = 0, high = page;
+        for (int step = 0; step < 50; ++step) {
+            const qreal cap = (low + high) / 2;
+            (totalAt(cap) > page ? high : low) = cap;
+        }
+        for (std::size_t c = 0; c < m_widths.size(); ++c)
+            m_widths[c] = std::max(least[c], std::min(m_widths[c], low));
     }
 
-    void drawLine(QPainter &painter, qreal y, const std::vector<std::string> &cells, const QFont &font)
+    qreal inner(std::size_t c, const QFontMetricsF &metrics) const { return m_widths[c] - metrics.averageCharWidth(); }
+
+    // The lines a text takes in a column: broken at blanks, a word longer than the column at its
+    // characters.
+    static QStringList wrap(const QString &text, const QFontMetricsF &metrics, qreal width)
+    {
+        QStringList lines;
+        QString line;
+        const auto fits = [&](const QString &candidate) { return metrics.horizontalAdvance(candidate) <= width; };
+        for (const QString &word : text.split(' ', Qt::SkipEmptyParts)) {
+            const QString joined = line.isEmpty() ? word : line + ' ' + word;
+            if (fits(joined)) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.push_back(line);
+            line.clear();
+            for (const QChar ch : word) {
+                if (!line.isEmpty() && !fits(line + ch)) {
+                    lines.push_back(line);
+                    line.clear();
+                }
+                line += ch;
+            }
+        }
+        if (!line.isEmpty() || lines.isEmpty())
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::vector<QStringList> wrapRow(const std::vector<std::string> &cells, const QFont &font) const
+    {
+        const QFontMetricsF metrics(font, &m_writer);
+        std::vector<QStringList> row;
+        for (std::size_t c = 0; c < m_widths.size(); ++c)
+            row.push_back(wrap(QString::fromStdString(c < cells.size() ? cells[c] : ""), metrics, inner(c, metrics)));
+        return row;
+    }
+
+    qreal rowHeight(const std::vector<QStringList> &row) const
+    {
+        qsizetype most = 1;
+        for (const QStringList &cell : row)
+            most = std::max(most, cell.size());
+        return m_lineHeight * static_cast<qreal>(most);
+    }
+
+    void drawRow(QPainter &painter, qreal y, const std::vector<QStringList> &cells, const QFont &font)
     {
         painter.setFont(font);
         const QFontMetricsF metrics(font, &m_writer);
         qreal x = 0;
         for (std::size_t c = 0; c < m_widths.size(); ++c) {
-            const qreal width = m_widths[c];
-            const qreal inner = width - metrics.averageCharWidth();
-            const QString text = metrics.elidedText(QString::fromStdString(c < cells.size() ? cells[c] : ""),
-                                                    Qt::ElideRight, inner);
             const bool right = m_table.columns[c].align == Align::Right;
-            painter.drawText(QRectF(right ? x : x, y, inner, m_lineHeight),
-                             (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
-            x += width;
+            qreal top = y;
+            for (const QString &text : cells[c]) {
+                painter.drawText(QRectF(x, top, inner(c, metrics), m_lineHeight),
+                                 (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
+                top += m_lineHeight;
+            }
+            x += m_widths[c];
         }
     }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -117,6 +118,40 @@ TEST_F(ReportEngineTest, ALongReportRunsOverPagesNumberedNofM)
     const std::string text = output("pdftotext -layout '" + (db.homeFolder() / "frequency.pdf").string() + "' -");
     EXPECT_NE(text.find("Page 2 of 2"), std::string::npos);
     EXPECT_NE(text.find("Last 81 games"), std::string::npos);
+}
+
+// An audit line is printed whole however long it is, wrapped in its column, and so is every header
+// (a long note once cut the notes and narrowed "Terminal" and "Amount" to a few letters).
+TEST_F(ReportEngineTest, TheExceptionsLogPrintsEveryNoteAndHeaderWhole)
+{
+    const std::vector<std::string> notes = {
+        "Min Win Game Manager Approval changed from 1500 to 10.",
+        "Casino Name changed from \"The Silver Star Casino and Hotel of the Northern Shore\" to \"The Golden Star "
+        "Casino, Hotel and Conference Centre of the Northern Shore\".",
+        "Ball Draw Source = Auto Blower (was Manual)",
+        "Averyveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryverylongword.",
+    };
+    for (const std::string &note : notes)
+        db.exec("INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, t_stamp_time, logid, notes) "
+                "VALUES (3, 'UC', 'MAIN', '10:00:00', 41, ?)",
+                {note});
+    reports::KenoReportEngine engine;
+    engine.OpenReport("Exceptions.rpt");
+    engine.SetParameterText(0, "GameLocation;MAIN;true");
+    engine.SetExportFile((db.homeFolder() / "exceptions.pdf").string());
+    engine.ExportPdf();
+    engine.SetParameterText(0, "");
+    const std::string text = output("pdftotext -layout '" + (db.homeFolder() / "exceptions.pdf").string() + "' -");
+    const auto squeezed = [](std::string s) {
+        std::erase_if(s, [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; });
+        return s;
+    };
+    const std::string page = squeezed(text);
+    for (const std::string &expected : notes)
+        EXPECT_NE(page.find(squeezed(expected)), std::string::npos) << expected << " in\n" << text;
+    for (const char *header : {"Time", "Code", "Terminal", "Log Id", "Ticket", "Game", "Amount", "Notes"})
+        EXPECT_NE(text.find(header), std::string::npos) << header << " in\n" << text;
+    EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
 }
 
 // A query failing in the middle of the six end-of-day reports: one message, the reports before it
