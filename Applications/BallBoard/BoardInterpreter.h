@@ -72,6 +72,9 @@ public:
     // what they now say: a row of KENO_SENT_DATA with the action "STATE" and the data
     // "Game <game> <word>", the word one of Open, Closed, Editing Game, Results.
     void showState();
+    // The clock's caption as a TM message sets it ("04:59", "Day Ended"); the board opens for it
+    // unless a close or results hold the screen.
+    void gameClock(const std::string &field1);
 
     BoardState state;
 
@@ -84,7 +87,6 @@ private:
     void clearBoard();
     void gameState(std::int16_t value, Road road);
     void gameNumber(std::int16_t value);
-    void gameClock(const std::string &field1);
     void ballDrawn(const std::vector<std::string> &fields);
     void noRead(const std::vector<std::string> &fields);
     void lastBalls(const std::vector<std::string> &fields);

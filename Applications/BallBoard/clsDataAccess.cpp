@@ -230,6 +230,24 @@ std::string clsDataAccess::gameNumberFromState(const std::string &game, const st
     }
 }
 
+bool clsDataAccess::dayEnded()
+{
+    try {
+        auto rs = database().OpenClientRecordSet(
+            "SELECT (SELECT COUNT(*) FROM keno_trans_log WHERE TRIM(GameLocation) = ? AND Trans_Type = 'VG' AND "
+            "TRIM(notes) = 'End Day'), (SELECT COUNT(*) FROM keno_trans_log WHERE TRIM(GameLocation) = ? AND "
+            "Trans_Type = 'CG')",
+            {vb::Trim(m_settings.g_strGameLocation), vb::Trim(m_settings.g_strGameLocation)});
+        if (rs.RecordCount() == 0)
+            return false;
+        rs.MoveFirst();
+        return vb::CLng(rs.field(std::size_t{0})) > 0 && vb::CLng(rs.field(std::size_t{1})) == 0;
+    } catch (const std::exception &error) {
+        logLine(std::string("the day end cannot be read: ") + error.what());
+        return false;
+    }
+}
+
 bool clsDataAccess::getVexastatus()
 {
     return guarded(false, {}, [this] {

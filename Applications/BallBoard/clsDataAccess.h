@@ -50,6 +50,10 @@ public:
     // The number, as the board shows it, of the last completed game of this board's location (the
     // game getFinalBallDraw gives the draw of); "" when unknown, without a box, as above.
     std::string lastCompletedGameNumber();
+    // Whether this board's location has ended its day and no game has closed since: the day end
+    // leaves its "End Day" verification row alone in the log until the next day's first close.
+    // False when the database cannot say, without a box (the board goes on without it).
+    bool dayEnded();
     // Whether a Vexa keno board hangs on this station; False on failure.
     bool getVexastatus();
 

@@ -195,6 +195,10 @@ bool frmKenoMain::Form_Load()
     // catch-up brings the clock and the balls, and may name a game already drawn.
     interpreter->state.strGameNumber = oDataAccess->currentGameNumber();
     interpreter->showState();
+    // A board started after its location's day ended (a PC rebooted overnight) says so, as the
+    // running boards were told, until the next day's clock comes: never a game open with no time.
+    if (oDataAccess->dayEnded())
+        interpreter->gameClock("Day Ended");
 
     interpreter->state.fVexaBoard = startUpAccess.getVexastatus();
     if (interpreter->state.fVexaBoard)

@@ -403,6 +403,34 @@ TEST_F(frmKenoMainTest, ABoardStartsOnItsLocationsGameAndThePostGameScreenNamesI
     EXPECT_TRUE(script.texts().empty()) << script.texts().front();
 }
 
+// A board started after the day end says the day has ended, as the running boards were told,
+// until the next day's first close; before the day end it starts on the game's clock.
+TEST_F(frmKenoMainTest, ABoardStartedAfterTheDayEndShowsDayEnded)
+{
+    const struct {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> rows; // the location's log: type, notes
+        const char *clock;
+    } cases[] = {
+        {"after the day end", {{"VG", "End Day"}}, "Day Ended"},
+        {"during the day", {{"VG", "Start Day"}, {"CG", ""}}, "00:00"},
+        {"the next day's first close", {{"VG", "End Day"}, {"CG", ""}}, "00:00"},
+    };
+    db.exec("INSERT INTO keno_bDrawParam2 (gamelocation, intGameNumber) VALUES ('MAIN', 6)");
+    db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber, GameStatus) "
+            "VALUES (6, 'MAIN', '', 6, 'O')");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec("DELETE FROM keno_trans_log");
+        for (const auto &[type, notes] : c.rows)
+            db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, notes) VALUES ('MAIN', ?, ?)", {type, notes});
+        frmKenoMain form;
+        ASSERT_TRUE(form.Form_Load());
+        EXPECT_EQ(form.lblGame->text(), "Game 6");
+        EXPECT_EQ(form.lblClock->text().toStdString(), c.clock);
+    }
+}
+
 TEST_F(frmKenoMainTest, TheScreenMateIsStoppedByItsOwnIdOnly)
 {
     QTemporaryDir folder;
