@@ -131,6 +131,8 @@ SaleOutcome TicketSeller::sell(const std::string &quickPick)
         m_strErrText = "cmdPrint_Click: " + error.description();
         if (const auto fault = databaseFaultText(error, "sale"))
             m_message(*fault);
+        else if (const auto silence = serverSilenceText(error, "sale", "cmdPrint_Click"))
+            m_message(*silence);
         else if (m_lngErrNum != 0)
             m_message(vb::Str(m_lngErrNum) + " " + m_strErrText);
         return SaleRoad::Trapped;

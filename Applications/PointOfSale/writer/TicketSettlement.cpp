@@ -114,6 +114,8 @@ void TicketSettlement::trap(const platform::ComError &error, const std::string &
                                                                   : "";
     if (const auto fault = databaseFaultText(error, operation))
         m_screen.showMessage(*fault);
+    else if (const auto silence = serverSilenceText(error, operation, procedure))
+        m_screen.showMessage(*silence);
     else if (m_lngErrNum != 0)
         m_screen.showMessage(vb::Str(m_lngErrNum) + " " + m_strErrText);
 }

@@ -24,4 +24,27 @@ std::optional<std::string> databaseFaultText(const platform::ComError &error, co
     return cannot + ": the " + operation + " was not made.  Try again in a moment." + persists;
 }
 
+std::optional<std::string> serverSilenceText(const platform::ComError &error, const std::string &operation,
+                                             const std::string &routine)
+{
+    constexpr long kServerDidNotAnswer = 462;
+    if (error.number() != kServerDidNotAnswer)
+        return std::nullopt;
+    syslog(LOG_ERR, "drawhall: the server did not answer the %s (%s): %ld %s: %s",
+           operation.empty() ? "writer's request" : operation.c_str(), routine.c_str(), error.number(),
+           error.source().c_str(), error.description().c_str());
+    const std::string silent = "The server did not answer";
+    // The component layer's own words for a call it sent whose outcome the server has not told.
+    const bool mayHaveBeenMade = error.description().rfind("Not known whether", 0) == 0;
+    if (operation.empty())
+        return silent + ": nothing was done.  Try again in a moment.";
+    if (operation == "sale")
+        return mayHaveBeenMade ? silent + ": the ticket may have been sold.  Recall it (Last Ten shows it) before "
+                                          "selling it again."
+                               : silent + ": nothing was sold.  Sell the ticket again.";
+    return mayHaveBeenMade ? silent + ": the " + operation + " may have been made.  Recall the ticket (Last Ten "
+                                                               "shows it) before doing it again."
+                           : silent + ": the " + operation + " was not made.  Do it again.";
+}
+
 } // namespace writer

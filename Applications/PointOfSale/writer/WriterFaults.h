@@ -15,4 +15,11 @@ namespace writer {
 // Nothing for any other error, which is shown as it comes.
 std::optional<std::string> databaseFaultText(const platform::ComError &error, const std::string &operation);
 
+// What the writer is told when the server did not answer a call (462: not there, held, or its answer
+// lost): in the writer's words, whether the work was made, and what to do; the routine, the
+// number and the program's text go to the system log. A call whose outcome the server could not
+// tell may have been made; any other was not. Nothing for any other error.
+std::optional<std::string> serverSilenceText(const platform::ComError &error, const std::string &operation,
+                                             const std::string &routine);
+
 } // namespace writer

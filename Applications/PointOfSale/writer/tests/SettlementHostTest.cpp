@@ -118,7 +118,8 @@ TEST_F(SettlementHostTest, AHostKilledDuringAVoidOrAReplay)
         run();
         killer.join();
         ASSERT_EQ(screen.messages.size(), 1u);
-        EXPECT_EQ(screen.messages[0].rfind(std::string(" 462 ") + c.procedure + ": ", 0), 0u) << screen.messages[0];
+        EXPECT_EQ(screen.messages[0].rfind(std::string("The server did not answer: the ") + c.name, 0), 0u)
+            << screen.messages[0];
         EXPECT_EQ(screen.disabled, screen.enabled);
         EXPECT_EQ(screen.account(), "0/0/0/0");
         EXPECT_EQ(rows(c.code), 0);

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ struct ScriptedTicketServer {
     static inline std::vector<Call> calls;
     static inline std::string answer; // plain; enciphered on the way out
     static inline std::string faultSource; // set: write_ticket raises the database's E_FAIL from there
+    static inline std::optional<platform::ComError> fault; // set: write_ticket raises it
     static inline int wagerTypeActive = 0;   // what IsWagerTypeActive answers
     static inline std::string saveAnswer;    // save_ticket's plain answer
     static inline std::string saved;         // the deciphered GCA string of the last save
@@ -80,6 +82,8 @@ struct ScriptedTicketServer {
         calls.push_back({games, crypt.Decrypt(gca, location), egColumns, specialType, quickPick});
         if (!faultSource.empty())
             throw platform::ComError(-2147467259L, faultSource, "SSL SYSCALL error: EOF detected");
+        if (fault)
+            throw *fault;
         return crypt.Encrypt(answer, location);
     }
 };
@@ -149,6 +153,7 @@ protected:
         ScriptedTicketServer::calls.clear();
         ScriptedTicketServer::answer.clear();
         ScriptedTicketServer::faultSource.clear();
+        ScriptedTicketServer::fault.reset();
         ScriptedTicketServer::wagerTypeActive = 0;
         ScriptedTicketServer::saveAnswer.clear();
         ScriptedTicketServer::saved.clear();

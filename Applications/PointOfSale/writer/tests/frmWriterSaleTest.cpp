@@ -150,6 +150,35 @@ TEST_F(WriterSaleTest, ADatabaseFaultIsToldInTheWritersWords)
     }
 }
 
+// A server that did not answer is told in the writer's words: whether the ticket may have been sold
+// and what to do; the routine, the number and the program's text go to the system log only.
+TEST_F(WriterSaleTest, AServerThatDidNotAnswerIsToldInTheWritersWords)
+{
+    const struct {
+        const char *description;
+        const char *told;
+    } cases[] = {
+        {"The remote server machine does not exist or is unavailable",
+         "The server did not answer: nothing was sold.  Sell the ticket again."},
+        {"Not known whether the server at kenohost kept the call sent at 10:00:00: its answer was lost",
+         "The server did not answer: the ticket may have been sold.  Recall it (Last Ten shows it) before selling it "
+         "again."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.description);
+        ScriptedTicketServer::fault = platform::ComError(462, "Quillmark.clsTicketCreate", c.description);
+        writer::frmWriter writer;
+        load(writer);
+        touch(writer, {4, 9});
+        writer.cmdPrint->click();
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.told});
+        EXPECT_EQ(writer.m_lngErrNum, 462); // the trapped error is kept as it came
+        EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  0");
+        EXPECT_EQ(writer.ticket()->openGroup(), (std::vector<int>{4, 9}));
+        ui.clear();
+    }
+}
+
 // The message line speaks of the ticket last handled: a sale leaves no earlier pay's line standing,
 // and what the station says while it waits for its server, or of a refused server, fits its one line.
 TEST_F(WriterSaleTest, TheMessageLineIsClearedBySaleAndHoldsTheWaitsInOneLine)
@@ -310,7 +339,7 @@ TEST_F(WriterSaleTest, KenohostKilledDuringASaleLeavesNoTicketAndTheNextSaleWork
     killer.join();
 
     ASSERT_EQ(ui.texts().size(), 1u);
-    EXPECT_EQ(ui.texts()[0].rfind(" 462 cmdPrint_Click: ", 0), 0u) << ui.texts()[0];
+    EXPECT_EQ(ui.texts()[0].rfind("The server did not answer: ", 0), 0u) << ui.texts()[0];
     EXPECT_TRUE(writer.cmdPrint->isEnabled());
     EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  0");
     EXPECT_EQ(soldTickets(), 0);
@@ -350,8 +379,7 @@ TEST_F(WriterSaleTest, AFailedSendLeavesTheTicketAsItWasAndTheChangedTicketSells
     touch(writer, {4, 9});
     writer.cmdPrint->click();
 
-    ASSERT_EQ(ui.texts().size(), 1u);
-    EXPECT_EQ(ui.texts()[0].rfind(" 462 cmdPrint_Click: ", 0), 0u) << ui.texts()[0];
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"The server did not answer: nothing was sold.  Sell the ticket again."});
     EXPECT_EQ(writer.ticket()->openGroup(), (std::vector<int>{4, 9}));
     EXPECT_TRUE(writer.ticket()->groups().empty());
     EXPECT_EQ(writer.ticket()->groupState(), 0);
