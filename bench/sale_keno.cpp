@@ -238,6 +238,9 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
     platform::ComponentSettings settings;
     settings.siteKey = siteKey;
     settings.certificateAuthorityFile = (home / platform::kSiteAuthorityFile).string();
+    // One process stands in for many stations: it shows the host's own certificate, as a server does.
+    settings.clientCertificateFile = (home / platform::kHostCertificateFile).string();
+    settings.clientKeyFile = (home / platform::kHostKeyFile).string();
     if (const char *resend = std::getenv("KENO_BENCH_BUSY_RESEND_MS"))
         settings.busyResendFor = std::chrono::milliseconds(std::stoll(resend));
     platform::setComponentSettings(settings);

@@ -11,6 +11,7 @@
 #include <core/modINIRdWr.h>
 
 #include <component/CreateObject.h>
+#include <component/SiteCertificates.h>
 #include <component/LocalServer.h>
 #include <testsupport/TestDatabase.h>
 
@@ -111,8 +112,12 @@ public:
             platform::ComponentSettings settings;
             settings.port = port;
             settings.siteKey = core::ReadIniValue(ini, "Components", "SiteKey", "");
-            // As a station of the site: the authority kenosetup made, beside BallBoard.ini.
+            // The authority kenosetup made, beside BallBoard.ini. The test's own calls stand in for
+            // whichever station they name, so they show the host's certificate, as a site server
+            // calling another does; the station programs it starts show their stations' own.
             settings.certificateAuthorityFile = (site / "site-ca.pem").string();
+            settings.clientCertificateFile = (site / platform::kHostCertificateFile).string();
+            settings.clientKeyFile = (site / platform::kHostKeyFile).string();
             platform::setComponentSettings(settings);
         }
     }

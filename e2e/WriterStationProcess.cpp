@@ -8,6 +8,7 @@
 #include <core/modINIRdWr.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
@@ -186,6 +187,17 @@ void WriterStationProcess::prepareFolder(int terminal)
     if (fs::exists(site / "site-ca.pem"))
         fs::copy_file(site / "site-ca.pem", m_folder / "site-ca.pem", fs::copy_options::overwrite_existing);
     core::WriteIniValue(ini.string(), "General", "StationAddress", address);
+    // And the station's own certificate, issued as the site guide has it, by which the host knows it.
+    if (fs::exists(site / "tls" / "site-ca.key")) {
+        const std::string command = std::string(KENOSETUP_PATH) + " station-certificate --home '" + site.string() +
+                                    "' --station " + std::to_string(terminal) + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("kenosetup issued terminal " + std::to_string(terminal) + " no certificate");
+        const fs::path issued = site / "stations" / std::to_string(terminal);
+        for (const char *file : {"station.pem", "station.key"})
+            fs::copy_file(issued / file, m_folder / file, fs::copy_options::overwrite_existing);
+        fs::remove_all(issued);
+    }
 }
 
 StationSale WriterStationProcess::sell(const std::vector<int> &numbers, long amountCents, int games,

@@ -1,13 +1,17 @@
 #include <testsupport/SiteTls.h>
 
 #include <component/SiteCertificates.h>
+#include <core/StationCertificates.h>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -76,11 +80,68 @@ void useSiteTls(platform::ComponentHostOptions &options)
 {
     options.certificateFile = siteTls().certificate;
     options.keyFile = siteTls().key;
+    options.clientAuthorityFile = siteTls().authority;
 }
 
 void useSiteTls(platform::ComponentSettings &settings)
 {
     settings.certificateAuthorityFile = siteTls().authority;
+    settings.clientCertificateFile = siteTls().certificate;
+    settings.clientKeyFile = siteTls().key;
+}
+
+namespace {
+
+std::string stationFileText(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+const StationTlsFiles &stationTls(long station)
+{
+    static std::mutex mutex;
+    static std::map<long, StationTlsFiles> made;
+    std::lock_guard lock(mutex);
+    if (const auto found = made.find(station); found != made.end())
+        return found->second;
+    const fs::path folder = fs::path(siteTls().authority).parent_path();
+    StationTlsFiles files{(folder / ("station-" + std::to_string(station) + ".pem")).string(),
+                          (folder / ("station-" + std::to_string(station) + ".key")).string(), {}};
+    // A program a test started finds the station's files its test made.
+    if (!fs::exists(files.certificate) || !fs::exists(files.key)) {
+        const auto issued = platform::makeStationCertificate(
+            {stationFileText(siteTls().authority), stationFileText(siteTls().authorityKey)}, station, 30);
+        writePemFile(files.key, issued.key);
+        writePemFile(files.certificate, issued.certificate);
+    }
+    files.serial = platform::certificateSerial(stationFileText(files.certificate));
+    return made.emplace(station, files).first->second;
+}
+
+void useStationTls(platform::ComponentSettings &settings, long station)
+{
+    settings.certificateAuthorityFile = siteTls().authority;
+    settings.clientCertificateFile = stationTls(station).certificate;
+    settings.clientKeyFile = stationTls(station).key;
+}
+
+void placeStationTls(const fs::path &stationFolder, const fs::path &siteFolder, long station)
+{
+    const auto &files = stationTls(station);
+    fs::create_directories(stationFolder);
+    fs::copy_file(files.certificate, stationFolder / platform::kStationCertificateFile,
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(files.key, stationFolder / platform::kStationKeyFile, fs::copy_options::overwrite_existing);
+    fs::create_directories(siteFolder / "tls");
+    const fs::path table = siteFolder / core::kStationCertificatesFile;
+    auto held = core::readStationCertificates(table);
+    held[station] = files.serial;
+    core::writeStationCertificates(table, held);
 }
 
 void placeSiteTls(const fs::path &home)

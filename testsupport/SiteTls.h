@@ -20,8 +20,25 @@ struct SiteTlsFiles {
 };
 const SiteTlsFiles &siteTls();
 
+// A host asks its callers for a certificate of the test authority. A caller is given the host's own
+// certificate to show, as a site server calling another: the test stands in for whichever station
+// its calls name. A test of whom the host believes shows a station's (useStationTls).
 void useSiteTls(platform::ComponentHostOptions &options);
 void useSiteTls(platform::ComponentSettings &settings);
+
+// A certificate and key of the test authority for the station, made once per test program.
+struct StationTlsFiles {
+    std::string certificate;
+    std::string key;
+    std::string serial;
+};
+const StationTlsFiles &stationTls(long station);
+void useStationTls(platform::ComponentSettings &settings, long station);
+
+// Gives the station's folder its certificate and key (station.pem, station.key), and the site
+// folder's table the line that makes it the station's (core/StationCertificates.h).
+void placeStationTls(const std::filesystem::path &stationFolder, const std::filesystem::path &siteFolder,
+                     long station);
 
 // Puts them into a site folder where kenohost and the stations read them when BallBoard.ini names
 // no others. Files already there are kept.

@@ -2,6 +2,7 @@
 // in the transaction each class asks for. Settings: BallBoard.ini, section "Components".
 #include "HostSettings.h"
 #include "Servers.h"
+#include "StationCalls.h"
 
 #include <Purgewell/DayReports.h>
 #include <Spokewire/Spokewire.h>
@@ -14,7 +15,10 @@
 #include <core/DatabaseConnection.h>
 #include <core/KenoHome.h>
 #include <core/SiteServers.h>
+#include <core/StationCertificates.h>
+#include <core/KenoCodes.h>
 #include <core/modINIRdWr.h>
+#include <vb/Conversions.h>
 #include <commandline/CommandLine.h>
 #include <process/InstalledFile.h>
 #include <runtime/RuntimeFolder.h>
@@ -67,7 +71,10 @@ platform::CommandHelp help()
         "Serves every server of the site (tickets, pay calculation, ball draw, day end, log printing) to "
         "the site's stations over HTTPS (TLS 1.3, 1.2 at the least), each call in the transaction its class "
         "asks for, on the address and port of BallBoard.ini's [Components] section; a call must carry the "
-        "site key, and a caller that does not complete a TLS handshake gets nothing. It says at start, and "
+        "site key, and a caller that does not complete a TLS handshake gets nothing. Each station shows the "
+        "certificate kenosetup station-certificate issued it: a call whose station argument names another "
+        "station, a ball draw's call from a station that is not a master of its location, and a call from a "
+        "station without its current certificate are refused (70 \"Permission denied: ...\"). It says at start, and "
         "daily, when its certificate does not match its key or address, or ends within 30 days, when the site "
         "database server's certificate ends within 30 days or has ended, when a day "
         "end's PDF was never made (the command that makes it follows), when the call journal's table "
@@ -89,7 +96,9 @@ platform::CommandHelp help()
         {"$KENO_HOME/tls/kenohost.pem, $KENO_HOME/tls/kenohost.key",
          "its certificate and key (0600), which kenosetup makes ([Components] Certificate, CertificateKey)"},
         {"$KENO_HOME/site-ca.pem", "the site's certificate authority, by which it verifies the other servers it "
-                                   "calls ([Components] CertificateAuthority)"},
+                                   "calls and its callers ([Components] CertificateAuthority)"},
+        {"$KENO_HOME/tls/station-certificates", "the certificate it takes from each station, read again when "
+                                                "kenosetup changes it"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
         {"/usr/lib/keno/Spokewire", "the relay it starts"}};
     help.exitStatus = {{"0", "stopped by SIGTERM or SIGINT"},
@@ -147,6 +156,9 @@ int main(int argc, char **argv)
         client.port = settings.port;
         client.siteKey = settings.siteKey;
         client.certificateAuthorityFile = settings.certificateAuthorityFile.string();
+        // The host proves itself to the site's other servers with its own certificate.
+        client.clientCertificateFile = settings.certificateFile.string();
+        client.clientKeyFile = settings.keyFile.string();
         client.connectTimeout = std::chrono::milliseconds(std::min(settings.connectTimeoutMs, settings.serverCallTimeoutMs));
         client.callTimeout = std::chrono::milliseconds(settings.serverCallTimeoutMs);
         client.reuseIdle = std::chrono::milliseconds(settings.idleTimeoutMs / 2);
@@ -160,6 +172,24 @@ int main(int argc, char **argv)
         options.siteKey = settings.siteKey;
         options.certificateFile = settings.certificateFile.string();
         options.keyFile = settings.keyFile.string();
+        // Each station proves itself by the certificate the site's authority issued it, and the host
+        // believes the station arguments of its calls only where they name that station.
+        options.clientAuthorityFile = settings.certificateAuthorityFile.string();
+        const auto stationCalls = std::make_shared<kenohost::StationCalls>(
+            core::iniFile().parent_path() / core::kStationCertificatesFile,
+            [](long station, const std::string &location) {
+                platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(
+                    "SELECT TerminalType FROM keno_terminal_config WHERE GameLocation = ? AND TerminalNum = ?",
+                    {location, static_cast<std::int64_t>(station)});
+                for (; !rows.eof(); rows.MoveNext())
+                    if (vb::Trim(vb::CStr(rows.field(std::size_t{0}))) == core::kTerminalMaster)
+                        return true;
+                return false;
+            });
+        options.admitCall = [stationCalls](const platform::PeerIdentity &caller, const std::string &progId,
+                                           const std::string &member, const platform::VariantList &args) {
+            stationCalls->admit(caller, progId, member, args);
+        };
         options.maxRequestBytes = settings.maxRequestBytes;
         options.threads = settings.workers;
         options.queueLength = settings.queueLength;

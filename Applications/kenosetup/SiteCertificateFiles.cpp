@@ -4,6 +4,7 @@
 #include "SetupError.h"
 
 #include <component/SiteCertificates.h>
+#include <core/StationCertificates.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -155,6 +156,62 @@ std::chrono::system_clock::time_point renewHostCertificate(const fs::path &home,
         }
     }
     return platform::readCertificateState(host.certificate, host.key)->notAfter;
+}
+
+fs::path stationCertificateFolder(const fs::path &home, long station)
+{
+    return home / "stations" / std::to_string(station);
+}
+
+void issueStationCertificate(const fs::path &home, long station, const fs::path &folder, SetupTrail &trail)
+{
+    if (!fs::exists(home / platform::kSiteAuthorityFile) || !fs::exists(home / platform::kSiteAuthorityKeyFile))
+        throw SetupError("there is no site certificate authority in " + home.string() +
+                         " (site-ca.pem and tls/site-ca.key); nothing was changed.");
+    const platform::CertificateAndKey authority{readSiteFile(home / platform::kSiteAuthorityFile),
+                                                readSiteFile(home / platform::kSiteAuthorityKeyFile)};
+    platform::CertificateAndKey issued;
+    try {
+        issued = platform::makeStationCertificate(authority, station, kStationCertificateDays);
+    } catch (const std::exception &error) {
+        throw SetupError(std::string(error.what()) + "; nothing was changed.");
+    }
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw SetupError("cannot create the folder " + folder.string() + "; nothing was changed.");
+    for (const auto &[name, text] : {std::pair{platform::kStationKeyFile, &issued.key},
+                                     std::pair{platform::kStationCertificateFile, &issued.certificate}}) {
+        const fs::path path = folder / name;
+        ::unlink(path.c_str());
+        trail.made(path);
+        writePrivateFile(path, *text);
+    }
+    // The table last: until it names the new certificate, the host still takes the old one.
+    const fs::path table = home / core::kStationCertificatesFile;
+    if (!fs::exists(table))
+        trail.made(table);
+    auto held = core::readStationCertificates(table);
+    held[station] = platform::certificateSerial(issued.certificate);
+    try {
+        core::writeStationCertificates(table, held);
+    } catch (const std::exception &failure) {
+        throw SetupError(failure.what());
+    }
+}
+
+bool revokeStationCertificate(const fs::path &home, long station)
+{
+    const fs::path table = home / core::kStationCertificatesFile;
+    auto held = core::readStationCertificates(table);
+    if (held.erase(station) == 0)
+        return false;
+    try {
+        core::writeStationCertificates(table, held);
+    } catch (const std::exception &failure) {
+        throw SetupError(failure.what());
+    }
+    return true;
 }
 
 } // namespace kenosetup

@@ -14,6 +14,9 @@ namespace kenosetup {
 // certificates, each of which kenosetup renew-certificate replaces before its end.
 inline constexpr int kAuthorityDays = 20 * 365 + 5;
 inline constexpr int kHostCertificateDays = 2 * 365;
+// A station's certificate is taken back by the site's table, not by its end: it lasts as long as a
+// station PC does, and kenosetup station-certificate replaces it whenever it is run again.
+inline constexpr int kStationCertificateDays = 10 * 365 + 2;
 
 // The names and addresses a certificate of this machine's host gives it: those the stations reach
 // it by (--component-host), this machine's own name, and the loopback ones the master station uses.
@@ -40,5 +43,18 @@ inline constexpr const char *kDatabaseKeyFile = "tls/postgresql.key";
 std::chrono::system_clock::time_point renewHostCertificate(const std::filesystem::path &home,
                                                            const std::vector<std::string> &names,
                                                            const std::vector<std::string> &dropped = {});
+
+// Issues the station its certificate and key from the site's authority, written (0600) into the
+// folder given as station.pem and station.key, and makes it the one certificate the site's host
+// takes from that station (core/StationCertificates.h): any the station held before is refused from
+// then on. Throws SetupError when the authority cannot be read or a file cannot be written.
+void issueStationCertificate(const std::filesystem::path &home, long station, const std::filesystem::path &folder,
+                             SetupTrail &trail);
+// Where kenosetup station-certificate puts a station's files for the copy to the station.
+std::filesystem::path stationCertificateFolder(const std::filesystem::path &home, long station);
+
+// Takes the station's certificate out of the site's table: the host refuses the station from its
+// next call on. False when the table held none for it.
+bool revokeStationCertificate(const std::filesystem::path &home, long station);
 
 } // namespace kenosetup

@@ -47,9 +47,12 @@ Secrets loadSite(SiteDatabase &db, const fs::path &schema, const Options &option
 
 // The settings file goes last, just before the database's commit: its presence marks a finished
 // site, and a commit that fails takes it back with everything else.
-void finishSite(SiteDatabase &db, const Options &options, SetupTrail &trail)
+void finishSite(SiteDatabase &db, const Options &options, const Secrets &secrets, SetupTrail &trail)
 {
     makeSiteCertificates(options, trail);
+    // The master station proves itself to the host as any station does. On an embedded site it runs
+    // in this very folder; on a larger one its certificate goes to its folder with BallBoard.ini.
+    issueStationCertificate(options.home, static_cast<long>(secrets.masterTerminal), options.home, trail);
     const fs::path ini = options.home / "BallBoard.ini";
     trail.made(ini);
     writePrivateFile(ini, iniText(options));
@@ -75,7 +78,7 @@ Secrets setUpSQLite(const Options &options, SetupTrail &trail)
     SiteDatabase db(options.home / "dsn" / "KENO.DSN");
     const Secrets secrets =
         loadSite(db, options.schema.empty() ? installedSchema("sqlite", KENO_SQLITE_SCHEMA) : options.schema, options);
-    finishSite(db, options, trail);
+    finishSite(db, options, secrets, trail);
     return secrets;
 }
 
@@ -108,7 +111,7 @@ Secrets setUpPostgreSQL(const Options &options, SetupTrail &trail)
     // made takes the database's tables back with it.
     makeSiteFolders(options, trail);
     writeDataSource(options.home, text, trail);
-    finishSite(db, options, trail);
+    finishSite(db, options, secrets, trail);
     return secrets;
 }
 

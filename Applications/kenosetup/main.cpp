@@ -17,6 +17,8 @@
 //                                                  a new certificate for the site's kenohost
 //   kenosetup database-certificate --home DIR --server HOST...
 //                                                  the PostgreSQL server's certificate, before the set-up
+//   kenosetup station-certificate --home DIR --station N [--revoke]
+//                                                  a station's own certificate, or its revocation
 //   kenosetup add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME
 //                                                  another location at the site, with its master
 //                                                  station and administrator
@@ -25,6 +27,7 @@
 #include "SetupOptions.h"
 #include "SetupTrail.h"
 #include "SiteCertificateFiles.h"
+#include "SetupError.h"
 #include "SiteSecrets.h"
 #include "SiteSetup.h"
 
@@ -35,6 +38,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -59,6 +63,7 @@ platform::CommandHelp help()
                   "--home DIR --server HOST [--port N] --database NAME --user NAME [OPTION]...",
                   "renew-certificate --home DIR [--component-host NAME]... [--drop-component-host NAME]...",
                   "database-certificate --home DIR --server HOST...",
+                  "station-certificate --home DIR --station N [--revoke]",
                   "add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME"};
     help.description = {
         "Makes the site folder DIR (its folders, BallBoard.ini with a new site key, the data source), "
@@ -83,6 +88,14 @@ platform::CommandHelp help()
         "in DIR when it has none, and the database server's certificate and key DIR/tls/postgresql.pem and "
         ".key, naming it by each --server given (as the stations reach it), for its ssl_cert_file and "
         "ssl_key_file; it replaces them when run again, to renew them.",
+        "Each station proves itself to kenohost by a certificate of its own, and kenohost refuses a station's "
+        "call that names another station, and the ball draw's calls from any but a master station. The set-up "
+        "issues the master station's (DIR/station.pem and DIR/station.key, which go to its folder with "
+        "BallBoard.ini). station-certificate, run as the site folder's owner, issues station N its certificate "
+        "and key into DIR/stations/N/, for the copy into that station's folder beside BallBoard.ini, and makes "
+        "it the only one kenohost takes from station N: one issued before is refused from the next call on. "
+        "With --revoke it takes station N's certificate back, and kenohost refuses the station until it is "
+        "issued a new one.",
         "add-location adds the location NAME to the site in DIR, embedded or on PostgreSQL, with the rows the "
         "set-up writes for the first one: its options (its transaction files start at day 1), shift 1, engine "
         "state, VCR flags, its register entry and demo wager type, its master station and its administrator, "
@@ -104,6 +117,8 @@ platform::CommandHelp help()
         {"--component-host NAME", "the host name or address the stations reach kenohost by, written into the "
                                   "station row it makes (ProdMTSServer; 127.0.0.1) and named by kenohost's "
                                   "certificate"},
+        {"--station N", "station-certificate: the station's number (its Terminal Number)"},
+        {"--revoke", "station-certificate: take the station's certificate back instead"},
         {"--drop-component-host NAME", "renew-certificate: a name or address the renewed certificate no longer "
                                        "names"},
         {"--station-address ADDR", "add-location: the IPv4 address of the new location's master station "
@@ -116,6 +131,9 @@ platform::CommandHelp help()
         {"DIR/dsn/KENO.DSN", "the site database's data source (0600)"},
         {"DIR/site-ca.pem", "the site's certificate authority, which the stations verify kenohost by (0600)"},
         {"DIR/tls/", "the authority's key and kenohost's certificate and key (0600)"},
+        {"DIR/tls/station-certificates", "the certificate kenohost takes from each station, by its serial number"},
+        {"DIR/station.pem, DIR/station.key", "the master station's certificate and key (0600)"},
+        {"DIR/stations/N/", "station N's certificate and key from station-certificate, for the copy (0600)"},
         {"/usr/share/keno/database/", "the schema scripts"}};
     help.exitStatus = {{"0", "the site is set up, or DIR already held one, which is left as it is"},
                        {"1", "the set-up failed and left nothing behind; the reason is on standard error"}};
@@ -240,6 +258,63 @@ int databaseCertificate(int argc, char **argv)
     return 1;
 }
 
+// A station's own certificate from the site's authority, or its revocation.
+int stationCertificate(int argc, char **argv)
+{
+    const char *const usage = "kenosetup: station-certificate --home DIR --station N [--revoke]\n";
+    fs::path home;
+    long station = 0;
+    bool revoke = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--home" && i + 1 < argc) {
+            home = argv[++i];
+        } else if (argument == "--station" && i + 1 < argc) {
+            const std::string number = argv[++i];
+            const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), station);
+            if (error != std::errc() || end != number.data() + number.size() || station <= 0) {
+                std::cerr << "kenosetup: --station is the station's number (its Terminal Number), such as 2.\n";
+                return 2;
+            }
+        } else if (argument == "--revoke") {
+            revoke = true;
+        } else {
+            std::cerr << usage;
+            return 2;
+        }
+    }
+    if (home.empty() || station == 0) {
+        std::cerr << usage;
+        return 2;
+    }
+    home = fs::absolute(home);
+    try {
+        if (!fs::exists(home / "BallBoard.ini"))
+            throw kenosetup::SetupError("there is no keno site in " + home.string() + "; nothing was changed.");
+        if (revoke) {
+            if (kenosetup::revokeStationCertificate(home, station))
+                std::cout << "Station " << station << "'s certificate is revoked: kenohost refuses the station from "
+                          << "its next call on, until it is issued a new one.\n";
+            else
+                std::cout << "Station " << station << " holds no certificate of the site; nothing was changed.\n";
+            return 0;
+        }
+        const fs::path folder = kenosetup::stationCertificateFolder(home, station);
+        kenosetup::SetupTrail trail;
+        kenosetup::issueStationCertificate(home, station, folder, trail);
+        trail.keep();
+        std::cout << "Station " << station << "'s certificate and key are " << (folder / "station.pem").string()
+                  << " and " << (folder / "station.key").string()
+                  << ". Copy both into the station's folder, beside its BallBoard.ini (0600, the station user's), "
+                     "then remove them here. kenohost takes only this certificate from station "
+                  << station << " from now on.\n";
+        return 0;
+    } catch (const std::exception &error) {
+        std::cerr << "kenosetup: " << error.what() << "\n";
+    }
+    return 1;
+}
+
 // Another location at the site, with the rows the set-up writes for the first one.
 int addLocationCommand(int argc, char **argv)
 {
@@ -311,6 +386,11 @@ int main(int argc, char **argv)
         if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help(), platform::Operands::Any))
             return *end;
         return addLocationCommand(argc, argv);
+    }
+    if (argc > 1 && std::string(argv[1]) == "station-certificate") {
+        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
+            return *end;
+        return stationCertificate(argc, argv);
     }
     // The subcommand's options are read as the set-up's are, after its word.
     if (argc > 1 && (std::string(argv[1]) == "renew-certificate" || std::string(argv[1]) == "database-certificate")) {

@@ -6,6 +6,7 @@
 #include <component/ComponentWire.h>
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
+#include <component/PeerIdentity.h>
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -13,6 +14,8 @@
 #include <boost/beast/http.hpp>
 
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -156,6 +159,23 @@ std::optional<std::string> answerCall(const wire::Call &call, const ComponentHos
         return wire::encodeError(ComError(kUnspecifiedError, source, error.what()));
     } catch (...) {
         return wire::encodeError(ComError(kUnspecifiedError, source, "Unspecified error"));
+    }
+}
+
+// The answer to a call the host's admission refuses, before anything of it runs; nothing when it
+// is let through.
+std::optional<std::string> refusalOf(const wire::Call &call, const ComponentHostOptions &options,
+                                     const PeerIdentity &caller)
+{
+    if (!options.admitCall)
+        return std::nullopt;
+    try {
+        options.admitCall(caller, call.progId, call.method, call.args);
+        return std::nullopt;
+    } catch (const ComError &error) {
+        return wire::encodeError(error);
+    } catch (const std::exception &error) {
+        return wire::encodeError(ComError(kUnspecifiedError, call.progId + "." + call.method, error.what()));
     }
 }
 
@@ -473,6 +493,10 @@ private:
                                          return self->close();
                                      }
                                      self->m_secured = true;
+                                     // Verified by now against the authority, when the host asks for one.
+                                     X509 *shown = SSL_get1_peer_certificate(self->m_stream.native_handle());
+                                     self->m_identity = identityOf(shown, self->m_peer);
+                                     X509_free(shown);
                                      self->m_keyDeadline = std::chrono::steady_clock::now() + self->options().keyTimeout;
                                      then();
                                  });
@@ -576,7 +600,10 @@ private:
             } else {
                 const auto call = wire::decodeCall(body, reason);
                 decoded = call.has_value();
-                if (decoded) {
+                if (decoded && (answered = refusalOf(*call, self->options(), self->m_identity))) {
+                    answer = std::move(*answered);
+                } else if (decoded) {
+                    const PeerScope caller(self->m_identity);
                     answered = answerCall(*call, self->options(), self->m_peer);
                     if (answered)
                         answer = std::move(*answered);
@@ -706,6 +733,7 @@ private:
     bool m_inHandshake = false;
     bool m_secured = false; // the handshake is through
     std::string m_peer;
+    PeerIdentity m_identity; // from the certificate the caller showed in the handshake
     std::string m_refusal;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::empty_body>> m_head;
@@ -742,6 +770,15 @@ asio::ssl::context serverContext(const ComponentHostOptions &options)
     if (SSL_CTX_check_private_key(native) != 1)
         throw std::runtime_error("the host's key " + options.keyFile + " is not the key of its certificate " +
                                  options.certificateFile);
+    if (!options.clientAuthorityFile.empty()) {
+        // Only the authority's own certificate is trusted for callers, never the system's list.
+        if (SSL_CTX_load_verify_locations(native, options.clientAuthorityFile.c_str(), nullptr) != 1)
+            throw std::runtime_error("cannot read the site's certificate authority " + options.clientAuthorityFile +
+                                     " to verify the callers by");
+        if (STACK_OF(X509_NAME) *names = SSL_load_client_CA_file(options.clientAuthorityFile.c_str()))
+            SSL_CTX_set_client_CA_list(native, names);
+        SSL_CTX_set_verify(native, SSL_VERIFY_PEER, nullptr);
+    }
     return context;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <component/PeerIdentity.h>
+#include <component/Variant.h>
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -21,6 +24,17 @@ struct ComponentHostOptions {
     // network in clear.
     std::string certificateFile;
     std::string keyFile;
+    // A PEM file of the authority whose certificates callers may show in the handshake: a caller that
+    // shows one it did not sign is refused the handshake, and one that shows none is known by its
+    // address alone (admitCall decides what such a caller may do). Empty: callers are not asked.
+    std::string clientAuthorityFile;
+    // Runs on the worker before anything of a call over the network (its class is not even looked
+    // up), with who made it as its certificate says and the call as it came: a ComError it raises is
+    // the call's answer, and nothing of the call runs. Unset: every call is let through. The member
+    // itself may ask currentPeer() for the same identity.
+    std::function<void(const PeerIdentity &caller, const std::string &progId, const std::string &member,
+                       const VariantList &args)>
+        admitCall;
     std::size_t maxRequestBytes = 4u << 20;
     int threads = 32;             // workers: each runs one complete, authenticated call at a time
     std::size_t queueLength = 64; // complete calls waiting for a worker; one more gets 503

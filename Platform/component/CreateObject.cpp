@@ -163,7 +163,10 @@ public:
         // connection would end the whole program with SIGPIPE instead of failing the write.
         static std::once_flag noBrokenPipeSignal;
         std::call_once(noBrokenPipeSignal, [] { std::signal(SIGPIPE, SIG_IGN); });
-        auto client = std::make_unique<httplib::SSLClient>(host, port);
+        auto client = settings.clientCertificateFile.empty()
+                          ? std::make_unique<httplib::SSLClient>(host, port)
+                          : std::make_unique<httplib::SSLClient>(host, port, settings.clientCertificateFile,
+                                                                 settings.clientKeyFile);
         // The host is trusted by the site's own authority alone, never by the system's list, and
         // the client sends nothing of a call, the key least of all, before it has verified it.
         // OpenSSL verifies it during the handshake, the address or name reached included, and a
@@ -340,6 +343,18 @@ RefusalText notVerifiedText(const std::string &host, int port, long result, cons
 std::string hostPort(const std::string &host, int port) { return host + ":" + std::to_string(port); }
 
 // The call's error, with its explanation told once (see tellHostRefused).
+// The certificate or key of this program's own, named in its settings and not there.
+std::optional<std::string> missingOwnCertificate(const ComponentSettings &settings)
+{
+    if (settings.clientCertificateFile.empty())
+        return std::nullopt;
+    std::error_code ignored;
+    for (const std::string *file : {&settings.clientCertificateFile, &settings.clientKeyFile})
+        if (!std::filesystem::exists(*file, ignored))
+            return *file;
+    return std::nullopt;
+}
+
 ComError refused(const std::string &progId, const std::string &host, int port, const RefusalText &why)
 {
     tellHostRefused(hostPort(host, port), why.caseKey, why.text);
@@ -710,6 +725,14 @@ private:
         if (settings.certificateAuthorityFile.empty()) {
             const std::string why = "The component host " + hostPort(m_host, m_port) +
                                     " cannot be verified: no certificate authority of the site is set";
+            throw refused(progId(), m_host, m_port, {why, why});
+        }
+        if (const auto missing = missingOwnCertificate(settings)) {
+            const std::string why = "This station cannot call the component host " + hostPort(m_host, m_port) +
+                                    ": it holds no certificate of its own (" + *missing +
+                                    " is missing). On the server, make one with kenosetup station-certificate "
+                                    "--home /var/lib/keno --station <this station's number>, and copy the "
+                                    "station.pem and station.key it names into this station's folder.";
             throw refused(progId(), m_host, m_port, {why, why});
         }
         // The time for sending a call again runs from the first time the host let it go unread,

@@ -55,6 +55,11 @@ struct ComponentSettings {
     // The site's certificate authority (a PEM file): the hosts are reached over TLS and must show
     // a certificate it signed that names them as the caller does. Without it no remote call is made.
     std::string certificateAuthorityFile;
+    // The certificate and key (PEM files) this program proves itself with to the hosts, issued by the
+    // site's authority for this station (or, for a server, its own). Named but missing, no remote
+    // call is made, and the refusal says how a station gets them; empty, none is shown.
+    std::string clientCertificateFile;
+    std::string clientKeyFile;
     std::chrono::milliseconds connectTimeout{3000};
     // How long a call may take (a callOnce: at most answerWait). A station's call may hold for minutes (a ball draw); a server's
     // call to another server is given a few seconds, so that a silent server cannot hold the

@@ -2,6 +2,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -198,7 +199,9 @@ CertificateAndKey makeServerCertificate(const CertificateAndKey &authority, cons
     X509_set_issuer_name(certificate.get(), X509_get_subject_name(issuer.get()));
     addExtension(certificate.get(), issuer.get(), NID_basic_constraints, "critical,CA:FALSE");
     addExtension(certificate.get(), issuer.get(), NID_key_usage, "critical,digitalSignature");
-    addExtension(certificate.get(), issuer.get(), NID_ext_key_usage, "serverAuth");
+    // A server calls the site's other servers with it too (where to print): a host asks its callers
+    // for a certificate of the site's.
+    addExtension(certificate.get(), issuer.get(), NID_ext_key_usage, "serverAuth,clientAuth");
     addExtension(certificate.get(), issuer.get(), NID_subject_key_identifier, "hash");
     addExtension(certificate.get(), issuer.get(), NID_authority_key_identifier, "keyid:always");
     const AltNames list = altNames(names);
@@ -207,6 +210,41 @@ CertificateAndKey makeServerCertificate(const CertificateAndKey &authority, cons
     if (X509_sign(certificate.get(), issuerKey.get(), EVP_sha256()) == 0)
         certificateFailure("cannot sign");
     return {pemOf(certificate.get()), pemOf(key.get())};
+}
+
+CertificateAndKey makeStationCertificate(const CertificateAndKey &authority, long station, int days)
+{
+    if (station <= 0)
+        certificateFailure("a station's certificate names its station number");
+    const X509Certificate issuer = readCertificate(authority.certificate);
+    const PrivateKey issuerKey = readKey(authority.key);
+    if (!issuer || !issuerKey || X509_check_private_key(issuer.get(), issuerKey.get()) != 1)
+        certificateFailure("the site's certificate authority and its key cannot be read or do not belong together");
+    PrivateKey key = newKey();
+    X509Certificate certificate = newCertificate("station " + std::to_string(station), key.get(), days);
+    X509_set_issuer_name(certificate.get(), X509_get_subject_name(issuer.get()));
+    addExtension(certificate.get(), issuer.get(), NID_basic_constraints, "critical,CA:FALSE");
+    addExtension(certificate.get(), issuer.get(), NID_key_usage, "critical,digitalSignature");
+    addExtension(certificate.get(), issuer.get(), NID_ext_key_usage, "clientAuth");
+    addExtension(certificate.get(), issuer.get(), NID_subject_key_identifier, "hash");
+    addExtension(certificate.get(), issuer.get(), NID_authority_key_identifier, "keyid:always");
+    if (X509_sign(certificate.get(), issuerKey.get(), EVP_sha256()) == 0)
+        certificateFailure("cannot sign");
+    return {pemOf(certificate.get()), pemOf(key.get())};
+}
+
+std::string certificateSerial(const std::string &certificatePem)
+{
+    const X509Certificate certificate = readCertificate(certificatePem);
+    if (!certificate)
+        return {};
+    const BigNumber number(ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate.get()), nullptr));
+    char *hex = number ? BN_bn2hex(number.get()) : nullptr;
+    if (!hex)
+        return {};
+    std::string text(hex);
+    OPENSSL_free(hex);
+    return text;
 }
 
 std::vector<std::string> certificateNames(const std::string &certificatePem)

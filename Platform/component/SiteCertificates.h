@@ -16,6 +16,10 @@ inline constexpr const char *kSiteAuthorityFile = "site-ca.pem";
 inline constexpr const char *kSiteAuthorityKeyFile = "tls/site-ca.key";
 inline constexpr const char *kHostCertificateFile = "tls/kenohost.pem";
 inline constexpr const char *kHostKeyFile = "tls/kenohost.key";
+// A station's own certificate and key, in its site folder beside BallBoard.ini: they never leave
+// the station they were issued for.
+inline constexpr const char *kStationCertificateFile = "station.pem";
+inline constexpr const char *kStationKeyFile = "station.key";
 
 // A certificate and its private key, both PEM.
 struct CertificateAndKey {
@@ -33,6 +37,15 @@ CertificateAndKey makeSiteAuthority(const std::string &siteName, int days);
 // authority's certificate and key do not belong together.
 CertificateAndKey makeServerCertificate(const CertificateAndKey &authority, const std::vector<std::string> &names,
                                         int days);
+
+// A certificate by which a station proves itself to the site's servers: issued to "station N",
+// for a client's use alone, signed by the site's authority. Throws std::runtime_error as
+// makeServerCertificate does.
+CertificateAndKey makeStationCertificate(const CertificateAndKey &authority, long station, int days);
+
+// A certificate's serial number in hexadecimal, as a host reads it from a caller's; empty when the
+// certificate cannot be read.
+std::string certificateSerial(const std::string &certificatePem);
 
 // What a server's certificate says of itself, for the host's checks at start.
 struct CertificateState {

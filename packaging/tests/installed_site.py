@@ -76,12 +76,14 @@ class HostEnded(AssertionError):
     pass
 
 
-def call_host(host, port, key, progid, method, args, deadline, authority):
-    """A call as a station makes it: over TLS, the host verified against the site's authority."""
+def call_host(host, port, key, progid, method, args, deadline, home):
+    """A call as the master station makes it: over TLS, the host verified against the site's authority,
+    the station proving itself by the certificate the set-up issued it."""
     body = json.dumps({"progid": progid, "method": method, "args": args}).encode()
     request = urllib.request.Request(f"https://127.0.0.1:{port}/invoke", data=body,
                                      headers={"X-Keno-Key": key, "Content-Type": "application/json"})
-    verified = ssl.create_default_context(cafile=authority)
+    verified = ssl.create_default_context(cafile=os.path.join(home, "site-ca.pem"))
+    verified.load_cert_chain(os.path.join(home, "station.pem"), os.path.join(home, "station.key"))
     while True:
         try:
             with urllib.request.urlopen(request, timeout=10, context=verified) as answer:
@@ -167,7 +169,7 @@ def main():
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             try:
                 answer = call_host(host, port, key, "prjDrumlink.clsDrumlink", "PopulateGameConfig", ["MAIN"],
-                                   time.monotonic() + 30, os.path.join(home, "site-ca.pem"))
+                                   time.monotonic() + 30, home)
                 break
             except HostEnded as ended:
                 host = None

@@ -30,9 +30,14 @@ platform::ComponentSettings stationComponentSettings(const std::filesystem::path
     if (const auto seconds = wholeNumber("AnswerWaitSeconds", 3600))
         settings.answerWait = std::chrono::seconds(*seconds);
     settings.siteKey = vb::Trim(core::ReadIniValue(iniFile.string(), "Components", "SiteKey", ""));
-    const std::filesystem::path authority =
-        vb::Trim(core::ReadIniValue(iniFile.string(), "Components", "CertificateAuthority", platform::kSiteAuthorityFile));
-    settings.certificateAuthorityFile = (authority.is_absolute() ? authority : iniFile.parent_path() / authority).string();
+    const auto siteFile = [&](const char *key, const char *byDefault) {
+        const std::filesystem::path file = vb::Trim(core::ReadIniValue(iniFile.string(), "Components", key, byDefault));
+        return (file.is_absolute() ? file : iniFile.parent_path() / file).string();
+    };
+    settings.certificateAuthorityFile = siteFile("CertificateAuthority", platform::kSiteAuthorityFile);
+    // The station proves itself to the host by its own certificate, which no other station holds.
+    settings.clientCertificateFile = siteFile("StationCertificate", platform::kStationCertificateFile);
+    settings.clientKeyFile = siteFile("StationKey", platform::kStationKeyFile);
     return settings;
 }
 

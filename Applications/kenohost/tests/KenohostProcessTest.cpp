@@ -65,14 +65,16 @@ private:
     }
 };
 
-// A client of the host as the stations' is: over TLS, verifying it against the site's authority.
+// A client of the host as the stations' is: over TLS, verifying it against the site's authority,
+// and showing a certificate of the site's (the test stands in for the stations its calls name).
 std::unique_ptr<httplib::SSLClient> siteClient(int port)
 {
     // OpenSSL writes without MSG_NOSIGNAL: a connection the host let go would end the test program,
     // as the station's own client knows (it ignores the signal too).
     static std::once_flag noBrokenPipeSignal;
     std::call_once(noBrokenPipeSignal, [] { std::signal(SIGPIPE, SIG_IGN); });
-    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", port, testsupport::siteTls().certificate,
+                                                       testsupport::siteTls().key);
     client->set_ca_cert_path(testsupport::siteTls().authority);
     client->enable_server_certificate_verification(true);
     client->set_tcp_nodelay(true);

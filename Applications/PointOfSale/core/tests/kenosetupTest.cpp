@@ -7,6 +7,7 @@
 #include <core/KenoCodes.h>
 #include <core/PasswordHash.h>
 #include <core/StationAddress.h>
+#include <core/StationCertificates.h>
 #include <component/SiteCertificates.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -503,6 +505,51 @@ TEST_F(Kenosetup, NamesTheComponentHostWhereTheStationsReachIt)
     EXPECT_NE(refused.output.find("cannot read " + (m_home / "tls/site-ca.key").string()), std::string::npos)
         << refused.output;
     EXPECT_EQ(fileText(m_home / "tls/kenohost.pem"), afterDrop);
+}
+
+// Each station is issued a certificate of its own, and the site's table names the one the host takes
+// from it: the set-up issues the master station's, a station issued another has its earlier one
+// refused, and a revoked station has none.
+TEST_F(Kenosetup, IssuesEachStationTheOneCertificateTheHostTakesFromIt)
+{
+    const SetupRun run = runSetup("--home " + m_home.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string authority = fileText(m_home / "site-ca.pem");
+    const long master = query("SELECT TerminalNum FROM keno_terminal_config").field(std::size_t{0}).integer();
+    const auto held = [this] { return core::readStationCertificates(m_home / core::kStationCertificatesFile); };
+    const std::string masters = fileText(m_home / "station.pem");
+    EXPECT_TRUE(signedBy(masters, authority));
+    EXPECT_EQ(held(), (std::map<long, std::string>{{master, platform::certificateSerial(masters)}}));
+
+    const std::string issue = "station-certificate --home " + m_home.string() + " --station 7";
+    const fs::path folder = m_home / "stations" / "7";
+    ASSERT_EQ(runSetup(issue).exitCode, 0);
+    const std::string first = fileText(folder / "station.pem");
+    EXPECT_TRUE(signedBy(first, authority));
+    const auto state = platform::readCertificateState(first, fileText(folder / "station.key"));
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->keyMatches);
+    for (const char *file : {"station.pem", "station.key"}) {
+        struct stat info {};
+        ASSERT_EQ(stat((folder / file).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << file;
+    }
+
+    const SetupRun again = runSetup(issue);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    const std::string second = fileText(folder / "station.pem");
+    EXPECT_NE(platform::certificateSerial(second), platform::certificateSerial(first));
+    EXPECT_EQ(held().at(7), platform::certificateSerial(second));
+    EXPECT_EQ(held().at(master), platform::certificateSerial(masters));
+
+    ASSERT_EQ(runSetup(issue + " --revoke").exitCode, 0);
+    EXPECT_EQ(held().count(7), 0u);
+    EXPECT_EQ(held().count(master), 1u);
+
+    for (const char *refused : {" --station 0", " --station 2x", ""}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(runSetup("station-certificate --home " + m_home.string() + refused).exitCode, 2);
+    }
 }
 
 } // namespace

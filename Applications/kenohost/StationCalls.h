@@ -1,0 +1,45 @@
+#pragma once
+
+#include <component/PeerIdentity.h>
+#include <component/Variant.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace kenohost {
+
+// Whom the host believes: a call over the network comes from the station whose certificate its
+// caller showed, and a station argument that names another station is refused, as is a call of
+// the draw's or the console's from a station that is not a master of the location. The station's
+// certificate must be the one the site's table holds for it (core/StationCertificates.h), so that
+// a certificate replaced or revoked is refused from the next call on. A site server's own
+// certificate (one host calling another) passes: its caller was checked where it came in.
+class StationCalls {
+public:
+    // isMaster: whether the station is a master station of the location, as its row says.
+    StationCalls(std::filesystem::path certificatesFile,
+                 std::function<bool(long station, const std::string &location)> isMaster);
+
+    // Raises ComError 70 "Permission denied: ..." for a call the caller may not make, before
+    // anything of it has run; returns for one it may.
+    void admit(const platform::PeerIdentity &caller, const std::string &progId, const std::string &member,
+               const platform::VariantList &args);
+
+private:
+    std::string heldSerial(long station); // the table's serial for the station; empty: none
+
+    std::filesystem::path m_certificatesFile;
+    std::function<bool(long, const std::string &)> m_isMaster;
+    std::mutex m_mutex;
+    std::filesystem::file_time_type m_readAt{};
+    bool m_read = false;
+    std::map<long, std::string> m_table;
+};
+
+// The text a refused caller without a station's certificate is given: how the station gets one.
+std::string stationCertificateAdvice(const std::string &station);
+
+} // namespace kenohost
