@@ -2,6 +2,8 @@
 
 #include "FirstRows.h"
 #include "SetupError.h"
+#include "SetupTrail.h"
+#include "SiteCertificateFiles.h"
 #include "SiteDatabase.h"
 
 #include <core/LocationFiles.h>
@@ -100,7 +102,13 @@ Secrets addLocation(const LocationOptions &given)
     Secrets secrets =
         seedLocationRows(db, options.location, {options.stationAddress, options.stationHost, componentServer});
     seedDemoSales(db, options.location);
+    // Its master station's certificate, issued before the rows are committed: a site whose authority
+    // cannot issue one gets no location that no station could work.
+    SetupTrail trail;
+    issueStationCertificate(options.home, static_cast<long>(secrets.masterTerminal),
+                            stationCertificateFolder(options.home, static_cast<long>(secrets.masterTerminal)), trail);
     db.commit();
+    trail.keep();
     return secrets;
 }
 

@@ -99,7 +99,8 @@ platform::CommandHelp help()
         "add-location adds the location NAME to the site in DIR, embedded or on PostgreSQL, with the rows the "
         "set-up writes for the first one: its options (its transaction files start at day 1), shift 1, engine "
         "state, VCR flags, its register entry and demo wager type, its master station and its administrator, "
-        "whose log id and password it prints once. The master station is the machine at --station-address "
+        "whose log id and password it prints once, and its master station's certificate (DIR/stations/N/, for "
+        "the copy into that station's folder). The master station is the machine at --station-address "
         "(and --station-host), this machine when not given. Station and log id numbers are the site's, never "
         "two locations' alike. It refuses, changing nothing, a name already set up at the site, a name whose "
         "files would be another location's, and an address or host name that is already a station's."};
@@ -368,6 +369,8 @@ int addLocationCommand(int argc, char **argv)
         const kenosetup::Secrets secrets = kenosetup::addLocation(options);
         std::cout << "Location " << options.location << " added to the keno site in " << options.home.string()
                   << ", its master station is terminal " << secrets.masterTerminal << ".\n"
+                  << "Its certificate and key are in " << (options.home / "stations" / std::to_string(secrets.masterTerminal)).string()
+                  << ": copy station.pem and station.key into that station's folder, beside its BallBoard.ini.\n"
                   << "\nIts administrator: log id " << secrets.adminLogId << ", password " << secrets.adminPassword
                   << "\n"
                   << "This password is shown only this once and is stored only as a hash: note it now.\n";
