@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -282,6 +283,37 @@ void TestDatabase::addDatabase(const std::string &dsnFileName, bool withSiteSche
     for (const auto &script : scripts)
         for (const auto &statement : splitScript(readFile(std::string(KENO_DATABASE_DIR) + "/" + dialect + "/" + script)))
             connection->execute(statement);
+}
+
+void TestDatabase::backUp()
+{
+    core::closePooledConnections();
+    if (m_dialect == core::Dialect::SQLite) {
+        const std::filesystem::path backup = m_home / "backup.db";
+        std::filesystem::remove(backup);
+        exec("vacuum into ?", {backup.string()});
+        return;
+    }
+    const std::string backup = m_pgDatabase + "_backup";
+    if (std::find(m_extraPgDatabases.begin(), m_extraPgDatabases.end(), backup) == m_extraPgDatabases.end())
+        m_extraPgDatabases.push_back(backup);
+    else
+        pgAdmin("DROP DATABASE " + backup + " WITH (FORCE)"); // the newer backup replaces it
+    pgAdmin("CREATE DATABASE " + backup + " TEMPLATE " + m_pgDatabase + kCopyTheTemplatesFiles);
+}
+
+void TestDatabase::restoreBackup()
+{
+    core::closePooledConnections();
+    if (m_dialect == core::Dialect::SQLite) {
+        for (const char *left : {"keno.db-wal", "keno.db-shm"})
+            std::filesystem::remove(m_home / left);
+        std::filesystem::copy_file(m_home / "backup.db", m_home / "keno.db",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    pgAdmin("DROP DATABASE " + m_pgDatabase + " WITH (FORCE)");
+    pgAdmin("CREATE DATABASE " + m_pgDatabase + " TEMPLATE " + m_pgDatabase + "_backup" + kCopyTheTemplatesFiles);
 }
 
 long TestDatabase::exec(const std::string &sql, const platform::VariantList &params)

@@ -47,6 +47,13 @@ public:
     // The first field of the first row (null when there is no row).
     platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {});
 
+    // A backup of the database as a technician takes one (SQLite's VACUUM INTO a file beside it; on
+    // PostgreSQL a whole copy of the database as the server makes it, sequences and all), and the
+    // database brought back from it: the work done since is lost, the site folder's files stay.
+    // Pooled connections are closed first, as a stopped host would have them.
+    void backUp();
+    void restoreBackup();
+
     // The data-source file text of this database's server with another database named, for tests
     // that write their own data-source files.
     std::string dataSourceText(const std::optional<std::string> &database = std::nullopt) const;

@@ -12,8 +12,10 @@
 #include <core/ADOUtility.h>
 #include <core/CallOutcomes.h>
 #include <core/ConnectionPool.h>
+#include <core/DataSource.h>
 #include <core/DatabaseConnection.h>
 #include <core/KenoHome.h>
+#include <core/RestoredDatabase.h>
 #include <core/SiteServers.h>
 #include <core/StationCertificates.h>
 #include <core/KenoCodes.h>
@@ -238,6 +240,15 @@ int main(int argc, char **argv)
             }
         };
         dailyChecks();
+        // A site database brought back from a backup without the restore command: its locations sell
+        // nothing, and the technician is told why, until the command has run.
+        try {
+            for (const std::string &refusal : core::checkEveryLocation(core::resolveDataSource(core::ADOUtility().DSN())))
+                report(LOG_ERR, refusal);
+        } catch (const std::exception &error) {
+            report(LOG_WARNING, std::string("whether the site's database is older than its day's files could not be "
+                                            "found out; each sale finds it out again: ") + error.what());
+        }
         platform::ComponentHost host(options);
         const int port = host.start();
         report(LOG_INFO, "serving components on " + settings.address + " port " + std::to_string(port));

@@ -24,6 +24,7 @@
 //                                                  station and administrator
 
 #include "AddLocation.h"
+#include "RestoredSite.h"
 #include "SetupOptions.h"
 #include "SetupTrail.h"
 #include "SiteCertificateFiles.h"
@@ -64,7 +65,8 @@ platform::CommandHelp help()
                   "renew-certificate --home DIR [--component-host NAME]... [--drop-component-host NAME]...",
                   "database-certificate --home DIR --server HOST...",
                   "station-certificate --home DIR --station N [--revoke]",
-                  "add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME"};
+                  "add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME",
+                  "restored --home DIR"};
     help.description = {
         "Makes the site folder DIR (its folders, BallBoard.ini with a new site key, the data source), "
         "loads the schema and the rows a location needs before a station can run, makes this machine the "
@@ -103,7 +105,13 @@ platform::CommandHelp help()
         "the copy into that station's folder). The master station is the machine at --station-address "
         "(and --station-host), this machine when not given. Station and log id numbers are the site's, never "
         "two locations' alike. It refuses, changing nothing, a name already set up at the site, a name whose "
-        "files would be another location's, and an address or host name that is already a station's."};
+        "files would be another location's, and an address or host name that is already a station's.",
+        "restored, run with kenohost stopped after the site's database was brought back from a backup, reads each "
+        "location's day's files (DIR/translog), which still hold the work done since the backup, and moves the "
+        "database's ticket and saved ticket numbers, its open game and its day past what they show, so that no "
+        "number a customer's paper carries is given out again; it marks paid each ticket they show paid, and lists "
+        "what the database lost for the manager to settle. Until it has run, kenohost sells nothing at a location "
+        "whose database is older than its day's files. Run again, it changes nothing."};
     help.options = {
         {"--home DIR", "the site folder to make (the stations' KENO_HOME)"},
         {"--location NAME", "the game location: 1 to 20 letters, digits, '-' or '_' (MAIN)"},
@@ -381,6 +389,28 @@ int addLocationCommand(int argc, char **argv)
     return 1;
 }
 
+// The site's database was brought back from a backup: its numbering is moved past the day's files.
+int restoredCommand(int argc, char **argv)
+{
+    const auto arguments = certificateArguments(argc, argv, "--home");
+    if (!arguments || !arguments->second.empty()) {
+        std::cerr << "kenosetup: restored --home DIR\n";
+        return 2;
+    }
+    const fs::path &home = arguments->first;
+    if (!fs::exists(home / "BallBoard.ini")) {
+        std::cerr << "kenosetup: no keno site is set up in " << home.string() << ".\n";
+        return 1;
+    }
+    try {
+        kenosetup::settleRestoredSite(home, std::cout);
+        return 0;
+    } catch (const std::exception &error) { // database failures arrive as ComError, one of these
+        std::cerr << "kenosetup: " << error.what() << "\n";
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -394,6 +424,11 @@ int main(int argc, char **argv)
         if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
             return *end;
         return stationCertificate(argc, argv);
+    }
+    if (argc > 1 && std::string(argv[1]) == "restored") {
+        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
+            return *end;
+        return restoredCommand(argc, argv);
     }
     // The subcommand's options are read as the set-up's are, after its word.
     if (argc > 1 && (std::string(argv[1]) == "renew-certificate" || std::string(argv[1]) == "database-certificate")) {

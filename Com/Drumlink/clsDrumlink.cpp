@@ -11,6 +11,7 @@
 #include <engine/clsSocket.h>
 
 #include <core/KenoCodes.h>
+#include <core/RestoredDatabase.h>
 #include <core/KenoHome.h>
 #include <core/Timing.h>
 
@@ -269,6 +270,8 @@ std::string clsDrumlink::closeInTransaction(const std::string &location, const s
     const bool editing = fEdit;
     intGameNumber = engine::nextGameNumber(game, intGameRange);
     const std::int32_t next = intGameNumber;
+    if (!editing)
+        core::refuseGamePlayedBefore(m_ado, location, next, "clsDrumlink.CloseGame");
     if (!editing &&
         !insertBallDrawString(next, *detail::wholeNumber(terminal), location,
                               engine::currentDateText() + " " + engine::currentTimeText(), "", ""))

@@ -11,6 +11,8 @@
 #include <core/DailyWagerRollUp.h>
 #include <core/GameLock.h>
 #include <core/LocationFiles.h>
+#include <core/PrintedDays.h>
+#include <core/RestoredDatabase.h>
 #include <process/InstalledFile.h>
 
 #include <process/Process.h>
@@ -40,6 +42,16 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         // never will, and a call that comes meanwhile waits and then finds wagering disabled, or
         // counts in the next day.
         core::holdForBoundary(ado, pstrGameLocation);
+        // A database brought back from a backup taken before its day ended is at a day whose file
+        // is ended already: not a line more goes into it, and the restore command runs first.
+        if (const long long later = core::printedNumbers(m_strTranslogPath, loc, m_lngTransLogNum).lastDay;
+            later > m_lngTransLogNum)
+            throw platform::ComError(core::kDatabaseOlderThanDayFiles, "clsPurgewell.EndOfDay",
+                                     "The day is not ended: location " + loc + " has a day's file of day " +
+                                         std::to_string(later) + " while the site's database is at day " +
+                                         std::to_string(m_lngTransLogNum) + ", whose file is ended already, as "
+                                         "after a restore from a backup. The technician runs \"kenosetup restored\" "
+                                         "on the server first.");
         if (Game_On_Off(pstrGameLocation, "Y", pstrTerminalNumber, pstrLogId, pstrInkrolling) != 0)
             return "-3";
         GetCleanupConfig(pstrGameLocation);
@@ -92,8 +104,11 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         // rolled back after its line was printed), then the numbers reserved and not used. The log
         // printing server still writes to this day's file, as it reads the number committed.
         std::vector<std::string> notes;
-        for (const detail::UnsoldLine &line : detail::unsoldLines(ado, pstrGameLocation, day + ".txt"))
+        const std::vector<detail::UnsoldLine> unsold = detail::unsoldLines(ado, pstrGameLocation, day + ".txt");
+        for (const detail::UnsoldLine &line : unsold)
             notes.push_back(detail::unsoldNote(line));
+        for (std::string &note : detail::dayFileNotes(day + ".txt", unsold))
+            notes.push_back(std::move(note));
         notes.insert(notes.end(), reservedNotes.begin(), reservedNotes.end());
         if (!notes.empty()) {
             const detail::Stamp stamp = detail::stampNow();

@@ -1,5 +1,6 @@
 #include "UnsoldLines.h"
 
+#include <core/PrintedDays.h>
 #include <vb/Conversions.h>
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -18,100 +18,9 @@ namespace purgewell::detail {
 
 namespace {
 
-// A transaction line of the day's file as the log printing server writes it, under its own heading:
-// the terminal, the code and the time first; then, at fixed places after the time, the log id
-// (4 wide), the game (6), the number of games (6), the amount (13) and the ticket number last.
-struct PrintedLine {
-    UnsoldLine line;
-    std::string beforeTicket; // the line up to its amount's last character (a sale's or replay's)
-};
-
-// Where the fields after the time begin and end, counted from the time's end.
-constexpr std::size_t kGameFrom = 6;
-constexpr std::size_t kGameWidth = 6;
-constexpr std::size_t kTicketFrom = 33;
-
 // Rows and lines further apart than this are not one call's. A line's time is the row's, or taken
 // a moment after it.
 constexpr long kSecondsApart = 5;
-
-bool isDigits(const std::string &text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-std::string withoutCarriageReturns(const std::string &raw)
-{
-    std::string text;
-    text.reserve(raw.size());
-    for (const char c : raw)
-        if (c != '\r')
-            text += c;
-    return text;
-}
-
-std::string trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// The digits of the field at [from, from + width) of text; empty when it holds anything else.
-std::string numberField(const std::string &text, std::size_t from, std::size_t width)
-{
-    if (text.size() <= from)
-        return {};
-    const std::string field = trimmed(text.substr(from, width));
-    return isDigits(field) ? field : std::string();
-}
-
-std::vector<PrintedLine> printedLines(const std::string &dayFile)
-{
-    std::vector<PrintedLine> lines;
-    std::ifstream in(dayFile, std::ios::binary);
-    bool underHeading = false;
-    for (std::string raw; std::getline(in, raw);) {
-        const std::string full = withoutCarriageReturns(raw);
-        const std::string text = trimmed(full);
-        if (text.empty())
-            continue;
-        // A note below a line may say anything: only the line right under a heading is a transaction.
-        if (text.rfind("Term TCode", 0) == 0) {
-            underHeading = true;
-            continue;
-        }
-        if (!underHeading)
-            continue;
-        underHeading = false;
-        std::istringstream words(text);
-        std::vector<std::string> fields;
-        for (std::string word; words >> word;)
-            fields.push_back(word);
-        if (fields.size() < 3)
-            continue;
-        const std::string &code = fields[1];
-        const std::string &time = fields[2];
-        // The day end's own notes stand for no work.
-        if (code == "ED")
-            continue;
-        if (code == "CT" || code == "RT") {
-            if (fields.size() < 4 || !isDigits(fields.back()))
-                continue;
-            const std::string beforeTicket = text.substr(0, text.find_last_not_of(' ', text.rfind(' ')) + 1);
-            lines.push_back({{code, time, fields.back(), ""}, beforeTicket});
-            continue;
-        }
-        const std::size_t codeAt = full.find(code);
-        const std::size_t timeAt = full.find(time, codeAt + code.size());
-        const std::string afterTime = full.substr(timeAt + time.size());
-        lines.push_back({{code, time, numberField(afterTime, kTicketFrom, std::string::npos),
-                          numberField(afterTime, kGameFrom, kGameWidth)},
-                         ""});
-    }
-    return lines;
-}
 
 bool endsWith(const std::string &text, const std::string &end)
 {
@@ -280,15 +189,15 @@ private:
 
 // Whether a row of the day's sales and replays stands for the line: its code and ticket number at
 // the amount printed. The row it takes is taken from held.
-bool soldInLog(const PrintedLine &sale, std::unordered_map<std::int64_t, std::vector<LogRow>> &held)
+bool soldInLog(const core::PrintedLine &sale, std::unordered_map<std::int64_t, std::vector<LogRow>> &held)
 {
-    const auto number = wholeNumber(sale.line.ticket);
+    const auto number = wholeNumber(sale.ticket);
     const auto found = number ? held.find(*number) : held.end();
     if (found == held.end())
         return false;
     auto &candidates = found->second;
     const auto row = std::find_if(candidates.begin(), candidates.end(), [&](const LogRow &r) {
-        return r.code == sale.line.code &&
+        return r.code == sale.code &&
                endsWith(sale.beforeTicket, vb::FormatCurrency(static_cast<double>(*r.cents) / 100));
     });
     if (row == candidates.end())
@@ -297,12 +206,19 @@ bool soldInLog(const PrintedLine &sale, std::unordered_map<std::int64_t, std::ve
     return true;
 }
 
+// The line as the day end names it: a sale's game is not part of its note.
+UnsoldLine unsoldLine(const core::PrintedLine &line)
+{
+    const bool sale = line.code == "CT" || line.code == "RT";
+    return {line.code, line.time, line.ticket, sale ? std::string() : line.game, line.beforeRestore};
+}
+
 } // namespace
 
 std::vector<UnsoldLine> unsoldLines(core::ADOUtility &ado, const std::string &location, const std::string &dayFile,
                                      MatchWork *work)
 {
-    const std::vector<PrintedLine> printed = printedLines(dayFile);
+    const std::vector<core::PrintedLine> printed = core::printedLines(dayFile);
     if (printed.empty())
         return {};
 
@@ -338,18 +254,18 @@ std::vector<UnsoldLine> unsoldLines(core::ADOUtility &ado, const std::string &lo
     std::vector<bool> stands(printed.size(), false);
     for (const long maxApart : {0L, kSecondsApart})
         for (std::size_t i = printed.size(); i-- > 0;) {
-            const PrintedLine &line = printed[i];
-            const bool sale = line.line.code == "CT" || line.line.code == "RT";
+            const core::PrintedLine &line = printed[i];
+            const bool sale = line.code == "CT" || line.code == "RT";
             if (stands[i] || (sale && maxApart > 0))
                 continue;
-            stands[i] = sale ? soldInLog(line, sales) : index.stands(line.line, maxApart);
+            stands[i] = sale ? soldInLog(line, sales) : index.stands(unsoldLine(line), maxApart);
         }
     if (work)
         work->rowsLookedAt = index.rowsLookedAt();
     std::vector<UnsoldLine> unsold;
     for (std::size_t i = 0; i < printed.size(); ++i)
         if (!stands[i])
-            unsold.push_back(printed[i].line);
+            unsold.push_back(unsoldLine(printed[i]));
     return unsold;
 }
 
@@ -397,6 +313,10 @@ constexpr LineKind kLineKinds[] = {
 
 std::string unsoldNote(const UnsoldLine &line)
 {
+    constexpr const char *kLost = " has no row: it was lost by the restore of the site's database from a backup.";
+    if (line.lostByRestore && (line.code == "CT" || line.code == "RT"))
+        return "Ticket " + line.ticket + " printed at " + line.time + " (" + line.code + ") was " +
+               (line.code == "RT" ? "replayed" : "sold") + " and" + kLost;
     if (line.code == "CT" || line.code == "RT") {
         const std::string what = line.code == "RT" ? "replay" : "sale";
         return "Ticket " + line.ticket + " printed at " + line.time + " (" + line.code + ") was not sold: the " + what +
@@ -415,8 +335,37 @@ std::string unsoldNote(const UnsoldLine &line)
         what += line.game.empty() ? " a game" : " game " + line.game;
     else if (!line.ticket.empty())
         what += " for ticket " + line.ticket;
+    if (line.lostByRestore)
+        return what + " printed at " + line.time + " (" + line.code + ")" + kLost;
     return what + " printed at " + line.time + " (" + line.code +
            ") did not happen: it was rolled back after its line was printed.";
+}
+
+std::vector<std::string> dayFileNotes(const std::string &dayFile, const std::vector<UnsoldLine> &unsold)
+{
+    std::vector<std::string> notes;
+    std::map<std::string, std::vector<std::string>> salesByNumber;
+    std::vector<std::string> order;
+    for (const core::PrintedLine &line : core::printedLines(dayFile)) {
+        if (line.code != "CT" && line.code != "RT")
+            continue;
+        auto &times = salesByNumber[line.ticket];
+        if (times.size() == 1)
+            order.push_back(line.ticket);
+        times.push_back(line.time);
+    }
+    for (const std::string &number : order) {
+        std::string times;
+        for (const std::string &time : salesByNumber[number])
+            times += (times.empty() ? "" : ", ") + time;
+        notes.push_back("Ticket number " + number + " was printed on more than one ticket, at " + times + ".");
+    }
+    const auto lost = std::count_if(unsold.begin(), unsold.end(), [](const UnsoldLine &line) { return line.lostByRestore; });
+    if (lost > 0)
+        notes.push_back("The day's totals do not cover the " + std::to_string(lost) +
+                        (lost == 1 ? " line" : " lines") + " lost by the restore of the site's database: settle "
+                        "them from this file.");
+    return notes;
 }
 
 } // namespace purgewell::detail

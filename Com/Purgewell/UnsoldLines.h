@@ -22,6 +22,7 @@ struct UnsoldLine {
     std::string time;   // as printed
     std::string ticket; // the sequence number as printed; empty when the line names no ticket
     std::string game;   // the game number as printed; empty when the line names no game
+    bool lostByRestore = false; // printed before the site's database was restored from a backup without it
 };
 
 // The lines of the location's day file that no row of the day's log stands for, in the order they
@@ -41,7 +42,13 @@ struct MatchWork {
 std::vector<UnsoldLine> unsoldLines(core::ADOUtility &ado, const std::string &location, const std::string &dayFile,
                                     MatchWork *work = nullptr);
 
-// The note the end of day prints for such a line.
+// The note the end of day prints for such a line. A line lost by a restore is named so: its work was
+// done, and the money moved, though the day's log does not hold it.
 std::string unsoldNote(const UnsoldLine &line);
+
+// The notes on a day's file that the end of day prints after those of its lines: each ticket number
+// printed on two sales or more, and, where lines were lost by a restore, that the day's totals do
+// not cover them.
+std::vector<std::string> dayFileNotes(const std::string &dayFile, const std::vector<UnsoldLine> &unsold);
 
 } // namespace purgewell::detail

@@ -148,6 +148,8 @@ inline constexpr const char *NotFinished = "-27";      // + amount
 inline constexpr const char *Unclaimed = "-28";
 inline constexpr const char *BonusRowNotWritten = "-29";
 inline constexpr const char *Archived = "-30";
+inline constexpr const char *NotOnFile = "-31";        // printed before the site's database was restored from a
+                                                       // backup that does not hold it
 inline constexpr const char *NothingWon = "0";
 } // namespace pay
 
@@ -169,6 +171,7 @@ inline constexpr const char *ManagerApproval = "-20";
 inline constexpr const char *HigherApproval = "-21";
 inline constexpr const char *SatelliteLimit = "-22";
 inline constexpr const char *ParlayStarted = "-23";
+inline constexpr const char *NotOnFile = "-24";    // as the payment's NotOnFile
 } // namespace voiding
 
 namespace approve { // gmauthorize_ticket (plain)

@@ -3,6 +3,7 @@
 #include <core/ConnectionPool.h>
 #include <core/DataSource.h>
 #include <core/DatabaseConnection.h>
+#include <core/RestoredDatabase.h>
 
 #include <core/SYSGetComputerName.h>
 
@@ -84,6 +85,17 @@ constexpr const char *kRecordMissingForStation =
     "The server cannot reserve ticket numbers, so it did not do the call: its table keno_ticket_number_block is "
     "missing and could not be made. The site's technician must mend this on the server as kenohost's log there "
     "says; until then no ticket can be sold, replayed or saved.";
+
+// A database older than the location's day's files would hand out numbers they show printed: the
+// reservation is refused until the restore command has moved the numbering past them.
+void refuseOnOlderDatabase(core::DatabaseConnection &connection, const std::string &location)
+{
+    const core::DayFilesAndDatabase found = core::compareWithDayFiles(connection, location);
+    if (found.databaseOlder()) {
+        logNumberingFault(found.refusal());
+        throw platform::ComError(core::kDatabaseOlderThanDayFiles, "Quillmark", found.refusal());
+    }
+}
 
 } // namespace
 
@@ -178,6 +190,7 @@ private:
                 connection->execute(std::string("create table if not exists ") + kBlockTableColumns);
                 connection->execute(std::string("create index if not exists ") + kBlockTableIndex);
             }
+            refuseOnOlderDatabase(*connection, m_location);
             // The day number read under the write lock, which the location's day end holds while it
             // raises it and names the location's blocks: the day end that ends this day names this
             // block too.
@@ -238,6 +251,7 @@ private:
         // A statement that fails leaves its connection to be closed, not lent again.
         if (!m_recordReady)
             makeRecordPostgreSQL(*connection);
+        refuseOnOlderDatabase(*connection, m_location);
         platform::Recordset blocks = connection->query(
             "with taken as (select nextval(pg_get_serial_sequence(?, 'seqnumber')) as Number "
             "from generate_series(1, ?)), "
@@ -339,21 +353,42 @@ void NumberClaim::giveBack() noexcept
     }
 }
 
+namespace {
+
+// The blocks this process holds, by data source, table and location.
+struct ProcessBlocks {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<NumberBlocks>> blocks;
+};
+ProcessBlocks &processBlocks()
+{
+    static ProcessBlocks held;
+    return held;
+}
+
+} // namespace
+
 NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const std::string &location)
 {
     core::DataSource source = core::resolveDataSource(ado.DSN());
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<NumberBlocks>> processBlocks;
+    ProcessBlocks &process = processBlocks();
     std::shared_ptr<NumberBlocks> blocks;
     {
-        std::lock_guard lock(mutex);
-        std::shared_ptr<NumberBlocks> &entry = processBlocks[source.key + '\n' + tableName(table) + '\n' + location];
+        std::lock_guard lock(process.mutex);
+        std::shared_ptr<NumberBlocks> &entry = process.blocks[source.key + '\n' + tableName(table) + '\n' + location];
         if (!entry)
             entry = std::make_shared<NumberBlocks>(std::move(source), table, location);
         blocks = entry;
     }
     blocks->claim();
     return NumberClaim(std::move(blocks));
+}
+
+void forgetReservedNumbersForTests()
+{
+    ProcessBlocks &process = processBlocks();
+    std::lock_guard lock(process.mutex);
+    process.blocks.clear();
 }
 
 std::int64_t dayNumberOf(const platform::Variant &transLogNum)

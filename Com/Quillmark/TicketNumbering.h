@@ -78,6 +78,10 @@ enum class NumberedTable { Tickets, SavedTickets };
 // (kenohost's log names the mend, once a minute).
 NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const std::string &location);
 
+// Drops the blocks this process holds, as a process started anew holds none: for tests of a host
+// started again, on a database brought back from a backup.
+void forgetReservedNumbersForTests();
+
 // The location's day number as a row of keno_game_config holds it (its TransLogNum): none counts as 0.
 std::int64_t dayNumberOf(const platform::Variant &transLogNum);
 

@@ -64,6 +64,7 @@ struct clsTicketCreate::SettlementCodes {
     const char *groupNotOne;
     const char *shiftDoubled;
     const char *shiftMissing;
+    const char *notOnFile; // a number printed before the site's database was restored from a backup
 };
 struct clsTicketCreate::SettlementRows {
     detail::TicketNumber ticket;
@@ -108,6 +109,9 @@ std::string clsTicketCreate::readSettlementRows(const std::string &location, con
     if (!detail::loggedOnAt(found.writer, *terminal))
         return codes.terminalInactive;
     rows.ways = ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, rows.key);
+    // A paper of the work the restored database lost carries a number no later ticket is given.
+    if (rows.ways.RecordCount() == 0 && detail::lostByRestore(ado, ticket->sequence))
+        return codes.notOnFile;
     if (rows.ways.RecordCount() != 1)
         return codes.waysNotOne;
     rows.group =
@@ -149,7 +153,7 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
              .empty())
         return arguments::refusedAnswer(c::UnknownTicket, pstrGameLocation);
     static constexpr SettlementCodes kCodes{c::UnknownTicket, c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
-                                            c::GroupNotOne,   c::ShiftDoubled,    c::ShiftMissing};
+                                            c::GroupNotOne,   c::ShiftDoubled,    c::ShiftMissing,     c::NotOnFile};
     bool approvedMeanwhile = false;
     const auto payOnce = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
         SettlementRows rows;
@@ -303,7 +307,7 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
              .empty())
         return arguments::refusedAnswer(c::NotUnsettled, pstrGameLocation);
     static constexpr SettlementCodes kCodes{c::NotUnsettled, c::TerminalUnknown, c::TerminalInactive, c::WaysNotOne,
-                                            c::GroupNotOne,  c::ShiftDoubled,    c::ShiftMissing};
+                                            c::GroupNotOne,  c::ShiftDoubled,    c::ShiftMissing,     c::NotOnFile};
     bool approvedMeanwhile = false;
     const auto voidOnce = [&](const std::string &ticketText, detail::LinePrinter &printer) -> std::string {
         SettlementRows rows;

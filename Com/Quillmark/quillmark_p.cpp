@@ -2,7 +2,9 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
+#include <core/ADOUtility.h>
 #include <core/ArgumentText.h>
+#include <core/RestoredDatabase.h>
 #include <vb/Conversions.h>
 
 #include <charconv>
@@ -217,6 +219,25 @@ std::string regionNumbers(std::string_view wagerType)
     for (const int n : numbers)
         text += std::to_string(n) + ";";
     return text + "?";
+}
+
+bool lostByRestore(core::ADOUtility &ado, std::int64_t sequence)
+{
+    const bool recorded =
+        ado.OpenClientRecordSet(ado.dialect() == core::Dialect::PostgreSQL
+                                    ? "select case when to_regclass('keno_ticket_number_block') is null then 0 else 1 end"
+                                    : "select count(*) from sqlite_master where type = 'table' and name = "
+                                      "'keno_ticket_number_block'")
+            .field(std::size_t{0})
+            .integer()
+        > 0;
+    return recorded &&
+           ado.OpenClientRecordSet("select count(*) from keno_ticket_number_block where NumberedTable = 'keno_parent' "
+                                   "and ReservedBy like ? and ? between FirstNumber and FirstNumber + Numbers - 1",
+                                   {std::string(core::kRestoredNumbersBy) + "%", static_cast<long long>(sequence)})
+                   .field(std::size_t{0})
+                   .integer()
+               > 0;
 }
 
 } // namespace quillmark::detail

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace core {
+class ADOUtility;
+}
+
 namespace quillmark::detail {
 
 // A ticket number as the stations print and scan it: the selling terminal's four digits, one blank,
@@ -25,6 +29,10 @@ struct TicketNumber {
 // None when the text is not a ticket number (core::isTicketSerial), or its sequence is beyond a Long. The parts reach SQL
 // only as bound numbers, so a scanned or typed text can never change a statement.
 std::optional<TicketNumber> parseTicketNumber(const std::string &text);
+
+// Whether the ticket number is one the day's files showed printed and the site's restored database
+// never held (the restore command records them so).
+bool lostByRestore(core::ADOUtility &ado, std::int64_t sequence);
 
 // A terminal number or log id: digits only (blanks around them allowed), within a Long.
 std::optional<std::int32_t> parseWholeNumber(std::string_view text);

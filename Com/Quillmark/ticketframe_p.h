@@ -8,6 +8,7 @@
 #include <core/ADOUtility.h>
 #include <core/CryptAll.h>
 #include <core/RaisedError.h>
+#include <core/RestoredDatabase.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
@@ -236,6 +237,7 @@ std::string clsTicketCreate::ticketCall(const char *member, const std::string &t
                                         const std::string &location, Body &&body, Undone &&undone)
 {
     return guarded<std::string>(member, true, [&]() -> std::string {
+        core::refuseWhileOlder(m_ado.DSN(), location, "clsTicketCreate");
         detail::LinePrinter printer("", m_pendingLines);
         core::CryptAll crypt;
         const std::string result = body(crypt.Decrypt(ticketInfo, location), printer);

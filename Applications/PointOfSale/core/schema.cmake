@@ -5,12 +5,15 @@ target_sources(core PRIVATE
     PasswordHash.cpp PasswordHash.h
     LocalLink.cpp LocalLink.h
     LocationFiles.cpp LocationFiles.h
+    PrintedDays.cpp PrintedDays.h
+    RestoredDatabase.cpp RestoredDatabase.h
     StationAddress.cpp StationAddress.h
 )
 
 add_executable(core_schema_tests
     tests/KenoCodesTest.cpp
     tests/LocationFilesTest.cpp
+    tests/PrintedDaysTest.cpp
     tests/PasswordHashTest.cpp
     tests/SchemaTest.cpp
     tests/StationAddressTest.cpp

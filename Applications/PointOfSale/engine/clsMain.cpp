@@ -7,6 +7,7 @@
 
 #include <core/GameLock.h>
 #include <core/KenoCodes.h>
+#include <core/RestoredDatabase.h>
 
 #include <vb/Conversions.h>
 
@@ -396,6 +397,7 @@ std::int32_t clsMain::pubInsertBallDrawString(std::int16_t pintTerminalNum, cons
             auto config = PopulateGameConfig(pstrGameLocation);
             const long configRange = fieldInteger(config, "GameRange");
             const std::int32_t next = getNextGameNumber(pstrGameLocation);
+            core::refuseGamePlayedBefore(m_ado, pstrGameLocation, next, "clsMain.pubInsertBallDrawString");
             auto rs = m_ado.OpenClientRecordSet(
                 "SELECT COUNT(*) AS N FROM keno_ball_draw WHERE GameLocation = ? AND absGameNumber = ?",
                 {pstrGameLocation, static_cast<long>(next)});

@@ -7,6 +7,7 @@
 #include <engine/engine_p.h>
 
 #include <core/GameHours.h>
+#include <core/RestoredDatabase.h>
 #include <core/Timing.h>
 
 #include <clock/Clock.h>
@@ -121,6 +122,7 @@ bool clsMain::CloseGame(const std::string &pstrGameLocation, const std::string &
             const bool editing = fEdit;
             const std::int32_t next = nextGameNumber(game, intGameRange);
             if (!editing) {
+                core::refuseGamePlayedBefore(m_ado, location, next, "clsMain.CloseGame");
                 insertBallDrawString(next, numberParam(pstrTerminalNum).integer(), location,
                                      currentDateText() + " " + currentTimeText(), "", "");
                 insertTransaction(next, currentDateText(), currentTimeText(), "OG", location, pstrTerminalNum, shift,

@@ -9,6 +9,9 @@ std::string wageringDisabledMessage(const std::string &gameLocation);
 std::string gameConfigTwoRowsMessage(const std::string &gameLocation);
 std::string gameConfigNoRowMessage(const std::string &gameLocation);
 
+// A ticket's paper printed before the site's database was restored from a backup that does not hold
+// the ticket: the number is never given to another ticket, and the manager settles the paper.
+inline constexpr const char *kNotOnFileAfterRestore = "Ticket not on file: the site's database was restored; see the manager.";
 inline constexpr const char *kNotAWinner = "Ticket not a winner.";
 inline constexpr const char *kManagerApproval = "Ticket requires Game Manager approval.";
 inline constexpr const char *kAdministratorApproval =

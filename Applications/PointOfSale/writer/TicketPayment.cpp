@@ -48,7 +48,7 @@ std::optional<CodeMessage> paidCodeMessage(const PayCode &code, const std::strin
 {
     const std::string &v = code.value;
     const std::string &loc = gameLocation;
-    const std::array<std::pair<const char *, CodeMessage>, 30> messages = {{
+    const std::array<std::pair<const char *, CodeMessage>, 31> messages = {{
         {"0", {kNotAWinner, {}, kNotAWinner}},
         // The server's first check finds no ways row for a serial it does not know: the pay says so in
         // its own words for no such ticket, not in the replay's.
@@ -82,6 +82,7 @@ std::optional<CodeMessage> paidCodeMessage(const PayCode &code, const std::strin
         {"-29", box("Failed to write Last Ball Bonus transaction.")},
         {"-30", label("You have attempted to pay a ticket that is in the archives.    The ticket is either already "
                       "been paid or is a non-winner.")},
+        {"-31", box(kNotOnFileAfterRestore)},
     }};
     for (const auto &[each, message] : messages)
         if (code.code == each)

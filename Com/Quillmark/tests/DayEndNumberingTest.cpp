@@ -40,17 +40,7 @@ protected:
     void SetUp() override
     {
         QuillmarkTest::SetUp();
-        purgewell::registerPurgewell();
-        winreckon::registerWinreckon();
-        // What the day end needs of the site: its settings and the scripts it runs.
-        m_db.exec("update keno_game_config set LatePayLimit = 30, OffSiteArchive = 'N', DaysBeforeArchive = 7, "
-                  "GamesNotArchived = 100");
-        for (const char *script : {"bat/ConvertToPDF.bat", "archive/archive.bat"}) {
-            const std::filesystem::path path = m_home / script;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path) << "#!/bin/sh\nexit 0\n";
-            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-        }
+        prepareDayEnd();
     }
 
     // Ends the location's day 3 (its file A1~3.txt) and switches wagering back on, as the manager

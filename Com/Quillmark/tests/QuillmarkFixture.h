@@ -1,7 +1,9 @@
 #pragma once
 
 #include <Inkroll/clsPrint.h>
+#include <Purgewell/clsPurgewell.h>
 #include <Quillmark/clsTicketCreate.h>
+#include <Winreckon/clsWinreckon.h>
 
 #include <clock/Clock.h>
 #include <component/CreateObject.h>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A fresh site for each test: location A1 open from 10:00 to 02:00, the clock at noon, game 10 open
@@ -74,6 +77,24 @@ protected:
                       "PayoutPerUOM, PayoutPerUOMSecondary, RolloverValue, LastBallBonus, GameLocation) "
                       "values (?, ?, ?, 1, ?, ?, 0, 0, ?)",
                       {wagerType, spots, caught, caught == spots ? 3 : 0, caught == spots ? 10 : 0, location});
+    }
+
+    // What the day end needs of the site: its servers, its settings and the scripts it runs, each a
+    // shell script of the body given (the PDF converter's arguments: the day's file, its PDF and the
+    // running report).
+    void prepareDayEnd(const std::string &converterBody = "exit 0")
+    {
+        purgewell::registerPurgewell();
+        winreckon::registerWinreckon();
+        m_db.exec("update keno_game_config set LatePayLimit = 30, OffSiteArchive = 'N', DaysBeforeArchive = 7, "
+                  "GamesNotArchived = 100");
+        for (const auto &[script, body] : {std::pair<const char *, std::string>{"bat/ConvertToPDF.bat", converterBody},
+                                           {"archive/archive.bat", "exit 0"}}) {
+            const std::filesystem::path path = m_home / script;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        }
     }
 
     void TearDown() override

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         PaidCodeCase{"-30",
                      {"You have attempted to pay a ticket that is in the archives.    The ticket is either already "
                       "been paid or is a non-winner.",
-                      "", ""}}),
+                      "", ""}},
+        PaidCodeCase{"-31", {"", "Ticket not on file: the site's database was restored; see the manager.", ""}}),
     [](const testing::TestParamInfo<PaidCodeCase> &info) {
         std::string name = info.param.result;
         for (char &c : name)
@@ -141,9 +142,10 @@ TEST(VoidAnswer, CodesAndTheElevenFields)
     EXPECT_EQ(*writer::voidCodeMessage("-6", "A1"), "The ticket has expired. Try to pay the ticket.");
     EXPECT_EQ(*writer::voidCodeMessage("-20", "A1"), "Ticket requires Game Manager approval.");
     EXPECT_EQ(*writer::voidCodeMessage("-23", "A1"), "Cannot void an in progress parlay ticket.");
-    for (int code = 1; code <= 23; ++code)
+    EXPECT_EQ(*writer::voidCodeMessage("-24", "A1"), "Ticket not on file: the site's database was restored; see the manager.");
+    for (int code = 1; code <= 24; ++code)
         EXPECT_TRUE(writer::voidCodeMessage("-" + std::to_string(code), "A1")) << code;
-    EXPECT_FALSE(writer::voidCodeMessage("-24", "A1"));
+    EXPECT_FALSE(writer::voidCodeMessage("-25", "A1"));
 
     const auto voided = writer::readVoidedTicket("-6+-10+12/12/2026+12:00:00+3+12+og+gca++2+10");
     EXPECT_EQ(voided.refund, -6);

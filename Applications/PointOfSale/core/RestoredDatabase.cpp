@@ -1,0 +1,369 @@
+#include "RestoredDatabase.h"
+
+#include "ADOUtility.h"
+#include "ConnectionPool.h"
+#include "DataSource.h"
+#include "DatabaseConnection.h"
+#include "KenoHome.h"
+#include "SYSGetComputerName.h"
+
+#include <clock/Clock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace core {
+
+namespace {
+
+// The tables whose keys are printed, and the code of the line that prints a new one.
+struct NumberedTable {
+    const char *table;
+    std::int64_t PrintedNumbers::*printed;
+    std::int64_t DayFilesAndDatabase::*numbered;
+    const char *what;
+};
+constexpr NumberedTable kNumberedTables[] = {
+    {"keno_parent", &PrintedNumbers::highestTicket, &DayFilesAndDatabase::ticketsNumbered, "ticket"},
+    {"keno_parent_saved", &PrintedNumbers::highestSaved, &DayFilesAndDatabase::savedNumbered, "saved ticket"},
+};
+
+std::int64_t integerOr0(const platform::Variant &value)
+{
+    return value.isNull() ? 0 : value.integer();
+}
+
+bool blockRecordExists(DatabaseConnection &connection)
+{
+    return integerOr0(connection
+                          .query(connection.dialect() == Dialect::PostgreSQL
+                                     ? "select case when to_regclass('keno_ticket_number_block') is null then 0 else 1 end"
+                                     : "select count(*) from sqlite_master where type = 'table' and name = "
+                                       "'keno_ticket_number_block'")
+                          .field(std::size_t{0}))
+        > 0;
+}
+
+// The highest number the database has given a row of the table or reserved for one: its rows, its
+// counter, and the blocks processes reserved (each committed before any of its numbers was printed).
+std::int64_t highestNumbered(DatabaseConnection &connection, const char *table, bool blocksRecorded)
+{
+    std::int64_t highest = integerOr0(connection.query(std::string("select max(SeqNumber) from ") + table).field(std::size_t{0}));
+    const platform::Variant counter =
+        connection.dialect() == Dialect::PostgreSQL
+            ? connection.query("select pg_sequence_last_value(pg_get_serial_sequence(?, 'seqnumber')::regclass)", {table})
+                  .field(std::size_t{0})
+            : connection.query("select max(seq) from sqlite_sequence where name = ?", {table}).field(std::size_t{0});
+    highest = std::max(highest, integerOr0(counter));
+    if (blocksRecorded)
+        highest = std::max(highest, integerOr0(connection
+                                                    .query("select max(FirstNumber + Numbers - 1) from "
+                                                           "keno_ticket_number_block where NumberedTable = ?",
+                                                           {table})
+                                                    .field(std::size_t{0})));
+    return highest;
+}
+
+std::string translogFolder()
+{
+    return siteFolderSetting("TranslogPath", "translog");
+}
+
+// Whether the day was ended: its report was made from its file.
+bool dayEnded(const std::string &location, long long day)
+{
+    std::filesystem::path report = dayFilePath(translogFolder(), location, day);
+    report.replace_extension(".pdf");
+    return std::filesystem::exists(report);
+}
+
+std::int64_t gameAfter(std::int64_t game, std::int64_t gameRange)
+{
+    const std::int64_t next = game + 1;
+    return gameRange + 1 > 0 && next % (gameRange + 1) == 0 ? next + 1 : next;
+}
+
+// Moves the table's numbering to its highest printed number, and records the numbers the database
+// never held as a block of the restore: they were printed, so no day end names them unused.
+void moveNumbering(DatabaseConnection &connection, const NumberedTable &numbered, const DayFilesAndDatabase &found,
+                   std::vector<std::string> &manager)
+{
+    const std::int64_t printed = found.printed.*numbered.printed;
+    const std::int64_t held = found.*numbered.numbered;
+    if (printed <= held)
+        return;
+    if (connection.dialect() == Dialect::PostgreSQL) {
+        connection.query("select setval(pg_get_serial_sequence(?, 'seqnumber'), ?)",
+                         {numbered.table, static_cast<long long>(printed)});
+    } else if (connection.execute("update sqlite_sequence set seq = ? where name = ?",
+                                  {static_cast<long long>(printed), numbered.table})
+               == 0) {
+        connection.execute("insert into sqlite_sequence (name, seq) values (?, ?)",
+                           {numbered.table, static_cast<long long>(printed)});
+    }
+    connection.execute("insert into keno_ticket_number_block (NumberedTable, FirstNumber, Numbers, GameLocation, "
+                       "ReservedBy, T_stamp, DayEnded) values (?, ?, ?, ?, ?, ?, ?)",
+                       {numbered.table, static_cast<long long>(held + 1), static_cast<long long>(printed - held),
+                        found.location, std::string(kRestoredNumbersBy) + " on " + GetMachineName(),
+                        platform::localDateTimeText(), static_cast<long long>(found.databaseDay)});
+    manager.push_back("The " + std::string(numbered.what) + " numbers " + std::to_string(held + 1) + " to " +
+                      std::to_string(printed) + " may have been printed before the restore; the next " +
+                      numbered.what + " is numbered " + std::to_string(printed + 1) + ".");
+}
+
+// The lines of the location's day's files from the database's day on, each with its day.
+struct DayLine {
+    long long day;
+    PrintedLine line;
+};
+std::vector<DayLine> linesSince(const DayFilesAndDatabase &found)
+{
+    std::vector<DayLine> lines;
+    for (long long day = found.databaseDay; day <= found.printed.lastDay; ++day)
+        for (PrintedLine &line : printedLines(dayFilePath(translogFolder(), found.location, day)))
+            lines.push_back({day, std::move(line)});
+    return lines;
+}
+
+bool hasRow(DatabaseConnection &connection, const char *table, const std::string &number)
+{
+    return integerOr0(connection.query(std::string("select count(*) from ") + table + " where SeqNumber = ?",
+                                       {static_cast<long long>(std::stoll(number))})
+                          .field(std::size_t{0}))
+        > 0;
+}
+
+// Each ticket a day's file shows sold, saved or paid that the database does not hold so, for the
+// manager; a ticket shown paid is marked paid, so that it is not paid again without the manager.
+void listLostTickets(DatabaseConnection &connection, const DayFilesAndDatabase &found, std::vector<std::string> &manager)
+{
+    std::set<std::string> told;
+    for (const DayLine &each : linesSince(found)) {
+        const PrintedLine &line = each.line;
+        if (line.ticket.empty())
+            continue;
+        const std::string at = " at " + line.time + " (day " + std::to_string(each.day) + ")";
+        if ((line.code == "CT" || line.code == "RT") && !hasRow(connection, "keno_parent", line.ticket)) {
+            if (told.insert("T" + line.ticket).second)
+                manager.push_back("Ticket " + line.ticket + " was sold" + at + " for " + line.amount +
+                                  " and is not on file: settle its paper by hand.");
+        } else if (line.code == "ST" && !hasRow(connection, "keno_parent_saved", line.ticket)) {
+            if (told.insert("S" + line.ticket).second)
+                manager.push_back("Saved ticket " + line.ticket + " was saved" + at + " and is not on file.");
+        } else if (line.code == "PT") {
+            const long changed = connection.execute(
+                "update keno_parent set prevstatus = status, status = 'P' where GameLocation = ? and SeqNumber = ? "
+                "and (status is null or status in ('F', 'G'))",
+                {found.location, static_cast<long long>(std::stoll(line.ticket))});
+            std::string paid = line.amount; // money out of the drawer prints in brackets
+            std::erase(paid, '(');
+            std::erase(paid, ')');
+            if (changed > 0)
+                manager.push_back("Ticket " + line.ticket + " was paid " + paid + at +
+                                  "; the database had lost the payment and now holds the ticket paid, without the "
+                                  "payment's row.");
+        }
+    }
+}
+
+// The location's open game, where its number was drawn before the restore, is numbered past every
+// game the files show; its tickets, sold for the game the files show drawn, are listed.
+void moveOpenGame(DatabaseConnection &connection, const DayFilesAndDatabase &found, std::vector<std::string> &manager)
+{
+    const platform::Recordset config =
+        connection.query("select GameRange from keno_game_config where GameLocation = ?", {found.location});
+    const std::int64_t range = config.rows().empty() ? 0 : integerOr0(config.field(std::size_t{0}));
+    const platform::Recordset open = connection.query(
+        "select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O' and absGameNumber <= ?",
+        {found.location, static_cast<long long>(found.printed.highestGame)});
+    for (const auto &row : open.rows()) {
+        const std::int64_t old = integerOr0(row.at(0));
+        const std::int64_t next = gameAfter(std::max(found.printed.highestGame, found.highestGame), range);
+        const long long displayed = range + 1 > 0 ? next % (range + 1) : next;
+        connection.execute("update keno_ball_draw set absGameNumber = ?, GameNumber = ? where GameLocation = ? "
+                           "and absGameNumber = ?",
+                           {static_cast<long long>(next), displayed, found.location, static_cast<long long>(old)});
+        connection.execute("update KENO_BDRAWPARAM2 set intGameNumber = ? where gamelocation = ? and intGameNumber = ?",
+                           {static_cast<long long>(next), found.location, static_cast<long long>(old)});
+        manager.push_back("Game " + std::to_string(old) + " was drawn before the restore; the open game is numbered " +
+                          std::to_string(next) + ".");
+    }
+    const platform::Recordset unsettled = connection.query(
+        "select SeqNumber, absGameNumber from keno_parent where GameLocation = ? and (status is null or status = 'G') "
+        "and absGameNumber <= ? order by SeqNumber",
+        {found.location, static_cast<long long>(found.printed.highestGame)});
+    for (const auto &row : unsettled.rows())
+        manager.push_back("Ticket " + std::to_string(integerOr0(row.at(0))) + " plays game " +
+                          std::to_string(integerOr0(row.at(1))) +
+                          ", drawn before the restore: the database will not settle it; settle it by hand from "
+                          "the day's file.");
+}
+
+} // namespace
+
+bool DayFilesAndDatabase::databaseOlder() const
+{
+    return printed.lastDay > databaseDay || databaseDayEnded || printed.highestTicket > ticketsNumbered ||
+           printed.highestSaved > savedNumbered;
+}
+
+std::string DayFilesAndDatabase::refusal() const
+{
+    std::string shown;
+    if (printed.lastDay > databaseDay || databaseDayEnded)
+        shown = "day " + std::to_string(std::max(printed.lastDay, databaseDay)) + (databaseDayEnded ? " ended" : "") +
+                ", the database is at day " + std::to_string(databaseDay);
+    else if (printed.highestTicket > ticketsNumbered)
+        shown = "ticket " + std::to_string(printed.highestTicket) + " printed, the database numbered up to " +
+                std::to_string(ticketsNumbered);
+    else
+        shown = "saved ticket " + std::to_string(printed.highestSaved) + " printed, the database numbered up to " +
+                std::to_string(savedNumbered);
+    return "The site's database is older than the day's files of location " + location + " (they show " + shown +
+           "), as after a restore from a backup: nothing is sold, paid or ended there until the technician has run "
+           "\"kenosetup restored\" on the server.";
+}
+
+DayFilesAndDatabase compareWithDayFiles(DatabaseConnection &connection, const std::string &location)
+{
+    DayFilesAndDatabase found;
+    found.location = location;
+    found.databaseDay = integerOr0(
+        connection.query("select max(TransLogNum) from keno_game_config where GameLocation = ?", {location})
+            .field(std::size_t{0}));
+    found.printed = printedNumbers(translogFolder(), location, found.databaseDay);
+    found.databaseDayEnded = dayEnded(location, found.databaseDay);
+    const bool blocksRecorded = blockRecordExists(connection);
+    for (const NumberedTable &numbered : kNumberedTables)
+        found.*numbered.numbered = highestNumbered(connection, numbered.table, blocksRecorded);
+    found.highestGame = integerOr0(
+        connection
+            .query("select max(g) from (select max(absGameNumber) as g from keno_ball_draw where GameLocation = ? "
+                   "union all select max(absGameNumber) from keno_ball_draw_hist where GameLocation = ?) games",
+                   {location, location})
+            .field(std::size_t{0}));
+    return found;
+}
+
+namespace {
+
+// The locations found older as the host started, until found otherwise.
+struct OlderLocations {
+    std::mutex mutex;
+    std::set<std::string> locations;
+};
+OlderLocations &olderLocations()
+{
+    static OlderLocations older;
+    return older;
+}
+
+} // namespace
+
+std::vector<std::string> checkEveryLocation(const DataSource &source)
+{
+    std::unique_ptr<DatabaseConnection> connection = ConnectionPool::acquire(source);
+    std::vector<std::string> refusals;
+    std::set<std::string> older;
+    const platform::Recordset locations = connection->query("select distinct GameLocation from keno_game_config");
+    for (const auto &row : locations.rows()) {
+        if (row.at(0).isNull())
+            continue;
+        const DayFilesAndDatabase found = compareWithDayFiles(*connection, row.at(0).text());
+        if (found.databaseOlder()) {
+            older.insert(found.location);
+            refusals.push_back(found.refusal());
+        }
+    }
+    ConnectionPool::release(std::move(connection));
+    OlderLocations &held = olderLocations();
+    std::lock_guard lock(held.mutex);
+    held.locations = std::move(older);
+    return refusals;
+}
+
+void refuseWhileOlder(const std::string &dsn, const std::string &location, const char *source)
+{
+    OlderLocations &held = olderLocations();
+    {
+        std::lock_guard lock(held.mutex);
+        if (!held.locations.contains(location))
+            return;
+    }
+    refuseIfOlder(dsn, location, source);
+    std::lock_guard lock(held.mutex);
+    held.locations.erase(location);
+}
+
+void refuseIfOlder(const std::string &dsn, const std::string &location, const char *source)
+{
+    std::unique_ptr<DatabaseConnection> connection = ConnectionPool::acquire(resolveDataSource(dsn));
+    const DayFilesAndDatabase found = compareWithDayFiles(*connection, location);
+    ConnectionPool::release(std::move(connection));
+    if (found.databaseOlder())
+        throw platform::ComError(kDatabaseOlderThanDayFiles, source, found.refusal());
+}
+
+void refuseGamePlayedBefore(ADOUtility &ado, const std::string &location, std::int64_t game, const char *source)
+{
+    const platform::Variant day =
+        ado.OpenClientRecordSet("select max(TransLogNum) from keno_game_config where GameLocation = ?", {location})
+            .field(std::size_t{0});
+    const std::int64_t played = printedNumbers(translogFolder(), location, integerOr0(day)).highestGame;
+    if (game <= played)
+        throw platform::ComError(kDatabaseOlderThanDayFiles, source,
+                                 "Game " + std::to_string(game) + " is not opened at location " + location +
+                                     ": the location's day's files show game " + std::to_string(played) +
+                                     " played already, as after a restore of the site's database from a backup. "
+                                     "The technician runs \"kenosetup restored\" on the server first.");
+}
+
+std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, const std::string &location)
+{
+    connection.execute(connection.dialect() == Dialect::PostgreSQL ? "BEGIN" : "BEGIN IMMEDIATE");
+    try {
+        const DayFilesAndDatabase found = compareWithDayFiles(connection, location);
+        std::vector<std::string> manager;
+        if (found.databaseOlder() || found.printed.highestGame > found.highestGame) {
+            if (!blockRecordExists(connection))
+                throw platform::ComError(5, "kenosetup",
+                                         "The site database has no table keno_ticket_number_block: start kenohost "
+                                         "once, which makes it, stop it and run the command again.");
+            for (const NumberedTable &numbered : kNumberedTables)
+                moveNumbering(connection, numbered, found, manager);
+            // The tickets shown paid first: they are settled, and no game's list names them.
+            listLostTickets(connection, found, manager);
+            moveOpenGame(connection, found, manager);
+            long long day = found.databaseDay;
+            if (found.printed.lastDay > found.databaseDay || found.databaseDayEnded) {
+                const long long last = std::max(found.printed.lastDay, found.databaseDay);
+                day = dayEnded(location, last) ? last + 1 : last;
+                connection.execute("update keno_game_config set TransLogNum = ? where GameLocation = ?",
+                                   {day, location});
+                manager.push_back("The database was at day " + std::to_string(found.databaseDay) +
+                                  ", whose day end ran before the restore: the location goes on with day " +
+                                  std::to_string(day) + ". The database's rows of day " +
+                                  std::to_string(found.databaseDay) +
+                                  " are counted again by the next day end: settle its totals from the day's report.");
+            }
+            connection.execute("COMMIT");
+            // The day end that closes the day tells the lines above the note from those of a rollback.
+            noteRestore(dayFilePath(translogFolder(), location, day), platform::localDateTimeText());
+            return manager;
+        }
+        connection.execute("COMMIT");
+        return manager;
+    } catch (...) {
+        try {
+            connection.execute("ROLLBACK");
+        } catch (...) {
+            // The first failure is the one to tell; a connection whose rollback failed is dropped.
+        }
+        throw;
+    }
+}
+
+} // namespace core

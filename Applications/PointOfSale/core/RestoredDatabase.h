@@ -1,0 +1,79 @@
+#pragma once
+
+// A site database brought back from a backup is older than the location's day's files: the files,
+// beside the database and not in it, still hold the work done since the backup, and the customers
+// hold its papers. Nothing may be sold on such a database until its numbering is moved past what
+// the files show, or a ticket number, a saved ticket's number or a game already printed would be
+// given out again, and a morning's paper would name the afternoon's ticket.
+
+#include <core/PrintedDays.h>
+
+#include <component/ComError.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace core {
+
+class ADOUtility;
+class DatabaseConnection;
+struct DataSource;
+
+// The error a call that would sell, pay, void or open a game is refused with while the database is
+// older than the location's day's files; its text is DayFilesAndDatabase::refusal.
+inline constexpr long kDatabaseOlderThanDayFiles = platform::vbObjectError + 30001;
+
+// The text that marks a block of ticket numbers recorded by the restore (keno_ticket_number_block's
+// ReservedBy): numbers the day's files show printed that the restored database never held.
+inline constexpr const char *kRestoredNumbersBy = "restored database";
+
+// What the site database and the location's day's files each hold of the location.
+struct DayFilesAndDatabase {
+    std::string location;
+    long long databaseDay = 0;        // keno_game_config.TransLogNum
+    PrintedNumbers printed;           // what the files show from the database's day on
+    std::int64_t ticketsNumbered = 0; // the highest ticket number the database has given or reserved
+    std::int64_t savedNumbered = 0;   // the same of saved tickets
+    std::int64_t highestGame = 0;     // the location's highest game the database holds (absolute)
+    bool databaseDayEnded = false;    // the database's day has its report: its end ran after the backup
+
+    // Whether the database has lost work the files show: a ticket or saved ticket number printed
+    // past its numbering, or its day's file ended, or a day's file of a later day than its own.
+    bool databaseOlder() const;
+    // What a sale is refused with while it is.
+    std::string refusal() const;
+};
+
+// Reads the location's numbering and day on the connection, and its day's files in the site's
+// transaction folder. Database failures raise ComError.
+DayFilesAndDatabase compareWithDayFiles(DatabaseConnection &connection, const std::string &location);
+
+// The component host's check as it starts: every location is compared with its day's files, and
+// those whose database is older are remembered for refuseWhileOlder. Answers their refusals, for
+// the host's log. Database failures raise ComError.
+std::vector<std::string> checkEveryLocation(const DataSource &source);
+
+// Raises kDatabaseOlderThanDayFiles, source the caller's, while the location's database was found
+// older than its day's files as the host started and is so still: a payment or void the files show
+// made may not be made again, nor anything else done, until the restore command has run.
+void refuseWhileOlder(const std::string &dsn, const std::string &location, const char *source);
+
+// Raises kDatabaseOlderThanDayFiles, source the caller's, when the location's database is older than
+// its day's files: a day end would close a day the files show ended, or miscount the lost work.
+void refuseIfOlder(const std::string &dsn, const std::string &location, const char *source);
+
+// Raises kDatabaseOlderThanDayFiles, source the caller's, when the location's day's files from its
+// day on show the game closed already: a game that was played is never opened again.
+void refuseGamePlayedBefore(ADOUtility &ado, const std::string &location, std::int64_t game, const char *source);
+
+// Moves the location's numbering in the database past what its day's files show, in one
+// transaction on the connection: ticket and saved numbers (the numbers printed and lost recorded
+// as a block of kRestoredNumbersBy, so that a paper of them is told apart), the open game, the
+// day's number (past a day whose file was ended), and each ticket a day's file shows paid marked
+// paid. Answers the lines for the manager: what the database lost, to be settled by hand. Nothing
+// is changed, and nothing listed, when the database is not older. Database failures raise ComError
+// with nothing changed.
+std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, const std::string &location);
+
+} // namespace core
