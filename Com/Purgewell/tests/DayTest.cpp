@@ -224,10 +224,18 @@ TEST_F(PurgewellTest, EndOfDayNamesEachSaleLineOfTheDaysFileThatTheLogDoesNotHol
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
     std::vector<std::string> notes;
     std::istringstream file(readFile(m_home / "translog" / "A1~41.txt"));
-    for (std::string line; std::getline(file, line);)
+    std::vector<std::string> twice;
+    for (std::string line; std::getline(file, line);) {
         if (line.find(" was not sold: ") != std::string::npos)
             notes.push_back(line.substr(0, line.find_last_not_of("\r\n") + 1));
+        if (line.find(" was printed on more than one ticket") != std::string::npos)
+            twice.push_back(line.substr(0, line.find_last_not_of("\r\n") + 1));
+    }
     EXPECT_EQ(notes, expected);
+    // The numbers printed twice are listed, whichever line stands.
+    EXPECT_EQ(twice, (std::vector<std::string>{
+                         "Ticket number 1006 was printed on more than one ticket, at 12:00:06, 12:00:07.",
+                         "Ticket number 1007 was printed on more than one ticket, at 12:00:08, 12:00:09."}));
     EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42); // the notes went to the day they close
 }
 
