@@ -13,6 +13,7 @@
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 
+#include <component/CallJournal.h>
 #include <component/ComponentRegistry.h>
 #include <vb/Conversions.h>
 
@@ -249,16 +250,25 @@ const std::string saleReading =
 std::vector<core::BoundStatement> saleReadingStatements(core::ADOUtility &ado, const std::string &location)
 {
     std::vector<core::BoundStatement> reads;
-    if (locksGames(ado))
+    if (locksGames(ado)) {
         reads.push_back(core::moneyCallLock(location));
+        // The call's identity is claimed behind the lock, in the same round trip.
+        if (const platform::IdentityClaim *claim = platform::IdentityClaim::pending())
+            reads.push_back(core::CallOutcomes::claimStatement(claim->call()));
+    }
     reads.push_back({saleReading, {location}});
     return reads;
 }
 
 SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead)
 {
-    if (locksGames(ado))
+    if (locksGames(ado)) {
         ahead.next(); // the game's lock, taken before its row is read
+        if (platform::IdentityClaim *claim = platform::IdentityClaim::pending())
+            claim->claimedAs(core::CallOutcomes::claimed(claim->call(), ahead.next(), ado.DSN()));
+    } else {
+        platform::claimCallIdentity(); // the transaction's first statement takes the database's write lock
+    }
     platform::Recordset rs = ahead.next();
     SaleReading reading;
     reading.hours = gameHoursAnswer(rs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <component/ComError.h>
 #include <component/ComponentWire.h>
 
 #include <chrono>
@@ -15,7 +16,7 @@ struct JournalledCall {
     std::string callId;
     std::string member;     // "ProgID.member", as the caller named it
     std::string argsDigest; // of the arguments as they travelled (see ComponentHost)
-    std::string station;    // the caller's address as the host saw it
+    std::string station;    // the caller's address as the host saw it: a record, not a proof
 };
 
 // What the journal held under an identity when a call came with it.
@@ -25,8 +26,9 @@ struct JournalEntry {
 };
 
 // The error of a call refused because its identity was used before: by another call (another member,
-// other arguments, another station), or by a call settled as not kept. Nothing of it ran.
+// other arguments), or by a call settled as not kept. Nothing of it ran.
 inline constexpr long kCallIdentityUsed = -2147164144L; // 0x8004E010
+
 // The error of a call refused because the host cannot keep its answer (the journal's table is
 // missing, unusable or unreachable). Nothing of it ran; the message says who must act.
 inline constexpr long kCallAnswerNotKept = -2147164143L; // 0x8004E011
@@ -48,17 +50,22 @@ public:
     // kCallAnswerNotKept, saying why and who must act, when it cannot.
     virtual void ready() = 0;
 
-    // Before the call's transaction, on a connection of its own: what the journal holds under the
-    // identity, empty when nothing. Raises when the journal cannot be read; the journal is then looked
-    // at again at the next ready().
-    virtual std::optional<JournalEntry> held(const std::string &callId) = 0;
+    // Inside the call's transaction, on its connection, once the call holds what orders it among the
+    // calls it meets (its location's lock) and before it prints or takes a number: claims the identity
+    // for the call. Empty when the identity was free: it is the call's until its transaction ends,
+    // and a question about it waits for that end. Otherwise what the journal held under it (a row
+    // another transaction committed: the call's earlier run, a question that settled it, another
+    // call); the call then does nothing. Raises when the journal cannot be written; the journal is
+    // then looked at again at the next ready().
+    virtual std::optional<JournalEntry> claim(const JournalledCall &call) = 0;
 
-    // Inside the call's transaction, once its member has returned: the call with its answer. Raises
-    // ComError kCallIdentityUsed when a row under the identity came since held() (the call was asked
-    // about and found not kept, or another call took it): the call then rolls back, so that a call
-    // the caller was told was not kept never comes to stand. A journal may send the row with the
-    // transaction's commit: the commit then raises what keep would have.
-    virtual void keep(const JournalledCall &call, const std::string &answer) = 0;
+    // Inside the call's transaction, once its member has returned: the call's answer, under the
+    // identity it claimed (claimed) or claims now. Raises ComError kCallIdentityUsed when a row under
+    // the identity stands already (the call was asked about and found not kept, or another call took
+    // it): the call then rolls back, so that a call the caller was told was not kept never comes to
+    // stand. A journal may send the row with the transaction's commit: the commit then raises what
+    // keep would have.
+    virtual void keep(const JournalledCall &call, const std::string &answer, bool claimed) = 0;
 
     // Outside any transaction, on a connection of its own: whether the call's answer stands, that
     // is, its transaction committed with this call and this answer kept under its identity. Raises
@@ -67,12 +74,66 @@ public:
     virtual bool kept(const JournalledCall &call, const std::string &answer) = 0;
     virtual std::chrono::milliseconds commitCheckTime() const = 0;
 
-    // Outside any transaction: what became of the call, told only to the station that made it. A
-    // call that has not stood by now is marked settled, so it can never stand later, and answered
-    // not kept; a call still committing is waited for a few seconds, then answered not known (the
-    // caller asks again).
-    virtual wire::SettledCall settle(const std::string &callId, const std::string &station) = 0;
+    // Outside any transaction: what became of the call, told to whoever holds its identity (the
+    // 128 random bits only its station was given; the address a station asks from changes). A call
+    // that has not stood by now is marked settled, so it can never stand later, and answered not
+    // kept; a call still running is waited for a few seconds, then answered not known (the caller
+    // asks again). A call the journal cannot account for (past what it keeps, or lost with a
+    // restored database) is answered not known for good (SettledCall::final), with the way to
+    // settle it. station: the asker's address, for the record.
+    virtual wire::SettledCall settle(const wire::OutcomeQuestion &question, const std::string &station) = 0;
 };
+
+// What an identified call raises when the journal held its identity already: the host rolls the
+// call back and answers from what was held (IdentityClaim's found), nothing of the member done. A
+// member may raise another error in its place as the error passes through it; found still tells.
+class CallIdentityHeld : public ComError {
+public:
+    CallIdentityHeld(JournalEntry entry, std::string source)
+        : ComError(kCallIdentityUsed, std::move(source), "the call's identity was held already"),
+          m_entry(std::move(entry))
+    {
+    }
+    const JournalEntry &entry() const { return m_entry; }
+
+private:
+    JournalEntry m_entry;
+};
+
+// The identified call that runs on this thread, in this transaction, while its identity is not
+// claimed: a component host sets it around each run of the call's member.
+class IdentityClaim {
+public:
+    // found: where what the journal held under the identity is put when the claim finds it taken.
+    IdentityClaim(std::shared_ptr<CallJournal> journal, JournalledCall call, std::optional<JournalEntry> *found);
+    ~IdentityClaim();
+    IdentityClaim(const IdentityClaim &) = delete;
+    IdentityClaim &operator=(const IdentityClaim &) = delete;
+
+    bool claimed() const { return m_claimed; }
+    // Claims now (raising CallIdentityHeld when the journal held the identity), where not claimed yet.
+    void claim();
+
+    // The claim of the call running on this thread in the current transaction, unclaimed; null
+    // when there is none (a call without an identity, in-process, or one claimed already).
+    static IdentityClaim *pending();
+    const JournalledCall &call() const { return m_call; }
+    // For a claim the data layer made itself (in a batch of statements): held is what the
+    // journal held, if anything.
+    void claimedAs(std::optional<JournalEntry> held);
+
+private:
+    std::shared_ptr<CallJournal> m_journal;
+    JournalledCall m_call;
+    std::optional<JournalEntry> *m_found;
+    const void *m_transaction; // the transaction the claim belongs to
+    IdentityClaim *m_outer;
+    bool m_claimed = false;
+};
+
+// For the data layer, after it takes a location's lock for a money call: claims the identity of
+// the identified call this transaction runs, if any and not yet claimed.
+void claimCallIdentity();
 
 void setCallJournal(std::shared_ptr<CallJournal> journal);
 std::shared_ptr<CallJournal> callJournal();

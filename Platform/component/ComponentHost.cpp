@@ -86,8 +86,9 @@ std::string argumentsDigest(const wire::Call &call)
 }
 
 // A call whose identity the journal holds already is answered from it, its member not run: the same
-// call sent again (its station's resend) gets the answer it had; anything else under the identity is
-// refused.
+// call sent again (its station's resend, from whatever address it has now) gets the answer it had; a
+// row an older host kept without the call's member and digest is the station's own call, and is
+// answered by what it holds; anything else under the identity is refused.
 std::string answerFromJournal(const JournalledCall &call, const JournalEntry &held, const std::string &source)
 {
     if (!held.answer)
@@ -95,7 +96,9 @@ std::string answerFromJournal(const JournalledCall &call, const JournalEntry &he
                        "The call's identity was settled as not kept before the call came, so nothing of it was done: "
                        "do the call again.");
     const JournalledCall &earlier = held.call;
-    if (earlier.member == call.member && earlier.argsDigest == call.argsDigest && earlier.station == call.station)
+    if (earlier.member.empty() && earlier.argsDigest.empty())
+        return *held.answer;
+    if (earlier.member == call.member && earlier.argsDigest == call.argsDigest)
         return *held.answer;
     throw ComError(kCallIdentityUsed, source,
                    "The call's identity was used by another call, so nothing of it was done: each call needs an "
@@ -106,9 +109,11 @@ std::string answerFromJournal(const JournalledCall &call, const JournalEntry &he
 // could not be found out; nothing is answered, so that the caller asks what became of the call (its
 // journal row tells once the database does) rather than hear of an error for work that may stand.
 //
-// A call that carries an identity is looked up in the journal before its member runs, and keeps its
-// answer there in its own transaction before the commit, so the answer stands exactly when the work
-// does (see CallJournal.h); a lost commit of such a call is settled by that row, whatever its member.
+// A call that carries an identity claims it in its own transaction, once it holds its location's lock
+// and before it prints or takes a number (the data layer claims it there; a member that takes no such
+// lock claims it when it returns), and keeps its answer under it before the commit, so the answer
+// stands exactly when the work does (see CallJournal.h), and a call settled "not kept" while it waited
+// for the lock does nothing. A lost commit of such a call is settled by that row, whatever its member.
 std::optional<std::string> answerCall(const wire::Call &call, const ComponentHostOptions &options,
                                       const std::string &peer)
 {
@@ -130,23 +135,34 @@ std::optional<std::string> answerCall(const wire::Call &call, const ComponentHos
         if (journal) {
             identified = {call.callId, source, argumentsDigest(call), peer};
             journal->ready();
-            // Before the transaction: a member may take what it needs (a block of ticket numbers, on
-            // SQLite under the database's write lock) only before its transaction's first statement.
-            if (const auto entry = journal->held(call.callId))
-                return answerFromJournal(identified, *entry, source);
         }
-        std::string answer = wire::encodeResult(runInContext(registered->attribute(), [&] {
-            Variant result = prepared();
-            if (journal) {
-                std::string kept = wire::encodeResult(result);
-                journal->keep(identified, kept);
-                ObjectContext::current()->setOutcomeCheck(
-                    {[journal, identified, kept = std::move(kept)] { return journal->kept(identified, kept); },
-                     journal->commitCheckTime(), {}});
-            }
-            stage(CallStage::WorkDone);
-            return result;
-        }));
+        std::string answer;
+        std::optional<JournalEntry> found; // what the journal held under the identity
+        try {
+            answer = wire::encodeResult(runInContext(registered->attribute(), [&] {
+                // Each run of the member (one run again after RunCallAgain too) claims in its own
+                // transaction.
+                std::optional<IdentityClaim> claim;
+                if (journal)
+                    claim.emplace(journal, identified, &found);
+                Variant result = prepared();
+                if (journal) {
+                    claim->claim();
+                    std::string kept = wire::encodeResult(result);
+                    journal->keep(identified, kept, true);
+                    ObjectContext::current()->setOutcomeCheck(
+                        {[journal, identified, kept = std::move(kept)] { return journal->kept(identified, kept); },
+                         journal->commitCheckTime(), {}});
+                }
+                stage(CallStage::WorkDone);
+                return result;
+            }));
+        } catch (const ComError &) {
+            // Whatever error the member made of it on its way out: the call did nothing.
+            if (found)
+                return answerFromJournal(identified, *found, source);
+            throw;
+        }
         stage(CallStage::Committed);
         return answer;
     } catch (const CommitOutcomeUnsettled &error) {
@@ -180,13 +196,13 @@ std::optional<std::string> refusalOf(const wire::Call &call, const ComponentHost
 }
 
 // What became of an identified call, asked by a caller that lost its answer.
-std::string answerOutcomeQuestion(const std::string &callId, const std::string &peer)
+std::string answerOutcomeQuestion(const wire::OutcomeQuestion &question, const std::string &peer)
 {
     const auto journal = callJournal();
     if (!journal)
         return wire::encodeSettled({wire::Outcome::NotKnown, "this host keeps no answers"});
     try {
-        return wire::encodeSettled(journal->settle(callId, peer));
+        return wire::encodeSettled(journal->settle(question, peer));
     } catch (const std::exception &error) {
         return wire::encodeSettled({wire::Outcome::NotKnown, error.what()});
     }
@@ -591,10 +607,10 @@ private:
             bool decoded = false;
             std::optional<std::string> answered;
             if (asksOutcome) {
-                const auto callId = wire::decodeOutcomeQuestion(body);
-                decoded = callId.has_value();
+                const auto question = wire::decodeOutcomeQuestion(body);
+                decoded = question.has_value();
                 if (decoded)
-                    answer = answerOutcomeQuestion(*callId, self->m_peer);
+                    answer = answerOutcomeQuestion(*question, self->m_peer);
                 else
                     reason = "the question is not {\"call\": <32 hexadecimal digits>}";
             } else {

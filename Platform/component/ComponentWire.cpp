@@ -257,18 +257,42 @@ std::string hexText(const unsigned char *bytes, std::size_t size)
     return hex;
 }
 
-std::string encodeOutcomeQuestion(const std::string &callId)
+bool isUtcStamp(const std::string &text)
 {
-    return json{{"call", callId}}.dump();
+    // YYYY-MM-DDTHH:MM:SSZ
+    static constexpr const char kShape[] = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != sizeof kShape - 1)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (kShape[i] == 'd' ? !(text[i] >= '0' && text[i] <= '9') : text[i] != kShape[i])
+            return false;
+    return true;
 }
 
-std::optional<std::string> decodeOutcomeQuestion(const std::string &body)
+std::string encodeOutcomeQuestion(const OutcomeQuestion &question)
+{
+    json document{{"call", question.callId}};
+    if (!question.sent.empty())
+        document["sent"] = question.sent;
+    return document.dump();
+}
+
+std::optional<OutcomeQuestion> decodeOutcomeQuestion(const std::string &body)
 {
     const json document = json::parse(body, nullptr, false);
-    if (document.is_discarded() || !document.is_object() || document.size() != 1 || !document.contains("call") ||
+    if (document.is_discarded() || !document.is_object() || !document.contains("call") ||
         !document["call"].is_string() || !isCallId(document["call"].get<std::string>()))
         return std::nullopt;
-    return document["call"].get<std::string>();
+    OutcomeQuestion question{document["call"].get<std::string>(), {}};
+    const bool withSent = document.contains("sent");
+    if (document.size() != (withSent ? 2u : 1u))
+        return std::nullopt;
+    if (withSent) {
+        if (!document["sent"].is_string() || !isUtcStamp(document["sent"].get<std::string>()))
+            return std::nullopt;
+        question.sent = document["sent"].get<std::string>();
+    }
+    return question;
 }
 
 std::string encodeSettled(const SettledCall &settled)
@@ -281,7 +305,10 @@ std::string encodeSettled(const SettledCall &settled)
     case Outcome::NotKnown:
         break;
     }
-    return json{{"notKnown", settled.answer}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    json document{{"notKnown", settled.answer}};
+    if (settled.final)
+        document["final"] = true;
+    return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 SettledCall decodeSettled(const std::string &body, const std::string &progId)
@@ -290,7 +317,8 @@ SettledCall decodeSettled(const std::string &body, const std::string &progId)
     if (document.is_discarded() || !document.is_object())
         notAnAnswer(progId);
     if (document.contains("notKnown") && document["notKnown"].is_string())
-        return {Outcome::NotKnown, document["notKnown"].get<std::string>()};
+        return {Outcome::NotKnown, document["notKnown"].get<std::string>(),
+                document.contains("final") && document["final"].is_boolean() && document["final"].get<bool>()};
     if (!document.contains("kept") || !document["kept"].is_boolean())
         notAnAnswer(progId);
     if (!document["kept"].get<bool>())

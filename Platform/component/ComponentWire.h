@@ -13,9 +13,10 @@ namespace platform {
 //            whose caller must learn what became of it if its answer is lost (see CallJournal.h)
 //     answer {"result": ...} or {"error": {"number": N, "source": "...", "description": "..."}}
 // and, on the path /outcome, the question what became of such a call and its answer:
-//     question {"call": "<identity>"}
+//     question {"call": "<identity>", "sent": "<when the station sent it, UTC, YYYY-MM-DDTHH:MM:SSZ>"}
+//              ("sent" may be left out; a host of an older release refuses it, 400, and is asked without)
 //     answer   {"kept": true, "answer": "<the call's answer as it would have come>"}, {"kept": false},
-//              or {"notKnown": "<why>"}
+//              or {"notKnown": "<why>"}, with "final": true where asking again cannot tell more
 // Values are null, booleans, numbers (an integer stays an integer, a number with a fraction is a
 // double), strings, or a recordset {"columns": [...], "rows": [[...], ...]} of such scalars.
 namespace wire {
@@ -50,14 +51,22 @@ bool isCallId(const std::string &text);
 // Bytes as lower-case hexadecimal, two digits a byte: a call's identity, the digest of its arguments.
 std::string hexText(const unsigned char *bytes, std::size_t size);
 
-std::string encodeOutcomeQuestion(const std::string &callId);
+// A moment as a question carries it: YYYY-MM-DDTHH:MM:SSZ.
+bool isUtcStamp(const std::string &text);
+
+struct OutcomeQuestion {
+    std::string callId;
+    std::string sent; // empty: not told
+};
+std::string encodeOutcomeQuestion(const OutcomeQuestion &question);
 // Empty when the body is not such a question.
-std::optional<std::string> decodeOutcomeQuestion(const std::string &body);
+std::optional<OutcomeQuestion> decodeOutcomeQuestion(const std::string &body);
 
 enum class Outcome { Kept, NotKept, NotKnown };
 struct SettledCall {
     Outcome outcome = Outcome::NotKnown;
     std::string answer; // Kept: the call's answer; NotKnown: why it is not known
+    bool final = false; // NotKnown: the host can never tell (past what it keeps, a restored database)
 };
 std::string encodeSettled(const SettledCall &settled);
 // Raises ComError 440 when the body is not such an answer.

@@ -534,6 +534,16 @@ std::string lostAnswerText(std::chrono::seconds left)
 
 namespace {
 
+std::string utcStamp(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 std::string clockTime(std::chrono::system_clock::time_point when)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
@@ -563,9 +573,20 @@ public:
         const std::string signature = wire::encodeCall({progId(), member, args, {}});
         const auto settings = componentSettings();
         for (const UnsettledCall &earlier : unsettledCalls().of(hostPort(m_host, m_port))) {
-            const wire::SettledCall settled = awaitOutcome(earlier.callId, settings.answerWait);
-            if (settled.outcome == wire::Outcome::NotKnown)
-                throw notKnown(earlier.sent, settled.answer);
+            const Asked asked = awaitOutcome(earlier, settings.answerWait);
+            const wire::SettledCall &settled = asked.settled;
+            if (settled.outcome == wire::Outcome::NotKnown) {
+                // A host that cannot be reached cannot take the new call either.
+                if (!asked.hostAnswered)
+                    throw notKnown(earlier.sent, settled.answer);
+                // The host answers and cannot tell: the writer learns how to settle the call, and the
+                // station sells on rather than wait on it for good.
+                unsettledCalls().forget(earlier.callId);
+                if (earlier.signature == signature)
+                    throw cannotTell(earlier, settled);
+                tellLateOutcome(lateOutcome(earlier, settled));
+                continue;
+            }
             unsettledCalls().forget(earlier.callId);
             const bool kept = settled.outcome == wire::Outcome::Kept;
             if (earlier.signature == signature) {
@@ -588,7 +609,7 @@ public:
             unsettledCalls().forget(call.callId);
             return answer;
         } catch (const AnswerLost &) {
-            const wire::SettledCall settled = awaitOutcome(call.callId, settings.answerWait);
+            const wire::SettledCall settled = awaitOutcome(call, settings.answerWait).settled;
             switch (settled.outcome) {
             case wire::Outcome::Kept:
                 unsettledCalls().forget(call.callId);
@@ -598,6 +619,10 @@ public:
                 throw unavailable(progId());
             case wire::Outcome::NotKnown:
                 break;
+            }
+            if (settled.final) {
+                unsettledCalls().forget(call.callId);
+                throw cannotTell(call, settled);
             }
             unsettledCalls().notKnown(call);
             throw notKnown(call.sent, settled.answer);
@@ -611,11 +636,12 @@ public:
     }
 
     // Asks once more, for at most wait, what became of a call kept unsettled; tells a settled one
-    // as a late outcome and forgets it. The not-known text when it is still not known.
+    // (or one the host can never tell) as a late outcome and forgets it. The not-known text when it
+    // is still not known.
     std::optional<std::string> settle(const UnsettledCall &earlier, std::chrono::milliseconds wait)
     {
-        const wire::SettledCall settled = awaitOutcome(earlier.callId, wait);
-        if (settled.outcome == wire::Outcome::NotKnown)
+        const wire::SettledCall settled = awaitOutcome(earlier, wait).settled;
+        if (settled.outcome == wire::Outcome::NotKnown && !settled.final)
             return notKnown(earlier.sent, settled.answer).description();
         unsettledCalls().forget(earlier.callId);
         tellLateOutcome(lateOutcome(earlier, settled));
@@ -626,10 +652,23 @@ private:
     LateOutcome lateOutcome(const UnsettledCall &earlier, const wire::SettledCall &settled) const
     {
         const bool kept = settled.outcome == wire::Outcome::Kept;
-        LateOutcome late{earlier.progId, earlier.member, earlier.args, clockTime(earlier.sent), kept, {}};
+        LateOutcome late{earlier.progId, earlier.member, earlier.args, clockTime(earlier.sent), kept, {}, {}};
         if (kept)
             late.answer = wire::decodeAnswer(settled.answer, earlier.progId);
+        if (settled.outcome == wire::Outcome::NotKnown)
+            late.notKnown = settled.answer;
         return late;
+    }
+
+    // The same call sent again while the host cannot tell what became of the first: refused once,
+    // saying so, the first forgotten, so that the writer settles it before doing it again.
+    ComError cannotTell(const UnsettledCall &earlier, const wire::SettledCall &settled) const
+    {
+        return ComError(462, progId(),
+                        "The server at " + m_host + " cannot tell whether it kept the call sent at " +
+                            clockTime(earlier.sent) + " (" + settled.answer +
+                            "). Settle it first; the station no longer asks about it, so doing the same again "
+                            "does it anew.");
     }
 
     // The answer's body to a call; raises ComError, AnswerLost when the call went and no answer came.
@@ -667,14 +706,23 @@ private:
         return answer.get();
     }
 
+    // What the host told about a call, and whether it answered at all (a host that answers "not
+    // known" is there, and can take a new call).
+    struct Asked {
+        wire::SettledCall settled;
+        bool hostAnswered = false;
+    };
+
     // Asks the host what became of an identified call, again and again for the settings' answerWait
     // while the host cannot tell (it is down, restarting, or the call's transaction is still ending).
-    wire::SettledCall awaitOutcome(const std::string &callId, std::chrono::milliseconds wait)
+    // A host that can never tell says so at once.
+    Asked awaitOutcome(const UnsettledCall &call, std::chrono::milliseconds wait)
     {
         const ComponentSettings settings = componentSettings();
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        const std::string question = wire::encodeOutcomeQuestion(callId);
+        std::string question = wire::encodeOutcomeQuestion({call.callId, utcStamp(call.sent)});
         std::string why = "the server did not answer";
+        bool answered = false;
         for (;;) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -687,12 +735,17 @@ private:
                 const auto [status, body] = exchange("/outcome", question, std::min<std::chrono::milliseconds>(
                                                                                  settings.callTimeout, left));
                 if (status == 200) {
+                    answered = true;
                     wire::SettledCall settled = wire::decodeSettled(body, progId());
-                    if (settled.outcome != wire::Outcome::NotKnown) {
+                    if (settled.outcome != wire::Outcome::NotKnown || settled.final) {
                         noticeAnswerWait({});
-                        return settled;
+                        return {std::move(settled), true};
                     }
                     why = "the server could not tell yet: " + settled.answer;
+                } else if (status == 400 && question.find("\"sent\"") != std::string::npos) {
+                    // A host of an older release takes the question with the identity alone.
+                    question = wire::encodeOutcomeQuestion({call.callId, {}});
+                    continue;
                 } else {
                     why = "the server answered " + std::to_string(status);
                 }
@@ -704,7 +757,7 @@ private:
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())));
         }
         noticeAnswerWait({});
-        return {wire::Outcome::NotKnown, why};
+        return {{wire::Outcome::NotKnown, why, false}, answered};
     }
 
     ComError notKnown(std::chrono::system_clock::time_point sent, const std::string &why) const

@@ -146,6 +146,10 @@ struct LateOutcome {
     std::string sentAt; // when it was sent, HH:MM:SS on this machine's clock
     bool kept = false;
     Variant answer; // kept: what the call answered (its member's error raised then is not kept)
+    // Not empty: the host cannot tell what became of the call (past what it keeps, or its database
+    // was restored; or it went on not knowing for the whole answer wait): why, and how to settle it.
+    // The station no longer asks about it.
+    std::string notKnown;
 };
 // Where such an outcome is told; without one it goes to stderr. Runs on the calling thread.
 void setLateOutcomeNotice(std::function<void(const LateOutcome &outcome)> notice);

@@ -655,17 +655,19 @@ CREATE INDEX keno_ticket_number_block_day ON keno_ticket_number_block (GameLocat
 
 -- The answers of the calls that move money, kept in each call's own transaction under the identity
 -- its station gave it, so that a station whose answer was lost learns what became of the call. A
--- row without an answer marks a call found not kept: it can never be kept after. Member (ProgID and
--- member), ArgsDigest (SHA-256 of the call as it travelled) and Station (the caller's address) tell a
--- resend of the same call from another call under the identity, and who may ask about it. Rows older
--- than two days are deleted by kenohost, which also makes the table, or adds these three columns, on
--- a site database made before them.
+-- committed row without an answer marks a call found not kept: it can never be kept after. Member
+-- (ProgID and member) and ArgsDigest (SHA-256 of the call as it travelled) tell a resend of the same
+-- call from another call under the identity; Station is the address it came from, for the record.
+-- DayNumber is the site's day count (keno_game_config.TransLogNum) the row was written on. kenohost
+-- deletes a row once it is older than CallJournalDays (30) both by the clock and by day ends, and makes
+-- the table, or adds these columns, on a site database made before them.
 CREATE TABLE keno_call_outcome (
     CallId TEXT NOT NULL PRIMARY KEY,
     Answer TEXT,
     T_stamp TEXT NOT NULL,
     Member TEXT,
     ArgsDigest TEXT,
-    Station TEXT
+    Station TEXT,
+    DayNumber INTEGER
 );
 CREATE INDEX keno_call_outcome_time ON keno_call_outcome (T_stamp);

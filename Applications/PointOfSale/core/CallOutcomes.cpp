@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -40,8 +42,13 @@ std::string answerNotKeptText(const std::string &cause)
            "sale, payment or void can be made.";
 }
 
-// The columns a table made before the journal told a resend from another call lacks.
-constexpr const char *kLaterColumns[] = {"member", "argsdigest", "station"};
+// The site's day count as a row of the journal carries it: its age in day ends, which no clock
+// step moves.
+constexpr const char *kSiteDay = "(select coalesce(max(TransLogNum), 0) from keno_game_config)";
+
+// The columns a table made by an older release lacks, with their types.
+constexpr std::pair<const char *, const char *> kLaterColumns[] = {
+    {"member", "text"}, {"argsdigest", "text"}, {"station", "text"}, {"daynumber", "integer"}};
 
 } // namespace
 
@@ -146,7 +153,7 @@ void CallOutcomes::prepareTable()
     if (!exists) {
         try {
             db->execute("create table keno_call_outcome (CallId text not null primary key, Answer text, "
-                        "T_stamp text not null, Member text, ArgsDigest text, Station text)");
+                        "T_stamp text not null, Member text, ArgsDigest text, Station text, DayNumber integer)");
             db->execute("create index keno_call_outcome_time on keno_call_outcome (T_stamp)");
         } catch (const platform::ComError &error) {
             const std::string as = postgres ? " as the account " + account : std::string();
@@ -168,11 +175,15 @@ void CallOutcomes::prepareTable()
                            : "select lower(name) as Name from pragma_table_info('keno_call_outcome')");
     for (const auto &row : present.rows())
         columns.push_back(row.at(0).text());
-    for (const char *column : kLaterColumns) {
+    for (const auto &[column, type] : kLaterColumns) {
         if (std::find(columns.begin(), columns.end(), column) != columns.end())
             continue;
         try {
-            db->execute(std::string("alter table keno_call_outcome add column ") + column + " text");
+            db->execute(std::string("alter table keno_call_outcome add column ") + column + " " + type);
+            // The rows an older release kept count their days from now: none goes before the kept
+            // days have passed by the day ends too.
+            if (std::string(column) == "daynumber")
+                db->execute(std::string("update keno_call_outcome set DayNumber = ") + kSiteDay);
         } catch (const platform::ComError &error) {
             if (postgres && owner != account)
                 throw notOurs(error.description());
@@ -183,28 +194,67 @@ void CallOutcomes::prepareTable()
     }
 }
 
-std::optional<platform::JournalEntry> CallOutcomes::held(const std::string &callId)
+namespace {
+
+std::optional<platform::JournalEntry> heldUnder(ADOUtility &ado, const std::string &callId)
+{
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        "select Answer, Member, ArgsDigest, Station from keno_call_outcome where CallId = ?", {callId});
+    if (rs.RecordCount() == 0)
+        return std::nullopt;
+    rs.MoveFirst();
+    const auto text = [&](const char *field) {
+        const platform::Variant &value = rs.field(field);
+        return value.isNull() ? std::string() : value.text();
+    };
+    platform::JournalEntry entry;
+    entry.call = {callId, text("Member"), text("ArgsDigest"), text("Station")};
+    if (!rs.field("Answer").isNull())
+        entry.answer = rs.field("Answer").text();
+    return entry;
+}
+
+} // namespace
+
+BoundStatement CallOutcomes::claimStatement(const platform::JournalledCall &call)
+{
+    // The row stands without its answer only inside the call's transaction: the answer is written
+    // before the commit. On PostgreSQL an insert under a key another transaction holds waits for its
+    // end, so a question waits on the claim, and a claim on a question's.
+    return {std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Member, ArgsDigest, Station, "
+                        "DayNumber) values (?, null, ?, ?, ?, ?, ") +
+                kSiteDay + ") on conflict (CallId) do nothing returning CallId",
+            {call.callId, stampNow(), call.member, call.argsDigest, call.station}};
+}
+
+std::optional<platform::JournalEntry> CallOutcomes::claimed(const platform::JournalledCall &call,
+                                                           const platform::Recordset &inserted,
+                                                           const std::string &dsn)
+{
+    if (inserted.RecordCount() == 1)
+        return std::nullopt;
+    ADOUtility ado = journalAccess(dsn);
+    if (auto entry = heldUnder(ado, call.callId))
+        return entry;
+    // Nothing inserted and nothing there: the row that stopped the insert went with its transaction's
+    // rollback between the two statements. The call's work is not claimed; it fails unrun.
+    throw platform::ComError(platform::kCallIdentityUsed, "CallOutcomes",
+                             "The call's identity was in use by another call at the same moment, so nothing of it "
+                             "was done: send it again.");
+}
+
+std::optional<platform::JournalEntry> CallOutcomes::claim(const platform::JournalledCall &call)
 {
     try {
         ADOUtility ado = journalAccess(m_dsn);
-        platform::Recordset rs = ado.OpenClientRecordSet(
-            "select Answer, Member, ArgsDigest, Station from keno_call_outcome where CallId = ?", {callId});
-        if (rs.RecordCount() == 0)
-            return std::nullopt;
-        rs.MoveFirst();
-        const auto text = [&](const char *field) {
-            const platform::Variant &value = rs.field(field);
-            return value.isNull() ? std::string() : value.text();
-        };
-        platform::JournalEntry entry;
-        entry.call = {callId, text("Member"), text("ArgsDigest"), text("Station")};
-        if (!rs.field("Answer").isNull())
-            entry.answer = rs.field("Answer").text();
-        return entry;
+        const BoundStatement statement = claimStatement(call);
+        return claimed(call, ado.OpenClientRecordSet(statement.text, statement.params), m_dsn);
     } catch (const platform::ComError &error) {
+        if (error.number() == platform::kCallIdentityUsed)
+            throw;
         m_ready = false; // the table is looked at again before the next call
         throw platform::ComError(error.number(), "CallOutcomes",
-                                 "The server could not read its journal of calls, so it did not do the call: " +
+                                 "The server could not write its journal of calls, so it did not do the call: " +
                                      error.description());
     }
 }
@@ -226,34 +276,52 @@ platform::ComError answerNotKeptError(long number, const std::string &descriptio
 
 } // namespace
 
-void CallOutcomes::keep(const platform::JournalledCall &call, const std::string &answer)
+void CallOutcomes::keep(const platform::JournalledCall &call, const std::string &answer, bool claimedFirst)
 {
     ADOUtility ado = journalAccess(m_dsn);
-    const platform::VariantList row{call.callId, answer, stampNow(), call.member, call.argsDigest, call.station};
-    // On PostgreSQL the row goes to the server with the COMMIT, in its round trip. A row already
-    // under the identity must then stop the COMMIT behind it, so the insert is refused outright
-    // (the key's unique violation) rather than skipped.
-    const bool held = ado.HoldForCommit(
-        {"insert into keno_call_outcome (CallId, Answer, T_stamp, Member, ArgsDigest, Station) values (?, ?, ?, ?, ?, ?)",
-         row},
-        [this](const QueryOutcome &refusal) {
-            if (refusal.state == "23505")
-                return identityUsedError();
-            // As ExecuteSQL raises it where the row is written on its own: the database could not
-            // carry out the statement, or the table is at fault (looked at again at the next call).
+    if (claimedFirst) {
+        // The call's own row, claimed in this transaction: on PostgreSQL its answer goes to the server
+        // with the COMMIT, in its round trip.
+        const BoundStatement write{"update keno_call_outcome set Answer = ? where CallId = ?", {answer, call.callId}};
+        const bool held = ado.HoldForCommit(write, [this](const QueryOutcome &refusal) {
             if (refusal.error->number() != kErrorInCommandText)
                 return platform::ComError(refusal.error->number(), "ADOUtility.ExecuteSQL",
                                           refusal.error->description());
             m_ready = false;
             return answerNotKeptError(refusal.error->number(), refusal.error->description());
         });
+        if (held)
+            return;
+        long updated = 0;
+        if (ado.ExecuteSQL(write.text, write.params, nullptr, updated)) {
+            m_ready = false;
+            throw answerNotKeptError(ado.LastErrorNumber(), ado.LastErrorDescription());
+        }
+        if (updated != 1)
+            throw identityUsedError();
+        return;
+    }
+    const std::string insert = std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Member, "
+                                           "ArgsDigest, Station, DayNumber) values (?, ?, ?, ?, ?, ?, ") +
+                               kSiteDay + ")";
+    const platform::VariantList row{call.callId, answer, stampNow(), call.member, call.argsDigest, call.station};
+    // On PostgreSQL the row goes to the server with the COMMIT, in its round trip. A row already
+    // under the identity must then stop the COMMIT behind it, so the insert is refused outright
+    // (the key's unique violation) rather than skipped.
+    const bool held = ado.HoldForCommit({insert, row}, [this](const QueryOutcome &refusal) {
+        if (refusal.state == "23505")
+            return identityUsedError();
+        // As ExecuteSQL raises it where the row is written on its own: the database could not
+        // carry out the statement, or the table is at fault (looked at again at the next call).
+        if (refusal.error->number() != kErrorInCommandText)
+            return platform::ComError(refusal.error->number(), "ADOUtility.ExecuteSQL", refusal.error->description());
+        m_ready = false;
+        return answerNotKeptError(refusal.error->number(), refusal.error->description());
+    });
     if (held)
         return;
     long inserted = 0;
-    const bool failed =
-        ado.ExecuteSQL("insert into keno_call_outcome (CallId, Answer, T_stamp, Member, ArgsDigest, Station) "
-                       "values (?, ?, ?, ?, ?, ?) on conflict (CallId) do nothing",
-                       row, nullptr, inserted);
+    const bool failed = ado.ExecuteSQL(insert + " on conflict (CallId) do nothing", row, nullptr, inserted);
     if (failed) {
         m_ready = false;
         throw answerNotKeptError(ado.LastErrorNumber(), ado.LastErrorDescription());
@@ -284,43 +352,99 @@ std::chrono::milliseconds commitCheckSetting()
     return std::chrono::seconds(end != text.c_str() && *end == '\0' && seconds > 0 && seconds < 3600 ? seconds : 30);
 }
 
-platform::wire::SettledCall CallOutcomes::settle(const std::string &callId, const std::string &station)
+int journalDaysSetting()
+{
+    const std::string text = ReadIniValue(iniFile().string(), "General", "CallJournalDays", "30");
+    char *end = nullptr;
+    const long days = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0' && days >= kLeastJournalDays && days <= 3650 ? static_cast<int>(days)
+                                                                                          : 30;
+}
+
+namespace {
+
+// A question's UTC stamp (YYYY-MM-DDTHH:MM:SSZ) as a moment; empty when it is not one.
+std::optional<std::chrono::system_clock::time_point> utcMoment(const std::string &stamp)
+{
+    if (!platform::wire::isUtcStamp(stamp))
+        return std::nullopt;
+    std::tm fields{};
+    fields.tm_year = std::stoi(stamp.substr(0, 4)) - 1900;
+    fields.tm_mon = std::stoi(stamp.substr(5, 2)) - 1;
+    fields.tm_mday = std::stoi(stamp.substr(8, 2));
+    fields.tm_hour = std::stoi(stamp.substr(11, 2));
+    fields.tm_min = std::stoi(stamp.substr(14, 2));
+    fields.tm_sec = std::stoi(stamp.substr(17, 2));
+    const std::time_t seconds = timegm(&fields);
+    if (seconds == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(seconds);
+}
+
+std::string utcText(std::chrono::system_clock::time_point moment)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &fields);
+    return text;
+}
+
+// How a call the journal cannot account for is settled: its ticket server's rows decide.
+constexpr const char *kHowToSettle =
+    "recall the ticket by the serial the station printed or would have printed (Last Ten shows the writer's "
+    "sales), or pay or void it again by its serial, to see what stands; then sell on";
+
+} // namespace
+
+platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQuestion &question,
+                                                 const std::string &station)
 {
     using platform::wire::Outcome;
+    const std::string &callId = question.callId;
     platform::wire::SettledCall settled;
+    // A call sent longer ago than the journal keeps rows (by the station's clock, a day's margin for
+    // clocks that disagree) may have had its row deleted: no row then says nothing.
+    const int days = journalDaysSetting();
+    const auto sent = utcMoment(question.sent);
+    const bool pastKeeping =
+        sent && *sent < std::chrono::system_clock::time_point(platform::now()) - std::chrono::hours(24 * (days - 1));
     platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
         ADOUtility ado = journalAccess(m_dsn);
         if (ado.dialect() == Dialect::PostgreSQL)
             ado.OpenClientRecordSet("select set_config('lock_timeout', ?, true)", {std::to_string(m_waitSeconds) + "s"});
-        // The row is written unless the call's own is there: a call still committing holds its row's
-        // key, so this waits for its end, and then finds its answer or takes its place for good.
         long inserted = 0;
-        if (ado.ExecuteSQL("insert into keno_call_outcome (CallId, Answer, T_stamp, Station) values (?, null, ?, ?) "
-                           "on conflict (CallId) do nothing",
+        if (pastKeeping) {
+            if (auto entry = heldUnder(ado, callId)) {
+                settled.outcome = entry->answer ? Outcome::Kept : Outcome::NotKept;
+                settled.answer = entry->answer.value_or(std::string());
+                return platform::Variant();
+            }
+            settled.outcome = Outcome::NotKnown;
+            settled.final = true;
+            settled.answer = "too old: this server keeps what became of a call for " + std::to_string(days) +
+                             " days, and the call was sent on " + utcText(*sent) + ": " + kHowToSettle;
+            return platform::Variant();
+        }
+        // The row is written unless one is there: a call still running holds its claim's key, so this
+        // waits for its end, and then finds its answer or takes its place for good.
+        if (ado.ExecuteSQL(std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Station, DayNumber) "
+                                       "values (?, null, ?, ?, ") +
+                               kSiteDay + ") on conflict (CallId) do nothing",
                            {callId, stampNow(), station}, nullptr, inserted))
             throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
-                                     "the call may still be committing: " + ado.LastErrorDescription());
+                                     "the call may still be running: " + ado.LastErrorDescription());
         if (inserted == 1) {
             settled.outcome = Outcome::NotKept;
             return platform::Variant();
         }
-        platform::Recordset rs =
-            ado.OpenClientRecordSet("select Answer, Station from keno_call_outcome where CallId = ?", {callId});
-        rs.MoveFirst();
-        // Only the station that made the call learns its answer (a row from before stations were
-        // kept answers whoever asks).
-        if (const platform::Variant &from = rs.field("Station"); !from.isNull() && from.text() != station) {
-            settled.outcome = Outcome::NotKnown;
-            settled.answer = "the call was not made from this station's address " + station;
-            return platform::Variant();
-        }
-        const platform::Variant &answer = rs.field("Answer");
-        if (answer.isNull()) {
-            settled.outcome = Outcome::NotKept;
-        } else {
-            settled.outcome = Outcome::Kept;
-            settled.answer = answer.text();
-        }
+        // Whoever asks with the identity learns its answer: the identity is the station's secret,
+        // and a station's address changes (a restart that DHCP gives another).
+        const auto entry = heldUnder(ado, callId);
+        settled.outcome = entry && entry->answer ? Outcome::Kept : Outcome::NotKept;
+        if (entry && entry->answer)
+            settled.answer = *entry->answer;
         return platform::Variant();
     });
     return settled;
@@ -328,9 +452,14 @@ platform::wire::SettledCall CallOutcomes::settle(const std::string &callId, cons
 
 void CallOutcomes::forgetOld()
 {
-    const platform::TimePoint twoDaysAgo = platform::now() - std::chrono::hours(48);
+    // Only a row older than the kept days both by the clock and by the site's day ends goes: a clock
+    // stepped ahead makes no row minutes old look old, and a site that stood still keeps its rows.
+    const int days = journalDaysSetting();
+    const platform::TimePoint before = platform::now() - std::chrono::hours(24 * days);
     ADOUtility ado = journalAccess(m_dsn);
-    ado.ExecuteSQL("delete from keno_call_outcome where T_stamp < ?", {platform::localDateTimeText(twoDaysAgo)});
+    ado.ExecuteSQL(std::string("delete from keno_call_outcome where T_stamp < ? and DayNumber <= ") + kSiteDay +
+                       " - ?",
+                   {platform::localDateTimeText(before), days});
 }
 
 std::optional<std::string> CallOutcomes::backendEndingConcern() const

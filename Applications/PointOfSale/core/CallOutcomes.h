@@ -1,6 +1,9 @@
 #pragma once
 
+#include "DatabaseConnection.h"
+
 #include <component/CallJournal.h>
+#include <component/Recordset.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,26 +14,42 @@
 
 namespace core {
 
-// The site database's journal of identified calls (table keno_call_outcome): each call is looked up
-// before its member runs, and writes its answer (with the member, its arguments' digest and the
-// station) in its own transaction before the commit, on the connection its work uses; a
-// question about a call runs in a transaction of its own, marks a call that has not stood by then as
-// not kept, and waits for a call still committing (up to waitSeconds on PostgreSQL; SQLite's busy
-// wait on its file).
+// The site database's journal of identified calls (table keno_call_outcome): each call claims its
+// identity in its own transaction, on the connection its work uses, once it holds its location's lock,
+// and writes its answer (with the member, its arguments' digest and the station's address) there
+// before the commit; a question about a call runs in a transaction of its own, marks a call that has
+// not stood by then as not kept, and waits for a call still running (up to waitSeconds on
+// PostgreSQL; SQLite's busy wait on its file).
+//
+// The setting CallJournalDays (General, 30; 7 to 3650): how long a row is kept. A row goes only once
+// it is older than that both by kenohost's clock and by the site's day ends (a row carries the day
+// count, keno_game_config.TransLogNum, it was written on), so no clock step makes a row minutes old
+// look old. A question about a call sent longer ago than that, by the asking station's word, with no
+// row, is answered not known for good ("too old"), never "not kept".
 // The setting CommitCheckSeconds (General, 30; 1 to 3599): how long a call whose commit lost its link
 // asks the database whether its work stands, by its journal row or by the ticket server's own rows.
 std::chrono::milliseconds commitCheckSetting();
+int journalDaysSetting();
+inline constexpr int kLeastJournalDays = 7;
 
 class CallOutcomes : public platform::CallJournal {
 public:
     explicit CallOutcomes(std::string dsn = "FILEDSN=KENO.DSN", int waitSeconds = 5);
 
     void ready() override;
-    std::optional<platform::JournalEntry> held(const std::string &callId) override;
-    void keep(const platform::JournalledCall &call, const std::string &answer) override;
+    std::optional<platform::JournalEntry> claim(const platform::JournalledCall &call) override;
+    void keep(const platform::JournalledCall &call, const std::string &answer, bool claimed) override;
     bool kept(const platform::JournalledCall &call, const std::string &answer) override;
     std::chrono::milliseconds commitCheckTime() const override { return commitCheckSetting(); }
-    platform::wire::SettledCall settle(const std::string &callId, const std::string &station) override;
+    platform::wire::SettledCall settle(const platform::wire::OutcomeQuestion &question,
+                                       const std::string &station) override;
+
+    // The claim as a statement a caller sends with others in one round trip (after the location's
+    // lock), and what its rows (claimed) mean: empty when the identity is the call's now, else what
+    // the journal held under it.
+    static BoundStatement claimStatement(const platform::JournalledCall &call);
+    static std::optional<platform::JournalEntry> claimed(const platform::JournalledCall &call,
+                                                         const platform::Recordset &inserted, const std::string &dsn);
 
     // Where the lines about the journal's table go (kenohost: its log); a line repeated within a
     // minute is left out, since every identified call looks again while the table cannot be used.
@@ -42,7 +61,7 @@ public:
     // looked at again at the next identified call.
     bool checkTable();
 
-    // Deletes what was kept more than two days ago: a station asks about a call within minutes.
+    // Deletes the rows past the kept days (see CallJournalDays above).
     void forgetOld();
 
     // On PostgreSQL, whether the site's account may end its own database server processes, which a

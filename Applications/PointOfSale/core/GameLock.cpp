@@ -1,5 +1,7 @@
 #include "GameLock.h"
 
+#include <component/CallJournal.h>
+
 namespace core {
 
 namespace {
@@ -25,10 +27,13 @@ BoundStatement boundaryLock(const std::string &location)
 
 void holdForMoneyCall(ADOUtility &ado, const std::string &location)
 {
-    if (ado.dialect() != Dialect::PostgreSQL)
-        return;
-    const BoundStatement lock = moneyCallLock(location);
-    ado.OpenClientRecordSet(lock.text, lock.params);
+    if (ado.dialect() == Dialect::PostgreSQL) {
+        const BoundStatement lock = moneyCallLock(location);
+        ado.OpenClientRecordSet(lock.text, lock.params);
+    }
+    // Once the call holds its place among the location's calls and before it prints or takes a
+    // number: a call settled "not kept" while it waited for the lock then does nothing.
+    platform::claimCallIdentity();
 }
 
 void holdForBoundary(ADOUtility &ado, const std::string &location)

@@ -27,6 +27,7 @@ BoundStatement moneyCallLock(const std::string &location);
 BoundStatement boundaryLock(const std::string &location);
 
 // Take the lock for the running transaction of ado: nothing on SQLite. A failure raises ComError.
+// A money call then claims its identity, where it carries one (see platform::claimCallIdentity).
 void holdForMoneyCall(ADOUtility &ado, const std::string &location);
 void holdForBoundary(ADOUtility &ado, const std::string &location);
 

@@ -127,6 +127,8 @@ std::string lateOutcomeText(const platform::LateOutcome &outcome, const std::str
 {
     const std::string call = "The " + callName(outcome.member) + " sent at " + outcome.sentAt +
                              ", whose outcome was not known, ";
+    if (!outcome.notKnown.empty())
+        return call + "cannot be told by the server (" + outcome.notKnown + ").";
     if (!outcome.kept)
         return call + "was not kept by the server: nothing of it stands.";
     const std::string serial = keptSaleSerial(outcome, gameLocation, terminalNum);

@@ -10,9 +10,16 @@
 #include <component/ComponentHost.h>
 #include <component/ComponentWire.h>
 #include <core/CallOutcomes.h>
+#include <core/DataSource.h>
+#include <core/DatabaseConnection.h>
+#include <core/GameLock.h>
 #include <testsupport/SiteTls.h>
 
 #include <httplib.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -63,6 +70,35 @@ protected:
         return sequenceOf(dec(platform::wire::decodeAnswer(answer, kTicketServer)));
     }
 
+    // A session of the site's account that holds the location's lock (on SQLite the database's write
+    // lock) until it commits, as a boundary under way does.
+    std::unique_ptr<core::DatabaseConnection> holdLocation()
+    {
+        auto session = core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=KENO.DSN"));
+        if (m_db.isPostgreSQL()) {
+            session->execute("begin");
+            const core::BoundStatement lock = core::boundaryLock(kLocation);
+            session->query(lock.text, lock.params);
+        } else {
+            session->execute("begin immediate");
+        }
+        return session;
+    }
+    // Until count calls wait for the location's lock held by holdLocation (on PostgreSQL, where the
+    // wait can be seen; elsewhere a moment for the calls to come).
+    void untilWaiting(long long count)
+    {
+        if (!m_db.isPostgreSQL()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (this->count("select count(*) from pg_locks where locktype = 'advisory' and not granted") < count) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the calls never came to the lock";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
     std::unique_ptr<platform::ComponentHost> m_host;
     int m_port = 0;
 };
@@ -108,7 +144,7 @@ TEST_F(RepeatedIdentityTest, AnIdentityInTheJournalIsAnsweredFromItAndNothingRun
     // An identity asked about before its call came is settled not kept: the call that comes with it
     // later does nothing.
     const std::string late = "fedcba9876543210fedcba9876543210";
-    EXPECT_EQ(platform::wire::decodeSettled(post("/outcome", platform::wire::encodeOutcomeQuestion(late)), kTicketServer)
+    EXPECT_EQ(platform::wire::decodeSettled(post("/outcome", platform::wire::encodeOutcomeQuestion({late})), kTicketServer)
                   .outcome,
               platform::wire::Outcome::NotKept);
     try {
@@ -124,6 +160,69 @@ TEST_F(RepeatedIdentityTest, AnIdentityInTheJournalIsAnsweredFromItAndNothingRun
     // No ticket number was used up by the calls that did nothing.
     const std::string next = invoke("write_ticket", saleArgs(1), "00000000000000000000000000000001");
     EXPECT_EQ(std::stoll(sequenceOfAnswer(next)), sold + 1);
+}
+
+// A call that waits for its location (a close or an end of shift under way) longer than its station
+// waits for its answer is asked about and settled "not kept"; when the lock frees it must then do
+// nothing: no line printed, no row, no ticket number used.
+TEST_F(RepeatedIdentityTest, ACallSettledNotKeptWhileItWaitedForItsLocationDoesNothing)
+{
+    logOn(5, 12);
+    const long long sold = std::stoll(sequenceOfAnswer(invoke("write_ticket", saleArgs(1), "00000000000000000000000000000002")));
+    const long long rows = ticketRows();
+    const std::string day = dayFile();
+
+    const std::string identity = "abcdefabcdefabcdefabcdefabcdef01";
+    auto boundary = holdLocation();
+    auto sale = std::async(std::launch::async, [&] { return invoke("write_ticket", saleArgs(1), identity); });
+    untilWaiting(1);
+    if (m_db.isPostgreSQL()) {
+        EXPECT_EQ(platform::wire::decodeSettled(post("/outcome", platform::wire::encodeOutcomeQuestion({identity})),
+                                                kTicketServer)
+                      .outcome,
+                  platform::wire::Outcome::NotKept);
+    } else {
+        // The station's question waits for the write lock as the call does; its row, as it writes
+        // it, comes first here.
+        boundary->execute("insert into keno_call_outcome (CallId, Answer, T_stamp) values (?, null, '2026-12-16 10:00:00')",
+                          {identity});
+    }
+    boundary->execute("commit");
+    try {
+        platform::wire::decodeAnswer(sale.get(), kTicketServer);
+        ADD_FAILURE() << "a call settled as not kept was done";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.number(), platform::kCallIdentityUsed);
+        EXPECT_NE(error.description().find("settled as not kept"), std::string::npos) << error.description();
+    }
+    EXPECT_EQ(ticketRows(), rows);
+    EXPECT_EQ(dayFile(), day) << "a line printed for a call settled as not kept";
+    EXPECT_EQ(std::stoll(sequenceOfAnswer(invoke("write_ticket", saleArgs(1), "00000000000000000000000000000003"))),
+              sold + 1)
+        << "a number used by a call settled as not kept";
+}
+
+// One identity sends one ticket, however often it is sent: two sends at once (held together at the
+// location's lock) get the same answer, and one line is printed.
+TEST_F(RepeatedIdentityTest, TwoSendsAtOnceUnderOneIdentityPrintOneLine)
+{
+    logOn(5, 12);
+    invoke("write_ticket", saleArgs(1), "00000000000000000000000000000002");
+    const long long rows = ticketRows();
+    const std::size_t lines = transactionLines().size();
+
+    const std::string identity = "abcdefabcdefabcdefabcdefabcdef02";
+    auto boundary = holdLocation();
+    auto first = std::async(std::launch::async, [&] { return invoke("write_ticket", saleArgs(1), identity); });
+    auto second = std::async(std::launch::async, [&] { return invoke("write_ticket", saleArgs(1), identity); });
+    untilWaiting(2);
+    boundary->execute("commit");
+    const std::string answer = first.get();
+    EXPECT_EQ(second.get(), answer);
+    EXPECT_FALSE(sequenceOfAnswer(answer).empty()) << answer;
+    EXPECT_EQ(transactionLines().size(), lines + 1);
+    EXPECT_EQ(count("select count(*) from keno_parent"), 2);
+    EXPECT_GT(ticketRows(), rows);
 }
 
 } // namespace

@@ -1653,19 +1653,20 @@ namespace {
 class JournalOfTheTest : public platform::CallJournal {
 public:
     void ready() override {}
-    std::optional<platform::JournalEntry> held(const std::string &) override { return std::nullopt; }
-    void keep(const platform::JournalledCall &call, const std::string &answer) override
+    std::optional<platform::JournalEntry> claim(const platform::JournalledCall &) override { return std::nullopt; }
+    void keep(const platform::JournalledCall &call, const std::string &answer, bool) override
     {
         std::lock_guard lock(m_mutex);
         m_answers[call.callId] = answer;
     }
     bool kept(const platform::JournalledCall &, const std::string &) override { return false; } // not yet: the commit may still be under way
     std::chrono::milliseconds commitCheckTime() const override { return std::chrono::milliseconds(300); }
-    platform::wire::SettledCall settle(const std::string &callId, const std::string &station) override
+    platform::wire::SettledCall settle(const platform::wire::OutcomeQuestion &question,
+                                       const std::string &station) override
     {
         std::lock_guard lock(m_mutex);
         asked.push_back(station);
-        const auto found = m_answers.find(callId);
+        const auto found = m_answers.find(question.callId);
         if (found == m_answers.end())
             return {platform::wire::Outcome::NotKept, {}};
         return {platform::wire::Outcome::Kept, found->second}; // the commit ended, committed

@@ -110,7 +110,12 @@ TEST(ComponentWire, RefusesTextThatCannotTravel)
 TEST(ComponentWire, CarriesTheOutcomeOfAnIdentifiedCall)
 {
     const std::string callId = "fedcba9876543210fedcba9876543210";
-    EXPECT_EQ(wire::decodeOutcomeQuestion(wire::encodeOutcomeQuestion(callId)), callId);
+    for (const std::string sent : {"", "2026-12-12T14:22:07Z"}) {
+        const auto question = wire::decodeOutcomeQuestion(wire::encodeOutcomeQuestion({callId, sent}));
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->callId, callId);
+        EXPECT_EQ(question->sent, sent);
+    }
     const std::string answer = wire::encodeResult(Variant(std::string("-1+0012 7160")));
     for (const wire::SettledCall &settled : {wire::SettledCall{wire::Outcome::Kept, answer},
                                              wire::SettledCall{wire::Outcome::NotKept, {}},
@@ -118,9 +123,12 @@ TEST(ComponentWire, CarriesTheOutcomeOfAnIdentifiedCall)
         const wire::SettledCall back = wire::decodeSettled(wire::encodeSettled(settled), "p");
         EXPECT_EQ(back.outcome, settled.outcome);
         EXPECT_EQ(back.answer, settled.answer);
+        EXPECT_FALSE(back.final);
     }
+    EXPECT_TRUE(wire::decodeSettled(wire::encodeSettled({wire::Outcome::NotKnown, "too old", true}), "p").final);
     for (const char *question : {R"({"call": "FEDCBA9876543210FEDCBA9876543210"})", R"({"call": "fedcba98"})",
-                                 R"({"call": 5})", R"({"call": "fedcba9876543210fedcba9876543210", "x": 1})", "[]"})
+                                 R"({"call": 5})", R"({"call": "fedcba9876543210fedcba9876543210", "x": 1})", "[]",
+                                 R"({"call": "fedcba9876543210fedcba9876543210", "sent": "2026-12-12 14:22:07"})"})
         EXPECT_FALSE(wire::decodeOutcomeQuestion(question)) << question;
     std::string reason;
     EXPECT_FALSE(wire::decodeCall(R"({"progid": "p", "method": "m", "call": "../x"})", reason));

@@ -34,28 +34,31 @@ struct RolledBack : std::runtime_error {
 
 class CallOutcomesTest : public ::testing::Test {
 protected:
-    // A call from kStation: looked up in the journal, then its transaction: a row of work, its answer
-    // kept, then whatever `then` does before the end (throwing RolledBack rolls it all back). What
-    // the journal held under the identity, where it held something (the call then did nothing).
+    // A call from kStation: its transaction claims the identity, writes a row of work, keeps its
+    // answer, then does whatever `then` does before the end (throwing RolledBack rolls it all back).
+    // What the journal held under the identity, where it held something (the call then did nothing).
     std::optional<platform::JournalEntry> call(const std::string &callId, const std::string &answer,
                                                const std::function<void()> &then = [] {},
                                                core::CallOutcomes *journal = nullptr)
     {
         core::CallOutcomes &outcomesUsed = journal ? *journal : outcomes;
-        if (auto held = outcomesUsed.held(callId))
-            return held;
+        std::optional<platform::JournalEntry> held;
         try {
             platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
+                const platform::JournalledCall identified{callId, "Test.Writer.Write", "digest of " + answer, kStation};
+                held = outcomesUsed.claim(identified);
+                if (held)
+                    throw RolledBack();
                 core::ADOUtility ado(core::Deliverable::Quillmark);
                 ado.DSN("FILEDSN=KENO.DSN");
                 ado.ExecuteSQL("insert into keno_vcr (GameLocation) values (?)", {callId});
-                outcomesUsed.keep({callId, "Test.Writer.Write", "digest of " + answer, kStation}, answer);
+                outcomesUsed.keep(identified, answer, true);
                 then();
                 return platform::Variant();
             });
         } catch (const RolledBack &) {
         }
-        return std::nullopt;
+        return held;
     }
     long long workRows(const std::string &callId)
     {
@@ -69,32 +72,32 @@ protected:
 TEST_F(CallOutcomesTest, AnAnswerStandsExactlyWhenItsWorkDoes)
 {
     call("a", "answer of a");
-    const auto kept = outcomes.settle("a", kStation);
+    const auto kept = outcomes.settle({"a"}, kStation);
     EXPECT_EQ(kept.outcome, Outcome::Kept);
     EXPECT_EQ(kept.answer, "answer of a");
 
     call("b", "answer of b", [] { throw RolledBack(); });
     EXPECT_EQ(workRows("b"), 0);
-    EXPECT_EQ(outcomes.settle("b", kStation).outcome, Outcome::NotKept);
-    EXPECT_EQ(outcomes.settle("b", kStation).outcome, Outcome::NotKept) << "asked again";
+    EXPECT_EQ(outcomes.settle({"b"}, kStation).outcome, Outcome::NotKept);
+    EXPECT_EQ(outcomes.settle({"b"}, kStation).outcome, Outcome::NotKept) << "asked again";
 
     // A call asked about before it ended (its station gave up waiting) can never come to stand.
-    EXPECT_EQ(outcomes.settle("c", kStation).outcome, Outcome::NotKept);
+    EXPECT_EQ(outcomes.settle({"c"}, kStation).outcome, Outcome::NotKept);
     const auto held = call("c", "answer of c");
     ASSERT_TRUE(held.has_value()) << "the identity was taken again";
     EXPECT_FALSE(held->answer.has_value());
     EXPECT_EQ(workRows("c"), 0);
-    EXPECT_EQ(outcomes.settle("c", kStation).outcome, Outcome::NotKept);
+    EXPECT_EQ(outcomes.settle({"c"}, kStation).outcome, Outcome::NotKept);
 
-    // Asked about once the call had been looked up, before it kept its answer: refused at its end.
-    EXPECT_FALSE(outcomes.held("d").has_value());
-    EXPECT_EQ(outcomes.settle("d", kStation).outcome, Outcome::NotKept);
+    // A call that keeps its answer without a claim (a member that takes no location's lock), asked
+    // about while it ran: refused at its end.
+    EXPECT_EQ(outcomes.settle({"d"}, kStation).outcome, Outcome::NotKept);
     try {
         platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
             core::ADOUtility ado(core::Deliverable::Quillmark);
             ado.DSN("FILEDSN=KENO.DSN");
             ado.ExecuteSQL("insert into keno_vcr (GameLocation) values (?)", {"d"});
-            outcomes.keep({"d", "Test.Writer.Write", "digest", kStation}, "answer of d");
+            outcomes.keep({"d", "Test.Writer.Write", "digest", kStation}, "answer of d", false);
             return platform::Variant();
         });
         ADD_FAILURE() << "kept a call that was settled as not kept";
@@ -102,7 +105,7 @@ TEST_F(CallOutcomesTest, AnAnswerStandsExactlyWhenItsWorkDoes)
         EXPECT_EQ(error.number(), platform::kCallIdentityUsed);
     }
     EXPECT_EQ(workRows("d"), 0);
-    EXPECT_EQ(outcomes.settle("d", kStation).outcome, Outcome::NotKept);
+    EXPECT_EQ(outcomes.settle({"d"}, kStation).outcome, Outcome::NotKept);
 }
 
 // A money call's statements take no savepoints; its answer then goes to the server with the COMMIT
@@ -122,7 +125,7 @@ TEST_F(CallOutcomesTest, AnAnswerSentWithTheCommitIsRefusedApartFromTheCommit)
                 ado.setStatementSavepoints(false);
                 ado.ExecuteSQL("insert into keno_vcr (GameLocation) values (?)", {callId});
                 beforeKeep();
-                outcomes.keep({callId, "Test.Writer.Write", "digest", kStation}, "answer of " + callId);
+                outcomes.keep({callId, "Test.Writer.Write", "digest", kStation}, "answer of " + callId, false);
                 // Not yet on the server where it goes with the commit.
                 if (toBeKept) {
                     EXPECT_EQ(ado.OpenClientRecordSet("select count(*) from keno_call_outcome where CallId = ?",
@@ -141,7 +144,7 @@ TEST_F(CallOutcomesTest, AnAnswerSentWithTheCommitIsRefusedApartFromTheCommit)
 
     EXPECT_FALSE(moneyCall("kept", [] {}, true).has_value());
     EXPECT_EQ(workRows("kept"), 1);
-    const auto kept = outcomes.settle("kept", kStation);
+    const auto kept = outcomes.settle({"kept"}, kStation);
     EXPECT_EQ(kept.outcome, Outcome::Kept);
     EXPECT_EQ(kept.answer, "answer of kept");
     EXPECT_TRUE(outcomes.kept({"kept", "Test.Writer.Write", "digest", kStation}, "answer of kept"));
@@ -157,7 +160,7 @@ TEST_F(CallOutcomesTest, AnAnswerSentWithTheCommitIsRefusedApartFromTheCommit)
         const char *description; // how the refusal's text begins
     } refusals[] = {
         {"the identity settled while the call ran", [] {},
-         [&] { EXPECT_EQ(outcomes.settle("refused", kStation).outcome, Outcome::NotKept); },
+         [&] { EXPECT_EQ(outcomes.settle({"refused"}, kStation).outcome, Outcome::NotKept); },
          platform::kCallIdentityUsed, "CallOutcomes", "The call's identity was settled as not kept"},
         {"the journal's table gone", [] {}, [&] { db.exec("drop table keno_call_outcome"); },
          core::kErrorInCommandText, "CallOutcomes", "The call's answer could not be kept"},
@@ -185,14 +188,15 @@ TEST_F(CallOutcomesTest, AnAnswerSentWithTheCommitIsRefusedApartFromTheCommit)
         EXPECT_EQ(raised->description().rfind(refusal.description, 0), 0u) << raised->description();
         EXPECT_EQ(workRows("refused"), 0);
         ASSERT_TRUE(outcomes.checkTable());
-        EXPECT_EQ(outcomes.settle("refused", kStation).outcome, Outcome::NotKept);
+        EXPECT_EQ(outcomes.settle({"refused"}, kStation).outcome, Outcome::NotKept);
         db.exec("delete from keno_call_outcome where CallId = 'refused'");
     }
 }
 
 // What the journal holds under an identity: the call's member, digest and station with its answer,
-// told to the station that made the call and to no other.
-TEST_F(CallOutcomesTest, AnIdentityIsHeldWithItsCallAndToldOnlyToItsStation)
+// told to whoever asks with the identity, from whatever address (a station restarted after a power
+// cut may have another).
+TEST_F(CallOutcomesTest, AnIdentityIsHeldWithItsCallAndToldToWhoeverHoldsIt)
 {
     EXPECT_FALSE(call("a", "answer of a").has_value());
     const auto held = call("a", "another answer");
@@ -203,10 +207,10 @@ TEST_F(CallOutcomesTest, AnIdentityIsHeldWithItsCallAndToldOnlyToItsStation)
     EXPECT_EQ(held->answer, std::optional<std::string>("answer of a"));
     EXPECT_EQ(workRows("a"), 1) << "the second call under the identity wrote";
 
-    const auto elsewhere = outcomes.settle("a", "10.0.0.99");
-    EXPECT_EQ(elsewhere.outcome, Outcome::NotKnown);
-    EXPECT_EQ(elsewhere.answer.find("answer of a"), std::string::npos);
-    EXPECT_EQ(outcomes.settle("a", kStation).outcome, Outcome::Kept);
+    const auto elsewhere = outcomes.settle({"a"}, "10.0.0.99");
+    EXPECT_EQ(elsewhere.outcome, Outcome::Kept);
+    EXPECT_EQ(elsewhere.answer, "answer of a");
+    EXPECT_EQ(outcomes.settle({"a"}, kStation).outcome, Outcome::Kept);
 }
 
 // A site database made before the table was part of the schema gets it, and one made before the
@@ -217,19 +221,19 @@ TEST_F(CallOutcomesTest, ASiteDatabaseWithoutTheTableOrItsNewerColumnsGetsThem)
     EXPECT_TRUE(outcomes.checkTable());
     EXPECT_TRUE(outcomes.checkTable()) << "a second start finds it there";
     call("a", "answer of a");
-    EXPECT_EQ(outcomes.settle("a", kStation).outcome, Outcome::Kept);
-    EXPECT_EQ(outcomes.settle("b", kStation).outcome, Outcome::NotKept);
+    EXPECT_EQ(outcomes.settle({"a"}, kStation).outcome, Outcome::Kept);
+    EXPECT_EQ(outcomes.settle({"b"}, kStation).outcome, Outcome::NotKept);
 
     db.exec("drop table keno_call_outcome");
     db.exec("create table keno_call_outcome (CallId text not null primary key, Answer text, T_stamp text not null)");
     db.exec("insert into keno_call_outcome (CallId, Answer, T_stamp) values ('old', 'its answer', '2026-12-15 10:00:00')");
     core::CallOutcomes atStart; // a host started on the older table
     EXPECT_TRUE(atStart.checkTable());
-    const auto old = atStart.settle("old", kStation);
+    const auto old = atStart.settle({"old"}, kStation);
     EXPECT_EQ(old.outcome, Outcome::Kept);
     EXPECT_EQ(old.answer, "its answer");
     EXPECT_FALSE(call("new", "answer of new", [] {}, &atStart).has_value());
-    EXPECT_EQ(atStart.settle("new", kStation).outcome, Outcome::Kept);
+    EXPECT_EQ(atStart.settle({"new"}, kStation).outcome, Outcome::Kept);
 }
 
 // A host started while the site database could not be reached says so, not that the table is
@@ -261,7 +265,7 @@ TEST_F(CallOutcomesTest, TheTableIsMadeAtTheFirstCallAfterAStartWithoutTheDataba
     std::ofstream(away, std::ios::binary | std::ios::trunc) << db.dataSourceText();
     journal.ready();
     EXPECT_FALSE(call("first", "its answer", [] {}, &journal).has_value());
-    EXPECT_EQ(journal.settle("first", kStation).outcome, Outcome::Kept);
+    EXPECT_EQ(journal.settle({"first"}, kStation).outcome, Outcome::Kept);
     EXPECT_EQ(workRows("first"), 1);
 }
 
@@ -282,7 +286,7 @@ TEST_F(CallOutcomesTest, AQuestionAboutACallStillEndingWaitsAndTellsHowItEnded)
             });
         });
         kept.get_future().wait();
-        auto asked = std::async(std::launch::async, [&] { return outcomes.settle(callId, kStation); });
+        auto asked = std::async(std::launch::async, [&] { return outcomes.settle({callId}, kStation); });
         EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
             << "answered before the call ended";
         release.set_value();
@@ -306,10 +310,10 @@ TEST_F(CallOutcomesTest, AQuestionAboutACallThatDoesNotEndIsNotAnswered)
         });
     });
     kept.get_future().wait();
-    EXPECT_THROW(briefly.settle("stuck", kStation), platform::ComError);
+    EXPECT_THROW(briefly.settle({"stuck"}, kStation), platform::ComError);
     release.set_value();
     running.get();
-    EXPECT_EQ(briefly.settle("stuck", kStation).outcome, Outcome::Kept);
+    EXPECT_EQ(briefly.settle({"stuck"}, kStation).outcome, Outcome::Kept);
 }
 
 // An ordinary account of the site's cluster, as a site's kenohost works as, and a data-source file
