@@ -7,6 +7,7 @@
 #include <component/ObjectContext.h>
 #include <component/Recordset.h>
 #include <component/SiteCertificates.h>
+#include <component/UnsettledCalls.h>
 #include <testsupport/Patience.h>
 #include <testsupport/SiteTls.h>
 #include <testsupport/TlsBridge.h>
@@ -1707,4 +1708,74 @@ TEST_F(ComponentHostTest, AnIdentifiedCallWhoseCommitCannotBeSettledIsLeftToItsS
     } catch (const ComError &error) {
         EXPECT_EQ(error.description(), "connection lost");
     }
+}
+
+namespace {
+
+// A journal that can tell nothing of any call asked about, for good (a call older than it keeps).
+class JournalThatCannotTell : public platform::CallJournal {
+public:
+    void ready() override {}
+    std::optional<platform::JournalEntry> claim(const platform::JournalledCall &) override { return std::nullopt; }
+    void keep(const platform::JournalledCall &, const std::string &, bool) override {}
+    bool kept(const platform::JournalledCall &, const std::string &) override { return false; }
+    std::chrono::milliseconds commitCheckTime() const override { return std::chrono::milliseconds(300); }
+    platform::wire::SettledCall settle(const platform::wire::OutcomeQuestion &question, const std::string &) override
+    {
+        std::lock_guard lock(m_mutex);
+        sent.push_back(question.sent);
+        return {platform::wire::Outcome::NotKnown, "too old: recall it", true};
+    }
+    std::vector<std::string> sent; // what each question said of when its call was sent
+
+private:
+    std::mutex m_mutex;
+};
+
+} // namespace
+
+// A station whose earlier money call its host can never tell about is not held back by it: the
+// writer is told what is known and how to settle it, the call is forgotten, and the station sells on.
+// The same call sent again is refused once with that text (the writer settles it first), then goes.
+TEST_F(ComponentHostTest, AStationSellsOnPastACallItsHostCanNeverTellAbout)
+{
+    const auto journal = std::make_shared<JournalThatCannotTell>();
+    platform::setCallJournal(journal);
+    std::vector<platform::LateOutcome> told;
+    platform::setLateOutcomeNotice([&](const platform::LateOutcome &outcome) { told.push_back(outcome); });
+    struct Unset {
+        ~Unset()
+        {
+            platform::setCallJournal(nullptr);
+            platform::setLateOutcomeNotice({});
+            platform::keepUnsettledCallsIn({});
+        }
+    } unset;
+    const auto earlier = [&](const char *callId, const VariantList &args) {
+        platform::unsettledCalls().notKnown({server(), callId, "Test.Hosted", "Echo", args,
+                                             platform::wire::encodeCall({"Test.Hosted", "Echo", args, {}}),
+                                             std::chrono::system_clock::now() - std::chrono::hours(24 * 40)});
+    };
+    auto remote = CreateObject("Test.Hosted", server());
+
+    earlier("0123456789abcdef0123456789abcdef", {Variant(std::string("first"))});
+    EXPECT_EQ(remote->callOnce("Echo", {Variant(std::string("second"))}).text(), "second");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].notKnown, "too old: recall it");
+    EXPECT_FALSE(told[0].kept);
+    ASSERT_EQ(journal->sent.size(), 1u);
+    EXPECT_EQ(journal->sent[0].size(), 20u) << "the question says when the call was sent";
+
+    earlier("0123456789abcdef0123456789abcde0", {Variant(std::string("again"))});
+    try {
+        remote->callOnce("Echo", {Variant(std::string("again"))});
+        ADD_FAILURE() << "the same call went before the writer was told of the first";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), 462);
+        EXPECT_NE(error.description().find("cannot tell whether it kept the call sent at"), std::string::npos)
+            << error.description();
+        EXPECT_NE(error.description().find("too old: recall it"), std::string::npos) << error.description();
+    }
+    EXPECT_EQ(remote->callOnce("Echo", {Variant(std::string("again"))}).text(), "again");
+    EXPECT_TRUE(platform::unsettledCalls().of(server()).empty());
 }

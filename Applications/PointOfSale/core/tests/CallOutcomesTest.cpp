@@ -6,6 +6,7 @@
 #include <core/DataSource.h>
 
 #include <component/ComError.h>
+#include <clock/Clock.h>
 #include <component/ObjectContext.h>
 
 #include <testsupport/TestDatabase.h>
@@ -234,6 +235,65 @@ TEST_F(CallOutcomesTest, ASiteDatabaseWithoutTheTableOrItsNewerColumnsGetsThem)
     EXPECT_EQ(old.answer, "its answer");
     EXPECT_FALSE(call("new", "answer of new", [] {}, &atStart).has_value());
     EXPECT_EQ(atStart.settle({"new"}, kStation).outcome, Outcome::Kept);
+}
+
+// A row goes only once it is older than the kept days both by the clock and by the site's day ends:
+// a clock stepped ahead (or a host started on a clock days behind and then corrected) never takes a
+// row minutes old. A question about a call sent before what the journal keeps, with no row, is not
+// known for good ("too old", and how to settle it), never "not kept".
+TEST_F(CallOutcomesTest, ARowIsKeptByTheClockAndTheDayEndsAndAnOlderCallIsNotKnown)
+{
+    db.exec("insert into keno_game_config (GameLocation, TransLogNum) values ('A1', 7)");
+    const platform::TimePoint start = platform::now();
+    struct RealClock {
+        ~RealClock() { platform::setNowSourceForTests({}); }
+    } realClock;
+    const auto at = [](platform::TimePoint moment) { platform::setNowSourceForTests([moment] { return moment; }); };
+    const auto days = [](int n) { return std::chrono::hours(24 * n); };
+    const auto utc = [](platform::TimePoint moment) {
+        const std::time_t seconds = platform::Clock::to_time_t(moment);
+        std::tm fields{};
+        gmtime_r(&seconds, &fields);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
+        return std::string(text);
+    };
+    at(start);
+    ASSERT_FALSE(call("a", "answer of a").has_value());
+
+    const struct {
+        const char *name;
+        int clockDays;
+        int dayEnds;
+        Outcome expected;
+    } cases[] = {
+        {"the clock stepped 3 days ahead", 3, 0, Outcome::Kept},
+        {"the clock 40 days ahead, no day end", 40, 0, Outcome::Kept},
+        {"30 day ends within a day", 1, 30, Outcome::Kept},
+        {"31 days and 30 day ends", 31, 30, Outcome::NotKept},
+    };
+    int dayEndsSoFar = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec("update keno_game_config set TransLogNum = ?", {7 + c.dayEnds});
+        dayEndsSoFar = c.dayEnds;
+        at(start + days(c.clockDays));
+        outcomes.forgetOld();
+        // Asked as an older station asks, without the moment it sent the call.
+        EXPECT_EQ(outcomes.settle({"a"}, kStation).outcome, c.expected);
+        if (c.expected == Outcome::NotKept)
+            db.exec("delete from keno_call_outcome where CallId = 'a'");
+    }
+    EXPECT_EQ(dayEndsSoFar, 30);
+
+    // A call sent 31 days ago whose row went: not known, for good, and how to settle it; one sent
+    // within the kept days with no row was never kept.
+    const auto old = outcomes.settle({"b", utc(start)}, kStation);
+    EXPECT_EQ(old.outcome, Outcome::NotKnown);
+    EXPECT_TRUE(old.final);
+    EXPECT_EQ(old.answer.rfind("too old: this server keeps what became of a call for 30 days", 0), 0u) << old.answer;
+    EXPECT_NE(old.answer.find("recall the ticket by the serial"), std::string::npos) << old.answer;
+    EXPECT_EQ(outcomes.settle({"b", utc(start + days(30))}, kStation).outcome, Outcome::NotKept);
 }
 
 // A host started while the site database could not be reached says so, not that the table is
