@@ -241,6 +241,24 @@ std::string serverConnectionInfo(const KeyList &keys)
             continue;
         info += std::string(" ") + pqName + "=" + quotedValue(*value);
     }
+    // No session of the site's holds a transaction, or its link, for long: a host that died with its
+    // link silent (a power cut, a partition) would otherwise hold the location's lock until
+    // PostgreSQL's own keepalive gave up, two hours on. The keys of the data source set the bounds.
+    const auto seconds = [&](const char *key, long fallback) {
+        const auto *value = findKey(keys, key);
+        if (!value || value->empty())
+            return fallback;
+        char *end = nullptr;
+        const long given = std::strtol(value->c_str(), &end, 10);
+        return end != value->c_str() && *end == '\0' && given >= 0 && given <= 86400 ? given : fallback;
+    };
+    const long silentLink = seconds("TcpUserTimeoutSeconds", 30);
+    info += " keepalives=1 keepalives_idle=" + std::to_string(std::max(1L, silentLink / 3)) +
+            " keepalives_interval=" + std::to_string(std::max(1L, silentLink / 9)) + " keepalives_count=3" +
+            " tcp_user_timeout=" + std::to_string(silentLink * 1000);
+    info += " options=" + quotedValue("-c idle_in_transaction_session_timeout=" +
+                                      std::to_string(seconds("IdleInTransactionSeconds", 60) * 1000) +
+                                      " -c statement_timeout=" + std::to_string(seconds("StatementSeconds", 900) * 1000));
     const auto *root = findKey(keys, "SSLrootcert");
     const std::filesystem::path rootCertificate = root && !root->empty() ? *root : std::string(kSiteRootCertificate);
     info += " sslmode='verify-full' sslrootcert=" +

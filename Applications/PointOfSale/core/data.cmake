@@ -26,6 +26,7 @@ add_executable(core_data_tests
     tests/ADOUtilityTest.cpp
     tests/AuditRowTest.cpp
     tests/CallOutcomesTest.cpp
+    tests/GameLockTest.cpp
     tests/QueryTest.cpp
     tests/StrictNumberTest.cpp
     tests/clsVCRTest.cpp
