@@ -156,7 +156,9 @@ std::optional<std::string> TicketSeller::save()
         core::CryptAll crypt;
         const std::string &key = core::g_strGameLocation;
         auto server = platform::CreateObject("Quillmark.clsTicketCreate", core::g_strMTSServer);
-        const platform::Variant answer = server->call(
+        // A save takes a number and prints its line: a lost answer is settled by what the server
+        // kept, never saved twice.
+        const platform::Variant answer = server->callOnce(
             "save_ticket", {t.numOfGames, crypt.Encrypt(t.GCArrayString(), key), t.largestGrouping(),
                             crypt.Encrypt(t.OGArrayString(), key), core::g_intMaxNumsInGroup, core::g_strInkrolling,
                             core::g_strGameLocation, core::g_strTerminalNum, core::g_strLogId, t.ticketType});

@@ -225,4 +225,21 @@ TEST_F(RepeatedIdentityTest, TwoSendsAtOnceUnderOneIdentityPrintOneLine)
     EXPECT_GT(ticketRows(), rows);
 }
 
+// A call an older host kept (its journal row without member, digest or station) and that its station
+// sends again after the upgrade is answered by what the row holds: nothing is done twice, and the
+// station is not told that nothing of it was done.
+TEST_F(RepeatedIdentityTest, ACallAnOlderHostKeptIsAnsweredByItsRow)
+{
+    logOn(5, 12);
+    const std::string identity = "abcdefabcdefabcdefabcdefabcdef03";
+    const std::string kept = invoke("write_ticket", saleArgs(1), "00000000000000000000000000000002");
+    const long long rows = ticketRows();
+    const std::string day = dayFile();
+    m_db.exec("insert into keno_call_outcome (CallId, Answer, T_stamp) values (?, ?, '2026-12-16 10:00:00')",
+              {identity, kept});
+    EXPECT_EQ(invoke("write_ticket", saleArgs(1), identity), kept);
+    EXPECT_EQ(ticketRows(), rows);
+    EXPECT_EQ(dayFile(), day);
+}
+
 } // namespace
