@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -55,6 +56,7 @@ std::string hexText(const unsigned char *bytes, std::size_t size);
 bool isUtcStamp(const std::string &text);
 
 struct OutcomeQuestion {
+    OutcomeQuestion(std::string id, std::string sentAt = {}) : callId(std::move(id)), sent(std::move(sentAt)) {}
     std::string callId;
     std::string sent; // empty: not told
 };
@@ -64,6 +66,11 @@ std::optional<OutcomeQuestion> decodeOutcomeQuestion(const std::string &body);
 
 enum class Outcome { Kept, NotKept, NotKnown };
 struct SettledCall {
+    SettledCall() = default;
+    SettledCall(Outcome told, std::string text = {}, bool never = false)
+        : outcome(told), answer(std::move(text)), final(never)
+    {
+    }
     Outcome outcome = Outcome::NotKnown;
     std::string answer; // Kept: the call's answer; NotKnown: why it is not known
     bool final = false; // NotKnown: the host can never tell (past what it keeps, a restored database)
