@@ -5,6 +5,7 @@
 #include "LogOutput.h"
 
 #include <core/Connection.h>
+#include <core/DayFileNoted.h>
 #include <core/KenoHome.h>
 #include <core/LocationFiles.h>
 #include <core/RaisedError.h>
@@ -16,6 +17,7 @@
 
 #include <ctime>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <stdexcept>
@@ -147,9 +149,13 @@ platform::Recordset clsPrint::openRecordset(const std::string &statement, const 
 
 // Read on every call: the day end moves the location on to the next day's file. It is read as
 // committed, on a connection of its own: the day end prints the day's last lines after it has moved
-// the number on in its still open transaction, and those lines belong to the day it closes.
+// the number on in its still open transaction, and those lines belong to the day it closes. A
+// money call that read the number under the location's lock has noted it (core::DayFileNoted):
+// no day end can have moved it since, and the call's ticket is numbered in that day.
 long clsPrint::transLogNum(const std::string &location)
 {
+    if (const std::optional<std::int64_t> noted = core::DayFileNoted::of(location))
+        return static_cast<long>(*noted);
     platform::Recordset rs =
         openRecordset("select TransLogNum from keno_game_config where gamelocation = ?", {location});
     // A location without its configuration row has no day's file: a line printed for it would make

@@ -602,7 +602,8 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
 
     printer.printLine({ticket.transCode, ticket.stamp.time, ticket.logIdText, ticket.terminalText, ticket.location,
                        ticket.inkrolling, vb::CStr(static_cast<long long>(ticket.displayed)), ticket.terminalText,
-                       vb::CStr(seq), ticket.numberOfGamesText, detail::centsText(amountCents), ticket.notes});
+                       vb::CStr(seq), ticket.numberOfGamesText, detail::centsText(amountCents), ticket.notes},
+                      ticket.day);
     written = {seq, amountCents};
     return "";
 }

@@ -7,6 +7,7 @@
 
 #include <core/ADOUtility.h>
 #include <core/CryptAll.h>
+#include <core/DayFileNoted.h>
 #include <core/RaisedError.h>
 #include <core/RestoredDatabase.h>
 
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <string>
 #include <utility>
@@ -213,16 +215,28 @@ public:
     }
     // Arguments of PrintTrans in order; a null is an argument left out.
     // Text reaches the daily file and the log printer without its control characters, so no
-    // value can end a line early or forge one.
-    void printLine(platform::VariantList args)
+    // value can end a line early or forge one. A call that read its location's day number under
+    // the location's lock hands it on (core::DayFileNoted), so that printing the line reads nothing.
+    void printLine(platform::VariantList args, std::optional<std::int64_t> dayReadUnderLock = std::nullopt)
     {
         for (platform::Variant &arg : args)
             if (arg.type() == platform::Variant::Type::Text)
                 arg = withoutControlCharacters(arg.text());
-        m_pending.push_back([object = m_object, args = std::move(args)] { object->call("PrintTrans", args); });
+        std::optional<std::string> location;
+        if (dayReadUnderLock && args.size() > kLocationArgument &&
+            args[kLocationArgument].type() == platform::Variant::Type::Text)
+            location = args[kLocationArgument].text();
+        m_pending.push_back([object = m_object, args = std::move(args), location = std::move(location),
+                             day = dayReadUnderLock.value_or(0)] {
+            std::optional<core::DayFileNoted> noted;
+            if (location)
+                noted.emplace(*location, day);
+            object->call("PrintTrans", args);
+        });
     }
 
 private:
+    static constexpr std::size_t kLocationArgument = 4; // PrintTrans's pstrGameLocation
     std::shared_ptr<platform::ComObject> m_object;
     std::vector<std::function<void()>> &m_pending;
 };

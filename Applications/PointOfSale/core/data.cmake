@@ -10,6 +10,7 @@ target_sources(core PRIVATE
     FileIdentity.cpp FileIdentity.h
     CallOutcomes.cpp CallOutcomes.h
     GameLock.cpp GameLock.h
+    DayFileNoted.cpp DayFileNoted.h
     ForwardReader.cpp ForwardReader.h
     PgConnection.cpp PgConnection.h
     SqliteConnection.cpp SqliteConnection.h

@@ -4,6 +4,11 @@
 
 #include <Winreckon/clsWinreckon.h>
 #include <component/ComError.h>
+#include <core/ConnectionPool.h>
+#include <core/DataSource.h>
+#include <core/DatabaseConnection.h>
+
+#include <unistd.h>
 
 
 namespace {
@@ -366,6 +371,52 @@ TEST_F(QuillmarkTest, ASaleWhoseLineCannotBePrintedFailsAndLeavesNothing)
     EXPECT_EQ(ticketRows(), 0);
     const auto translog = m_home / "translog" / "A1~3.txt";
     EXPECT_TRUE(!std::filesystem::exists(translog) || std::filesystem::file_size(translog) == 0);
+}
+
+// The sale's line is printed before the sale commits, while its transaction holds the location's
+// lock and its rows: printing it must not take a second connection to the database. At a site whose
+// account may hold one connection at a time, a station still sells and its line is in the day's file.
+TEST_F(QuillmarkTest, ASaleAndItsLineTakeOneDatabaseConnection)
+{
+    if (!m_db.isPostgreSQL())
+        GTEST_SKIP() << "a connection limit is the PostgreSQL server's";
+    const std::string account = "keno_one_link_" + std::to_string(::getpid());
+    m_db.exec("create role " + account + " login connection limit 1");
+    m_db.exec("grant select, insert, update, delete on all tables in schema public to " + account);
+    m_db.exec("grant usage, select, update on all sequences in schema public to " + account);
+    const auto owner = m_home / "owner.dsn";
+    std::ofstream(owner, std::ios::binary) << m_db.dataSourceText();
+    std::ifstream site(m_db.dsnFile(), std::ios::binary);
+    std::string text;
+    for (std::string line; std::getline(site, line);)
+        text += (line.rfind("Username=", 0) == 0 ? "Username=" + account : line) + "\n";
+    site.close();
+    std::ofstream(m_db.dsnFile(), std::ios::binary | std::ios::trunc) << text;
+    // No connection is kept idle, so each counts only while it is in use: the fixture's own and the
+    // server's reach the database by two names of one file, each with an idle list of its own.
+    core::closePooledConnections();
+    const std::size_t idleLimit = core::ConnectionPool::idleLimit();
+    core::ConnectionPool::setIdleLimit(0);
+    struct Restore {
+        std::filesystem::path owner;
+        std::string account;
+        std::size_t idleLimit;
+        ~Restore()
+        {
+            core::ConnectionPool::setIdleLimit(idleLimit);
+            core::closePooledConnections();
+            const auto direct = core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + owner.string()));
+            direct->execute("drop owned by " + account);
+            direct->execute("drop role " + account);
+        }
+    } restore{owner, account, idleLimit};
+    const std::string sale = sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0);
+    ASSERT_GT(sale.size(), 3u) << sale;
+    const std::string sequence = sequenceOf(sale);
+    const auto lines = transactionLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const DayLine &line) {
+        return std::find(line.fields.begin(), line.fields.end(), sequence) != line.fields.end();
+    })) << dayFile();
 }
 
 // A disk too full for the sale's whole line: the sale is refused as for any line that cannot be
