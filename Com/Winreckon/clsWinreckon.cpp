@@ -490,10 +490,15 @@ bool clsWinreckon::freshOwnTable(const std::string &table, const std::string &co
     // PostgreSQL's autovacuum never comes to a temporary table: rows deleted from it would stay in its
     // file for as long as the pooled connection lives, and every statement that reads the table would
     // pass the rows of each game the connection calculated before. A truncated table starts empty.
-    const std::string empty =
-        m_ado.dialect() == core::Dialect::PostgreSQL ? "truncate table " + table : "delete from " + table;
+    // On PostgreSQL the table is made only where the connection has none: "create ... if not
+    // exists" would have the server send a notice that it skipped it, and so log three lines for
+    // every game a pooled connection calculates after its first.
+    if (m_ado.dialect() == core::Dialect::PostgreSQL)
+        return m_ado.ExecuteSQL("do $$ begin if to_regclass('pg_temp." + table + "') is null then "
+                                "create temporary table " + table + " (" + columns + "); end if; end $$")
+            || m_ado.ExecuteSQL("truncate table " + table);
     return m_ado.ExecuteSQL("create temporary table if not exists " + table + " (" + columns + ")")
-        || m_ado.ExecuteSQL(empty);
+        || m_ado.ExecuteSQL("delete from " + table);
 }
 
 void clsWinreckon::keyTable(const std::string &table, const std::string &columns, std::size_t width,

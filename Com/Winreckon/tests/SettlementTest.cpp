@@ -9,8 +9,14 @@
 #include <core/ConnectionPool.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -394,6 +400,34 @@ TEST_F(WinreckonTest, ARecalculationAfterAnEditReplacesTheGamesBigWinRows)
               platform::Variant("0"));
     EXPECT_EQ(bigWins(), "1:1000 2:1000 3:2000 ");
     EXPECT_EQ(number("select count(*) from keno_big_wins where GameNumber = 9"), 1);
+}
+
+// A calculation makes its tables of the connection's own where the pooled connection has none yet,
+// and the database server has nothing to say of it: every game a connection calculates after its
+// first put three notices of tables that already existed into the host's log.
+TEST_F(WinreckonTest, ACalculationOnAConnectionThatCalculatedBeforeLogsNothing)
+{
+    ticket({.sequence = 1, .ways = {{"3|1|2|3|", "W3", 100}}});
+    // What the process writes to its standard error meanwhile, where the database client puts notices.
+    std::fflush(stderr);
+    const auto captured = m_home / "stderr.txt";
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    const platform::Variant first = calculate();
+    m_db.exec("update keno_trans_log set trans_type = 'EV' where trans_type = 'VG'");
+    const platform::Variant again =
+        platform::CreateObject("Winreckon.clsWinreckon")->call("ReCalculateTickets", {"A1", "5", "7", 10, "", 999, "N"});
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(first, platform::Variant("0"));
+    EXPECT_EQ(again, platform::Variant("0"));
+    std::ifstream in(captured);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written, "");
 }
 
 // The member is served to callers on its own: calling it again for a verified game, once or more,
