@@ -147,6 +147,8 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
                                             std::max<std::size_t>(settings.maxConnections - 1, 1));
     settings.strangerLogLinesPerMinute =
         number(iniFile, "StrangerLogLinesPerMinute", settings.strangerLogLinesPerMinute, 0, 100000);
+    settings.repeatedLogLinesPerMinute =
+        number(iniFile, "RepeatedLogLinesPerMinute", settings.repeatedLogLinesPerMinute, 0, 100000);
     settings.connectTimeoutMs = static_cast<long long>(
         number(iniFile, "ConnectTimeoutMs", settings.connectTimeoutMs, 100, 600000));
     settings.serverCallTimeoutMs = static_cast<long long>(

@@ -32,6 +32,9 @@ struct HostSettings {
     // that the rest is kept for the site's callers (default: a quarter of MaxConnections)
     std::size_t maxKeylessConnections = 128;
     std::size_t strangerLogLinesPerMinute = 20; // StrangerLogLinesPerMinute: lines on connections without the key
+    // RepeatedLogLinesPerMinute: lines of one kind on callers that showed the key (a refusal's status
+    // and reason), the rest counted
+    std::size_t repeatedLogLinesPerMinute = 20;
     long long connectTimeoutMs = 3000;     // ConnectTimeoutMs: a call to another server connecting
     long long serverCallTimeoutMs = 5000;  // ServerCallTimeoutMs: a call to another server answering
     // Certificate, CertificateKey: the host's TLS certificate and key; CertificateAuthority: the

@@ -202,6 +202,7 @@ int main(int argc, char **argv)
         options.keyTimeout = std::chrono::milliseconds(settings.keyTimeoutMs);
         options.maxKeylessConnections = settings.maxKeylessConnections;
         options.strangerLogLines = settings.strangerLogLinesPerMinute;
+        options.repeatedLogLines = settings.repeatedLogLinesPerMinute;
         options.strangerLogInterval = std::chrono::minutes(1);
         options.logRefusal = [](const std::string &line) { report(LOG_WARNING, line); };
         // A verification prints its results through the log printer its console names, which is

@@ -326,20 +326,30 @@ struct HostState {
     // room, the one told longest ago is closed (its answer has long been out).
     std::list<Session *> refusing;
 
-    // Lines on connections without the key, in the interval that runs.
+    // Lines of each kind in the interval that runs: those on connections without the key are one
+    // kind, and each refusal of callers that showed it (its status and reason) another.
+    struct LineShare {
+        std::size_t logged = 0;
+        std::size_t leftOut = 0; // counted only
+        std::size_t most = 0;
+        std::string like; // the first line left out, for the line that counts them
+    };
     std::mutex strangerMutex;
     std::optional<asio::steady_timer> strangerInterval;
     bool strangerIntervalRuns = false;
-    std::size_t strangerLines = 0;   // logged
-    std::size_t strangerLeftOut = 0; // counted only
+    std::map<std::string, LineShare> shares; // by kind
 
     void log(const std::string &line) const
     {
         if (options.logRefusal)
             options.logRefusal(line);
     }
-    void logStranger(const std::string &line);
+    void logStranger(const std::string &line) { logShared(kStrangersKind, options.strangerLogLines, line); }
+    // A line that may come again and again (a refusal for every call of a busy room): at most most
+    // lines of its kind in an interval, the rest counted in one line when it ends or the host stops.
+    void logShared(const std::string &kind, std::size_t most, const std::string &line);
     void endStrangerInterval();
+    static constexpr const char *kStrangersKind = "";
     void accept();
     void admit(tcp::socket socket);
     bool keyShown(Session &session);
@@ -653,7 +663,8 @@ private:
         if (m_timedOut) {
             if (m_deadline == Deadline::Request)
                 note("refused a call from " + m_peer + ": 408 request not complete within " +
-                     std::to_string(options().requestTimeout.count()) + " ms");
+                         std::to_string(options().requestTimeout.count()) + " ms",
+                     "408");
             return close(); // the key's deadline said so itself
         }
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
@@ -685,7 +696,8 @@ private:
     {
         if (status >= 400 && m_refusal.empty())
             note("refused a call from " + m_peer + ": " + std::to_string(status) +
-                 (logReason.empty() ? "" : " " + logReason));
+                     (logReason.empty() ? "" : " " + logReason),
+                 std::to_string(status) + " " + logReason);
         m_response = {};
         m_response.version(11);
         m_response.result(status);
@@ -718,10 +730,12 @@ private:
     }
 
     // A line on a caller that has not shown the key counts against the strangers' share of the log.
-    void note(const std::string &line)
+    // A caller's refusal of one kind (its status and reason, whoever the caller) is shared out too:
+    // a busy host refuses a room's calls by the thousand.
+    void note(const std::string &line, const std::string &kind)
     {
         if (m_keyShown)
-            m_host.log(line);
+            m_host.logShared(kind, options().repeatedLogLines, line);
         else
             m_host.logStranger(line);
     }
@@ -1007,7 +1021,7 @@ void HostState::release(Session &session)
     session.place = Place::None;
 }
 
-void HostState::logStranger(const std::string &line)
+void HostState::logShared(const std::string &kind, std::size_t most, const std::string &line)
 {
     {
         std::lock_guard lock(strangerMutex);
@@ -1019,29 +1033,37 @@ void HostState::logStranger(const std::string &line)
                     endStrangerInterval();
             });
         }
-        if (strangerLines >= options.strangerLogLines) {
-            ++strangerLeftOut;
+        LineShare &share = shares[kind];
+        share.most = most;
+        if (share.logged >= most) {
+            if (share.leftOut++ == 0)
+                share.like = line;
             return;
         }
-        ++strangerLines;
+        ++share.logged;
     }
     log(line);
 }
 
 void HostState::endStrangerInterval()
 {
-    std::size_t leftOut = 0;
+    std::map<std::string, LineShare> ended;
     {
         std::lock_guard lock(strangerMutex);
-        leftOut = strangerLeftOut;
-        strangerLines = 0;
-        strangerLeftOut = 0;
+        ended.swap(shares);
         strangerIntervalRuns = false;
     }
-    if (leftOut > 0)
-        log("left out " + std::to_string(leftOut) + " more lines on connections without the site key (at most " +
-            std::to_string(options.strangerLogLines) + " in " + std::to_string(options.strangerLogInterval.count()) +
-            " s)");
+    const std::string within = " in " + std::to_string(options.strangerLogInterval.count()) + " s)";
+    for (const auto &[kind, share] : ended) {
+        if (share.leftOut == 0)
+            continue;
+        if (kind == kStrangersKind)
+            log("left out " + std::to_string(share.leftOut) +
+                " more lines on connections without the site key (at most " + std::to_string(share.most) + within);
+        else
+            log("left out " + std::to_string(share.leftOut) + " more lines like \"" + share.like + "\" (at most " +
+                std::to_string(share.most) + within);
+    }
 }
 
 ComponentHost::ComponentHost(ComponentHostOptions options) : m_impl(std::make_unique<Impl>())

@@ -70,6 +70,10 @@ struct ComponentHostOptions {
     // host stops, so that a flood of strangers cannot fill the log.
     std::size_t strangerLogLines = 20;
     std::chrono::seconds strangerLogInterval{60};
+    // Of the lines on callers that showed the key, at most this many of one kind (a refusal's status
+    // and reason: every worker busy, a request too large) in the same interval; the rest are counted
+    // in one line, as the strangers' are, so that a busy room's refusals cannot fill the log.
+    std::size_t repeatedLogLines = 20;
     // For fault tests: runs on the worker as a call of this member reaches each stage, so that a
     // test host can end there as a host that dies does.
     std::function<void(const std::string &member, CallStage reached)> callReached;
@@ -92,8 +96,8 @@ struct ComponentHostOptions {
 // one before its request was read gets 503 "not read, try again" (header X-Keno-Not-Read). A
 // connection whose caller asked for it to close is closed as soon as its answer is out.
 // Connections that have not shown the key are held briefly and in a few places only, so that
-// strangers cannot crowd out the site's stations. Lines on callers that showed the key are all
-// logged; those on the others are capped.
+// strangers cannot crowd out the site's stations. Lines on callers that showed the key are capped
+// kind by kind, those on the others together.
 class ComponentHost {
 public:
     // Throws std::invalid_argument without a site key, a certificate or a key.

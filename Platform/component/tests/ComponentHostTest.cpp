@@ -754,6 +754,7 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
         options.maxConnectionsPerPeer = 1000;
         options.maxKeylessConnections = 1000; // each stranger meets its deadline, none gives way to another
         options.strangerLogLines = 1000;
+        options.repeatedLogLines = 1000; // every cut-off is counted below
         options.keyTimeout = kKeyTimeout;
     });
     struct Stranger {
@@ -1255,7 +1256,7 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
 }
 
 // A flood of callers without the key must not fill the log: a few lines in each interval, then one
-// counting the rest. Lines on callers with the key are all written.
+// counting the rest. Lines on callers with the key have shares of their own.
 TEST_F(ComponentHostTest, LinesOnCallersWithoutTheKeyAreCappedInEachInterval)
 {
     startHost([](platform::ComponentHostOptions &options) {
@@ -1287,6 +1288,41 @@ TEST_F(ComponentHostTest, LinesOnCallersWithoutTheKeyAreCappedInEachInterval)
     const auto answer = post(kEchoBody, "");
     ASSERT_TRUE(answer);
     EXPECT_EQ(logOf(9).size(), 9u);
+}
+
+// A busy room's stations are refused a call at a time, each refusal a line: of each kind (status
+// and reason) only a few lines are written in an interval, then one counting the rest and showing
+// the first of them; another kind has its own share.
+TEST_F(ComponentHostTest, RepeatedLinesOnCallersWithTheKeyAreCountedKindByKind)
+{
+    startHost([](platform::ComponentHostOptions &options) {
+        options.repeatedLogLines = 3;
+        options.strangerLogInterval = std::chrono::seconds(1);
+    });
+    for (int i = 0; i < 7; ++i) {
+        const auto answer = post("{\"progid\": ", kSiteKey);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = post(std::string(70 * 1024, ' '), kSiteKey);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 413);
+    }
+    const auto lines = logOf(6); // and the line counting the rest, once the interval is over
+    const auto saying = [&lines](const std::string &text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&text](const std::string &line) { return line.find(text) != std::string::npos; });
+    };
+    const auto starting = [&lines](const std::string &text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&text](const std::string &line) { return line.rfind(text, 0) == 0; });
+    };
+    EXPECT_EQ(starting("refused a call from 127.0.0.1: 400 "), 3);
+    EXPECT_EQ(starting("refused a call from 127.0.0.1: 413 "), 2);
+    EXPECT_EQ(starting("left out 4 more lines like \"refused a call from 127.0.0.1: 400 "), 1);
+    EXPECT_EQ(saying("(at most 3 in 1 s)"), 1);
+    EXPECT_EQ(lines.size(), 6u);
 }
 
 // A host that gave a connection up before reading its call says so; the call, which ran nowhere,
