@@ -149,6 +149,7 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
         number(iniFile, "StrangerLogLinesPerMinute", settings.strangerLogLinesPerMinute, 0, 100000);
     settings.repeatedLogLinesPerMinute =
         number(iniFile, "RepeatedLogLinesPerMinute", settings.repeatedLogLinesPerMinute, 0, 100000);
+    settings.memoryArenas = static_cast<int>(number(iniFile, "MemoryArenas", settings.memoryArenas, 1, 256));
     settings.connectTimeoutMs = static_cast<long long>(
         number(iniFile, "ConnectTimeoutMs", settings.connectTimeoutMs, 100, 600000));
     settings.serverCallTimeoutMs = static_cast<long long>(

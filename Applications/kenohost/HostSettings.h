@@ -35,6 +35,10 @@ struct HostSettings {
     // RepeatedLogLinesPerMinute: lines of one kind on callers that showed the key (a refusal's status
     // and reason), the rest counted
     std::size_t repeatedLogLinesPerMinute = 20;
+    // MemoryArenas: the allocator's arenas the host's threads share. glibc gives each busy thread one
+    // of its own, up to eight a core, and each keeps what the big calls (a close, a verification)
+    // freed: the host grew at every game of the day and never levelled off.
+    int memoryArenas = 4;
     long long connectTimeoutMs = 3000;     // ConnectTimeoutMs: a call to another server connecting
     long long serverCallTimeoutMs = 5000;  // ServerCallTimeoutMs: a call to another server answering
     // Certificate, CertificateKey: the host's TLS certificate and key; CertificateAuthority: the

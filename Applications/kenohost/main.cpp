@@ -33,6 +33,7 @@
 #include <exception>
 #include <string>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <syslog.h>
@@ -137,6 +138,8 @@ int main(int argc, char **argv)
 
     try {
         const kenohost::HostSettings settings = kenohost::readHostSettings(core::iniFile());
+        // Before the workers start: each would otherwise make an arena of its own.
+        mallopt(M_ARENA_MAX, settings.memoryArenas);
         core::ConnectionPool::setIdleLimit(settings.databaseConnections);
         const auto sizing = kenohost::workersAndConnections(settings);
         report(sizing.warning ? LOG_WARNING : LOG_INFO, sizing.text);
