@@ -10,7 +10,10 @@
 //
 // KENO_BENCH_GAME_SECONDS (3) is how long each game sells before the console closes it; the
 // console's paced waits between balls, for people watching a board, pass at once. KENO_BENCH_GAMES
-// (20) sets the games of the day, for a quick run.
+// (20) sets the games of the day, for a quick run, or for a soak of an hour or more. The host's
+// resident memory is taken before the first sale and after each game: the figures give it after the
+// fifth game and at the day's end, and KENO_BENCH_MEMORY_EACH_GAME=1 prints it game by game on
+// standard error.
 #include "PlayingSite.h"
 
 #include <testsupport/SiteTls.h>
@@ -32,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +104,16 @@ public:
     }
     HostProcess(const HostProcess &) = delete;
     HostProcess &operator=(const HostProcess &) = delete;
+
+    // Its resident memory in MB, as the kernel counts it.
+    double residentMb() const
+    {
+        std::ifstream status("/proc/" + std::to_string(m_host.pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::atof(line.c_str() + 6) / 1024.0;
+        return 0;
+    }
 
 private:
     // The relay program outlives the processes that started it; it leaves its id beside its socket.
@@ -323,6 +337,7 @@ void BM_DayOf20Games(benchmark::State &state, testsupport::Engine engineKind)
         std::string error;
         std::vector<Interval> closes, verifications;
         std::vector<Sale> sales;
+        std::vector<double> memoryMb; // the host's, before the first sale and after each game
         double daySeconds = 0;
         std::string firstFailure;
         {
@@ -333,6 +348,8 @@ void BM_DayOf20Games(benchmark::State &state, testsupport::Engine engineKind)
             auto drumlink = platform::CreateObject("prjDrumlink.clsDrumlink", server);
             state.ResumeTiming();
             const auto dayStart = Clock::now();
+            memoryMb.push_back(host->residentMb());
+            const bool eachGame = std::getenv("KENO_BENCH_MEMORY_EACH_GAME") != nullptr;
             Stations stations(server);
             const auto selling = std::chrono::duration<double>(gameSeconds());
             const int dayGames = games();
@@ -343,6 +360,10 @@ void BM_DayOf20Games(benchmark::State &state, testsupport::Engine engineKind)
                 } catch (const platform::ComError &failure) {
                     error = "game " + std::to_string(kFirstGame + game) + ": " + failure.description();
                 }
+                memoryMb.push_back(host->residentMb());
+                if (eachGame)
+                    std::fprintf(stderr, "game %d at %.0f s: kenohost %.1f MB\n", game + 1,
+                                 secondsBetween(dayStart, Clock::now()), memoryMb.back());
             }
             stations.stop();
             daySeconds = secondsBetween(dayStart, Clock::now());
@@ -376,6 +397,12 @@ void BM_DayOf20Games(benchmark::State &state, testsupport::Engine engineKind)
         state.counters["longest_sale_during_verification_ms"] = longestDuring(sales, verifications);
         state.counters["longest_close_ms"] = longestOf(closes);
         state.counters["longest_verification_ms"] = longestOf(verifications);
+        if (!memoryMb.empty()) {
+            state.counters["host_mb_at_start"] = memoryMb.front();
+            state.counters["host_mb_after_game_5"] = memoryMb[std::min<std::size_t>(5, memoryMb.size() - 1)];
+            state.counters["host_mb_at_end"] = memoryMb.back();
+            state.counters["host_mb_most"] = *std::max_element(memoryMb.begin(), memoryMb.end());
+        }
         if (error.empty() && static_cast<long>(sales.size()) != sold)
             error = std::to_string(static_cast<long>(sales.size()) - sold) + " sales were not made, the first: " + firstFailure;
         const long recorded = error.empty() ? static_cast<long>(db->scalar("select count(*) from keno_parent").integer()) : 0;

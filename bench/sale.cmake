@@ -40,3 +40,8 @@ add_test(NAME sale_keno_strangers_postgresql_smoke
 set_tests_properties(bare_sale_sqlite_smoke sale_keno_smoke bare_sale_pq_smoke bare_sale_pq_tls_hop_smoke sale_keno_postgresql_smoke
                      sale_keno_host_smoke sale_keno_room_smoke sale_keno_strangers_smoke sale_keno_strangers_postgresql_smoke
                      PROPERTIES LABELS "bench;database" TIMEOUT 120)
+
+# A TCP proxy that delays each direction, standing for a LAN between kenohost and its database
+# server: scripts/bench puts it in front of the cluster with KENO_BENCH_DELAY_US.
+add_executable(delay_proxy delay_proxy.cpp)
+target_link_libraries(delay_proxy PRIVATE Threads::Threads)

@@ -263,9 +263,6 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
                 // The stations of a room come in one after another, as a room's do, and not all in
                 // one instant: connections that have not shown the key yet are few by design.
                 std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
-                // The stations of a room come in one after another, as a room's do, and not all in
-                // one instant: connections that have not shown the key yet are few by design.
-                std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
                 auto object = platform::CreateObject("Quillmark.clsTicketCreate", server);
                 for (int i = 0; i < kWarmUpSales && std::chrono::system_clock::now() < until(startMs); ++i)
                     sell(*object, args);
