@@ -7,6 +7,7 @@
 #include <core/Connection.h>
 #include <core/DayFileNoted.h>
 #include <core/KenoHome.h>
+#include <core/LocationDayFile.h>
 #include <core/LocationFiles.h>
 #include <core/RaisedError.h>
 
@@ -179,7 +180,13 @@ void clsPrint::printCall(const char *member, const std::string &location, const 
         if (!isPrintableText(inkrolling, kLongestText))
             refuseArgument("pstrInkrolling");
         const long number = transLogNum(location);
-        AppendFile file(m_strTranslogPath + core::locationDayName(fileLocation, number) + ".txt");
+        // The site's locations on a connection of its own, as the number above.
+        AppendFile file(core::locationDayFile(m_strTranslogPath, fileLocation, number, [this] {
+                            core::Connection connection;
+                            connection.Open(m_ado.DSN());
+                            return core::siteLocations(m_ado, &connection);
+                        })
+                        + ".txt");
         const bool toPrinter = inkrolling == "Y";
         const std::string queue = toPrinter ? logPrinterQueue() : std::string();
         // The whole text first: a value that does not convert leaves nothing half-written.

@@ -10,6 +10,7 @@
 
 #include <core/DailyWagerRollUp.h>
 #include <core/GameLock.h>
+#include <core/LocationDayFile.h>
 #include <core/LocationFiles.h>
 #include <core/PrintedDays.h>
 #include <core/RestoredDatabase.h>
@@ -99,7 +100,7 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
             detail::pdfConverter(m_strBatPath, platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER));
         const std::string source = "clsPurgewell.EndOfDay";
         detail::checkRunnable(converter, source);
-        const std::string day = m_strTranslogPath + core::locationDayName(loc, transLogNum);
+        const std::string day = core::siteLocationDayFile(ado, m_strTranslogPath, loc, transLogNum);
         // The day's last lines name each sale the file shows that the day's log does not hold (one
         // rolled back after its line was printed), then the numbers reserved and not used. The log
         // printing server still writes to this day's file, as it reads the number committed.

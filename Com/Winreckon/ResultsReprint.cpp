@@ -13,7 +13,7 @@
 #include "winreckon_p.h"
 
 #include <core/KenoHome.h>
-#include <core/LocationFiles.h>
+#include <core/LocationDayFile.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 
@@ -276,13 +277,22 @@ long clsWinreckon::reprintMissingResults(const std::string &location, const std:
                                           : vb::CInt(config.field(std::size_t{1}));
     const std::string folder = core::siteFolderSetting("TranslogPath", "translog");
     const detail::DayFileResults present =
-        detail::resultsInDayFile(folder + core::locationDayName(location, number) + ".txt");
-    // The day's log may still hold the games of a day whose file is closed (a day end whose log was
-    // not cleaned): they belong to the files before this one, and the last game of the day before
-    // says where this day's games begin.
-    const long firstGame =
-        number > 0 ? detail::resultsInDayFile(folder + core::locationDayName(location, number - 1) + ".txt").highestGame + 1
-                   : 0;
+        detail::resultsInDayFile(core::siteLocationDayFile(m_ado, folder, location, number) + ".txt");
+    // The day's log may still hold the games of days whose files are closed (a day end whose log was
+    // not cleaned): they belong to the files before this one, and the last game of the nearest earlier
+    // day that had one says where this day's games begin. A day without a verified game says nothing,
+    // and a file that is gone ends the search: every game of the log is then checked.
+    long firstGame = 0;
+    for (long earlier = number - 1; earlier >= 0; --earlier) {
+        const std::string file = core::siteLocationDayFile(m_ado, folder, location, earlier) + ".txt";
+        std::error_code ignored;
+        if (!std::filesystem::exists(file, ignored))
+            break;
+        if (const long highest = detail::resultsInDayFile(file).highestGame; highest > 0) {
+            firstGame = highest + 1;
+            break;
+        }
+    }
 
     // Each calculation of a game wrote one VG row (an edit of the draw renames it EV); each printed
     // one block.

@@ -11,6 +11,7 @@ target_sources(core PRIVATE
     CallOutcomes.cpp CallOutcomes.h
     GameLock.cpp GameLock.h
     DayFileNoted.cpp DayFileNoted.h
+    LocationDayFile.cpp LocationDayFile.h
     ForwardReader.cpp ForwardReader.h
     PgConnection.cpp PgConnection.h
     SqliteConnection.cpp SqliteConnection.h

@@ -428,6 +428,39 @@ TEST_F(PurgewellTest, EndOfDayPrintsTheResultsOfEachVerifiedGameTheDaysFileLacks
     EXPECT_EQ(argumentsOf(m_home / "bat" / "ConvertToPDF.bat").size(), 3u);
 }
 
+// Day 39 verified games 10 to 12, day 40 none (its file has its wagering lines alone), and the log
+// still holds their rows (the close-outs were declined): day 41's end prints game 13's missing results
+// and none of the earlier days' games, which stand in day 39's file.
+TEST_F(PurgewellTest, EndOfDayAfterADayWithoutGamesReprintsNoEarlierDaysResults)
+{
+    auto printer = platform::CreateObject("Inkroll.clsPrint");
+    const auto onDay = [&](int day) { m_db.exec("update keno_game_config set TransLogNum = ? where GameLocation = 'A1'", {day}); };
+    onDay(39);
+    for (const int game : {10, 11, 12, 13}) {
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, GameStatus) "
+                  "values (?, ?, 'A1', '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20', 'C')",
+                  {game, game});
+        m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, GameNumber, absGameNumber, T_stamp_date, "
+                  "t_stamp_time, Trans_Type, GameLocation, shift, logid, notes) "
+                  "values (2, 0, ?, ?, '2026-12-12', '11:00:00', 'VG', 'A1', 3, 5, 'Ball Draw RNG.')",
+                  {game, game});
+        if (game == 13)
+            break; // today's game, whose results the host never printed
+        printer->call("PrintGameTotals", {" " + std::to_string(game), "0", "0", "0", "0", "0", "0", "0", kLocation, "N", ""});
+        printer->call("PrintTrans", {"VG", "11:00:01", "5", "2", kLocation, "N", std::to_string(game), "", "", "", "",
+                                     "Ball Draw RNG."});
+    }
+    onDay(40);
+    printer->call("PrintTrans", {"WD", "09:00:00", "5", "2", kLocation, "N", "", "", "", "", "", "Wagering Disabled"});
+    onDay(41);
+
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+    const std::string path = (m_home / "translog" / "A1~41.txt").string();
+    EXPECT_EQ(winreckon::detail::resultsInDayFile(path).wholeBlocks, (std::map<long, int>{{13, 1}}))
+        << readFile(path);
+    EXPECT_EQ(winreckon::detail::resultsInDayFile((m_home / "translog" / "A1~40.txt").string()).highestGame, 0);
+}
+
 // A disk too full for the day's PDF: the day stays ended, the call answers that its report was not
 // made and names the file and the command, and that command makes it once there is room. The disk is
 // the converter's file size limit.

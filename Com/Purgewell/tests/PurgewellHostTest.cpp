@@ -218,3 +218,65 @@ TEST_F(PurgewellTest, HostKilledDuringTheArchivesLosesAndDoublesNothing)
         EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'PD'"), closeOut ? 0 : kTickets);
     }
 }
+
+// A site the earlier naming left in mid-day: location HALL1's day 1 stands in HALL11.txt with a sale
+// and game 10's results. Today's host writes the rest of the day into that file, finds game 10 there,
+// and the day end's report is made of the whole day; the next day begins a file of today's naming,
+// whose check of missing results takes the day before from the earlier file.
+TEST_F(PurgewellTest, ADayBegunUnderTheEarlierNameKeepsItsFileThroughTheHostAndTheDayEnd)
+{
+    addLocation("HALL1"); // terminal 3, writer 6
+    m_db.exec("update keno_game_config set TransLogNum = 1 where GameLocation = 'HALL1'");
+    const std::filesystem::path translog = m_home / "translog";
+    const platform::Variant omitted;
+    const auto sell = [&](const std::shared_ptr<platform::ComObject> &printer, long long ticket) {
+        m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
+                  "Trans_Type, GameLocation, t_stamp_time, amount, shift, logid) values (3, ?, '2026-12-12', 11, 11, "
+                  "'CT', 'HALL1', '10:59:00', 2, 3, 6)",
+                  {ticket});
+        printer->call("PrintTrans", {"CT", "10:59:00", "6", "3", "HALL1", "N", "11", std::to_string(ticket),
+                                     std::to_string(ticket), omitted, "2", ""});
+    };
+    const auto verified = [&](int game) {
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, BallDrawString, GameStatus) "
+                  "values (?, ?, 'HALL1', '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20', 'C')",
+                  {game, game});
+        m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, GameNumber, absGameNumber, T_stamp_date, "
+                  "t_stamp_time, Trans_Type, GameLocation, shift, logid, notes) values (3, 0, ?, ?, '2026-12-12', "
+                  "'11:00:00', 'VG', 'HALL1', 3, 6, 'Ball Draw RNG.')",
+                  {game, game});
+    };
+    {
+        // The lines the earlier host wrote, under the name it gave them.
+        auto printer = platform::CreateObject("Inkroll.clsPrint");
+        sell(printer, 4701);
+        verified(10);
+        printer->call("PrintGameTotals", {" 10", "0", "0", "0", "0", "0", "0", "0", "HALL1", "N", ""});
+        printer->call("PrintTrans", {"VG", "11:00:01", "6", "3", "HALL1", "N", "10", "", "", "", "", "Ball Draw RNG."});
+        std::filesystem::rename(translog / "HALL1~1.txt", translog / "HALL11.txt");
+    }
+
+    HostProcess host(m_home);
+    sell(platform::CreateObject("Inkroll.clsPrint", host.server()), 4702);
+    const auto winreckon = platform::CreateObject("Winreckon.clsWinreckon", host.server());
+    winreckon->call("PrintMissingResults", {"HALL1", "N", ""});
+    EXPECT_EQ(host.purgewell()->call("EndOfDay", {"3", "6", "", "N", "HALL1"}).text(), "0");
+
+    const std::string folder = translog.string() + "/";
+    EXPECT_EQ(argumentsOf(m_home / "bat" / "ConvertToPDF.bat"),
+              (std::vector<std::string>{folder + "HALL11.txt", folder + "HALL11.pdf", folder + "HALL1~.pdf"}));
+    EXPECT_FALSE(std::filesystem::exists(translog / "HALL1~1.txt"));
+    const std::string day = readFile(translog / "HALL11.txt");
+    for (const char *seen : {"4701", "4702", "Wagering"})
+        EXPECT_NE(day.find(seen), std::string::npos) << seen << " is not in the day's file:\n" << day;
+    for (const char *unseen : {"Reprint of the results", " was not sold: ", " did not happen: "})
+        EXPECT_EQ(day.find(unseen), std::string::npos) << day;
+
+    // The next day: game 11 verified with its results lost, game 10's row still in the log.
+    verified(11);
+    winreckon->call("PrintMissingResults", {"HALL1", "N", ""});
+    const std::string next = readFile(translog / "HALL1~2.txt");
+    EXPECT_NE(next.find("Reprint of the results of game 11,"), std::string::npos) << next;
+    EXPECT_EQ(next.find("Reprint of the results of game 10,"), std::string::npos) << next;
+    EXPECT_EQ(readFile(translog / "HALL11.txt"), day);
+}

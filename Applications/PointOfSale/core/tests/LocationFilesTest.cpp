@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,6 +90,50 @@ TEST(LocationFiles, NoTwoLocationsShareAFileName)
         for (const std::string &other : names)
             EXPECT_FALSE(isLocationDayName(locationRunningName(other), name))
                 << other << "'s running report read as a day of " << name;
+}
+
+// A day keeps the file it began in: one the earlier naming began stays the day's where no other
+// location of the site could have written it; else, and for every day begun now, today's name.
+TEST(LocationFiles, ADayKeepsTheFileItBeganIn)
+{
+    const struct {
+        const char *location;
+        long long day;
+        std::vector<std::string> standing; // day's files in the folder
+        std::vector<std::string> site;     // the site's locations
+        const char *expected;
+        bool locationsAsked;
+    } cases[] = {
+        {"HALL1", 1, {"HALL11"}, {"HALL1"}, "HALL11", true},
+        {"HALL1", 1, {}, {"HALL1"}, "HALL1~1", false},
+        {"HALL1", 2, {"HALL11"}, {"HALL1"}, "HALL1~2", false},        // the next day begins under today's name
+        {"HALL1", 1, {"HALL11", "HALL1~1"}, {"HALL1"}, "HALL1~1", false},
+        {"HALL1", 1, {"HALL11"}, {"HALL1", "HALL"}, "HALL1~1", true}, // HALL's day 11
+        {"HALL1", 1, {"HALL11"}, {"HALL1", "HALL11"}, "HALL1~1", true}, // HALL11's running report
+        {"HALL1", 2, {"HALL12"}, {"HALL1", "HALL12 "}, "HALL1~2", true},
+        {"HALL1", 3, {"HALL13"}, {" HALL1 ", "HALL2", "MAIN"}, "HALL13", true},
+        {"A1", 23, {"A123"}, {"A1", "A12"}, "A1~23", true},            // A12's day 3 by the earlier naming
+        {"A1", 23, {"A123"}, {"A1", "A"}, "A1~23", true},              // A's day 123
+        {"MAIN", 41, {"MAIN41"}, {"MAIN", "MAIN4"}, "MAIN41", false},  // a name never changed stays its own
+    };
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "location-files-test";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.location) + " day " + std::to_string(c.day) + " " + c.expected);
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        for (const std::string &name : c.standing)
+            std::ofstream(root / (name + ".txt")) << "a line\r\n";
+        bool asked = false;
+        const std::string folder = root.string() + "/";
+        EXPECT_EQ(core::locationDayFile(folder, c.location, c.day,
+                                        [&] {
+                                            asked = true;
+                                            return c.site;
+                                        }),
+                  folder + c.expected);
+        EXPECT_EQ(asked, c.locationsAsked);
+    }
+    std::filesystem::remove_all(root);
 }
 
 } // namespace
