@@ -8,17 +8,22 @@
 
 #include <core/LocationFiles.h>
 #include <core/SYSGetComputerName.h>
+#include <core/modINIRdWr.h>
 #include <core/StationAddress.h>
 
 #include <vb/Conversions.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace fs = std::filesystem;
 
 namespace kenosetup {
 
 namespace {
+
+// How long an addition waits for another one, or another writer of an embedded site, to finish.
+constexpr int kLockWaitSeconds = 120;
 
 // The tables that hold a location's own rows: a name with rows in any of them is taken, whatever
 // keno_game_config says, since a second set would leave doubled rows for the location's readers.
@@ -28,7 +33,7 @@ constexpr const char *kLocationTables[] = {"keno_game_config", "keno_shift", "KE
 void refuseTakenName(SiteDatabase &db, const std::string &location)
 {
     for (const char *table : kLocationTables)
-        if (db.query(std::string("SELECT count(*) FROM ") + table + " WHERE trim(GameLocation) = ?", {location})
+        if (db.query(std::string("SELECT count(*) FROM ") + table + " WHERE upper(trim(GameLocation)) = ?", {location})
                 .field(std::size_t{0})
                 .integer()
             > 0)
@@ -40,6 +45,23 @@ void refuseTakenName(SiteDatabase &db, const std::string &location)
         if (core::locationFilesMeet(location, other))
             throw SetupError("the files of location " + location + " would be those of location '" + other
                              + "'; nothing was changed.");
+    }
+}
+
+// A day's file that stands keeps its name: a location one of whose days would be written to it (a day
+// of a location whose name ran into its numbers before they were parted, HALL1's HALL11.txt for HALL's
+// day 11) would mix its lines into another's day.
+void refuseStandingDayFiles(const fs::path &home, const std::string &location)
+{
+    const fs::path folder =
+        home / core::ReadIniValue((home / "BallBoard.ini").string(), "General", "TranslogPath", "translog/");
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().stem().string();
+        if (entry->path().extension() == ".txt"
+            && (core::isLocationDayName(name, location) || core::isEarlierLocationDayName(name, location)))
+            throw SetupError("the day's file " + entry->path().string() + " stands, and a day of location " + location
+                             + " would be written to it; nothing was changed.");
     }
 }
 
@@ -85,11 +107,24 @@ Secrets addLocation(const LocationOptions &given)
 
     SiteDatabase db(options.home / "dsn" / "KENO.DSN");
     // Two additions at once must not both find the name free: the second waits for the first.
-    // SQLite's transaction takes the database's write lock with its first write and refuses the
-    // later writer.
-    if (db.dialect() == core::Dialect::PostgreSQL)
+    // SQLite's transaction takes the database's write lock at its first write, and one that read
+    // first is refused the lock at once ("database is locked") when another took it meanwhile: a
+    // write that changes nothing takes it before the reading. An addition holds the lock for
+    // seconds (it hashes the administrator's password), so the wait is longer than a station's.
+    if (db.dialect() == core::Dialect::PostgreSQL) {
         db.exec("LOCK TABLE keno_game_config IN SHARE ROW EXCLUSIVE MODE");
+    } else {
+        db.query("PRAGMA busy_timeout = " + std::to_string(kLockWaitSeconds * 1000));
+        try {
+            db.exec("UPDATE keno_game_config SET GameLocation = GameLocation WHERE 0 = 1");
+        } catch (const SetupError &error) {
+            throw SetupError("another program held the site's database for " + std::to_string(kLockWaitSeconds)
+                             + " seconds (another kenosetup, or a station in a long change); run add-location again "
+                               "once it is done. Nothing was changed. (" + error.what() + ")");
+        }
+    }
     refuseTakenName(db, options.location);
+    refuseStandingDayFiles(options.home, options.location);
     refuseTakenStation(db, options);
 
     // The new master station reaches kenohost where the site's first master station does.

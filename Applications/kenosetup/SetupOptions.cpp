@@ -12,11 +12,11 @@ namespace kenosetup {
 
 namespace {
 
-// The location name becomes part of file names (the day's transaction file), so it is kept to
-// letters, digits, '-' and '_'.
+// The location name becomes part of file names (the day's transaction file) and of command lines,
+// so it is kept to letters, digits, '-' and '_', and does not begin as an option does.
 bool validLocation(const std::string &name)
 {
-    if (name.empty() || name.size() > 20)
+    if (name.empty() || name.size() > 20 || name.front() == '-')
         return false;
     for (const unsigned char c : name) {
         if (!std::isalnum(c) && c != '-' && c != '_')
@@ -112,13 +112,21 @@ std::optional<Options> parseArguments(int argc, char **argv)
     }
     if (options.home.empty())
         return std::nullopt;
+    options.location = locationName(options.location);
     return options;
+}
+
+std::string locationName(std::string given)
+{
+    for (char &c : given)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return given;
 }
 
 std::optional<std::string> argumentFault(const Options &options)
 {
     if (!validLocation(options.location))
-        return "a location name is 1 to 20 letters, digits, '-' or '_'.";
+        return "a location name is 1 to 20 letters, digits, '-' or '_', not beginning with '-'.";
     for (const fs::path &given : {options.home, options.dsn})
         if (!given.empty() && !dataSourceCanHold(fs::absolute(given)))
             return "a folder or file whose path holds a line break or another control character, or ';', '{', "

@@ -34,6 +34,10 @@ struct Options {
 // ours (the caller shows the usage).
 std::optional<Options> parseArguments(int argc, char **argv);
 
+// A location as the site keeps it: in capitals, as the stations' configuration saves it, so that
+// "a1" is the location A1 and no second one beside it.
+std::string locationName(std::string given);
+
 // What is wrong with arguments that parsed, in words for the operator; nothing when they hold.
 std::optional<std::string> argumentFault(const Options &options);
 

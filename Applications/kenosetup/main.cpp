@@ -15,13 +15,15 @@
 // name the stations reach it by (127.0.0.1:7470 when not given).
 //   kenosetup renew-certificate --home DIR [--component-host NAME]... [--drop-component-host NAME]...
 //                                                  a new certificate for the site's kenohost
-//   kenosetup database-certificate --home DIR --server HOST...
+//   kenosetup database-certificate --home DIR [--location NAME] --server HOST...
 //                                                  the PostgreSQL server's certificate, before the set-up
 //   kenosetup station-certificate --home DIR --station N [--revoke]
 //                                                  a station's own certificate, or its revocation
 //   kenosetup add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME
 //                                                  another location at the site, with its master
 //                                                  station and administrator
+//   kenosetup check --home DIR                     what an existing site holds that today's set-up
+//                                                  would make otherwise
 
 #include "AddLocation.h"
 #include "RestoredSite.h"
@@ -29,6 +31,7 @@
 #include "SetupTrail.h"
 #include "SiteCertificateFiles.h"
 #include "SetupError.h"
+#include "SiteCheck.h"
 #include "SiteSecrets.h"
 #include "SiteSetup.h"
 
@@ -63,10 +66,11 @@ platform::CommandHelp help()
                   "--home DIR --dsn FILE [OPTION]...",
                   "--home DIR --server HOST [--port N] --database NAME --user NAME [OPTION]...",
                   "renew-certificate --home DIR [--component-host NAME]... [--drop-component-host NAME]...",
-                  "database-certificate --home DIR --server HOST...",
+                  "database-certificate --home DIR [--location NAME] --server HOST...",
                   "station-certificate --home DIR --station N [--revoke]",
                   "add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME",
-                  "restored --home DIR"};
+                  "restored --home DIR",
+                  "check --home DIR"};
     help.description = {
         "Makes the site folder DIR (its folders, BallBoard.ini with a new site key, the data source), "
         "loads the schema and the rows a location needs before a station can run, makes this machine the "
@@ -87,7 +91,8 @@ platform::CommandHelp help()
         "A PostgreSQL site's programs connect to its database over TLS only (sslmode verify-full), verifying "
         "the server against the root certificate the data source's SSLrootcert names, by default the site's "
         "authority DIR/site-ca.pem. database-certificate, run before the set-up, makes the site's authority "
-        "in DIR when it has none, and the database server's certificate and key DIR/tls/postgresql.pem and "
+        "in DIR when it has none (named after --location, the location the set-up will be given, MAIN when "
+        "not given), and the database server's certificate and key DIR/tls/postgresql.pem and "
         ".key, naming it by each --server given (as the stations reach it), for its ssl_cert_file and "
         "ssl_key_file; it replaces them when run again, to renew them.",
         "Each station proves itself to kenohost by a certificate of its own, and kenohost refuses a station's "
@@ -111,10 +116,15 @@ platform::CommandHelp help()
         "database's ticket and saved ticket numbers, its open game and its day past what they show, so that no "
         "number a customer's paper carries is given out again; it marks paid each ticket they show paid, and lists "
         "what the database lost for the manager to settle. Until it has run, kenohost sells nothing at a location "
-        "whose database is older than its day's files. Run again, it changes nothing."};
+        "whose database is older than its day's files. Run again, it changes nothing.",
+        "check shows, changing nothing, what the site in DIR holds that today's set-up would make otherwise: "
+        "each key of BallBoard.ini whose value is not the one the set-up writes now or that is not set (the "
+        "site's keys and kenohost's port left out), devices that share one port, and day's files that keep "
+        "their name from before a location's files were named apart. Run it after installing a new version "
+        "over a site."};
     help.options = {
         {"--home DIR", "the site folder to make (the stations' KENO_HOME)"},
-        {"--location NAME", "the game location: 1 to 20 letters, digits, '-' or '_' (MAIN)"},
+        {"--location NAME", "the game location: 1 to 20 letters, digits, '-' or '_', kept in capitals (MAIN)"},
         {"--group NAME", "the station users' group: the site's folders are made 0750 for it"},
         {"--schema FILE", "the schema script to load (the one of the site's engine, from /usr/share/keno)"},
         {"--dsn FILE", "a PostgreSQL data-source file to copy into DIR/dsn/KENO.DSN"},
@@ -144,10 +154,13 @@ platform::CommandHelp help()
         {"DIR/station.pem, DIR/station.key", "the master station's certificate and key (0600)"},
         {"DIR/stations/N/", "station N's certificate and key from station-certificate, for the copy (0600)"},
         {"/usr/share/keno/database/", "the schema scripts"}};
-    help.exitStatus = {{"0", "the site is set up, or DIR already held one, which is left as it is"},
+    help.exitStatus = {{"0", "the site is set up, or DIR already held one, which is left as it is; check: the "
+                             "site was read, and what differs is shown"},
                        {"1", "the set-up failed and left nothing behind; the reason is on standard error"}};
     help.examples = {
         {"kenosetup --home ~/keno", "sets up an embedded SQLite site in ~/keno"},
+        {"kenosetup check --home /var/lib/keno",
+         "shows what the site the service runs holds that a site set up today would not, after an upgrade"},
         {"kenosetup --home /var/lib/keno --server db1 --database keno --user keno",
          "sets up a PostgreSQL site on the server db1 for the service, run as its account with the password "
          "in PGPASSWORD (sudo -u keno --preserve-env=PGPASSWORD)"}};
@@ -247,14 +260,28 @@ int renewCertificate(int argc, char **argv)
 // to offer TLS to the site's programs.
 int databaseCertificate(int argc, char **argv)
 {
-    const auto arguments = certificateArguments(argc, argv, "--server");
+    // The location is taken out first; the rest is read as the other certificate commands are.
+    std::vector<char *> kept(argv, argv + std::min(argc, 2));
+    kenosetup::Options named;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--location" && i + 1 < argc)
+            named.location = kenosetup::locationName(argv[++i]);
+        else
+            kept.push_back(argv[i]);
+    }
+    const auto arguments = certificateArguments(static_cast<int>(kept.size()), kept.data(), "--server");
     if (!arguments || arguments->second.empty()) {
-        std::cerr << "kenosetup: database-certificate --home DIR --server HOST...\n";
+        std::cerr << "kenosetup: database-certificate --home DIR [--location NAME] --server HOST...\n";
         return 2;
     }
     const auto &[home, names] = *arguments;
+    named.home = home;
+    if (const auto fault = kenosetup::argumentFault(named)) {
+        std::cerr << "kenosetup: " << *fault << "\n";
+        return 2;
+    }
     try {
-        kenosetup::makeDatabaseCertificate(home, kenosetup::kDefaultLocation, names);
+        kenosetup::makeDatabaseCertificate(home, named.location, names);
         std::cout << "The database server's certificate and key are " << (home / kenosetup::kDatabaseCertificateFile).string()
                   << " and " << (home / kenosetup::kDatabaseKeyFile).string()
                   << ", from the site's certificate authority " << (home / "site-ca.pem").string()
@@ -324,6 +351,30 @@ int stationCertificate(int argc, char **argv)
     return 1;
 }
 
+// What a site set up by an earlier version holds that today's set-up would make otherwise.
+int checkCommand(int argc, char **argv)
+{
+    if (argc != 4 || std::string(argv[2]) != "--home") {
+        std::cerr << "kenosetup: check --home DIR\n";
+        return 2;
+    }
+    const fs::path home = fs::absolute(argv[3]);
+    // The site's own settings and data source: none of the caller's.
+    setenv("KENO_HOME", home.c_str(), 1);
+    unsetenv("KENO_DSN_DIR");
+    try {
+        const std::vector<std::string> differences = kenosetup::siteDifferences(home);
+        if (differences.empty())
+            std::cout << "The site in " << home.string() << " has what today's set-up makes; nothing differs.\n";
+        for (const std::string &line : differences)
+            std::cout << line << "\n";
+        return 0;
+    } catch (const std::exception &error) {   // database failures arrive as ComError, one of these
+        std::cerr << "kenosetup: " << error.what() << "\n";
+    }
+    return 1;
+}
+
 // Another location at the site, with the rows the set-up writes for the first one.
 int addLocationCommand(int argc, char **argv)
 {
@@ -341,7 +392,7 @@ int addLocationCommand(int argc, char **argv)
         } else if (value && i + 1 < argc) {
             *value = argv[++i];
         } else if (argument.rfind("--", 0) != 0 && options.location.empty()) {
-            options.location = argument;
+            options.location = kenosetup::locationName(argument);
         } else {
             std::cerr << usage;
             return 2;
@@ -429,6 +480,11 @@ int main(int argc, char **argv)
         if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
             return *end;
         return restoredCommand(argc, argv);
+    }
+    if (argc > 1 && std::string(argv[1]) == "check") {
+        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
+            return *end;
+        return checkCommand(argc, argv);
     }
     // The subcommand's options are read as the set-up's are, after its word.
     if (argc > 1 && (std::string(argv[1]) == "renew-certificate" || std::string(argv[1]) == "database-certificate")) {

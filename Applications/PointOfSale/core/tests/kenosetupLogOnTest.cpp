@@ -326,17 +326,24 @@ TEST_P(KenosetupSite, AddsALocationWhoseAdministratorLogsOnAtItsMasterStation)
     EXPECT_EQ(rows("SELECT count(*) FROM keno_pay_table WHERE GameLocation = 'A11'"), "65\n");
 
     const std::string before = rows("SELECT count(*) FROM keno_writer") + rows("SELECT count(*) FROM keno_game_config");
+    // A day's file of location B2 as a version before the parted names left it: B's day 21.
+    std::ofstream(m_home / "translog" / "B21.txt") << "a line\r\n";
     const struct {
         const char *arguments;
         const char *reason;
+        int exitCode;
     } refusals[] = {
-        {"--station-address 10.0.0.22 A11", "the location A11 is already set up at this site"},
-        {"--station-address 10.0.0.21 B2", "the address 10.0.0.21 is already station"},
+        {"--station-address 10.0.0.22 A11", "the location A11 is already set up at this site", 1},
+        {"--station-address 10.0.0.22 a11", "the location A11 is already set up at this site", 1},
+        {"--station-address 10.0.0.21 C3", "the address 10.0.0.21 is already station", 1},
+        {"--station-address 10.0.0.22 B", "B21.txt stands, and a day of location B would be written to it", 1},
+        {"--station-address 10.0.0.22 B2", "B21.txt stands, and a day of location B2 would be written to it", 1},
+        {"--station-address 10.0.0.22 -x", "unknown option '-x'", 2},
     };
     for (const auto &refusal : refusals) {
         SCOPED_TRACE(refusal.arguments);
         const SetupRun run = runSetup("add-location --home " + m_home.string() + " " + refusal.arguments);
-        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(run.exitCode, refusal.exitCode) << run.output;
         EXPECT_NE(run.output.find(refusal.reason), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("password"), std::string::npos) << run.output;
     }

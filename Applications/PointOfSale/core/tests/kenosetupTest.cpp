@@ -238,6 +238,7 @@ TEST_F(Kenosetup, RefusesBadArgumentsAndCreatesNothing)
                                  home + " --location",
                                  home + " --location ../x",
                                  home + " --location 'A B'",
+                                 home + " --location -x",
                                  home + " --colour red",
                                  home + " --group no-such-keno-group",
                                  home + " --dsn " + (m_root / "site.dsn").string() + server,
@@ -258,6 +259,69 @@ TEST_F(Kenosetup, RefusesBadArgumentsAndCreatesNothing)
         EXPECT_EQ(runSetup(arguments).exitCode, 2);
         EXPECT_FALSE(fs::exists(m_home));
     }
+}
+
+// The database server's certificate is made before the set-up, and with it the site's authority,
+// which is named after the location the set-up is to be given.
+TEST_F(Kenosetup, TheAuthorityMadeForTheDatabaseIsNamedAfterTheLocation)
+{
+    fs::create_directories(m_home);
+    fs::permissions(m_home, fs::perms::owner_all, fs::perm_options::replace);
+    const SetupRun run = runSetup("database-certificate --home " + m_home.string() + " --location hall1 --server 10.0.0.5");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string pem = fileText(m_home / "site-ca.pem");
+    BIO *bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    X509 *authority = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    ASSERT_NE(authority, nullptr);
+    char subject[256] = {};
+    X509_NAME_get_text_by_NID(X509_get_subject_name(authority), NID_commonName, subject, sizeof subject);
+    X509_free(authority);
+    EXPECT_STREQ(subject, "HALL1 site certificate authority");
+    EXPECT_EQ(runSetup("database-certificate --home " + (m_root / "other").string() + " --location -x --server "
+                       "10.0.0.5").exitCode,
+              2);
+}
+
+// A site set up by an earlier version, upgraded: what it holds that a new site would have otherwise is
+// shown, and nothing of it changed; a site as the set-up makes it today shows nothing.
+TEST_F(Kenosetup, CheckShowsWhatASiteHoldsThatTodaysSetUpWouldMakeOtherwise)
+{
+    ASSERT_EQ(runSetup("--home " + m_home.string() + " --location hall1").exitCode, 0);
+    EXPECT_EQ(query("SELECT GameLocation FROM keno_game_config").field(std::size_t{0}).text(), "HALL1");
+    const SetupRun fresh = runSetup("check --home " + m_home.string());
+    EXPECT_EQ(fresh.exitCode, 0);
+    EXPECT_EQ(fresh.output, "The site in " + m_home.string() + " has what today's set-up makes; nothing differs.\n");
+
+    // The earlier version's ports, a key it did not write, and its day's files.
+    const std::string ini = (m_home / "BallBoard.ini").string();
+    std::string text = fileText(ini);
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"VCRPort=2\n", "VCRPort=1\n"},
+                                   {"BallBlowerPort=4\n", "BallBlowerPort=3\n"},
+                                   {"WriterVexaPort=3\n", ""}}) {
+        ASSERT_NE(text.find(from), std::string::npos) << text;
+        text.replace(text.find(from), from.size(), to);
+    }
+    std::ofstream(ini, std::ios::trunc) << text;
+    for (const char *day : {"HALL11.txt", "HALL12.txt", "HALL1~3.txt", "MAIN7.txt"})
+        std::ofstream(m_home / "translog" / day) << "a line\r\n";
+    const std::string translog = (m_home / "translog").string() + "/";
+
+    const SetupRun upgraded = runSetup("check --home " + m_home.string());
+    EXPECT_EQ(upgraded.exitCode, 0);
+    EXPECT_EQ(upgraded.output,
+              "[General] VCRPort=1; today's set-up writes VCRPort=2.\n"
+              "[General] WriterVexaPort is not set; today's set-up writes WriterVexaPort=3.\n"
+              "[General] BallBlowerPort=3; today's set-up writes BallBlowerPort=4.\n"
+              "[General] CustomerDisplayPort and VCRPort name one port, 1: a port opened for one device is refused "
+              "to the next. Give each device the port it is wired to.\n"
+              "[General] VexaPort and BallBlowerPort name one port, 3: a port opened for one device is refused to "
+              "the next. Give each device the port it is wired to.\n"
+              "location HALL1: 2 day's files in " + translog + " keep the earlier naming (HALL11.txt to HALL12.txt) "
+              "and keep it; its later days are HALL1~3.txt and on, its running report HALL1~.pdf.\n");
+    EXPECT_EQ(fileText(ini), text);
+    EXPECT_EQ(runSetup("check --home " + (m_root / "none").string()).exitCode, 1);
+    EXPECT_FALSE(fs::exists(m_root / "none"));
 }
 
 // Whatever the umask, the site's folders are this account's alone, or open to reading by the
