@@ -270,12 +270,19 @@ ComError unavailable(const std::string &progId)
     return ComError(462, progId, "The remote server machine does not exist or is unavailable");
 }
 
-// The command that renews the host's certificate, run on the server as the site's account in its
-// service's folder: with sudo, and as a root shell without sudo runs it.
-std::string renewOnServer(const std::string &arguments = {})
+// The command that renews the host's certificate, run on the host's machine in the site folder it
+// serves: as the service's account with sudo, and as a root shell without sudo runs it; or, where
+// the host runs as the station's own user (an embedded site), as that user.
+std::string renewOnServer(const ComponentSettings &settings, const std::string &arguments = {})
 {
-    const std::string command = "kenosetup renew-certificate --home /var/lib/keno" + arguments;
-    return "sudo -u keno " + command + " (in a root shell: runuser -u keno -- " + command + ")";
+    std::string folder = settings.hostSiteFolder;
+    if (folder.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-") != std::string::npos)
+        folder = "'" + folder + "'";
+    const std::string command = "kenosetup renew-certificate --home " + folder + arguments;
+    if (settings.hostAccount.empty())
+        return command + " (as the user that runs kenohost)";
+    const std::string &account = settings.hostAccount;
+    return "sudo -u " + account + " " + command + " (in a root shell: runuser -u " + account + " -- " + command + ")";
 }
 
 // Why a host was refused: the text the call fails with, and the case it tells, which is the text
@@ -289,9 +296,10 @@ struct RefusalText {
 // the technician neither renews a good certificate for a station whose clock is wrong nor takes
 // the site's own host for an impostor. The certificate is read again over a handshake that
 // verifies nothing, for its dates and issuer.
-RefusalText notVerifiedText(const std::string &host, int port, long result, const std::string &authority,
-                            std::chrono::milliseconds timeout)
+RefusalText notVerifiedText(const std::string &host, int port, long result, const ComponentSettings &settings)
 {
+    const std::string &authority = settings.certificateAuthorityFile;
+    const std::chrono::milliseconds timeout = settings.connectTimeout;
     const std::string where = "The component host " + host + ":" + std::to_string(port);
     const auto sameForEveryCall = [](const std::string &text) { return RefusalText{text, text}; };
     std::error_code ignored;
@@ -313,7 +321,7 @@ RefusalText notVerifiedText(const std::string &host, int port, long result, cons
         if (presented->notAfter <= now) {
             const std::string ended = where + "'s certificate ended on " + utcMinute(presented->notAfter);
             const std::string mend = ".  If this station's clock is right, renew the certificate on the server with " +
-                                     renewOnServer() + " and restart kenohost; if not, set this station's clock.";
+                                     renewOnServer(settings) + " and restart kenohost; if not, set this station's clock.";
             return {ended + clockReads + mend, ended + mend};
         }
         // A station whose clock is right meets this when the certificate was made on a machine
@@ -322,12 +330,12 @@ RefusalText notVerifiedText(const std::string &host, int port, long result, cons
             const std::string begins = where + "'s certificate begins on " + utcMinute(presented->notBefore);
             const std::string mend = ".  If this station's clock is right, the certificate was made on a machine whose "
                                      "clock was ahead: set the server's clock, renew the certificate on the server with " +
-                                     renewOnServer() + " and restart kenohost; if not, set this station's clock.";
+                                     renewOnServer(settings) + " and restart kenohost; if not, set this station's clock.";
             return {begins + clockReads + mend, begins + mend};
         }
         if (!presented->namesHost)
             return sameForEveryCall(where + "'s certificate, made by the site's own authority, does not name " + host +
-                                    ": renew it on the server with " + renewOnServer(" --component-host " + host) +
+                                    ": renew it on the server with " + renewOnServer(settings, " --component-host " + host) +
                                     " and restart kenohost.");
     }
     if (presented && !presented->issuedByAuthority)
@@ -818,8 +826,7 @@ private:
                 const auto error = answer.error();
                 if (const long verification = handshakeVerificationError(client->ssl_context()); verification != X509_V_OK)
                     throw refused(progId(), m_host, m_port,
-                                  notVerifiedText(m_host, m_port, verification, settings.certificateAuthorityFile,
-                                                  settings.connectTimeout));
+                                  notVerifiedText(m_host, m_port, verification, settings));
                 // The host let the connection go before its handshake was through, or before the
                 // call was written in full (a host runs a call only once the whole of it is in):
                 // nothing of the call ran, so it is sent again. A handshake that ran out of time is

@@ -75,6 +75,11 @@ struct ComponentSettings {
     // How long a call the host refused unrun (every worker busy, its queue full) is sent again
     // before the caller is told the host's refusal.
     std::chrono::milliseconds busyResendFor{10000};
+    // Where the hosts' certificate is renewed, for the texts that say how: the site folder the host
+    // serves and the account that runs it there (empty: the user that runs it, as on an embedded
+    // site, whose host runs as the station's own user on its folder).
+    std::string hostSiteFolder = "/var/lib/keno";
+    std::string hostAccount = "keno";
 };
 void setComponentSettings(ComponentSettings settings);
 ComponentSettings componentSettings();

@@ -206,22 +206,28 @@ std::optional<std::string> databaseCertificateCase(const std::string &presentedP
         return std::nullopt;
     const std::string refused = "The database server " + host + " port " + std::to_string(port) +
                                 " could not be verified against the site's root certificate " + rootFile + ": ";
+    // The same words serve a station and kenohost, which reads the server's own site folder: there
+    // is no copy to make there.
+    const std::string serversAuthority = "/var/lib/keno/site-ca.pem";
+    const std::string ownCertificate = "the cluster serves a certificate of its own (the snakeoil one): set its "
+                                       "ssl_cert_file and ssl_key_file to the site's files (the site guide's \"The "
+                                       "database\").";
+    if (!presented->issuedByAuthority && rootFile == serversAuthority)
+        return refused + "its certificate was not made by that authority, the site's own: " + ownCertificate;
     if (!presented->issuedByAuthority)
-        return refused + "its certificate was not made by that authority.  If this station's site-ca.pem is not a "
-                         "copy of the server's, copy site-ca.pem from the server's site folder "
-                         "(/var/lib/keno/site-ca.pem) to " + rootFile + "; if it is, the cluster serves a certificate "
-                         "of its own (the snakeoil one): set its ssl_cert_file and ssl_key_file to the site's files "
-                         "(the site guide's \"The database\").";
-    const std::string clockReads = "; this station's clock reads " + platform::utcMinute(now);
+        return refused + "its certificate was not made by that authority.  If this machine's site-ca.pem is not a "
+                         "copy of the server's, copy site-ca.pem from the server's site folder (" + serversAuthority +
+                         ") to " + rootFile + "; if it is, " + ownCertificate;
+    const std::string clockReads = "; this machine's clock reads " + platform::utcMinute(now);
     if (presented->notAfter <= now)
         return refused + "its certificate ended on " + platform::utcMinute(presented->notAfter) + clockReads +
-               ".  If this station's clock is right, renew it on the server with " + renewDatabaseCertificate(host) +
-               "; if not, set this station's clock.";
+               ".  If this machine's clock is right, renew it on the server with " + renewDatabaseCertificate(host) +
+               "; if not, set this machine's clock.";
     if (presented->notBefore > now)
         return refused + "its certificate begins on " + platform::utcMinute(presented->notBefore) + clockReads +
-               ".  If this station's clock is right, the certificate was made on a machine whose clock was ahead: "
+               ".  If this machine's clock is right, the certificate was made on a machine whose clock was ahead: "
                "set the server's clock and renew it on the server with " + renewDatabaseCertificate(host) +
-               "; if not, set this station's clock.";
+               "; if not, set this machine's clock.";
     return std::nullopt;
 }
 

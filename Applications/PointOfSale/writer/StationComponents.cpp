@@ -8,6 +8,7 @@
 
 #include <syslog.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -38,6 +39,17 @@ platform::ComponentSettings stationComponentSettings(const std::filesystem::path
     // The station proves itself to the host by its own certificate, which no other station holds.
     settings.clientCertificateFile = siteFile("StationCertificate", platform::kStationCertificateFile);
     settings.clientKeyFile = siteFile("StationKey", platform::kStationKeyFile);
+    // An embedded site's host runs on this machine as this station's user, on this folder (its data
+    // source's driver is SQLite's, as the data layer reads it); a site of several machines runs it as
+    // the service.
+    const std::string driver = core::ReadIniValue((iniFile.parent_path() / "dsn" / "KENO.DSN").string(), "ODBC", "Driver", "");
+    std::string lowered;
+    for (const unsigned char c : driver)
+        lowered += static_cast<char>(std::tolower(c));
+    if (lowered.find("sqlite") != std::string::npos) {
+        settings.hostSiteFolder = std::filesystem::absolute(iniFile.parent_path()).string();
+        settings.hostAccount.clear();
+    }
     return settings;
 }
 

@@ -1485,6 +1485,7 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
         platform::CertificateAndKey host; // empty: the site's own
         std::string authority;            // the station's
         std::string message;
+        const char *embeddedSite = nullptr; // the station's folder, where its own user runs the host
     } cases[] = {
         {"another authority's host", otherHost, testsupport::siteTls().authority,
          "is not the site's own: its certificate was not made by the site's certificate authority " +
@@ -1496,6 +1497,11 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
          "sudo -u keno kenosetup renew-certificate --home /var/lib/keno --component-host 127.0.0.1 (in a root "
          "shell: runuser -u keno -- kenosetup renew-certificate --home /var/lib/keno --component-host 127.0.0.1) "
          "and restart kenohost."},
+        {"the site's certificate of another machine, on an embedded site", elsewhere, testsupport::siteTls().authority,
+         "'s certificate, made by the site's own authority, does not name 127.0.0.1: renew it on the server with "
+         "kenosetup renew-certificate --home '/home/cash desk/keno' --component-host 127.0.0.1 (as the user that "
+         "runs kenohost) and restart kenohost.",
+         "/home/cash desk/keno"},
         {"the site's certificate, ended", ended, testsupport::siteTls().authority,
          "'s certificate ended on " +
              platform::utcMinute(platform::describeCertificate(ended.certificate, "", "127.0.0.1")->notAfter) +
@@ -1527,6 +1533,10 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
         platform::ComponentSettings settings;
         settings.siteKey = kSiteKey;
         settings.certificateAuthorityFile = c.authority;
+        if (c.embeddedSite) {
+            settings.hostSiteFolder = c.embeddedSite;
+            settings.hostAccount.clear();
+        }
         platform::setComponentSettings(settings);
         const int callsBefore = g_calls;
         try {

@@ -1040,10 +1040,10 @@ TEST(DatabaseCertificateCase, NamesTheCaseWithItsMend)
         "10.0.0.5 (in a root shell: runuser -u keno -- kenosetup database-certificate --home /var/lib/keno --server "
         "10.0.0.5), install /var/lib/keno/tls/postgresql.pem and /var/lib/keno/tls/postgresql.key as the cluster's "
         "ssl_cert_file and ssl_key_file and restart the cluster (the site guide's renewal of the database "
-        "certificate); if not, set this station's clock.";
+        "certificate); if not, set this machine's clock.";
     const std::string refused =
         "The database server 10.0.0.5 port 5432 could not be verified against the site's root certificate /k/site-ca.pem: ";
-    const std::string clockReads = "; this station's clock reads " + platform::utcMinute(now) + ".  ";
+    const std::string clockReads = "; this machine's clock reads " + platform::utcMinute(now) + ".  ";
     const struct {
         const char *name;
         std::string presented;
@@ -1052,23 +1052,23 @@ TEST(DatabaseCertificateCase, NamesTheCaseWithItsMend)
     } cases[] = {
         {"another authority's", platform::makeServerCertificate(other, {"10.0.0.5"}, 30).certificate,
          authority.certificate,
-         refused + "its certificate was not made by that authority.  If this station's site-ca.pem is not a copy of "
+         refused + "its certificate was not made by that authority.  If this machine's site-ca.pem is not a copy of "
                    "the server's, copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) to "
                    "/k/site-ca.pem; if it is, the cluster serves a certificate of its own (the snakeoil one): set its "
                    "ssl_cert_file and ssl_key_file to the site's files (the site guide's \"The database\")."},
         {"the site's, under another root", good.certificate, other.certificate,
-         refused + "its certificate was not made by that authority.  If this station's site-ca.pem is not a copy of "
+         refused + "its certificate was not made by that authority.  If this machine's site-ca.pem is not a copy of "
                    "the server's, copy site-ca.pem from the server's site folder (/var/lib/keno/site-ca.pem) to "
                    "/k/site-ca.pem; if it is, the cluster serves a certificate of its own (the snakeoil one): set its "
                    "ssl_cert_file and ssl_key_file to the site's files (the site guide's \"The database\")."},
         {"ended", ended.certificate, authority.certificate,
          refused + "its certificate ended on " +
              platform::utcMinute(platform::describeCertificate(ended.certificate, "", "")->notAfter) + clockReads +
-             "If this station's clock is right, " + renewal},
+             "If this machine's clock is right, " + renewal},
         {"not yet begun", early, authority.certificate,
          refused + "its certificate begins on " +
              platform::utcMinute(platform::describeCertificate(early, "", "")->notBefore) + clockReads +
-             "If this station's clock is right, the certificate was made on a machine whose clock was ahead: set the "
+             "If this machine's clock is right, the certificate was made on a machine whose clock was ahead: set the "
              "server's clock and " + renewal},
         {"good", good.certificate, authority.certificate, std::nullopt},
         {"none presented", "", authority.certificate, std::nullopt},
@@ -1081,4 +1081,11 @@ TEST(DatabaseCertificateCase, NamesTheCaseWithItsMend)
             EXPECT_EQ(told->find("Appears the network"), std::string::npos);
         }
     }
+    // kenohost reads the server's own site folder: no copy is to be made into it.
+    EXPECT_EQ(core::databaseCertificateCase(platform::makeServerCertificate(other, {"10.0.0.5"}, 30).certificate,
+                                            authority.certificate, "/var/lib/keno/site-ca.pem", "10.0.0.5", 5432, now),
+              "The database server 10.0.0.5 port 5432 could not be verified against the site's root certificate "
+              "/var/lib/keno/site-ca.pem: its certificate was not made by that authority, the site's own: the cluster "
+              "serves a certificate of its own (the snakeoil one): set its ssl_cert_file and ssl_key_file to the "
+              "site's files (the site guide's \"The database\").");
 }

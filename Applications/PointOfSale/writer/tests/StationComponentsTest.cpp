@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -45,6 +46,34 @@ TEST(StationComponents, FindsTheSiteAuthorityBesideItsSettings)
                                           {"/etc/keno/ca.pem", "/etc/keno/ca.pem"}}) {
         core::WriteIniValue((folder / "BallBoard.ini").string(), "Components", "CertificateAuthority", value);
         EXPECT_EQ(writer::stationComponentSettings(folder / "BallBoard.ini").certificateAuthorityFile, expected);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A station renews its host's certificate where the host runs: the service's account and folder on
+// a site of several machines, its own user and folder on an embedded site.
+TEST(StationComponents, NamesWhereTheHostsCertificateIsRenewed)
+{
+    char pattern[] = "/tmp/keno-components.XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    std::filesystem::create_directories(folder / "dsn");
+    const struct {
+        const char *dataSource;
+        std::string folder;
+        const char *account;
+    } cases[] = {
+        {"[ODBC]\nDriver=SQLite3\nDatabase=keno.db\n", folder.string(), ""},
+        {"[ODBC]\nDriver=PostgreSQL Unicode\nServername=10.0.0.5\n", "/var/lib/keno", "keno"},
+        {nullptr, "/var/lib/keno", "keno"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dataSource ? c.dataSource : "no data source");
+        std::filesystem::remove(folder / "dsn" / "KENO.DSN");
+        if (c.dataSource)
+            std::ofstream(folder / "dsn" / "KENO.DSN") << c.dataSource;
+        const auto settings = writer::stationComponentSettings(folder / "BallBoard.ini");
+        EXPECT_EQ(settings.hostSiteFolder, c.folder);
+        EXPECT_EQ(settings.hostAccount, c.account);
     }
     std::filesystem::remove_all(folder);
 }
