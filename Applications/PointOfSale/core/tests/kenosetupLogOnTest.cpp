@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -353,6 +354,42 @@ TEST_P(KenosetupSite, AddsALocationWhoseAdministratorLogsOnAtItsMasterStation)
     core::WriteIniValue((m_home / "BallBoard.ini").string(), "General", "StationAddress", "10.0.0.21");
     logOn(printed[1].str(), printed[2].str());
     EXPECT_EQ(core::g_strGameLocation, "A11");
+}
+
+// Locations added at the same moment are each added, the later waiting for the earlier to finish,
+// and numbered apart.
+TEST_P(KenosetupSite, LocationsAddedAtOnceAreEachAdded)
+{
+    const Site site = GetParam().site;
+    if (site == Site::PostgreSQLConnectionValues)
+        GTEST_SKIP() << "a location is added alike whichever way the PostgreSQL site was named";
+    std::optional<EmptyPostgreSQLDatabase> database;
+    std::string arguments = "--home " + m_home.string();
+    if (site != Site::Embedded) {
+        if (!testsupport::TestDatabase::postgreSQLConfigured())
+            GTEST_SKIP() << "KENO_TEST_DSN names no PostgreSQL server";
+        database.emplace();
+        arguments += postgreSQLArguments(*database, site);
+    }
+    ASSERT_EQ(runSetup(arguments).exitCode, 0);
+    std::vector<std::future<SetupRun>> runs;
+    for (const char *added : {"10.0.0.31 EAST", "10.0.0.32 WEST", "10.0.0.33 NORTH"})
+        runs.push_back(std::async(std::launch::async, [&, added] {
+            return runSetup("add-location --home " + m_home.string() + " --station-address " + added);
+        }));
+    for (auto &run : runs) {
+        const SetupRun done = run.get();
+        EXPECT_EQ(done.exitCode, 0) << done.output;
+    }
+    setenv("KENO_HOME", m_home.c_str(), 1);
+    core::ADOUtility ado;
+    ado.DSN("FILEDSN=" + (m_home / "dsn" / "KENO.DSN").string());
+    const platform::Recordset rows = ado.OpenClientRecordSet(
+        "SELECT count(*), count(DISTINCT GameLocation), count(DISTINCT TerminalNum) FROM keno_terminal_config");
+    EXPECT_EQ(vb::CStr(rows.field(std::size_t{0})) + "|" + vb::CStr(rows.field(std::size_t{1})) + "|"
+                  + vb::CStr(rows.field(std::size_t{2})),
+              "4|4|4");
+    core::closePooledConnections();
 }
 
 INSTANTIATE_TEST_SUITE_P(, KenosetupSite,
