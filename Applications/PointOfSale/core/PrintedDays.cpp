@@ -197,7 +197,7 @@ void noteRestore(const std::string &dayFile, const std::string &moment)
 
 std::string dayFilePath(const std::string &translogFolder, std::string_view location, long long day)
 {
-    return translogFolder + locationDayName(location, day) + ".txt";
+    return locationDayFile(translogFolder, location, day, [] { return std::vector<std::string>{}; }) + ".txt";
 }
 
 PrintedNumbers printedNumbers(const std::string &translogFolder, const std::string &location, long long fromDay)

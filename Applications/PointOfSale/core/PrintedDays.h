@@ -36,7 +36,9 @@ void noteRestore(const std::string &dayFile, const std::string &moment);
 std::vector<PrintedLine> printedLines(const std::string &dayFile);
 
 // The file of the location's day in the transaction folder (its setting TranslogPath, ending in its
-// separator). Everything that looks for a day's file by its day asks here.
+// separator), by the log printer's own rule (locationDayFile): a day begun under the earlier naming
+// is read where it was written. The witness reads files without the site's list of locations, so a
+// file of the earlier naming counts as this location's wherever it stands.
 std::string dayFilePath(const std::string &translogFolder, std::string_view location, long long day);
 
 // The highest numbers the location's day's files show from a day on.
