@@ -13,6 +13,7 @@
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 
+#include <clock/Clock.h>
 #include <component/CallJournal.h>
 #include <component/ComponentRegistry.h>
 #include <vb/Conversions.h>
@@ -46,10 +47,10 @@ int minutesOfDay(const std::string &setting, const std::string &text)
 // The game-hours check's answer from the location's keno_game_config rows (shutdowngame,
 // gamestarttime, gamefinishtime): "1" open, "0" wagering shut down, "-4" outside the hours, "-1"
 // several rows, "-2" none. The hours run past midnight: open at or before the finish or at or
-// after the start, in whole minutes.
+// after the start, in whole minutes, each night's hours ending once whatever the clock repeats.
 std::string gameHoursAnswer(platform::Recordset &rs)
 {
-    const int now = secondsOfDayNow();
+    const std::time_t now = platform::Clock::to_time_t(platform::now());
     if (rs.RecordCount() >= 2)
         return "-1";
     if (rs.RecordCount() == 0)

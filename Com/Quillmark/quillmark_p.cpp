@@ -108,12 +108,6 @@ Stamp currentStamp()
     return {date, time};
 }
 
-int secondsOfDayNow()
-{
-    const std::tm local = localNow();
-    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-}
-
 std::string textOf(const platform::Variant &value)
 {
     if (value.isNull())

@@ -46,8 +46,6 @@ struct Stamp {
     std::string time;
 };
 Stamp currentStamp();
-// Seconds since local midnight now.
-int secondsOfDayNow();
 
 // A stored value as text; a Null raises 94 "Invalid use of Null", as the stations' old code did
 // when it met an empty column it needed.

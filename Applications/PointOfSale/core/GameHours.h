@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,5 +24,11 @@ std::string unreadableGameHour(const std::string &setting, const std::string &te
 // midnight to the finish). Equal hours are open all day. The ticket server and the game engine ask
 // this one rule, so a station can never sell into a game the engine would not open.
 bool withinGameHours(int startSecond, int finishSecond, int nowSecond);
+
+// The same rule at a moment of the local clock, each night's hours taken as the span between two
+// moments: from the first time the clock reads the start on a day to the first time it then reads
+// the finish. The hour a daylight-saving change repeats therefore never opens a night again once its
+// finish has passed, and a finish the change skips ends the night where the clock jumps past it.
+bool withinGameHours(int startSecond, int finishSecond, std::time_t now);
 
 } // namespace core

@@ -32,12 +32,9 @@ namespace {
 
 constexpr auto kRequired = platform::TransactionAttribute::Required;
 
-int secondOfDayNow()
+std::time_t momentNow()
 {
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return platform::Clock::to_time_t(platform::now());
 }
 
 std::vector<std::string> splitAll(const std::string &text)
@@ -60,7 +57,7 @@ void appendDebugLine(const std::string &folder, const std::string &line)
 std::string clsMain::GameOpen(const std::string &pstrGameLocation)
 {
     try {
-        const int now = secondOfDayNow();
+        const std::time_t now = momentNow();
         auto rs = m_ado.OpenClientRecordSet(
             "SELECT shutdowngame, gamestarttime, gamefinishtime FROM keno_game_config WHERE GameLocation = ?",
             {pstrGameLocation});
