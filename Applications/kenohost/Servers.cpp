@@ -6,6 +6,8 @@
 #include <Quillmark/clsTicketCreate.h>
 #include <Winreckon/clsWinreckon.h>
 
+#include <core/SiteClock.h>
+
 namespace kenohost {
 
 void registerServers()
@@ -15,6 +17,7 @@ void registerServers()
     winreckon::registerWinreckon();
     purgewell::registerPurgewell();
     drumlink::registerDrumlink();
+    core::registerSiteClock();
 }
 
 } // namespace kenohost

@@ -21,6 +21,7 @@
 
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
+#include <core/SiteClock.h>
 #include <process/Process.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
@@ -38,6 +39,8 @@
 #include <QMenu>
 
 #include <utility>
+
+#include <syslog.h>
 
 #include <QGridLayout>
 #include <QLineEdit>
@@ -277,9 +280,33 @@ void frmWriter::Form_Load()
     SettleEarlierCalls();
     if (core::g_fBallDrawRestart)
         return;
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(platform::Clock::to_time_t(platform::now()));
-    platform::MsgBox("System Date and Time is " + QLocale().toString(now, QLocale::ShortFormat).toStdString() +
-                     ".  Is this correct?  If not, please contact your system administrator.");
+    platform::MsgBox(clockQuestion());
+}
+
+// The log-on's question of the date and time, with the server's clock beside the station's: the
+// site's records carry the server's time, so a station that differs from it says so, here and in
+// the system log.
+std::string frmWriter::clockQuestion()
+{
+    const std::string station = platform::localDateTimeText();
+    const auto shown = [](const std::string &reading) {
+        const QDateTime at = QDateTime::fromString(QString::fromStdString(reading), "yyyy-MM-dd HH:mm:ss");
+        return QLocale().toString(at, QLocale::ShortFormat).toStdString();
+    };
+    std::string text = "System Date and Time is " + shown(station);
+    std::string warning;
+    try {
+        const std::string server = core::siteDateTimeText(core::g_strMTSServer);
+        text += " (the server's " + shown(server) + ")";
+        if (const auto skew = core::stationClockSkew(station, server, core::clockSkewToleranceSeconds())) {
+            warning = "  " + *skew;
+            syslog(LOG_WARNING, "drawhall: %s Station %s, server %s.", skew->c_str(), station.c_str(), server.c_str());
+        }
+    } catch (const platform::ComError &error) {
+        warning = "  The server's clock could not be read: " + error.description();
+        syslog(LOG_WARNING, "drawhall: the server's clock could not be read at log-on: %s", error.description().c_str());
+    }
+    return text + ".  Is this correct?  If not, please contact your system administrator." + warning;
 }
 
 // The money calls an earlier run of this station sent and never learnt the outcome of: each one

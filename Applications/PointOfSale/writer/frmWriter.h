@@ -270,6 +270,7 @@ private:
     void placeWindow();
     void ShowLastTenTickets();
     void SettleEarlierCalls();
+    static std::string clockQuestion();
     void switchEnvironment(Environment wanted, const std::string &question, const std::string &title,
                            const std::string &stayedMessage);
     // Starts a station program without waiting; a missing one is said, not ignored.

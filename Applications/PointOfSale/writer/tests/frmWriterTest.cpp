@@ -7,11 +7,16 @@
 #include <core/KeypadGlobals.h>
 #include <core/WriterGlobals.h>
 #include <core/SYSGetComputerName.h>
+#include <clock/Clock.h>
+#include <component/ComponentRegistry.h>
+#include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
 #include <QAction>
+#include <QDateTime>
+#include <QLocale>
 #include <QApplication>
 #include <QTimer>
 #include <QLabel>
@@ -69,6 +74,56 @@ protected:
     platform::ScriptedUi ui;
     int endRequests = 0;
 };
+
+// The server's clock as the log-on reads it: a reading the test sets.
+struct ServerClock {
+    static std::string &reading()
+    {
+        static std::string value;
+        return value;
+    }
+    std::string Now() { return reading(); }
+};
+
+// The site's records carry the server's time: the log-on shows the server's clock beside the
+// station's, and a station more than ClockSkewSeconds off says so.
+TEST_F(WriterStationTest, TheLogOnShowsTheServersClockAndSaysWhenTheStationsIsOff)
+{
+    platform::registerClass<ServerClock>("Keno.SiteClock", platform::TransactionAttribute::NotSupported)
+        .member("Now", &ServerClock::Now);
+    core::g_strMTSServer = core::GetMachineName();
+    testsupport::setLocalClock(2026, 12, 12, 12, 0, 0); // the station's clock
+    const struct {
+        const char *server;
+        const char *warning; // null: none
+    } cases[] = {
+        {"2026-12-12 12:05:00", "  This station's clock is 300 seconds behind the server's."},
+        {"2026-12-12 11:59:00", "  This station's clock is 60 seconds ahead of the server's."},
+        {"2026-12-12 12:00:05", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server);
+        ServerClock::reading() = c.server;
+        ui.clear();
+        {
+            writer::frmWriter writer;
+            writer.Show();
+        }
+        ASSERT_FALSE(ui.boxes().empty());
+        const std::string text = ui.boxes()[0].text;
+        EXPECT_EQ(text.rfind("System Date and Time is ", 0), 0u) << text;
+        const std::string serverShown =
+            QLocale()
+                .toString(QDateTime::fromString(QString::fromStdString(c.server), "yyyy-MM-dd HH:mm:ss"),
+                          QLocale::ShortFormat)
+                .toStdString();
+        EXPECT_NE(text.find("(the server's " + serverShown + ").  Is this correct?"), std::string::npos) << text;
+        const std::string tail = "If not, please contact your system administrator.";
+        EXPECT_EQ(text.substr(text.find(tail) + tail.size()), c.warning ? c.warning : "") << text;
+    }
+    platform::setNowSourceForTests({});
+    platform::unregisterClass("Keno.SiteClock");
+}
 
 // The log-on and the password change both show the writer station; it starts once, from the
 // globals of the start-up log-on, and a later show only brings it to the front.
