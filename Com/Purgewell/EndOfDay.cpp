@@ -1,6 +1,7 @@
 // The end of day, the ball-draw archive it runs and the daily wager roll-up.
 #include "clsPurgewell.h"
 
+#include "DayEndClock.h"
 #include "DayReports.h"
 #include "PurgewellCodes.h"
 #include "ReservedNumbers.h"
@@ -27,7 +28,7 @@ namespace purgewell {
 
 std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
                                    const std::string &, const std::string &pstrInkrolling,
-                                   const std::string &pstrGameLocation)
+                                   const std::string &pstrGameLocation, const std::string &pstrClockConfirmed)
 {
     return guarded<std::string>("EndOfDay", [&]() -> std::string {
         // The location names the day's PDF files: refused before anything is written, as an
@@ -53,6 +54,8 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
                                          std::to_string(m_lngTransLogNum) + ", whose file is ended already, as "
                                          "after a restore from a backup. The technician runs \"kenosetup restored\" "
                                          "on the server first.");
+        if (pstrClockConfirmed != "Y")
+            refuseDoubtfulClock(ado, pstrGameLocation);
         if (Game_On_Off(pstrGameLocation, "Y", pstrTerminalNumber, pstrLogId, pstrInkrolling) != 0)
             return "-3";
         GetCleanupConfig(pstrGameLocation);
@@ -70,21 +73,8 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
 
         if (ado.ExecuteSQL("update keno_shift set Shift = 1 where GameLocation = ?", {pstrGameLocation}))
             raiseFailedStatement(ado);
-        if (m_intLatePayLimit >= 0) {
-            // A winner whose sale lies LatePayLimit days back is no longer paid. The sale is
-            // matched on its terminal and sequence number both; today's sales are still in
-            // keno_trans_log and never qualify.
-            const detail::Stamp now = detail::stampNow();
-            if (ado.ExecuteSQL(
-                    "update keno_parent set status = 'U', unclaimed_date = ?, unclaimed_month = ?, "
-                    "unclaimed_year = ? where GameLocation = ? and status = 'F' and exists "
-                    "(select 1 from keno_archived_trans t where t.GameLocation = ? "
-                    "and t.SeqNumber = keno_parent.SeqNumber and t.TerminalNum = keno_parent.TerminalNum "
-                    "and t.Trans_Type in ('CT', 'RT') and t.T_stamp_date < ?)",
-                    {now.dateTime, now.month, now.year, pstrGameLocation, pstrGameLocation,
-                     detail::daysBeforeNow(m_intLatePayLimit)}))
-                raiseFailedStatement(ado);
-        }
+        if (m_intLatePayLimit >= 0)
+            declareUnclaimed(ado, pstrGameLocation, transLogNum);
         if (ado.ExecuteSQL("update keno_game_config set TransLogNum = TransLogNum + 1 where GameLocation = ?",
                            {pstrGameLocation}))
             raiseFailedStatement(ado);
@@ -144,6 +134,64 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         });
         return "0";
     });
+}
+
+void clsPurgewell::refuseDoubtfulClock(core::ADOUtility &ado, const std::string &location)
+{
+    platform::Recordset stamps = ado.OpenClientRecordSet(
+        "select max(T_stamp_date || ' ' || t_stamp_time) as newest, "
+        "min(case when Trans_Type = 'CG' then T_stamp_date || ' ' || t_stamp_time end) as firstClose "
+        "from keno_trans_log where GameLocation = ?",
+        {location});
+    const auto stampOf = [&stamps](const char *column) {
+        const platform::Variant &value = stamps.field(column);
+        return value.isNull() ? std::string() : vb::Trim(vb::CStr(value));
+    };
+    if (const auto doubt = dayEndClockDoubt(detail::stampNow().dateTime, stampOf("newest"), stampOf("firstClose"),
+                                            dayEndClockLimits()))
+        throw platform::ComError(codes::kClockInDoubt, "clsPurgewell.EndOfDay", *doubt);
+}
+
+void clsPurgewell::declareUnclaimed(core::ADOUtility &ado, const std::string &location, std::int32_t day)
+{
+    // A winner is no longer paid once LatePayLimit day ends have passed since the day of its sale,
+    // counted by the location's day numbers, which no clock step moves. A ticket's day is the one
+    // whose end named the block its number was reserved in; today's sales (still in keno_trans_log,
+    // their blocks not yet named, counted as tomorrow's) never qualify. A ticket numbered before
+    // blocks were recorded is judged by its sale's date as it always was.
+    const detail::Stamp now = detail::stampNow();
+    const bool blocksRecorded = detail::reservationRecordExists(ado);
+    const std::string saleInArchive =
+        "exists (select 1 from keno_archived_trans t where t.GameLocation = ? "
+        "and t.SeqNumber = keno_parent.SeqNumber and t.TerminalNum = keno_parent.TerminalNum "
+        "and t.Trans_Type in ('CT', 'RT')";
+    // The block holding the ticket's number is the nearest one starting at or below it.
+    const std::string blockOfTicket =
+        "(select b.FirstNumber + b.Numbers - 1 from keno_ticket_number_block b where b.NumberedTable = 'keno_parent' "
+        "and b.FirstNumber <= keno_parent.SeqNumber order by b.FirstNumber desc limit 1)";
+    const std::string dayOfBlock =
+        "(select coalesce(b.DayEnded, ?) from keno_ticket_number_block b where b.NumberedTable = 'keno_parent' "
+        "and b.FirstNumber <= keno_parent.SeqNumber order by b.FirstNumber desc limit 1)";
+    const platform::VariantList head{now.dateTime, now.month, now.year, location, location};
+    const std::string dated = saleInArchive + " and t.T_stamp_date < ?)";
+    if (!blocksRecorded) {
+        platform::VariantList params = head;
+        params.push_back(detail::daysBeforeNow(m_intLatePayLimit));
+        if (ado.ExecuteSQL("update keno_parent set status = 'U', unclaimed_date = ?, unclaimed_month = ?, "
+                           "unclaimed_year = ? where GameLocation = ? and status = 'F' and " + dated,
+                           params))
+            raiseFailedStatement(ado);
+        return;
+    }
+    const std::string inBlock = "coalesce(" + blockOfTicket + ", -1) >= keno_parent.SeqNumber";
+    platform::VariantList params = head;
+    params.insert(params.end(), {static_cast<long long>(day) + 1, static_cast<long long>(day) - m_intLatePayLimit,
+                                 location, detail::daysBeforeNow(m_intLatePayLimit)});
+    if (ado.ExecuteSQL("update keno_parent set status = 'U', unclaimed_date = ?, unclaimed_month = ?, "
+                       "unclaimed_year = ? where GameLocation = ? and status = 'F' and " + saleInArchive + ") and "
+                       "((" + inBlock + " and " + dayOfBlock + " <= ?) or (not " + inBlock + " and " + dated + "))",
+                       params))
+        raiseFailedStatement(ado);
 }
 
 bool clsPurgewell::Archive(const std::string &pstrGameLocation)

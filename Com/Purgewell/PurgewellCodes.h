@@ -18,6 +18,11 @@ inline constexpr long kCountsDiffer = platform::vbObjectError + 513;
 // raised after the commit. The text names the file and the command that makes it once there is room.
 inline constexpr long kReportNotMade = platform::vbObjectError + 514;
 
+// The day end does not trust the clock it runs under (set back behind the day's log, or far past the
+// day's first game): nothing is written. The text says why; a manager who has checked the clock
+// confirms it by calling again with pstrClockConfirmed "Y".
+inline constexpr long kClockInDoubt = platform::vbObjectError + 515;
+
 // What each argument the game manager console hands the day-end server may hold. A value outside
 // its rule is answered with the member's own code, or refused with the error given, before anything
 // is written; either way the call leaves the database as it was.

@@ -21,15 +21,6 @@ constexpr NumberedTableOfDay kNumberedTables[] = {
     {"keno_parent_saved", &ReservedNotUsed::savedTickets},
 };
 
-bool reservationRecordExists(core::ADOUtility &ado)
-{
-    const platform::Recordset found = ado.OpenClientRecordSet(
-        ado.dialect() == core::Dialect::PostgreSQL
-            ? "select case when to_regclass('keno_ticket_number_block') is null then 0 else 1 end"
-            : "select count(*) from sqlite_master where type = 'table' and name = 'keno_ticket_number_block'");
-    return found.field(std::size_t{0}).integer() > 0;
-}
-
 std::string rangeText(const NumberRange &range)
 {
     return range.first == range.last ? std::to_string(range.first)
@@ -52,6 +43,15 @@ void addNotes(std::vector<std::string> &notes, const std::string &heading, const
 }
 
 } // namespace
+
+bool reservationRecordExists(core::ADOUtility &ado)
+{
+    const platform::Recordset found = ado.OpenClientRecordSet(
+        ado.dialect() == core::Dialect::PostgreSQL
+            ? "select case when to_regclass('keno_ticket_number_block') is null then 0 else 1 end"
+            : "select count(*) from sqlite_master where type = 'table' and name = 'keno_ticket_number_block'");
+    return found.field(std::size_t{0}).integer() > 0;
+}
 
 std::vector<NumberRange> unusedNumbers(const std::vector<NumberRange> &blocks, const std::vector<std::int64_t> &used)
 {

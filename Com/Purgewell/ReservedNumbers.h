@@ -27,6 +27,10 @@ struct NumberRange {
 // pass over both.
 std::vector<NumberRange> unusedNumbers(const std::vector<NumberRange> &blocks, const std::vector<std::int64_t> &used);
 
+// Whether the site database records its reservations (keno_ticket_number_block): one made before it
+// has no such table until a ticket server runs on it.
+bool reservationRecordExists(core::ADOUtility &ado);
+
 // The location's reserved numbers not used, of the tickets and of the saved tickets.
 struct ReservedNotUsed {
     std::vector<NumberRange> tickets;

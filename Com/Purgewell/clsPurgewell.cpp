@@ -5,6 +5,7 @@
 #include "purgewell_p.h"
 
 #include <core/GameLock.h>
+#include <core/KenoCodes.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 
@@ -97,6 +98,51 @@ std::int16_t clsPurgewell::Game_On_Off(const std::string &pstrGameLocation, cons
     });
 }
 
+std::string clsPurgewell::TakeBackUnclaimed(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
+                                             const std::string &pstrTicketTerminal, const std::string &pstrSeqNumber,
+                                             const std::string &pstrInkrolling, const std::string &pstrGameLocation)
+{
+    return guarded<std::string>("TakeBackUnclaimed", [&]() -> std::string {
+        const detail::Stamp stamp = detail::stampNow();
+        auto printer = platform::CreateObject("inkroll.clsprint");
+        core::ADOUtility ado(core::Deliverable::Purgewell);
+        const auto terminal = detail::wholeNumber(pstrTerminalNumber);
+        const auto logId = detail::wholeNumber(pstrLogId);
+        if (!detail::isLocationText(pstrGameLocation) || !terminal || !logId ||
+            !detail::isStationAndWriter(ado, pstrGameLocation, *terminal, *logId) ||
+            ado.OpenClientRecordSet("select LogId from keno_writer where LogId = ? and SecurityLevel >= ?",
+                                    {*logId, static_cast<long long>(core::kLevelGameManager)})
+                    .RecordCount() == 0)
+            return "-1";
+        const auto ticketTerminal = detail::wholeNumber(pstrTicketTerminal);
+        const auto sequence = detail::wholeNumber(pstrSeqNumber);
+        if (!ticketTerminal || !sequence)
+            return "-2";
+        // Only a ticket still marked unclaimed changes: two managers taking back the same ticket
+        // write one audit row between them.
+        long changed = 0;
+        if (ado.ExecuteSQL("update keno_parent set status = 'F', unclaimed_date = null, unclaimed_month = null, "
+                           "unclaimed_year = null where GameLocation = ? and TerminalNum = ? and SeqNumber = ? "
+                           "and status = 'U'",
+                           {pstrGameLocation, *ticketTerminal, *sequence}, nullptr, changed))
+            raiseFailedStatement(ado);
+        if (changed == 0)
+            return "-2";
+        const std::string note = "Unclaimed mark taken back: ticket " + std::to_string(*ticketTerminal) + " " +
+                                 std::to_string(*sequence);
+        if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, GameLocation, "
+                           "t_stamp_time, logid, notes) values (?, ?, ?, 'UU', ?, ?, ?, ?)",
+                           {*terminal, *sequence, stamp.date, pstrGameLocation, stamp.time, *logId, note}))
+            return "-3";
+        const platform::Variant omitted;
+        platform::VariantList args{"UU",           stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,
+                                   pstrInkrolling, omitted,    omitted,   omitted,            omitted,
+                                   omitted,        note};
+        m_pendingLines.push_back([printer, args = std::move(args)] { printer->call("PrintTrans", args); });
+        return "0";
+    });
+}
+
 std::string clsPurgewell::EndOfShift(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
                                      const std::string &, const std::string &,
                                      const std::string &pstrGameLocation)
@@ -164,7 +210,8 @@ void registerPurgewell()
         .member("BuildKeno_RolledUp_DailyWagers", &clsPurgewell::BuildKeno_RolledUp_DailyWagers)
         .member("MonthlySummary", &clsPurgewell::MonthlySummary)
         .member("Game_On_Off", &clsPurgewell::Game_On_Off)
-        .member("EndOfDay", &clsPurgewell::EndOfDay)
+        .member("EndOfDay", &clsPurgewell::EndOfDay, platform::optionalArguments(1))
+        .member("TakeBackUnclaimed", &clsPurgewell::TakeBackUnclaimed)
         .member("EndOfShift", &clsPurgewell::EndOfShift);
 }
 

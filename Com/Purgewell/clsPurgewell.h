@@ -62,9 +62,19 @@ public:
     std::int16_t Game_On_Off(const std::string &pstrGameLocation, const std::string &pstrValue,
                              const std::string &pstrTerminalNumber, const std::string &pstrLogId,
                              const std::string &pstrInkrolling);
+    // pstrClockConfirmed (optional): "Y" ends the day under a clock it would otherwise refuse
+    // (codes::kClockInDoubt), once a manager has checked it.
     std::string EndOfDay(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
                          const std::string &pstrReportsServer, const std::string &pstrInkrolling,
-                         const std::string &pstrGameLocation);
+                         const std::string &pstrGameLocation, const std::string &pstrClockConfirmed = "");
+    // Takes back the unclaimed mark of a ticket of the location (status 'U' to 'F', the unclaimed
+    // date cleared), so that it is paid again, with an audit row "UU" naming it. "0" done; "-1" the
+    // terminal is no station of the location or the log id no active game manager of it; "-2" no
+    // unclaimed ticket of that terminal and number at the location; "-3" the audit row was not
+    // written. A code changes nothing.
+    std::string TakeBackUnclaimed(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
+                                  const std::string &pstrTicketTerminal, const std::string &pstrSeqNumber,
+                                  const std::string &pstrInkrolling, const std::string &pstrGameLocation);
     // "0" the shift advanced; "-1" the terminal is no station of the location or the log id no active
     // writer of it; "-2" several shift rows, "-3" none. A code changes nothing.
     std::string EndOfShift(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
@@ -92,6 +102,8 @@ private:
     std::string closeOut(const char *method, const std::string &terminal, const std::string &logId,
                          const std::string &location, bool endOfDay);
     [[noreturn]] void raiseFailedStatement(const core::ADOUtility &ado);
+    void refuseDoubtfulClock(core::ADOUtility &ado, const std::string &location);
+    void declareUnclaimed(core::ADOUtility &ado, const std::string &location, std::int32_t day);
 
     platform::ObjectContext *m_objContext = nullptr; // while a member runs
     long m_lngErrNum = 0;

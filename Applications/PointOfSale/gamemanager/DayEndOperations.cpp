@@ -34,6 +34,8 @@ std::string printedSerial(long terminal, long sequence)
 }
 // The day-end server's error for an ended day whose log it could not convert to PDF.
 constexpr long kDayReportNotMade = platform::vbObjectError + 514;
+// The day-end server's refusal of a clock it cannot trust; nothing was written.
+constexpr long kClockInDoubt = platform::vbObjectError + 515;
 
 using Messages = std::map<std::string, std::string>;
 
@@ -277,9 +279,25 @@ bool DayEndOperations::EndOfDay()
             return false;
         busy.on();
         const std::string manager = core::actingManagerId();
+        platform::VariantList arguments{core::g_strTerminalNum, manager, reportServer(), strInkrolling,
+                                        core::g_strGameLocation};
         try {
-            last = purgewell->call("EndOfDay", {core::g_strTerminalNum, manager, reportServer(), strInkrolling,
-                                                core::g_strGameLocation}).text();
+            try {
+                last = purgewell->call("EndOfDay", arguments).text();
+            } catch (const platform::ComError &error) {
+                // The day would be filed and its winners aged under a clock the server doubts: the
+                // manager checks the clock and says whether the day ends under it.
+                if (error.number() != kClockInDoubt)
+                    throw;
+                busy.off();
+                if (!m_dialogs.askYesNo(error.description() + "  Check the system date and time.  End the day "
+                                        "under this clock anyway?",
+                                        "System Date and Time", true))
+                    return false;
+                busy.on();
+                arguments.push_back("Y");
+                last = purgewell->call("EndOfDay", arguments).text();
+            }
         } catch (const platform::ComError &error) {
             // The day is ended; only the PDF of its log is missing, and the message names it and
             // the command that makes it once the disk has room. The day end goes on.

@@ -8,6 +8,7 @@
 #include "frmGameManager.h"
 #include "frmHandPayOrVoid.h"
 #include "frmMarquis.h"
+#include "frmUnclaimedTickets.h"
 
 #include <core/FormRegistry.h>
 
@@ -24,6 +25,7 @@ void registerGameManagerForms()
     // Modal: ShowForm returns once the user has closed them.
     core::registerForm("frmDrawerReport", [] { frmDrawerReport::ShowModalReport(); });
     core::registerForm("frmDrawerReportDate", [] { frmDrawerReportDate::ShowModalDate(); });
+    core::registerForm("frmUnclaimedTickets", [] { frmUnclaimedTickets::ShowModalTickets(); });
 }
 
 } // namespace gamemanager

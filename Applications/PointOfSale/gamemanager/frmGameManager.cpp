@@ -133,6 +133,7 @@ frmGameManager::frmGameManager(QWidget *parent)
     mnuReportsEndOfDay = reports->addAction("EndOf&Day");
     mnuReportsStartOfDay = reports->addAction("StartDay");
     mnuReportsReprintEndOfDay = reports->addAction("Reprint End Of Day");
+    mnuReportsUnclaimedTickets = reports->addAction("Unclaimed Tickets");
 
     connect(cmdWagerTypes, &QPushButton::clicked, this, &frmGameManager::cmdWagerTypes_Click);
     connect(cmdFill, &QPushButton::clicked, this, &frmGameManager::cmdFill_Click);
@@ -161,6 +162,7 @@ frmGameManager::frmGameManager(QWidget *parent)
     connect(mnuReportsEndOfDay, &QAction::triggered, this, &frmGameManager::mnuReportsEndOfDay_Click);
     connect(mnuReportsStartOfDay, &QAction::triggered, this, &frmGameManager::mnuReportsStartOfDay_Click);
     connect(mnuReportsReprintEndOfDay, &QAction::triggered, this, &frmGameManager::mnuReportsReprintEndOfDay_Click);
+    connect(mnuReportsUnclaimedTickets, &QAction::triggered, this, &frmGameManager::mnuReportsUnclaimedTickets_Click);
 }
 
 void frmGameManager::Show()
@@ -421,6 +423,11 @@ void frmGameManager::mnuReportsStartOfDay_Click()
 void frmGameManager::mnuReportsReprintEndOfDay_Click()
 {
     m_dayEnd->ReprintEndOfDay();
+}
+
+void frmGameManager::mnuReportsUnclaimedTickets_Click()
+{
+    Trapped([] { core::ShowForm("frmUnclaimedTickets"); });
 }
 
 void frmGameManager::Trapped(const std::function<void()> &work)

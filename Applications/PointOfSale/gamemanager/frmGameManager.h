@@ -41,6 +41,7 @@ public:
     QAction *mnuWriterAdd, *mnuWriterPassword, *mnuWriterEdit, *mnuWriterDelete;
     QAction *mnuReportsAllDrawerReports, *mnuReportsDrawerReports, *mnuReportsTicketDetails;
     QAction *mnuReportsEndOfShift, *mnuReportsEndOfDay, *mnuReportsStartOfDay, *mnuReportsReprintEndOfDay;
+    QAction *mnuReportsUnclaimedTickets;
 
     // The report printing of the day-end operations; nullptr: the site's reports on the log
     // printer with their PDF copies. Tests record the steps instead.
@@ -75,6 +76,7 @@ public slots:
     void mnuReportsEndOfDay_Click();
     void mnuReportsStartOfDay_Click();
     void mnuReportsReprintEndOfDay_Click();
+    void mnuReportsUnclaimedTickets_Click();
 
 private:
     // The instance goes at once: the next Show loads a new one.

@@ -221,6 +221,7 @@ TEST_F(PurgewellTest, EndOfDayNamesEachSaleLineOfTheDaysFileThatTheLogDoesNotHol
     printer->call("PrintTrans", {"UC", "12:00:11", "5", "12", kLocation, "N", "", "", "", "", "",
                                  "  12  CT    12:00:11    5     10      1        $2.00           1009"});
 
+    setClock(2026, 12, 12, 12, 1, 0); // after the day's last row
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
     std::vector<std::string> notes;
     std::istringstream file(readFile(m_home / "translog" / "A1~41.txt"));
@@ -330,6 +331,7 @@ TEST_F(PurgewellTest, EndOfDayNamesEveryLineOfTheDaysFileThatTheLogDoesNotHold)
             expected.push_back(line.note);
     }
 
+    setClock(2026, 12, 12, 12, 1, 0); // after the day's last row
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
     std::vector<std::string> notes;
     std::istringstream file(readFile(m_home / "translog" / "A1~41.txt"));

@@ -88,7 +88,8 @@ TEST_F(PurgewellTest, ConsoleSequenceRunsThroughTheHostAndLeavesTheDaysPdf)
     logRow(today, "23:59:58", "CG", 2);
     logRow(today, "23:59:59", "VG", 2, 0, 881);
     EXPECT_EQ(console->call("EndOfShift", {"2", "5", "", "N", kLocation}).text(), "0");
-    EXPECT_EQ(console->call("EndOfDay", {"2", "5", "", "N", kLocation}).text(), "0");
+    // The rows stand ahead of the host's clock, which the day end doubts until it is confirmed.
+    EXPECT_EQ(console->call("EndOfDay", {"2", "5", "", "N", kLocation, "Y"}).text(), "0");
     EXPECT_EQ(console->call("V2_CleanTickets", {kLocation}).text(), "0");
     EXPECT_EQ(console->call("CleanTrans", {"2", "5", "", kLocation}).text(), "0");
     EXPECT_EQ(console->call("MonthlySummary", {"2", "5", "", "Y", kLocation}).text(), "0");

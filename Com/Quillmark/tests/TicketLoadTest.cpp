@@ -304,8 +304,11 @@ TEST_F(QuillmarkTest, EightStationsSellingThroughAHostKilledAgainAndAgainLoseAnd
         EXPECT_GE(drawer, toldCents[200 + s]);
     }
 
-    // The end of day names each line whose sale never was, and no other.
-    EXPECT_EQ(platform::CreateObject("Purgewell.clsPurgewell")->call("EndOfDay", {"2", "30", "", "N", kLocation}).text(),
+    // The end of day names each line whose sale never was, and no other. It runs under this test's
+    // clock, behind kenohost's that stamped the day's rows, so it is confirmed.
+    EXPECT_EQ(platform::CreateObject("Purgewell.clsPurgewell")
+                  ->call("EndOfDay", {"2", "30", "", "N", kLocation, "Y"})
+                  .text(),
               "0");
     const std::string file = dayFile();
     std::size_t notes = 0;

@@ -58,6 +58,9 @@ struct FakePrint {
 
 // The day-end server: records each call with its arguments and answers what the test scripted for
 // the member ("0" when nothing); an answer "raise" raises an error instead.
+inline const std::string kClockInDoubt = "The clock reads 2026-04-23 23:00:00, 960 hours after the day's first game "
+                                         "closed at 2026-03-14 23:00:00 (a day runs at most 30 hours).  The clock may "
+                                         "be set ahead.";
 inline const std::string kReportNotMade = "The day is ended, but its report translog/MAIN4.pdf was not made: "
                                           "bat/ConvertToPDF.bat ended with 1.  Once there is room on the disk, run "
                                           "bat/ConvertToPDF.bat translog/MAIN4.txt translog/MAIN4.pdf translog/MAIN.pdf";
@@ -90,9 +93,18 @@ struct FakePurgewell {
         return answer("MonthlySummary", terminal + "|" + logId + "|" + server + "|" + flag + "|" + location);
     }
     std::string EndOfDay(std::string terminal, std::string logId, std::string server, std::string flag,
-                         std::string location)
+                         std::string location, std::string clockConfirmed)
     {
-        return answer("EndOfDay", terminal + "|" + logId + "|" + server + "|" + flag + "|" + location);
+        const std::string arguments = terminal + "|" + logId + "|" + server + "|" + flag + "|" + location;
+        // "clock": the server doubts its clock until the call confirms it.
+        const auto scripted = answers().find("EndOfDay");
+        if (scripted != answers().end() && scripted->second == "clock" && clockConfirmed != "Y") {
+            calls().push_back("EndOfDay " + arguments);
+            throw platform::ComError(platform::vbObjectError + 515, "clsPurgewell.EndOfDay", kClockInDoubt);
+        }
+        if (scripted != answers().end() && scripted->second == "clock")
+            answers().erase(scripted);
+        return answer("EndOfDay", arguments + (clockConfirmed.empty() ? "" : "|" + clockConfirmed));
     }
     std::string EndOfShift(std::string terminal, std::string logId, std::string server, std::string flag,
                            std::string location)
@@ -108,6 +120,12 @@ struct FakePurgewell {
         return answer("StartDay", terminal + "|" + logId + "|" + server + "|" + location);
     }
     std::string V2_CleanTickets(std::string location) { return answer("V2_CleanTickets", location); }
+    std::string TakeBackUnclaimed(std::string terminal, std::string logId, std::string ticketTerminal,
+                                  std::string sequence, std::string flag, std::string location)
+    {
+        return answer("TakeBackUnclaimed",
+                      terminal + "|" + logId + "|" + ticketTerminal + "|" + sequence + "|" + flag + "|" + location);
+    }
 };
 
 class ConsoleFixture : public StationFixture {
@@ -131,11 +149,12 @@ protected:
             .member("PrintTrans", &FakePrint::PrintTrans, platform::optionalArguments(6));
         platform::registerClass<FakePurgewell>("Purgewell.clsPurgewell", platform::TransactionAttribute::RequiresNew)
             .member("MonthlySummary", &FakePurgewell::MonthlySummary)
-            .member("EndOfDay", &FakePurgewell::EndOfDay)
+            .member("EndOfDay", &FakePurgewell::EndOfDay, platform::optionalArguments(1))
             .member("EndOfShift", &FakePurgewell::EndOfShift)
             .member("CleanTrans", &FakePurgewell::CleanTrans)
             .member("StartDay", &FakePurgewell::StartDay)
-            .member("V2_CleanTickets", &FakePurgewell::V2_CleanTickets);
+            .member("V2_CleanTickets", &FakePurgewell::V2_CleanTickets)
+            .member("TakeBackUnclaimed", &FakePurgewell::TakeBackUnclaimed);
 
         sitetest::addShift(db, 2);
         db.exec("INSERT INTO keno_game_config (GameLocation, ShutdownGame) VALUES ('MAIN', 'N')");

@@ -84,7 +84,9 @@ protected:
             std::ofstream(home / script) << "#!/bin/sh\nexit 0\n";
             std::filesystem::permissions(home / script, std::filesystem::perms::owner_all);
         }
-        writeIni("[General]\nStationAddress=" + std::string(kAddress) + "\n[Components]\nAddress=127.0.0.1\nPort=0\n"
+        // The day's rows are dated long before the host's clock: a day this long is the site's own.
+        writeIni("[General]\nStationAddress=" + std::string(kAddress) + "\nLongestBusinessDayHours=876000\n"
+                 "[Components]\nAddress=127.0.0.1\nPort=0\n"
                  "SiteKey=" + kSiteKey + "\n");
         // The console's own station row: the day-end server takes its calls only from a station of the
         // location.

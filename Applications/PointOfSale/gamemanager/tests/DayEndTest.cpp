@@ -1,10 +1,13 @@
 #include "ConsoleFixture.h"
 
 #include <DayEndOperations.h>
+#include <frmUnclaimedTickets.h>
 
 #include <core/WriterGlobals.h>
 
 #include <QAction>
+#include <QListWidget>
+#include <QPushButton>
 
 namespace {
 
@@ -111,6 +114,8 @@ TEST_P(EndOfDayRun, CallsPrintsAndEndsAsTheAnswersSay)
 
 const platform::MsgBoxResult Yes = platform::vbYes, No = platform::vbNo;
 const std::string kPrinted = "end of day Y 20260312 4";
+const std::string kClockQuestion =
+    kClockInDoubt + "  Check the system date and time.  End the day under this clock anyway?";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, EndOfDayRun,
@@ -131,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"EndOfDay", "CleanTrans"},
                      {kReportNotMade, kCleanedAlone}, {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, true,
                      true},
+        // The server doubts its clock: the manager, told why, ends the day under it or leaves it.
+        EndOfDayCase{"ClockConfirmedByTheManager", "P", "N", {{"EndOfDay", "clock"}}, {Yes, Yes, Yes},
+                     {"EndOfDay", "EndOfDay", "CleanTrans"}, {kClockQuestion, kCleanedAlone},
+                     {kPrinted, "monthly Y 20260312 4", "unclaimed Y 20260312 4"}, true, true},
+        EndOfDayCase{"ClockNotConfirmed", "P", "N", {{"EndOfDay", "clock"}}, {Yes}, {"EndOfDay"}, {kClockQuestion},
+                     {}, false, false},
         EndOfDayCase{"RollUpFailed", "P", "N", {{"EndOfDay", "-1"}}, {Yes}, {"EndOfDay"},
                      {"BuildKeno_RolledUp_dailywagers failed."}, {}, false, false},
         EndOfDayCase{"ShutdownFailed", "P", "N", {{"EndOfDay", "-3"}}, {Yes}, {"EndOfDay"},
@@ -350,6 +361,31 @@ TEST_F(DayEnd, DayEndCallsWaitForTheirOwnSetting)
         writeIni(std::string("[General]\nStationAddress=") + kAddress + "\n" + c.ini);
         EXPECT_EQ(gamemanager::dayEndCallTimeout(), std::chrono::minutes(c.minutes));
     }
+}
+
+// The location's unclaimed tickets are listed; the manager picks one marked in error and the
+// day-end server takes its mark back under the manager's id.
+TEST_F(DayEnd, AManagerTakesBackAnUnclaimedMarkFromTheList)
+{
+    db.exec("INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, status, unclaimed_date) "
+            "VALUES (12, 101, 'MAIN', 'U', '2026-03-13 23:00:00')");
+    db.exec("INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, status) VALUES (12, 102, 'MAIN', 'F')");
+    db.exec("INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, status) VALUES (12, 103, 'B2', 'U')");
+    gamemanager::frmUnclaimedTickets form;
+    form.Form_Load();
+    ASSERT_EQ(form.lstTickets->count(), 1);
+    EXPECT_EQ(form.lstTickets->item(0)->text().toStdString(), "0012 101    unclaimed 2026-03-13 23:00:00");
+    form.lstTickets->setCurrentRow(0);
+    FakePurgewell::answers()["TakeBackUnclaimed"] = "-2";
+    script.answer(platform::vbNo);
+    form.cmdTakeBack_Click();
+    EXPECT_TRUE(FakePurgewell::calls().empty());
+    script.answer(platform::vbYes);
+    script.answer(platform::vbOK);
+    form.cmdTakeBack_Click();
+    EXPECT_EQ(FakePurgewell::calls(), (Lines{"TakeBackUnclaimed 3|" + boss() + "|12|101|N|MAIN"}));
+    ASSERT_EQ(script.boxes().size(), 3u);
+    EXPECT_EQ(script.boxes()[2].text, "Ticket 0012 101 is not unclaimed.  Nothing was changed.");
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#include "DayEndClock.h"
+
+#include <core/KenoHome.h>
+#include <core/SiteClock.h>
+#include <core/modINIRdWr.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace purgewell {
+
+namespace {
+
+// Seconds of a wall-clock stamp on one scale (the stamps' own time zone, read as UTC): a daylight-
+// saving hour shifts a difference by an hour at most, far inside what the limits judge.
+std::optional<long long> wallSeconds(const std::string &stamp)
+{
+    std::tm at{};
+    if (std::sscanf(stamp.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &at.tm_year, &at.tm_mon, &at.tm_mday, &at.tm_hour,
+                    &at.tm_min, &at.tm_sec) != 6)
+        return std::nullopt;
+    at.tm_year -= 1900;
+    at.tm_mon -= 1;
+    return static_cast<long long>(timegm(&at));
+}
+
+int positiveSetting(const char *key, int fallback)
+{
+    const std::string text = core::ReadIniValue(core::iniFile().string(), "General", key, "");
+    int value = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c", &value, &rest) == 1 && value > 0)
+        return value;
+    return fallback;
+}
+
+} // namespace
+
+DayEndClockLimits dayEndClockLimits()
+{
+    const DayEndClockLimits defaults;
+    return {core::clockSkewToleranceSeconds(), positiveSetting("LongestBusinessDayHours", defaults.longestDayHours)};
+}
+
+std::optional<std::string> dayEndClockDoubt(const std::string &now, const std::string &newestRow,
+                                            const std::string &firstGameClose, const DayEndClockLimits &limits)
+{
+    const auto clock = wallSeconds(now);
+    if (!clock)
+        return "The clock's reading " + now + " is no date and time.";
+    if (const auto newest = wallSeconds(newestRow); newest && *clock + limits.toleranceSeconds < *newest)
+        return "The clock reads " + now + ", before the transaction log's newest entry of " + newestRow +
+               ".  The clock has been set back.";
+    if (const auto first = wallSeconds(firstGameClose);
+        first && *clock - *first > static_cast<long long>(limits.longestDayHours) * 3600)
+        return "The clock reads " + now + ", " + std::to_string((*clock - *first) / 3600) +
+               " hours after the day's first game closed at " + firstGameClose + " (a day runs at most " +
+               std::to_string(limits.longestDayHours) + " hours).  The clock may be set ahead.";
+    return std::nullopt;
+}
+
+} // namespace purgewell
