@@ -354,6 +354,7 @@ protected:
         const platform::TimePoint start = m_now;
         for (int second = 5; second <= 305; second += 5) {
             m_now = start + std::chrono::seconds(second);
+            m_tick += 5000; // the countdown runs on the steady tick
             if (console().tmrLastBall->isActive())
                 console().tmrLastBall_Timer();
             if (second % 10 == 0 && console().tmrClearBoard->isActive())

@@ -18,9 +18,10 @@ struct ConsoleState {
     std::int16_t m_intGameRange = 0;
     std::int16_t m_intBallCount = 0;
 
-    // Game clock: full date-times, so a countdown across midnight needs no shifting.
-    platform::TimePoint m_dtGameEndTime{};
-    platform::TimePoint m_dtBoardClearTime{};
+    // Game clock, in whole seconds of the steady tick (platform::tickMs): a step of the wall clock
+    // (the time service, a daylight-saving change, midnight) neither lengthens nor shortens a game.
+    std::int64_t m_gameEndSecond = 0;
+    std::int64_t m_boardClearSecond = 0;
     bool m_fMidnightShift = false;
     bool m_fPg1Sent = false, m_fPg2Sent = false, m_fClearSent = false;
     bool m_fSkipFirstPg1 = true;

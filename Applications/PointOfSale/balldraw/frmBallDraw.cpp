@@ -242,7 +242,7 @@ void frmBallDraw::startTheClock()
     std::string failure;
     if (!sellOpenGameAgain(location(), failure))
         syslog(LOG_ERR, "drawhall: the open game was not set to sell again for its new clock: %s", failure.c_str());
-    startClock(m_s, platform::now(), countdownSeconds(core::g_intAutoStart, core::g_intMinGameTimeOpen),
+    startClock(m_s, platform::tickMs(), countdownSeconds(core::g_intAutoStart, core::g_intMinGameTimeOpen),
                core::g_intAutoBoardClear);
 }
 

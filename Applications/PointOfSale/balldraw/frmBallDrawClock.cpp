@@ -15,6 +15,7 @@
 #include <core/WriterGlobals.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
+#include <core/SiteClock.h>
 #include <core/Timing.h>
 #include <core/clsVCR.h>
 
@@ -58,11 +59,25 @@ std::string nowText()
     return text;
 }
 
+// The moment the sale stops, on the site's clock (the server's), as the server stamps the game's
+// other rows. When the server cannot tell it the station's own clock stamps it: the sale stops all
+// the same.
+std::string stopOfSaleStamp()
+{
+    try {
+        return core::siteDateTimeText(core::g_strMTSServer);
+    } catch (const platform::ComError &error) {
+        syslog(LOG_ERR, "drawhall: the server's clock could not be read, so this station's clock stamps the stop of "
+                        "sale: %s", error.description().c_str());
+        return engine::currentDateText() + " " + engine::currentTimeText();
+    }
+}
+
 } // namespace
 
 void frmBallDraw::Timer1_Timer()
 {
-    const ClockTick tick = tickClock(m_s, platform::now(), core::g_fNoReadPending);
+    const ClockTick tick = tickClock(m_s, platform::tickMs(), core::g_fNoReadPending);
     for (const std::string &message : tick.messages)
         guarded([&] { sendBoard(message); });
     if (tick.clearDue) {
@@ -89,7 +104,7 @@ void frmBallDraw::Timer1_Timer()
         // under a board that says Closed. When the sale cannot be stopped the boards are not told
         // yet; the close tells them.
         std::string failure;
-        if (stopSellingOpenGame(location(), engine::currentDateText() + " " + engine::currentTimeText(), failure))
+        if (stopSellingOpenGame(location(), stopOfSaleStamp(), failure))
             guarded([&] { sendBoard("GS;2;~;~!"); });
         else
             syslog(LOG_ERR, "drawhall: the sale of the game whose time ran out was not stopped, so the boards are "
@@ -343,7 +358,7 @@ void frmBallDraw::cmdClear_Click()
         lblGame->setText(QString::number(vb::CLng(row.field("intGameNumber")) % (vb::CInt(row.field("intGameRange")) + 1)));
         // Only a clock that ran out offers Close Game: a console just loaded also shows "00:00"
         // until its clock's first tick, and its first clear may come before that tick.
-        if (lblTime->text() == "00:00" && countdownOver(m_s, platform::now()))
+        if (lblTime->text() == "00:00" && countdownOver(m_s, platform::tickMs()))
             cmdCloseGame->setEnabled(true);
         core::WaitSecs(1);
         // Flags are stored -1 or 0: any value but 0 is an edit in progress.

@@ -183,6 +183,21 @@ protected:
         core::g_intNumOfMonitors = 1;
     }
 
+    // The seconds the console's clock shows ("04:39": 279).
+    static int countShown(const balldraw::frmBallDraw &console)
+    {
+        const std::string shown = console.lblTime->text().toStdString();
+        const auto colon = shown.find(':');
+        return std::stoi(shown.substr(0, colon)) * 60 + std::stoi(shown.substr(colon + 1));
+    }
+
+    // Time passes as it does when nobody steps the clock: the wall clock and the steady tick together.
+    void pass(std::chrono::milliseconds time)
+    {
+        m_now += time;
+        m_tick += time.count();
+    }
+
     // Game `previous` drawn and verified, `open` open for sale, the engine state naming the open game.
     void verifiedAndOpen(long previous, long open, const std::string &draw = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20")
     {

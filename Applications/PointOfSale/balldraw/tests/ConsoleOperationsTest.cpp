@@ -115,12 +115,11 @@ TEST_P(ClockEnd, ClosesOnlyAutomaticGamesOfAConsoleInFront)
     frmBallDraw &console = load();
     ASSERT_FALSE(console.cmdClear->isEnabled());
     core::g_fBallDrawShown = c.shown;
-    m_now += std::chrono::seconds(3);
+    pass(std::chrono::seconds(3));
     console.Timer1_Timer();
-    EXPECT_EQ(console.lblTime->text().toStdString(), c.autoStart > 5 ? "0" + std::to_string((c.autoStart - 3) / 60) + ":" +
-                                                                           std::to_string((c.autoStart - 3) % 60)
-                                                                     : "00:02");
-    m_now += std::chrono::seconds(c.autoStart > 5 ? c.autoStart : 5);
+    // The console's own waits since its clock started count as selling time too.
+    EXPECT_LE(countShown(console), c.autoStart > 5 ? c.autoStart - 3 : 2);
+    pass(std::chrono::seconds(c.autoStart > 5 ? c.autoStart : 5));
     console.Timer1_Timer();
     EXPECT_TRUE(boardRead("TM;00:00;~;~!"));
     EXPECT_TRUE(boardRead("GS;2;~;~!"));
@@ -144,6 +143,47 @@ INSTANTIATE_TEST_SUITE_P(Console, ClockEnd,
                                          EndCase{"ByTheOperator", 0, true, false}),
                          [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 
+// The game's selling time runs on the steady clock from its start: the wall clock stepped back an
+// hour mid-game (the time service, the end of daylight saving) neither keeps the game selling past
+// its time nor hides its close; stepped forward, it does not cut the game short.
+TEST_F(ConsoleTest, TheCountdownKeepsTheGamesTimeWhenTheWallClockSteps)
+{
+    for (const int stepHours : {-1, 1}) {
+        SCOPED_TRACE(stepHours);
+        m_db.exec("UPDATE keno_game_config SET AutoStart = 0, MinGameTimeOpen = 300, AutoBoardClear = 1");
+        core::g_intMinGameTimeOpen = 300;
+        m_db.exec("DELETE FROM keno_ball_draw");
+        m_db.exec("DELETE FROM keno_trans_log");
+        verifiedAndOpen(1001, 1002);
+        frmBallDraw &console = load();
+        pass(std::chrono::seconds(100));
+        console.Timer1_Timer(); // the board clear, whose waits count as selling time
+        pass(std::chrono::seconds(1));
+        console.Timer1_Timer();
+        const int left = countShown(console);
+        ASSERT_GT(left, 100);
+        m_now += std::chrono::hours(stepHours);
+        pass(std::chrono::seconds(1));
+        console.Timer1_Timer();
+        EXPECT_EQ(countShown(console), left - 1);
+        EXPECT_FALSE(console.cmdCloseGame->isEnabled());
+        EXPECT_EQ(vb::CStr(m_db.scalar("SELECT coalesce(t_stamp_finish, '') FROM keno_ball_draw WHERE absGameNumber = 1002")),
+                  "");
+        // The game's real end, whatever the wall clock reads.
+        for (int second = 2; second < left; ++second) {
+            pass(std::chrono::seconds(1));
+            console.Timer1_Timer();
+        }
+        EXPECT_FALSE(console.cmdCloseGame->isEnabled());
+        pass(std::chrono::seconds(1));
+        console.Timer1_Timer();
+        EXPECT_EQ(console.lblTime->text(), "00:00");
+        EXPECT_TRUE(console.cmdCloseGame->isEnabled());
+        EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());
+        balldraw::unloadBallDrawConsole();
+    }
+}
+
 // A console started again before the close of a game whose time ran out gives it a new clock:
 // the game sells again, and its time running out stops its sale again.
 TEST_F(ConsoleTest, AGameWhoseTimeRanOutSellsAgainForANewClock)
@@ -153,7 +193,7 @@ TEST_F(ConsoleTest, AGameWhoseTimeRanOutSellsAgainForANewClock)
     m_db.exec("UPDATE keno_ball_draw SET t_stamp_finish = '2026-12-12 11:59:00' WHERE absGameNumber = 1002");
     frmBallDraw &console = load();
     EXPECT_EQ(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")), "");
-    m_now += std::chrono::seconds(6);
+    pass(std::chrono::seconds(6));
     console.Timer1_Timer();
     EXPECT_TRUE(boardRead("GS;2;~;~!"));
     EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());

@@ -3,23 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
 
-platform::TimePoint at(int day, int hour, int minute, int second)
+// A moment of the steady tick, in milliseconds: days, hours, minutes and seconds since it began.
+std::int64_t at(int day, int hour, int minute, int second)
 {
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 2;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return platform::Clock::from_time_t(std::mktime(&t));
+    return ((((day * 24LL) + hour) * 60 + minute) * 60 + second) * 1000;
 }
 
 struct Event {
@@ -29,7 +22,7 @@ struct Event {
 
 // Ticks every second from the start until the end and lists what each tick found due; the clear the
 // console runs is marked done as the console marks it.
-std::vector<Event> runCountdown(balldraw::ConsoleState &state, platform::TimePoint start, int countdown,
+std::vector<Event> runCountdown(balldraw::ConsoleState &state, std::int64_t start, int countdown,
                                 int boardClear, bool noReadPending = false, int noReadAt = -1)
 {
     balldraw::startClock(state, start, countdown, boardClear);
@@ -37,7 +30,7 @@ std::vector<Event> runCountdown(balldraw::ConsoleState &state, platform::TimePoi
     for (int s = 1; s <= countdown + 1; ++s) {
         if (s == noReadAt)
             noReadPending = true;
-        const auto tick = balldraw::tickClock(state, start + std::chrono::seconds(s), noReadPending);
+        const auto tick = balldraw::tickClock(state, start + s * 1000LL, noReadPending);
         for (const auto &message : tick.messages)
             events.push_back({s, message});
         if (tick.clearDue) {
@@ -70,11 +63,11 @@ balldraw::ConsoleState loadedConsole()
 }
 
 // Countdown 300 s, clear after 240 s, started at 12:00:00: PG;1 at 12:01:01, PG;2 at 12:02:01, the
-// clear at 12:04:01, CL at 12:04:46, the end at 12:05:00. Across midnight the same offsets hold.
+// clear at 12:04:01, CL at 12:04:46, the end at 12:05:00. Started within a second, the same.
 TEST(GameClock, SendsTheTimetableOfOneCountdown)
 {
     const std::vector<Event> expected{{61, "PG;1;~;~!"}, {121, "PG;2;~;~!"}, {241, "clear"}, {286, "CL;~;~;~!"}, {300, "end"}};
-    for (const auto start : {at(5, 12, 0, 0), at(5, 23, 58, 0)}) {
+    for (const auto start : {at(5, 12, 0, 0), at(5, 23, 58, 0) + 999}) {
         auto state = loadedConsole();
         expectEvents(runCountdown(state, start, 300, 240), expected);
     }
@@ -120,7 +113,7 @@ TEST(GameClock, CaptionsAndCountdownLength)
     const struct {
         long long left;
         const char *caption;
-    } cases[] = {{247, "04:07"}, {270, "04:30"}, {9, "00:09"}, {725, "012:05"}, {3605, "00:05"}};
+    } cases[] = {{247, "04:07"}, {270, "04:30"}, {9, "00:09"}, {725, "12:05"}, {3605, "60:05"}, {3879, "64:39"}};
     for (const auto &c : cases)
         EXPECT_EQ(balldraw::clockCaption(c.left), c.caption) << c.left;
     EXPECT_EQ(balldraw::countdownSeconds(0, 240), 240);
@@ -128,13 +121,14 @@ TEST(GameClock, CaptionsAndCountdownLength)
     EXPECT_EQ(balldraw::countdownSeconds(300, 240), 300);
 }
 
-TEST(GameClock, CountsDownAcrossMidnight)
+TEST(GameClock, CountsDownOverTheWholeCountdown)
 {
     auto state = loadedConsole();
     balldraw::startClock(state, at(5, 23, 59, 30), 120, 60);
     bool noRead = false;
     EXPECT_EQ(balldraw::tickClock(state, at(5, 23, 59, 59), noRead).caption, "01:31");
     EXPECT_EQ(balldraw::tickClock(state, at(6, 0, 0, 1), noRead).caption, "01:29");
+    EXPECT_FALSE(balldraw::tickClock(state, at(6, 0, 1, 29), noRead).ended);
     EXPECT_TRUE(balldraw::tickClock(state, at(6, 0, 1, 30), noRead).ended);
 }
 

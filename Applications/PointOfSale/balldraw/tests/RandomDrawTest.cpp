@@ -217,7 +217,7 @@ TEST_F(RandomStation, TwoHundredUnattendedGames)
         state.m_fClearByProgram = true;
         console.cmdClear_Click();
         state.m_fClearByProgram = false;
-        m_now += std::chrono::minutes(1); // the next game has been open a while
+        pass(std::chrono::minutes(1)); // the next game has been open a while
     }
     EXPECT_EQ(games.size(), 200u);
     EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'VG'"), 201);

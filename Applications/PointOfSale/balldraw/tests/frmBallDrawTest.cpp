@@ -85,13 +85,16 @@ TEST_P(FirstGameAfterStartUp, OffersCloseGameOnlyAtTheEndOfItsSellingTime)
     }
     frmBallDraw &console = load();
     ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
-    for (int second = 1; second < 300; ++second) {
-        m_now += std::chrono::seconds(1);
+    // The count runs on the steady clock, the console's own waits (its board clear's) included.
+    for (int second = 1; second < 300 && console.lblTime->text() != "00:01"; ++second) {
+        pass(std::chrono::seconds(1));
         console.Timer1_Timer();
-        ASSERT_FALSE(console.cmdCloseGame->isEnabled()) << "with " << 300 - second << " s of selling left";
+        ASSERT_FALSE(console.cmdCloseGame->isEnabled()) << "with " << console.lblTime->text().toStdString()
+                                                        << " of selling left";
     }
+    ASSERT_EQ(console.lblTime->text(), "00:01");
     EXPECT_TRUE(balldraw::consoleState().m_fBoardClearedByClock);
-    m_now += std::chrono::seconds(1);
+    pass(std::chrono::seconds(1));
     console.Timer1_Timer();
     EXPECT_EQ(console.lblTime->text(), "00:00");
     EXPECT_TRUE(console.cmdCloseGame->isEnabled());
