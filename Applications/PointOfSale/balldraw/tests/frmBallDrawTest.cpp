@@ -334,7 +334,7 @@ TEST_P(AfterTheOperatorsDraw, TheNextGameClosesAtZero)
     ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
 
     for (int second = 0; second < 60 && console.Timer1->isActive(); ++second) {
-        m_now += std::chrono::seconds(1);
+        pass(std::chrono::seconds(1));
         tick(console);
     }
     EXPECT_TRUE(boardRead("CL;~;~;~!"));
