@@ -54,6 +54,7 @@ constexpr CallRule kRules[] = {
     {"purgewell.clspurgewell", "game_on_off", 2, false, 0, false},
     {"purgewell.clspurgewell", "endofday", 0, false, 4, false},
     {"purgewell.clspurgewell", "endofshift", 0, false, 4, false},
+    {"purgewell.clspurgewell", "takebackunclaimed", 0, false, 5, false},
     {"winreckon.clswinreckon", "calculatetickets", 1, false, 0, false},
     {"winreckon.clswinreckon", "recalculatetickets", 1, false, 0, false},
 };
