@@ -234,7 +234,8 @@ void call(const std::string &member, const platform::VariantList &args)
     expectZero(platform::CreateObject("Purgewell.clsPurgewell")->call(member, args));
 }
 
-void endOfDay() { call("EndOfDay", {"2", "5", "", "N", "A1"}); }
+// The rows are stamped late in the day whatever the clock reads: the manager confirms the clock.
+void endOfDay() { call("EndOfDay", {"2", "5", "", "N", "A1", "Y"}); }
 void cleanTickets() { call("V2_CleanTickets", {"A1"}); }
 void cleanTrans() { call("CleanTrans", {"2", "5", "", "A1"}); }
 
