@@ -53,6 +53,43 @@ void fill(core::ADOUtility &archive, const std::string &suffix, int first, int l
                         "SELECT 1 + i % 8, i, 'CT', '12', 1, '" + day + "' FROM n");
 }
 
+long long countOf(core::ADOUtility &archive, const std::string &sql)
+{
+    const platform::Variant value = archive.OpenClientRecordSet(sql).rows().at(0).at(0);
+    return value.type() == platform::Variant::Type::Double ? static_cast<long long>(value.real()) : value.integer();
+}
+
+// The counts the site announces for its day, as rem3 checks them after the load: what the archive
+// keeps of other days and what is staged of this one (the ball draws replaced whole each round).
+void announceTheDay(core::ADOUtility &archive, core::ADOUtility &log, const std::string &day)
+{
+    const auto of = [&](const std::string &table) {
+        return countOf(archive, "SELECT count(*) FROM " + table + " WHERE GameLocation = '12'");
+    };
+    const long long trans =
+        countOf(archive, "SELECT count(*) FROM keno_archived_trans WHERE GameLocation = '12' AND trans_date_of_record <> '"
+                             + day + "'")
+        + countOf(archive, "SELECT count(*) FROM keno_archived_trans_temp WHERE GameLocation = '12'");
+    const std::pair<const char *, long long> counts[] = {
+        {"keno_archived_trans", trans},
+        {"keno_child", of("keno_child")},
+        {"keno_child_archive", of("keno_child_archive") + of("keno_child_archive_temp")},
+        {"keno_parent", of("keno_parent")},
+        {"keno_parent_archive", of("keno_parent_archive") + of("keno_parent_archive_temp")},
+        {"keno_original_group_archive", of("keno_original_group_archive") + of("keno_original_group_temp")},
+        {"keno_ways_played_archive", of("keno_ways_played_archive") + of("keno_ways_played_temp")},
+        {"keno_ways_played", of("keno_ways_played")},
+        {"keno_original_group", of("keno_original_group")},
+        {"keno_ball_draw", of("keno_ball_draw_temp")},
+        {"keno_ball_draw_hist", of("keno_ball_draw_hist_temp")},
+    };
+    exec(log, "INSERT INTO keno_archive_logging (trans_date_of_record, gamelocation, loc_zip_size, rem_zip_size) "
+              "VALUES ('" + day + "', '12', 1, 1)");
+    for (const auto &[table, rows] : counts)
+        exec(log, std::string("UPDATE keno_archive_logging SET loc_") + table + " = " + std::to_string(rows)
+                      + " WHERE gamelocation = '12'");
+}
+
 void BM_LoadADayOfTheArchive(benchmark::State &state, testsupport::Engine engine)
 {
     if (!available(state, engine))
@@ -76,7 +113,7 @@ void BM_LoadADayOfTheArchive(benchmark::State &state, testsupport::Engine engine
     std::filesystem::permissions(transfer / "bat" / "move.bat", std::filesystem::perms::owner_all);
     core::ADOUtility log(core::Deliverable::Vaultkeeper);
     log.DSN("FILEDSN=ARCHIVE.DSN");
-    exec(log, "INSERT INTO keno_archive_logging (trans_date_of_record, gamelocation) VALUES ('2026-12-11', '12')");
+    announceTheDay(archive, log, "2026-12-11");
     {
         std::ofstream ini(db.homeFolder() / "BallBoard.ini");
         ini << "[Vaultkeeper]\nSiteFolder=" << db.homeFolder().string() << "\n";
@@ -90,6 +127,8 @@ void BM_LoadADayOfTheArchive(benchmark::State &state, testsupport::Engine engine
         // The next round loads the day into the archive as it stood before.
         for (const char *table : {"keno_parent_archive", "keno_child_archive", "keno_original_group_archive"})
             exec(archive, std::string("DELETE FROM ") + table + " WHERE SeqNumber > 10000000");
+        exec(archive, "DELETE FROM keno_ball_draw_hist WHERE GameLocation = '12'");
+        exec(log, "UPDATE keno_archive_logging SET t_finish_time = NULL WHERE gamelocation = '12'");
         state.ResumeTiming();
     }
     state.counters["staged_tickets"] = dayTickets();
