@@ -118,7 +118,7 @@ TEST_F(LostAnswers, WhatTheStationShowsIsWhatTheDatabaseHolds)
     const e2e::StationSale notSold = station.sell({30, 31}, 100);
     servedAgain(comingBack);
     EXPECT_FALSE(notSold.sold);
-    EXPECT_NE(notSold.message.find("unavailable"), std::string::npos) << notSold.message;
+    EXPECT_NE(notSold.message.find("nothing was sold"), std::string::npos) << notSold.message;
     EXPECT_EQ(tickets(terminal), 2);
 
     // A host that stays away past the wait: the sale is not known. It stands, and selling the same
@@ -127,7 +127,7 @@ TEST_F(LostAnswers, WhatTheStationShowsIsWhatTheDatabaseHolds)
     printedBefore = printed(station);
     const e2e::StationSale unknown = station.sell({40, 41}, 100);
     EXPECT_FALSE(unknown.sold);
-    EXPECT_NE(unknown.message.find("Not known"), std::string::npos) << unknown.message;
+    EXPECT_NE(unknown.message.find("may have been"), std::string::npos) << unknown.message;
     EXPECT_EQ(tickets(terminal), 3);
     site->host->waitForExit();
     ASSERT_TRUE(site->startHost());
@@ -142,7 +142,7 @@ TEST_F(LostAnswers, WhatTheStationShowsIsWhatTheDatabaseHolds)
     hostDiesAtNextCall("committed");
     const e2e::StationAnswer unknownVoid = station.voidTicket(settled.serial);
     EXPECT_FALSE(unknownVoid.done);
-    EXPECT_NE(unknownVoid.message.find("Not known"), std::string::npos) << unknownVoid.message;
+    EXPECT_NE(unknownVoid.message.find("may have been"), std::string::npos) << unknownVoid.message;
     site->host->waitForExit();
     ASSERT_TRUE(site->startHost());
     const e2e::StationSale next = station.sell({50, 51}, 100);
@@ -159,7 +159,7 @@ TEST_F(LostAnswers, WhatTheStationShowsIsWhatTheDatabaseHolds)
     const long long ticketsBefore = tickets(terminal);
     const e2e::StationSale lost = station.sell({60, 61}, 100);
     EXPECT_FALSE(lost.sold);
-    EXPECT_NE(lost.message.find("Not known"), std::string::npos) << lost.message;
+    EXPECT_NE(lost.message.find("may have been"), std::string::npos) << lost.message;
     EXPECT_EQ(tickets(terminal), ticketsBefore + 1);
     site->host->waitForExit();
     ASSERT_TRUE(site->startHost());

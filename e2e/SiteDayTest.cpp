@@ -536,7 +536,7 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
         const Sale failed = ann.sell({6, 16, 26, 36}, 1, {});
         killer.join();
         EXPECT_FALSE(failed.sold) << failed.serial;
-        EXPECT_NE(failed.message.find(" 462 "), std::string::npos) << failed.message;
+        EXPECT_NE(failed.message.find("The server did not answer"), std::string::npos) << failed.message;
         ++failedSales;
         ASSERT_TRUE(site->startHost());
         sell(ann, {6, 16, 26, 36});
