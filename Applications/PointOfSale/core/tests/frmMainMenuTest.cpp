@@ -233,7 +233,7 @@ TEST_F(StartUp, ADatabaseThatCannotBeOpenedIsNamedWithItsReasonAndTheRowIsNotCal
          "root certificate file", "Copy site-ca.pem from the server's site folder", false},
         {"another authority's root", true, withoutRoot + "SSLrootcert=" + testsupport::siteTls().authority + "\n",
          "certificate verify failed",
-         "its certificate was not made by that authority.  If this station's site-ca.pem is not a copy of the "
+         "its certificate was not made by that authority.  If this machine's site-ca.pem is not a copy of the "
          "server's, copy site-ca.pem from the server's site folder",
          false},
     };
