@@ -242,6 +242,12 @@ public:
 
     std::size_t capacity() const { return m_capacity; }
 
+    std::size_t waiting()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_jobs.size();
+    }
+
     // Waits for the calls being run; calls still waiting are dropped unanswered.
     void stop()
     {
@@ -1239,6 +1245,11 @@ void ComponentHost::stop()
 int ComponentHost::port() const
 {
     return m_impl->port;
+}
+
+std::size_t ComponentHost::callsWaiting() const
+{
+    return m_impl->workers ? m_impl->workers->waiting() : 0;
 }
 
 } // namespace platform

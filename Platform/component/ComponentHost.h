@@ -111,6 +111,8 @@ public:
     int start();
     void stop(); // waits for the calls the workers run
     int port() const;
+    // Complete calls waiting for a worker now.
+    std::size_t callsWaiting() const;
 
 private:
     struct Impl;

@@ -916,7 +916,11 @@ TEST_F(ComponentHostTest, CallsBeyondTheWorkersAndTheirQueueGet503AtOnce)
         g_holdChanged.wait(lock, [] { return g_holding == 1; });
     }
     std::thread waiting([&] { held[1] = CreateObject("Test.Hosted", server())->call("Hold"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the second is in the queue by now
+    // On a slow machine the second call's handshake alone may take longer than any fixed pause.
+    const auto queueing = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_host->callsWaiting() < 1 && std::chrono::steady_clock::now() < queueing)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(m_host->callsWaiting(), 1u) << "the second call never reached the queue";
 
     const auto begun = std::chrono::steady_clock::now();
     const auto refused = post(R"({"progid": "Test.Hosted", "method": "Echo", "args": [1]})", kSiteKey);
