@@ -22,6 +22,18 @@ std::int64_t zipSize(const std::filesystem::path &folder, const std::string &gam
     return 0;
 }
 
+// Whether the site's database records archived rows its day end removed (a site made before the
+// day end removed any may not have the table).
+bool removedRowsRecorded(core::ADOUtility &ado)
+{
+    return wholeNumber(oneValue(
+               ado,
+               ado.dialect() == core::Dialect::PostgreSQL
+                   ? "SELECT count(*) FROM pg_class WHERE oid = to_regclass('keno_archive_removed')"
+                   : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = 'keno_archive_removed'",
+               {})) > 0;
+}
+
 std::string repeated(const std::string &text, std::size_t times)
 {
     std::string result;
@@ -33,9 +45,10 @@ std::string repeated(const std::string &text, std::size_t times)
 } // namespace
 
 // The site announces an archived day: the size of its zip file and how many rows of its location
-// each table holds, in the day's one row of keno_archive_logging. A run again for a day sends it
-// again: the same row takes the new figures and awaits the zip file's arrival anew, whatever
-// became of the day before, so a day the road refused can be sent once more.
+// each table holds, with those its day end removed once the archive held them, in the day's one
+// row of keno_archive_logging. A run again for a day sends it again: the same row takes the new
+// figures and awaits the zip file's arrival anew, whatever became of the day before, so a day the
+// road refused can be sent once more.
 StepEnd local_archive(const std::string &transferFolder, const std::string &gameLocation,
                       const std::string &transDateOfRecord)
 {
@@ -54,9 +67,18 @@ StepEnd local_archive(const std::string &transferFolder, const std::string &game
                                   "loc_zip_size = ?, t_start_time = ?";
         std::string columns = "loc_zip_size, t_start_time";
         platform::VariantList values{size, step.runTime()};
+        // The archive keeps every day the site sent, while the site's day end removes what the
+        // archive holds past the site's kept days: the site counts what it ever held.
+        const bool removedRecorded = removedRowsRecorded(ado);
         for (const char *table : kSiteCountedTables) {
-            values.emplace_back(wholeNumber(oneValue(
-                ado, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location})));
+            std::int64_t rows = wholeNumber(oneValue(
+                ado, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location}));
+            if (removedRecorded)
+                rows += wholeNumber(oneValue(ado,
+                                             "SELECT sum(RowsRemoved) FROM keno_archive_removed"
+                                             " WHERE GameLocation = ? AND TableName = ?",
+                                             {location, std::string(table)}));
+            values.emplace_back(rows);
             assignments += std::string(", loc_") + table + " = ?";
             columns += std::string(", loc_") + table;
             step.progress(std::string("Got count from ") + table);

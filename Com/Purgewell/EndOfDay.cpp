@@ -1,6 +1,7 @@
 // The end of day, the ball-draw archive it runs and the daily wager roll-up.
 #include "clsPurgewell.h"
 
+#include "ArchiveRetention.h"
 #include "DayEndClock.h"
 #include "DayReports.h"
 #include "PurgewellCodes.h"
@@ -65,6 +66,22 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         // which runs again once the disk has room.
         platform::CreateObject("winreckon.clswinreckon")
             ->call("PrintMissingResults", {pstrGameLocation, std::string(pstrInkrolling == "Y" ? "Y" : "N"), ""});
+        // The archived rows the site keeps no longer, where the archive server is checked to hold
+        // them; removed in this transaction, so a refusal leaves every one of them and the day open.
+        std::vector<std::string> retentionNotes;
+        if (m_strOffSiteArchive == "Y") {
+            if (const int keptDays = detail::archivedRowsDaysSetting(); keptDays > 0) {
+                detail::ArchiveRemoval removal =
+                    detail::removeArchivedRowsTheArchiveHolds(ado, pstrGameLocation, keptDays);
+                if (removal.refusedTable) {
+                    detail::writeFailureLogLine(m_strDebugPath, false, "-4",
+                                                "remove the archived rows of " + *removal.refusedTable + ": " +
+                                                    ado.LastErrorDescription());
+                    return "-4";
+                }
+                retentionNotes = std::move(removal.notes);
+            }
+        }
         if (!Archive(pstrGameLocation))
             return "-2";
         if (BuildKeno_RolledUp_DailyWagers(pstrGameLocation) != "0")
@@ -101,6 +118,7 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         for (std::string &note : detail::dayFileNotes(day + ".txt", unsold))
             notes.push_back(std::move(note));
         notes.insert(notes.end(), reservedNotes.begin(), reservedNotes.end());
+        notes.insert(notes.end(), retentionNotes.begin(), retentionNotes.end());
         if (!notes.empty()) {
             const detail::Stamp stamp = detail::stampNow();
             auto printer = platform::CreateObject("inkroll.clsprint");

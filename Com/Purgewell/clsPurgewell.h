@@ -63,7 +63,8 @@ public:
                              const std::string &pstrTerminalNumber, const std::string &pstrLogId,
                              const std::string &pstrInkrolling);
     // pstrClockConfirmed (optional): "Y" ends the day under a clock it would otherwise refuse
-    // (codes::kClockInDoubt), once a manager has checked it.
+    // (codes::kClockInDoubt), once a manager has checked it. "-4": the removal of the archived rows
+    // the archive holds was refused (purgewell.txt names the table and the database's reason).
     std::string EndOfDay(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
                          const std::string &pstrReportsServer, const std::string &pstrInkrolling,
                          const std::string &pstrGameLocation, const std::string &pstrClockConfirmed = "");

@@ -671,3 +671,16 @@ CREATE TABLE keno_call_outcome (
     DayNumber INTEGER
 );
 CREATE INDEX keno_call_outcome_time ON keno_call_outcome (T_stamp);
+
+-- What the day end removed of a location's archived rows once the archive server held them, a row
+-- per table and removal: the site's step of the archive road adds them to its counts, so that the
+-- archive's counts, which keep every day, are still compared with all the site ever held. The day
+-- end makes the table on a site database made before it.
+CREATE TABLE keno_archive_removed (
+    GameLocation TEXT,
+    TableName TEXT,
+    ThroughDate TEXT,
+    RowsRemoved INTEGER,
+    T_stamp TEXT
+);
+CREATE INDEX keno_archive_removed_table ON keno_archive_removed (GameLocation, TableName);

@@ -43,6 +43,9 @@ const Messages kEndOfDay{
     {"-1", "BuildKeno_RolledUp_dailywagers failed."},
     {"-2", "Ball Draw Archiving failed."},
     {"-3", "Game Shutdown Failed.  Cannot run end of day."},
+    // The day is not ended: the database refused to remove archived rows the archive holds.
+    {"-4", "Removing the archived rows the archive holds failed.  The day is not ended; purgewell.txt in "
+           "the debug folder names the table and the reason."},
 };
 
 // V2_CleanTickets: each text is followed by the common suffix.

@@ -839,4 +839,51 @@ TEST_F(ArchiveSteps, ADayRefusedOnArrivalIsLoadedOnlyWhenSentAgain)
     EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE t_finish_time IS NULL").RecordCount(), 0);
 }
 
+// The site's day end removes the rows of a day the archive holds once its kept days are past: the
+// next day's road still finds the archive holding all the site ever held, and loads the new day.
+TEST_F(ArchiveSteps, ADayAfterTheSiteRemovedWhatTheArchiveHeldIsLoaded)
+{
+    const fs::path site = db.homeFolder() / "site";
+    fs::create_directories(site);
+    const auto sendDay = [&](const std::string &day, std::size_t zipBytes) {
+        writeText(site / "12.zip", std::string(zipBytes, 'z'));
+        ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", day}), StepEnd::Completed);
+        fs::copy_file(site / "12.zip", transfer / "12.zip", fs::copy_options::overwrite_existing);
+        ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed);
+        ASSERT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Completed);
+        stageTheSitesRows();
+        ASSERT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), StepEnd::Completed)
+            << readText(serverErrors());
+    };
+    insertRows(kSite, "keno_archived_trans", "12", 6, "2026-12-10");
+    insertTickets(kSite, "keno_parent_archive", 1, 5);
+    insertTickets(kSite, "keno_child_archive", 1, 8);
+    sendDay("2026-12-10", 4321);
+
+    // The removal as the day end records it, then the next day's rows.
+    exec(kSite, "DELETE FROM keno_archived_trans WHERE GameLocation = '12'");
+    exec(kSite, "DELETE FROM keno_parent_archive WHERE GameLocation = '12'");
+    exec(kSite, "DELETE FROM keno_child_archive WHERE GameLocation = '12' AND SeqNumber <= 5");
+    for (const auto &[table, rows] : {std::pair{"keno_archived_trans", 6}, {"keno_parent_archive", 5},
+                                      {"keno_child_archive", 5}})
+        exec(kSite, "INSERT INTO keno_archive_removed (GameLocation, TableName, ThroughDate, RowsRemoved, T_stamp) "
+                    "VALUES ('12', ?, '2026-12-10', ?, '2026-12-11 02:00:00')",
+             {std::string(table), rows});
+    insertRows(kSite, "keno_archived_trans", "12", 4, "2026-12-11");
+    insertTickets(kSite, "keno_parent_archive", 6, 7);
+    insertTickets(kSite, "keno_child_archive", 9, 9);
+    sendDay("2026-12-11", 1234);
+
+    const platform::Recordset row =
+        query(kLog, "SELECT * FROM keno_archive_logging WHERE trans_date_of_record = '2026-12-11'");
+    ASSERT_EQ(row.RecordCount(), 1);
+    EXPECT_EQ(number(row.field("loc_keno_archived_trans")), 10);
+    EXPECT_EQ(number(row.field("loc_keno_parent_archive")), 7);
+    EXPECT_EQ(number(row.field("loc_keno_child_archive")), 9);
+    EXPECT_FALSE(row.field("t_finish_time").isNull());
+    EXPECT_EQ(count(kArchive, "keno_archived_trans"), 10);
+    EXPECT_EQ(count(kArchive, "keno_parent_archive"), 7);
+    EXPECT_EQ(readText(serverErrors()), "");
+}
+
 } // namespace
