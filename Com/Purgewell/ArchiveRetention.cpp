@@ -8,6 +8,9 @@
 #include <component/ObjectContext.h>
 #include <vb/Conversions.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -96,6 +99,23 @@ std::optional<ArchiveHeld> archiveHeld(const std::string &location)
     return held;
 }
 
+// A stored date of record less whole days; empty when the text is not a date.
+std::string daysBefore(const std::string &isoDate, int days)
+{
+    int year = 0;
+    unsigned month = 0, day = 0;
+    if (std::sscanf(isoDate.c_str(), "%4d-%2u-%2u", &year, &month, &day) != 3)
+        return {};
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+    if (!date.ok())
+        return {};
+    const std::chrono::year_month_day earlier{std::chrono::sys_days(date) - std::chrono::days(days)};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(earlier.year()),
+                  static_cast<unsigned>(earlier.month()), static_cast<unsigned>(earlier.day()));
+    return text;
+}
+
 std::string keptNote(int keptDays, const std::string &why)
 {
     return "Archived rows older than " + std::to_string(keptDays) + " days stay at the site: " + why;
@@ -124,7 +144,18 @@ ArchiveRemoval removeArchivedRowsTheArchiveHolds(core::ADOUtility &ado, const st
         " and not (coalesce(Trans_Type, '') in ('CT', 'RT') and exists (select 1 from keno_parent p where "
         "p.GameLocation = keno_archived_trans.GameLocation and p.TerminalNum = keno_archived_trans.TerminalNum "
         "and p.SeqNumber = keno_archived_trans.SeqNumber))";
-    const std::string cutOff = daysBeforeNow(keptDays).substr(0, 10);
+    // Kept days count both by the clock and by the location's own days of record, so that a clock
+    // set years ahead takes nothing the days the site has kept do not make old.
+    std::string cutOff = daysBeforeNow(keptDays).substr(0, 10);
+    const platform::Recordset newest = ado.OpenClientRecordSet(
+        "select max(trans_date_of_record) from keno_archived_trans where GameLocation = ?", {location});
+    const platform::Variant &newestDay = newest.field(std::size_t{0});
+    if (newestDay.isNull())
+        return removal;
+    const std::string byRecord = daysBefore(vb::Trim(vb::CStr(newestDay)), keptDays);
+    if (byRecord.empty())
+        return removal;
+    cutOff = std::min(cutOff, byRecord);
     const platform::Recordset due = ado.OpenClientRecordSet(
         "select distinct trans_date_of_record from keno_archived_trans where GameLocation = ? "
         "and trans_date_of_record < ?" + removableRow + " order by trans_date_of_record limit " +

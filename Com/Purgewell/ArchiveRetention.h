@@ -27,7 +27,8 @@ struct ArchiveRemoval {
     std::optional<std::string> refusedTable;
 };
 
-// Removes, inside the caller's transaction, the location's archived rows older than keptDays days,
+// Removes, inside the caller's transaction, the location's archived rows older than keptDays days
+// (by the clock and by the location's newest day of record),
 // at most seven days of record a run, once the archive server's log (ARCHIVE.DSN) shows that the
 // archive holds every row these tables hold at the site: its newest loaded day counted, per table,
 // what the site holds and has removed. A ticket's sale stays while the ticket is live. Each removal

@@ -16,7 +16,8 @@ const char *const kTicketArchiveTables[] = {"keno_parent_archive", "keno_child_a
 
 // A site that archives off site and has run for months: 100 days of record from 1 September 2025,
 // each with three archived tickets sold that day, a game close and a verification, and one winner
-// sold on 2 September 2025 that is still live. The clock stands at 12 December 2026, so with
+// sold on 2 September 2025 that is still live, and yesterday's close-out. The clock stands at 12
+// December 2026, so with
 // ArchivedRowsDays 400 the days before 7 November 2025 are past what the site keeps.
 class ArchiveRetention : public PurgewellTest {
 public:
@@ -38,6 +39,7 @@ public:
         }
         ticket(5, "F", {25.0});
         archivedSale(5, dateOf(1));
+        archivedSale(0, "2026-12-11", "VG");
     }
 
     static std::string dateOf(int day)
@@ -159,7 +161,7 @@ TEST_F(ArchiveRetention, KeepsEveryRowWhereTheArchiveIsNotShownToHoldItOrTheSite
              t.loaded("2026-12-11", rows);
          },
          "Archived rows older than 400 days stay at the site: the archive, loaded through 2026-12-11, does not hold "
-         "all of them yet (keno_archived_trans 501 at the site, 500 in the archive)."},
+         "all of them yet (keno_archived_trans 502 at the site, 501 in the archive)."},
         {"a ticket archived since the archive's last load",
          [](ArchiveRetention &t) {
              t.loaded("2026-12-10", t.siteRows());
@@ -173,6 +175,13 @@ TEST_F(ArchiveRetention, KeepsEveryRowWhereTheArchiveIsNotShownToHoldItOrTheSite
          [](ArchiveRetention &t) { t.loaded("2026-12-11", t.siteRows(), false); },
          "Archived rows older than 400 days stay at the site: the archive server has loaded no day of location A1 "
          "yet."},
+        {"the clock set years ahead of the location's days",
+         [](ArchiveRetention &t) {
+             t.m_db.exec("delete from keno_archived_trans where trans_date_of_record = '2026-12-11'");
+             t.loaded("2026-12-11", t.siteRows());
+             setClock(2030, 1, 2, 12, 0, 0);
+         },
+         nullptr},
         {"the site keeps its archived rows for good",
          [](ArchiveRetention &t) {
              setting("0");
