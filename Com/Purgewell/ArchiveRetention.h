@@ -2,6 +2,7 @@
 
 #include <core/ADOUtility.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,10 +22,12 @@ inline constexpr const char *kRemovableArchiveTables[] = {"keno_parent_archive",
                                                           "keno_original_group_archive",
                                                           "keno_ways_played_archive", "keno_archived_trans"};
 
-// What one removal did: its lines for the day's file, or the refused statement's table.
+// What one removal did: its lines for the day's file, or the refused statement's table, and
+// whether the archive was shown to hold every archived row of the site.
 struct ArchiveRemoval {
     std::vector<std::string> notes;
     std::optional<std::string> refusedTable;
+    bool archiveHoldsAll = false;
 };
 
 // Removes, inside the caller's transaction, the location's archived rows older than keptDays days
@@ -35,6 +38,23 @@ struct ArchiveRemoval {
 // is recorded per table in keno_archive_removed, so the site's step of the archive road announces
 // what the site ever held. Where the archive does not hold them all yet, or its log cannot be read,
 // nothing is removed and the notes say why.
-ArchiveRemoval removeArchivedRowsTheArchiveHolds(core::ADOUtility &ado, const std::string &location, int keptDays);
+// keptDays 0 removes no row; filesDue asks for the check all the same, for the day's files.
+ArchiveRemoval removeArchivedRowsTheArchiveHolds(core::ADOUtility &ado, const std::string &location, int keptDays,
+                                                 bool filesDue);
+
+// The setting DayFilesDays (General): how long the location's day's files (the transaction file,
+// its PDF and the console's report copies of the day) stay at the site; 0 for good, otherwise 90 to
+// 36500; any other value is read as the default, 400.
+int dayFilesDaysSetting();
+
+// The files of the location's days at least keptDays day ends before endedDay (the day being
+// ended) that were last written more than keptDays days ago: the day's ".txt" and ".pdf" and the
+// report copies "<report><yyyymmdd>-<day>.pdf" in the transaction folder.
+std::vector<std::filesystem::path> dayFilesPastKeeping(core::ADOUtility &ado, const std::string &folder,
+                                                       const std::string &location, long long endedDay,
+                                                       int keptDays);
+
+// Removes the files; the day's file lines that say what went, and what could not go and why.
+std::vector<std::string> removeDayFiles(const std::vector<std::filesystem::path> &files, int keptDays);
 
 } // namespace purgewell::detail

@@ -68,19 +68,25 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
             ->call("PrintMissingResults", {pstrGameLocation, std::string(pstrInkrolling == "Y" ? "Y" : "N"), ""});
         // The archived rows the site keeps no longer, where the archive server is checked to hold
         // them; removed in this transaction, so a refusal leaves every one of them and the day open.
+        // The files of days as far back go too, where the archive holds them, just before the
+        // day's last lines say so: a file removed is no record lost, the archive holds its day.
         std::vector<std::string> retentionNotes;
+        std::vector<std::filesystem::path> dueFiles;
+        const int fileDays = detail::dayFilesDaysSetting();
         if (m_strOffSiteArchive == "Y") {
-            if (const int keptDays = detail::archivedRowsDaysSetting(); keptDays > 0) {
-                detail::ArchiveRemoval removal =
-                    detail::removeArchivedRowsTheArchiveHolds(ado, pstrGameLocation, keptDays);
-                if (removal.refusedTable) {
-                    detail::writeFailureLogLine(m_strDebugPath, false, "-4",
-                                                "remove the archived rows of " + *removal.refusedTable + ": " +
-                                                    ado.LastErrorDescription());
-                    return "-4";
-                }
-                retentionNotes = std::move(removal.notes);
+            if (fileDays > 0)
+                dueFiles = detail::dayFilesPastKeeping(ado, m_strTranslogPath, loc, transLogNum, fileDays);
+            detail::ArchiveRemoval removal = detail::removeArchivedRowsTheArchiveHolds(
+                ado, pstrGameLocation, detail::archivedRowsDaysSetting(), !dueFiles.empty());
+            if (removal.refusedTable) {
+                detail::writeFailureLogLine(m_strDebugPath, false, "-4",
+                                            "remove the archived rows of " + *removal.refusedTable + ": " +
+                                                ado.LastErrorDescription());
+                return "-4";
             }
+            retentionNotes = std::move(removal.notes);
+            if (!removal.archiveHoldsAll)
+                dueFiles.clear();
         }
         if (!Archive(pstrGameLocation))
             return "-2";
@@ -119,6 +125,8 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
             notes.push_back(std::move(note));
         notes.insert(notes.end(), reservedNotes.begin(), reservedNotes.end());
         notes.insert(notes.end(), retentionNotes.begin(), retentionNotes.end());
+        for (std::string &note : detail::removeDayFiles(dueFiles, fileDays))
+            notes.push_back(std::move(note));
         if (!notes.empty()) {
             const detail::Stamp stamp = detail::stampNow();
             auto printer = platform::CreateObject("inkroll.clsprint");

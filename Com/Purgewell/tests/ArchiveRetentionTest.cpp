@@ -230,3 +230,62 @@ TEST_F(ArchiveRetention, ARefusedRemovalLeavesEveryRowAndTheDayOpen)
     EXPECT_NE(failures.find("-4 = remove the archived rows of keno_child_archive: "), std::string::npos) << failures;
     EXPECT_NE(failures.find("refused"), std::string::npos) << failures;
 }
+
+// A day's transaction file, its PDF and the console's report copies of the day go once the day is
+// DayFilesDays day ends back and its files that long unwritten, and only where the archive holds
+// every archived row of the site; another location's files and the newer ones stay.
+TEST_F(ArchiveRetention, TheDaysFilesGoOnceTheirDaysArePastTheKeptDaysAndTheArchiveHoldsThem)
+{
+    namespace fs = std::filesystem;
+    core::WriteIniValue(core::iniFile().string(), "General", "DayFilesDays", "90");
+    m_db.exec("update keno_game_config set TransLogNum = 199");
+    const fs::path translog = m_home / "translog";
+    const auto file = [&](const std::string &name, int daysAgo) {
+        const fs::path path = translog / name;
+        std::ofstream(path) << name;
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::days(daysAgo));
+        return path;
+    };
+    const struct {
+        const char *name;
+        int writtenDaysAgo;
+        bool goesAtFirst;  // day end of day 200: days up to 110 are 90 day ends back
+        bool goesAtSecond; // day end of day 201: up to 111
+    } files[] = {
+        {"A1~100.txt", 200, true, true},
+        {"A1~100.pdf", 200, true, true},
+        {"SpotActionReport20250301-A1~100.pdf", 200, true, true},
+        {"MonthlySummary-A1~110.pdf", 200, true, true},
+        {"A1~110.txt", 95, true, true},
+        {"A1~111.txt", 200, false, true},
+        {"CrossPay20250301-A1~111.pdf", 200, false, true},
+        {"A1~105.txt", 10, false, false}, // written since, by a reprint
+        {"A1~150.pdf", 200, false, false},
+        {"SpotActionReport20250301-XA1~100.pdf", 200, false, false}, // location XA1's
+        {"A1~100.csv", 200, false, false},
+    };
+    for (const auto &f : files)
+        file(f.name, f.writtenDaysAgo);
+
+    // Day 199: the archive has not loaded the latest close-out, so nothing goes.
+    auto lagging = siteRows();
+    --lagging["keno_parent_archive"];
+    loaded("2026-12-10", lagging);
+    ASSERT_EQ(endOfDay(), "0");
+    for (const auto &f : files)
+        EXPECT_TRUE(fs::exists(translog / f.name)) << f.name;
+
+    loaded("2026-12-11", siteRows());
+    ASSERT_EQ(endOfDay(), "0");
+    for (const auto &f : files)
+        EXPECT_EQ(fs::exists(translog / f.name), !f.goesAtFirst) << f.name;
+    const std::string printed = readFile(translog / "A1~200.txt");
+    EXPECT_NE(printed.find("5 files of days past the site's 90 days (transaction files, their PDFs, report copies) "
+                           "removed from the site; the archive holds those days."),
+              std::string::npos)
+        << printed;
+
+    ASSERT_EQ(endOfDay(), "0");
+    for (const auto &f : files)
+        EXPECT_EQ(fs::exists(translog / f.name), !f.goesAtSecond) << f.name;
+}
