@@ -154,6 +154,8 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
         number(iniFile, "ConnectTimeoutMs", settings.connectTimeoutMs, 100, 600000));
     settings.serverCallTimeoutMs = static_cast<long long>(
         number(iniFile, "ServerCallTimeoutMs", settings.serverCallTimeoutMs, 100, 600000));
+    settings.managerGrantSeconds = static_cast<long long>(
+        number(iniFile, "ManagerGrantSeconds", settings.managerGrantSeconds, 10, 3600));
     settings.home = iniFile.parent_path();
     settings.certificateFile = siteFile(iniFile, "Certificate", platform::kHostCertificateFile);
     settings.keyFile = siteFile(iniFile, "CertificateKey", platform::kHostKeyFile);

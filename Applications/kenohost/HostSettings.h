@@ -41,6 +41,9 @@ struct HostSettings {
     int memoryArenas = 4;
     long long connectTimeoutMs = 3000;     // ConnectTimeoutMs: a call to another server connecting
     long long serverCallTimeoutMs = 5000;  // ServerCallTimeoutMs: a call to another server answering
+    // ManagerGrantSeconds: how long a manager's password checked for one call (a big win's approval)
+    // waits for that call
+    long long managerGrantSeconds = 120;
     // Certificate, CertificateKey: the host's TLS certificate and key; CertificateAuthority: the
     // site's authority, which its calls to other servers verify them by. A relative path is one in
     // the folder of BallBoard.ini.

@@ -2,6 +2,7 @@
 
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
+#include <core/KenoCodes.h>
 #include <core/StationCertificates.h>
 
 #include <charconv>
@@ -18,8 +19,9 @@ constexpr long kPermissionDenied = 70;
 constexpr int kNone = -1;
 
 // Which argument of a member names the calling station and which the game location, and whether
-// only a master station of that location may call it. Members that take no station and change
-// nothing a station does not own (the game number, a ticket's recall for show) are not listed.
+// only a master station of that location may call it; which names the writer whose drawer the call
+// is and which the manager who allows it. Members that take no station and change nothing a station
+// does not own (the game number, a ticket's recall for show) are not listed.
 struct CallRule {
     const char *progId;
     const char *member;
@@ -27,20 +29,29 @@ struct CallRule {
     bool stationOptional; // may be left empty: the member then acts for no station
     int locationArgument;
     bool masterOnly;
+    // The writer must be the one logged on at the station through this host. Optional: left empty,
+    // the member acts for no writer.
+    int writerArgument = kNone;
+    bool writerOptional = false;
+    // The manager's password must have been checked by this host at the station: at the log-on
+    // there, the console's, or one for this call. Optional: left empty, the call is the writer's own.
+    // A manager named takes the place of the writer's check: the manager picks the drawer.
+    int managerArgument = kNone;
+    bool managerOptional = false;
 };
 
 constexpr CallRule kRules[] = {
-    {"quillmark.clsticketcreate", "replay_ticket", 3, false, 2, false},
-    {"quillmark.clsticketcreate", "write_hand_ticket", 6, false, 5, false},
-    {"quillmark.clsticketcreate", "write_ticket", 7, false, 9, false},
-    {"quillmark.clsticketcreate", "save_ticket", 7, false, 6, false},
-    {"quillmark.clsticketcreate", "recall_ticket", 4, true, 1, false},
-    {"quillmark.clsticketcreate", "writecoupon", 1, false, 4, false},
-    {"quillmark.clsticketcreate", "writecheck", 1, false, 4, false},
-    {"quillmark.clsticketcreate", "writeadjustment", 2, false, 5, false},
-    {"quillmark.clsticketcreate", "void_ticket", 3, false, 9, false},
-    {"quillmark.clsticketcreate", "gmauthorize_ticket", 2, false, 4, false},
-    {"quillmark.clsticketcreate", "paid_ticket", 3, false, 6, false},
+    {"quillmark.clsticketcreate", "replay_ticket", 3, false, 2, false, 4},
+    {"quillmark.clsticketcreate", "write_hand_ticket", 6, false, 5, false, kNone, false, 1},
+    {"quillmark.clsticketcreate", "write_ticket", 7, false, 9, false, 10},
+    {"quillmark.clsticketcreate", "save_ticket", 7, false, 6, false, 8},
+    {"quillmark.clsticketcreate", "recall_ticket", 4, true, 1, false, 5, true},
+    {"quillmark.clsticketcreate", "writecoupon", 1, false, 4, false, 2},
+    {"quillmark.clsticketcreate", "writecheck", 1, false, 4, false, 2, false, 5, true},
+    {"quillmark.clsticketcreate", "writeadjustment", 2, false, 5, false, 3, false, 6, true},
+    {"quillmark.clsticketcreate", "void_ticket", 3, false, 9, false, 1},
+    {"quillmark.clsticketcreate", "gmauthorize_ticket", 2, false, 4, false, kNone, false, 1},
+    {"quillmark.clsticketcreate", "paid_ticket", 3, false, 6, false, 1},
     {"prjdrumlink.clsdrumlink", "verifygame", 1, false, 0, true},
     {"prjdrumlink.clsdrumlink", "closegame", 1, false, 0, true},
     {"prjdrumlink.clsdrumlink", "edit", 2, false, 0, true},
@@ -48,13 +59,13 @@ constexpr CallRule kRules[] = {
     {"prjdrumlink.clsdrumlink", "drawball", 3, false, 1, true},
     {"prjdrumlink.clsdrumlink", "clear", kNone, false, 0, true},
     {"prjdrumlink.clsdrumlink", "resendballdraw", kNone, false, 0, true},
-    {"purgewell.clspurgewell", "cleantrans", 0, false, 3, false},
-    {"purgewell.clspurgewell", "startday", 0, false, 3, false},
-    {"purgewell.clspurgewell", "monthlysummary", 0, false, 4, false},
-    {"purgewell.clspurgewell", "game_on_off", 2, false, 0, false},
-    {"purgewell.clspurgewell", "endofday", 0, false, 4, false},
-    {"purgewell.clspurgewell", "endofshift", 0, false, 4, false},
-    {"purgewell.clspurgewell", "takebackunclaimed", 0, false, 5, false},
+    {"purgewell.clspurgewell", "cleantrans", 0, false, 3, false, kNone, false, 1},
+    {"purgewell.clspurgewell", "startday", 0, false, 3, false, kNone, false, 1},
+    {"purgewell.clspurgewell", "monthlysummary", 0, false, 4, false, kNone, false, 1},
+    {"purgewell.clspurgewell", "game_on_off", 2, false, 0, false, kNone, false, 3},
+    {"purgewell.clspurgewell", "endofday", 0, false, 4, false, kNone, false, 1},
+    {"purgewell.clspurgewell", "endofshift", 0, false, 4, false, kNone, false, 1},
+    {"purgewell.clspurgewell", "takebackunclaimed", 0, false, 5, false, kNone, false, 1},
     {"winreckon.clswinreckon", "calculatetickets", 1, false, 0, false},
     {"winreckon.clswinreckon", "recalculatetickets", 1, false, 0, false},
 };
@@ -97,9 +108,53 @@ std::optional<long> wholeNumber(const std::string &text)
     return value;
 }
 
+// The member and its arguments as one text: a one-call grant is used up by one call, and passes
+// only that call again (sent anew after its answer was lost).
+std::string callText(const std::string &progId, const std::string &member, const platform::VariantList &args)
+{
+    std::string text = platform::lowerCase(progId) + "." + platform::lowerCase(member);
+    for (std::size_t i = 0; i < args.size(); ++i)
+        text += '\x1f' + argumentText(args, static_cast<int>(i));
+    return text;
+}
+
 [[noreturn]] void deny(const std::string &progId, const std::string &member, const std::string &why)
 {
     throw platform::ComError(kPermissionDenied, progId + "." + member, "Permission denied: " + why);
+}
+
+void admitPeople(PeopleSessions &people, const CallRule &rule, long station, const std::string &progId,
+                 const std::string &member, const platform::VariantList &args)
+{
+    const auto loggedOn = people.writerAt(station);
+    const auto isLoggedOn = [&](const std::string &id) {
+        return loggedOn && wholeNumber(id) && wholeNumber(loggedOn->logId) == wholeNumber(id);
+    };
+    const std::string writer =
+        rule.writerArgument == kNone ? std::string() : withoutBlanks(argumentText(args, rule.writerArgument));
+    if (rule.managerArgument != kNone) {
+        const std::string manager = withoutBlanks(argumentText(args, rule.managerArgument));
+        if (!manager.empty() || !rule.managerOptional) {
+            // A writer's own coupon or fill names the writer as its manager: the member's own rules
+            // say what a writer may do alone.
+            if (rule.managerOptional && isLoggedOn(writer) && wholeNumber(manager) == wholeNumber(writer))
+                return;
+            const auto id = wholeNumber(manager);
+            if (!id || !people.managerMayAct(station, std::to_string(*id), core::kLevelGameManager,
+                                             callText(progId, member, args)))
+                deny(progId, member,
+                     "the password of manager " + (manager.empty() ? std::string("none") : manager) +
+                         " was not checked by the server at station " + std::to_string(station) +
+                         " for this call: the manager logs on at the station for it.");
+            return;
+        }
+    }
+    if (rule.writerArgument == kNone || (writer.empty() && rule.writerOptional) || isLoggedOn(writer))
+        return;
+    deny(progId, member,
+         "the call names writer " + (writer.empty() ? std::string("none") : writer) + ", but " +
+             (loggedOn ? "writer " + loggedOn->logId + " is" : std::string("no writer is")) +
+             " logged on at station " + std::to_string(station) + " through the server: log on at the station.");
 }
 
 } // namespace
@@ -112,8 +167,9 @@ std::string stationCertificateAdvice(const std::string &station)
 }
 
 StationCalls::StationCalls(std::filesystem::path certificatesFile,
-                           std::function<bool(long station, const std::string &location)> isMaster)
-    : m_certificatesFile(std::move(certificatesFile)), m_isMaster(std::move(isMaster))
+                           std::function<bool(long station, const std::string &location)> isMaster,
+                           std::shared_ptr<PeopleSessions> people)
+    : m_certificatesFile(std::move(certificatesFile)), m_isMaster(std::move(isMaster)), m_people(std::move(people))
 {
 }
 
@@ -166,6 +222,7 @@ void StationCalls::admit(const platform::PeerIdentity &caller, const std::string
         deny(progId, member,
              "station " + std::to_string(station) + " is not a master station of this location: only the "
              "master station closes, draws, verifies and edits its games.");
+    admitPeople(*m_people, *rule, station, progId, member, args);
 }
 
 } // namespace kenohost

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "PeopleSessions.h"
+
 #include <component/PeerIdentity.h>
 #include <component/Variant.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,12 +19,15 @@ namespace kenohost {
 // the draw's or the console's from a station that is not a master of the location. The station's
 // certificate must be the one the site's table holds for it (core/StationCertificates.h), so that
 // a certificate replaced or revoked is refused from the next call on. A site server's own
-// certificate (one host calling another) passes: its caller was checked where it came in.
+// certificate (one host calling another) passes: its caller was checked where it came in. A writer
+// a call names must be the one logged on at the station through this host, and a manager it names
+// one whose password this host checked there (PeopleSessions).
 class StationCalls {
 public:
     // isMaster: whether the station is a master station of the location, as its row says.
     StationCalls(std::filesystem::path certificatesFile,
-                 std::function<bool(long station, const std::string &location)> isMaster);
+                 std::function<bool(long station, const std::string &location)> isMaster,
+                 std::shared_ptr<PeopleSessions> people);
 
     // Raises ComError 70 "Permission denied: ..." for a call the caller may not make, before
     // anything of it has run; returns for one it may.
@@ -33,6 +39,7 @@ private:
 
     std::filesystem::path m_certificatesFile;
     std::function<bool(long, const std::string &)> m_isMaster;
+    std::shared_ptr<PeopleSessions> m_people;
     std::mutex m_mutex;
     std::filesystem::file_time_type m_readAt{};
     bool m_read = false;

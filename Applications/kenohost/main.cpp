@@ -16,6 +16,7 @@
 #include <core/DatabaseConnection.h>
 #include <core/KenoHome.h>
 #include <core/RestoredDatabase.h>
+#include <core/ServerLogOn.h>
 #include <core/SiteServers.h>
 #include <core/StationCertificates.h>
 #include <core/KenoCodes.h>
@@ -77,7 +78,9 @@ platform::CommandHelp help()
         "site key, and a caller that does not complete a TLS handshake gets nothing. Each station shows the "
         "certificate kenosetup station-certificate issued it: a call whose station argument names another "
         "station, a ball draw's call from a station that is not a master of its location, and a call from a "
-        "station without its current certificate are refused (70 \"Permission denied: ...\"). It says at start, and "
+        "station without its current certificate are refused (70 \"Permission denied: ...\"), as is a call naming a "
+        "writer who did not log on at that station through it, or a manager whose password it did not check there "
+        "for the call (Keno.StationLogOn; ManagerGrantSeconds). It says at start, and "
         "daily, when its certificate does not match its key or address, or ends within 30 days, when the site "
         "database server's certificate ends within 30 days or has ended, when a day "
         "end's PDF was never made (the command that makes it follows), when the call journal's table "
@@ -180,6 +183,10 @@ int main(int argc, char **argv)
         // Each station proves itself by the certificate the site's authority issued it, and the host
         // believes the station arguments of its calls only where they name that station.
         options.clientAuthorityFile = settings.certificateAuthorityFile.string();
+        // The writers and managers whose passwords this host checked, station by station: the calls
+        // that name them pass only from there.
+        const auto people = std::make_shared<kenohost::PeopleSessions>(settings.managerGrantSeconds * 1000);
+        core::registerStationLogOn(people);
         const auto stationCalls = std::make_shared<kenohost::StationCalls>(
             core::iniFile().parent_path() / core::kStationCertificatesFile,
             [](long station, const std::string &location) {
@@ -190,7 +197,8 @@ int main(int argc, char **argv)
                     if (vb::Trim(vb::CStr(rows.field(std::size_t{0}))) == core::kTerminalMaster)
                         return true;
                 return false;
-            });
+            },
+            people);
         options.admitCall = [stationCalls](const platform::PeerIdentity &caller, const std::string &progId,
                                            const std::string &member, const platform::VariantList &args) {
             stationCalls->admit(caller, progId, member, args);

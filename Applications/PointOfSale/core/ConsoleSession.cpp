@@ -2,12 +2,15 @@
 
 #include "FormRegistry.h"
 #include "Globals.h"
+#include "ServerLogOn.h"
 #include "frmMainMenu.h"
 
 #include <clock/Clock.h>
 #include <ui/MsgBox.h>
 
 #include <optional>
+
+#include <syslog.h>
 
 namespace core {
 
@@ -80,6 +83,15 @@ void endConsoleSession()
         return;
     g_intSecurityLevel = g_session->startingLevel;
     g_session.reset();
+    if (g_strMTSServer.empty())
+        return;
+    // The server lets the console's manager act at this station until it is told the console closed.
+    try {
+        managerLogOffAtServer(g_strMTSServer);
+    } catch (const platform::ComError &error) {
+        syslog(LOG_WARNING, "the server could not be told that the game manager's console closed: %ld %s",
+               error.number(), error.description().c_str());
+    }
 }
 
 void ShowGameManager()

@@ -8,6 +8,7 @@
 #include "WriterPasswords.h"
 #include "KenoHome.h"
 #include "SecondCopy.h"
+#include "ServerLogOn.h"
 #include "clsExceptions.h"
 
 #include <clock/Clock.h>
@@ -26,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include <syslog.h>
 
 namespace core {
 
@@ -96,12 +99,30 @@ void showFailure(long number, const std::string &description)
         platform::MsgBox(failureText(number, description));
 }
 
+namespace {
+// The writer's session at the server ends with the log-off.
+void endServerSession()
+{
+    if (g_strMTSServer.empty())
+        return;
+    try {
+        logOffAtServer(g_strMTSServer, g_strLogId, g_strGameLocation);
+    } catch (const platform::ComError &error) {
+        // The log-off stands: the server keeps the writer's session until the station's next log-on.
+        syslog(LOG_WARNING, "the server could not be told that writer %s logged off: %ld %s", g_strLogId.c_str(),
+               error.number(), error.description().c_str());
+    }
+}
+} // namespace
+
 std::optional<std::string> WriteLogOut()
 {
     try {
         const std::string result = clsExceptions().WriteLogout(g_strTerminalNum, g_strLogId, g_strGameLocation);
-        if (result == "0")
+        if (result == "0") {
+            endServerSession();
             return std::nullopt;
+        }
         return logOutCodeMessage(result);
     } catch (const platform::ComError &error) {
         return failureText(error.number(), error.description());
@@ -252,10 +273,23 @@ bool frmMainMenu::validateInput()
         const std::string logId = vb::Trim(id);
         PasswordAttempts &attempts = PasswordAttempts::station();
         attempts.beforeCheck(logId);
-        platform::Recordset rows = accountsWithPassword(logId, password, g_strGameLocation);
-        if (rows.RecordCount() == 1) {
+        long matches = 0;
+        std::int16_t level = 0;
+        if (!g_strMTSServer.empty()) {
+            // A station of a site with a server logs on through it: the server believes a writer or
+            // a manager that a call names only where it checked the password itself.
+            const std::int16_t answer =
+                logOnAtServer(g_strMTSServer, logId, password, g_strGameLocation, g_intLogonPurpose);
+            matches = answer == -2 ? 2 : answer < 0 ? 0 : 1;
+            level = answer;
+        } else {
+            platform::Recordset rows = accountsWithPassword(logId, password, g_strGameLocation);
+            matches = rows.RecordCount();
+            if (matches == 1)
+                level = vb::CInt(rows.field("SecurityLevel"));
+        }
+        if (matches == 1) {
             attempts.succeeded(logId);
-            const std::int16_t level = vb::CInt(rows.field("SecurityLevel"));
             if (g_intLogonPurpose != 0) {
                 g_strAuthLogId = logId;
                 g_intAuthSecurityLevel = level;
@@ -265,7 +299,7 @@ bool frmMainMenu::validateInput()
             }
             return true;
         }
-        if (rows.RecordCount() > 1)
+        if (matches > 1)
             platform::MsgBox("Id found twice in the database.  Not a valid id.");
         else
             attempts.failed(logId);

@@ -5,6 +5,7 @@ target_sources(core PRIVATE
     DailyWagerRollUp.cpp DailyWagerRollUp.h
     OwedLogOuts.cpp OwedLogOuts.h
     Security.cpp Security.h
+    ServerLogOn.cpp ServerLogOn.h
     WriterPasswords.cpp WriterPasswords.h
 )
 
@@ -34,6 +35,6 @@ add_executable(core_ui_tests
 )
 target_link_libraries(core_ui_tests PRIVATE core_ui testsupport testsupport_qtmain PkgConfig::SQLITE3)
 target_compile_definitions(core_ui_tests PRIVATE KENOSETUP_PROGRAM="$<TARGET_FILE:kenosetup>")
-add_dependencies(core_ui_tests kenosetup)
+add_dependencies(core_ui_tests kenosetup kenohost)
 keno_test_suites(core_ui_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)

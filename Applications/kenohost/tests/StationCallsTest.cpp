@@ -1,21 +1,29 @@
 #include "StationCalls.h"
 
+#include <clock/Clock.h>
 #include <component/ComError.h>
 #include <component/ComponentHost.h>
+#include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
 #include <component/SiteCertificates.h>
+#include <core/PasswordHash.h>
+#include <core/ServerLogOn.h>
 #include <core/StationCertificates.h>
 #include <testsupport/SiteTls.h>
+#include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -28,9 +36,12 @@ namespace {
 const std::string kSiteKey = "station-calls-key";
 constexpr long kMaster = 1;
 constexpr long kWriter = 12;
+constexpr long kOtherWriter = 13;
+constexpr std::int64_t kOneCallGrantMs = 120000;
 
-// A host that admits calls as kenohost does, serving no class at all: a call let through is answered
-// 429 (no such class), one refused 70 before its class is even looked for.
+// A host that admits calls as kenohost does, serving only the log-on: a call let through is answered
+// 429 (no such class), one refused 70 before its class is even looked for. The site's accounts:
+// writers 5 and 6 and manager 30 of MAIN.
 class StationCallsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,9 +52,20 @@ protected:
         fs::create_directories(m_folder / "tls");
         hold(kMaster);
         hold(kWriter);
+        hold(kOtherWriter);
+        core::setPasswordCostForTests(core::minimumPasswordCost());
+        for (const auto &[id, password, level] : {std::tuple{5, "1111", 100}, std::tuple{6, "2222", 100},
+                                                  std::tuple{30, "3030", 300}})
+            m_database.exec("INSERT INTO keno_writer (LogId, password, UserName, SecurityLevel, Active, GameLocation) "
+                            "VALUES (?, ?, ?, ?, 'A', 'MAIN')",
+                            {id, core::hashPassword(password), "user" + std::to_string(id), level});
+        platform::setTickSourceForTests([this] { return m_tickMs.load(); });
+        m_people = std::make_shared<kenohost::PeopleSessions>(kOneCallGrantMs);
+        core::registerStationLogOn(m_people);
         m_calls = std::make_shared<kenohost::StationCalls>(
             m_folder / core::kStationCertificatesFile,
-            [](long station, const std::string &location) { return station == kMaster && location == "MAIN"; });
+            [](long station, const std::string &location) { return station == kMaster && location == "MAIN"; },
+            m_people);
         platform::ComponentHostOptions options;
         options.siteKey = kSiteKey;
         testsupport::useSiteTls(options);
@@ -57,6 +79,9 @@ protected:
     void TearDown() override
     {
         m_host.reset();
+        platform::unregisterClass("Keno.StationLogOn");
+        platform::setTickSourceForTests({});
+        core::setPasswordCostForTests(std::nullopt);
         platform::setComponentSettings({});
         std::error_code ignored;
         fs::remove_all(m_folder, ignored);
@@ -95,7 +120,31 @@ protected:
         return 0;
     }
 
+    // Logs on at the station through the host as its log-on form does: the level, or the log-on's code.
+    long logOn(long station, const std::string &logId, const std::string &password, int purpose)
+    {
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        settings.callTimeout = std::chrono::seconds(20);
+        testsupport::useStationTls(settings, station);
+        platform::setComponentSettings(settings);
+        return core::logOnAtServer("127.0.0.1:" + std::to_string(m_port), logId, password, "MAIN",
+                                   static_cast<std::int16_t>(purpose));
+    }
+    void atStation(long station, const std::function<void(const std::string &server)> &work)
+    {
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        settings.callTimeout = std::chrono::seconds(20);
+        testsupport::useStationTls(settings, station);
+        platform::setComponentSettings(settings);
+        work("127.0.0.1:" + std::to_string(m_port));
+    }
+
+    testsupport::TestDatabase m_database{testsupport::Engine::SQLite};
+    std::atomic<std::int64_t> m_tickMs{1000000}; // read by the host's worker
     fs::path m_folder;
+    std::shared_ptr<kenohost::PeopleSessions> m_people;
     std::shared_ptr<kenohost::StationCalls> m_calls;
     std::unique_ptr<platform::ComponentHost> m_host;
     int m_port = 0;
@@ -114,6 +163,7 @@ VariantList voidArgs(const std::string &station)
 
 TEST_F(StationCallsTest, TakesTheStationFromItsCertificateNotFromTheArguments)
 {
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
     const struct {
         const char *what;
         long caller;
@@ -172,6 +222,143 @@ TEST_F(StationCallsTest, RefusesAStationWithoutItsCurrentCertificateAndSaysHowTo
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     core::writeStationCertificates(m_folder / core::kStationCertificatesFile, table);
     EXPECT_EQ(numberOf(kMaster, kDraw, "GetLastBallCalled", {"MAIN", 5, 1}), kDenied);
+}
+
+VariantList approval(const std::string &ticket, const std::string &manager)
+{
+    return {ticket, manager, "12", 300, "MAIN"};
+}
+
+TEST_F(StationCallsTest, AManagersCallPassesOnlyWithThePasswordTheServerCheckedAtThatStation)
+{
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    const auto approve = [&](const std::string &ticket) {
+        return numberOf(kWriter, kTickets, "gmauthorize_ticket", approval(ticket, "30"));
+    };
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval("t1", "30"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: the password of manager 30 was not checked by the server at station 12 for "
+                    "this call: the manager logs on at the station for it.");
+    EXPECT_EQ(logOn(kWriter, "30", "9999", 3), -1);
+    m_tickMs += 60000; // past the wait a wrong password earns
+    EXPECT_EQ(approve("t1"), kDenied);
+    ASSERT_EQ(logOn(kOtherWriter, "30", "3030", 3), 300);
+    EXPECT_EQ(approve("t1"), kDenied) << "checked at another station";
+
+    // Checked for one approval: it passes, and passes again only as the same call sent anew.
+    ASSERT_EQ(logOn(kWriter, "030", "3030", 3), 300);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval("t1", " 30 ")), kAdmitted);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval("t1", " 30 ")), kAdmitted);
+    EXPECT_EQ(approve("t2"), kDenied);
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 3), 300);
+    m_tickMs += kOneCallGrantMs + 1;
+    EXPECT_EQ(approve("t2"), kDenied) << "a grant past its life";
+
+    // A writer is no manager, whether it names itself or logs on for the console.
+    const VariantList dayEndBy5 = {"12", "5", "", "N", "MAIN"};
+    EXPECT_EQ(numberOf(kWriter, kDayEnd, "EndOfDay", dayEndBy5), kDenied);
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 5), 100);
+    EXPECT_EQ(numberOf(kWriter, kDayEnd, "EndOfDay", dayEndBy5), kDenied);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_hand_ticket", {"6", "5", "900.00", "P", "N", "MAIN", "12"}),
+              kDenied);
+
+    // The console's manager acts until the console closes, and only as that manager.
+    const struct {
+        const char *what;
+        std::string progId;
+        std::string member;
+        VariantList args;
+    } consoleCalls[] = {
+        {"a hand pay", kTickets, "write_hand_ticket", {"6", "30", "900.00", "P", "N", "MAIN", "12"}},
+        {"a check", kTickets, "WriteCheck", {"700.00", "12", "6", "N", "MAIN", "30"}},
+        {"an adjustment to another's drawer", kTickets, "WriteAdjustment", {"5", "FI", "12", "6", "N", "MAIN", "30"}},
+        {"wagering off", kDayEnd, "Game_On_Off", {"MAIN", "Y", "12", "30", "N"}},
+        {"the end of the shift", kDayEnd, "EndOfShift", {"12", "30", "", "N", "MAIN"}},
+        {"the day end", kDayEnd, "EndOfDay", {"12", "30", "", "N", "MAIN"}},
+        {"an unclaimed mark taken back", kDayEnd, "TakeBackUnclaimed", {"12", "30", "12", "7", "N", "MAIN"}},
+    };
+    const auto expectAll = [&](long expected) {
+        for (const auto &c : consoleCalls) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(numberOf(kWriter, c.progId, c.member, c.args), expected);
+        }
+    };
+    expectAll(kDenied);
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
+    expectAll(kAdmitted);
+    EXPECT_EQ(numberOf(kWriter, kDayEnd, "EndOfShift", {"12", "6", "", "N", "MAIN"}), kDenied) << "another manager";
+    EXPECT_EQ(numberOf(kOtherWriter, kDayEnd, "EndOfShift", {"13", "30", "", "N", "MAIN"}), kDenied);
+    atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
+    expectAll(kDenied);
+}
+
+TEST_F(StationCallsTest, AWritersCallPassesOnlyFromTheStationTheServerLoggedTheWriterOnAt)
+{
+    const auto sale = [](const std::string &station, const std::string &writer) {
+        return VariantList{1, "a", 1, "b", 1, "c", 1, station, "N", "MAIN", writer, 1};
+    };
+    const auto pay = [](const std::string &writer) {
+        return VariantList{"ticket", writer, 1, "12", "N", "N", "MAIN", 0.0, "W"};
+    };
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "5"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: the call names writer 5, but no writer is logged on at station 12 through "
+                    "the server: log on at the station.");
+    EXPECT_EQ(logOn(kWriter, "5", "2222", 0), -1);
+    m_tickMs += 60000;
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "5")), kDenied) << "a wrong password";
+
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    const struct {
+        const char *what;
+        std::string member;
+        VariantList args;
+        long expected;
+    } cases[] = {
+        {"a sale by the writer logged on", "write_ticket", sale("12", "5"), kAdmitted},
+        {"a sale naming another writer", "write_ticket", sale("12", "6"), kDenied},
+        {"a void naming another writer", "void_ticket", {"ticket", "6", 1, "12", "N", 0.0, 0.0, 0.0, "W", "MAIN"},
+         kDenied},
+        {"a payment naming another writer", "paid_ticket", pay("6"), kDenied},
+        {"a payment by the writer logged on", "paid_ticket", pay("5"), kAdmitted},
+        {"a save naming another writer", "save_ticket", {1, "a", 1, "b", 1, "N", "MAIN", "12", "6"}, kDenied},
+        {"a replay naming another writer", "replay_ticket", {"ticket", "N", "MAIN", "12", "6", "1"}, kDenied},
+        {"a coupon naming another writer", "WriteCoupon", {"5", "12", "6", "N", "MAIN"}, kDenied},
+        {"the writer's own coupon", "WriteAdjustment", {"-5", "CO", "12", "5", "N", "MAIN", "5"}, kAdmitted},
+        {"a writer's coupon naming another as manager", "WriteAdjustment", {"-5", "CO", "12", "5", "N", "MAIN", "6"},
+         kDenied},
+        {"a recall for show", "recall_ticket", {"ticket", "MAIN"}, kAdmitted},
+        {"a recall naming another writer", "recall_ticket", {"ticket", "MAIN", "Y", "N", "12", "6"}, kDenied},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(numberOf(kWriter, kTickets, c.member, c.args), c.expected);
+    }
+
+    // Another writer's log-on elsewhere lets nothing through here; one here takes the station over.
+    ASSERT_EQ(logOn(kOtherWriter, "6", "2222", 0), 100);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "6")), kDenied);
+    EXPECT_EQ(numberOf(kOtherWriter, kTickets, "write_ticket", sale("13", "6")), kAdmitted);
+    ASSERT_EQ(logOn(kWriter, "6", "2222", 0), 100);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "5")), kDenied);
+    atStation(kWriter, [](const std::string &server) { core::logOffAtServer(server, "6", "MAIN"); });
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "6")), kDenied);
+}
+
+TEST_F(StationCallsTest, AnIdWaitsAfterAWrongPasswordWhicheverStationAsks)
+{
+    EXPECT_EQ(logOn(kWriter, "30", "0000", 3), -1);
+    try {
+        logOn(kOtherWriter, "30", "3030", 3);
+        ADD_FAILURE() << "checked at once";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), core::kLogOnTooSoon);
+        EXPECT_EQ(error.description(), "Too many wrong passwords for id 30: try again in 1 second.");
+    }
+    m_tickMs += 1000;
+    EXPECT_EQ(logOn(kOtherWriter, "30", "3030", 3), 300);
+    EXPECT_EQ(logOn(kOtherWriter, "30", "0000", 3), -1);
+    EXPECT_EQ(logOn(kOtherWriter, "5", "1111", 0), 100) << "another id waits for nothing";
 }
 
 TEST_F(StationCallsTest, RefusesACertificateOfAnotherAuthorityInTheHandshake)

@@ -6,7 +6,12 @@
 #include <core/ConsoleSession.h>
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
+#include <core/ServerLogOn.h>
 #include <core/TouchPad.h>
+
+#include <component/ComponentHost.h>
+#include <component/ComponentRegistry.h>
+#include <component/CreateObject.h>
 
 #include <clock/Clock.h>
 #include <testsupport/SiteTls.h>
@@ -21,6 +26,8 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -297,6 +304,8 @@ protected:
         sitetest::addShift(db, 1);
         form.Form_Load();
         ASSERT_TRUE(texts().empty());
+        // Checked in the station's own process, as at an embedded site; the row's server is no host.
+        core::g_strMTSServer.clear();
     }
 
     long writer(int level, int terminal = 0) { return sitetest::addWriter(db, "2468", level, "MAIN", terminal); }
@@ -553,6 +562,88 @@ TEST_F(LogOn, APadOfAFormThatWasNeverLoadedTypesDigits)
     for (const int digit : {4, 0, 7})
         authorisation.touchPad->cmdNumPad[std::size_t(digit)]->click();
     EXPECT_EQ(authorisation.txtId->text(), "407");
+}
+
+// What a server was told of the log-ons, station by station.
+class ToldKeeper : public core::LogOnKeeper {
+public:
+    std::int64_t waitSecondsBeforeCheck(const std::string &) override { return 0; }
+    void checked(const std::string &, bool) override {}
+    void writerLoggedOn(long station, const std::string &logId, int level) override
+    {
+        tell("writer " + logId + " (" + std::to_string(level) + ") on at " + std::to_string(station));
+    }
+    void writerLoggedOff(long station, const std::string &logId) override
+    {
+        tell("writer " + logId + " off at " + std::to_string(station));
+    }
+    void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed) override
+    {
+        tell("manager " + managerId + " (" + std::to_string(level) + ") at " + std::to_string(station) +
+             (untilClosed ? " until closed" : " for one call"));
+    }
+    void managerLoggedOff(long station) override { tell("managers off at " + std::to_string(station)); }
+
+    std::vector<std::string> told()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_told;
+    }
+
+private:
+    void tell(const std::string &line)
+    {
+        std::lock_guard lock(m_mutex);
+        m_told.push_back(line);
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_told;
+};
+
+TEST_F(LogOn, AStationOfASiteWithAServerLogsOnAndOffThroughIt)
+{
+    const auto keeper = std::make_shared<ToldKeeper>();
+    core::registerStationLogOn(keeper);
+    platform::ComponentHostOptions options;
+    options.siteKey = "log-on-key";
+    testsupport::useSiteTls(options);
+    auto host = std::make_unique<platform::ComponentHost>(options);
+    const int port = host->start();
+    platform::ComponentSettings settings;
+    settings.siteKey = "log-on-key";
+    testsupport::useStationTls(settings, 3);
+    platform::setComponentSettings(settings);
+    core::g_strMTSServer = "127.0.0.1:" + std::to_string(port);
+
+    const std::string id = std::to_string(writer(200));
+    const std::string manager = std::to_string(writer(300));
+    enter(id, "1111");
+    EXPECT_EQ(texts(), std::vector<std::string>{"Invalid id and password."});
+    script.clear();
+    enter(id, "2468");
+    EXPECT_EQ(writerShown, 1);
+    for (const int purpose : {3, 5}) {
+        core::g_intLogonPurpose = static_cast<std::int16_t>(purpose);
+        form.show();
+        enter(manager, "2468");
+        EXPECT_TRUE(core::g_fAuthorized) << purpose;
+        core::g_fAuthorized = false;
+    }
+    core::beginConsoleSession(manager, 200);
+    core::endConsoleSession();
+    form.cmdExit_Click();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(keeper->told(), (std::vector<std::string>{
+                                  "writer " + id + " (200) on at 3",
+                                  "manager " + manager + " (300) at 3 for one call",
+                                  "manager " + manager + " (300) at 3 until closed",
+                                  "managers off at 3",
+                                  "writer " + id + " off at 3",
+                              }));
+    host.reset();
+    platform::unregisterClass("Keno.StationLogOn");
+    platform::setComponentSettings({});
+    core::g_strMTSServer.clear();
 }
 
 TEST_F(LogOn, ExitLogsOutAndEndsOnlyWhenTheRowIsWritten)

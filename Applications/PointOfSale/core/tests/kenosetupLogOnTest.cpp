@@ -14,8 +14,10 @@
 #include <core/modINIRdWr.h>
 #include <core/StationAddress.h>
 
+#include <testsupport/Kenohost.h>
 #include <testsupport/TestDatabase.h>
 #include <component/ComError.h>
+#include <component/CreateObject.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
@@ -210,10 +212,24 @@ protected:
     {
         setenv("KENO_HOME", m_home.c_str(), 1);
         unsetenv("KENO_DSN_DIR");
+        // The site's server checks the log-on: its kenohost serves on a port of the test's own, and
+        // the station shows the master station's certificate kenosetup issued.
+        const std::string ini = (m_home / "BallBoard.ini").string();
+        core::WriteIniValue(ini, "Components", "Port", std::to_string(testsupport::freeTcpPort()));
+        testsupport::Kenohost host;
+        ASSERT_TRUE(host.serving);
+        platform::ComponentSettings settings;
+        settings.siteKey = core::ReadIniValue(ini, "Components", "SiteKey", "");
+        settings.certificateAuthorityFile = (m_home / "site-ca.pem").string();
+        settings.clientCertificateFile = (m_home / "station.pem").string();
+        settings.clientKeyFile = (m_home / "station.key").string();
+        platform::setComponentSettings(settings);
         platform::ScriptedUi script;
         core::frmMainMenu form;
         form.Form_Load();
         ASSERT_EQ(script.texts(), std::vector<std::string>{});
+        ASSERT_FALSE(core::g_strMTSServer.empty());
+        core::g_strMTSServer = host.server(); // the row names the site's usual port
         form.txtId->setText(QString::fromStdString(logId));
         form.txtPassword->setText(QString::fromStdString(password));
         form.cmdEnter_Click();
@@ -222,6 +238,7 @@ protected:
         EXPECT_EQ(m_writerShown, 1);
         EXPECT_EQ(core::g_strLogId, logId);
         EXPECT_EQ(core::g_intSecurityLevel, core::kLevelAdministrator);
+        platform::setComponentSettings({});
     }
 
     const std::array<std::pair<const char *, std::optional<std::string>>, 3> m_saved{

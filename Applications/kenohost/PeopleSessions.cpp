@@ -1,0 +1,124 @@
+#include "PeopleSessions.h"
+
+#include <core/Security.h>
+
+#include <clock/Clock.h>
+
+#include <charconv>
+#include <system_error>
+
+namespace kenohost {
+
+namespace {
+
+// A log id as one text however it was typed ("030" and "30" are one account).
+std::string canonical(const std::string &id)
+{
+    long long value = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+    if (id.empty() || error != std::errc() || end != id.data() + id.size())
+        return id;
+    return std::to_string(value);
+}
+
+} // namespace
+
+PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs) : m_oneCallGrantMs(oneCallGrantMs) {}
+
+std::int64_t PeopleSessions::waitSecondsBeforeCheck(const std::string &logId)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_failures.find(canonical(logId));
+    if (found == m_failures.end())
+        return 0;
+    // The same growing wait as a station's own log-on form, but answered at once: a worker of the
+    // host is not held asleep by somebody guessing.
+    const std::int64_t readyMs = found->second.lastMs + core::PasswordAttempts::delayMsAfter(found->second.count);
+    const std::int64_t leftMs = readyMs - platform::tickMs();
+    return leftMs > 0 ? (leftMs + 999) / 1000 : 0;
+}
+
+void PeopleSessions::checked(const std::string &logId, bool matched)
+{
+    std::lock_guard lock(m_mutex);
+    if (matched) {
+        m_failures.erase(canonical(logId));
+        return;
+    }
+    Failures &failures = m_failures[canonical(logId)];
+    ++failures.count;
+    failures.lastMs = platform::tickMs();
+}
+
+void PeopleSessions::writerLoggedOn(long station, const std::string &logId, int level)
+{
+    std::lock_guard lock(m_mutex);
+    // A station serves one writer at a time: the next log-on there replaces the last, and whatever
+    // manager the last one called stays behind with it.
+    m_writers[station] = Person{canonical(logId), level};
+    m_grants.erase(station);
+}
+
+void PeopleSessions::writerLoggedOff(long station, const std::string &logId)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_writers.find(station);
+    if (found != m_writers.end() && found->second.logId == canonical(logId))
+        m_writers.erase(found);
+    m_grants.erase(station);
+}
+
+void PeopleSessions::managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed)
+{
+    std::lock_guard lock(m_mutex);
+    StationGrants &grants = m_grants[station];
+    if (untilClosed)
+        grants.console = Person{canonical(managerId), level};
+    else
+        grants.oneCall = Grant{Person{canonical(managerId), level}, platform::tickMs() + m_oneCallGrantMs, std::nullopt};
+}
+
+void PeopleSessions::managerLoggedOff(long station)
+{
+    std::lock_guard lock(m_mutex);
+    m_grants.erase(station);
+}
+
+std::optional<PeopleSessions::Person> PeopleSessions::writerAt(long station)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_writers.find(station);
+    if (found == m_writers.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool PeopleSessions::managerMayAct(long station, const std::string &managerId, int minLevel, const std::string &call)
+{
+    const std::string id = canonical(managerId);
+    const auto is = [&](const std::optional<Person> &person) {
+        return person && person->logId == id && person->level >= minLevel;
+    };
+    std::lock_guard lock(m_mutex);
+    if (const auto writer = m_writers.find(station); writer != m_writers.end() && is(writer->second))
+        return true;
+    const auto found = m_grants.find(station);
+    if (found == m_grants.end())
+        return false;
+    StationGrants &grants = found->second;
+    if (is(grants.console))
+        return true;
+    if (!grants.oneCall || !is(grants.oneCall->manager))
+        return false;
+    Grant &grant = *grants.oneCall;
+    if (platform::tickMs() > grant.untilMs) {
+        grants.oneCall.reset();
+        return false;
+    }
+    if (grant.usedBy)
+        return *grant.usedBy == call;
+    grant.usedBy = call;
+    return true;
+}
+
+} // namespace kenohost

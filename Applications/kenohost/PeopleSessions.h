@@ -1,0 +1,62 @@
+#pragma once
+
+#include <core/ServerLogOn.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace kenohost {
+
+// The people the host checked, station by station: the writer whose log-on it verified there, until
+// the log-off or the station's next log-on, and the manager whose password it verified there, for
+// one call in that manager's name within the grant's life, or, at the console, until the console
+// closes. A host that restarts keeps none: every station logs on again.
+class PeopleSessions : public core::LogOnKeeper {
+public:
+    explicit PeopleSessions(std::int64_t oneCallGrantMs);
+
+    std::int64_t waitSecondsBeforeCheck(const std::string &logId) override;
+    void checked(const std::string &logId, bool matched) override;
+    void writerLoggedOn(long station, const std::string &logId, int level) override;
+    void writerLoggedOff(long station, const std::string &logId) override;
+    void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed) override;
+    void managerLoggedOff(long station) override;
+
+    struct Person {
+        std::string logId;
+        int level = 0;
+    };
+    // The writer logged on at the station through this host; none: nobody.
+    std::optional<Person> writerAt(long station);
+    // Whether that manager, of minLevel or above, may act at the station for this call: logged on
+    // there, or holding the console's grant, or one call's within its life, which the call uses up.
+    // call: the member and its arguments as one text, so that the same call sent again (its answer
+    // was lost) passes within the life as the first did.
+    bool managerMayAct(long station, const std::string &managerId, int minLevel, const std::string &call);
+
+private:
+    struct Grant {
+        Person manager;
+        std::int64_t untilMs = 0;
+        std::optional<std::string> usedBy; // the call that used it
+    };
+    struct StationGrants {
+        std::optional<Person> console; // the manager of the open console
+        std::optional<Grant> oneCall;
+    };
+    struct Failures {
+        int count = 0;
+        std::int64_t lastMs = 0;
+    };
+
+    std::int64_t m_oneCallGrantMs;
+    std::mutex m_mutex;
+    std::map<long, Person> m_writers;
+    std::map<long, StationGrants> m_grants;
+    std::map<std::string, Failures> m_failures;
+};
+
+} // namespace kenohost
