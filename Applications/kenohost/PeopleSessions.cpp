@@ -5,7 +5,10 @@
 #include <clock/Clock.h>
 
 #include <charconv>
+#include <fstream>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace kenohost {
 
@@ -23,7 +26,51 @@ std::string canonical(const std::string &id)
 
 } // namespace
 
-PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs) : m_oneCallGrantMs(oneCallGrantMs) {}
+PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::path file)
+    : m_oneCallGrantMs(oneCallGrantMs), m_file(std::move(file))
+{
+    load();
+}
+
+// One line a session: "W station logid level" a writer's, "C station managerid level" a console's.
+void PeopleSessions::load()
+{
+    if (m_file.empty())
+        return;
+    std::ifstream in(m_file);
+    std::string kind;
+    long station = 0;
+    std::string id;
+    int level = 0;
+    while (in >> kind >> station >> id >> level) {
+        if (kind == "W")
+            m_writers[station] = Person{canonical(id), level};
+        else if (kind == "C")
+            m_grants[station].console = Person{canonical(id), level};
+    }
+}
+
+void PeopleSessions::save()
+{
+    if (m_file.empty())
+        return;
+    // Written whole beside the file and renamed over it: a host killed while it writes leaves the
+    // last whole set.
+    const std::filesystem::path written = m_file.string() + ".new";
+    std::filesystem::create_directories(m_file.parent_path());
+    {
+        std::ofstream out(written, std::ios::trunc);
+        for (const auto &[station, writer] : m_writers)
+            out << "W " << station << ' ' << writer.logId << ' ' << writer.level << '\n';
+        for (const auto &[station, grants] : m_grants)
+            if (grants.console)
+                out << "C " << station << ' ' << grants.console->logId << ' ' << grants.console->level << '\n';
+        out.flush();
+        if (!out)
+            throw std::runtime_error("the log-ons could not be kept in " + written.string());
+    }
+    std::filesystem::rename(written, m_file);
+}
 
 std::int64_t PeopleSessions::waitSecondsBeforeCheck(const std::string &logId)
 {
@@ -57,6 +104,7 @@ void PeopleSessions::writerLoggedOn(long station, const std::string &logId, int 
     // manager the last one called stays behind with it.
     m_writers[station] = Person{canonical(logId), level};
     m_grants.erase(station);
+    save();
 }
 
 void PeopleSessions::writerLoggedOff(long station, const std::string &logId)
@@ -66,15 +114,17 @@ void PeopleSessions::writerLoggedOff(long station, const std::string &logId)
     if (found != m_writers.end() && found->second.logId == canonical(logId))
         m_writers.erase(found);
     m_grants.erase(station);
+    save();
 }
 
 void PeopleSessions::managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed)
 {
     std::lock_guard lock(m_mutex);
     StationGrants &grants = m_grants[station];
-    if (untilClosed)
+    if (untilClosed) {
         grants.console = Person{canonical(managerId), level};
-    else
+        save();
+    } else
         grants.oneCall = Grant{Person{canonical(managerId), level}, platform::tickMs() + m_oneCallGrantMs, std::nullopt};
 }
 
@@ -82,6 +132,7 @@ void PeopleSessions::managerLoggedOff(long station)
 {
     std::lock_guard lock(m_mutex);
     m_grants.erase(station);
+    save();
 }
 
 std::optional<PeopleSessions::Person> PeopleSessions::writerAt(long station)

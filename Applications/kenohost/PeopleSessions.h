@@ -3,6 +3,7 @@
 #include <core/ServerLogOn.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -13,10 +14,13 @@ namespace kenohost {
 // The people the host checked, station by station: the writer whose log-on it verified there, until
 // the log-off or the station's next log-on, and the manager whose password it verified there, for
 // one call in that manager's name within the grant's life, or, at the console, until the console
-// closes. A host that restarts keeps none: every station logs on again.
+// closes. The sessions and the consoles' grants are kept in a file of the host's, so that a host
+// started again (after a crash, an upgrade, or a call it died in) knows them still: the writer's
+// stations sell on, and a call sent again after a lost answer passes as the first did.
 class PeopleSessions : public core::LogOnKeeper {
 public:
-    explicit PeopleSessions(std::int64_t oneCallGrantMs);
+    // file: where the sessions are kept (read at once; empty: in memory only).
+    explicit PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::path file = {});
 
     std::int64_t waitSecondsBeforeCheck(const std::string &logId) override;
     void checked(const std::string &logId, bool matched) override;
@@ -52,7 +56,11 @@ private:
         std::int64_t lastMs = 0;
     };
 
+    void load();
+    void save(); // with m_mutex held
+
     std::int64_t m_oneCallGrantMs;
+    std::filesystem::path m_file;
     std::mutex m_mutex;
     std::map<long, Person> m_writers;
     std::map<long, StationGrants> m_grants;

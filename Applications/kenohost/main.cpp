@@ -105,6 +105,8 @@ platform::CommandHelp help()
                                    "calls and its callers ([Components] CertificateAuthority)"},
         {"$KENO_HOME/tls/station-certificates", "the certificate it takes from each station, read again when "
                                                 "kenosetup changes it"},
+        {"$KENO_HOME/tls/people-sessions", "the writers logged on and the game managers' consoles open at each "
+                                           "station through it, kept across its restarts"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
         {"/usr/lib/keno/Spokewire", "the relay it starts"}};
     help.exitStatus = {{"0", "stopped by SIGTERM or SIGINT"},
@@ -185,7 +187,8 @@ int main(int argc, char **argv)
         options.clientAuthorityFile = settings.certificateAuthorityFile.string();
         // The writers and managers whose passwords this host checked, station by station: the calls
         // that name them pass only from there.
-        const auto people = std::make_shared<kenohost::PeopleSessions>(settings.managerGrantSeconds * 1000);
+        const auto people = std::make_shared<kenohost::PeopleSessions>(
+            settings.managerGrantSeconds * 1000, core::iniFile().parent_path() / "tls" / "people-sessions");
         core::registerStationLogOn(people);
         const auto stationCalls = std::make_shared<kenohost::StationCalls>(
             core::iniFile().parent_path() / core::kStationCertificatesFile,
