@@ -1,6 +1,7 @@
 #include "AuditRow.h"
 
 #include "ADOUtility.h"
+#include "SiteClock.h"
 #include "StrictNumber.h"
 
 #include <clock/Clock.h>
@@ -33,7 +34,7 @@ platform::Variant wholeNumberOrNull(const std::string &text)
 bool writeAuditRow(ADOUtility &ado, AuditRow &row)
 {
     // Taken once: the row and its printed line carry the same moment.
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
+    const std::time_t seconds = platform::Clock::to_time_t(siteNow());
     row.date = stamp(seconds, "%Y-%m-%d");
     row.time = stamp(seconds, "%H:%M:%S");
     return !ado.ExecuteSQL("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "

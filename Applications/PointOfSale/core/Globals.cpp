@@ -1,5 +1,7 @@
 #include "Globals.h"
 
+#include "SiteClock.h"
+
 #include <QCoreApplication>
 
 namespace core {
@@ -58,6 +60,8 @@ std::string g_strAuthLogId;
 std::int16_t g_intAuthSecurityLevel = 0;
 
 namespace {
+// A station's rows are stamped by the clock of the server it works with.
+const bool g_stampsByTheServersClock = (setSiteServerSource([] { return g_strMTSServer; }), true);
 bool g_ending = false;
 std::function<void()> g_endHandler;
 std::function<void()> g_writerStation;

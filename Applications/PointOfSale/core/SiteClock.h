@@ -1,5 +1,8 @@
 #pragma once
 
+#include <clock/Clock.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,7 +17,25 @@ void registerSiteClock();
 
 // The site clock's reading, "YYYY-MM-DD HH:MM:SS": the server's when the station names one (its
 // g_strMTSServer), this process's own otherwise. A server that cannot be asked raises its ComError.
+// A server's reading is the one siteNow goes on from.
 std::string siteDateTimeText(const std::string &serverName);
+
+// The server whose clock stamps this process's rows, asked at each stamp: a station sets it once at
+// its start (its g_strMTSServer, which a switch of environment changes). Unset or naming none: this
+// process's own clock, as on the server itself.
+void setSiteServerSource(std::function<std::string()> server);
+
+// The site's clock as this process reads it, for the rows and lines it stamps. A station that names
+// its server asks the server, at most once a second, and carries the last reading forward on the
+// steady clock between the questions and while the server cannot be asked (said once in the system
+// log, and asked again a minute later); a station that never reached its server, and the server
+// itself, read their own clock. So a station's records carry the server's time, and a step of the
+// station's own clock moves none of them.
+platform::TimePoint siteNow();
+std::string siteNowText(const char *strftimePattern); // siteNow() in local time, e.g. "%Y-%m-%d"
+
+// Forgets the server's last reading (a test that moves the clocks starts afresh).
+void forgetSiteClockReading();
 
 // Seconds from one "YYYY-MM-DD HH:MM:SS" reading to another (later minus earlier); none when either
 // is no such reading.

@@ -2,6 +2,7 @@
 
 #include "ADOUtility.h"
 #include "DailyWagerRollUp.h"
+#include "SiteClock.h"
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
@@ -33,9 +34,10 @@ struct Stamp {
     std::string time; // HH:MM:SS
 };
 
+// By the site's clock, as the server stamps the sales around a log-on.
 Stamp stampNow()
 {
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
+    const std::time_t seconds = platform::Clock::to_time_t(siteNow());
     std::tm local{};
     localtime_r(&seconds, &local);
     char date[16];

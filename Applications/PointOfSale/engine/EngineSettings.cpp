@@ -1,6 +1,6 @@
 #include <engine/EngineSettings.h>
 
-#include <clock/Clock.h>
+#include <core/SiteClock.h>
 
 #include <syslog.h>
 
@@ -13,16 +13,6 @@ namespace {
 
 std::mutex g_uiMutex;
 EngineUi g_ui;
-
-std::string localText(const char *pattern)
-{
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, pattern, &local);
-    return text;
-}
 
 } // namespace
 
@@ -62,14 +52,15 @@ void endProgram()
         end();
 }
 
+// The game's rows are stamped by the site's clock, as the server stamps the sales of the game.
 std::string currentDateText()
 {
-    return localText("%Y-%m-%d");
+    return core::siteNowText("%Y-%m-%d");
 }
 
 std::string currentTimeText()
 {
-    return localText("%H:%M:%S");
+    return core::siteNowText("%H:%M:%S");
 }
 
 } // namespace engine

@@ -32,7 +32,7 @@ void setEngineUi(EngineUi ui);
 void showMessage(const std::string &text);
 void endProgram();
 
-// Date and time texts of rows and lines, from the one clock: "YYYY-MM-DD" and "HH:MM:SS".
+// Date and time texts of rows and lines, by the site's clock (core::siteNow): "YYYY-MM-DD" and "HH:MM:SS".
 std::string currentDateText();
 std::string currentTimeText();
 

@@ -8,6 +8,7 @@
 
 #include <core/GameHours.h>
 #include <core/RestoredDatabase.h>
+#include <core/SiteClock.h>
 #include <core/Timing.h>
 
 #include <clock/Clock.h>
@@ -32,9 +33,10 @@ namespace {
 
 constexpr auto kRequired = platform::TransactionAttribute::Required;
 
+// The game's hours follow the site's clock, as the ticket server's do.
 std::time_t momentNow()
 {
-    return platform::Clock::to_time_t(platform::now());
+    return platform::Clock::to_time_t(core::siteNow());
 }
 
 std::vector<std::string> splitAll(const std::string &text)

@@ -1,15 +1,13 @@
 #include "ConsoleCommands.h"
 
 #include <administration/clsConfigOptions.h>
-#include <clock/Clock.h>
 #include <component/CreateObject.h>
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/Query.h>
+#include <core/SiteClock.h>
 #include <vb/Conversions.h>
-
-#include <ctime>
 
 namespace gamemanager {
 
@@ -39,16 +37,12 @@ std::vector<std::string> ConsoleCommands::SwitchWagering(bool disable)
 
 void ConsoleCommands::InitializeBallDraw()
 {
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char today[16];
-    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    const std::string today = core::siteNowText("%Y-%m-%d");
     core::Query query;
     query.ExecGenericSQL("DELETE FROM keno_ball_draw WHERE GameLocation = ?", {vb::Trim(core::g_strGameLocation)});
     query.ExecGenericSQL("INSERT INTO keno_ball_draw (GameNumber, TerminalNum, GameLocation, t_stamp_start, "
                          "GameStatus) VALUES (1, 1, ?, ?, 'C')",
-                         {core::g_strGameLocation, std::string(today)});
+                         {core::g_strGameLocation, today});
 }
 
 void ConsoleCommands::MonthlySummary()

@@ -2,10 +2,16 @@
 
 #include "SiteRows.h"
 
+#include <clock/Clock.h>
 #include <component/ComError.h>
+#include <core/Globals.h>
+#include <core/SYSGetComputerName.h>
+#include <testsupport/FakeSiteClock.h>
+#include <testsupport/SiteSeed.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -153,6 +159,47 @@ TEST(AuditEvents, AnAccountLoggedInElsewhereStaysThereAndTheAttemptIsRecorded)
     EXPECT_EQ(transRows(db), "LE|3|" + id + "|7|Edit Ball Draw\nLF|3|999|7|Pay Tables Security IP Address = "
                              "10.0.0.9\nLF|3|" + id + "|7|Start Application Writer logged into terminal 5.\nLI|5|" +
                                  id + "|7|Start Application\n");
+}
+
+// Every row of the site carries the server's time: the log-on rows a station writes too, whatever
+// its own clock reads, and a step of the station's clock moves none of them.
+TEST(AuditEvents, TheRowsAStationWritesCarryTheServersClock)
+{
+    FastHashes fast;
+    Db db;
+    addShift(db, 2);
+    const std::string id = std::to_string(addWriter(db, "1", 200));
+    testsupport::FakeSiteClock server(true);
+    core::g_strMTSServer = core::GetMachineName();
+    std::int64_t tick = 5'000'000;
+    platform::setTickSourceForTests([&tick] { return tick; });
+    core::clsExceptions events;
+
+    testsupport::setLocalClock(2026, 12, 12, 12, 0, 0);
+    server.reading() = "2026-12-12 12:05:00";
+    EXPECT_EQ(events.WriteIn("3", id, "Start Application", "MAIN", "", true, "LI"), "0");
+    // The station's clock stepped back an hour.
+    testsupport::setLocalClock(2026, 12, 12, 11, 0, 30);
+    tick += 30'000;
+    server.reading() = "2026-12-12 12:05:30";
+    EXPECT_EQ(events.WriteDrawerReport("3", id, "MAIN"), "0");
+    // While the server cannot be asked, its last reading goes on with the steady clock.
+    server.down() = true;
+    tick += 20'000;
+    EXPECT_EQ(events.PasswordChange("3", id, "MAIN"), "0");
+    tick += 15'000;
+    EXPECT_EQ(events.WriteLogout("3", id, "MAIN"), "0");
+
+    platform::Recordset rows = db.query("SELECT Trans_Type, T_stamp_date, t_stamp_time FROM keno_trans_log "
+                                        "WHERE GameLocation = 'MAIN' ORDER BY t_stamp_time");
+    std::string stamps;
+    for (; !rows.eof(); rows.MoveNext())
+        stamps += rows.field(0).text() + " " + rows.field(1).text() + " " + rows.field(2).text() + "\n";
+    EXPECT_EQ(stamps, "LI 2026-12-12 12:05:00\nDR 2026-12-12 12:05:30\nPC 2026-12-12 12:05:50\n"
+                      "LO 2026-12-12 12:06:05\n");
+    core::g_strMTSServer.clear();
+    platform::setTickSourceForTests({});
+    platform::setNowSourceForTests({});
 }
 
 TEST(AuditEvents, UnexpectedErrorsCarryTheMethodsSource)

@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include <testsupport/FakeSiteClock.h>
+
 namespace enginetest {
 namespace {
 
@@ -102,6 +104,38 @@ TEST_F(EngineTest, TwoGamesCloseWithinOneSecondButNoGameClosesTwice)
     platform::setNowSourceForTests({});
     EXPECT_EQ(vb::CLng(m_db.scalar("SELECT COUNT(*) FROM keno_trans_log WHERE trans_type = 'CG'")), 2);
     EXPECT_EQ(vb::CStr(m_db.scalar("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = 42")), "O");
+}
+
+// The game's rows carry the server's time, as its sales do, whatever the station's clock reads: the
+// close, the next game's start, and that game's close after the station's clock stepped back an
+// hour in the middle of it, which is never stamped before its start.
+TEST_F(EngineTest, TheGamesRowsCarryTheServersClockWhateverTheStationsReads)
+{
+    testsupport::FakeSiteClock server;
+    testsupport::setLocalClock(2026, 1, 1, 12, 0, 0);
+    server.reading() = "2026-01-01 12:07:00";
+    openGame(40);
+    EXPECT_TRUE(clsMain().CloseGame("A1", "5", "7", "N", ""));
+    EXPECT_EQ(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 40")),
+              "2026-01-01 12:07:00");
+    EXPECT_EQ(vb::CStr(m_db.scalar("SELECT t_stamp_start FROM keno_ball_draw WHERE absGameNumber = 41")),
+              "2026-01-01 12:07:00");
+    auto rows = m_db.query("SELECT trans_type, t_stamp_date, t_stamp_time FROM keno_trans_log ORDER BY trans_type");
+    ASSERT_EQ(rows.RecordCount(), 2);
+    for (; !rows.eof(); rows.MoveNext()) {
+        SCOPED_TRACE(vb::CStr(rows.field("trans_type")));
+        EXPECT_EQ(vb::CStr(rows.field("t_stamp_date")) + " " + vb::CStr(rows.field("t_stamp_time")),
+                  "2026-01-01 12:07:00");
+    }
+
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 41"); // verified: the state names the next game
+    testsupport::setLocalClock(2026, 1, 1, 11, 5, 0);
+    m_tick += 5 * 60 * 1000;
+    server.reading() = "2026-01-01 12:12:00";
+    EXPECT_TRUE(clsMain().CloseGame("A1", "5", "7", "N", ""));
+    platform::setNowSourceForTests({});
+    EXPECT_EQ(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 41")),
+              "2026-01-01 12:12:00");
 }
 
 TEST_F(EngineTest, VerifyingMovesTheStateOnOnlyAfterTheCalculationAnswersZero)
