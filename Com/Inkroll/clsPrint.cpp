@@ -10,12 +10,14 @@
 #include <core/LocationDayFile.h>
 #include <core/LocationFiles.h>
 #include <core/RaisedError.h>
+#include <core/SiteClock.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <vb/Conversions.h>
 
+#include <cstdio>
 #include <ctime>
 #include <initializer_list>
 #include <optional>
@@ -80,6 +82,38 @@ std::string dateTimeText()
     ::localtime_r(&t, &local);
     char text[32];
     std::strftime(text, sizeof text, "%m/%d/%Y %H:%M:%S", &local);
+    return text;
+}
+
+// The date of a line whose time of day its caller read: the day it is printed, but a time read just
+// before midnight and printed after it is the day before's, and one read just after midnight on a
+// clock a little ahead, printed before it, the day after's. A time that is no "HH:MM:SS" (a
+// twelve-hour one) takes the day it is printed.
+std::string lineDateText(const std::string &time)
+{
+    const std::time_t printed = platform::Clock::to_time_t(core::siteNow());
+    std::tm day{};
+    ::localtime_r(&printed, &day);
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    char rest = 0;
+    if (std::sscanf(vb::Trim(time).c_str(), "%2d:%2d:%2d%c", &hour, &minute, &second, &rest) == 3 && hour < 24 &&
+        minute < 60 && second < 60) {
+        constexpr long kDay = 86400;
+        constexpr long kNearMidnight = 3600;
+        const long apart =
+            (hour * 3600L + minute * 60L + second) - (day.tm_hour * 3600L + day.tm_min * 60L + day.tm_sec);
+        const int days = apart > kDay / 2 ? -1 : apart < -(kDay - kNearMidnight) ? 1 : 0;
+        if (days != 0) {
+            day.tm_mday += days;
+            day.tm_hour = 12; // clear of any change of daylight saving
+            day.tm_isdst = -1;
+            std::mktime(&day);
+        }
+    }
+    char text[16];
+    std::strftime(text, sizeof text, "%m/%d/%Y", &day);
     return text;
 }
 
@@ -210,11 +244,14 @@ std::string clsPrint::transText(const std::string &pstrTransType, const std::str
                 {"pstrTicketTerminal", pstrTicketTerminal}, {"pstrTicketNum", pstrTicketNum},
                 {"pstrNumberOfGames", pstrNumberOfGames}, {"pstrAmount", pstrAmount}, {"pstrNotes", pstrNotes}});
     // Each line stands under its own heading, so a line read alone still says what it holds.
-    std::string text = itemWithEnd(std::string("Term TCode") + " Time    " + "   LogId " + " Game# " +
+    // The date stands before the time, so the columns after the time are where readers of the
+    // earlier lines without dates find them.
+    std::string text = itemWithEnd(std::string("Term TCode") + " Date       " + "Time    " + "   LogId " + " Game# " +
                                    "NumOfGames " + "  Amount " + "Ticket Number");
     const std::string amount = vb::Trim(pstrAmount).empty() ? pstrAmount : currencyOfText(pstrAmount);
     // The ticket's terminal is not printed: the sequence number alone names the ticket here.
-    text += itemWithEnd(fmt(pstrTerminalNum, 4) + " " + fmt(pstrTransType, 3) + "   " + fmt(pstrTime, 9) +
+    text += itemWithEnd(fmt(pstrTerminalNum, 4) + " " + fmt(pstrTransType, 3) + "   " + lineDateText(pstrTime) + " " +
+                        fmt(pstrTime, 9) +
                         " " + fmt(pstrLogId, 4) + " " + fmt(pstrGameNumber, 6) + " " +
                         fmt(pstrNumberOfGames, 6) + fmt(amount, 13) + " " + fmt(pstrTicketNum, 14));
     if (!vb::Trim(pstrNotes).empty())

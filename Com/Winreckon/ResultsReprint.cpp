@@ -150,21 +150,24 @@ void DayFileReading::readLine(std::string_view raw)
     }
     if (line.rfind("Term TCode", 0) == 0) {
         m_underHeading = true;
+        // A day's file begun by an earlier version holds lines without a date.
+        m_dated = line.rfind("Term TCode Date", 0) == 0;
         return;
     }
-    // A transaction line stands right under its heading: terminal, code, time, log id, game.
+    // A transaction line stands right under its heading: terminal, code, date, time, log id, game.
     if (!m_underHeading)
         return;
     m_underHeading = false;
     if (line.find(" VG ") == std::string_view::npos)
         return;
+    const std::size_t gameAt = m_dated ? 5 : 4;
     std::istringstream words{std::string(line)};
     std::vector<std::string> fields;
-    for (std::string word; fields.size() < 5 && words >> word;)
+    for (std::string word; fields.size() <= gameAt && words >> word;)
         fields.push_back(word);
-    if (fields.size() < 5 || fields[1] != "VG")
+    if (fields.size() <= gameAt || fields[1] != "VG")
         return;
-    if (const auto game = gameNumberOf(fields[4])) {
+    if (const auto game = gameNumberOf(fields[gameAt])) {
         m_found.highestGame = std::max(m_found.highestGame, *game);
         m_vgLine = game;
     }

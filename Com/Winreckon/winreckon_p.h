@@ -91,6 +91,7 @@ private:
     std::map<long, int> m_totalsWaiting; // games whose totals stand in the file without their VG line yet
     std::optional<long> m_vgLine;        // the game of the VG line just read, until its notes say what it is
     bool m_underHeading = false;
+    bool m_dated = false; // the lines under the last heading print their date
     bool m_notesNext = false;
 };
 // What the day's file holds now. Within a process each file is read once: a later call reads only

@@ -70,6 +70,9 @@ public:
             return std::nullopt;
         if (text.rfind("Term TCode", 0) == 0) {
             m_underHeading = true;
+            // Lines print their date before their time; a day's file begun by an earlier version
+            // holds lines without one.
+            m_dated = text.rfind("Term TCode Date", 0) == 0;
             return std::nullopt;
         }
         if (!m_underHeading)
@@ -79,14 +82,22 @@ public:
         std::vector<std::string> fields;
         for (std::string word; words >> word;)
             fields.push_back(word);
-        if (fields.size() < 3 || fields[1] == "ED")
+        const std::size_t timeAt = m_dated ? 3 : 2;
+        if (fields.size() <= timeAt || fields[1] == "ED")
             return std::nullopt;
         const std::string &code = fields[1];
-        const std::string &time = fields[2];
+        const std::string &time = fields[timeAt];
         const std::size_t codeAt = full.find(code);
-        const std::string afterTime = full.substr(full.find(time, codeAt + code.size()) + time.size());
-        PrintedLine line{code, time, "", numberField(afterTime, kGameFrom, kGameWidth),
-                         field(afterTime, kAmountFrom, kAmountWidth), ""};
+        const std::size_t dateEnd =
+            m_dated ? full.find(fields[2], codeAt + code.size()) + fields[2].size() : codeAt + code.size();
+        const std::string afterTime = full.substr(full.find(time, dateEnd) + time.size());
+        PrintedLine line{code,
+                         m_dated ? fields[2] : std::string(),
+                         time,
+                         "",
+                         numberField(afterTime, kGameFrom, kGameWidth),
+                         field(afterTime, kAmountFrom, kAmountWidth),
+                         ""};
         if (code == "CT" || code == "RT") {
             // A sale's number may be wider than its column: it is the line's last word.
             if (fields.size() < 4 || !isDigits(fields.back()))
@@ -101,6 +112,7 @@ public:
 
 private:
     bool m_underHeading = false;
+    bool m_dated = false;
 };
 
 std::int64_t numberOf(const std::string &digits)

@@ -15,6 +15,7 @@ namespace core {
 // A transaction line of a day's file as the log printing server writes it, under its own heading.
 struct PrintedLine {
     std::string code;   // CT, RT, VT, PT, ST, OG, CG, ...
+    std::string date;   // as printed ("12/16/2026"); empty on a line of a file printed without dates
     std::string time;   // as printed
     std::string ticket; // the sequence number as printed; empty when the line names no ticket
     std::string game;   // the game number as printed; empty when the line names no game

@@ -46,8 +46,8 @@ TEST_F(DrumlinkTest, ClosingLocksTheTicketsClosesTheGameAndOpensTheNextPastTheWr
     EXPECT_EQ(waits(), (std::vector<std::int64_t>{1000, 1000}));
     const std::string day = dayFile();
     // The printed lines carry the absolute game numbers.
-    EXPECT_NE(day.find("   5  CG    14:22:07    7    999 "), std::string::npos) << day;
-    EXPECT_NE(day.find("   5  OG    14:22:07    7   1001 "), std::string::npos) << day;
+    EXPECT_NE(day.find("   5  CG   12/12/2026  14:22:07    7    999 "), std::string::npos) << day;
+    EXPECT_NE(day.find("   5  OG   12/12/2026  14:22:07    7   1001 "), std::string::npos) << day;
 }
 
 TEST_F(DrumlinkTest, TheNextGameSkipsTheNumberThatWouldShowAsZero)

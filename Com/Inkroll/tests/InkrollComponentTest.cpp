@@ -93,8 +93,9 @@ TEST_F(InkrollComponent, AnswersInProcessAndThroughTheComponentHostAlike)
                   Variant(""));
         EXPECT_EQ(print->call("PrintWinners", {kWinners, "A1", "N"}), Variant(""));
         EXPECT_EQ(print->call("PrintBallDraw", {"2,1", 2, "A1", "N"}), Variant());
-        EXPECT_EQ(dayFile().substr(0, kTransHeading.size() + 67 + kOwnEnd.size() + kWinnerLines.size()),
-                  kTransHeading + "0012  CT    14:22:07 0007" + std::string(38, ' ') + "1234" + kOwnEnd +
+        const std::size_t printed = kTransHeading.size() + kTransLineWidth + kOwnEnd.size() + kWinnerLines.size();
+        EXPECT_EQ(datesShownAsPattern(dayFile().substr(0, printed)),
+                  kTransHeading + "0012  CT   MM/DD/YYYY  14:22:07 0007" + std::string(38, ' ') + "1234" + kOwnEnd +
                       kWinnerLines);
         try {
             print->call("PrintTrans", {"CT", "14:22:07", "7", "12", "A1", "N", "15", "12", "1234", "1", "abc"});

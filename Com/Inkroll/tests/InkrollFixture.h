@@ -59,4 +59,17 @@ protected:
 inline const std::string kOwnEnd = "\n\r\r\n";
 inline const std::string kCrLf = "\r\n";
 inline const std::string kTransHeading =
-    "Term TCode Time       LogId  Game# NumOfGames   Amount Ticket Number" + kOwnEnd;
+    "Term TCode Date       Time       LogId  Game# NumOfGames   Amount Ticket Number" + kOwnEnd;
+// A transaction line's width without its notes, and where its date stands in it.
+constexpr std::size_t kTransLineWidth = 78;
+constexpr std::size_t kLineDateAt = 11;
+// The text with each transaction line's date (of a clock the test does not set) shown as "MM/DD/YYYY".
+inline std::string datesShownAsPattern(std::string text)
+{
+    for (std::size_t at = text.find(kTransHeading); at != std::string::npos; at = text.find(kTransHeading, at + 1)) {
+        const std::size_t date = at + kTransHeading.size() + kLineDateAt;
+        if (text.size() >= date + 10 && text[date + 2] == '/' && text[date + 5] == '/')
+            text.replace(date, 10, "MM/DD/YYYY");
+    }
+    return text;
+}

@@ -82,6 +82,7 @@ TEST_F(InkrollPrint, TransactionLinesOfEachFamilyByteForByte)
         {"only the six required", {"LO", "18:00:00", "7", "12", "A1", "N"},
          "  12  LO    18:00:00    7" + blanks(42) + kOwnEnd},
     };
+    testsupport::setLocalClock(2026, 12, 12, 14, 22, 7);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.family);
         std::filesystem::remove(m_home / "translog" / "A1~3.txt");
@@ -89,7 +90,36 @@ TEST_F(InkrollPrint, TransactionLinesOfEachFamilyByteForByte)
         a.resize(12);
         clsPrint print;
         EXPECT_EQ(print.PrintTrans(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]), "");
-        EXPECT_EQ(dayFile(), kTransHeading + c.expected);
+        // Each line's date stands between its code and its time.
+        EXPECT_EQ(dayFile(), kTransHeading + c.expected.substr(0, kLineDateAt) + "12/12/2026 " +
+                                 c.expected.substr(kLineDateAt));
+    }
+}
+
+// A line prints the date its time was read on: the day it is printed, unless the time was read just
+// before midnight and printed after it, or read on a clock a little ahead just after midnight and
+// printed before it.
+TEST_F(InkrollPrint, ALinePrintsTheDateItsTimeWasReadOn)
+{
+    const struct {
+        int printedDay, printedHour, printedMinute, printedSecond;
+        const char *time;
+        const char *date;
+    } cases[] = {
+        {12, 14, 22, 7, "14:22:05", "12/12/2026"},
+        {12, 0, 0, 2, "23:59:59", "12/11/2026"},
+        {12, 23, 59, 58, "00:00:05", "12/13/2026"},
+        {31, 23, 59, 59, "00:00:01", "01/01/2027"},
+        {12, 2, 0, 0, "14:30:00", "12/11/2026"},  // half a day ahead of the printing: the day before's
+        {12, 14, 0, 0, "01:00:00", "12/12/2026"},  // thirteen hours behind it: still the day's
+        {12, 0, 0, 2, "11:59:59 PM", "12/12/2026"}, // no "HH:MM:SS": the printing day's
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.time) + " printed on day " + std::to_string(c.printedDay));
+        std::filesystem::remove(m_home / "translog" / "A1~3.txt");
+        testsupport::setLocalClock(2026, 12, c.printedDay, c.printedHour, c.printedMinute, c.printedSecond);
+        clsPrint().PrintTrans("CT", c.time, "7", "12", "A1", "N", "15", "12", "1234", "1", "5");
+        EXPECT_EQ(dayFile().substr(kTransHeading.size() + kLineDateAt, 10), c.date);
     }
 }
 
@@ -124,7 +154,7 @@ TEST_F(InkrollPrint, DayFileIsNamedByTrimmedLocationAndTheNumberOfItsConfigurati
     // Each call appends under a heading of its own.
     clsPrint().PrintTrans("VT", "14:23:00", "7", "12", "A1", "N");
     const std::string file = dayFile();
-    EXPECT_EQ(file.find(kTransHeading, 1), kTransHeading.size() + 67 + kOwnEnd.size());
+    EXPECT_EQ(file.find(kTransHeading, 1), kTransHeading.size() + kTransLineWidth + kOwnEnd.size());
 }
 
 TEST_F(InkrollPrint, ALocationThatWouldLeaveTheFolderIsRefusedAndWritesNothing)
@@ -151,7 +181,7 @@ TEST_F(InkrollPrint, PrintsOnTheLogPrinterOnlyForExactlyY)
         if (c.printed) { // the printer gets the very bytes of the file
             EXPECT_EQ(after.back(), dayFile());
         }
-        EXPECT_EQ(dayFile().size(), kTransHeading.size() + 67 + 3 * kOwnEnd.size() + 5 + 4);
+        EXPECT_EQ(dayFile().size(), kTransHeading.size() + kTransLineWidth + 3 * kOwnEnd.size() + 5 + 4);
     }
 }
 
@@ -487,7 +517,7 @@ TEST_F(InkrollPrint, WritersInSeveralProcessesNeverInterleave)
         notes >> noteWriter >> word >> call;
         ASSERT_EQ(noteWriter, writer) << "lines of two calls mixed at item " << i;
         ASSERT_EQ(call, nextCall[writer]++) << "calls of writer " << writer << " out of order";
-        ASSERT_EQ(vb::Trim(items[i + 1].substr(53)), std::to_string(call));
+        ASSERT_EQ(vb::Trim(items[i + 1].substr(kTransLineWidth - 14)), std::to_string(call)); // the ticket's column
     }
 }
 

@@ -202,8 +202,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    // A transaction line of the day's file (under a "Term TCode" heading): its words and the line as
-    // printed.
+    // A transaction line of the day's file (under a "Term TCode" heading): its words but its date
+    // (terminal, code, time, ...) and the line as printed.
     struct DayLine {
         std::vector<std::string> fields;
         std::string text;
@@ -213,6 +213,7 @@ protected:
         std::vector<DayLine> lines;
         std::istringstream file(dayFile(name));
         bool underHeading = false;
+        bool dated = false;
         for (std::string line; std::getline(file, line);) {
             line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
             std::istringstream words(line);
@@ -222,9 +223,14 @@ protected:
             if (fields.empty())
                 continue;
             const bool heading = fields[0] == "Term" && fields.size() > 1 && fields[1] == "TCode";
-            if (underHeading && !heading && fields.size() > 2)
+            if (underHeading && !heading && fields.size() > (dated ? 3u : 2u)) {
+                if (dated)
+                    fields.erase(fields.begin() + 2);
                 lines.push_back({std::move(fields), line});
+            }
             underHeading = heading;
+            if (heading)
+                dated = fields.size() > 2 && fields[2] == "Date";
         }
         return lines;
     }

@@ -17,10 +17,17 @@ using winreckon::detail::DayFileReading;
 using winreckon::detail::DayFileResults;
 using winreckon::detail::resultsInDayFile;
 
+// Lines print their date; a day's file begun by an earlier version holds lines without one.
+bool g_linesDated = true;
+
 std::string transactionLine(const std::string &code, int game, const std::string &notes = "")
 {
-    std::string text = "Term TCode Time       LogId  Game# NumOfGames   Amount Ticket Number\r\n";
-    text += "   5 " + code + "    10:00:00    21     " + std::to_string(game) + "      1        $1.00           101\r\n";
+    std::string text =
+        g_linesDated
+            ? "Term TCode Date       Time       LogId  Game# NumOfGames   Amount Ticket Number\r\n   5 " + code +
+                  "   12/16/2026  10:00:00"
+            : "Term TCode Time       LogId  Game# NumOfGames   Amount Ticket Number\r\n   5 " + code + "    10:00:00";
+    text += "    21     " + std::to_string(game) + "      1        $1.00           101\r\n";
     if (!notes.empty())
         text += "Notes\r\n" + notes + "\r\n";
     return text;
@@ -86,6 +93,22 @@ TEST_F(DayFileReadingTest, TheDaysBlocksAreFoundWholeOrShortAsTheyStand)
     const DayFileResults found = readWhole(dayText());
     EXPECT_EQ(found.wholeBlocks, (std::map<long, int>{{8, 1}, {9, 1}, {10, 1}})) << shown(found);
     EXPECT_EQ(found.highestGame, 10); // the highest game whose totals or VG line stand
+}
+
+// A site upgraded in the middle of a day goes on in the day's file begun without dates: its lines
+// of either kind, and either kind alone, read alike.
+TEST_F(DayFileReadingTest, LinesWithAndWithoutTheirDatesReadAlike)
+{
+    const DayFileResults expected = readWhole(dayText());
+    g_linesDated = false;
+    const std::string undated = dayText();
+    g_linesDated = true;
+    EXPECT_EQ(readWhole(undated), expected) << shown(readWhole(undated));
+    const std::string upgradedAt = "Winners for Game Number  9";
+    const std::string dated = dayText();
+    const DayFileResults mixed =
+        readWhole(undated.substr(0, undated.find(upgradedAt)) + dated.substr(dated.find(upgradedAt)));
+    EXPECT_EQ(mixed, expected) << shown(mixed);
 }
 
 // Carriage returns are no part of a line wherever they stand: a day's file without them, with two at

@@ -16,13 +16,17 @@ std::string padded(const std::string &text, std::size_t width)
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-// A transaction line under its heading, laid out as the log printing server lays it out.
+// A transaction line under its heading, laid out as the log printing server lays it out: with its
+// date, or as an earlier version printed it, without.
 std::string transaction(const std::string &code, const std::string &game, const std::string &ticket,
-                        const std::string &amount = "")
+                        const std::string &amount = "", const std::string &date = "12/16/2026")
 {
-    return "Term TCode Time       LogId  Game# NumOfGames   Amount Ticket Number\n\r\r\n" + padded("12", 4) + " " +
-           padded(code, 3) + "   " + padded("12:00:00", 9) + " " + padded("5", 4) + " " + padded(game, 6) + " " +
-           padded("1", 6) + padded(amount, 13) + " " + padded(ticket, 14) + "\n\r\r\n";
+    const std::string heading = date.empty() ? "Term TCode Time       LogId  Game# NumOfGames   Amount Ticket Number"
+                                             : "Term TCode Date       Time       LogId  Game# NumOfGames   Amount "
+                                               "Ticket Number";
+    return heading + "\n\r\r\n" + padded("12", 4) + " " + padded(code, 3) + "   " + (date.empty() ? "" : date + " ") +
+           padded("12:00:00", 9) + " " + padded("5", 4) + " " + padded(game, 6) + " " + padded("1", 6) +
+           padded(amount, 13) + " " + padded(ticket, 14) + "\n\r\r\n";
 }
 
 class PrintedDaysTest : public testing::Test {
@@ -69,6 +73,36 @@ TEST_F(PrintedDaysTest, ReadsTheHighestNumbersOfTheDaysFromTheOneGivenAsTheyGrow
     EXPECT_EQ(numbers.highestGame, 11);
 
     EXPECT_EQ(core::printedNumbers(folder(), "A1", 5).lastDay, 4) << "no file from the day on";
+}
+
+// A site upgraded in the middle of a day goes on in the day's file begun without dates: the lines of
+// either kind are read alike, each with what it printed.
+TEST_F(PrintedDaysTest, ReadsADayBegunWithoutDatesAndGoneOnWithThem)
+{
+    append(3, transaction("CT", "10", "101", "$2.00", "") + transaction("CG", "10", "", "", "") +
+                  transaction("RT", "11", "102", "$2.00") + transaction("PT", "10", "99", "($40.00)") +
+                  transaction("CG", "11", ""));
+    const struct {
+        const char *code, *date, *ticket, *game, *amount;
+    } expected[] = {
+        {"CT", "", "101", "10", "$2.00"},        {"CG", "", "", "10", ""},
+        {"RT", "12/16/2026", "102", "11", "$2.00"}, {"PT", "12/16/2026", "99", "10", "($40.00)"},
+        {"CG", "12/16/2026", "", "11", ""},
+    };
+    const std::vector<core::PrintedLine> lines = core::printedLines(core::dayFilePath(folder(), "A1", 3));
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].code, expected[i].code);
+        EXPECT_EQ(lines[i].date, expected[i].date);
+        EXPECT_EQ(lines[i].time, "12:00:00");
+        EXPECT_EQ(lines[i].ticket, expected[i].ticket);
+        EXPECT_EQ(lines[i].game, expected[i].game);
+        EXPECT_EQ(lines[i].amount, expected[i].amount);
+    }
+    const core::PrintedNumbers numbers = core::printedNumbers(folder(), "A1", 3);
+    EXPECT_EQ(numbers.highestTicket, 102);
+    EXPECT_EQ(numbers.highestGame, 11);
 }
 
 // The restore command's note marks the lines above it, and a note is no transaction.
