@@ -139,9 +139,13 @@ std::string siteDateTimeText(const std::string &serverName)
 {
     if (serverName.empty())
         return platform::localDateTimeText();
-    // A server named by this machine's own name is served in this process.
-    if (!platform::findClass("Keno.SiteClock"))
+    // A server named by this machine's own name is served in this process, which a station program
+    // has not registered (findClass raises 429 for a class it does not hold).
+    try {
+        platform::findClass("Keno.SiteClock");
+    } catch (const platform::ComError &) {
         registerSiteClock();
+    }
     const std::int64_t asked = platform::tickMs();
     try {
         const auto clock = platform::CreateObject("Keno.SiteClock", serverName);

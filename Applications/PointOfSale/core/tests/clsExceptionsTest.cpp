@@ -202,6 +202,19 @@ TEST(AuditEvents, TheRowsAStationWritesCarryTheServersClock)
     platform::setNowSourceForTests({});
 }
 
+// A station program holds no server class of its own: one whose server is this machine reads the
+// server's clock in its process, never "can't create object" and never its own clock unannounced.
+TEST(AuditEvents, AStationWhoseServerIsThisMachineReadsTheClockWithoutHoldingItsClass)
+{
+    platform::unregisterClass("Keno.SiteClock");
+    core::forgetSiteClockReading();
+    std::string reading;
+    EXPECT_NO_THROW(reading = core::siteDateTimeText(core::GetMachineName()));
+    EXPECT_EQ(reading.size(), std::string("YYYY-MM-DD HH:MM:SS").size()) << reading;
+    platform::unregisterClass("Keno.SiteClock");
+    core::forgetSiteClockReading();
+}
+
 TEST(AuditEvents, UnexpectedErrorsCarryTheMethodsSource)
 {
     Db db;
