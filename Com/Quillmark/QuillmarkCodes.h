@@ -73,6 +73,7 @@ inline constexpr const char *ProgressiveType = "-24";   // also a wager type of 
 inline constexpr const char *ProgressiveNotRaised = "-25";
 inline constexpr const char *ReplayRowNotWritten = "-14";
 inline constexpr const char *GameClosed = "-29";        // as the sale's GameClosed
+inline constexpr const char *NotOnFile = "-30";         // as the payment's NotOnFile
 } // namespace replay
 
 namespace hand { // write_hand_ticket (plain)
@@ -106,6 +107,7 @@ inline constexpr const char *NoGroup = "-2.5";
 inline constexpr const char *GroupDoubled = "-2";
 inline constexpr const char *NoParent = "-3";        // also a ticket number that is not one
 inline constexpr const char *CopyNotWritten = "-4";  // also a copying terminal or log id that is not a number
+inline constexpr const char *NotOnFile = "-5";       // as the payment's NotOnFile
 } // namespace recall
 
 namespace cash { // WriteCoupon, WriteCheck, WriteAdjustment (plain)

@@ -955,8 +955,9 @@ std::string clsTicketCreate::recall_ticket(const std::string &pstrTicketInfo, co
                                             static_cast<long long>(ticket->sequence)};
 
             TicketRows ways = liveOrArchived(m_ado, "GCAInfo, LargestGrouping", "keno_ways_played", key);
+            // A paper of the work a restored database lost: never "no such ticket" alone.
             if (ways.rs.RecordCount() == 0)
-                return c::NoWays;
+                return detail::lostByRestore(m_ado, pstrGameLocation, ticket->sequence) ? c::NotOnFile : c::NoWays;
             if (ways.rs.RecordCount() > 1)
                 return c::WaysDoubled;
             TicketRows group = liveOrArchived(m_ado, "NumbersPlayed", "keno_original_group", key);
@@ -1029,7 +1030,7 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
                                         static_cast<long long>(ticket->sequence)};
         TicketRows ways = liveOrArchived(m_ado, "GCAInfo, LargestGrouping", "keno_ways_played", key);
         if (ways.rs.RecordCount() == 0)
-            return c::NoWays;
+            return detail::lostByRestore(m_ado, pstrGameLocation, ticket->sequence) ? c::NotOnFile : c::NoWays;
         if (ways.rs.RecordCount() > 1)
             return c::WaysDoubled;
         ways.rs.MoveFirst();

@@ -110,7 +110,7 @@ std::string clsTicketCreate::readSettlementRows(const std::string &location, con
         return codes.terminalInactive;
     rows.ways = ado.OpenClientRecordSet(std::string("select GCAInfo from keno_ways_played") + kTicketFilter, rows.key);
     // A paper of the work the restored database lost carries a number no later ticket is given.
-    if (rows.ways.RecordCount() == 0 && detail::lostByRestore(ado, ticket->sequence))
+    if (rows.ways.RecordCount() == 0 && detail::lostByRestore(ado, location, ticket->sequence))
         return codes.notOnFile;
     if (rows.ways.RecordCount() != 1)
         return codes.waysNotOne;

@@ -215,7 +215,7 @@ std::string regionNumbers(std::string_view wagerType)
     return text + "?";
 }
 
-bool lostByRestore(core::ADOUtility &ado, std::int64_t sequence)
+bool lostByRestore(core::ADOUtility &ado, const std::string &location, std::int64_t sequence)
 {
     const bool recorded =
         ado.OpenClientRecordSet(ado.dialect() == core::Dialect::PostgreSQL
@@ -225,13 +225,16 @@ bool lostByRestore(core::ADOUtility &ado, std::int64_t sequence)
             .field(std::size_t{0})
             .integer()
         > 0;
-    return recorded &&
-           ado.OpenClientRecordSet("select count(*) from keno_ticket_number_block where NumberedTable = 'keno_parent' "
-                                   "and ReservedBy like ? and ? between FirstNumber and FirstNumber + Numbers - 1",
-                                   {std::string(core::kRestoredNumbersBy) + "%", static_cast<long long>(sequence)})
-                   .field(std::size_t{0})
-                   .integer()
-               > 0;
+    if (recorded &&
+        ado.OpenClientRecordSet("select count(*) from keno_ticket_number_block where NumberedTable = 'keno_parent' "
+                                "and ReservedBy like ? and ? between FirstNumber and FirstNumber + Numbers - 1",
+                                {std::string(core::kRestoredNumbersBy) + "%", static_cast<long long>(sequence)})
+                .field(std::size_t{0})
+                .integer()
+            > 0)
+        return true;
+    // A number from a block the backup held already, printed after it: the day's files are the witness.
+    return core::printedBeforeRestore(ado, location, sequence);
 }
 
 } // namespace quillmark::detail

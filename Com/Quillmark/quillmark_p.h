@@ -30,9 +30,10 @@ struct TicketNumber {
 // only as bound numbers, so a scanned or typed text can never change a statement.
 std::optional<TicketNumber> parseTicketNumber(const std::string &text);
 
-// Whether the ticket number is one the day's files showed printed and the site's restored database
-// never held (the restore command records them so).
-bool lostByRestore(core::ADOUtility &ado, std::int64_t sequence);
+// Whether a ticket number the database holds no ticket under was printed before the site's database
+// was restored from a backup: a number the restored database never held (the restore command records
+// them so), or one the location's day's files show sold in the days the restore lost.
+bool lostByRestore(core::ADOUtility &ado, const std::string &location, std::int64_t sequence);
 
 // A terminal number or log id: digits only (blanks around them allowed), within a Long.
 std::optional<std::int32_t> parseWholeNumber(std::string_view text);

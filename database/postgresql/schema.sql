@@ -683,3 +683,17 @@ CREATE TABLE keno_archive_removed (
     T_stamp text
 );
 CREATE INDEX keno_archive_removed_table ON keno_archive_removed (GameLocation, TableName);
+
+-- Each time the site database was found brought back from a backup, older than a location's day's
+-- files: by kenohost as it started on it, or by the restore command (kenosetup restored). Restored
+-- is the moment, UTC (2026-12-16T12:00:00Z): a call sent before it that the database holds no row
+-- of is not known to the journal, never taken for not kept. FromDay to ToDay are the location's
+-- days whose files hold what the database lost, the witness of a paper that is not on file.
+-- NotedBy names the program and machine. Each makes the table on a site database made before it.
+CREATE TABLE keno_database_restore (
+    Restored text NOT NULL,
+    GameLocation text NOT NULL,
+    FromDay integer NOT NULL,
+    ToDay integer NOT NULL,
+    NotedBy text
+);

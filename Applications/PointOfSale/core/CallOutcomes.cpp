@@ -4,6 +4,8 @@
 #include "DataSource.h"
 #include "DatabaseConnection.h"
 #include "KenoHome.h"
+#include "RestoredDatabase.h"
+#include "SiteClock.h"
 #include "modINIRdWr.h"
 
 #include <clock/Clock.h>
@@ -415,7 +417,18 @@ platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQu
         if (ado.dialect() == Dialect::PostgreSQL)
             ado.OpenClientRecordSet("select set_config('lock_timeout', ?, true)", {std::to_string(m_waitSeconds) + "s"});
         long inserted = 0;
-        if (pastKeeping) {
+        // A call sent before the site's database was brought back from a backup may have been kept
+        // in the database the backup replaced: no row in this one says nothing of it. The margin is
+        // the clocks' own: a call sent since by a station a little behind is judged as any other.
+        std::optional<std::string> restored;
+        if (sent && !pastKeeping) {
+            if (const auto latest = latestRestore(ado)) {
+                const auto moment = utcMoment(*latest);
+                if (moment && *sent < *moment - std::chrono::seconds(clockSkewToleranceSeconds()))
+                    restored = utcText(*moment);
+            }
+        }
+        if (pastKeeping || restored) {
             if (auto entry = heldUnder(ado, callId)) {
                 settled.outcome = entry->answer ? Outcome::Kept : Outcome::NotKept;
                 settled.answer = entry->answer.value_or(std::string());
@@ -423,8 +436,14 @@ platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQu
             }
             settled.outcome = Outcome::NotKnown;
             settled.final = true;
-            settled.answer = "too old: this server keeps what became of a call for " + std::to_string(days) +
-                             " days, and the call was sent on " + utcText(*sent) + ": " + kHowToSettle;
+            settled.answer = pastKeeping ? "too old: this server keeps what became of a call for " +
+                                               std::to_string(days) + " days, and the call was sent on " +
+                                               utcText(*sent) + ": " + kHowToSettle
+                                         : "restored: the site's database was brought back from a backup on " +
+                                               *restored + " and holds nothing of the call sent on " +
+                                               utcText(*sent) + ": " + kHowToSettle +
+                                               "; a ticket the restore lost is answered not on file, and the manager "
+                                               "settles it from the restore's list";
             return platform::Variant();
         }
         // The row is written unless one is there: a call still running holds its claim's key, so this

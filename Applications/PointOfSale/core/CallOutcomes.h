@@ -25,7 +25,9 @@ namespace core {
 // it is older than that both by kenohost's clock and by the site's day ends (a row carries the day
 // count, keno_game_config.TransLogNum, it was written on), so no clock step makes a row minutes old
 // look old. A question about a call sent longer ago than that, by the asking station's word, with no
-// row, is answered not known for good ("too old"), never "not kept".
+// row, is answered not known for good ("too old"), never "not kept"; so is one sent before the site
+// database was last found brought back from a backup (keno_database_restore, less the site's clock
+// tolerance), which the backup's database cannot account for ("restored").
 // The setting CommitCheckSeconds (General, 30; 1 to 3599): how long a call whose commit lost its link
 // asks the database whether its work stands, by its journal row or by the ticket server's own rows.
 std::chrono::milliseconds commitCheckSetting();

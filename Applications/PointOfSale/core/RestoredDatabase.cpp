@@ -10,7 +10,10 @@
 #include <clock/Clock.h>
 
 #include <algorithm>
+#include <charconv>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -70,6 +73,61 @@ std::int64_t highestNumbered(DatabaseConnection &connection, const char *table, 
 std::string translogFolder()
 {
     return siteFolderSetting("TranslogPath", "translog");
+}
+
+// The record of the restores noted: a site database made before it gets it from the first program
+// that notes one.
+constexpr const char *kRestoreRecord = "keno_database_restore (Restored text not null, GameLocation text not null, "
+                                       "FromDay integer not null, ToDay integer not null, NotedBy text)";
+constexpr const char *kRestoreRecordPresentPostgreSQL =
+    "select case when to_regclass('keno_database_restore') is null then 0 else 1 end";
+constexpr const char *kRestoreRecordPresentSQLite =
+    "select count(*) from sqlite_master where type = 'table' and name = 'keno_database_restore'";
+
+// The moment as the stations' questions about their calls carry it, so the two compare as text.
+std::string utcNow()
+{
+    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
+    return text;
+}
+
+// Notes, on the connection (in its transaction where it has one), that the location's database was
+// found restored now: the journal's questions and the papers of the lost days are judged by it.
+void noteRestoreFound(DatabaseConnection &connection, const DayFilesAndDatabase &found, const std::string &by)
+{
+    const bool postgres = connection.dialect() == Dialect::PostgreSQL;
+    // Looked for first: an account that may not make tables may still write to the table.
+    if (integerOr0(connection.query(postgres ? kRestoreRecordPresentPostgreSQL : kRestoreRecordPresentSQLite)
+                       .field(std::size_t{0}))
+        == 0)
+        connection.execute(std::string("create table if not exists ") + kRestoreRecord);
+    connection.execute("insert into keno_database_restore (Restored, GameLocation, FromDay, ToDay, NotedBy) values "
+                       "(?, ?, ?, ?, ?)",
+                       {utcNow(), found.location, found.databaseDay, std::max(found.printed.lastDay, found.databaseDay),
+                        by + " on " + GetMachineName()});
+}
+
+bool restoreRecordExists(ADOUtility &ado)
+{
+    return integerOr0(ado.OpenClientRecordSet(ado.dialect() == Dialect::PostgreSQL ? kRestoreRecordPresentPostgreSQL
+                                                                                   : kRestoreRecordPresentSQLite)
+                          .field(std::size_t{0}))
+        > 0;
+}
+
+// Whether the day's file holds a restore's note: its lines below the last note were printed after
+// that restore.
+bool holdsRestoreNote(const std::string &dayFile)
+{
+    std::ifstream in(dayFile, std::ios::binary);
+    for (std::string raw; std::getline(in, raw);)
+        if (raw.rfind(kRestoreNote, 0) == 0)
+            return true;
+    return false;
 }
 
 // Whether the day was ended: its report was made from its file.
@@ -276,6 +334,14 @@ std::vector<std::string> checkEveryLocation(const DataSource &source)
         if (found.databaseOlder()) {
             older.insert(found.location);
             refusals.push_back(found.refusal());
+            try {
+                noteRestoreFound(*connection, found, "kenohost");
+            } catch (const platform::ComError &error) {
+                refusals.push_back("The restore of the site's database could not be noted in it (" +
+                                   error.description() +
+                                   "): until \"kenosetup restored\" has run, a station that asks about a call it "
+                                   "sent before the restore is told the call was not kept.");
+            }
         }
     }
     ConnectionPool::release(std::move(connection));
@@ -321,6 +387,42 @@ void refuseGamePlayedBefore(ADOUtility &ado, const std::string &location, std::i
                                      "The technician runs \"kenosetup restored\" on the server first.");
 }
 
+std::optional<std::string> latestRestore(ADOUtility &ado)
+{
+    if (!restoreRecordExists(ado))
+        return std::nullopt;
+    const platform::Variant latest =
+        ado.OpenClientRecordSet("select max(Restored) from keno_database_restore").field(std::size_t{0});
+    return latest.isNull() ? std::nullopt : std::optional<std::string>(latest.text());
+}
+
+bool printedBeforeRestore(ADOUtility &ado, const std::string &location, std::int64_t sequence)
+{
+    if (!restoreRecordExists(ado))
+        return false;
+    std::set<long long> days;
+    const platform::Recordset spans = ado.OpenClientRecordSet(
+        "select distinct FromDay, ToDay from keno_database_restore where GameLocation = ?", {location});
+    for (const auto &span : spans.rows())
+        for (long long day = integerOr0(span.at(0)); day <= integerOr0(span.at(1)); ++day)
+            days.insert(day);
+    const auto names = [sequence](const std::string &digits) {
+        std::int64_t number = 0;
+        const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        return fault == std::errc() && end == digits.data() + digits.size() && number == sequence;
+    };
+    for (const long long day : days) {
+        const std::string file = dayFilePath(translogFolder(), location, day);
+        // A line below the file's last note was printed after the restore: a sale rolled back then
+        // is no paper of the lost days.
+        const bool noted = holdsRestoreNote(file);
+        for (const PrintedLine &line : printedLines(file))
+            if ((line.code == "CT" || line.code == "RT") && (line.beforeRestore || !noted) && names(line.ticket))
+                return true;
+    }
+    return false;
+}
+
 std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, const std::string &location)
 {
     connection.execute(connection.dialect() == Dialect::PostgreSQL ? "BEGIN" : "BEGIN IMMEDIATE");
@@ -349,6 +451,7 @@ std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, 
                                   std::to_string(found.databaseDay) +
                                   " are counted again by the next day end: settle its totals from the day's report.");
             }
+            noteRestoreFound(connection, found, "kenosetup restored");
             connection.execute("COMMIT");
             // The day end that closes the day tells the lines above the note from those of a rollback.
             noteRestore(dayFilePath(translogFolder(), location, day), platform::localDateTimeText());

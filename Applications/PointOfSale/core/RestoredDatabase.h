@@ -11,6 +11,7 @@
 #include <component/ComError.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,9 @@ struct DayFilesAndDatabase {
 DayFilesAndDatabase compareWithDayFiles(DatabaseConnection &connection, const std::string &location);
 
 // The component host's check as it starts: every location is compared with its day's files, and
-// those whose database is older are remembered for refuseWhileOlder. Answers their refusals, for
-// the host's log. Database failures raise ComError.
+// those whose database is older are remembered for refuseWhileOlder and the restore noted with the
+// moment the host found it. Answers their refusals, for the host's log (with a line where the
+// restore could not be noted). Database failures raise ComError.
 std::vector<std::string> checkEveryLocation(const DataSource &source);
 
 // Raises kDatabaseOlderThanDayFiles, source the caller's, while the location's database was found
@@ -67,13 +69,24 @@ void refuseIfOlder(const std::string &dsn, const std::string &location, const ch
 // day on show the game closed already: a game that was played is never opened again.
 void refuseGamePlayedBefore(ADOUtility &ado, const std::string &location, std::int64_t game, const char *source);
 
+// The moment of the latest restore of the site database that was noted (by the host that found the
+// database older as it started, or by the restore command), UTC "YYYY-MM-DDTHH:MM:SSZ"; none when
+// none was. Database failures raise ComError.
+std::optional<std::string> latestRestore(ADOUtility &ado);
+
+// Whether the location's day's files show the ticket number sold or replayed before a noted restore
+// of the site database, in the days that restore lost: a paper of it was printed and the database
+// does not hold it, so it is answered not on file, never as no such ticket. Called for a number
+// the database has no ticket under. Database failures raise ComError.
+bool printedBeforeRestore(ADOUtility &ado, const std::string &location, std::int64_t sequence);
+
 // Moves the location's numbering in the database past what its day's files show, in one
 // transaction on the connection: ticket and saved numbers (the numbers printed and lost recorded
 // as a block of kRestoredNumbersBy, so that a paper of them is told apart), the open game, the
 // day's number (past a day whose file was ended), and each ticket a day's file shows paid marked
-// paid. Answers the lines for the manager: what the database lost, to be settled by hand. Nothing
-// is changed, and nothing listed, when the database is not older. Database failures raise ComError
-// with nothing changed.
+// paid; the restore is noted with its moment. Answers the lines for the manager: what the database
+// lost, to be settled by hand. Nothing is changed, and nothing listed, when the database is not
+// older. Database failures raise ComError with nothing changed.
 std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, const std::string &location);
 
 } // namespace core

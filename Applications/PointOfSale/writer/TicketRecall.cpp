@@ -29,13 +29,14 @@ std::optional<std::string> find(const std::array<std::pair<const char *, std::st
 
 std::optional<std::string> recallCodeMessage(const std::string &result)
 {
-    const std::array<std::pair<const char *, std::string>, 5> messages = {{
+    const std::array<std::pair<const char *, std::string>, 6> messages = {{
         {"-1", kNoWaysPlayed},
         // Found neither among the day's tickets nor in the archive: no such ticket stands.
         {"-1.5", kNoSuchTicketToRecall},
         {"-2", kNoOriginalGroup},
         {"-2.5", "No ticket info found in keno_original_group_archive table.  Ticket replay failed."},
         {"-3", kNoParent},
+        {"-5", kNotOnFileAfterRestore},
     }};
     return find(messages, result);
 }
@@ -101,7 +102,7 @@ std::optional<std::string> replayCodeMessage(const std::string &result, const st
     // the description behind a "|".
     if (result == "-15" || result.rfind("-15|", 0) == 0)
         return "Unknown error: " + result;
-    const std::array<std::pair<const char *, std::string>, 30> messages = {{
+    const std::array<std::pair<const char *, std::string>, 31> messages = {{
         {"-1", kNoWaysPlayed},
         {"-1.5", "No ticket info found in keno_ways_played_archive table.  Ticket replay failed."},
         {"-2", kNoOriginalGroup},
@@ -133,6 +134,7 @@ std::optional<std::string> replayCodeMessage(const std::string &result, const st
         {"-28", "cmdPrint_Click:  The total amount of the wager is greater than the legal limit.  The legal limit is $" +
                     vb::CStr(maxWager) + "."},
         {"-29", "The game is closed.  Ticket replay failed.  Replay the ticket again once the next game opens."},
+        {"-30", kNotOnFileAfterRestore},
     }};
     return find(messages, result);
 }

@@ -12,7 +12,7 @@ namespace writer {
 inline constexpr const char *kNoSuchTicketToRecall =
     "This ticket does not stand: it was never sold, or its sale was not kept.  There is nothing to recall.";
 
-// The box of a recall_ticket code ("-1", "-1.5", "-2", "-2.5", "-3"), or nothing.
+// The box of a recall_ticket code ("-1", "-1.5", "-2", "-2.5", "-3", "-5"), or nothing.
 std::optional<std::string> recallCodeMessage(const std::string &result);
 
 // A recalled ticket: nine fields joined by "+".
@@ -46,7 +46,7 @@ struct SavedTicketAnswer {
 };
 SavedTicketAnswer readSavedTicket(const std::string &result);
 
-// The box of a replay_ticket code ("-1" to "-28"), or nothing. maxWager is the location's legal
+// The box of a replay_ticket code ("-1" to "-30"), or nothing. maxWager is the location's legal
 // limit the "-28" message names.
 std::optional<std::string> replayCodeMessage(const std::string &result, const std::string &gameLocation,
                                               int maxWager);

@@ -5,12 +5,20 @@
 #include "QuillmarkFixture.h"
 
 #include <Quillmark/TicketNumbering.h>
+#include <Servers.h>
 
+#include <component/CallJournal.h>
+#include <component/ComponentHost.h>
+#include <component/ComponentWire.h>
+#include <core/CallOutcomes.h>
 #include <core/ConnectionPool.h>
 #include <core/DataSource.h>
 #include <core/DatabaseConnection.h>
 #include <core/RestoredDatabase.h>
+#include <testsupport/SiteTls.h>
 #include <vb/Conversions.h>
+
+#include <httplib.h>
 
 namespace {
 
@@ -227,4 +235,202 @@ TEST_F(RestoredDatabaseTest, AnEndedDaysFileIsNeverAppendedTo)
     const std::string afternoon = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
     EXPECT_EQ(dayFile("A1~3.txt"), ended);
     EXPECT_NE(dayFile("A1~4.txt").find(" " + std::to_string(seqOf(afternoon)) + "\n"), std::string::npos);
+}
+
+namespace {
+
+constexpr const char *kHostKey = "restored-database-key";
+
+// kenohost as the stations reach it, with the site database's journal of calls.
+class HostOfTheSite {
+public:
+    HostOfTheSite()
+    {
+        kenohost::registerServers();
+        platform::setCallJournal(std::make_shared<core::CallOutcomes>());
+    }
+    ~HostOfTheSite() { platform::setCallJournal(nullptr); }
+    void start()
+    {
+        platform::ComponentHostOptions options;
+        options.siteKey = kHostKey;
+        testsupport::useSiteTls(options);
+        m_host = std::make_unique<platform::ComponentHost>(options);
+        m_port = m_host->start();
+    }
+    void stop() { m_host.reset(); }
+
+    // The body of the host's answer, as a station's client sends the request.
+    std::string post(const char *path, const std::string &body)
+    {
+        httplib::SSLClient client("127.0.0.1", m_port);
+        client.set_ca_cert_path(testsupport::siteTls().authority);
+        client.enable_server_certificate_verification(true);
+        const auto answer = client.Post(path, {{"X-Keno-Key", kHostKey}}, body, "application/json");
+        if (!answer || answer->status != 200)
+            throw std::runtime_error(std::string("no answer on ") + path);
+        return answer->body;
+    }
+    // A member of the ticket server called under the identity, as the writer station sends it.
+    std::string invoke(const std::string &member, const platform::VariantList &args, const std::string &callId)
+    {
+        return post("/invoke", platform::wire::encodeCall({"Quillmark.clsTicketCreate", member, args, callId}));
+    }
+    platform::wire::SettledCall ask(const std::string &callId, const std::string &sent)
+    {
+        return platform::wire::decodeSettled(post("/outcome", platform::wire::encodeOutcomeQuestion({callId, sent})),
+                                             "Quillmark.clsTicketCreate");
+    }
+
+private:
+    std::unique_ptr<platform::ComponentHost> m_host;
+    int m_port = 0;
+};
+
+// The moment of the test day's local time as a station stamps the moment it sent a call.
+std::string sentAt(int hour, int minute, int second)
+{
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 12;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
+    return text;
+}
+
+std::string outcomeText(const platform::wire::SettledCall &settled)
+{
+    switch (settled.outcome) {
+    case platform::wire::Outcome::Kept:
+        return "kept";
+    case platform::wire::Outcome::NotKept:
+        return "not kept";
+    case platform::wire::Outcome::NotKnown:
+        return settled.final ? "not known, for good: " + settled.answer.substr(0, settled.answer.find(':'))
+                             : "not known yet";
+    }
+    return "?";
+}
+
+} // namespace
+
+// A station that lost the answer of a call the morning kept asks after the site's database was
+// brought back from last night's backup: the restored database holds nothing of the call, and the
+// station is told so for good with the way to settle it, never "not kept" (which it would take for
+// a sale not made while its ticket stands in the day's file). The restore is known once kenohost
+// has found the database older as it started, or the restore command has run.
+TEST_F(RestoredDatabaseTest, ACallTheRestoredDatabaseCannotAccountForIsNotKnownNeverNotKept)
+{
+    HostOfTheSite host;
+    host.start();
+    logOn(5, 12);
+    const platform::VariantList sale{1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12", "N",
+                                     kLocation, "5", 999, "S"};
+    const std::string lastNight = "0123456789abcdef0123456789abcd01";
+    const std::string morning = "0123456789abcdef0123456789abcd02";
+    setClock(11, 0, 0);
+    host.invoke("write_ticket", sale, lastNight);
+    backUpAndStart();
+    setClock(12, 0, 0);
+    host.invoke("write_ticket", sale, morning);
+    ASSERT_EQ(host.ask(morning, sentAt(12, 0, 0)).outcome, platform::wire::Outcome::Kept);
+
+    host.stop();
+    restoreAndStart();
+    setClock(13, 0, 0);
+    ASSERT_EQ(refusalsAtStart().size(), 1u) << "kenohost finds the database older as it starts";
+    host.start();
+    const struct {
+        const char *name;
+        std::string callId;
+        std::string sent;
+        std::string expected;
+    } cases[] = {
+        {"the morning's sale, which the restore lost", morning, sentAt(12, 0, 0), "not known, for good: restored"},
+        {"last night's sale, which the backup holds", lastNight, sentAt(11, 0, 0), "kept"},
+        {"a call sent since the restore that never came", "0123456789abcdef0123456789abcd03", sentAt(13, 30, 0),
+         "not kept"},
+        {"a call sent within the clocks' tolerance of the restore", "0123456789abcdef0123456789abcd04",
+         sentAt(12, 59, 57), "not kept"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcomeText(host.ask(c.callId, c.sent)), c.expected);
+    }
+    const platform::wire::SettledCall lost = host.ask(morning, sentAt(12, 0, 0));
+    EXPECT_NE(lost.answer.find("recall the ticket by the serial"), std::string::npos) << lost.answer;
+    EXPECT_NE(lost.answer.find("not on file"), std::string::npos) << lost.answer;
+    EXPECT_EQ(count("select count(*) from keno_call_outcome where CallId = ?", {morning}), 0)
+        << "nothing is settled under the morning's identity";
+
+    // The restore command alone, with kenohost stopped as the site guide has it, makes it known too.
+    host.stop();
+    ASSERT_FALSE(restoreCommand().empty());
+    host.start();
+    const std::string afternoon = "0123456789abcdef0123456789abcd05";
+    setClock(14, 0, 0);
+    host.invoke("write_ticket", sale, afternoon);
+    host.stop();
+    restoreAndStart(); // the same night's backup again
+    setClock(15, 0, 0);
+    ASSERT_FALSE(restoreCommand().empty());
+    host.start();
+    EXPECT_EQ(outcomeText(host.ask(afternoon, sentAt(14, 0, 0))), "not known, for good: restored");
+}
+
+// A paper of a ticket the restore lost is told so at every counter: a recall and a replay as a
+// payment and a void, never "no such ticket" alone. The day's files are the witness, so a number
+// the backup's own block held and the morning printed is told so as well as one past its numbering;
+// a sale printed after the restore and rolled back, or a number never printed, is no such ticket.
+TEST_F(RestoredDatabaseTest, APaperTheRestoreLostIsNotOnFileAtEveryCounter)
+{
+    const std::string lastNight = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    m_db.backUp(); // the host runs through the night and sells on from its block
+    const std::string fromTheBackupsBlock = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    quillmark::detail::forgetReservedNumbersForTests(); // restarted in the morning: a new block
+    const std::string pastTheBackup = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    restoreAndStart();
+    ASSERT_FALSE(restoreCommand().empty());
+    const std::string afternoon = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    const std::string rolledBack = "0012 " + std::to_string(seqOf(afternoon) + 1);
+    platform::CreateObject("Inkroll.clsPrint")
+        ->call("PrintTrans", {"CT", "13:00:00", "5", "12", kLocation, "N", "10", "12", rolledBack.substr(5), "1",
+                              "2.00", ""});
+    const std::string neverPrinted = "0012 " + std::to_string(seqOf(afternoon) + 50);
+
+    const auto recall = [&](const std::string &number) { return dec(call("recall_ticket", {enc(number), kLocation})); };
+    const auto replay = [&](const std::string &number) {
+        return dec(call("replay_ticket", {enc(number), "N", kLocation, "12", "5", "999", ""}));
+    };
+    const auto voidIt = [&](const std::string &number) {
+        logOn(5, 12);
+        return dec(call("void_ticket", {enc(number), "5", 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
+    };
+    const struct {
+        const char *name;
+        std::string number;
+        const char *recalled, *replayed, *paid, *voided;
+    } cases[] = {
+        {"the morning's, from the backup's block", fromTheBackupsBlock, "-5", "-30", "-31", "-24"},
+        {"the morning's, past the backup's numbering", pastTheBackup, "-5", "-30", "-31", "-24"},
+        {"printed after the restore and rolled back", rolledBack, "-1.5", "-1.5", "-1", "-1"},
+        {"never printed", neverPrinted, "-1.5", "-1.5", "-1", "-1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(recall(c.number), c.recalled);
+        EXPECT_EQ(replay(c.number), c.replayed);
+        EXPECT_EQ(pay(c.number), c.paid);
+        EXPECT_EQ(voidIt(c.number), c.voided);
+    }
+    EXPECT_EQ(recall(afternoon).rfind("1+S+", 0), 0u) << "the afternoon's ticket stands";
+    EXPECT_EQ(recall(lastNight).rfind("1+S+", 0), 0u) << "last night's ticket stands";
 }

@@ -164,6 +164,7 @@ TEST(RecallAnswer, CodesRefusalsAndFields)
     EXPECT_EQ(*writer::recallCodeMessage("-1.5"),
               "This ticket does not stand: it was never sold, or its sale was not kept.  There is nothing to recall.");
     EXPECT_EQ(*writer::recallCodeMessage("-3"), "Bad Parent information from keno_Parent.  Ticket replay failed.");
+    EXPECT_EQ(*writer::recallCodeMessage("-5"), "Ticket not on file: the site's database was restored; see the manager.");
     EXPECT_FALSE(writer::recallCodeMessage("-4"));
     // A copy whose row could not be written (-4) is neither a code nor a ticket.
     EXPECT_EQ(errorNumberOf([] { writer::readRecalledTicket("-4"); }), 9);
@@ -201,6 +202,8 @@ TEST(ReplayAnswer, CodesAndTheNewSerial)
               "cmdPrint_Click:  The total amount of the wager is greater than the legal limit.  The legal limit is $100.");
     EXPECT_EQ(*writer::replayCodeMessage("-29", "A1", 100),
               "The game is closed.  Ticket replay failed.  Replay the ticket again once the next game opens.");
+    EXPECT_EQ(*writer::replayCodeMessage("-30", "A1", 100),
+              "Ticket not on file: the site's database was restored; see the manager.");
     for (const char *code : {"-1", "-1.5", "-2", "-2.5", "-3", "-4", "-5", "-7", "-8", "-9", "-10", "-11", "-12", "-13",
                              "-14", "-16", "-17", "-18", "-19", "-20", "-22", "-23", "-24", "-25", "-26", "-27"})
         EXPECT_TRUE(writer::replayCodeMessage(code, "A1", 100)) << code;
