@@ -10,6 +10,7 @@
 #include <core/Globals.h>
 #include <core/KenoCodes.h>
 #include <core/DatabaseConnection.h>
+#include <core/PrintedDays.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 #include <core/StationAddress.h>
@@ -406,6 +407,106 @@ TEST_P(KenosetupSite, LocationsAddedAtOnceAreEachAdded)
     EXPECT_EQ(vb::CStr(rows.field(std::size_t{0})) + "|" + vb::CStr(rows.field(std::size_t{1})) + "|"
                   + vb::CStr(rows.field(std::size_t{2})),
               "4|4|4");
+    core::closePooledConnections();
+}
+
+// The restore command on a site the set-up made, as the technician runs it after bringing the
+// database back from a backup: the day's files show a sale and a save the database never held, so
+// it moves the numbering past them, notes the restore, lists for the manager what was lost, and run
+// again changes nothing. What it cannot do is refused with the reason and nothing changed.
+TEST_P(KenosetupSite, RestoredMovesTheDatabasePastTheDaysFilesAndListsWhatItLost)
+{
+    const Site site = GetParam().site;
+    if (site == Site::PostgreSQLConnectionValues)
+        GTEST_SKIP() << "a site is restored alike whichever way the PostgreSQL site was named";
+    std::optional<EmptyPostgreSQLDatabase> database;
+    std::string arguments = "--home " + m_home.string() + " --location A1";
+    if (site != Site::Embedded) {
+        if (!testsupport::TestDatabase::postgreSQLConfigured())
+            GTEST_SKIP() << "KENO_TEST_DSN names no PostgreSQL server";
+        database.emplace();
+        arguments += postgreSQLArguments(*database, site);
+    }
+    ASSERT_EQ(runSetup(arguments).exitCode, 0);
+    setenv("KENO_HOME", m_home.c_str(), 1);
+    const auto siteDatabase = [&] {
+        return core::DatabaseConnection::open(
+            core::resolveDataSource("FILEDSN=" + (m_home / "dsn" / "KENO.DSN").string()));
+    };
+    const auto rows = [&](const std::string &sql) {
+        std::string text;
+        const platform::Recordset found = siteDatabase()->query(sql);
+        for (const auto &row : found.rows()) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                text += (i ? "|" : "") + vb::CStr(row[i]);
+            text += "\n";
+        }
+        return text;
+    };
+    const std::string command = "restored --home " + m_home.string();
+    const SetupRun untouched = runSetup(command);
+    EXPECT_EQ(untouched.exitCode, 0) << untouched.output;
+    EXPECT_EQ(untouched.output,
+              "Location A1: the database holds everything its day's files show; nothing was changed.\n");
+
+    // The morning as the log printer wrote it: ticket 7 sold and saved ticket 3, which the database
+    // brought back from the backup never held.
+    const std::string dayFile = core::dayFilePath((m_home / "translog").string() + "/", "A1", 1);
+    const auto line = [](const char *code, const char *ticket, const char *amount) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%4s %3s   %9s %4s %6s %6s%13s %14s\n\r\r\n", "12", code, "12:00:00", "5",
+                      "10", "1", amount, ticket);
+        return "Term TCode Time       LogId  Game# NumOfGames   Amount Ticket Number\n\r\r\n" + std::string(text);
+    };
+    std::ofstream(dayFile, std::ios::binary) << line("CT", "7", "$2.00") << line("ST", "3", "");
+    const std::string morning = rows("select count(*) from keno_parent") + rows("select count(*) from keno_ticket_number_block");
+
+    siteDatabase()->execute("alter table keno_ticket_number_block rename to keno_blocks_aside");
+    const struct {
+        std::string arguments;
+        const char *reason;
+        int exitCode;
+    } refusals[] = {
+        {"restored", "kenosetup: restored --home DIR", 2},
+        {command + " --location A1", "kenosetup: restored --home DIR", 2},
+        {command + " -x", "unknown option '-x'", 2},
+        {"restored --home " + (m_root / "elsewhere").string(), "no keno site is set up in", 1},
+        {command, "The site database has no table keno_ticket_number_block: start kenohost once", 1},
+    };
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.arguments);
+        const SetupRun run = runSetup(refusal.arguments);
+        EXPECT_EQ(run.exitCode, refusal.exitCode) << run.output;
+        EXPECT_NE(run.output.find(refusal.reason), std::string::npos) << run.output;
+    }
+    siteDatabase()->execute("alter table keno_blocks_aside rename to keno_ticket_number_block");
+    EXPECT_EQ(rows("select count(*) from keno_database_restore"), "0\n");
+    EXPECT_EQ(rows("select count(*) from keno_parent") + rows("select count(*) from keno_ticket_number_block"), morning);
+
+    const SetupRun run = runSetup(command);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "Location A1: the database was older than its day's files and is moved past them. For the manager to "
+              "settle:\n"
+              "  The ticket numbers 1 to 7 may have been printed before the restore; the next ticket is numbered 8.\n"
+              "  The saved ticket numbers 1 to 3 may have been printed before the restore; the next saved ticket is "
+              "numbered 4.\n"
+              "  Ticket 7 was sold at 12:00:00 (day 1) for $2.00 and is not on file: settle its paper by hand.\n"
+              "  Saved ticket 3 was saved at 12:00:00 (day 1) and is not on file.\n");
+    EXPECT_EQ(rows("select NumberedTable, FirstNumber, Numbers from keno_ticket_number_block order by 1"),
+              "keno_parent|1|7\nkeno_parent_saved|1|3\n");
+    EXPECT_EQ(rows("select GameLocation, FromDay, ToDay, substr(NotedBy, 1, 18) from keno_database_restore"),
+              "A1|1|1|kenosetup restored\n");
+    std::ifstream written(dayFile, std::ios::binary);
+    const std::string noted((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(noted.find(core::kRestoreNote), std::string::npos) << noted;
+
+    const SetupRun again = runSetup(command);
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.output, untouched.output);
+    EXPECT_EQ(rows("select count(*) from keno_database_restore"), "1\n");
+    std::ifstream rewritten(dayFile, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(rewritten)), std::istreambuf_iterator<char>()), noted);
     core::closePooledConnections();
 }
 
