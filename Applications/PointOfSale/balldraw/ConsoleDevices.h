@@ -30,6 +30,9 @@ public:
     // the ball's button (index = ball number - 1); a ball typed for an unreadable position is queued
     // and recorded at that position.
     virtual void cmdBall_Click(int index) = 0;
+    // A ball the blower drew, recorded as its button's press records it, also while the VCR is not
+    // recording (the stop is logged and told once a draw).
+    virtual void recordBlowerBall(int index) = 0;
     virtual void Ball_Draw(int index, int position, int removedBall) = 0;
     // Queues the button index behind the clicks waiting; false when the queue is full.
     virtual bool queueClick(int index) = 0;

@@ -39,6 +39,8 @@ struct ConsoleState {
     bool m_fDrawAfterClose = false;
     std::int16_t m_intEditedBall = 0;
     std::int32_t m_lngBlowerDrawNumber = 0;
+    // The blower draw in which a VCR stop was last told (0: none).
+    std::int32_t m_lngVcrStoppedDraw = 0;
 
     // Clicked ball buttons waiting to be recorded (-1: empty slot).
     std::array<std::int16_t, kQueueSlots> m_intClickQueue{};

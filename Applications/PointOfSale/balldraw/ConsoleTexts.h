@@ -32,6 +32,11 @@ inline constexpr long kResultsNotPrinted = -28;
 // failure is in the VCR log.
 inline constexpr const char *kVcrFailedKeypadDraw =
     "VCR failed to turn on after 20 attempts.  Enter the balls drawn on the keypad.";
+// The VCR stopped recording while the blower drew: the balls the blower draws are recorded all the
+// same, and the game's verification asks for a log-on.
+inline constexpr const char *kVcrStoppedDuringBlowerDraw =
+    "The VCR stopped recording during the blower's draw.  The draw goes on: every ball the blower draws is "
+    "recorded, and the game's verification asks for a log-on.  Fix the VCR before the next game.";
 inline constexpr const char *kVcrUpdateFailed = "Update to keno vcr table failed.  System is going down.";
 inline constexpr const char *kReplaceEditedBall =
     "You must replace the ball that was previously edited, before editing another ball.";

@@ -313,7 +313,7 @@ void StationDevices::closeBlowerPort()
 void StationDevices::recordBall(int ball)
 {
     m_console.EnableAll();
-    m_console.cmdBall_Click(ball - 1);
+    m_console.recordBlowerBall(ball - 1);
     m_console.DisableAll();
     m_frames.SendLastGameToBoard();
 }

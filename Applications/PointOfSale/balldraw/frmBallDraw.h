@@ -87,6 +87,7 @@ public:
     platform::SerialPort &MSComm1() override { return *m_comm1; }
     platform::SerialPort &MSComm2() override { return *m_comm2; }
     void cmdBall_Click(int index) override;
+    void recordBlowerBall(int index) override;
     void Ball_Draw(int index, int position, int removedBall) override;
     bool queueClick(int index) override;
     void EnableAll() override;
@@ -153,6 +154,12 @@ private:
     void EnableWriterAndAuto();
     void DisableWriterAndAuto();
     void showBallsOf(const std::string &draw, int count);
+    // A ball button's road; fromBlower: the ball came out of the blower, so a VCR that is not
+    // recording does not refuse it.
+    void recordClick(int index, bool fromBlower);
+    // The first time in a blower draw that the VCR is found not recording: the VCR log, and the
+    // operator told; every time, the draw's verification asks for a log-on.
+    void noteVcrStoppedDuringBlowerDraw();
     void resetBallButtons();
     void BigWinNotification(std::int64_t game);
     void ShowTopTenWinners();

@@ -2,6 +2,7 @@
 
 #include "frmBallDraw.h"
 
+#include "BlowerLogs.h"
 #include "ClickQueue.h"
 #include "ConsoleTexts.h"
 #include "WriterLink.h"
@@ -14,6 +15,7 @@
 #include <core/Timing.h>
 #include <core/clsVCR.h>
 
+#include <clock/Clock.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <ui/MsgBox.h>
@@ -128,24 +130,39 @@ bool frmBallDraw::queueClick(int index)
 
 void frmBallDraw::cmdBall_Click(int index)
 {
-    bool vcrOff = false;
+    recordClick(index, false);
+}
+
+void frmBallDraw::recordBlowerBall(int index)
+{
+    recordClick(index, true);
+}
+
+void frmBallDraw::noteVcrStoppedDuringBlowerDraw()
+{
+    // The draw cannot be filmed again: someone logs on to its verification, as for a ball typed in.
+    m_s.m_fVerifyLogonRequired = true;
+    if (m_s.m_lngVcrStoppedDraw == m_s.m_lngBlowerDrawNumber)
+        return;
+    m_s.m_lngVcrStoppedDraw = m_s.m_lngBlowerDrawNumber;
+    appendVcrFailure(platform::now());
+    platform::MsgBox(kVcrStoppedDuringBlowerDraw);
+}
+
+void frmBallDraw::recordClick(int index, bool fromBlower)
+{
     setBusyPointer(true);
     try {
         [&] {
             if (!m_s.m_fEditing && !(m_oVCR && m_oVCR->IsTheVCROn(core::g_strGameLocation))) {
-                vcrOff = true;
-                if (core::g_strAutoGame != "1")
+                // A ball the blower has drawn is out of it whether or not the tape runs: refused, it
+                // would be lost, and the station ended with it would leave the game half drawn. An
+                // operator's click waits for the VCR instead, with the station and its draw as they are.
+                if (!fromBlower) {
                     platform::MsgBox("The VCR is not recording.  You cannot draw another ball, until the VCR is recording.");
-                else
-                    platform::MsgBox(std::string("PLEASE READ THIS MESSAGE CLOSELY.  WRITE IT DOWN IF NECESSARY.  The VCR is "
-                                                 "not on the system is going down.  If the automatic ball blower is being "
-                                                 "utilized, ")
-                                     + " the following steps must be completed in this order.  Fix the VCR.  Restart the "
-                                       "VCR daemon.  Turn the power to the blower off.  "
-                                     + " Turn the power to the blower on.  Allow the blower to compete reboot.  This takes "
-                                       "1 to 2 minutes.  "
-                                     + " Now start the Keno software. ");
-                return;
+                    return;
+                }
+                noteVcrStoppedDuringBlowerDraw();
             }
             std::array<bool, 80> enabledBefore{};
             for (int i = 0; i < 80; ++i)
@@ -227,8 +244,6 @@ void frmBallDraw::cmdBall_Click(int index)
         showError(error, "cmdBall_Click");
     }
     setBusyPointer(false);
-    if (core::g_strAutoGame == "1" && vcrOff && !core::programEnding())
-        LogoutAndEnd();
 }
 
 void frmBallDraw::Ball_Draw(int, int position, int removedBall)
@@ -272,7 +287,11 @@ void frmBallDraw::Ball_Draw(int, int position, int removedBall)
         }
         if (count - 1 < 20 && !removed) {
             ++m_s.m_intBallCount;
-            if (!m_s.m_fEditing && count >= 1)
+            // A ball typed for a position the blower could not read comes after the balls read
+            // behind it: it goes to its own place, and those balls move along one, as the draw holds them.
+            if (!m_s.m_fEditing && position > 0)
+                showBallsOf(vb::CStr(row.field("strBallDrawString")), count);
+            else if (!m_s.m_fEditing && count >= 1)
                 lblBall[count - 1]->setText(QString::number(vb::CInt(row.field("intSelected"))));
             setBallColor(ballIndex, kDrawnColor);
             m_s.m_intLastRecorded = m_s.m_intQueueHead;

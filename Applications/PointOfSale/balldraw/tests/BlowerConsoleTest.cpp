@@ -14,6 +14,7 @@
 
 #include <testsupport/PseudoTerminal.h>
 
+#include <QLabel>
 #include <QLineEdit>
 
 #include <deque>
@@ -91,6 +92,15 @@ protected:
         return out;
     }
 
+    // The twenty ball labels, joined as a draw is.
+    static std::string labels(const frmBallDraw &console)
+    {
+        std::string shown;
+        for (const QLabel *label : console.lblBall)
+            shown += (shown.empty() ? "" : ",") + label->text().toStdString();
+        return shown;
+    }
+
     std::string drawOf(long game)
     {
         return text("SELECT BallDrawString FROM keno_ball_draw WHERE absGameNumber = " + std::to_string(game));
@@ -148,6 +158,9 @@ TEST_F(BlowerGame, UnreadableBallIsTypedAtItsPositionAndTheVerificationAsksForTh
     EXPECT_EQ(m_script.texts(),
               std::vector<std::string>{"Number 3 was already selected.  Please enter the correct ball for position 7."});
     EXPECT_EQ(drawOf(1002), "3,6,9,12,15,18,70,24,27,30,33,36,39,42,45,48,51,54,57,60");
+    // The console's labels show the draw in its order: the typed ball in its own place, the balls
+    // read after it in theirs.
+    EXPECT_EQ(labels(console), drawOf(1002));
     EXPECT_EQ(m_purposes, std::vector<int>{2});
     EXPECT_EQ(rows("VG", 1002), 1);
     EXPECT_EQ(drawnButtons(console), 20);
@@ -214,6 +227,35 @@ TEST_F(BlowerGame, VcrThatNeverRecordsIsLoggedAndTheDrawIsTypedOnTheKeypad)
     EXPECT_EQ(drawOf(1001), "61,62,63,64,65,66,67,68,69,70,71,72,73,74,75,76,77,78,79,80");
     EXPECT_EQ(rows("VG", 1001), 1);
     EXPECT_EQ(m_ended, 0);
+}
+
+// A VCR that stops while the blower draws: every ball the blower draws is recorded and
+// acknowledged, the stop is written to the VCR log and told to the operator once, the verification
+// asks for a log-on, and the station goes on.
+TEST_F(BlowerGame, VcrStoppingDuringTheDrawLosesNoBallAndTheStationGoesOn)
+{
+    frmBallDraw &console = closeForTheBlower();
+    fromConsole(6);
+    const auto balls = plainDraw();
+    for (int k = 1; k <= 20; ++k) {
+        if (k == 10)
+            m_db.exec("UPDATE keno_vcr SET VCRIsOn = 'N'");
+        m_blower.send(reply(k, balls));
+        EXPECT_EQ(fromConsole(k == 20 ? 6 : 3), k == 20 ? ack(20) + command('R') : ack(k)) << "position " << k;
+    }
+    waitFor([&] { return rows("VG", 1002) == 1; });
+
+    EXPECT_EQ(drawOf(1002), "3,6,9,12,15,18,21,24,27,30,33,36,39,42,45,48,51,54,57,60");
+    EXPECT_EQ(drawnButtons(console), 20);
+    EXPECT_EQ(m_script.texts(), std::vector<std::string>{balldraw::kVcrStoppedDuringBlowerDraw});
+    std::ifstream in(balldraw::vcrLogFile(), std::ios::binary);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_EQ(log.str(), "VCR Failed at 12/12/2026 12:00:00 PM\r\n");
+    EXPECT_EQ(m_purposes, std::vector<int>{2});
+    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_TRUE(console.Timer1->isActive());
 }
 
 // A blower that is not there (its port cannot be opened) gets the keypad too: the closed game is

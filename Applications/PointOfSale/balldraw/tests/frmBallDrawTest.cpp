@@ -259,16 +259,25 @@ TEST_F(ManualGame, ARefusedLogOnLeavesTheDrawCompleteAndUnverified)
     EXPECT_EQ(devices(*m_console).calls.back(), "last");
 }
 
+// An operator's click waits for the VCR, on a blower's station too (a ball the blower could not
+// read finished on the buttons): the station and its half-drawn game stay.
 TEST_F(ManualGame, WithoutTheVcrRecordingNoBallIsDrawn)
 {
     m_db.exec("UPDATE keno_vcr SET VCRIsOn = 'N'");
-    click(*m_console, {7});
-    EXPECT_EQ(m_script.texts(),
-              std::vector<std::string>{"The VCR is not recording.  You cannot draw another ball, until the VCR is recording."});
-    EXPECT_EQ(drawnButtons(*m_console), 0);
-    EXPECT_EQ(enabledButtons(*m_console), 80);
-    EXPECT_EQ(stateNumber("intBallCount"), 0);
-    EXPECT_EQ(m_ended, 0);
+    const std::string drawSource = core::g_strAutoGame;
+    for (const char *source : {"2", "1"}) {
+        SCOPED_TRACE(source);
+        m_script.clear();
+        core::g_strAutoGame = source;
+        click(*m_console, {7});
+        EXPECT_EQ(m_script.texts(),
+                  std::vector<std::string>{"The VCR is not recording.  You cannot draw another ball, until the VCR is recording."});
+        EXPECT_EQ(drawnButtons(*m_console), 0);
+        EXPECT_EQ(enabledButtons(*m_console), 80);
+        EXPECT_EQ(stateNumber("intBallCount"), 0);
+        EXPECT_EQ(m_ended, 0);
+    }
+    core::g_strAutoGame = drawSource;
 }
 
 // --- the game after a draw that is not random
