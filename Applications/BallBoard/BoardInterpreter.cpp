@@ -287,11 +287,12 @@ void BoardInterpreter::gameNumber(std::int16_t v)
     const std::string number = std::to_string(v);
     if (number == state.strGameNumber)
         return;
-    if (state.fOpen && !state.strGameNumber.empty() && state.strGameNumber != "0") {
-        // A board selling a game keeps it when told the number of the last completed game: the
-        // console names that game again after its verification (with the repeats of its draw) also
-        // once the boards were cleared for the next game, and the game on sale would otherwise give
-        // way to a game already drawn, for the rest of its sale and into its draw.
+    if ((state.fOpen || state.fClosed) && !state.strGameNumber.empty() && state.strGameNumber != "0") {
+        // A board selling or drawing a game keeps it when told the number of the last completed
+        // game: the console names that game again after its verification (with the repeats of its
+        // draw) also once the boards were cleared for the next game, and a board started again
+        // during the draw hears it again from the relay; the game on sale or being drawn would
+        // otherwise give way to a game already drawn.
         if (m_dataAccess.lastCompletedGameNumber() == number) {
             logLine("game " + number + " passed over: it is the last completed game, the board sells game " +
                     state.strGameNumber);
@@ -324,6 +325,26 @@ void BoardInterpreter::gameClock(const std::string &field1)
     m_screen.letEventsRun();
 }
 
+void BoardInterpreter::showDrawUnderWay(const std::string &draw)
+{
+    state.fOpen = false;
+    state.fClosed = true;
+    state.fEditing = false;
+    state.fResults = false;
+    try {
+        for (const std::string &ball : split(draw, ',', m_settings.intBallsDrawnPerGame)) {
+            const int n = vb::CInt(vb::Val(ball));
+            setNumber(n, m_pictures.strSecondaryPictures);
+            setStrip(n);
+            state.g_intBallsDrawn = checkedStep(state.g_intBallsDrawn, 1);
+            logShownBall(ball);
+        }
+    } catch (const std::exception &) {
+        // A ball that cannot be shown ends the marking; the balls before it stand, as a text's would.
+    }
+    showState();
+}
+
 void BoardInterpreter::postGame(std::int16_t v)
 {
     if (v != 1) {
@@ -347,17 +368,17 @@ void BoardInterpreter::closedStep()
     }
 }
 
-void BoardInterpreter::roundWindowStep(const std::string &ball)
+void BoardInterpreter::roundWindowStep(const std::string &ball, int place)
 {
     if (m_settings.intAnimeCount != 0) {
         m_screen.animateBall(state.g_strBallPicture);
         state.g_intBallsDrawn = checkedStep(state.g_intBallsDrawn, 1);
-        logShownBall(ball);
+        logShownBall(ball, place);
     } else {
         state.fBallShown = m_screen.displayBall(state.g_strBallPicture);
         if (state.fBallShown) {
             state.g_intBallsDrawn = checkedStep(state.g_intBallsDrawn, 1);
-            logShownBall(ball);
+            logShownBall(ball, place);
         }
     }
     state.fBallShown = false;
@@ -377,11 +398,11 @@ void BoardInterpreter::showState()
     m_stateLogged = std::move(shows);
 }
 
-void BoardInterpreter::logShownBall(const std::string &ball)
+void BoardInterpreter::logShownBall(const std::string &ball, int place)
 {
     m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "SHOWN",
-                                 "Game " + state.strGameNumber + " ball " + std::to_string(state.g_intBallsDrawn) +
-                                     ": " + vb::Trim(ball),
+                                 "Game " + state.strGameNumber + " ball " +
+                                     std::to_string(place > 0 ? place : state.g_intBallsDrawn) + ": " + vb::Trim(ball),
                                  logTimeNow());
 }
 
@@ -462,13 +483,29 @@ void BoardInterpreter::markMissedBalls(const std::vector<std::string> &list, int
 void BoardInterpreter::noRead(const std::vector<std::string> &fields)
 {
     const BallOnShow onShow(*this);
-    closedStep();
     const std::int16_t a = value(fields, 1);
     const std::int16_t p = value(fields, 2);
+    const auto list = fields.size() > 3 ? split(fields[3], ',', m_settings.intBallsDrawnPerGame)
+                                        : std::vector<std::string>{};
+    // The draw so far, this ball in it: a board that has shown as many balls (the relay's catch-up
+    // after the board started during the draw) changes nothing, so no ball is counted twice.
+    if (!state.fEditing && !list.empty() && static_cast<int>(list.size()) <= state.g_intBallsDrawn)
+        return;
+    closedStep();
+    // A position the blower could not read is typed after the balls read behind it: the ball takes
+    // its own place in the strip and the record, and the balls behind it move along one box.
+    const bool earlierPlace = p >= 1 && p <= state.g_intBallsDrawn && p <= static_cast<int>(list.size()) &&
+                              vb::Val(list[static_cast<std::size_t>(p - 1)]) == a;
     state.g_strBallPicture = splashPicture(std::to_string(a));
-    roundWindowStep(std::to_string(a));
+    roundWindowStep(std::to_string(a), earlierPlace ? p : 0);
     setNumber(a, m_pictures.strSecondaryPictures);
-    setStrip(a);
+    if (earlierPlace) {
+        state.intFinalBallSlot = static_cast<std::int16_t>(p - 1);
+        for (std::size_t i = static_cast<std::size_t>(p - 1); i < list.size(); ++i)
+            setStrip(vb::CInt(vb::Val(list[i])));
+    } else {
+        setStrip(a);
+    }
     core::PauseMs(250);
     m_screen.showNoRead(std::to_string(a), ordinalWord(p));
     m_screen.letEventsRun();

@@ -75,6 +75,11 @@ public:
     // The clock's caption as a TM message sets it ("04:59", "Day Ended"); the board opens for it
     // unless a close or results hold the screen.
     void gameClock(const std::string &field1);
+    // A board started while its location's game is closed and being drawn: the game closed with
+    // the balls drawn so far (the draw as stored, "" before its first ball) marked, in the strip,
+    // counted and recorded, and the state shown and logged once, as the board stands before any
+    // text comes.
+    void showDrawUnderWay(const std::string &draw);
 
     BoardState state;
 
@@ -98,13 +103,14 @@ private:
     void closedStep();
     // Marks the balls of the list up to the count that the board has not shown yet.
     void markMissedBalls(const std::vector<std::string> &list, int count);
-    // Opens the round window on the ball's picture and counts the ball once it showed.
-    void roundWindowStep(const std::string &ball);
+    // Opens the round window on the ball's picture and counts the ball once it showed. place: the
+    // ball's place in the draw when it is not the count (a ball typed for an earlier position).
+    void roundWindowStep(const std::string &ball, int place = 0);
     // The board's own record of each ball it showed, beside the texts it received: a row of
-    // KENO_SENT_DATA with the action "SHOWN" and the data "Game <game> ball <count>: <ball>", the
-    // game as the board shows it and the count as it stood once the ball was shown. It says what
-    // the players saw, whatever the texts said.
-    void logShownBall(const std::string &ball);
+    // KENO_SENT_DATA with the action "SHOWN" and the data "Game <game> ball <place>: <ball>", the
+    // game as the board shows it and the ball's place in the draw (the count as it stood once the
+    // ball was shown, unless the place is given). It says what the players saw, whatever the texts said.
+    void logShownBall(const std::string &ball, int place = 0);
 
     void setNumber(int number, const std::array<std::string, 81> &table);
     void setStrip(int ball);

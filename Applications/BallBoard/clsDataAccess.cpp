@@ -230,6 +230,26 @@ std::string clsDataAccess::gameNumberFromState(const std::string &game, const st
     }
 }
 
+std::optional<std::string> clsDataAccess::drawUnderWay()
+{
+    try {
+        auto draw = database().OpenClientRecordSet(
+            "SELECT d.BallDrawString FROM keno_ball_draw d, keno_bDrawParam2 s WHERE TRIM(s.gamelocation) = ? AND "
+            "d.absGameNumber = s.intGameNumber AND TRIM(d.GameLocation) = TRIM(s.gamelocation) AND "
+            "TRIM(d.GameStatus) = 'C' AND NOT EXISTS (SELECT 1 FROM keno_trans_log v WHERE "
+            "TRIM(v.GameLocation) = TRIM(s.gamelocation) AND v.absGameNumber = s.intGameNumber AND "
+            "v.Trans_Type = 'VG')",
+            {vb::Trim(m_settings.g_strGameLocation)});
+        if (draw.RecordCount() == 0)
+            return std::nullopt;
+        draw.MoveFirst();
+        return draw.field("BallDrawString").isNull() ? std::string() : vb::Trim(vb::CStr(draw.field("BallDrawString")));
+    } catch (const std::exception &error) {
+        logLine(std::string("the draw under way cannot be read: ") + error.what());
+        return std::nullopt;
+    }
+}
+
 bool clsDataAccess::dayEnded()
 {
     try {

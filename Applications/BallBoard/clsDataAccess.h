@@ -50,6 +50,10 @@ public:
     // The number, as the board shows it, of the last completed game of this board's location (the
     // game getFinalBallDraw gives the draw of); "" when unknown, without a box, as above.
     std::string lastCompletedGameNumber();
+    // The draw of the game this board's location is at, when that game is closed and not yet
+    // verified: its balls so far as stored ("" before the first). None while the game sells, or
+    // when the database cannot say (logged, without a box: the board starts open as before).
+    std::optional<std::string> drawUnderWay();
     // Whether this board's location has ended its day and no game has closed since: the day end
     // leaves its "End Day" verification row alone in the log until the next day's first close.
     // False when the database cannot say, without a box (the board goes on without it).

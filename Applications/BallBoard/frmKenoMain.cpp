@@ -192,9 +192,14 @@ bool frmKenoMain::Form_Load()
     interpreter->state = BoardState{};
     interpreter->state.fPostGameScreen = postGameScreen;
     // A board started during a game shows that game's number before any text comes: the relay's
-    // catch-up brings the clock and the balls, and may name a game already drawn.
+    // catch-up brings the clock and the balls, and may name a game already drawn. A game being
+    // drawn is shown closed with its balls so far from the first frame: the catch-up then finds
+    // nothing left to show, and the board never says Open over a game that no longer sells.
     interpreter->state.strGameNumber = oDataAccess->currentGameNumber();
-    interpreter->showState();
+    if (const auto draw = oDataAccess->drawUnderWay())
+        interpreter->showDrawUnderWay(*draw);
+    else
+        interpreter->showState();
     // A board started after its location's day ended (a PC rebooted overnight) says so, as the
     // running boards were told, until the next day's clock comes: never a game open with no time.
     if (oDataAccess->dayEnded())

@@ -353,10 +353,19 @@ bool tellsOfADraw(const std::string &code)
     return code == "BD" || code == "NR" || code == "UD" || code == "XX" || code == "LT" || code == "LB";
 }
 
-void remember(PooledSocket &socket, const std::string &code, const std::string &enciphered)
+// The close of a game ("GS;2"): the clear and the clock before it belong to the game's sale, and a
+// board that comes back during the draw would be opened again by them before the close.
+bool closesTheGame(const std::string &text)
 {
-    std::erase_if(socket.catchUp, [&code](const auto &entry) {
-        return entry.first == code || (code == "CL" && tellsOfADraw(entry.first));
+    return text.rfind("GS;2", 0) == 0;
+}
+
+void remember(PooledSocket &socket, const std::string &code, const std::string &text, const std::string &enciphered)
+{
+    const bool close = closesTheGame(text);
+    std::erase_if(socket.catchUp, [&code, close](const auto &entry) {
+        return entry.first == code || (code == "CL" && tellsOfADraw(entry.first)) ||
+               (close && (entry.first == "CL" || entry.first == "TM"));
     });
     socket.catchUp.emplace_back(code, enciphered);
 }
@@ -514,7 +523,7 @@ void Spokewire::SendData(const std::string &pstrData)
     for (int i = 0; i < count && i < kPoolSize; ++i) {
         writeAll(g_pool[i], enciphered, g_settings);
         // After the write: a catch-up sent ahead of it must not carry it twice.
-        remember(g_pool[i], code, enciphered);
+        remember(g_pool[i], code, pstrData, enciphered);
     }
 }
 

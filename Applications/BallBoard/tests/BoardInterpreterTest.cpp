@@ -120,7 +120,9 @@ protected:
             data.push_back(vb::CStr(row[1]));
         }
         std::sort(data.begin(), data.end(), [](const std::string &a, const std::string &b) {
-            return std::stoi(a.substr(a.find(" ball ") + 6)) < std::stoi(b.substr(b.find(" ball ") + 6));
+            const int placeA = std::stoi(a.substr(a.find(" ball ") + 6));
+            const int placeB = std::stoi(b.substr(b.find(" ball ") + 6));
+            return placeA != placeB ? placeA < placeB : a < b;
         });
         return data;
     }
@@ -416,7 +418,9 @@ TEST_F(BoardInterpreterTest, EachBallShownIsLoggedWithItsGameAndCount)
          {"Game 7 ball 1: 35", "Game 7 ball 2: 12"}},
         {"a lost ball caught up on", [] {}, {"GM;7;~;~!", "BD;12;2;35,12!", "BD;12;2;35,12!"},
          {"Game 7 ball 1: 35", "Game 7 ball 2: 12"}},
-        {"a no-read in the order shown", [] {}, {"GM;7;~;~!", "BD;35;1;35!", "NR;44;1;44,35!"},
+        {"a no-read typed for an earlier place", [] {}, {"GM;7;~;~!", "BD;35;1;35!", "NR;44;1;44,35!"},
+         {"Game 7 ball 1: 35", "Game 7 ball 1: 44"}},
+        {"a no-read at the next place", [] {}, {"GM;7;~;~!", "BD;35;1;35!", "NR;44;2;35,44!"},
          {"Game 7 ball 1: 35", "Game 7 ball 2: 44"}},
         {"the window did not show it", [this] { screen.ballWindowWorks = false; }, {"GM;7;~;~!", "BD;35;1;35!"}, {}},
         {"animated", [this] { settings.intAnimeCount = 2; }, {"GM;8;~;~!", "BD;35;1;35!"}, {"Game 8 ball 1: 35"}},
@@ -456,6 +460,44 @@ TEST_F(BoardInterpreterTest, NoReadOrdinals)
     }
     send("RN;~;~;~!");
     EXPECT_EQ(screen.noRead, "");
+}
+
+// The blower could not read position 15: the balls of 16 to 20 came first, and the ball typed for
+// 15 comes last. It takes its own place in the strip and the board's record, and the balls read
+// after it move along one box each, as the draw holds them.
+TEST_F(BoardInterpreterTest, ABallTypedForAnEarlierPositionTakesItsOwnPlace)
+{
+    send("GM;7;~;~!");
+    std::string read;
+    int count = 0;
+    for (int position = 1; position <= 20; ++position) {
+        if (position == 15)
+            continue;
+        const std::string ball = std::to_string(40 + position);
+        read += (read.empty() ? "" : ",") + ball;
+        send("BD;" + ball + ";" + std::to_string(++count) + ";" + read + "!");
+    }
+    send("NR;70;15;" + draw(41, 14) + ",70," + draw(56, 5) + "!");
+
+    EXPECT_EQ(screen.noRead, "70 Fifteenth");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 20);
+    EXPECT_EQ(screen.clock, "Balls Drawn: 20");
+    std::vector<std::string> strip, expected;
+    for (int slot = 0; slot < 20; ++slot)
+        strip.push_back(screen.strip.at(slot));
+    for (int ball : {41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 70, 56, 57, 58, 59, 60})
+        expected.push_back("final/" + std::to_string(ball) + ".gif");
+    EXPECT_EQ(strip, expected);
+    const auto log = shownLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Game 7 ball 15: 70"), 1);
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string &row) { return row.find(" ball 20:") != std::string::npos; }));
+
+    // The next game's draw starts from the first box again.
+    send("CL;~;~;~!");
+    send("GS;2;~;~!");
+    send("BD;9;1;9!");
+    EXPECT_EQ(screen.strip.at(0), "final/9.gif");
+    EXPECT_EQ(board.state.intFinalBallSlot, 1);
 }
 
 TEST_F(BoardInterpreterTest, AWithdrawalFreesTheStripBoxAndMarksTheBall)

@@ -431,6 +431,59 @@ TEST_F(frmKenoMainTest, ABoardStartedAfterTheDayEndShowsDayEnded)
     }
 }
 
+// A board started while its location's game 8 is closed and seven of its balls drawn shows that
+// draw from its first frame: Closed, the count, the balls marked and in the strip, and one state
+// row. The relay's catch-up that follows (the last game named again, the close, the last ball)
+// changes nothing of it.
+TEST_F(frmKenoMainTest, ABoardStartedDuringADrawShowsItAsItStandsAndSaysSoOnce)
+{
+    db.exec("INSERT INTO keno_bDrawParam2 (gamelocation, intGameNumber) VALUES ('MAIN', 8)");
+    db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber, GameStatus) "
+            "VALUES (7, 'MAIN', '1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20', 7, 'C')");
+    db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, notes) VALUES ('MAIN', 'VG', 7, '')");
+    db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber, GameStatus) "
+            "VALUES (8, 'MAIN', '35,12,8,17,44,61,70', 8, 'C')");
+    frmKenoMain form;
+    const auto states = [this] {
+        std::vector<std::string> rows;
+        const auto logged = db.query("SELECT Data FROM KENO_SENT_DATA WHERE Action = 'STATE'");
+        for (const auto &row : logged.rows())
+            rows.push_back(vb::CStr(row[0]));
+        return rows;
+    };
+    const auto expectTheDraw = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(form.lblGame->text(), "Game 8");
+        EXPECT_EQ(form.lblClosed->text(), "Closed");
+        EXPECT_FALSE(form.lblClosed->isHidden());
+        EXPECT_EQ(form.lblClock->text(), "Balls Drawn: 7");
+        for (int ball : {35, 12, 8, 17, 44, 61, 70})
+            EXPECT_EQ(colourOf(form.imgNumber[ball]), QColor(Qt::red).rgb()) << ball;
+        EXPECT_EQ(colourOf(form.imgNumber[1]), QColor(Qt::white).rgb());
+        EXPECT_EQ(colourOf(form.finalBalls->Picture1[6]), QColor(Qt::green).rgb());
+        EXPECT_EQ(form.interpreter->state.g_intBallsDrawn, 7);
+        EXPECT_EQ(form.interpreter->state.intFinalBallSlot, 7);
+        EXPECT_EQ(states(), std::vector<std::string>{"Game 8 Closed"});
+        EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'SHOWN'")), 7);
+    };
+
+    ASSERT_TRUE(form.Form_Load());
+    expectTheDraw("at start, before any event");
+
+    testsupport::TestSender relay(static_cast<quint16>(port), "test-site-key");
+    ASSERT_TRUE(relay.prove());
+    core::CryptAll cipher("CryptAll");
+    const char *catchUp[] = {"GM;7;~;~!", "GS;2;~;~!", "PG;~;~;~!", "BD;70;7;35,12,8,17,44,61,70!"};
+    for (const char *text : catchUp)
+        relay.send(cipher.Encrypt(text, "47"));
+    ASSERT_TRUE(waitFor([&] {
+        return vb::CLng(db.scalar("SELECT COUNT(*) FROM KENO_SENT_DATA WHERE Action = 'RECEIVE'")) == 4;
+    }));
+    QCoreApplication::processEvents();
+    expectTheDraw("after the relay's catch-up");
+    EXPECT_TRUE(script.texts().empty()) << script.texts().front();
+}
+
 TEST_F(frmKenoMainTest, TheScreenMateIsStoppedByItsOwnIdOnly)
 {
     QTemporaryDir folder;

@@ -263,14 +263,16 @@ TEST_F(SpokewireTest, ABoardThatComesBackIsConnectedAgainAndCaughtUpAtOnce)
     EXPECT_EQ(board->connections(), 0);
 }
 
-// A board that comes back during a draw gets the draw's last ball, whose list holds the whole draw
-// so far; one that comes back after the board clear gets nothing of the cleared draw.
+// A board that comes back during a draw gets the close and the draw's last ball, whose list holds
+// the whole draw so far, but not the clear and the clock of the sale before the close, which would
+// open it again; one that comes back after the board clear gets nothing of the cleared draw.
 TEST_F(SpokewireTest, ABoardThatComesBackAfterTheClearIsNotShownTheClearedDraw)
 {
     auto board = std::make_unique<TestReceiver>(loopback(2), m_port);
     spokewire::Spokewire relay;
     relay.ConnectAll(receivers({"127.0.0.2"}));
-    const std::vector<std::string> draw{"GM;7;~;~!", "GS;2;~;~!", "BD;5;1;5!", "BD;9;2;5,9!"};
+    const std::vector<std::string> draw{"GM;7;~;~!", "CL;~;~;~!", "TM;00:00;~;~!", "GS;2;~;~!", "BD;5;1;5!",
+                                        "BD;9;2;5,9!"};
     for (const auto &text : draw)
         relay.SendData(text);
     ASSERT_EQ(board->texts(draw.size()), draw);
