@@ -221,7 +221,8 @@ int main(int argc, char **argv)
     }
     writer.lastTenTickets->lblTicketNum[0]->setText("17");
     writer.lastTenTickets->lblTransType[0]->setText("WT");
-    writer.writerMessage->lblMessage->setText("Game 1 closed.");
+    // The notice a satellite writer gets at a close, with four-digit games.
+    writer.writerMessage->lblMessage->setText("Game 1234 is now closed.  You are now writing tickets for game 1235.");
     writer.topTenWinners->lblTicketNum[0]->setText("1234 17"); // a four-digit game, a five-digit amount
     writer.topTenWinners->lblLastGame[0]->setText("$12,345.00");
     writer.topTenWinners->lbTotalWinnings[0]->setText("$12,345.00");

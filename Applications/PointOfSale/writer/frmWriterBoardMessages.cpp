@@ -114,7 +114,7 @@ void frmWriter::dsSocket2_Receive(const std::string &received)
             writerMessage->lblMessage->setText(QString::fromStdString(
                 "Game " + field(1) + " is now closed.  You are now writing tickets for game " + field(2) + "."));
             if (core::g_strTerminalType == "S")
-                writerMessage->show();
+                writerMessage->showInFront();
         } else if (code == "EB") {
             platform::MsgBox("Game " + orEmpty(field(1)) + " is now being edited.");
         } else if (code == "KB") {

@@ -14,6 +14,11 @@ class frmWriterMessage : public QDialog {
 public:
     explicit frmWriterMessage(QWidget *parent = nullptr);
 
+    // Shows the notice in front, whole on its screen. While another window holds the input (the
+    // keypad stays up ticket after ticket), the notice comes up over it and holds the input until
+    // it is closed: shown beside it, it would stand behind it, neither read nor closed.
+    void showInFront();
+
     QLabel *lblMessage;
     QPushButton *cmdClose;
 };

@@ -5,19 +5,24 @@
 
 #include <writer/BoardMessagePort.h>
 #include <writer/KenoBoardOutput.h>
+#include <writer/WriterKeypadActions.h>
 #include <writer/frmWriterMessage.h>
 
 #include <core/CryptAll.h>
+#include <core/frmCalculator.h>
 #include <core/KenoHome.h>
 #include <core/LocalLink.h>
 #include <core/modINIRdWr.h>
 #include <testsupport/PseudoTerminal.h>
+#include <testsupport/ScreenText.h>
 
 #include <Spokewire/tests/TestSender.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLocalSocket>
 #include <QTcpSocket>
 
@@ -115,6 +120,49 @@ TEST_F(BoardMessagesTest, EachCodeDoesItsPartAndOnlyTheFirstMessageCounts)
         EXPECT_EQ(writer.writerMessage->isVisible(), c.windowShown);
         ui.clear();
     }
+}
+
+// A satellite writer paying tickets has the keypad up for the next one when the game closes: the
+// notice of the close comes up in front of the keypad and takes the input, reads whole on the
+// station's screen, and once closed gives the input back to the keypad.
+TEST_F(BoardMessagesTest, TheClosedGamesNoticeComesUpInFrontOfTheKeypad)
+{
+    core::g_strStandalone = "Y";
+    core::g_strTerminalType = "S";
+    writer::frmWriter writer;
+    load(writer);
+    writer.setWindowState(Qt::WindowNoState);
+    writer.setGeometry(QRect(QPoint(0, 0), testsupport::kStationScreen));
+    writer.show();
+    writer::WriterKeypadActions actions{writer};
+    core::frmCalculator keypad{actions, &writer};
+    keypad.show(); // modal: it holds the input, as it does while Pay waits for the next ticket
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &keypad);
+
+    writer.dsSocket2_Receive("GC;12;13;~!");
+    QApplication::processEvents();
+    writer::frmWriterMessage &notice = *writer.writerMessage;
+    ASSERT_TRUE(notice.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), &notice) << "the keypad still holds the input";
+    EXPECT_EQ(QApplication::activeWindow(), &notice);
+    EXPECT_TRUE(QRect(QPoint(0, 0), testsupport::kStationScreen).contains(notice.frameGeometry()))
+        << notice.frameGeometry().x() << "," << notice.frameGeometry().y() << " " << notice.frameGeometry().width()
+        << "x" << notice.frameGeometry().height();
+    EXPECT_EQ(testsupport::screenTextFaults(notice, "frmWriterMessage"), std::vector<std::string>{});
+
+    notice.cmdClose->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(notice.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), &keypad);
+    keypad.hide();
+
+    // Without a keypad up the notice is as it always was: shown, and the writer sells on beside it.
+    writer.dsSocket2_Receive("GC;13;14;~!");
+    QApplication::processEvents();
+    EXPECT_TRUE(notice.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(ui.texts().empty()) << ui.texts().front();
 }
 
 // The relay's stream: enciphered texts, each sealed and ending in a line feed, cut and joined anyhow
