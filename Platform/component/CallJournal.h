@@ -33,6 +33,11 @@ inline constexpr long kCallIdentityUsed = -2147164144L; // 0x8004E010
 // missing, unusable or unreachable). Nothing of it ran; the message says who must act.
 inline constexpr long kCallAnswerNotKept = -2147164143L; // 0x8004E011
 
+// The error of an identified call whose commit lost its link to the database and which the host,
+// asking the journal once that transaction had ended, found not kept: the call was not made, and its
+// station may do it again. The lost link's own words follow in the message, for the record.
+inline constexpr long kCallNotKept = -2147164142L; // 0x8004E012
+
 // Where a component host keeps the answers of calls that carry an identity: calls that move money,
 // whose caller must learn what became of the call when its answer is lost (the host died after
 // the commit, the link broke). The answer is kept in the call's own transaction, so it stands

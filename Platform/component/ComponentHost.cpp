@@ -169,6 +169,16 @@ std::optional<std::string> answerCall(const wire::Call &call, const ComponentHos
         if (!call.callId.empty() && callJournal())
             return std::nullopt;
         return wire::encodeError(error);
+    } catch (const CommitOutcomeUnknown &lost) {
+        // Raised past the commit only once the journal's check found the call's transaction ended and
+        // its row absent: the host knows the call was not made, and says so in its own words. The lost
+        // link's error as it came would read to the station as "it may have been made".
+        if (!call.callId.empty() && callJournal())
+            return wire::encodeError(ComError(kCallNotKept, source,
+                                              "The link to the site database was lost as the call was being "
+                                              "committed, and the database kept nothing of it: the call was not "
+                                              "made; do it again. (" + lost.description() + ")"));
+        return wire::encodeError(lost);
     } catch (const ComError &error) {
         return wire::encodeError(error);
     } catch (const std::exception &error) {

@@ -2,12 +2,27 @@
 
 #include <core/DataSource.h>
 
+#include <component/CallJournal.h>
+
 #include <syslog.h>
 
 namespace writer {
 
 std::optional<std::string> databaseFaultText(const platform::ComError &error, const std::string &operation)
 {
+    if (error.number() == platform::kCallNotKept) {
+        // The server itself found, once the database had ended the call's transaction, that nothing
+        // of it was kept: the work was not made, and doing it again does it once.
+        syslog(LOG_ERR, "drawhall: the server found the %s not kept: %ld %s: %s",
+               operation.empty() ? "writer's request" : operation.c_str(), error.number(), error.source().c_str(),
+               error.description().c_str());
+        const std::string lost = "The site database was cut off as the server was finishing ";
+        if (operation.empty())
+            return lost + "the work: nothing was done.  Try again in a moment.";
+        if (operation == "sale")
+            return lost + "the sale: nothing was sold.  Sell the ticket again.";
+        return lost + "the " + operation + ": it was not made.  Do it again.";
+    }
     if (error.number() != core::kErrorFail)
         return std::nullopt;
     syslog(LOG_ERR, "drawhall: the site database failed under the %s: %ld %s: %s",

@@ -11,7 +11,8 @@ namespace writer {
 // be reached, or could not carry the work out): in the writer's words, what became of the work and
 // what to do, never the driver's text (which goes to the system log, with the error's number and
 // source). operation names the work ("sale", "payment", "void", "replay"); empty for work that
-// moves no money. The work may have been made when the fault came as it was being committed.
+// moves no money. The work may have been made when the fault came as it was being committed, unless
+// the server found it not kept (platform::kCallNotKept): it was not made then, and is done again.
 // Nothing for any other error, which is shown as it comes.
 std::optional<std::string> databaseFaultText(const platform::ComError &error, const std::string &operation);
 

@@ -113,20 +113,9 @@ public:
         return ++g_calls;
     }
     // Work whose commit loses its link while the store's process of that link may still commit it.
-    std::string WriteLost()
-    {
-        ++g_calls;
-        class LostLink : public platform::TransactionResource {
-        public:
-            void commit() override
-            {
-                throw platform::CommitOutcomeUnknown(-2147467259L, "Link", "connection lost", [] { return false; });
-            }
-            void rollback() noexcept override { Resource::record("rollback lost"); }
-        };
-        ObjectContext::current()->addResource("db", std::make_unique<LostLink>());
-        return "0";
-    }
+    std::string WriteLost() { return writeLosingItsLink(false); }
+    // Work whose commit loses its link, the store's process of that link ended without committing it.
+    std::string WriteLostUndone() { return writeLosingItsLink(true); }
     std::string Write(bool abort)
     {
         ++g_calls;
@@ -134,6 +123,27 @@ public:
         if (abort)
             ObjectContext::current()->SetAbort();
         return abort ? "-1" : "0";
+    }
+
+private:
+    static std::string writeLosingItsLink(bool transactionEnded)
+    {
+        ++g_calls;
+        class LostLink : public platform::TransactionResource {
+        public:
+            explicit LostLink(bool ended) : m_ended(ended) {}
+            void commit() override
+            {
+                throw platform::CommitOutcomeUnknown(-2147467259L, "Link", "connection lost",
+                                                     [ended = m_ended] { return ended; });
+            }
+            void rollback() noexcept override { Resource::record("rollback lost"); }
+
+        private:
+            bool m_ended;
+        };
+        ObjectContext::current()->addResource("db", std::make_unique<LostLink>(transactionEnded));
+        return "0";
     }
 };
 
@@ -217,6 +227,7 @@ protected:
             .member("Fail", &Hosted::Fail)
             .member("Write", &Hosted::Write)
             .member("WriteLost", &Hosted::WriteLost)
+            .member("WriteLostUndone", &Hosted::WriteLostUndone)
             .member("Hold", &Hosted::Hold)
             .member("Sleep", &Hosted::Sleep);
         startHost();
@@ -1756,6 +1767,53 @@ TEST_F(ComponentHostTest, AnIdentifiedCallWhoseCommitCannotBeSettledIsLeftToItsS
         remote->call("WriteLost");
         ADD_FAILURE() << "a call without an identity was answered as kept";
     } catch (const ComError &error) {
+        EXPECT_EQ(error.description(), "connection lost");
+    }
+}
+
+namespace {
+
+// The host's journal for the length of one test.
+class HostsJournal {
+public:
+    explicit HostsJournal(std::shared_ptr<platform::CallJournal> journal)
+    {
+        platform::setCallJournal(std::move(journal));
+    }
+    ~HostsJournal() { platform::setCallJournal(nullptr); }
+    HostsJournal(const HostsJournal &) = delete;
+    HostsJournal &operator=(const HostsJournal &) = delete;
+};
+
+} // namespace
+
+// An identified call whose commit lost its link, and which the host found not kept once the lost
+// transaction had ended, is answered by the host in its own words: not made. Its station forgets it
+// and sells on; the lost link's error as it came (which a writer reads as "it may have been made")
+// is not what it hears. A call without an identity still gets that error as it came.
+TEST_F(ComponentHostTest, AnIdentifiedCallTheHostFoundNotKeptIsAnsweredAsNotMade)
+{
+    const auto journal = std::make_shared<JournalOfTheTest>();
+    const HostsJournal hosts(journal);
+    auto remote = CreateObject("Test.Hosted", server());
+    try {
+        remote->callOnce("WriteLostUndone");
+        ADD_FAILURE() << "a call whose work was not kept was answered as done";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), platform::kCallNotKept) << error.description();
+        EXPECT_EQ(error.source(), "Test.Hosted.WriteLostUndone");
+        EXPECT_EQ(error.description(), "The link to the site database was lost as the call was being committed, and "
+                                       "the database kept nothing of it: the call was not made; do it again. "
+                                       "(connection lost)");
+    }
+    EXPECT_TRUE(journal->asked.empty()) << "the station asked about a call its host had answered";
+    EXPECT_TRUE(platform::unsettledCalls().of(server()).empty());
+
+    try {
+        remote->call("WriteLostUndone");
+        ADD_FAILURE() << "a call without an identity was answered as done";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), -2147467259L);
         EXPECT_EQ(error.description(), "connection lost");
     }
 }

@@ -6,6 +6,7 @@
 
 #include <composition/frmQuickPick.h>
 
+#include <component/CallJournal.h>
 #include <component/RefusedHosts.h>
 #include <core/frmCalculator.h>
 #include <testsupport/Kenohost.h>
@@ -148,6 +149,26 @@ TEST_F(WriterSaleTest, ADatabaseFaultIsToldInTheWritersWords)
         EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  0");
         ui.clear();
     }
+}
+
+// A sale whose commit lost its link and that the server then found not kept is told as not sold, in
+// the writer's words: the writer sells the same ticket again, its numbers still marked, rather than
+// recall a ticket that does not stand.
+TEST_F(WriterSaleTest, ASaleTheServerFoundNotKeptIsToldAsNotSold)
+{
+    ScriptedTicketServer::fault =
+        platform::ComError(platform::kCallNotKept, "Quillmark.clsTicketCreate.write_ticket",
+                           "The link to the site database was lost as the call was being committed, and the database "
+                           "kept nothing of it: the call was not made; do it again. (SSL SYSCALL error: EOF detected)");
+    writer::frmWriter writer;
+    load(writer);
+    touch(writer, {4, 9});
+    writer.cmdPrint->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"The site database was cut off as the server was finishing the "
+                                                   "sale: nothing was sold.  Sell the ticket again."});
+    EXPECT_EQ(writer.m_lngErrNum, platform::kCallNotKept);
+    EXPECT_EQ(writer.lblVend->text(), "Vend: Count =  0");
+    EXPECT_EQ(writer.ticket()->openGroup(), (std::vector<int>{4, 9}));
 }
 
 // A server that did not answer is told in the writer's words: whether the ticket may have been sold
