@@ -368,7 +368,8 @@ ProcessBlocks &processBlocks()
 
 } // namespace
 
-NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const std::string &location)
+NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const std::string &location,
+                        const std::string &member)
 {
     core::DataSource source = core::resolveDataSource(ado.DSN());
     ProcessBlocks &process = processBlocks();
@@ -380,7 +381,26 @@ NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const 
             entry = std::make_shared<NumberBlocks>(std::move(source), table, location);
         blocks = entry;
     }
-    blocks->claim();
+    try {
+        blocks->claim();
+    } catch (const platform::ComError &error) {
+        // The refusals of the reservation itself (a database older than the day's files, a record
+        // that cannot be made) speak for themselves already.
+        if (error.source() == "Quillmark")
+            throw;
+        const bool saved = table == NumberedTable::SavedTickets;
+        const std::string work = member == "save_ticket" ? "save" : member == "replay_ticket" ? "replay" : "sale";
+        const std::string undone = member == "save_ticket"     ? "nothing was saved"
+                                   : member == "replay_ticket" ? "nothing was replayed"
+                                                               : "nothing was sold";
+        logNumberingFault("the " + std::string(saved ? "saved ticket" : "ticket") + " numbers of location " + location +
+                          " could not be reserved for a " + work + ": " + error.description());
+        throw NumberNotReserved(error.number(), "clsTicketCreate." + member,
+                                std::string("The server could not reserve a ") + (saved ? "saved ticket" : "ticket") +
+                                    " number for the " + work + " in the site database, so " + undone +
+                                    ". Try again in a moment; if it goes on, the site's technician finds the "
+                                    "database's words in kenohost's log.");
+    }
     return NumberClaim(std::move(blocks));
 }
 

@@ -29,6 +29,8 @@
 
 #include <core/ADOUtility.h>
 
+#include <component/ComError.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +69,14 @@ private:
 // The tables whose keys are printed.
 enum class NumberedTable { Tickets, SavedTickets };
 
+// What a call raises when the database would not reserve its number: under the member's own source
+// (clsTicketCreate.<member>), in words its writer can act on, with the database's number; the
+// database's own words go to the server's log. The ticket server's frame raises it as it stands.
+class NumberNotReserved : public platform::ComError {
+public:
+    using ComError::ComError;
+};
+
 // Claims a number of the table for a call about to insert one row of the location into it, on the
 // data source ado names. Must run before the call's first statement: a block is reserved, when the
 // process has none of the location's left to claim, on a connection of its own, which on SQLite
@@ -75,8 +85,11 @@ enum class NumberedTable { Tickets, SavedTickets };
 // reserving transaction records the block in keno_ticket_number_block, and reads the location's
 // day number for it. Database failures raise ComError as ADOUtility's statements do; a PostgreSQL
 // site database without the record whose account may not make it raises a ComError that says so
-// (kenohost's log names the mend, once a minute).
-NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const std::string &location);
+// (kenohost's log names the mend, once a minute). Any other failure of the reservation raises
+// NumberNotReserved under member, the clsTicketCreate member that claims (write_ticket,
+// replay_ticket, save_ticket).
+NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const std::string &location,
+                        const std::string &member);
 
 // Drops the blocks this process holds, as a process started anew holds none: for tests of a host
 // started again, on a database brought back from a backup.

@@ -636,7 +636,8 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
     return guarded<std::string>("write_ticket", true, [&]() -> std::string {
         // Before the call's first statement, which begins its transaction (a printer on another host
         // is looked up among the site's servers).
-        detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets, pstrGameLocation);
+        detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets, pstrGameLocation,
+                                                               "write_ticket");
         detail::LinePrinter printer(pstrMTSServer, m_pendingLines);
         core::CryptAll crypt;
         const std::string gcArray = crypt.Decrypt(pstrGCArray, pstrGameLocation);
@@ -671,7 +672,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
             core::ReadAhead ahead(m_ado, std::move(reads));
 
             // The game range and the ticket's limits are the location's, whatever the station sent.
-            const detail::SaleReading reading = detail::readForSale(m_ado, ahead);
+            const detail::SaleReading reading = detail::readForSale(m_ado, ahead, pstrGameLocation);
             if (std::string code = hoursCode(reading.hours, kSaleCodes); !code.empty())
                 return code;
             const detail::SaleLimits &limits = reading.limits;
@@ -811,7 +812,8 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
             if (!terminal || !logId)
                 return c::ParentNotWritten;
             // Before the call's first statement, which begins its transaction.
-            detail::NumberClaim claim = detail::claimNumber(m_ado, detail::NumberedTable::SavedTickets, pstrGameLocation);
+            detail::NumberClaim claim = detail::claimNumber(m_ado, detail::NumberedTable::SavedTickets,
+                                                                    pstrGameLocation, "save_ticket");
             const detail::Stamp stamp = detail::currentStamp();
             m_arrays.ParseGCArray(pintLargestGrouping, gcArray);
             // The location's lock first: the day number read with the limits must be the one the
@@ -1017,7 +1019,8 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
             return c::NoParent;
 
         // Before the call's first statement, which begins its transaction.
-        detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets, pstrGameLocation);
+        detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets, pstrGameLocation,
+                                                               "replay_ticket");
         if (std::string code = hoursCode(vb::Trim(GameOpen(pstrGameLocation)), kReplayCodes); !code.empty())
             return code;
         const detail::Stamp stamp = detail::currentStamp();

@@ -252,6 +252,7 @@ std::vector<core::BoundStatement> saleReadingStatements(core::ADOUtility &ado, c
 {
     std::vector<core::BoundStatement> reads;
     if (locksGames(ado)) {
+        reads.push_back(core::moneyCallLockBound());
         reads.push_back(core::moneyCallLock(location));
         // The call's identity is claimed behind the lock, in the same round trip.
         if (const platform::IdentityClaim *claim = platform::IdentityClaim::pending())
@@ -261,10 +262,17 @@ std::vector<core::BoundStatement> saleReadingStatements(core::ADOUtility &ado, c
     return reads;
 }
 
-SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead)
+SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead, const std::string &location)
 {
     if (locksGames(ado)) {
-        ahead.next(); // the game's lock, taken before its row is read
+        try {
+            ahead.next(); // the bound of the call's lock waits
+            ahead.next(); // the game's lock, taken before its row is read
+        } catch (const platform::ComError &error) {
+            if (!core::isLockTimeout(error))
+                throw;
+            throw core::locationHeldForMoneyCall(ado.DSN(), location);
+        }
         if (platform::IdentityClaim *claim = platform::IdentityClaim::pending())
             claim->claimedAs(core::CallOutcomes::claimed(claim->call(), ahead.next(), ado.DSN()));
     } else {

@@ -30,8 +30,10 @@ core::ADOUtility ticketDataAccess();
 // Members answer "0", a result string or a negative code of their own (the same number means
 // different things in different members); ticket numbers, arrays and most results travel
 // enciphered under the game location. An unexpected failure rolls the call back and is raised again
-// with its number and text under the source "clsTerminalConfig.<member>". Transaction lines go to
-// the log printing server only once the call's rows have committed.
+// with its number and text under the source "clsTerminalConfig.<member>"; a ticket or saved ticket
+// number the database would not reserve, under "clsTicketCreate.<member>" in words the writer can
+// act on (detail::NumberNotReserved). Transaction lines go to the log printing server only once the
+// call's rows have committed.
 class clsTicketCreate {
 public:
     std::int32_t GetGameNumber(const std::string &pstrGameLocation);

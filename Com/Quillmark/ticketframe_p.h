@@ -3,6 +3,7 @@
 // The frame every member of clsTicketCreate runs in, and the lookups several members share.
 
 #include "clsTicketCreate.h"
+#include "TicketNumbering.h"
 #include "quillmark_p.h"
 
 #include <core/ADOUtility.h>
@@ -56,6 +57,13 @@ Result clsTicketCreate::guarded(const char *member, bool takesContext, Body &&bo
         // component layer knows it. Nothing of this run is printed (its lines are dropped when the
         // next run begins).
         throw;
+    } catch (const detail::NumberNotReserved &notReserved) {
+        // Under its own source and words: the database's text alone tells a writer nothing.
+        m_lngErrNum = notReserved.number();
+        m_strErrDesc = notReserved.description();
+        if (m_objContext)
+            m_objContext->SetAbort();
+        throw platform::ComError(notReserved.number(), notReserved.source(), notReserved.description());
     } catch (...) {
         core::RaisedError error = core::currentError();
         m_lngErrNum = error.number;
@@ -152,7 +160,7 @@ struct SaleReading {
 // reading taken from them. The open game is read as lookUpOpenGameToSell does, after the location's
 // game lock on PostgreSQL.
 std::vector<core::BoundStatement> saleReadingStatements(core::ADOUtility &ado, const std::string &location);
-SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead);
+SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead, const std::string &location);
 
 // The most one cash row may move where the location's limits name nothing that applies: the
 // setting MaxCashRowAmount (General), so a site with bigger fills can raise it.

@@ -107,8 +107,8 @@ bool stopSellingOpenGame(const std::string &location, const std::string &stamp, 
 {
     return runTogether(
         [&](core::ADOUtility &ado, const std::function<void(const core::BoundStatement &)> &run) {
-            if (ado.dialect() == core::Dialect::PostgreSQL)
-                run(core::boundaryLock(location));
+            // As a close does: within the site's bound, then naming who holds the location.
+            core::holdForBoundary(ado, location);
             run({"UPDATE keno_ball_draw SET t_stamp_finish = ? WHERE GameLocation = ? AND GameStatus = 'O'",
                  {stamp, location}});
         },

@@ -39,8 +39,9 @@ platform::Recordset bigWins(const std::string &location, std::int64_t absGameNum
 // ticket server sells nothing more into it (the sale and the replay answer their closed-game codes)
 // from before the players are told that the game is closed until its close opens the next game. On
 // PostgreSQL it first takes the location's game lock exclusive, as the close does: the sales under
-// way commit before it, the later ones read the stamp. False (and the failure in failure) when the
-// stamp could not be written: the players are then not told yet.
+// way commit before it, the later ones read the stamp, and it waits for the lock within the site's
+// bound as every boundary does. False (and the failure in failure, naming who holds the location
+// where that was the cause) when the stamp could not be written: the players are then not told yet.
 bool stopSellingOpenGame(const std::string &location, const std::string &stamp, std::string &failure);
 
 // The open game sells again: its clock starts afresh (the console's start-up) and the boards show

@@ -6,6 +6,7 @@
 
 #include <component/CallJournal.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace core {
@@ -31,23 +32,106 @@ BoundStatement boundaryLock(const std::string &location)
     return {"select pg_advisory_xact_lock" + kLockOfLocation, {location}};
 }
 
+namespace {
+
+// A count of seconds of BallBoard.ini, 1 to 3600; fallback for anything else.
+int boundedSetting(const char *section, const char *key, long fallback)
+{
+    const std::string text = ReadIniValue(iniFile().string(), section, key, "");
+    char *end = nullptr;
+    const long seconds = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0' && seconds > 0 && seconds <= 3600 ? static_cast<int>(seconds)
+                                                                                  : static_cast<int>(fallback);
+}
+
+// Who holds the location's lock besides this session, oldest first, on a connection of its own: a
+// transaction whose lock wait ran out is doomed and answers nothing more. Only this database's: the
+// lock is the database's, and another site's database on the same server has locations of its own.
+// waitingToo: the sessions that wait for it as well (a boundary queued behind a session left behind
+// holds up every money call after it).
+std::string holdersOf(const std::string &dsn, const std::string &location, bool waitingToo)
+{
+    std::string holders;
+    try {
+        const platform::Recordset rs =
+            DatabaseConnection::open(resolveDataSource(dsn))
+                ->query("select a.pid::text, coalesce(host(a.client_addr), 'this machine') as Addr, "
+                        "a.application_name as App, a.state as State, "
+                        "to_char(a.xact_start, 'YYYY-MM-DD HH24:MI:SS') as Since, "
+                        "case when l.granted then 1 else 0 end as Granted, l.mode as Mode "
+                        "from pg_locks l join pg_stat_activity a on a.pid = l.pid "
+                        "where l.locktype = 'advisory' and l.objsubid = 1 and "
+                        "l.database = (select oid from pg_database where datname = current_database()) and "
+                        "l.objid::bigint = (" + kLockOfLocation + " & 4294967295) and a.pid <> pg_backend_pid() "
+                        "and (l.granted or ? = 1) "
+                        "order by l.granted desc, a.xact_start",
+                        {location, waitingToo ? 1 : 0});
+        for (const auto &row : rs.rows()) {
+            const bool granted = row.at(5).integer() == 1;
+            holders += (holders.empty() ? "" : "; ") + std::string("process ") + row.at(0).text() + " from " +
+                       row.at(1).text() + (row.at(2).text().empty() ? "" : " (" + row.at(2).text() + ")") + ", " +
+                       row.at(3).text() + " since " + row.at(4).text();
+            if (!granted)
+                holders += row.at(6).text() == "ExclusiveLock" ? ", waiting to hold it alone (a close, an end of shift "
+                                                                  "or a day end)"
+                                                                : ", waiting for it";
+        }
+    } catch (const platform::ComError &error) {
+        holders = "it could not be told who (" + error.description() + ")";
+    }
+    return holders;
+}
+
+} // namespace
+
+int moneyCallLockWaitSeconds()
+{
+    const int answerWait = boundedSetting("Components", "AnswerWaitSeconds", 30);
+    return std::max(1, std::min(boundedSetting("General", "CallLockWaitSeconds", 20), answerWait - 5));
+}
+
+BoundStatement moneyCallLockBound()
+{
+    return {"select set_config('lock_timeout', ?, true)", {std::to_string(moneyCallLockWaitSeconds()) + "s"}};
+}
+
+bool isLockTimeout(const platform::ComError &error)
+{
+    return error.description().find("lock timeout") != std::string::npos;
+}
+
+platform::ComError locationHeldForMoneyCall(const std::string &dsn, const std::string &location)
+{
+    const std::string holders = holdersOf(dsn, location, true);
+    return platform::ComError(kLocationHeld, "GameLock",
+                              "The location " + location + " is held by " +
+                                  (holders.empty() ? "a call that let it go meanwhile" : holders) +
+                                  ", and the call did not get it within " + std::to_string(moneyCallLockWaitSeconds()) +
+                                  " seconds, so nothing of it was done: try again in a moment. A session left "
+                                  "behind ends by itself within the site's bound (IdleInTransactionSeconds of the "
+                                  "data source).");
+}
+
 void holdForMoneyCall(ADOUtility &ado, const std::string &location)
 {
     if (ado.dialect() == Dialect::PostgreSQL) {
+        // On the caller's transaction, with the database's own words, as for a boundary below.
+        ADOUtility raw(Deliverable::Quillmark);
+        raw.DSN(ado.DSN());
+        const BoundStatement bound = moneyCallLockBound();
         const BoundStatement lock = moneyCallLock(location);
-        ado.OpenClientRecordSet(lock.text, lock.params);
+        try {
+            raw.OpenClientRecordSet(bound.text, bound.params);
+            raw.OpenClientRecordSet(lock.text, lock.params);
+        } catch (const platform::ComError &error) {
+            if (!isLockTimeout(error))
+                throw;
+            throw locationHeldForMoneyCall(ado.DSN(), location);
+        }
     }
     // Once the call holds its place among the location's calls and before it prints or takes a
     // number: a call settled "not kept" while it waited for the lock then does nothing.
     platform::claimCallIdentity();
-}
-
-int boundaryWaitSetting()
-{
-    const std::string text = ReadIniValue(iniFile().string(), "General", "BoundaryWaitSeconds", "60");
-    char *end = nullptr;
-    const long seconds = std::strtol(text.c_str(), &end, 10);
-    return end != text.c_str() && *end == '\0' && seconds > 0 && seconds <= 3600 ? static_cast<int>(seconds) : 60;
 }
 
 void holdForBoundary(ADOUtility &ado, const std::string &location)
@@ -56,7 +140,7 @@ void holdForBoundary(ADOUtility &ado, const std::string &location)
         return;
     // The wait is bounded, and then says who holds the location: a session left behind must not stop
     // it without a word. The bound is the transaction's until the lock is had.
-    const int waitSeconds = boundaryWaitSetting();
+    const int waitSeconds = boundedSetting("General", "BoundaryWaitSeconds", 60);
     ado.OpenClientRecordSet("select set_config('lock_timeout', ?, true)", {std::to_string(waitSeconds) + "s"});
     const BoundStatement lock = boundaryLock(location);
     // On the caller's transaction, with the database's own words: a station's data access would
@@ -66,27 +150,9 @@ void holdForBoundary(ADOUtility &ado, const std::string &location)
     try {
         raw.OpenClientRecordSet(lock.text, lock.params);
     } catch (const platform::ComError &error) {
-        if (error.description().find("lock timeout") == std::string::npos)
+        if (!isLockTimeout(error))
             throw;
-        std::string holders;
-        try {
-            const platform::Recordset rs = DatabaseConnection::open(resolveDataSource(ado.DSN()))
-                                               ->query("select a.pid::text, coalesce(host(a.client_addr), 'this machine') as Addr, "
-                                                       "a.application_name as App, a.state as State, "
-                                                       "to_char(a.xact_start, 'YYYY-MM-DD HH24:MI:SS') as Since "
-                                                       "from pg_locks l join pg_stat_activity a on a.pid = l.pid "
-                                                       "where l.locktype = 'advisory' and l.granted and l.objsubid = 1 and "
-                                                       "l.objid::bigint = (" + kLockOfLocation +
-                                                       " & 4294967295) and a.pid <> pg_backend_pid() "
-                                                       "order by a.xact_start",
-                                                       {location});
-            for (const auto &row : rs.rows())
-                holders += (holders.empty() ? "" : "; ") + std::string("process ") + row.at(0).text() + " from " +
-                           row.at(1).text() + (row.at(2).text().empty() ? "" : " (" + row.at(2).text() + ")") + ", " +
-                           row.at(3).text() + " since " + row.at(4).text();
-        } catch (const platform::ComError &) {
-            holders = "it could not be told who";
-        }
+        const std::string holders = holdersOf(ado.DSN(), location, false);
         throw platform::ComError(error.number(), error.source(),
                                  "The location " + location + " is held by a call under way that did not end within " +
                                      std::to_string(waitSeconds) + " seconds: " +

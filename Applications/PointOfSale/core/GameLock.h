@@ -3,6 +3,8 @@
 #include <core/ADOUtility.h>
 #include <core/DatabaseConnection.h>
 
+#include <component/ComError.h>
+
 #include <string>
 
 namespace core {
@@ -26,8 +28,30 @@ namespace core {
 BoundStatement moneyCallLock(const std::string &location);
 BoundStatement boundaryLock(const std::string &location);
 
+// A money call waits for a lock (the location's behind a boundary, a ticket's row) at most
+// [General] CallLockWaitSeconds of BallBoard.ini (20; 1 to 3600), and never as long as its station
+// waits for the answer ([Components] AnswerWaitSeconds, 30): at most that less 5 seconds. So the
+// station hears the call's own answer, nothing done, before it gives the answer up. The statement
+// sets the bound for the rest of the running transaction; it goes before the call's first lock.
+int moneyCallLockWaitSeconds();
+BoundStatement moneyCallLockBound();
+
+// The error of a money call that did not get its location within its bound (the number callers
+// switch on: nothing of the call was done; the text names who holds the location).
+inline constexpr long kLocationHeld = platform::vbObjectError + 30002;
+
+// Whether error is the database's refusal of a lock not had within the transaction's bound.
+bool isLockTimeout(const platform::ComError &error);
+
+// The error a money call raises for a lock it did not get within its bound: kLocationHeld, naming
+// who holds the location (read on a connection of its own, the call's transaction being doomed).
+platform::ComError locationHeldForMoneyCall(const std::string &dsn, const std::string &location);
+
 // Take the lock for the running transaction of ado: nothing on SQLite. A failure raises ComError.
-// A money call then claims its identity, where it carries one (see platform::claimCallIdentity).
+// A money call then claims its identity, where it carries one (see platform::claimCallIdentity); its
+// wait is bounded as above. A boundary (a game's close, the ball draw's stop of the sale, an end of
+// shift, a day end, the close-out) waits at most [General] BoundaryWaitSeconds (60), then raises
+// the database's error with a text naming who holds the location; nothing is done.
 void holdForMoneyCall(ADOUtility &ado, const std::string &location);
 void holdForBoundary(ADOUtility &ado, const std::string &location);
 

@@ -333,14 +333,11 @@ bool clsMain::closeRecordedAlready(const std::string &location, const std::strin
 // keeps it to its commit (core::moneyCallLock). So the close takes it exclusive first: it waits for
 // every sale already under way, and the update below, a statement of its own that reads what is
 // committed when it starts, holds their tickets too; a sale that comes after waits for the close
-// and then reads the game it opened. SQLite runs its write transactions one at a time.
+// and then reads the game it opened. SQLite runs its write transactions one at a time. The wait is
+// bounded as every boundary's is: past it the close fails, nothing done, naming who holds the location.
 bool clsMain::holdOpenTickets(const std::string &location, long &held)
 {
-    if (m_ado.dialect() == core::Dialect::PostgreSQL) {
-        const core::BoundStatement lock = core::boundaryLock(location);
-        if (m_ado.ExecuteSQL(lock.text, lock.params))
-            return true;
-    }
+    core::holdForBoundary(m_ado, location);
     return m_ado.ExecuteSQL("UPDATE keno_parent SET status = 'G' WHERE GameLocation = ? AND status IS NULL",
                             {location}, nullptr, held);
 }

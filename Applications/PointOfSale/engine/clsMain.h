@@ -173,6 +173,7 @@ protected:
     // second of the last one (the stored close time) is taken for a second close.
     bool closeRecordedAlready(const std::string &location, const std::string &closeTime);
     // Holds the tickets of the game a close is closing (status 'G'); true when the database refused.
+    // A location not had within the site's bound raises ComError naming who holds it.
     bool holdOpenTickets(const std::string &location, long &held);
     // The array holds the location's draw as this object has just filled or emptied it.
     void drawHeldFor(const std::string &location) { m_drawHeldFor = location; }

@@ -3,8 +3,13 @@
 #include <Drumlink/DrumlinkCodes.h>
 #include <Inkroll/LogOutput.h>
 
+#include <core/DataSource.h>
+#include <core/DatabaseConnection.h>
+#include <core/GameLock.h>
+
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace drumlinktest {
@@ -176,6 +181,42 @@ TEST_F(DrumlinkTest, ACloseWhoseLinesCannotBePrintedLeavesTheGameOpenAndFails)
     EXPECT_EQ(stateNumber("gamestatus"), 0);
     EXPECT_EQ(stateText("strBallDrawString"), "1,2,");
     EXPECT_EQ(dayFile(), "");
+}
+
+// A money call whose host died with its link silent leaves its session holding the location: the
+// close waits for it within the site's bound, then fails naming that session, the game open and
+// nothing of the close kept, so that the console may close again once the session has ended.
+TEST_F(DrumlinkTest, ACloseWaitsForItsLocationWithinTheBoundAndNamesWhoHoldsIt)
+{
+    if (!m_db.isPostgreSQL())
+        GTEST_SKIP() << "SQLite's sessions end with their process";
+    std::ofstream(m_db.homeFolder() / "BallBoard.ini", std::ios::app) << "BoundaryWaitSeconds=1\r\n";
+    openGame(40);
+    m_db.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status) VALUES (5, 'A1', NULL)");
+    setTimeOfDay(14, 22, 7);
+    auto left = core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=KENO.DSN"));
+    left->execute("begin");
+    const core::BoundStatement lock = core::moneyCallLock("A1");
+    left->query(lock.text, lock.params);
+    const std::string pid = left->query("select pg_backend_pid()::text").field(std::size_t{0}).text();
+
+    auto closing = std::async(std::launch::async, [] { return raisedBy([] { close(); }); });
+    const bool done = closing.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+    EXPECT_TRUE(done) << "the close waits for the location without a bound";
+    if (!done)
+        left.reset();
+    const Raised raised = closing.get();
+    left.reset();
+    EXPECT_EQ(raised.source, "clsMain.CloseGame");
+    EXPECT_EQ(raised.description.rfind("The location A1 is held by a call under way that did not end within 1 seconds: "
+                                       "process " + pid + " from ",
+                                       0),
+              0u)
+        << raised.description;
+    EXPECT_EQ(text("SELECT GameStatus FROM keno_ball_draw WHERE absGameNumber = 40"), "O");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM keno_parent WHERE status IS NULL"), 1);
+    EXPECT_TRUE(transTypes().empty());
+    EXPECT_EQ(close(), "0"); // the session gone, the console closes the game
 }
 
 // Stamps are kept to the second: two games may close within one second (the close time the state

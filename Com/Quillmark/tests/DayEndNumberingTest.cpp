@@ -120,7 +120,8 @@ TEST_P(DayEndEachWriterTest, TheNewDaysTicketTakesNoNumberTheDayEndNamed)
     m_db.exec("insert into keno_game_config (GameLocation, ShutdownGame, TransLogNum) values ('B2', 'N', 7)");
     core::ADOUtility ado(core::Deliverable::Quillmark);
     const auto takeAtB2 = [&] {
-        return quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, "B2").take(7);
+        return quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, "B2", "write_ticket")
+            .take(7);
     };
     const long long b2Before = takeAtB2();
 
@@ -160,13 +161,16 @@ TEST_F(DayEndNumberingTest, AClaimMadeBeforeTheDayEndTakesNoNumberOfItsBlock)
 {
     core::ADOUtility ado(core::Deliverable::Quillmark);
     using quillmark::detail::NumberedTable;
-    const long long first = quillmark::detail::claimNumber(ado, NumberedTable::Tickets, kLocation).take(3);
-    quillmark::detail::NumberClaim early = quillmark::detail::claimNumber(ado, NumberedTable::Tickets, kLocation);
+    const long long first =
+        quillmark::detail::claimNumber(ado, NumberedTable::Tickets, kLocation, "write_ticket").take(3);
+    quillmark::detail::NumberClaim early =
+        quillmark::detail::claimNumber(ado, NumberedTable::Tickets, kLocation, "write_ticket");
     endDay();
     // The call that held a claim of the old block reads the new day: it is to run again.
     EXPECT_THROW(early.take(4), platform::RunCallAgain);
     // Its run again claims afresh: a block of the new day, past the old one.
-    const long long next = quillmark::detail::claimNumber(ado, NumberedTable::Tickets, kLocation).take(4);
+    const long long next =
+        quillmark::detail::claimNumber(ado, NumberedTable::Tickets, kLocation, "write_ticket").take(4);
     EXPECT_GT(next, first + 99);
     EXPECT_EQ(count("select count(*) from keno_ticket_number_block where GameLocation = 'A1' and DayEnded is null and "
                     "? between FirstNumber and FirstNumber + Numbers - 1",
@@ -329,7 +333,7 @@ TEST_F(DayEndNumberingTest, ASiteWhoseAccountMayNotMakeTheRecordIsToldHowToMendI
     ado.DSN("FILEDSN=PLAIN.DSN");
     testing::internal::CaptureStderr();
     try {
-        quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, kLocation);
+        quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, kLocation, "write_ticket");
         ADD_FAILURE() << "a number was claimed without the record";
     } catch (const platform::ComError &error) {
         EXPECT_EQ(error.description(),
@@ -338,7 +342,8 @@ TEST_F(DayEndNumberingTest, ASiteWhoseAccountMayNotMakeTheRecordIsToldHowToMendI
                   "the server as kenohost's log there says; until then no ticket can be sold, replayed or saved.");
     }
     // Once a minute, not at every sale.
-    EXPECT_THROW(quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, kLocation),
+    EXPECT_THROW(quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, kLocation,
+                                                "write_ticket"),
                  platform::ComError);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.rfind("the table keno_ticket_number_block is missing and could not be made (", 0), 0u) << log;

@@ -286,7 +286,8 @@ TEST_P(NumberBlockRecordTest, EachBlockIsRecordedForItsLocationAsItIsReserved)
         m_db.exec("drop table keno_ticket_number_block");
     core::ADOUtility ado(core::Deliverable::Quillmark);
     const auto take = [&](const std::string &location) {
-        return quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, location).take(0);
+        return quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::Tickets, location, "write_ticket")
+            .take(0);
     };
     std::map<std::string, std::vector<long long>> taken;
     for (int n = 0; n < 100; ++n)
@@ -295,7 +296,8 @@ TEST_P(NumberBlockRecordTest, EachBlockIsRecordedForItsLocationAsItIsReserved)
     taken["B2"].push_back(take("B2"));
     taken["A1"].push_back(take("A1")); // the 101st: a second block
     const std::vector<long long> savedNumbers{
-        quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::SavedTickets, "A1").take(0)};
+        quillmark::detail::claimNumber(ado, quillmark::detail::NumberedTable::SavedTickets, "A1", "save_ticket")
+            .take(0)};
 
     const std::string process = " process " + std::to_string(::getpid());
     const platform::Recordset blocks =
@@ -334,3 +336,52 @@ TEST_P(NumberBlockRecordTest, EachBlockIsRecordedForItsLocationAsItIsReserved)
 
 INSTANTIATE_TEST_SUITE_P(EachSite, NumberBlockRecordTest, testing::Values(Site::Current, Site::MadeBeforeTheRecord),
                          siteName);
+
+// A number the site database will not reserve fails the sale, the replay or the save before it does
+// anything, under the member's own source and in words a writer can act on; the database's own
+// words go to the server's log, not to the station.
+TEST_F(QuillmarkTest, ANumberTheDatabaseWouldNotReserveIsToldInTheMembersOwnWords)
+{
+    if (m_db.isPostgreSQL()) {
+        m_db.exec("create function refuse_block() returns trigger as $$ begin raise exception 'block refused'; end $$ "
+                  "language plpgsql");
+        m_db.exec("create trigger refuse_block before insert on keno_ticket_number_block for each row execute "
+                  "function refuse_block()");
+    } else {
+        m_db.exec("create trigger refuse_block before insert on keno_ticket_number_block begin "
+                  "select raise(abort, 'block refused'); end");
+    }
+    logOn(5, 12);
+    const struct {
+        const char *member;
+        platform::VariantList args;
+        const char *told;
+    } cases[] = {
+        {"write_ticket",
+         {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12", "N", kLocation, "5", 999, "S"},
+         "The server could not reserve a ticket number for the sale in the site database, so nothing was sold."},
+        {"replay_ticket",
+         {enc("0012 1"), "N", kLocation, "12", "5", "999", ""},
+         "The server could not reserve a ticket number for the replay in the site database, so nothing was replayed."},
+        {"save_ticket",
+         {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, "N", kLocation, "12", "5", "S"},
+         "The server could not reserve a saved ticket number for the save in the site database, so nothing was saved."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.member);
+        testing::internal::CaptureStderr();
+        try {
+            call(c.member, c.args);
+            ADD_FAILURE() << "the call went on without its number";
+        } catch (const platform::ComError &error) {
+            EXPECT_EQ(error.source(), std::string("clsTicketCreate.") + c.member);
+            EXPECT_EQ(error.description().rfind(c.told, 0), 0u) << error.description();
+            EXPECT_EQ(error.description().find("block refused"), std::string::npos) << error.description();
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("block refused"), std::string::npos) << log;
+    }
+    EXPECT_EQ(ticketRows(), 0);
+    EXPECT_EQ(count("select count(*) from keno_parent_saved"), 0);
+    EXPECT_EQ(dayFile(), "");
+}

@@ -89,3 +89,26 @@ TEST_F(GameLockTest, ABoundaryWaitsWithinItsBoundAndNamesWhoHoldsTheLocation)
 }
 
 } // namespace
+
+namespace {
+
+// A money call's lock wait ends before its station gives up on the answer, whatever the site set.
+TEST(GameLockSettings, AMoneyCallsLockWaitEndsBeforeItsStationsAnswerWait)
+{
+    testsupport::TestDatabase db(testsupport::Engine::SQLite);
+    const struct {
+        const char *callLockWait;
+        const char *answerWait;
+        int expected;
+    } cases[] = {{"", "", 20}, {"3", "", 3}, {"50", "", 25}, {"", "12", 7}, {"", "4", 1}, {"0", "", 20},
+                 {"ten", "", 20}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.callLockWait) + " / " + c.answerWait);
+        std::ofstream(db.homeFolder() / "BallBoard.ini") << "[Components]\nAnswerWaitSeconds=" << c.answerWait
+                                                         << "\n[General]\nCallLockWaitSeconds=" << c.callLockWait
+                                                         << "\n";
+        EXPECT_EQ(core::moneyCallLockWaitSeconds(), c.expected);
+    }
+}
+
+} // namespace
