@@ -191,10 +191,15 @@ void issueStationCertificate(const fs::path &home, long station, const fs::path 
     const fs::path table = home / core::kStationCertificatesFile;
     if (!fs::exists(table))
         trail.made(table);
-    auto held = core::readStationCertificates(table);
-    held[station] = platform::certificateSerial(issued.certificate);
+    const fs::path tableLock = table.string() + ".lock"; // changeStationCertificates' own
+    if (!fs::exists(tableLock))
+        trail.made(tableLock);
+    const std::string serial = platform::certificateSerial(issued.certificate);
     try {
-        core::writeStationCertificates(table, held);
+        core::changeStationCertificates(table, [&](std::map<long, std::string> &held) {
+            held[station] = serial;
+            return true;
+        });
     } catch (const std::exception &failure) {
         throw SetupError(failure.what());
     }
@@ -203,15 +208,12 @@ void issueStationCertificate(const fs::path &home, long station, const fs::path 
 bool revokeStationCertificate(const fs::path &home, long station)
 {
     const fs::path table = home / core::kStationCertificatesFile;
-    auto held = core::readStationCertificates(table);
-    if (held.erase(station) == 0)
-        return false;
     try {
-        core::writeStationCertificates(table, held);
+        return core::changeStationCertificates(
+            table, [&](std::map<long, std::string> &held) { return held.erase(station) != 0; });
     } catch (const std::exception &failure) {
         throw SetupError(failure.what());
     }
-    return true;
 }
 
 } // namespace kenosetup

@@ -1,6 +1,7 @@
 #include "StationCertificates.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,34 @@ void writeStationCertificates(const std::filesystem::path &file, const std::map<
         const int error = errno;
         ::unlink(fresh.c_str());
         throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(error));
+    }
+}
+
+bool changeStationCertificates(const std::filesystem::path &file,
+                               const std::function<bool(std::map<long, std::string> &)> &change)
+{
+    const std::filesystem::path lockPath = file.string() + ".lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0)
+        throw std::runtime_error("cannot open " + lockPath.string() + ": " + std::strerror(errno));
+    int locked;
+    while ((locked = ::flock(lock, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        const int error = errno;
+        ::close(lock);
+        throw std::runtime_error("cannot lock " + lockPath.string() + ": " + std::strerror(error));
+    }
+    try {
+        auto table = readStationCertificates(file);
+        const bool changed = change(table);
+        if (changed)
+            writeStationCertificates(file, table);
+        ::close(lock); // lets the lock go
+        return changed;
+    } catch (...) {
+        ::close(lock);
+        throw;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -19,5 +20,12 @@ std::map<long, std::string> readStationCertificates(const std::filesystem::path 
 // Writes the table whole (0600), through a new file put in place of the old, so that a host
 // reading it never sees half of it. Throws std::runtime_error when it cannot be written.
 void writeStationCertificates(const std::filesystem::path &file, const std::map<long, std::string> &table);
+
+// Reads the table, lets change alter it and writes it back (when change answers true), all under an
+// exclusive lock of the table's own (the file with ".lock" after its name), so that two kenosetup
+// runs at once (two stations set up side by side) each keep the other's line. Answers what change
+// answered. Throws std::runtime_error when the lock or the table cannot be had or written.
+bool changeStationCertificates(const std::filesystem::path &file,
+                               const std::function<bool(std::map<long, std::string> &)> &change);
 
 } // namespace core

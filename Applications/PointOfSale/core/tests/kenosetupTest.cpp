@@ -11,6 +11,7 @@
 #include <component/SiteCertificates.h>
 
 #include <gtest/gtest.h>
+
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <vb/Conversions.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <regex>
@@ -569,6 +571,29 @@ TEST_F(Kenosetup, NamesTheComponentHostWhereTheStationsReachIt)
     EXPECT_NE(refused.output.find("cannot read " + (m_home / "tls/site-ca.key").string()), std::string::npos)
         << refused.output;
     EXPECT_EQ(fileText(m_home / "tls/kenohost.pem"), afterDrop);
+}
+
+// Stations set up side by side are each issued their certificate at once: every one of them stays in
+// the site's table, none lost to another's rewrite of it.
+TEST_F(Kenosetup, StationsIssuedTheirCertificatesAtOnceAreEachInTheTable)
+{
+    const SetupRun run = runSetup("--home " + m_home.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::future<SetupRun>> issuing;
+    for (long station = 11; station <= 18; ++station)
+        issuing.push_back(std::async(std::launch::async, [this, station] {
+            return runSetup("station-certificate --home " + m_home.string() + " --station " + std::to_string(station));
+        }));
+    for (auto &issued : issuing) {
+        const SetupRun done = issued.get();
+        EXPECT_EQ(done.exitCode, 0) << done.output;
+    }
+    const auto held = core::readStationCertificates(m_home / core::kStationCertificatesFile);
+    for (long station = 11; station <= 18; ++station) {
+        ASSERT_EQ(held.count(station), 1u) << "station " << station;
+        EXPECT_EQ(held.at(station), platform::certificateSerial(fileText(m_home / "stations" / std::to_string(station) / "station.pem")))
+            << "station " << station;
+    }
 }
 
 // Each station is issued a certificate of its own, and the site's table names the one the host takes
