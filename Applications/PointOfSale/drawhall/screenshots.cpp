@@ -27,6 +27,7 @@
 #include <gamemanager/frmGameManager.h>
 #include <gamemanager/frmHandPayOrVoid.h>
 #include <gamemanager/frmMarquis.h>
+#include <gamemanager/frmUnclaimedTickets.h>
 #include <administration/frmConfigOptions.h>
 #include <administration/frmTerminal.h>
 #include <administration/frmWriterModifications.h>
@@ -51,6 +52,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -295,6 +297,11 @@ int main(int argc, char **argv)
             saved = save(*dialog, folder) && saved;
         }
         saved = save(drawer, folder) && saved;
+        // The unclaimed tickets with a sample line (the sample site has none), as the list shows one.
+        gamemanager::frmUnclaimedTickets unclaimed;
+        unclaimed.Form_Load();
+        unclaimed.lstTickets->addItem("0012 101    unclaimed 12/16/2026 06:00:00");
+        saved = save(unclaimed, folder) && saved;
     }
 
     // The administration screens at the station's size.
