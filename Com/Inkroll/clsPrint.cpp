@@ -109,7 +109,7 @@ std::string lineDateText(const std::string &time)
             day.tm_mday += days;
             day.tm_hour = 12; // clear of any change of daylight saving
             day.tm_isdst = -1;
-            std::mktime(&day);
+            platform::localMakeTime(day);
         }
     }
     char text[16];

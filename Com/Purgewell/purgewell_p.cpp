@@ -51,7 +51,7 @@ std::string daysBeforeNow(int days)
     std::tm at = localNow();
     at.tm_mday -= days;
     at.tm_isdst = -1; // the same wall-clock time on that day, whatever the daylight-saving shift
-    const std::time_t normalised = std::mktime(&at);
+    const std::time_t normalised = platform::localMakeTime(at);
     std::tm local{};
     ::localtime_r(&normalised, &local);
     return format(local, "%Y-%m-%d %H:%M:%S");

@@ -47,6 +47,13 @@ void setNowSourceForTests(std::function<TimePoint()> source)
     sources().now = std::move(source);
 }
 
+std::time_t localMakeTime(std::tm &local)
+{
+    static std::mutex making;
+    std::lock_guard lock(making);
+    return std::mktime(&local);
+}
+
 std::string localDateTimeText(TimePoint at)
 {
     const std::time_t seconds = Clock::to_time_t(at);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,11 @@ void setNowSourceForTests(std::function<TimePoint()> source); // empty: the real
 // system's rows and logs keep, which sorts as text in time order.
 std::string localDateTimeText(TimePoint at);
 std::string localDateTimeText();
+
+// std::mktime, one call at a time in the process: with TZ unset, glibc's mktime sets its time zone
+// up again at every call, freeing what the last call kept, under a lock of its own that the thread
+// sanitizer cannot see. Every local time the system makes goes through here.
+std::time_t localMakeTime(std::tm &local);
 
 // Milliseconds from a steady source (the tick count of the timing procedures).
 std::int64_t tickMs();

@@ -1,5 +1,7 @@
 #include "GameHours.h"
 
+#include <clock/Clock.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -62,7 +64,7 @@ std::time_t firstMomentAt(const Day &day, int second)
         local.tm_min = second / 60 % 60;
         local.tm_sec = second % 60;
         local.tm_isdst = dst;
-        const std::time_t at = std::mktime(&local);
+        const std::time_t at = platform::localMakeTime(local);
         guess = at;
         if (at != static_cast<std::time_t>(-1) && wallKeyAt(at) == target)
             first = first ? std::min(*first, at) : at;

@@ -3,6 +3,7 @@
 #include "KenoHome.h"
 #include "modINIRdWr.h"
 
+#include <clock/Clock.h>
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
@@ -86,7 +87,7 @@ std::optional<platform::TimePoint> momentOf(const std::string &reading)
     for (const int dst : {0, 1}) {
         std::tm at = read;
         at.tm_isdst = dst;
-        const std::time_t seconds = std::mktime(&at);
+        const std::time_t seconds = platform::localMakeTime(at);
         // A reading taken in the wrong season comes back normalised to another hour.
         if (seconds == -1 || at.tm_hour != read.tm_hour || at.tm_mday != read.tm_mday)
             continue;
@@ -99,7 +100,7 @@ std::optional<platform::TimePoint> momentOf(const std::string &reading)
         return nearest;
     // An hour skipped by the change to daylight saving, which no clock shows.
     read.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&read);
+    const std::time_t seconds = platform::localMakeTime(read);
     if (seconds == -1)
         return std::nullopt;
     return platform::Clock::from_time_t(seconds);
