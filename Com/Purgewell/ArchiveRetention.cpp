@@ -2,6 +2,7 @@
 
 #include "purgewell_p.h"
 
+#include <core/KenoHome.h>
 #include <core/LocationDayFile.h>
 #include <core/LocationFiles.h>
 #include <core/modINIRdWr.h>
