@@ -172,4 +172,13 @@ bool PeopleSessions::managerMayAct(long station, const std::string &managerId, i
     return true;
 }
 
+bool PeopleSessions::managerHolds(long station, int minLevel)
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto writer = m_writers.find(station); writer != m_writers.end() && writer->second.level >= minLevel)
+        return true;
+    const auto found = m_grants.find(station);
+    return found != m_grants.end() && found->second.console && found->second.console->level >= minLevel;
+}
+
 } // namespace kenohost

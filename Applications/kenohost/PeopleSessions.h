@@ -40,6 +40,9 @@ public:
     // call: the member and its arguments as one text, so that the same call sent again (its answer
     // was lost) passes within the life as the first did.
     bool managerMayAct(long station, const std::string &managerId, int minLevel, const std::string &call);
+    // Whether a manager of minLevel or above holds the station: logged on there, or holding the
+    // console's grant. For a call that names no manager and acts for the console's.
+    bool managerHolds(long station, int minLevel);
 
 private:
     struct Grant {

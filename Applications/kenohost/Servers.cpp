@@ -6,7 +6,9 @@
 #include <Quillmark/clsTicketCreate.h>
 #include <Winreckon/clsWinreckon.h>
 
+#include <administration/AdministrationServer.h>
 #include <core/SiteClock.h>
+#include <masterdata/MasterDataServer.h>
 
 namespace kenohost {
 
@@ -18,6 +20,9 @@ void registerServers()
     purgewell::registerPurgewell();
     drumlink::registerDrumlink();
     core::registerSiteClock();
+    // The stations change accounts, the system options and the pay tables only through the host.
+    administration::registerAdministration();
+    masterdata::registerMasterData();
 }
 
 } // namespace kenohost

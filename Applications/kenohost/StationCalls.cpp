@@ -5,6 +5,7 @@
 #include <core/KenoCodes.h>
 #include <core/StationCertificates.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr long kPermissionDenied = 70;
 constexpr int kNone = -1;
+// Past any level an account holds: a level given above it is refused as itself.
+constexpr long kHighestLevel = 1000000;
 
 // Which argument of a member names the calling station and which the game location, and whether
 // only a master station of that location may call it; which names the writer whose drawer the call
@@ -38,6 +41,14 @@ struct CallRule {
     // A manager named takes the place of the writer's check: the manager picks the drawer.
     int managerArgument = kNone;
     bool managerOptional = false;
+    // The level the manager must hold: the console's for what it does itself, an administrator's for
+    // what the console opens only to one (the pay tables, the configuration options).
+    int managerLevel = core::kLevelGameManager;
+    // For a call that names no manager but acts for the console: the level of the manager who must
+    // hold it at the station (0: none needed).
+    int consoleLevel = 0;
+    // The argument giving an account its security level, which must be below the manager's own.
+    int levelArgument = kNone;
 };
 
 constexpr CallRule kRules[] = {
@@ -68,6 +79,38 @@ constexpr CallRule kRules[] = {
     {"purgewell.clspurgewell", "takebackunclaimed", 0, false, 5, false, kNone, false, 1},
     {"winreckon.clswinreckon", "calculatetickets", 1, false, 0, false},
     {"winreckon.clswinreckon", "recalculatetickets", 1, false, 0, false},
+    // Accounts, pay tables, wager types and the system options change in the name of the manager the
+    // console (or its secured screen) was opened by, whom the host must have checked at the station;
+    // the account store itself keeps every level it gives below an administrator's.
+    {"administration.clswritermodifications", "create_writer", 8, false, 7, false, kNone, false, 9, false,
+     core::kLevelGameManager, 0, 4},
+    {"administration.clswritermodifications", "update_writer", 9, false, 8, false, kNone, false, 10, false,
+     core::kLevelGameManager, 0, 5},
+    {"administration.clswritermodifications", "delete_writer", 2, false, 1, false, kNone, false, 3},
+    {"administration.clsconfigoptions", "game_on_off", 2, false, 0, false, kNone, false, 3},
+    {"administration.clsconfigoptions", "update_configoptions_game_manager", 5, false, 4, false, kNone, false, 6},
+    {"administration.clsconfigoptions", "update_configoptions", 34, false, 33, false, kNone, false, 35, false,
+     core::kLevelAdministrator},
+    {"masterdata.clspaytablemodifications", "create_paytable", 10, false, 9, false, kNone, false, 11, false,
+     core::kLevelAdministrator},
+    {"masterdata.clspaytablemodifications", "update_paytable", 10, false, 9, false, kNone, false, 11, false,
+     core::kLevelAdministrator},
+    {"masterdata.clspaytablemodifications", "delete_paytable", 3, false, 2, false, kNone, false, 4, false,
+     core::kLevelAdministrator},
+    {"masterdata.clswagertype", "create_wagertype", 10, false, 9, false, kNone, false, 11, false,
+     core::kLevelAdministrator},
+    {"masterdata.clswagertype", "update_wagertype", 10, false, 9, false, kNone, false, 11, false,
+     core::kLevelAdministrator},
+    {"masterdata.clswagertype", "delete_wagertype", 2, false, 1, false, kNone, false, 3, false,
+     core::kLevelAdministrator},
+    // The station rows decide which station is a master: changed only from the console, the retiring
+    // of a row (which names no manager) under the console's manager too.
+    {"administration.clsterminalconfig", "create_terminal", 33, false, 14, false, kNone, false, 32},
+    {"administration.clsterminalconfig", "update_terminal", 34, false, 15, false, kNone, false, 33},
+    {"administration.clsterminalconfig", "delete_terminal", kNone, false, 1, false, kNone, false, kNone, false,
+     core::kLevelGameManager, core::kLevelGameManager},
+    // A writer changes only the password of the writer logged on at the station.
+    {"keno.stationlogon", "changepassword", kNone, false, kNone, false, 0},
 };
 
 const CallRule *ruleFor(const std::string &progId, const std::string &member)
@@ -126,6 +169,10 @@ std::string callText(const std::string &progId, const std::string &member, const
 void admitPeople(PeopleSessions &people, const CallRule &rule, long station, const std::string &progId,
                  const std::string &member, const platform::VariantList &args)
 {
+    if (rule.consoleLevel > 0 && !people.managerHolds(station, rule.consoleLevel))
+        deny(progId, member,
+             "no game manager's password was checked by the server at station " + std::to_string(station) +
+                 ": the manager logs on at the station's console for it.");
     const auto loggedOn = people.writerAt(station);
     const auto isLoggedOn = [&](const std::string &id) {
         return loggedOn && wholeNumber(id) && wholeNumber(loggedOn->logId) == wholeNumber(id);
@@ -140,12 +187,25 @@ void admitPeople(PeopleSessions &people, const CallRule &rule, long station, con
             if (rule.managerOptional && isLoggedOn(writer) && wholeNumber(manager) == wholeNumber(writer))
                 return;
             const auto id = wholeNumber(manager);
-            if (!id || !people.managerMayAct(station, std::to_string(*id), core::kLevelGameManager,
-                                             callText(progId, member, args)))
+            // A manager gives an account only a level below the manager's own: a game manager makes
+            // writers, an administrator game managers.
+            const auto given = rule.levelArgument == kNone
+                                   ? std::nullopt
+                                   : wholeNumber(withoutBlanks(argumentText(args, rule.levelArgument)));
+            const int needed = given && *given >= rule.managerLevel
+                                   ? static_cast<int>(std::min<long>(*given, kHighestLevel)) + 1
+                                   : rule.managerLevel;
+            if (!id || !people.managerMayAct(station, std::to_string(*id), needed, callText(progId, member, args))) {
+                if (needed > rule.managerLevel)
+                    deny(progId, member,
+                         "an account of level " + std::to_string(*given) + " is given only by a manager of a higher "
+                         "level whose password the server checked at station " + std::to_string(station) +
+                             ", and manager " + (manager.empty() ? std::string("none") : manager) + " is not one.");
                 deny(progId, member,
                      "the password of manager " + (manager.empty() ? std::string("none") : manager) +
                          " was not checked by the server at station " + std::to_string(station) +
                          " for this call: the manager logs on at the station for it.");
+            }
             return;
         }
     }

@@ -59,7 +59,10 @@ platform::Recordset clsWriterModifications::find_writer(const std::string &pstrL
         if (!logId)
             throw platform::ComError(13, "clsWriterModifications", "Type mismatch: the log id must be a whole number.");
         core::ADOUtility ado(core::Deliverable::drawhall);
-        return ado.OpenClientRecordSet("select * from keno_writer where LogId = ?", {*logId});
+        // Every column but the password's hash, which no screen shows and no station is to hold.
+        return ado.OpenClientRecordSet("select LogId, FirstName, MiddleInit, LastName, UserName, SecurityLevel, "
+                                       "Active, GameLocation, TerminalNum from keno_writer where LogId = ?",
+                                       {*logId});
     });
 }
 

@@ -35,8 +35,8 @@ public:
     std::int16_t update_password(const std::string &pstrLogId, const std::string &pstrPassword,
                                  const std::string &pstrGameLocation);
 
-    // Every column of the account with that log id, whatever its location, level or state: the
-    // caller decides what it may show. A log id that is not a whole number raises.
+    // Every column of the account with that log id but its password, whatever its location, level or
+    // state: the caller decides what it may show. A log id that is not a whole number raises.
     platform::Recordset find_writer(const std::string &pstrLogId);
 
     // Adds an account with the hash of pstrPassword (the digits as typed). The new log id; -1 not

@@ -1,11 +1,13 @@
 #include "frmConfigOptions.h"
 
+#include "AdministrationServer.h"
 #include "clsConfigOptions.h"
 #include <core/GameHours.h>
 #include <core/Globals.h>
 #include <core/WriterGlobals.h>
 
 #include <component/ComError.h>
+#include <component/TypedCall.h>
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
@@ -320,7 +322,9 @@ void frmConfigOptions::cmdModify_Click()
         // Rounded before anything is saved: a time that does not fit stops here with the overflow error.
         minGameTimeOpen = vb::CInt(*numberOf(textOf(txtMinGameTimeOpen)));
         const auto trimmed = [](QLineEdit *box) { return vb::Trim(textOf(box)); };
-        result = clsConfigOptions().Update_ConfigOptions(
+        // Through the server, which checks the station and the administrator the call names.
+        result = platform::callMember(
+            *configOptionsAt(core::g_strMTSServer), "Update_ConfigOptions", &clsConfigOptions::Update_ConfigOptions,
             trimmed(txtMinWinGameManagerApproval), trimmed(txtMinWinGameManagerVideo),
             trimmed(txtMinWinNotifyOfficial), trimmed(txtMinGameTimeOpen), trimmed(txtMinAmountInAggregateCalculation),
             trimmed(txtMinWaysFifty), trimmed(txtMinWaysQuarter), trimmed(txtMinWaysDime),

@@ -1,5 +1,6 @@
 #include "frmTerminal.h"
 
+#include "AdministrationServer.h"
 #include "clsTerminalConfig.h"
 
 #include <core/Globals.h>
@@ -10,6 +11,7 @@
 #include <core/Globals.h>
 #include <core/Query.h>
 #include <core/StrictNumber.h>
+#include <component/TypedCall.h>
 #include <masterdata/clsLocation.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
@@ -589,13 +591,15 @@ void frmTerminal::save(bool create)
     const std::string logId = core::actingManagerId();
 
     trapped([&] {
-        clsTerminalConfig store;
+        // Through the server, which checks the station and the console's manager the call names.
+        const auto store = terminalsAt(core::g_strMTSServer);
         if (create) {
-            const std::int32_t result = store.create_terminal(
-                ip, gateway, mask, kenoType, type, parent, seconds, wagerType, location, active, drawerReports, rng,
-                rngWhere, core::g_strInkrolling, gameLocation, prodMts, devMts, prodReports, devReports, postGame,
-                postStart, postShow, animations, host, monitors, enableScreen, speed, heat, sideBar, standAlone,
-                printer, board, logId, core::g_strTerminalNum, core::g_strMTSServer, vcr, topTen);
+            const std::int32_t result = platform::callMember(
+                *store, "create_terminal", &clsTerminalConfig::create_terminal, ip, gateway, mask, kenoType, type,
+                parent, seconds, wagerType, location, active, drawerReports, rng, rngWhere, core::g_strInkrolling,
+                gameLocation, prodMts, devMts, prodReports, devReports, postGame, postStart, postShow, animations,
+                host, monitors, enableScreen, speed, heat, sideBar, standAlone, printer, board, logId,
+                core::g_strTerminalNum, core::g_strMTSServer, vcr, topTen);
             switch (result) {
             case -1:
                 platform::MsgBox("Terminal Creation Failed");
@@ -614,11 +618,12 @@ void frmTerminal::save(bool create)
             }
             return;
         }
-        const std::int32_t result = store.Update_terminal(
-            ip, gateway, mask, kenoType, type, parent, seconds, wagerType, location, active, drawerReports, rng,
-            rngWhere, number, core::g_strInkrolling, gameLocation, prodMts, devMts, prodReports, devReports,
-            postGame, postStart, postShow, animations, host, monitors, enableScreen, speed, heat, sideBar,
-            standAlone, printer, board, logId, core::g_strTerminalNum, core::g_strMTSServer, vcr, topTen);
+        const std::int32_t result = platform::callMember(
+            *store, "Update_terminal", &clsTerminalConfig::Update_terminal, ip, gateway, mask, kenoType, type, parent,
+            seconds, wagerType, location, active, drawerReports, rng, rngWhere, number, core::g_strInkrolling,
+            gameLocation, prodMts, devMts, prodReports, devReports, postGame, postStart, postShow, animations, host,
+            monitors, enableScreen, speed, heat, sideBar, standAlone, printer, board, logId, core::g_strTerminalNum,
+            core::g_strMTSServer, vcr, topTen);
         if (result > 0 || result == -2)
             core::g_strRng = stationRng;
         switch (result) {
@@ -665,7 +670,8 @@ void frmTerminal::cmdDelete_Click()
                          platform::vbYesNo, "Delete") != platform::vbYes)
         return;
     trapped([&] {
-        if (clsTerminalConfig().delete_terminal(number, core::g_strGameLocation) == -1) {
+        if (platform::callMember(*terminalsAt(core::g_strMTSServer), "delete_terminal",
+                                 &clsTerminalConfig::delete_terminal, number, core::g_strGameLocation) == -1) {
             platform::MsgBox("Delete Failed");
             return;
         }

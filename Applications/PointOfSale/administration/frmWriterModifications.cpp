@@ -1,5 +1,6 @@
 #include "frmWriterModifications.h"
 
+#include "AdministrationServer.h"
 #include "clsWriterModifications.h"
 
 #include <core/WriterGlobals.h>
@@ -8,6 +9,7 @@
 #include <core/Query.h>
 #include <core/StrictNumber.h>
 #include <core/TouchPad.h>
+#include <component/TypedCall.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
@@ -204,7 +206,8 @@ void frmWriterModifications::cmdFind_Click()
         platform::MsgBox("Please select a Log ID");
     } else if (numericId(logId, cboLogId)) {
         trapped([&] {
-            platform::Recordset rs = clsWriterModifications().find_writer(logId);
+            platform::Recordset rs = platform::callMember(*writerAccountsAt(core::g_strMTSServer), "find_writer",
+                                                          &clsWriterModifications::find_writer, logId);
             // Only this location's writers and game managers are shown, whatever id was typed.
             if (rs.RecordCount() == 0 || vb::Trim(vb::CStr(rs.field("GameLocation"))) != vb::Trim(core::g_strGameLocation) ||
                 levelOf(rs.field("SecurityLevel")) >= kAdministratorLevel) {
@@ -274,7 +277,9 @@ void frmWriterModifications::cmdCreate_Click()
     if (!validFields(true))
         return;
     trapped([this] {
-        const std::int32_t result = clsWriterModifications().create_Writer(
+        // Through the server, which checks the station and the console's manager the call names.
+        const std::int32_t result = platform::callMember(
+            *writerAccountsAt(core::g_strMTSServer), "create_Writer", &clsWriterModifications::create_Writer,
             vb::Trim(textOf(txtPassword)), vb::UCase(vb::Trim(textOf(txtFirstName))),
             vb::UCase(vb::Trim(textOf(txtMiddleInit))), vb::UCase(vb::Trim(textOf(txtLastName))),
             checked(chkWriter) ? "200" : "300", vb::Trim(textOf(txtUserName)), core::g_strInkrolling,
@@ -303,7 +308,8 @@ void frmWriterModifications::cmdModify_Click()
     if (!numericId(logId, cboLogId))
         return;
     trapped([&] {
-        const std::int32_t result = clsWriterModifications().Update_writer(
+        const std::int32_t result = platform::callMember(
+            *writerAccountsAt(core::g_strMTSServer), "Update_writer", &clsWriterModifications::Update_writer,
             logId, vb::Trim(textOf(txtPassword)), vb::Trim(textOf(txtFirstName)),
             vb::UCase(vb::Trim(textOf(txtMiddleInit))), vb::UCase(vb::Trim(textOf(txtLastName))),
             checked(chkWriter) ? "200" : "300", vb::Trim(textOf(txtUserName)), core::g_strInkrolling,
@@ -339,8 +345,9 @@ void frmWriterModifications::cmdDelete_Click()
                          platform::vbYesNo, "Delete") != platform::vbYes)
         return;
     trapped([&] {
-        const std::int16_t result = clsWriterModifications().delete_writer(
-            logId, vb::Trim(core::g_strGameLocation), core::g_strTerminalNum, core::actingManagerId());
+        const std::int16_t result = platform::callMember(
+            *writerAccountsAt(core::g_strMTSServer), "delete_writer", &clsWriterModifications::delete_writer, logId,
+            vb::Trim(core::g_strGameLocation), core::g_strTerminalNum, core::actingManagerId());
         if (result == -1) {
             platform::MsgBox("Delete Failed");
         } else if (result == -2) {

@@ -3,6 +3,7 @@
 #include "AutomationSettings.h"
 #include "StationDevices.h"
 
+#include <administration/AdministrationServer.h>
 #include <administration/clsConfigOptions.h>
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
@@ -12,6 +13,7 @@
 #include <core/frmMainMenu.h>
 
 #include <component/ComError.h>
+#include <component/TypedCall.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
@@ -205,9 +207,11 @@ void frmAutomateGame::cmdModify_Click()
                    != platform::vbYes)
             return;
 
-        const std::int16_t result = administration::clsConfigOptions().update_ConfigOptions_Game_Manager(
-            values.boardClear, values.closeBoard, values.startGame, values.autoGame, vb::Trim(core::g_strGameLocation),
-            core::g_strTerminalNum, core::actingManagerId(), core::g_strInkrolling, core::g_strMTSServer);
+        const std::int16_t result = platform::callMember(
+            *administration::configOptionsAt(core::g_strMTSServer), "update_ConfigOptions_Game_Manager",
+            &administration::clsConfigOptions::update_ConfigOptions_Game_Manager, values.boardClear, values.closeBoard,
+            values.startGame, values.autoGame, vb::Trim(core::g_strGameLocation), core::g_strTerminalNum,
+            core::actingManagerId(), core::g_strInkrolling, core::g_strMTSServer);
         // The console runs on these settings: they change only with what the database now holds.
         if (automationSaved(result)) {
             core::g_intAutoStart = values.startGameSeconds;

@@ -26,6 +26,14 @@ std::optional<long> callingStation()
     return peer->station;
 }
 
+// The log-on takes only the keypad's digits (blanks around them allowed): any other password would
+// lock its account out.
+bool keypadCode(const std::string &text)
+{
+    const std::string trimmed = vb::Trim(text);
+    return !trimmed.empty() && trimmed.find_first_not_of("0123456789") == std::string::npos;
+}
+
 class StationLogOn {
 public:
     explicit StationLogOn(std::shared_ptr<LogOnKeeper> keeper) : m_keeper(std::move(keeper)) {}
@@ -34,12 +42,7 @@ public:
                        const std::string &pstrGameLocation, std::int16_t pintPurpose)
     {
         const std::string logId = vb::Trim(pstrLogId);
-        if (m_keeper) {
-            if (const std::int64_t wait = m_keeper->waitSecondsBeforeCheck(logId); wait > 0)
-                throw platform::ComError(kLogOnTooSoon, std::string(kProgId) + ".LogOn",
-                                         "Too many wrong passwords for id " + logId + ": try again in " +
-                                             std::to_string(wait) + (wait == 1 ? " second." : " seconds."));
-        }
+        refuseWhileWaiting(logId, "LogOn");
         const platform::Recordset rows = accountsWithPassword(logId, pstrPassword, pstrGameLocation);
         if (m_keeper)
             m_keeper->checked(logId, rows.RecordCount() == 1);
@@ -59,6 +62,27 @@ public:
         return level;
     }
 
+    // The password is checked and stored here, so that a station never reads nor writes a hash.
+    std::int16_t ChangePassword(const std::string &pstrLogId, const std::string &pstrOldPassword,
+                                const std::string &pstrNewPassword, const std::string &pstrConfirmation,
+                                const std::string &pstrGameLocation)
+    {
+        const std::string logId = vb::Trim(pstrLogId);
+        refuseWhileWaiting(logId, "ChangePassword");
+        const platform::Recordset rows = accountsWithPassword(logId, pstrOldPassword, pstrGameLocation);
+        if (m_keeper)
+            m_keeper->checked(logId, rows.RecordCount() == 1);
+        if (rows.RecordCount() < 1)
+            return kPasswordOldRefused;
+        if (rows.RecordCount() > 1)
+            return kPasswordIdTwice;
+        if (pstrNewPassword != pstrConfirmation)
+            return kPasswordNotConfirmed;
+        if (!keypadCode(pstrNewPassword))
+            return kPasswordNotDigits;
+        return storeAccountPassword(logId, pstrNewPassword, pstrGameLocation) ? kPasswordChanged : kPasswordNotStored;
+    }
+
     std::int16_t LogOff(const std::string &pstrLogId, const std::string & /*pstrGameLocation*/)
     {
         if (const auto station = callingStation(); station && m_keeper)
@@ -74,6 +98,17 @@ public:
     }
 
 private:
+    // Wrong passwords make the id wait, whichever member checked them and whichever station asks.
+    void refuseWhileWaiting(const std::string &logId, const char *member)
+    {
+        if (!m_keeper)
+            return;
+        if (const std::int64_t wait = m_keeper->waitSecondsBeforeCheck(logId); wait > 0)
+            throw platform::ComError(kLogOnTooSoon, std::string(kProgId) + "." + member,
+                                     "Too many wrong passwords for id " + logId + ": try again in " +
+                                         std::to_string(wait) + (wait == 1 ? " second." : " seconds."));
+    }
+
     std::shared_ptr<LogOnKeeper> m_keeper;
 };
 
@@ -99,6 +134,7 @@ void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper)
     platform::registerClass<StationLogOn>(kProgId, platform::TransactionAttribute::NotSupported,
                                           [keeper] { return std::make_shared<StationLogOn>(keeper); })
         .member("LogOn", &StationLogOn::LogOn)
+        .member("ChangePassword", &StationLogOn::ChangePassword)
         .member("LogOff", &StationLogOn::LogOff)
         .member("ManagerLogOff", &StationLogOn::ManagerLogOff);
 }
@@ -108,6 +144,16 @@ std::int16_t logOnAtServer(const std::string &serverName, const std::string &log
 {
     return static_cast<std::int16_t>(
         logOnObject(serverName)->call("LogOn", {logId, password, gameLocation, static_cast<int>(purpose)}).integer());
+}
+
+std::int16_t changePasswordAtServer(const std::string &serverName, const std::string &logId,
+                                   const std::string &oldPassword, const std::string &newPassword,
+                                   const std::string &confirmation, const std::string &gameLocation)
+{
+    return static_cast<std::int16_t>(
+        logOnObject(serverName)
+            ->call("ChangePassword", {logId, oldPassword, newPassword, confirmation, gameLocation})
+            .integer());
 }
 
 void logOffAtServer(const std::string &serverName, const std::string &logId, const std::string &gameLocation)

@@ -34,10 +34,20 @@ inline constexpr std::int16_t kApprovalLogOnPurpose = 3;
 // Raised by the log-on while an id waits after wrong passwords.
 inline constexpr long kLogOnTooSoon = platform::vbObjectError + 10003;
 
+// The answers of ChangePassword.
+inline constexpr std::int16_t kPasswordChanged = 0;
+inline constexpr std::int16_t kPasswordOldRefused = -1;   // no active account of the location with that old password
+inline constexpr std::int16_t kPasswordIdTwice = -2;      // the id twice at the location
+inline constexpr std::int16_t kPasswordNotConfirmed = -3; // the new password and its confirmation differ
+inline constexpr std::int16_t kPasswordNotStored = -4;    // the statement failed: the old password stands
+inline constexpr std::int16_t kPasswordNotDigits = -5;    // not a code of the keypad's digits
+
 // Serves "Keno.StationLogOn": LogOn(log id, password, location, purpose) checks the password against
 // the account's hash and answers its security level ("-1" no active account of the location with
 // that password, "-2" the id twice), opening the writer's session (purpose 0) or a manager's grant
-// (any other purpose) for the calling station with the keeper given; LogOff(log id, location) ends
+// (any other purpose) for the calling station with the keeper given; ChangePassword(log id, old,
+// new, confirmation, location) checks the old password as the log-on does and stores the new one's
+// hash (the host lets a station change only its logged-on writer's); LogOff(log id, location) ends
 // the station's writer session and manager grant; ManagerLogOff() its manager grant. Without a
 // keeper (a station serving itself) it only checks.
 void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper = nullptr);
@@ -46,6 +56,9 @@ void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper = nullptr);
 // above as a negative number. Failures raise the server's ComError.
 std::int16_t logOnAtServer(const std::string &serverName, const std::string &logId, const std::string &password,
                            const std::string &gameLocation, std::int16_t purpose);
+std::int16_t changePasswordAtServer(const std::string &serverName, const std::string &logId,
+                                   const std::string &oldPassword, const std::string &newPassword,
+                                   const std::string &confirmation, const std::string &gameLocation);
 void logOffAtServer(const std::string &serverName, const std::string &logId, const std::string &gameLocation);
 void managerLogOffAtServer(const std::string &serverName);
 

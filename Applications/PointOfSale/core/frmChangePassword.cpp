@@ -2,8 +2,8 @@
 
 #include "Globals.h"
 #include "Security.h"
+#include "ServerLogOn.h"
 #include "TouchPad.h"
-#include "WriterPasswords.h"
 #include "clsExceptions.h"
 #include "frmMainMenu.h"
 
@@ -98,22 +98,25 @@ std::int16_t frmChangePassword::validateInput()
     try {
         PasswordAttempts &attempts = PasswordAttempts::station();
         attempts.beforeCheck(g_strLogId);
-        const platform::Recordset rows =
-            accountsWithPassword(g_strLogId, txtOldPassword->text().toStdString(), g_strGameLocation);
-        if (rows.RecordCount() < 1) {
+        // The server checks the old password and stores the new one's hash (in this process where
+        // the station has no server): the station neither reads nor writes a hash.
+        const std::int16_t answer = changePasswordAtServer(
+            g_strMTSServer, g_strLogId, txtOldPassword->text().toStdString(), txtNewPassword->text().toStdString(),
+            txtConfirm->text().toStdString(), g_strGameLocation);
+        if (answer == kPasswordOldRefused) {
             attempts.failed(g_strLogId);
             result = -1;
-        } else if (rows.RecordCount() > 1) {
+        } else if (answer == kPasswordIdTwice) {
             result = -2;
         } else {
             attempts.succeeded(g_strLogId);
-            if (txtNewPassword->text() != txtConfirm->text()) {
+            if (answer == kPasswordNotConfirmed) {
                 result = -3;
-            } else if (!isKeypadCode(txtNewPassword->text().toStdString())) {
+            } else if (answer == kPasswordNotDigits) {
                 // The log-on takes only digits: any other password would lock its writer out.
                 platform::MsgBox("The password must be numeric.");
                 result = kNotStored;
-            } else if (storeAccountPassword(g_strLogId, txtNewPassword->text().toStdString(), g_strGameLocation)) {
+            } else if (answer == kPasswordChanged) {
                 platform::MsgBox("Password update successful.");
             } else {
                 // Nothing was stored: no password-change row, and the user tries again.

@@ -1,7 +1,9 @@
 #include "ConsoleCommands.h"
 
+#include <administration/AdministrationServer.h>
 #include <administration/clsConfigOptions.h>
 #include <component/CreateObject.h>
+#include <component/TypedCall.h>
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
@@ -23,9 +25,11 @@ bool ballDrawEnabled(const std::string &terminalType)
 
 std::vector<std::string> ConsoleCommands::SwitchWagering(bool disable)
 {
-    const std::int16_t result = administration::clsConfigOptions().Game_On_Off(
-        core::g_strGameLocation, disable ? "Y" : "N", core::g_strTerminalNum, core::actingManagerId(),
-        core::g_strMTSServer, core::g_strInkrolling);
+    // Through the server, which checks the station and the console's manager the call names.
+    const std::int16_t result = platform::callMember(
+        *administration::configOptionsAt(core::g_strMTSServer), "Game_On_Off",
+        &administration::clsConfigOptions::Game_On_Off, core::g_strGameLocation, disable ? "Y" : "N",
+        core::g_strTerminalNum, core::actingManagerId(), core::g_strMTSServer, core::g_strInkrolling);
     // -1: the setting is unchanged. -2 still switched wagering; only its audit row is missing.
     if (result == -1)
         return {disable ? "Attempt to Shutdown Wagering Failed" : "Attempt to Enable Wagering Failed"};

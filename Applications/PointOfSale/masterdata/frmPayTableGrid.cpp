@@ -1,9 +1,11 @@
 #include "frmPayTableGrid.h"
 
+#include "MasterDataServer.h"
 #include "clsPayTableModifications.h"
 #include "clsWagerType.h"
 
 #include <component/ComError.h>
+#include <component/TypedCall.h>
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
@@ -387,14 +389,15 @@ void frmPayTableGrid::saveRows(bool create)
                 return;
             }
             const auto &v = std::get<PayTableGrid::RowValues>(step);
-            clsPayTableModifications store;
+            // Through the server, which checks the station and the administrator the call names.
             const auto save = create ? &clsPayTableModifications::create_PayTable
                                      : &clsPayTableModifications::Update_PayTable;
-            const std::int16_t result =
-                (store.*save)(code, spots, v.spotsSelected, v.payout, v.secondaryPayout, v.rolloverValue,
-                              v.lastBallBonus, v.progressive, core::g_strInkrolling, vb::Trim(core::g_strGameLocation),
-                              core::g_strTerminalNum, core::actingManagerId(), core::g_intBallsDrawnPerGame,
-                              std::int16_t(core::g_intNumberOfBalls), core::g_strMTSServer);
+            const std::int16_t result = platform::callMember(
+                *payTablesAt(core::g_strMTSServer), create ? "create_PayTable" : "Update_PayTable", save, code, spots,
+                v.spotsSelected, v.payout, v.secondaryPayout, v.rolloverValue, v.lastBallBonus, v.progressive,
+                core::g_strInkrolling, vb::Trim(core::g_strGameLocation), core::g_strTerminalNum,
+                core::actingManagerId(), core::g_intBallsDrawnPerGame, std::int16_t(core::g_intNumberOfBalls),
+                core::g_strMTSServer);
             const char *message = result == -1   ? messages.refused
                                   : result == -2 ? messages.noProgressive
                                   : result == -3 ? messages.auditFailed
@@ -441,8 +444,9 @@ void frmPayTableGrid::cmdDelete_Click()
                          platform::vbYesNo, "Delete") != platform::vbYes)
         return;
     try {
-        const std::int16_t result = clsPayTableModifications().delete_PayTable(
-            code, spots, vb::Trim(core::g_strGameLocation), core::g_strTerminalNum, core::actingManagerId());
+        const std::int16_t result = platform::callMember(
+            *payTablesAt(core::g_strMTSServer), "delete_PayTable", &clsPayTableModifications::delete_PayTable, code,
+            spots, vb::Trim(core::g_strGameLocation), core::g_strTerminalNum, core::actingManagerId());
         if (result == -1) {
             platform::MsgBox("Delete Failed.  If this is a progressive  wager type, the progessive amount must be "
                              "zero.  someone must win the progressive, before the pay table can be deleted.");

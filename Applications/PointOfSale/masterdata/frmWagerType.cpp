@@ -1,9 +1,13 @@
 #include "frmWagerType.h"
 
 #include "MasterDataChecks.h"
+#include "MasterDataServer.h"
+#include "WagerTypeChanges.h"
 #include "clsWagerType.h"
 
 #include <component/ComError.h>
+#include <component/TypedCall.h>
+#include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/Query.h>
 #include <ui/MsgBox.h>
@@ -25,9 +29,19 @@ using core::textOf;
 
 namespace {
 
+// Changed through the server, which checks the station and the administrator the change names.
+bool changedAtServer(const char *member, decltype(&WagerTypeChanges::create_WagerType) change,
+                     const clsWagerType::Values &v)
+{
+    return platform::callMember(*wagerTypesAt(core::g_strMTSServer), member, change, v.code, v.description,
+                                v.active, v.progressive, v.ticketType, v.specialType, v.progressiveFlag, v.baseUOM,
+                                v.ddConsolation, v.gameLocation, core::g_strTerminalNum, core::actingManagerId());
+}
+
+// The screen reads the wager types itself; it creates none through this, so no statement is shown.
 clsWagerType store()
 {
-    return clsWagerType([](const std::string &statement) { platform::MsgBox(statement); });
+    return clsWagerType({});
 }
 
 } // namespace
@@ -319,12 +333,14 @@ void frmWagerType::save(bool create)
         }
         const auto &values = std::get<clsWagerType::Values>(checked);
         if (create) {
-            if (store().create_WagerType(values))
+            // Shown before the row exists, as the store shows it in process.
+            platform::MsgBox(clsWagerType::creationStatement(values));
+            if (changedAtServer("create_WagerType", &WagerTypeChanges::create_WagerType, values))
                 platform::MsgBox("Wager Type Creation Failed");
             else
                 platform::MsgBox("Wager Type " + entry.code + " has been created.");
         } else {
-            if (store().Update_WagerType(values))
+            if (changedAtServer("Update_WagerType", &WagerTypeChanges::Update_WagerType, values))
                 platform::MsgBox("Wager Type Update Failed");
             else
                 platform::MsgBox("Wager Type " + entry.listText + " has been updated.");
@@ -359,7 +375,9 @@ void frmWagerType::cmdDelete_Click()
                          platform::vbYesNo, "Delete") != platform::vbYes)
         return;
     try {
-        if (store().delete_WagerType(code, core::g_strGameLocation)) {
+        if (platform::callMember(*wagerTypesAt(core::g_strMTSServer), "delete_WagerType",
+                                 &WagerTypeChanges::delete_WagerType, code, core::g_strGameLocation,
+                                 core::g_strTerminalNum, core::actingManagerId())) {
             platform::MsgBox("Delete Failed.  You may have pay tables using this wager type. You must delete those "
                              "pay tables first.");
             return;

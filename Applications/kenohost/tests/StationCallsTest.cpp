@@ -9,10 +9,16 @@
 #include <core/PasswordHash.h>
 #include <core/ServerLogOn.h>
 #include <core/StationCertificates.h>
+#include <core/WriterPasswords.h>
+#include <administration/AdministrationServer.h>
+#include <masterdata/MasterDataServer.h>
 #include <testsupport/SiteTls.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
 
 #include <atomic>
 #include <cstdint>
@@ -41,7 +47,7 @@ constexpr std::int64_t kOneCallGrantMs = 120000;
 
 // A host that admits calls as kenohost does, serving only the log-on: a call let through is answered
 // 429 (no such class), one refused 70 before its class is even looked for. The site's accounts:
-// writers 5 and 6 and manager 30 of MAIN.
+// writers 5 and 6, manager 30 and administrator 40 of MAIN.
 class StationCallsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,7 +61,7 @@ protected:
         hold(kOtherWriter);
         core::setPasswordCostForTests(core::minimumPasswordCost());
         for (const auto &[id, password, level] : {std::tuple{5, "1111", 100}, std::tuple{6, "2222", 100},
-                                                  std::tuple{30, "3030", 300}})
+                                                  std::tuple{30, "3030", 300}, std::tuple{40, "4040", 400}})
             m_database.exec("INSERT INTO keno_writer (LogId, password, UserName, SecurityLevel, Active, GameLocation) "
                             "VALUES (?, ?, ?, ?, 'A', 'MAIN')",
                             {id, core::hashPassword(password), "user" + std::to_string(id), level});
@@ -80,6 +86,10 @@ protected:
     {
         m_host.reset();
         platform::unregisterClass("Keno.StationLogOn");
+        // Served by the test that runs a change through the host, whatever became of it.
+        for (const char *served : {administration::kWriterAccountsProgId, administration::kConfigOptionsProgId,
+                                   administration::kTerminalsProgId, "Inkroll.clsPrint"})
+            platform::unregisterClass(served);
         platform::setTickSourceForTests({});
         core::setPasswordCostForTests(std::nullopt);
         platform::setComponentSettings({});
@@ -381,6 +391,253 @@ TEST_F(StationCallsTest, RefusesACertificateOfAnotherAuthorityInTheHandshake)
     } catch (const ComError &error) {
         EXPECT_EQ(error.number(), 462) << error.description();
     }
+}
+
+const std::string kAccounts = "Administration.clsWriterModifications";
+const std::string kOptions = "Administration.clsConfigOptions";
+const std::string kPayTables = "MasterData.clsPayTableModifications";
+const std::string kLogOn = "Keno.StationLogOn";
+const std::string kTerminals = "Administration.clsTerminalConfig";
+const std::string kWagerTypes = "MasterData.clsWagerType";
+
+// The changes of the console and its secured screens, each as its screen sends it: the station and
+// the manager it names, and the level the console's log-on must have given that manager.
+struct ConsoleChange {
+    const char *what;
+    std::string progId;
+    std::string member;
+    std::function<VariantList(const std::string &station, const std::string &manager)> args;
+    int level;
+    bool namesManager = true; // false: it acts for whoever holds the console
+};
+
+std::vector<ConsoleChange> consoleChanges()
+{
+    return {
+        {"a writer's account added", kAccounts, "create_Writer",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"2468", "ANN", "B", "SMITH", "200", "asmith", "N", "MAIN", station, manager, "A", ""};
+         },
+         300},
+        {"a game manager's account added", kAccounts, "create_Writer",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"2468", "ANN", "B", "SMITH", "300", "asmith", "N", "MAIN", station, manager, "A", ""};
+         },
+         400},
+        {"a writer's account changed", kAccounts, "Update_writer",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"6", "", "ANN", "B", "SMITH", "200", "asmith", "N", "MAIN", station, manager, "A", ""};
+         },
+         300},
+        {"an account changed to a game manager's", kAccounts, "Update_writer",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"6", "", "ANN", "B", "SMITH", "300", "asmith", "N", "MAIN", station, manager, "A", ""};
+         },
+         400},
+        {"an account deleted", kAccounts, "delete_writer",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"6", "MAIN", station, manager};
+         },
+         300},
+        {"wagering off", kOptions, "Game_On_Off",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"MAIN", "Y", station, manager, "", "N"};
+         },
+         300},
+        {"the automation", kOptions, "update_ConfigOptions_Game_Manager",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"0", "0", "300", "0", "MAIN", station, manager, "N", ""};
+         },
+         300},
+        {"the configuration options", kOptions, "Update_ConfigOptions",
+         [](const std::string &station, const std::string &manager) {
+             VariantList args(39, Variant(std::string()));
+             args[33] = "MAIN";
+             args[34] = station;
+             args[35] = manager;
+             return args;
+         },
+         400},
+        {"a pay table's row added", kPayTables, "create_PayTable",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"1", "3", "3", "40", "0", "0", "0", "0", "N", "MAIN", station, manager, 20, 80, ""};
+         },
+         400},
+        {"a pay table's row changed", kPayTables, "Update_PayTable",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"1", "3", "3", "45", "0", "0", "0", "0", "N", "MAIN", station, manager, 20, 80, ""};
+         },
+         400},
+        {"a station row added", kTerminals, "create_terminal",
+         [](const std::string &station, const std::string &manager) {
+             VariantList args(37, Variant(std::string()));
+             args[4] = "M";
+             args[14] = "MAIN";
+             args[32] = manager;
+             args[33] = station;
+             return args;
+         },
+         300},
+        {"a station made the master", kTerminals, "Update_terminal",
+         [](const std::string &station, const std::string &manager) {
+             VariantList args(38, Variant(std::string()));
+             args[4] = "M";
+             args[13] = "12";
+             args[15] = "MAIN";
+             args[33] = manager;
+             args[34] = station;
+             return args;
+         },
+         300},
+        {"a station row retired", kTerminals, "delete_terminal",
+         [](const std::string &, const std::string &) { return VariantList{"1", "MAIN"}; }, 300, false},
+        {"a wager type added", kWagerTypes, "create_WagerType",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"ZZ", "NEW", "A", "0", "1", "", "N", "1", "0", "MAIN", station, manager};
+         },
+         400},
+        {"a wager type's price changed", kWagerTypes, "Update_WagerType",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"SK", "STRAIGHT", "A", "0", "1", "", "N", "0.01", "0", "MAIN", station, manager};
+         },
+         400},
+        {"a wager type deleted", kWagerTypes, "delete_WagerType",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"SK", "MAIN", station, manager};
+         },
+         400},
+        {"a pay table deleted", kPayTables, "delete_PayTable",
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"1", "3", "MAIN", station, manager};
+         },
+         400},
+    };
+}
+
+TEST_F(StationCallsTest, AccountsOptionsAndPayTablesChangeOnlyUnderAManagerTheServerCheckedThere)
+{
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    const auto expectEach = [&](const char *who, const std::string &station, const std::string &manager,
+                                const std::function<long(const ConsoleChange &)> &expected) {
+        for (const auto &change : consoleChanges()) {
+            SCOPED_TRACE(std::string(who) + ": " + change.what);
+            EXPECT_EQ(numberOf(kWriter, change.progId, change.member, change.args(station, manager)),
+                      expected(change));
+        }
+    };
+    const auto denied = [](const ConsoleChange &) { return kDenied; };
+    const auto admitted = [](const ConsoleChange &) { return kAdmitted; };
+    expectEach("a writer naming a manager nobody logged on", "12", "30", denied);
+    expectEach("a writer in its own name", "12", "5", denied);
+    expectEach("a writer naming the administrator", "12", "40", denied);
+
+    // The manager's console opened at another station lets nothing through here, nor does a call
+    // from here naming that station.
+    ASSERT_EQ(logOn(kOtherWriter, "30", "3030", 5), 300);
+    expectEach("the manager's console at another station", "12", "30", denied);
+    expectEach("naming the station of the manager's console", "13", "30", denied);
+
+    // The console's manager changes what the console does itself, not what only an administrator's
+    // log-on opens.
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
+    expectEach("the console's manager", "12", "30",
+               [](const ConsoleChange &c) { return c.level <= 300 ? kAdmitted : kDenied; });
+    const auto forTheConsole = [](const ConsoleChange &c) { return c.namesManager ? kDenied : kAdmitted; };
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kAccounts, "create_Writer", consoleChanges()[1].args("12", "30"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: an account of level 300 is given only by a manager of a higher level whose "
+                    "password the server checked at station 12, and manager 30 is not one.");
+    expectEach("the console's manager naming the administrator", "12", "40", forTheConsole);
+    ASSERT_EQ(logOn(kWriter, "40", "4040", 6), 400);
+    expectEach("the administrator of the pay tables' log-on", "12", "40", admitted);
+    expectEach("the manager the administrator took over from", "12", "30", forTheConsole);
+    atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
+    expectEach("the administrator after the console closed", "12", "40", denied);
+}
+
+TEST_F(StationCallsTest, AWriterChangesOnlyThePasswordOfTheWriterLoggedOnThere)
+{
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    const auto change = [](const std::string &id, const std::string &old) {
+        return VariantList{id, old, "5555", "5555", "MAIN"};
+    };
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kLogOn, "ChangePassword", change("6", "2222"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: the call names writer 6, but writer 5 is logged on at station 12 through "
+                    "the server: log on at the station.");
+    EXPECT_EQ(numberOf(kOtherWriter, kLogOn, "ChangePassword", change("5", "1111")), kDenied);
+    EXPECT_EQ(core::accountsWithPassword("6", "2222", "MAIN").RecordCount(), 1);
+    EXPECT_EQ(core::accountsWithPassword("5", "1111", "MAIN").RecordCount(), 1);
+
+    long answer = -99;
+    atStation(kWriter, [&](const std::string &server) {
+        answer = core::changePasswordAtServer(server, "5", "1111", "5555", "5555", "MAIN");
+    });
+    EXPECT_EQ(answer, core::kPasswordChanged);
+    EXPECT_EQ(core::accountsWithPassword("5", "5555", "MAIN").RecordCount(), 1);
+    EXPECT_EQ(core::accountsWithPassword("5", "1111", "MAIN").RecordCount(), 0);
+
+    // A wrong old password counts as a wrong password of the log-on: the id waits before the next.
+    atStation(kWriter, [&](const std::string &server) {
+        answer = core::changePasswordAtServer(server, "5", "1111", "6666", "6666", "MAIN");
+    });
+    EXPECT_EQ(answer, core::kPasswordOldRefused);
+    EXPECT_EQ(logOn(kOtherWriter, "6", "2222", 0), 100) << "another id waits for nothing";
+    try {
+        logOn(kWriter, "5", "5555", 0);
+        ADD_FAILURE() << "checked at once";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), core::kLogOnTooSoon);
+    }
+}
+
+// What the log printing server was asked to print, in this process.
+struct PrintedLines {
+    std::string PrintTrans(std::string type, std::string, std::string logId, std::string terminal, std::string,
+                           std::string, std::string, std::string, std::string, std::string, std::string, std::string)
+    {
+        const std::lock_guard lock(mutex());
+        lines().push_back(type + " by " + logId + " at " + terminal);
+        return "";
+    }
+    static std::vector<std::string> &lines()
+    {
+        static std::vector<std::string> printed;
+        return printed;
+    }
+    static std::mutex &mutex()
+    {
+        static std::mutex held;
+        return held;
+    }
+};
+
+TEST_F(StationCallsTest, TheConsolesManagerAddsAnAccountThroughTheServerWhichRecordsWhoDidIt)
+{
+    administration::registerAdministration();
+    PrintedLines::lines().clear();
+    platform::registerClass<PrintedLines>("Inkroll.clsPrint", platform::TransactionAttribute::NotSupported)
+        .member("PrintTrans", &PrintedLines::PrintTrans, platform::optionalArguments(6));
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
+    Variant created;
+    Variant found;
+    atStation(kWriter, [&](const std::string &server) {
+        const auto accounts = administration::writerAccountsAt(server);
+        created = accounts->call("create_Writer", {"2468", "ANN", "B", "SMITH", "200", "asmith", "Y", "MAIN", "12",
+                                                   "30", "A", ""});
+        found = accounts->call("find_writer", {std::to_string(created.integer())});
+    });
+    ASSERT_GT(created.integer(), 40);
+    EXPECT_EQ(core::accountsWithPassword(std::to_string(created.integer()), "2468", "MAIN").RecordCount(), 1);
+    EXPECT_EQ(m_database.scalar("SELECT logid FROM keno_trans_log WHERE Trans_Type = 'NW' AND TerminalNum = 12")
+                  .integer(),
+              30);
+    EXPECT_EQ(PrintedLines::lines(), std::vector<std::string>{"NW by 30 at 12"});
+    // The screen's find shows the account without its password's hash.
+    platform::Recordset account = found.recordset();
+    EXPECT_EQ(account.RecordCount(), 1);
+    EXPECT_EQ(account.columnIndex("password"), -1);
+    EXPECT_EQ(account.field("UserName").text(), "asmith");
 }
 
 } // namespace

@@ -1,13 +1,26 @@
 #include "ScreenFixture.h"
 
+#include <administration/AdministrationServer.h>
 #include <administration/clsWriterModifications.h>
 #include <administration/frmWriterModifications.h>
+#include <component/ComponentHost.h>
+#include <component/ComponentRegistry.h>
+#include <component/CreateObject.h>
+#include <core/ConsoleSession.h>
+#include <core/ServerLogOn.h>
+#include <core/StationCertificates.h>
+#include <testsupport/SiteTls.h>
+
+#include <PeopleSessions.h>
+#include <StationCalls.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -170,6 +183,71 @@ TEST_F(AccountScreen, AGameManagerCannotMakeGameManagers)
     managers.Form_Load();
     EXPECT_FALSE(managers.chkGameManager->isEnabled());
     EXPECT_TRUE(form->chkGameManager->isEnabled()); // opened by an administrator
+}
+
+// A station of a site with a server keeps accounts through it: the host takes a change only in the
+// name of the manager whose console log-on it checked at this station, and gives a game manager's
+// level only for an administrator.
+TEST_F(AccountScreen, ASiteWithAServerChangesAccountsOnlyUnderTheManagerItCheckedAtTheStation)
+{
+    const long manager = addAccount("MAIN", 300, "3030");
+    core::g_intSecurityLevel = 300;
+    core::beginConsoleSession(std::to_string(manager), 200);
+    char folder[] = "/tmp/keno-account-host-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::filesystem::path certificates = std::filesystem::path(folder) / core::kStationCertificatesFile;
+    std::filesystem::create_directories(certificates.parent_path());
+    core::writeStationCertificates(certificates, {{3, testsupport::stationTls(3).serial}});
+    const auto people = std::make_shared<kenohost::PeopleSessions>(120000);
+    core::registerStationLogOn(people);
+    administration::registerAdministration();
+    const auto calls = std::make_shared<kenohost::StationCalls>(
+        certificates, [](long, const std::string &) { return false; }, people);
+    platform::ComponentHostOptions options;
+    options.siteKey = "account-key";
+    testsupport::useSiteTls(options);
+    options.admitCall = [calls](const platform::PeerIdentity &caller, const std::string &progId,
+                                const std::string &member, const platform::VariantList &args) {
+        calls->admit(caller, progId, member, args);
+    };
+    auto host = std::make_unique<platform::ComponentHost>(options);
+    platform::ComponentSettings settings;
+    settings.siteKey = "account-key";
+    testsupport::useStationTls(settings, 3);
+    platform::setComponentSettings(settings);
+    core::g_strMTSServer = "127.0.0.1:" + std::to_string(host->start());
+
+    fillValid();
+    form->cmdCreate_Click();
+    EXPECT_EQ(lastBox(), " 70 Permission denied: the password of manager " + std::to_string(manager) +
+                             " was not checked by the server at station 3 for this call: the manager logs on at "
+                             "the station for it.");
+    EXPECT_EQ(count("SELECT count(*) FROM keno_writer WHERE UserName = 'asmith'"), 0);
+
+    ASSERT_EQ(core::logOnAtServer(core::g_strMTSServer, std::to_string(manager), "3030", "MAIN", 5), 300);
+    form->cmdCreate_Click();
+    const long created = static_cast<long>(db.scalar("SELECT max(LogId) FROM keno_writer").integer());
+    EXPECT_EQ(lastBox(), "Writer " + std::to_string(created) + " has been created.");
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'NW' AND TerminalNum = 3 AND logid = " +
+                    std::to_string(manager)),
+              1);
+
+    // The game manager's box is the administrator's: a manager's account asked for anyway is refused.
+    chooseChange(std::to_string(created));
+    form->cmdFind_Click();
+    EXPECT_TRUE(boxes().empty());
+    form->chkWriter->setChecked(false);
+    form->chkGameManager->setChecked(true);
+    form->cmdModify_Click();
+    EXPECT_EQ(lastBox().rfind(" 70 Permission denied: an account of level 300 ", 0), 0u);
+    EXPECT_EQ(count("SELECT SecurityLevel FROM keno_writer WHERE LogId = " + std::to_string(created)), 200);
+
+    host.reset();
+    platform::unregisterClass("Keno.StationLogOn");
+    platform::setComponentSettings({});
+    core::g_strMTSServer.clear();
+    core::endConsoleSession();
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -2,10 +2,21 @@
 
 #include "StationFixture.h"
 
+#include <core/ServerLogOn.h>
 #include <core/TouchPad.h>
 #include <core/WriterPasswords.h>
 
+#include <component/ComponentHost.h>
+#include <component/ComponentRegistry.h>
+#include <component/CreateObject.h>
+#include <testsupport/SiteTls.h>
+
 #include <QLineEdit>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -139,6 +150,42 @@ TEST_F(ChangePassword, ThePadTypesIntoTheFocusedMaskedBox)
     EXPECT_EQ(form.txtConfirm->text(), "4");
     for (QLineEdit *box : {form.txtOldPassword, form.txtNewPassword, form.txtConfirm})
         EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+}
+
+// A station of a site with a server changes the password through it: the station neither reads the
+// stored hash nor writes the new one.
+TEST_F(ChangePassword, AStationOfASiteWithAServerChangesThePasswordThroughIt)
+{
+    core::registerStationLogOn();
+    std::mutex mutex;
+    std::vector<std::string> reached;
+    platform::ComponentHostOptions options;
+    options.siteKey = "password-key";
+    testsupport::useSiteTls(options);
+    options.admitCall = [&](const platform::PeerIdentity &caller, const std::string &progId,
+                            const std::string &member, const platform::VariantList &) {
+        const std::lock_guard lock(mutex);
+        reached.push_back(progId + "." + member + " from station " +
+                          (caller.station ? std::to_string(*caller.station) : std::string("none")));
+    };
+    auto host = std::make_unique<platform::ComponentHost>(options);
+    platform::ComponentSettings settings;
+    settings.siteKey = "password-key";
+    testsupport::useStationTls(settings, 3);
+    platform::setComponentSettings(settings);
+    core::g_strMTSServer = "127.0.0.1:" + std::to_string(host->start());
+
+    enter("1111", "2222", "2222");
+    EXPECT_EQ(texts(), std::vector<std::string>{"Password update successful."});
+    EXPECT_TRUE(stored("2222"));
+    EXPECT_EQ(passwordRows(), 1);
+    host.reset();
+    // Then the password change's row asks the server's clock for its stamp.
+    ASSERT_FALSE(reached.empty());
+    EXPECT_EQ(reached.front(), "Keno.StationLogOn.ChangePassword from station 3");
+    platform::unregisterClass("Keno.StationLogOn");
+    platform::setComponentSettings({});
+    core::g_strMTSServer.clear();
 }
 
 } // namespace
