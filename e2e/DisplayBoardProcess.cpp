@@ -1,5 +1,6 @@
 #include "DisplayBoardProcess.h"
 #include "SiteUnderTest.h"
+#include "StationDataSource.h"
 
 #include <administration/clsTerminalConfig.h>
 #include <core/ADOUtility.h>
@@ -235,7 +236,7 @@ bool DisplayBoardProcess::start(const std::string &commandLine)
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     std::vector<std::string> environment = environmentWith({
         {"KENO_HOME", m_folder.string()},
-        {"KENO_DSN_DIR", fs::absolute(core::dataSourceFolder()).string()},
+        {"KENO_DSN_DIR", stationDataSourceFolder(m_terminal).string()},
         {"XDG_RUNTIME_DIR", runtime.string()},
         {"QT_QPA_PLATFORM", "offscreen"},
     });

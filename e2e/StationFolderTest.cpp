@@ -139,9 +139,9 @@ private:
 using StationFolder = e2e::MasterStationSite;
 
 // The site guide's station steps as they stand make a folder the master station runs in with the
-// server's settings and data source copied unchanged: it starts, its administrator creates a
-// station's row on Terminal Configuration and sells, and every file the station writes is in its
-// own folder, none in the server's.
+// server's settings and the master station's data source copied unchanged: it starts, its
+// administrator creates a station's row on Terminal Configuration and sells, and every file the
+// station writes is in its own folder, none in the server's.
 TEST_F(StationFolder, AStationFolderMadeAsTheSiteGuideSaysStartsCreatesAStationAndSells)
 {
     const std::vector<std::string> handOver = guideBlock(
@@ -153,6 +153,14 @@ TEST_F(StationFolder, AStationFolderMadeAsTheSiteGuideSaysStartsCreatesAStationA
 
     const GuideSteps steps(site->root() / "steps");
     const fs::path station = site->root() / "station-pc" / "keno";
+    // The guide sets up a site on PostgreSQL, whose master station logs on with a role of its own; an
+    // embedded site's stations open its one database file, whose data source stands in for it here.
+    const fs::path masterSource = site->folder() / "dsn" / "stations" / "master" / "KENO.DSN";
+    if (!site->onPostgreSQL()) {
+        fs::create_directories(masterSource.parent_path());
+        fs::copy_file(site->folder() / "dsn" / "KENO.DSN", masterSource);
+    }
+    ASSERT_TRUE(fs::exists(masterSource));
     std::string output;
     ASSERT_EQ(steps.run(handOver, site->folder(), output), 0) << e2e::joined(handOver) << output;
     ASSERT_EQ(steps.run(stationSteps, station, output), 0) << e2e::joined(stationSteps) << output;

@@ -1,5 +1,6 @@
 #include "WriterStationProcess.h"
 
+#include "StationDataSource.h"
 #include "station/StationProtocol.h"
 
 #include <core/ADOUtility.h>
@@ -49,11 +50,11 @@ std::vector<std::string> environmentWith(const Variables &own)
     return environment;
 }
 
-// The station's own folders in place of the site's, with the site's data source.
-std::vector<std::string> stationEnvironment(const fs::path &folder)
+// The station's own folders in place of the site's, with the data source of the station's kind.
+std::vector<std::string> stationEnvironment(const fs::path &folder, int terminal)
 {
     return environmentWith({{"KENO_HOME", folder.string()},
-                            {"KENO_DSN_DIR", core::dataSourceFolder().string()},
+                            {"KENO_DSN_DIR", stationDataSourceFolder(terminal).string()},
                             {"KENO_SPOOL_DIR", (folder / "spool").string()},
                             {"QT_QPA_PLATFORM", "offscreen"}});
 }
@@ -73,7 +74,7 @@ WriterStationProcess::WriterStationProcess(int terminal, const std::string &user
         m_logOnMessage = std::string("the station's folder could not be made: ") + error.what();
         return;
     }
-    start(terminal, user, password, stationEnvironment(m_folder));
+    start(terminal, user, password, stationEnvironment(m_folder, terminal));
 }
 
 WriterStationProcess::WriterStationProcess(const fs::path &stationFolder, int terminal, const std::string &user,

@@ -11,6 +11,7 @@
 #include "SiteFolders.h"
 #include "SiteSettings.h"
 #include "StagedDataSource.h"
+#include "StationRoles.h"
 
 #include <core/DataSource.h>
 
@@ -111,6 +112,8 @@ Secrets setUpPostgreSQL(const Options &options, SetupTrail &trail)
     // made takes the database's tables back with it.
     makeSiteFolders(options, trail);
     writeDataSource(options.home, text, trail);
+    // The stations log on with roles of their own, kenohost with the site's account.
+    giveStationRoles(db, options.home, text, trail);
     finishSite(db, options, secrets, trail);
     return secrets;
 }

@@ -24,6 +24,8 @@
 //                                                  station and administrator
 //   kenosetup check --home DIR                     what an existing site holds that today's set-up
 //                                                  would make otherwise
+//   kenosetup station-roles --home DIR             the stations' database roles of a PostgreSQL
+//                                                  site and their rights, made or given anew
 
 #include "AddLocation.h"
 #include "RestoredSite.h"
@@ -34,6 +36,7 @@
 #include "SiteCheck.h"
 #include "SiteSecrets.h"
 #include "SiteSetup.h"
+#include "StationRolesCommand.h"
 
 #include <commandline/CommandLine.h>
 
@@ -70,7 +73,8 @@ platform::CommandHelp help()
                   "station-certificate --home DIR --station N [--revoke]",
                   "add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME",
                   "restored --home DIR",
-                  "check --home DIR"};
+                  "check --home DIR",
+                  "station-roles --home DIR"};
     help.description = {
         "Makes the site folder DIR (its folders, BallBoard.ini with a new site key, the data source), "
         "loads the schema and the rows a location needs before a station can run, makes this machine the "
@@ -121,7 +125,14 @@ platform::CommandHelp help()
         "each key of BallBoard.ini whose value is not the one the set-up writes now or that is not set (the "
         "site's keys and kenohost's port left out), devices that share one port, and day's files that keep "
         "their name from before a location's files were named apart. Run it after installing a new version "
-        "over a site."};
+        "over a site.",
+        "A PostgreSQL site's stations log on to its database with roles of their own, which the set-up makes "
+        "(DATABASE_writer, DATABASE_master and DATABASE_board, the site's account needing CREATEROLE for it) and "
+        "whose data sources it writes to DIR/dsn/stations/KIND/KENO.DSN, for the copy into each station's "
+        "folder: a station reads what its screens show and writes only the rows it still writes itself, never "
+        "a password hash, a ticket, a payment or an account; kenohost keeps the site's account. station-roles "
+        "makes the roles a site set up before them lacks, and gives every one its rights anew, after an upgrade; "
+        "a role's password is made new only where its data-source file is missing."};
     help.options = {
         {"--home DIR", "the site folder to make (the stations' KENO_HOME)"},
         {"--location NAME", "the game location: 1 to 20 letters, digits, '-' or '_', kept in capitals (MAIN)"},
@@ -152,6 +163,8 @@ platform::CommandHelp help()
         {"DIR/tls/", "the authority's key and kenohost's certificate and key (0600)"},
         {"DIR/tls/station-certificates", "the certificate kenohost takes from each station, by its serial number"},
         {"DIR/station.pem, DIR/station.key", "the master station's certificate and key (0600)"},
+        {"DIR/dsn/stations/KIND/KENO.DSN", "a PostgreSQL site's data source for its writer, master or board "
+                                           "stations, with their role's password (0600)"},
         {"DIR/stations/N/", "station N's certificate and key from station-certificate, for the copy (0600)"},
         {"/usr/share/keno/database/", "the schema scripts"}};
     help.exitStatus = {{"0", "the site is set up, or DIR already held one, which is left as it is; check: the "
@@ -480,6 +493,11 @@ int main(int argc, char **argv)
         if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
             return *end;
         return restoredCommand(argc, argv);
+    }
+    if (argc > 1 && std::string(argv[1]) == "station-roles") {
+        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
+            return *end;
+        return kenosetup::stationRolesCommand(argc, argv);
     }
     if (argc > 1 && std::string(argv[1]) == "check") {
         if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))

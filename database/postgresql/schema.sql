@@ -7,6 +7,8 @@
 -- failures, and the doubled row must be storable for that.
 -- Every statement ends with a semicolon at the end of its line, and no comment holds one, so a
 -- loader may split the script there.
+-- What each kind of station's own database role may read and write is listed in kenosetup's
+-- StationRoles.cpp: a table added here is no station's until it is named there.
 
 -- The transaction log of the current business day.
 CREATE TABLE keno_trans_log (

@@ -59,7 +59,8 @@ platform::Recordset clsWriterModifications::find_writer(const std::string &pstrL
         if (!logId)
             throw platform::ComError(13, "clsWriterModifications", "Type mismatch: the log id must be a whole number.");
         core::ADOUtility ado(core::Deliverable::drawhall);
-        // Every column but the password's hash, which no screen shows and no station is to hold.
+        // Every column but the password's hash, which no screen shows and a station's own database role
+        // may not read.
         return ado.OpenClientRecordSet("select LogId, FirstName, MiddleInit, LastName, UserName, SecurityLevel, "
                                        "Active, GameLocation, TerminalNum from keno_writer where LogId = ?",
                                        {*logId});

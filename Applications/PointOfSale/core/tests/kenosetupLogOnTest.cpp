@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -557,6 +558,185 @@ TEST(KenosetupPostgreSQL, RefusesADatabaseThatIsNotEmptyAndChangesNothing)
         }
         fs::remove_all(root / "first");
     }
+    fs::remove_all(root);
+}
+
+// The role a station's data source names, for each kind of station the set-up wrote one for: it
+// reads no password hash, and changes no ticket, payment, drawer move, kept call or account (each
+// refusal leaving the table as it stood), while what the station still writes itself goes through.
+TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNorAccount)
+{
+    if (!testsupport::TestDatabase::postgreSQLConfigured())
+        GTEST_SKIP() << "KENO_TEST_DSN names no PostgreSQL server";
+    char pattern[] = "/tmp/keno-setup-roles.XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    const fs::path home = root / "site";
+    const EmptyPostgreSQLDatabase database;
+    const std::string given = (root / "given.dsn").string();
+    std::ofstream(given) << database.dataSourceText();
+    const SetupRun run = runSetup("--home " + home.string() + " --dsn " + given);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // What kenohost would have written: a ticket of a drawn game, its way, its sale, a kept call.
+    database.exec("INSERT INTO keno_parent (TerminalNum, GameLocation, status, prevstatus, LastGameCalculated) "
+                  "VALUES (2, 'MAIN', 'W', NULL, 7)");
+    database.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, GameLocation, ValueOfTicket, PrevValueOfTicket, "
+                  "LastGameCalculated) VALUES (2, 1, 'MAIN', 80, 0, 7)");
+    database.exec("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount) "
+                  "VALUES (2, 1, 'CT', 'MAIN', 2)");
+    database.exec("INSERT INTO keno_call_outcome (CallId, Answer, T_stamp) VALUES ('c1', '0', '2026-12-16 10:00:00')");
+
+    const char *const unread[] = {"SELECT password FROM keno_writer", "SELECT * FROM keno_writer",
+                                  "SELECT * FROM keno_call_outcome"};
+    const char *const refused[] = {
+        "INSERT INTO keno_writer (password, UserName, SecurityLevel, Active, GameLocation) "
+        "VALUES ('x', 'EVE', 400, 'A', 'MAIN')",
+        "UPDATE keno_writer SET SecurityLevel = 400",
+        "UPDATE keno_writer SET password = 'x'",
+        "DELETE FROM keno_writer",
+        "INSERT INTO keno_parent (TerminalNum, GameLocation) VALUES (2, 'MAIN')",
+        "UPDATE keno_parent SET status = 'P'",
+        "DELETE FROM keno_parent",
+        "INSERT INTO keno_child (TerminalNum, SeqNumber, GameLocation, ValueOfTicket) VALUES (2, 9, 'MAIN', 900)",
+        "UPDATE keno_child SET ValueOfTicket = 1950",
+        "DELETE FROM keno_child",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, amount) VALUES (2, 'PT', 'MAIN', -80)",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, amount) VALUES (2, 'FO', 'MAIN', -700)",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, amount) VALUES (2, 'LI', 'MAIN', 5)",
+        "UPDATE keno_trans_log SET amount = 0",
+        "UPDATE keno_trans_log SET Trans_Type = 'VT'",
+        "DELETE FROM keno_trans_log",
+        "INSERT INTO keno_archived_trans (Trans_Type, GameLocation, amount) VALUES ('CT', 'MAIN', 2)",
+        "INSERT INTO keno_call_outcome (CallId, Answer, T_stamp) VALUES ('c2', '0', '2026-12-16 10:00:01')",
+        "UPDATE keno_call_outcome SET Answer = '1'",
+        "DELETE FROM keno_call_outcome",
+        "UPDATE KENO_CTRL SET Value = 'x' WHERE Name = 'PASSWORD'",
+        "CREATE TABLE keno_visitors (name text)",
+    };
+    // Each table as the owner sees it, in one statement on one connection, so that a statement that
+    // fails and one that changes no row are both seen to leave it as it stood.
+    const auto owner = core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + given));
+    std::string fingerprint = "SELECT (SELECT count(*) FROM pg_tables WHERE schemaname = current_schema())::text";
+    for (const char *table : {"keno_writer", "keno_parent", "keno_child", "keno_trans_log", "keno_archived_trans",
+                              "keno_call_outcome", "KENO_CTRL"})
+        fingerprint += std::string(" || ' ' || (SELECT count(*) || ':' || coalesce(sum(hashtext(t::text)), 0) FROM ")
+            + table + " t)";
+    const auto tables = [&] { return owner->query(fingerprint).field(std::size_t{0}).text(); };
+    const struct {
+        const char *kind;
+        std::vector<const char *> allowed; // each changes at most the rows it names
+    } kinds[] = {
+        {"writer",
+         {"SELECT LogId, UserName, SecurityLevel, TerminalNum FROM keno_writer",
+          "SELECT count(*) FROM keno_parent", "SELECT count(*) FROM keno_trans_log",
+          "UPDATE keno_writer SET TerminalNum = 0 WHERE LogId = -1",
+          "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'LI', 'MAIN', 1)"}},
+        {"master",
+         {"SELECT LogId, UserName FROM keno_writer",
+          "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation) VALUES (1, 'CG', 'MAIN')",
+          "UPDATE keno_child SET ValueOfTicket = PrevValueOfTicket, RolloverValue = PrevRolloverValue "
+          "WHERE LastGameCalculated = -1"}},
+        {"board",
+         {"SELECT count(*) FROM keno_ball_draw",
+          "INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) VALUES ('B', 'SHOWN', '1', 'now')"}},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const fs::path source = home / "dsn" / "stations" / k.kind / "KENO.DSN";
+        ASSERT_TRUE(fs::exists(source)) << run.output;
+        EXPECT_EQ(fs::status(source).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        std::ifstream file(source);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("\nUsername=" + database.name() + "_" + k.kind + "\n"), std::string::npos) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex("\nPassword=[0-9a-f]{48}\n"))) << "no password of its own";
+        EXPECT_EQ(run.output.find(text.substr(text.find("Password="))), std::string::npos) << "its password shown";
+        const auto station = core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + source.string()));
+        for (const char *statement : k.allowed) {
+            SCOPED_TRACE(statement);
+            EXPECT_NO_THROW(station->execute(statement));
+        }
+        for (const char *statement : unread) {
+            SCOPED_TRACE(statement);
+            EXPECT_THROW((void)station->query(statement), platform::ComError);
+        }
+        const std::string before = tables();
+        for (const char *statement : refused) {
+            SCOPED_TRACE(statement);
+            try {
+                station->execute(statement);
+            } catch (const platform::ComError &) {
+                // Refused by the server: what is checked is that nothing changed.
+            }
+            EXPECT_EQ(tables(), before);
+        }
+    }
+    core::closePooledConnections();
+    fs::remove_all(root);
+}
+
+// A site set up before the stations had roles gets them, and their data sources, from station-roles,
+// as its upgrade says; run again it changes nothing and keeps each password. A role of a station's
+// name that may do more than a station is refused, changing nothing; an embedded site has none.
+TEST(KenosetupStationRoles, StationRolesGivesASiteItsRolesOnceAndRefusesAMightyOne)
+{
+    if (!testsupport::TestDatabase::postgreSQLConfigured())
+        GTEST_SKIP() << "KENO_TEST_DSN names no PostgreSQL server";
+    char pattern[] = "/tmp/keno-setup-roles.XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    const fs::path home = root / "site";
+    const EmptyPostgreSQLDatabase database;
+    const std::string given = (root / "given.dsn").string();
+    std::ofstream(given) << database.dataSourceText();
+    ASSERT_EQ(runSetup("--home " + home.string() + " --dsn " + given).exitCode, 0);
+    const auto text = [](const fs::path &path) {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const auto roles = [&] {
+        return database.count("SELECT count(*) FROM pg_roles WHERE rolname LIKE '" + database.name() + "\\_%'");
+    };
+    // As a site of the version before: no station role, no row rule, no data source of a station.
+    for (const char *kind : {"writer", "master", "board"}) {
+        database.exec("DROP OWNED BY " + database.name() + "_" + kind);
+        database.exec("DROP ROLE " + database.name() + "_" + kind);
+    }
+    fs::remove_all(home / "dsn" / "stations");
+    ASSERT_EQ(roles(), 0);
+
+    SetupRun run = runSetup("station-roles --home " + home.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(roles(), 3);
+    const fs::path writerSource = home / "dsn" / "stations" / "writer" / "KENO.DSN";
+    EXPECT_NE(run.output.find(writerSource.string()), std::string::npos) << run.output;
+    const std::string written = text(writerSource);
+    EXPECT_NE(written.find("Username=" + database.name() + "_writer\n"), std::string::npos) << written;
+    const auto writer = core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + writerSource.string()));
+    EXPECT_NO_THROW(writer->execute("SELECT LogId FROM keno_writer"));
+    EXPECT_THROW(writer->execute("SELECT password FROM keno_writer"), platform::ComError);
+
+    run = runSetup("station-roles --home " + home.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("stand as they were"), std::string::npos) << run.output;
+    EXPECT_EQ(text(writerSource), written);
+    EXPECT_EQ(roles(), 3);
+
+    // A role of the board's name that is a superuser would give every board the server whole.
+    database.exec("DROP OWNED BY " + database.name() + "_board");
+    database.exec("DROP ROLE " + database.name() + "_board");
+    fs::remove(home / "dsn" / "stations" / "board" / "KENO.DSN");
+    database.exec("CREATE ROLE " + database.name() + "_board SUPERUSER");
+    run = runSetup("station-roles --home " + home.string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("may do more than a station may"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(home / "dsn" / "stations" / "board" / "KENO.DSN"));
+    database.exec("DROP ROLE " + database.name() + "_board");
+
+    const fs::path embedded = root / "embedded";
+    ASSERT_EQ(runSetup("--home " + embedded.string()).exitCode, 0);
+    run = runSetup("station-roles --home " + embedded.string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("no database roles"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(embedded / "dsn" / "stations"));
+    core::closePooledConnections();
     fs::remove_all(root);
 }
 

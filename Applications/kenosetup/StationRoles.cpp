@@ -1,0 +1,408 @@
+#include "StationRoles.h"
+
+#include "PrivateFile.h"
+#include "SetupError.h"
+#include "SetupTrail.h"
+#include "SiteDatabase.h"
+#include "SiteSecrets.h"
+
+#include <component/Recordset.h>
+
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kenosetup {
+
+namespace {
+
+// Which kinds of station a right is given to.
+enum : unsigned { kWriter = 1, kMaster = 2, kBoard = 4 };
+// The writer stations and the master station both run the station program with its game manager
+// console (administration, pay tables, reports, the board's content), which any station opens.
+constexpr unsigned kDrawhall = kWriter | kMaster;
+constexpr unsigned kEvery = kWriter | kMaster | kBoard;
+
+unsigned kindBit(StationKind kind)
+{
+    switch (kind) {
+    case StationKind::Writer:
+        return kWriter;
+    case StationKind::Master:
+        return kMaster;
+    case StationKind::Board:
+        return kBoard;
+    }
+    return 0;
+}
+
+struct TableRight {
+    const char *table;
+    const char *privilege; // as GRANT takes it: "SELECT", "UPDATE (TerminalNum)", "INSERT, DELETE"
+    unsigned kinds;
+};
+
+// What each kind of station reads: what its screens show. A writer station's account screens
+// read the accounts without their password hashes, which only kenohost checks. No station reads
+// kenohost's own tables (the call journal keno_call_outcome, the reserved ticket numbers
+// keno_ticket_number_block, the restores keno_database_restore, the archive's removals
+// keno_archive_removed), the day end's working tables (keno_*_temp) or the customer register
+// (keno_customer), which no screen opens. A table added to the schema is no station's until it is
+// named here.
+constexpr TableRight kStationReads[] = {
+    {"keno_trans_log", "SELECT", kEvery},
+    {"keno_archived_trans", "SELECT", kDrawhall},
+    {"keno_game_config", "SELECT", kEvery},
+    {"keno_terminal_config", "SELECT", kEvery},
+    {"keno_shift", "SELECT", kEvery},
+    {"keno_ball_draw", "SELECT", kEvery},
+    {"keno_ball_draw_hist", "SELECT", kDrawhall},
+    {"keno_ball_frequency", "SELECT", kDrawhall},
+    {"KENO_BDRAWPARAM2", "SELECT", kEvery},
+    {"keno_writer",
+     "SELECT (LogId, FirstName, MiddleInit, LastName, UserName, SecurityLevel, Active, GameLocation, TerminalNum)",
+     kDrawhall},
+    {"keno_wager_type", "SELECT", kDrawhall},
+    {"keno_pay_table", "SELECT", kDrawhall},
+    {"keno_parent", "SELECT", kDrawhall},
+    {"keno_original_group", "SELECT", kDrawhall},
+    {"keno_ways_played", "SELECT", kDrawhall},
+    {"keno_child", "SELECT", kDrawhall},
+    {"keno_parent_archive", "SELECT", kDrawhall},
+    {"keno_original_group_archive", "SELECT", kDrawhall},
+    {"keno_ways_played_archive", "SELECT", kDrawhall},
+    {"keno_child_archive", "SELECT", kDrawhall},
+    {"keno_parent_saved", "SELECT", kDrawhall},
+    {"keno_original_group_saved", "SELECT", kDrawhall},
+    {"keno_ways_played_saved", "SELECT", kDrawhall},
+    {"keno_big_wins", "SELECT", kDrawhall},
+    {"Keno_RolledUp_DailyWagers", "SELECT", kDrawhall},
+    {"keno_ExpectedReturn", "SELECT", kDrawhall},
+    {"keno_vcr", "SELECT", kEvery},
+    {"KENO_SENT_DATA", "SELECT", kEvery},
+    {"Keno_Desktop_Config", "SELECT", kEvery},
+    // Its 'PASSWORD' row is the Admin Shell's hash, which the launcher checks at the station.
+    {"KENO_CTRL", "SELECT", kEvery},
+    {"keno_type", "SELECT", kDrawhall},
+    {"keno_terminal_type", "SELECT", kDrawhall},
+    {"keno_progressive_percentages", "SELECT", kDrawhall},
+    {"Ball_BoardProperties", "SELECT", kEvery},
+    {"keno_Images", "SELECT", kEvery},
+    {"keno_Marquee", "SELECT", kEvery},
+    {"keno_terminal_location", "SELECT", kDrawhall},
+};
+
+// THE STATIONS' OWN WRITES: every row a station program still writes itself rather than through a
+// kenohost member, and nothing else. Each line goes once its write has moved behind a member of
+// kenohost; a line is never added for a new screen (its write belongs in kenohost). Left out on
+// purpose, though a station program still tries them: the accounts (keno_writer's rows and their
+// password hashes), which kenohost alone may write. keno_trans_log and KENO_CTRL are held to the
+// rows of kStationRowRules besides.
+constexpr TableRight kStationWrites[] = {
+    // Log-on and log-off: which station a writer is logged on at.
+    {"keno_writer", "UPDATE (TerminalNum)", kDrawhall},
+    // Audit rows of log-ons, password changes, drawer reports and the administration screens.
+    {"keno_trans_log", "INSERT", kDrawhall},
+    // Terminal Configuration.
+    {"keno_terminal_config", "INSERT, UPDATE", kDrawhall},
+    // Configuration Options and the console's wagering switch.
+    {"keno_game_config", "UPDATE", kDrawhall},
+    // The pay tables and wager types screens.
+    {"keno_pay_table", "INSERT, UPDATE, DELETE", kDrawhall},
+    {"keno_wager_type", "INSERT, UPDATE, DELETE", kDrawhall},
+    // The daily wagers' roll-up the reports and the drawer settlement make.
+    {"Keno_RolledUp_DailyWagers", "INSERT, UPDATE, DELETE", kDrawhall},
+    {"keno_ExpectedReturn", "INSERT, DELETE", kDrawhall},
+    // The board's content from the game manager console.
+    {"keno_Images", "INSERT, UPDATE", kDrawhall},
+    {"keno_Marquee", "INSERT, UPDATE", kDrawhall},
+    {"Ball_BoardProperties", "INSERT, UPDATE", kDrawhall},
+    {"KENO_CTRL", "UPDATE (Value, Date)", kDrawhall},
+    // The log of board messages sent and received.
+    {"KENO_SENT_DATA", "INSERT", kEvery},
+    // The game manager console's Initialize Ball Draw.
+    {"keno_ball_draw", "INSERT, DELETE", kDrawhall},
+    // The ball-draw console and the engine it runs in the master station: the draw, its edit and
+    // the recalculation an edit rolls back, the big wins shown, the ball frequency, the VCR.
+    {"keno_ball_draw", "UPDATE", kMaster},
+    {"keno_ball_draw_hist", "INSERT", kMaster},
+    {"KENO_BDRAWPARAM2", "UPDATE", kMaster},
+    {"keno_big_wins", "INSERT, DELETE", kMaster},
+    {"keno_ball_frequency", "INSERT, DELETE", kMaster},
+    {"keno_vcr", "UPDATE", kMaster},
+    {"keno_trans_log", "UPDATE (Trans_Type)", kMaster},
+    {"keno_parent", "UPDATE (status)", kMaster},
+    {"keno_child", "UPDATE (ValueOfTicket, RolloverValue)", kMaster},
+};
+
+// Rows of a table a station may write, where a right on the whole table would give it more: the
+// log's sales, payments and drawer moves, the Admin Shell's password, a ticket's status and value.
+// The owner (kenohost) passes no row rule.
+struct RowRule {
+    const char *table;
+    const char *policy;
+    const char *command; // INSERT, UPDATE
+    unsigned kinds;
+    const char *rows;    // USING, for an UPDATE
+    const char *written; // WITH CHECK
+};
+
+// The station's audit rows carry no amount: log-ons (LI, LE, LV, LW, LB, LG, LC, LT, LF, LO), a
+// password change, a drawer report, the administration screens' rows and the wagering switch.
+#define KENO_AUDIT_CODES                                                                                      \
+    "'LI', 'LE', 'LV', 'LW', 'LB', 'LG', 'LC', 'LT', 'LF', 'LO', 'PC', 'DR', 'NT', 'UT', 'NW', 'UW', 'DW', " \
+    "'NP', 'UP', 'DP', 'UC', 'EW', 'WD'"
+
+constexpr RowRule kStationRowRules[] = {
+    {"keno_trans_log", "keno_station_audit_rows", "INSERT", kWriter, nullptr,
+     "Trans_Type IN (" KENO_AUDIT_CODES ") AND amount IS NULL"},
+    // The master station's engine also logs a game's opening, close, balls and edit, and the payout
+    // an edit takes back before the game is calculated again.
+    {"keno_trans_log", "keno_master_station_rows", "INSERT", kMaster, nullptr,
+     "(Trans_Type IN (" KENO_AUDIT_CODES ", 'OG', 'CG', 'NR', 'EB', 'EG') AND amount IS NULL) OR Trans_Type = 'RP'"},
+    {"keno_trans_log", "keno_master_station_edit", "UPDATE", kMaster, "Trans_Type = 'VG'", "Trans_Type = 'EV'"},
+    {"KENO_CTRL", "keno_station_deploy", "UPDATE", kDrawhall, "Name = 'DEPLOY'", "Name = 'DEPLOY'"},
+    // An edit of a verified game takes its calculation back before the game is calculated again: a
+    // ticket's value goes back to the one before, and the game's unsettled tickets are held; no
+    // ticket is marked paid, and none is given a value of the station's choosing.
+    {"keno_parent", "keno_master_station_edit", "UPDATE", kMaster, "status IS NULL OR status <> 'P'",
+     "status IS NOT DISTINCT FROM prevstatus OR status = 'G'"},
+    {"keno_child", "keno_master_station_edit", "UPDATE", kMaster, "true",
+     "ValueOfTicket = PrevValueOfTicket AND RolloverValue = PrevRolloverValue"},
+};
+
+#undef KENO_AUDIT_CODES
+
+// The policy that lets every station role read a table with row rules whole.
+constexpr const char *kReadPolicy = "keno_station_reads";
+
+std::string quotedIdentifier(const std::string &name)
+{
+    std::string quoted = "\"";
+    for (const char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string quotedLiteral(const std::string &text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The password as the server keeps it (SCRAM-SHA-256), made here by the server's own client library,
+// as psql's \password does: the password itself never reaches the server, its statements or its log.
+std::string passwordVerifier(const std::string &password, const std::string &role)
+{
+    // A connection object that never connects (its options are refused at once): the library takes
+    // it for its error text only when the method is given.
+    const std::unique_ptr<PGconn, void (*)(PGconn *)> unused(PQconnectStart("keno_no_connection=1"), PQfinish);
+    char *made = unused ? PQencryptPasswordConn(unused.get(), password.c_str(), role.c_str(), "scram-sha-256")
+                        : nullptr;
+    if (!made)
+        throw SetupError("the password of the database role " + role + " could not be made ready for the server.");
+    std::string verifier = made;
+    PQfreemem(made);
+    return verifier;
+}
+
+// The database's text of a refused statement, without the statement (it may hold a password's
+// verifier).
+[[noreturn]] void refusedWithoutStatement(const SetupError &error, const std::string &what)
+{
+    std::string text = error.what();
+    if (const auto in = text.find("\nin: "); in != std::string::npos)
+        text.erase(in);
+    throw SetupError(what + ": " + text);
+}
+
+// A role of the station's name may hold nothing but its log-on: no power of its own, no membership
+// of another role (whose rights it would take), no object of the site.
+void refuseMightyRole(SiteDatabase &db, const std::string &role)
+{
+    platform::Recordset rows = db.query(
+        "SELECT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)::int, "
+        "(SELECT count(*) FROM pg_auth_members m WHERE m.member = r.oid), "
+        "(SELECT count(*) FROM pg_class c WHERE c.relowner = r.oid) FROM pg_roles r WHERE r.rolname = ?",
+        {role});
+    if (rows.eof())
+        return;
+    if (rows.field(std::size_t{0}).integer() != 0 || rows.field(std::size_t{1}).integer() != 0
+        || rows.field(std::size_t{2}).integer() != 0)
+        throw SetupError("the database role " + role + " exists and may do more than a station may (it has a power "
+                         "of its own, is a member of another role or owns tables): a station's role must hold "
+                         "its log-on alone. Drop it or take those rights back, as the database's superuser. "
+                         "Nothing was changed.");
+}
+
+bool roleExists(SiteDatabase &db, const std::string &role)
+{
+    return !db.query("SELECT 1 FROM pg_roles WHERE rolname = ?", {role}).eof();
+}
+
+void grantRights(SiteDatabase &db, const std::string &schema, const std::string &role, unsigned kind)
+{
+    const std::string grantee = quotedIdentifier(role);
+    // Whatever the role held before (an earlier version's lists) goes first: the lists are the
+    // whole of it.
+    db.exec("REVOKE ALL ON ALL TABLES IN SCHEMA " + quotedIdentifier(schema) + " FROM " + grantee);
+    db.exec("REVOKE ALL ON ALL SEQUENCES IN SCHEMA " + quotedIdentifier(schema) + " FROM " + grantee);
+    for (const std::span<const TableRight> list : {std::span<const TableRight>(kStationReads),
+                                                   std::span<const TableRight>(kStationWrites)})
+        for (const TableRight &right : list)
+            if (right.kinds & kind)
+                db.exec(std::string("GRANT ") + right.privilege + " ON " + right.table + " TO " + grantee);
+}
+
+void applyRowRules(SiteDatabase &db, const std::string &database)
+{
+    const auto rolesOf = [&](unsigned kinds) {
+        std::string roles;
+        for (const StationKind kind : kStationKinds)
+            if (kinds & kindBit(kind))
+                roles += (roles.empty() ? "" : ", ") + quotedIdentifier(stationRoleName(database, kind));
+        return roles;
+    };
+    std::vector<std::string> tables;
+    for (const RowRule &rule : kStationRowRules) {
+        bool known = false;
+        for (const std::string &table : tables)
+            known = known || table == rule.table;
+        if (!known)
+            tables.emplace_back(rule.table);
+    }
+    for (const std::string &table : tables) {
+        // Rows are held back only from roles that are not the table's owner: kenohost, the day end
+        // and the archive, which work as the owner, pass no rule.
+        db.exec("ALTER TABLE " + table + " ENABLE ROW LEVEL SECURITY");
+        db.exec(std::string("DROP POLICY IF EXISTS ") + kReadPolicy + " ON " + table);
+        db.exec(std::string("CREATE POLICY ") + kReadPolicy + " ON " + table + " FOR SELECT TO " + rolesOf(kEvery)
+                + " USING (true)");
+    }
+    for (const RowRule &rule : kStationRowRules) {
+        db.exec(std::string("DROP POLICY IF EXISTS ") + rule.policy + " ON " + rule.table);
+        std::string statement = std::string("CREATE POLICY ") + rule.policy + " ON " + rule.table + " FOR "
+            + rule.command + " TO " + rolesOf(rule.kinds);
+        if (rule.rows)
+            statement += std::string(" USING (") + rule.rows + ")";
+        statement += std::string(" WITH CHECK (") + rule.written + ")";
+        db.exec(statement);
+    }
+}
+
+std::string lowered(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A station role's password: 48 hex digits, characters a data-source line keeps as they are.
+constexpr std::size_t kPasswordBytes = 24;
+
+// PostgreSQL keeps at most this many bytes of a name and cuts a longer one short without a word.
+constexpr std::size_t kLongestRoleName = 63;
+
+} // namespace
+
+const char *stationKindName(StationKind kind)
+{
+    switch (kind) {
+    case StationKind::Writer:
+        return "writer";
+    case StationKind::Master:
+        return "master";
+    case StationKind::Board:
+        return "board";
+    }
+    return "";
+}
+
+std::string stationRoleName(const std::string &database, StationKind kind)
+{
+    return database + "_" + stationKindName(kind);
+}
+
+fs::path stationDataSourceFile(const fs::path &home, StationKind kind)
+{
+    return home / "dsn" / "stations" / stationKindName(kind) / "KENO.DSN";
+}
+
+std::string stationDataSourceText(const std::string &siteDataSourceText, const std::string &role,
+                                  const std::string &password)
+{
+    std::istringstream lines(siteDataSourceText);
+    std::string text;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string key = lowered(line.substr(0, line.find('=')));
+        if (line.find('=') != std::string::npos
+            && (key == "username" || key == "uid" || key == "user" || key == "password" || key == "pwd"))
+            continue;
+        text += line + "\n";
+    }
+    return text + "Username=" + role + "\nPassword=" + password + "\n";
+}
+
+std::vector<fs::path> giveStationRoles(SiteDatabase &db, const fs::path &home, const std::string &siteDataSourceText,
+                                       SetupTrail &trail)
+{
+    platform::Recordset names = db.query("SELECT current_database(), current_schema()");
+    const std::string database = names.field(std::size_t{0}).text();
+    const std::string schema = names.field(std::size_t{1}).text();
+    for (const StationKind kind : kStationKinds)
+        if (stationRoleName(database, kind).size() > kLongestRoleName)
+            throw SetupError("the database's name " + database + " is too long to name its stations' roles after it ("
+                             + stationRoleName(database, kind) + " is longer than "
+                             + std::to_string(kLongestRoleName) + " characters). Nothing was changed.");
+    for (const StationKind kind : kStationKinds)
+        refuseMightyRole(db, stationRoleName(database, kind));
+
+    std::vector<fs::path> written;
+    for (const StationKind kind : kStationKinds) {
+        const std::string role = stationRoleName(database, kind);
+        const fs::path file = stationDataSourceFile(home, kind);
+        const bool exists = roleExists(db, role);
+        if (exists && fs::exists(file)) {
+            grantRights(db, schema, role, kindBit(kind));
+            continue;
+        }
+        const std::string password = randomHex(kPasswordBytes);
+        try {
+            db.exec(std::string(exists ? "ALTER" : "CREATE") + " ROLE " + quotedIdentifier(role)
+                    + " LOGIN PASSWORD " + quotedLiteral(passwordVerifier(password, role)));
+        } catch (const SetupError &error) {
+            refusedWithoutStatement(error, "the database role " + role + " could not be " + (exists ? "given" : "made with")
+                                               + " its password (the site's account needs the right to make roles, "
+                                                 "CREATEROLE)");
+        }
+        grantRights(db, schema, role, kindBit(kind));
+
+        for (const fs::path &folder : {home / "dsn" / "stations", file.parent_path()}) {
+            std::error_code error;
+            if (fs::create_directory(folder, error)) {
+                trail.made(folder);
+                fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+            } else if (error) {
+                throw SetupError("cannot create " + folder.string() + ": " + error.message());
+            }
+        }
+        fs::remove(file);
+        trail.made(file);
+        writePrivateFile(file, stationDataSourceText(siteDataSourceText, role, password));
+        written.push_back(file);
+    }
+    applyRowRules(db, database);
+    return written;
+}
+
+} // namespace kenosetup
