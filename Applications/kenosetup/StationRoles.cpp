@@ -109,15 +109,9 @@ constexpr TableRight kStationReads[] = {
 constexpr TableRight kStationWrites[] = {
     // Log-on and log-off: which station a writer is logged on at.
     {"keno_writer", "UPDATE (TerminalNum)", kDrawhall},
-    // Audit rows of log-ons, password changes, drawer reports and the administration screens.
+    // Audit rows of log-ons, password changes and drawer reports. (Accounts, station rows, the
+    // options, the wagering switch, pay tables and wager types are changed by kenohost alone.)
     {"keno_trans_log", "INSERT", kDrawhall},
-    // Terminal Configuration.
-    {"keno_terminal_config", "INSERT, UPDATE", kDrawhall},
-    // Configuration Options and the console's wagering switch.
-    {"keno_game_config", "UPDATE", kDrawhall},
-    // The pay tables and wager types screens.
-    {"keno_pay_table", "INSERT, UPDATE, DELETE", kDrawhall},
-    {"keno_wager_type", "INSERT, UPDATE, DELETE", kDrawhall},
     // The daily wagers' roll-up the reports and the drawer settlement make.
     {"Keno_RolledUp_DailyWagers", "INSERT, UPDATE, DELETE", kDrawhall},
     {"keno_ExpectedReturn", "INSERT, DELETE", kDrawhall},
@@ -156,10 +150,8 @@ struct RowRule {
 };
 
 // The station's audit rows carry no amount: log-ons (LI, LE, LV, LW, LB, LG, LC, LT, LF, LO), a
-// password change, a drawer report, the administration screens' rows and the wagering switch.
-#define KENO_AUDIT_CODES                                                                                      \
-    "'LI', 'LE', 'LV', 'LW', 'LB', 'LG', 'LC', 'LT', 'LF', 'LO', 'PC', 'DR', 'NT', 'UT', 'NW', 'UW', 'DW', " \
-    "'NP', 'UP', 'DP', 'UC', 'EW', 'WD'"
+// password change and a drawer report.
+#define KENO_AUDIT_CODES "'LI', 'LE', 'LV', 'LW', 'LB', 'LG', 'LC', 'LT', 'LF', 'LO', 'PC', 'DR'"
 
 constexpr RowRule kStationRowRules[] = {
     {"keno_trans_log", "keno_station_audit_rows", "INSERT", kWriter, nullptr,

@@ -610,6 +610,11 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
         "UPDATE keno_call_outcome SET Answer = '1'",
         "DELETE FROM keno_call_outcome",
         "UPDATE KENO_CTRL SET Value = 'x' WHERE Name = 'PASSWORD'",
+        "UPDATE keno_game_config SET ShutdownGame = 'Y'",
+        "UPDATE keno_pay_table SET PayoutPerUOM = PayoutPerUOM * 10",
+        "DELETE FROM keno_wager_type",
+        "UPDATE keno_terminal_config SET Active = 'N'",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation) VALUES (2, 'NW', 'MAIN')",
         "CREATE TABLE keno_visitors (name text)",
     };
     // Each table as the owner sees it, in one statement on one connection, so that a statement that
@@ -617,7 +622,8 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
     const auto owner = core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + given));
     std::string fingerprint = "SELECT (SELECT count(*) FROM pg_tables WHERE schemaname = current_schema())::text";
     for (const char *table : {"keno_writer", "keno_parent", "keno_child", "keno_trans_log", "keno_archived_trans",
-                              "keno_call_outcome", "KENO_CTRL"})
+                              "keno_call_outcome", "KENO_CTRL", "keno_game_config", "keno_pay_table",
+                              "keno_wager_type", "keno_terminal_config"})
         fingerprint += std::string(" || ' ' || (SELECT count(*) || ':' || coalesce(sum(hashtext(t::text)), 0) FROM ")
             + table + " t)";
     const auto tables = [&] { return owner->query(fingerprint).field(std::size_t{0}).text(); };
