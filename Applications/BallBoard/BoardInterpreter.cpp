@@ -12,6 +12,7 @@
 #include <vb/Conversions.h>
 
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 
 namespace ballboard {
@@ -85,13 +86,13 @@ bool leavesTheBallsAlone(const std::string &text)
 
 } // namespace
 
-// Marks a ball handler under way for as long as it runs, however it ends.
-class BallOnShow {
+// Marks a text that changes the balls or the state under way for as long as it runs, however it ends.
+class TextUnderWay {
 public:
-    explicit BallOnShow(BoardInterpreter &board) : m_board(board) { ++m_board.m_ballsOnShow; }
-    ~BallOnShow() { --m_board.m_ballsOnShow; }
-    BallOnShow(const BallOnShow &) = delete;
-    BallOnShow &operator=(const BallOnShow &) = delete;
+    explicit TextUnderWay(BoardInterpreter &board) : m_board(board) { ++m_board.m_textsUnderWay; }
+    ~TextUnderWay() { --m_board.m_textsUnderWay; }
+    TextUnderWay(const TextUnderWay &) = delete;
+    TextUnderWay &operator=(const TextUnderWay &) = delete;
 
 private:
     BoardInterpreter &m_board;
@@ -138,7 +139,7 @@ void BoardInterpreter::receive(const std::string &received, Road road)
     // Behind texts still waiting, too: one that came while a waiting text lets events run (a game
     // state) would otherwise overtake them, and a ball ahead of its game's clear is counted against
     // the game before and lost.
-    if ((m_ballsOnShow > 0 || !m_waiting.empty()) && !leavesTheBallsAlone(text)) {
+    if ((m_textsUnderWay > 0 || !m_waiting.empty()) && !leavesTheBallsAlone(text)) {
         m_waiting.emplace_back(text, road);
         return;
     }
@@ -157,8 +158,9 @@ void BoardInterpreter::logRefused(const std::string &what)
 
 void BoardInterpreter::runWaitingTexts()
 {
-    // Only once no ball is on show: a waiting text may be a ball itself, behind which the next wait.
-    while (m_ballsOnShow == 0 && !m_waiting.empty()) {
+    // Only once no text is under way: a waiting text may let events run itself, and the next ones
+    // wait behind it.
+    while (m_textsUnderWay == 0 && !m_waiting.empty()) {
         const auto [text, road] = m_waiting.front();
         m_waiting.pop_front();
         try {
@@ -176,6 +178,9 @@ void BoardInterpreter::interpretText(const std::string &text, Road road)
     if (parts.empty())
         return;
     const bool second = text.size() > parts[0].size() + 1;
+    std::optional<TextUnderWay> underWay;
+    if (!leavesTheBallsAlone(text))
+        underWay.emplace(*this);
     interpretMessage(parts[0], road);
     if (second)
         interpretMessage(field(parts, 1), road);
@@ -310,8 +315,8 @@ void BoardInterpreter::gameNumber(std::int16_t v)
 void BoardInterpreter::gameClock(const std::string &field1)
 {
     // Balls still to be shown belong to the game closed before this clock: the board stays on their
-    // draw until they are shown.
-    const bool ballsToShow = m_ballsOnShow > 0 || !m_waiting.empty();
+    // draw until they are shown, and leaves the state to a text under way that has not acted yet.
+    const bool ballsToShow = m_textsUnderWay > 0 || !m_waiting.empty();
     if (!state.fResults && !state.fOpen && !ballsToShow) {
         state.fOpen = true;
         state.fClosed = false;
@@ -435,7 +440,6 @@ std::string BoardInterpreter::stripPicture(const std::string &ball) const
 
 void BoardInterpreter::ballDrawn(const std::vector<std::string> &fields)
 {
-    const BallOnShow onShow(*this);
     std::int16_t a = 0;
     std::vector<std::string> list;
     if (field(fields, 1) != "~") {
@@ -482,7 +486,6 @@ void BoardInterpreter::markMissedBalls(const std::vector<std::string> &list, int
 
 void BoardInterpreter::noRead(const std::vector<std::string> &fields)
 {
-    const BallOnShow onShow(*this);
     const std::int16_t a = value(fields, 1);
     const std::int16_t p = value(fields, 2);
     const auto list = fields.size() > 3 ? split(fields[3], ',', m_settings.intBallsDrawnPerGame)
@@ -513,7 +516,6 @@ void BoardInterpreter::noRead(const std::vector<std::string> &fields)
 
 void BoardInterpreter::lastBalls(const std::vector<std::string> &fields)
 {
-    const BallOnShow onShow(*this);
     field(fields, 2);
     std::string game;
     const auto list = split(m_dataAccess.getFinalBallDraw(&game), ',');

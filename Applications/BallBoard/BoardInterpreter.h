@@ -50,12 +50,15 @@ enum class Road { Socket, LocalLink };
 
 // Takes in board texts and runs their messages on the screen. A text is logged once, cut into at
 // most two messages, and each message's code runs its handler. Any failure ends the text silently;
-// what was done stays done. Handlers let events run (pauses, the round window), so a text that
-// arrives meanwhile is interpreted inside the unfinished one, on the same state: the clock keeps
-// moving while a ball opens. A text that changes the drawn balls (a ball, a close, a clear) waits
-// instead until the ball on show is done, and such texts then run in the order they came: run
-// inside it, a second ball would take the first one's place in the count and one of them would
-// never be marked. While texts wait, a new one of that kind waits behind them.
+// what was done stays done. Handlers let events run (pauses, the round window, a game state from
+// the relay before it acts), so a text that arrives meanwhile is interpreted inside the unfinished
+// one, on the same state: the clock keeps moving while a ball opens. A text that changes the drawn
+// balls or the game's state (a ball, a close, a clear, a game number) waits instead until the one
+// under way is done, and such texts then run in the order they came: run inside a ball, a second
+// ball would take the first one's place in the count and one of them would never be marked; run
+// inside a close that has not acted yet, the draw, its results and the next game's clear would go
+// first and the close would then shut the game on sale. While texts wait, a new one of that kind
+// waits behind them.
 class BoardInterpreter {
 public:
     static constexpr std::size_t kLongestText = 32767;
@@ -86,7 +89,7 @@ public:
 private:
     void interpretText(const std::string &text, Road road);
     void runWaitingTexts();
-    friend class BallOnShow;
+    friend class TextUnderWay;
     void interpretMessage(std::string_view message, Road road);
 
     void clearBoard();
@@ -121,7 +124,7 @@ private:
     const PictureTables &m_pictures;
     BoardScreen &m_screen;
     clsDataAccess &m_dataAccess;
-    int m_ballsOnShow = 0; // ball handlers under way, nested or not
+    int m_textsUnderWay = 0; // texts that change the balls or the state, under way (nested or not)
     std::string m_stateLogged; // what the last STATE row said
     std::deque<std::pair<std::string, Road>> m_waiting;
 };

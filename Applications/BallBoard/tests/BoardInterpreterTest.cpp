@@ -634,6 +634,43 @@ TEST_F(BoardInterpreterTest, TheConsolesTextsAroundAVerificationShowEachBallUnde
     EXPECT_NE(std::find(all.begin(), all.end(), "Game 8 ball 1: 33"), all.end());
 }
 
+// A board a game behind, as a site's board was seen once: the relay's close of a game lets events
+// run before it acts, and the game's draw, its results and the next game's clear arrive meanwhile.
+// They wait behind the close instead of running inside it, so the close no longer acts after them
+// and shuts the next game while it sells: the board shows the closed game's draw and results, then
+// sells the next game, and never says that game is closed.
+TEST_F(BoardInterpreterTest, TextsComingWhileTheRelaysCloseLetsEventsRunWaitForTheClose)
+{
+    core::CryptAll cipher("CryptAll");
+    const auto relay = [&](const std::string &text) { board.receive(cipher.Encrypt(text, "47"), Road::Socket); };
+    storeLastDraw(draw(1, 20), 3);
+    relay("GM;3;~;~!");
+    relay("CL;~;~;~!");
+    screen.duringEvents = [&] {
+        relay("GS;2;~;~!");
+        for (int ball = 1; ball <= 20; ++ball)
+            relay("BD;" + std::to_string(ball) + ";" + std::to_string(ball) + ";" + draw(1, ball) + "!");
+        for (const char *text : {"LB;~;20;~!", "GM;4;~;~!", "GS;1;~;~!", "CL;~;~;~!"})
+            relay(text);
+    };
+    relay("GS;2;~;~!");
+    EXPECT_EQ(flags(), "O---");
+    relay("TM;04:59;~;~!");
+    EXPECT_EQ(flags(), "O---");
+    EXPECT_EQ(board.state.strGameNumber, "4");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 0);
+    EXPECT_EQ(screen.clock, "04:59");
+    std::vector<std::string> states;
+    const auto logged = db.query("SELECT Data FROM KENO_SENT_DATA WHERE Action = 'STATE'");
+    for (const auto &row : logged.rows())
+        states.push_back(vb::CStr(row[0]));
+    EXPECT_EQ(states, (std::vector<std::string>{"Game 3 Open", "Game 3 Closed", "Game 3 Results", "Game 4 Open"}));
+    const auto shown = shownLog();
+    ASSERT_EQ(shown.size(), 20u);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], "Game 3 ball " + std::to_string(i + 1) + ": " + std::to_string(i + 1));
+}
+
 // A board started again while a game sells: it knows the game from the database before any text
 // comes, and the relay's catch-up (the last text of each kind, in the order they went) leaves it
 // on that game with the clock, whatever game the console named last. A board that learns the game
