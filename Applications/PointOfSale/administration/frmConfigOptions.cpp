@@ -69,8 +69,8 @@ frmConfigOptions::frmConfigOptions(QWidget *parent)
     setObjectName("frmConfigOptions");
     setWindowTitle("Configuration Options");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setStyleSheet("QWidget { font-size: 12pt; } QCheckBox::indicator { width: 26px; height: 26px; } "
-                  "QLineEdit { min-height: 32px; } QTabBar::tab { min-height: 40px; min-width: 160px; }");
+    setStyleSheet("QWidget { font-size: 12pt; } QLineEdit { min-height: 32px; } "
+                  "QTabBar::tab { min-height: 40px; min-width: 160px; }");
 
     auto *outer = new QVBoxLayout(this);
     tabConfigOptions = new QTabWidget(this);
@@ -98,8 +98,7 @@ frmConfigOptions::frmConfigOptions(QWidget *parent)
         return box;
     };
     const auto check = [&](const char *name, const char *caption) {
-        auto *box = new QCheckBox(caption, page);
-        box->setObjectName(name);
+        QCheckBox *box = touchCheckBox(page, name, caption);
         form->addRow(box);
         return box;
     };

@@ -66,6 +66,15 @@ QPushButton *AdminScreen::addButton(QBoxLayout *row, const char *name, const cha
     return button;
 }
 
+QCheckBox *AdminScreen::touchCheckBox(QWidget *parent, const char *name, const char *caption)
+{
+    auto *box = new QCheckBox(QString::fromUtf8(caption), parent);
+    box->setObjectName(name);
+    box->setStyleSheet("QCheckBox { spacing: 12px; } QCheckBox::indicator { width: 40px; height: 40px; }");
+    box->setMinimumHeight(56);
+    return box;
+}
+
 void AdminScreen::cmdGameManager_Click()
 {
     ShowGameManager();

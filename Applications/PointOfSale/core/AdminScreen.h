@@ -50,6 +50,9 @@ protected:
     // A finger-sized button; addButton also puts it at the end of row.
     QPushButton *touchButton(const char *name, const char *caption);
     QPushButton *addButton(QBoxLayout *row, const char *name, const char *caption);
+    // A finger-sized tick box: its box as large as Automate Game's, its row as tall as a touch
+    // button, so that a finger on the box or its caption ticks it.
+    QCheckBox *touchCheckBox(QWidget *parent, const char *name, const char *caption);
 
     // Runs a handler; a raised error is kept and shown by showError. False when it raised.
     bool trapped(const std::function<void()> &work);

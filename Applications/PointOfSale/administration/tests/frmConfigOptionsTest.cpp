@@ -2,8 +2,12 @@
 
 #include <administration/frmConfigOptions.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -184,6 +188,32 @@ TEST_F(OptionsScreen, SavedWithoutAnEditChangesNothing)
         EXPECT_EQ(row(), before);
         EXPECT_EQ(PrintRecorder::lines(),
                   std::vector<std::string>(2, "UC|41|3|MAIN|N|Configuration Options saved without a change."));
+    }
+}
+
+// The station is a 1024x768 touch screen: each tick box is large enough for a finger, as Automate
+// Game's are, and stands whole on its tab with the screen's other fields.
+TEST_F(OptionsScreen, EveryTickBoxIsFingerSizedAndWholeOnItsTab)
+{
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(1024, 768);
+    const auto ticks = form->findChildren<QCheckBox *>();
+    ASSERT_EQ(ticks.size(), 5);
+    for (int tab = 0; tab < form->tabConfigOptions->count(); ++tab) {
+        form->tabConfigOptions->setCurrentIndex(tab);
+        QApplication::processEvents();
+        QWidget *page = form->tabConfigOptions->widget(tab);
+        for (QCheckBox *box : page->findChildren<QCheckBox *>()) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect tick = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            EXPECT_GE(tick.width(), 40);
+            EXPECT_GE(tick.height(), 40);
+            EXPECT_GE(box->height(), 56);
+            EXPECT_GE(box->width(), box->sizeHint().width()); // the caption whole
+            EXPECT_TRUE(page->rect().contains(QRect(box->mapTo(page, QPoint(0, 0)), box->size())));
+        }
     }
 }
 
