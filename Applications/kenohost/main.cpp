@@ -17,6 +17,7 @@
 #include <core/KenoHome.h>
 #include <core/RestoredDatabase.h>
 #include <core/ServerLogOn.h>
+#include <core/SiteClock.h>
 #include <core/SiteServers.h>
 #include <core/StationCertificates.h>
 #include <core/KenoCodes.h>
@@ -151,6 +152,16 @@ int main(int argc, char **argv)
         const auto sizing = kenohost::workersAndConnections(settings);
         report(sizing.warning ? LOG_WARNING : LOG_INFO, sizing.text);
         kenohost::registerServers();
+        // The site's clock says here when this machine's clock steps back, and what it stamps by then.
+        core::setSiteClockLog([](const std::string &line) { report(LOG_WARNING, line); });
+        // A restart after this machine's clock stepped back stamps nothing of a game before the
+        // records it already has.
+        try {
+            core::startSiteClockAfter(core::newestRecordStamp());
+        } catch (const std::exception &error) {
+            report(LOG_WARNING, std::string("the newest stamp of the site's records could not be read, so the site's "
+                                            "clock starts from this machine's: ") + error.what());
+        }
         // The answers of the stations' money calls are kept with their work, so that a station whose
         // answer was lost (this host died after the commit) learns what became of its call.
         const auto callOutcomes = std::make_shared<core::CallOutcomes>();

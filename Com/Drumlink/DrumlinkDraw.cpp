@@ -13,6 +13,7 @@
 #include <engine/clsSocket.h>
 
 #include <core/KenoCodes.h>
+#include <core/SiteClock.h>
 #include <core/Timing.h>
 
 #include <vb/Conversions.h>
@@ -106,8 +107,9 @@ bool clsDrumlink::recordBall(std::int16_t index, const std::string &location, co
                              const std::shared_ptr<platform::ComObject> &printer, std::int16_t removedBall,
                              bool &entryAllowed)
 {
-    const std::string date = engine::currentDateText();
-    const std::string time = engine::currentTimeText();
+    const core::SiteStamp stamp = core::siteStamp();
+    const std::string &date = stamp.date;
+    const std::string &time = stamp.time;
     PrivGetParam(location);
     holdStoredDraw(location);
     const int maxBalls = MaxBallsDrawn;
@@ -291,7 +293,8 @@ void clsDrumlink::Edit(const std::string &pstrGameLocation, const std::string &p
                 sendNow(engine::boardMessage("GS", "3"));
                 const std::int32_t previous = GetPreviousGameNumber(intGameNumber);
                 const std::int16_t shift = vb::CInt(shiftRows.field("Shift"));
-                insertTransaction(previous, engine::currentDateText(), engine::currentTimeText(), "EG", location,
+                const core::SiteStamp stamp = core::siteStamp();
+                insertTransaction(previous, stamp.date, stamp.time, "EG", location,
                                   platform::Variant(static_cast<int>(intTerminalNum)), shift, pstrTempLogId,
                                   pstrInkrolling, pstrMTSServer, "");
                 sendNow(engine::boardMessage("EB", vb::CStr(engine::displayedNumber(previous, intGameRange))));

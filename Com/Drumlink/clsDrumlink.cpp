@@ -12,6 +12,7 @@
 
 #include <core/KenoCodes.h>
 #include <core/RestoredDatabase.h>
+#include <core/SiteClock.h>
 #include <core/KenoHome.h>
 #include <core/Timing.h>
 
@@ -245,12 +246,15 @@ std::string clsDrumlink::closeInTransaction(const std::string &location, const s
             m_objContext->SetAbort();
         return std::string(code);
     };
-    const std::string closeTime = engine::currentTimeText();
     if (GameOpen(location) == codes::close::OutsideHours)
         return refuse(codes::close::OutsideHours);
     long locked = 0;
     if (holdOpenTickets(location, locked))
         return refuse(codes::close::LockFailed);
+    // Read once the sales under way have finished: no sale of the game is stamped after its close,
+    // and the close and the next game's opening carry one moment.
+    const core::SiteStamp stamp = core::siteStamp();
+    const std::string &closeTime = stamp.time;
     PrivGetParam(location);
     const std::int32_t game = intGameNumber;
     if (closeRecordedAlready(location, closeTime))
@@ -259,9 +263,9 @@ std::string clsDrumlink::closeInTransaction(const std::string &location, const s
     sendNow(engine::boardMessage("PG"));
     if (!updateGameStatus(std::string(core::kGameClosed), game, location, closeTime))
         return refuse(codes::close::GameRowNotOne);
-    updateT_Stamp_Finish(engine::currentDateText() + " " + engine::currentTimeText(), game, location);
+    updateT_Stamp_Finish(stamp.dateTime(), game, location);
     const std::int16_t shift = shiftRows.RecordCount() == 0 ? 0 : vb::CInt(shiftRows.field("Shift"));
-    insertTransaction(game, engine::currentDateText(), engine::currentTimeText(), "CG", location, terminal, shift,
+    insertTransaction(game, stamp.date, stamp.time, "CG", location, terminal, shift,
                       logId, inkrolling, server, "");
     // The state keeps the closed game, its draw emptied: its balls are drawn next, and the
     // verification moves the state on.
@@ -273,10 +277,9 @@ std::string clsDrumlink::closeInTransaction(const std::string &location, const s
     if (!editing)
         core::refuseGamePlayedBefore(m_ado, location, next, "clsDrumlink.CloseGame");
     if (!editing &&
-        !insertBallDrawString(next, *detail::wholeNumber(terminal), location,
-                              engine::currentDateText() + " " + engine::currentTimeText(), "", ""))
+        !insertBallDrawString(next, *detail::wholeNumber(terminal), location, stamp.dateTime(), "", ""))
         return refuse(codes::close::NextGameExists);
-    insertTransaction(next, engine::currentDateText(), engine::currentTimeText(), "OG", location, terminal, shift, logId,
+    insertTransaction(next, stamp.date, stamp.time, "OG", location, terminal, shift, logId,
                       inkrolling, server, "");
     platform::afterCommit([] { core::WaitSecs(1); });
     if (!editing)

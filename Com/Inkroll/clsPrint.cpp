@@ -77,7 +77,7 @@ std::string currencyOfValue(const platform::Variant &value)
 // The local date and time as the log has always shown them on this site's stations.
 std::string dateTimeText()
 {
-    const std::time_t t = platform::Clock::to_time_t(platform::now());
+    const std::time_t t = platform::Clock::to_time_t(core::siteNow());
     std::tm local{};
     ::localtime_r(&t, &local);
     char text[32];

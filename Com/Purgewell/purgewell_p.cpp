@@ -4,6 +4,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
+#include <core/SiteClock.h>
 #include <process/Process.h>
 #include <vb/Conversions.h>
 
@@ -22,9 +23,10 @@ namespace purgewell::detail {
 
 namespace {
 
+// The site's clock, which stamps every record of the site and never goes back within a game.
 std::tm localNow()
 {
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
+    const std::time_t seconds = platform::Clock::to_time_t(core::siteNow());
     std::tm local{};
     ::localtime_r(&seconds, &local);
     return local;

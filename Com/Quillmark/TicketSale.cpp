@@ -1023,7 +1023,6 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
                                                                "replay_ticket");
         if (std::string code = hoursCode(vb::Trim(GameOpen(pstrGameLocation)), kReplayCodes); !code.empty())
             return code;
-        const detail::Stamp stamp = detail::currentStamp();
 
         if (std::string code = stationCode(m_ado, pstrGameLocation, *terminal, *logId, kReplayCodes);
             !code.empty())
@@ -1067,6 +1066,8 @@ std::string clsTicketCreate::replay_ticket(const std::string &pstrTicketInfo, co
         // whatever the station sent, and its day number: read under that lock, which a day end
         // holds while it raises it.
         const detail::OpenGameLookup game = detail::lookUpOpenGameToSell(m_ado, pstrGameLocation);
+        // Read under the lock, as a sale's: a replay that waited for a close is not stamped before it.
+        const detail::Stamp stamp = detail::currentStamp();
         const detail::SaleLimits limits = detail::lookUpSaleLimits(m_ado, pstrGameLocation);
         if (std::string code = rowsCode(limits.rows, c::HoursConfigDoubled, c::HoursConfigMissing); !code.empty())
             return code;

@@ -11,6 +11,7 @@
 #include <core/GameLock.h>
 #include <core/KenoCodes.h>
 #include <core/KenoHome.h>
+#include <core/SiteClock.h>
 #include <core/modINIRdWr.h>
 
 #include <clock/Clock.h>
@@ -50,7 +51,9 @@ int minutesOfDay(const std::string &setting, const std::string &text)
 // after the start, in whole minutes, each night's hours ending once whatever the clock repeats.
 std::string gameHoursAnswer(platform::Recordset &rs)
 {
-    const std::time_t now = platform::Clock::to_time_t(platform::now());
+    // The site's clock, as the engine's close reads the hours: a step back of this machine's clock
+    // opens no hours the site's clock has left.
+    const std::time_t now = platform::Clock::to_time_t(core::siteNow());
     if (rs.RecordCount() >= 2)
         return "-1";
     if (rs.RecordCount() == 0)

@@ -5,6 +5,7 @@
 #include <core/ADOUtility.h>
 #include <core/ArgumentText.h>
 #include <core/RestoredDatabase.h>
+#include <core/SiteClock.h>
 #include <vb/Conversions.h>
 
 #include <charconv>
@@ -40,9 +41,10 @@ std::optional<T> digitsOnly(std::string_view text)
     return value;
 }
 
+// The site's clock, which never goes back within a game whatever this machine's clock does.
 std::tm localNow()
 {
-    const std::time_t t = platform::Clock::to_time_t(platform::now());
+    const std::time_t t = platform::Clock::to_time_t(core::siteNow());
     std::tm local{};
     ::localtime_r(&t, &local);
     return local;

@@ -7,6 +7,7 @@
 #include <core/ForwardReader.h>
 #include <core/KenoCodes.h>
 #include <core/KenoHome.h>
+#include <core/SiteClock.h>
 #include <core/Timing.h>
 
 #include <component/ComError.h>
@@ -201,8 +202,9 @@ void clsWinreckon::checkCaller(Calculation &calc)
 
 void clsWinreckon::setUp(Calculation &calc)
 {
-    calc.startDate = detail::currentDateText();
-    calc.startTime = detail::currentTimeText();
+    const core::SiteStamp started = core::siteStamp();
+    calc.startDate = started.date;
+    calc.startTime = started.time;
     // Texts no station sends are refused before the first statement.
     if (!detail::isLocationText(calc.location) || !detail::isServerText(calc.server)
         || !detail::isInkrollingFlag(calc.inkrolling))
@@ -667,8 +669,9 @@ void clsWinreckon::settle(Calculation &calc)
     if (calc.anyTicket) {
         writeWays(calc);
         updateGameStatus(calc.location);
-        date = detail::currentDateText();
-        time = detail::currentTimeText();
+        const core::SiteStamp stamp = core::siteStamp();
+        date = stamp.date;
+        time = stamp.time;
         insertTransaction(calc.gameToVerify, date, time, "VG", calc.location, calc.terminal, calc.shift, calc.logIdText,
                           calc.inkrolling, calc.server, calc.ballDrawSource, calc.gameRange);
         vgWritten = true;
@@ -697,8 +700,9 @@ void clsWinreckon::settle(Calculation &calc)
         finishTickets(calc); // no ticket of this game: the close's hold of later games' tickets is released
     }
 
-    date = detail::currentDateText();
-    time = detail::currentTimeText();
+    const core::SiteStamp stamp = core::siteStamp();
+    date = stamp.date;
+    time = stamp.time;
     if (!vgWritten) {
         updateGameStatus(calc.location);
         insertTransaction(calc.gameToVerify, date, time, "VG", calc.location, calc.terminal, calc.shift, calc.logIdText,

@@ -4,6 +4,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
+#include <core/SiteClock.h>
 #include <vb/Conversions.h>
 
 #include <syslog.h>
@@ -155,7 +156,7 @@ namespace {
 
 std::string formatNow(const char *format)
 {
-    const std::time_t t = platform::Clock::to_time_t(platform::now());
+    const std::time_t t = platform::Clock::to_time_t(core::siteNow());
     std::tm local{};
     localtime_r(&t, &local);
     char buffer[32];
@@ -167,11 +168,6 @@ std::mutex g_noticeMutex;
 std::function<void(const std::string &)> g_noticeSink;
 
 } // namespace
-
-std::string currentDateText()
-{
-    return formatNow("%Y-%m-%d");
-}
 
 std::string currentTimeText()
 {

@@ -55,8 +55,8 @@ bool isDrawn(const Draw &draw, int number);
 // The wager types of the board regions, matched exactly.
 bool isRegionWagerType(const std::string &wagerType);
 
-// The server's date and time of day as stored: "YYYY-MM-DD", "HH:MM:SS".
-std::string currentDateText();
+// The time of day of a printed line by the site's clock, as stored: "HH:MM:SS". A row's date and
+// time come from one reading, core::siteStamp.
 std::string currentTimeText();
 
 // One transaction line through the log printing server on that host (this machine when empty).

@@ -19,6 +19,7 @@ struct Sources {
 };
 
 std::atomic<bool> g_waitsCut{false};
+std::atomic<std::uint64_t> g_sourceChanges{0};
 
 Sources &sources()
 {
@@ -45,7 +46,10 @@ void setNowSourceForTests(std::function<TimePoint()> source)
 {
     std::lock_guard lock(sources().mutex);
     sources().now = std::move(source);
+    ++g_sourceChanges;
 }
+
+std::uint64_t sourceChanges() { return g_sourceChanges; }
 
 std::time_t localMakeTime(std::tm &local)
 {
@@ -81,6 +85,7 @@ void setTickSourceForTests(std::function<std::int64_t()> source)
 {
     std::lock_guard lock(sources().mutex);
     sources().tick = std::move(source);
+    ++g_sourceChanges;
 }
 
 void sleepMs(std::int64_t ms)

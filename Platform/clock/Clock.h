@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -13,6 +14,10 @@ using TimePoint = Clock::time_point;
 
 TimePoint now();
 void setNowSourceForTests(std::function<TimePoint()> source); // empty: the real clock again
+
+// How many times a test set the time's or the tick's source: what a caller kept of the clock under
+// one source says nothing of the next (a test that sets another time starts afresh).
+std::uint64_t sourceChanges();
 
 // "YYYY-MM-DD HH:MM:SS" of the local clock at that moment (by default now()): the stamp the
 // system's rows and logs keep, which sorts as text in time order.

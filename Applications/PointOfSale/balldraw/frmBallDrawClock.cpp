@@ -60,17 +60,11 @@ std::string nowText()
 }
 
 // The moment the sale stops, on the site's clock (the server's), as the server stamps the game's
-// other rows. When the server cannot tell it the station's own clock stamps it: the sale stops all
-// the same.
+// other rows. When the server cannot tell it, the station's reading of the site's clock stamps it
+// (said in the log): the sale stops all the same.
 std::string stopOfSaleStamp()
 {
-    try {
-        return core::siteDateTimeText(core::g_strMTSServer);
-    } catch (const platform::ComError &error) {
-        syslog(LOG_ERR, "drawhall: the server's clock could not be read, so this station's clock stamps the stop of "
-                        "sale: %s", error.description().c_str());
-        return engine::currentDateText() + " " + engine::currentTimeText();
-    }
+    return core::momentStampText(core::g_strMTSServer, "the stop of sale");
 }
 
 } // namespace

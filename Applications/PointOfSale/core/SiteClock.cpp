@@ -1,5 +1,6 @@
 #include "SiteClock.h"
 
+#include "ADOUtility.h"
 #include "KenoHome.h"
 #include "modINIRdWr.h"
 
@@ -10,6 +11,7 @@
 
 #include <syslog.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -20,8 +22,84 @@ namespace {
 
 class SiteClock {
 public:
-    std::string Now() { return platform::localDateTimeText(); }
+    std::string Now() { return platform::localDateTimeText(ownSiteNow()); }
 };
+
+std::mutex g_logMutex;
+std::function<void(const std::string &)> g_log;
+
+void siteClockLog(const std::string &line)
+{
+    std::function<void(const std::string &)> log;
+    {
+        std::lock_guard lock(g_logMutex);
+        log = g_log;
+    }
+    if (log)
+        log(line);
+    else
+        syslog(LOG_WARNING, "%s", line.c_str());
+}
+
+// A step back this large or less is carried: a game lasts minutes. A larger one is a clock that was
+// wrong being set right (a machine started with a wrong date, a clock set by hand), whose wrong time
+// the site's records should not go on carrying for hours; the day end refuses a clock behind its log
+// until a manager confirms it.
+constexpr std::chrono::hours kLongestStepCarried{1};
+
+// This process's own clock as the site's (ownSiteNow): its last answer and when it was given on the
+// steady clock; while this machine's clock is behind, the answer the half speed is counted from.
+struct OwnClock {
+    std::mutex mutex;
+    std::optional<platform::TimePoint> last;
+    std::int64_t lastTick = 0;
+    std::uint64_t sources = 0; // the clock's sources it was given under
+    bool behind = false;       // this machine's clock is behind: the answers go on at half speed from last
+};
+
+OwnClock &ownClock()
+{
+    static OwnClock clock;
+    return clock;
+}
+
+std::string secondsText(std::chrono::milliseconds span)
+{
+    const long long ms = span.count();
+    char text[32];
+    if (ms < 10000)
+        std::snprintf(text, sizeof text, "%lld.%lld seconds", ms / 1000, (ms % 1000) / 100);
+    else
+        std::snprintf(text, sizeof text, "%lld seconds", ms / 1000);
+    return text;
+}
+
+// How long half speed takes to close a gap: twice the gap.
+std::string catchUpText(std::chrono::milliseconds gap)
+{
+    const long long seconds = std::max<long long>(1, 2 * gap.count() / 1000);
+    return seconds < 120 ? std::to_string(seconds) + " seconds" : std::to_string((seconds + 30) / 60) + " minutes";
+}
+
+// "This machine's clock stepped back 600 seconds: it reads ... where the site's clock had reached ...".
+std::string stepText(std::chrono::milliseconds gap, platform::TimePoint wall, platform::TimePoint site)
+{
+    return "This machine's clock stepped back " + secondsText(gap) + ": it reads " + platform::localDateTimeText(wall) +
+           " where the site's clock had reached " + platform::localDateTimeText(site);
+}
+
+std::string carriedLine(const std::string &found, platform::TimePoint site, std::chrono::milliseconds gap)
+{
+    const std::string siteText = platform::localDateTimeText(site);
+    return found + ". So that no record is stamped before one made earlier, the site's clock goes on from " + siteText +
+           " at half speed until this machine's clock reaches it, in about " + catchUpText(gap) + ".";
+}
+
+std::string followedLine(const std::string &found)
+{
+    return found + ". A step back of more than an hour is taken as a wrong clock set right: the site's clock follows "
+                   "this machine's at once, so records made from now on may be stamped before earlier ones.";
+}
 
 // A reading on one scale (the readings' own zone taken as UTC): a daylight-saving change shifts a
 // difference by its hour, which no tolerance of seconds mistakes for agreement.
@@ -130,6 +208,112 @@ void noteUnanswered(const std::string &server, std::int64_t tick)
 
 } // namespace
 
+platform::TimePoint ownSiteNow()
+{
+    OwnClock &own = ownClock();
+    std::string line;
+    platform::TimePoint answer;
+    {
+        // Read under the lock: a reading taken before another thread's answer would look like a step back.
+        std::lock_guard lock(own.mutex);
+        const platform::TimePoint wall = platform::now();
+        const std::int64_t tick = platform::tickMs();
+        const std::uint64_t sources = platform::sourceChanges();
+        answer = wall;
+        const bool kept = own.last && own.sources == sources;
+        const auto elapsed = std::chrono::milliseconds(kept ? std::max<std::int64_t>(tick - own.lastTick, 0) : 0);
+        if (kept && own.behind) {
+            const platform::TimePoint carriedOn = *own.last + elapsed / 2;
+            const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(carriedOn - wall);
+            if (wall >= carriedOn) {
+                line = "This machine's clock has reached the site's clock again at " +
+                       platform::localDateTimeText(wall) + ": the site's clock follows it from now on.";
+                own.behind = false;
+            } else if (gap > kLongestStepCarried) {
+                line = followedLine(stepText(gap, wall, carriedOn));
+                own.behind = false;
+            } else {
+                answer = carriedOn;
+            }
+        } else if (kept && wall < *own.last) {
+            // Until the step is seen the last answer is taken to have run on: the step came at some
+            // moment since.
+            const platform::TimePoint carriedOn = *own.last + elapsed;
+            const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(carriedOn - wall);
+            if (gap > kLongestStepCarried) {
+                line = followedLine(stepText(gap, wall, carriedOn));
+            } else {
+                line = carriedLine(stepText(gap, wall, carriedOn), carriedOn, gap);
+                own.behind = true;
+                own.last = carriedOn; // from here the half speed is counted
+                own.lastTick = tick;
+                answer = carriedOn;
+            }
+        }
+        if (!kept)
+            own.behind = false;
+        if (!own.behind) {
+            own.last = answer;
+            own.lastTick = tick;
+        }
+        own.sources = sources;
+    }
+    if (!line.empty())
+        siteClockLog(line);
+    return answer;
+}
+
+void startSiteClockAfter(const std::string &newestStamp)
+{
+    const auto newest = momentOf(newestStamp);
+    if (!newest)
+        return;
+    const platform::TimePoint wall = platform::now();
+    if (*newest <= wall)
+        return;
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(*newest - wall);
+    const std::string found = "The site's newest record is stamped " + newestStamp + ", " + secondsText(gap) +
+                              " ahead of this machine's clock, which reads " + platform::localDateTimeText(wall);
+    if (gap > kLongestStepCarried) {
+        siteClockLog(followedLine(found));
+        return;
+    }
+    OwnClock &own = ownClock();
+    {
+        std::lock_guard lock(own.mutex);
+        own.last = *newest;
+        own.lastTick = platform::tickMs();
+        own.sources = platform::sourceChanges();
+        own.behind = true;
+    }
+    siteClockLog(carriedLine(found, *newest, gap));
+}
+
+std::string newestRecordStamp()
+{
+    ADOUtility ado;
+    std::string newest;
+    for (const char *statement : {"SELECT max(T_stamp_date || ' ' || t_stamp_time) FROM keno_trans_log",
+                                  "SELECT max(t_stamp_start) FROM keno_ball_draw",
+                                  "SELECT max(t_stamp_finish) FROM keno_ball_draw"}) {
+        platform::Recordset rows = ado.OpenClientRecordSet(statement);
+        if (rows.RecordCount() == 0)
+            continue;
+        rows.MoveFirst();
+        const platform::Variant &value = rows.field(std::size_t{0});
+        // Only what reads as a stamp counts: a text that is not one says nothing of the clock.
+        if (!value.isNull() && wallSeconds(value.text()))
+            newest = std::max(newest, value.text());
+    }
+    return newest;
+}
+
+void setSiteClockLog(std::function<void(const std::string &line)> log)
+{
+    std::lock_guard lock(g_logMutex);
+    g_log = std::move(log);
+}
+
 void registerSiteClock()
 {
     platform::registerClass<SiteClock>("Keno.SiteClock", platform::TransactionAttribute::NotSupported)
@@ -139,7 +323,7 @@ void registerSiteClock()
 std::string siteDateTimeText(const std::string &serverName)
 {
     if (serverName.empty())
-        return platform::localDateTimeText();
+        return platform::localDateTimeText(ownSiteNow());
     // A server named by this machine's own name is served in this process, which a station program
     // has not registered (findClass raises 429 for a class it does not hold).
     try {
@@ -179,7 +363,7 @@ platform::TimePoint siteNow()
     }
     const std::string server = source ? source() : std::string();
     if (server.empty())
-        return platform::now();
+        return ownSiteNow();
     const std::int64_t tick = platform::tickMs();
     std::optional<Reading> held;
     {
@@ -189,7 +373,7 @@ platform::TimePoint siteNow()
         if (held && tick - held->tick < kFreshMs)
             return carried(*held, tick);
         if (state.failedServer == server && tick - state.failedTick < kAskAgainAfterFailureMs)
-            return held ? carried(*held, tick) : platform::now();
+            return held ? carried(*held, tick) : ownSiteNow();
     }
     std::string failure;
     try {
@@ -203,14 +387,18 @@ platform::TimePoint siteNow()
     } catch (const platform::ComError &error) {
         failure = error.description();
     }
-    std::lock_guard lock(state.mutex);
-    if (!state.failureSaid) {
+    bool say = false;
+    {
+        std::lock_guard lock(state.mutex);
+        say = !state.failureSaid;
         state.failureSaid = true;
-        syslog(LOG_WARNING, "drawhall: the server's clock could not be read, so this station stamps its rows by %s "
-                            "until it can: %s",
-               held ? "the server's last reading carried forward" : "its own clock", failure.c_str());
     }
-    return held ? carried(*held, tick) : platform::now();
+    if (say)
+        siteClockLog(std::string("drawhall: the server's clock could not be read, so this station stamps its rows "
+                                 "by ") +
+                     (held ? "the server's last reading carried forward" : "its own clock") + " until it can: " +
+                     failure);
+    return held ? carried(*held, tick) : ownSiteNow();
 }
 
 std::string siteNowText(const char *strftimePattern)
@@ -223,13 +411,56 @@ std::string siteNowText(const char *strftimePattern)
     return text;
 }
 
+SiteStamp siteStamp()
+{
+    const std::time_t seconds = platform::Clock::to_time_t(siteNow());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char date[16];
+    char time[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return {date, time};
+}
+
+std::string momentStampText(const std::string &serverName, const std::string &what)
+{
+    std::string failure;
+    try {
+        const std::string reading = siteDateTimeText(serverName);
+        if (momentOf(reading))
+            return reading;
+        failure = "it read " + reading + ", which is no date and time";
+    } catch (const platform::ComError &error) {
+        failure = error.description();
+    }
+    bool held = false;
+    {
+        ReadingState &state = readingState();
+        std::lock_guard lock(state.mutex);
+        held = state.last && state.last->server == serverName;
+    }
+    const std::string stamp = siteStamp().dateTime();
+    siteClockLog("drawhall: " + what + " is stamped " + stamp + " by " +
+                 (held ? "the server's last reading carried forward on this station's steady clock"
+                       : "this station's own clock, which has not read the server's yet") +
+                 ", because the server's clock could not be read: " + failure);
+    return stamp;
+}
+
 void forgetSiteClockReading()
 {
-    ReadingState &state = readingState();
-    std::lock_guard lock(state.mutex);
-    state.last.reset();
-    state.failedServer.clear();
-    state.failureSaid = false;
+    {
+        ReadingState &state = readingState();
+        std::lock_guard lock(state.mutex);
+        state.last.reset();
+        state.failedServer.clear();
+        state.failureSaid = false;
+    }
+    OwnClock &own = ownClock();
+    std::lock_guard lock(own.mutex);
+    own.last.reset();
+    own.behind = false;
 }
 
 std::optional<long long> secondsBetween(const std::string &earlier, const std::string &later)

@@ -34,7 +34,41 @@ void setSiteServerSource(std::function<std::string()> server);
 platform::TimePoint siteNow();
 std::string siteNowText(const char *strftimePattern); // siteNow() in local time, e.g. "%Y-%m-%d"
 
-// Forgets the server's last reading (a test that moves the clocks starts afresh).
+// One reading of the site's clock as the rows keep it: "YYYY-MM-DD" and "HH:MM:SS" of the same
+// moment. A date and a time read apart can straddle midnight and name a moment that never was.
+struct SiteStamp {
+    std::string date;
+    std::string time;
+    std::string dateTime() const { return date + " " + time; }
+};
+SiteStamp siteStamp();
+
+// The site's clock where this process keeps it (the server, or a station that cannot reach its
+// server): this machine's clock, except that it never answers earlier than it answered before, so
+// that no record of a game is stamped before one made earlier. When this machine's clock steps back
+// (an NTP step, a hand set right) the answers go on from the last one at half speed until the
+// machine's clock reaches them, and the log says so; a step back of more than an hour is a wrong
+// clock set right, which the site's clock follows at once, said in the log too.
+platform::TimePoint ownSiteNow();
+
+// Kenohost at its start: the site's clock answers no earlier than the newest stamp of the site's
+// records of its open days (the day's log, the games), "YYYY-MM-DD HH:MM:SS", by the rule above, so
+// that a restart after this machine's clock stepped back stamps nothing of a game before its earlier
+// records. newestRecordStamp reads that stamp from the site database (empty when it holds none).
+void startSiteClockAfter(const std::string &newestStamp);
+std::string newestRecordStamp();
+
+// A stamp of a moment that matters on its own (the stop of a game's sale): the server's clock asked
+// now. When it cannot be asked, siteNow's reading, with one line in the log saying what was stamped
+// by which clock and why.
+std::string momentStampText(const std::string &serverName, const std::string &what);
+
+// Where the site clock's lines go: the system log unless set (kenohost adds its standard error; a
+// test keeps them). Empty: the system log again.
+void setSiteClockLog(std::function<void(const std::string &line)> log);
+
+// Forgets the server's last reading and this process's last answer (a test that moves the clocks
+// starts afresh).
 void forgetSiteClockReading();
 
 // Seconds from one "YYYY-MM-DD HH:MM:SS" reading to another (later minus earlier); none when either

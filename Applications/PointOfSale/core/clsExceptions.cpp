@@ -4,13 +4,11 @@
 #include "DailyWagerRollUp.h"
 #include "SiteClock.h"
 
-#include <clock/Clock.h>
 #include <component/ComError.h>
 #include <component/ObjectContext.h>
 #include <vb/Conversions.h>
 
 #include <charconv>
-#include <ctime>
 #include <optional>
 
 namespace core {
@@ -27,24 +25,6 @@ platform::Variant numberOrNull(const std::string &text)
     if (trimmed.empty() || error != std::errc() || end != trimmed.data() + trimmed.size())
         return {};
     return value;
-}
-
-struct Stamp {
-    std::string date; // YYYY-MM-DD
-    std::string time; // HH:MM:SS
-};
-
-// By the site's clock, as the server stamps the sales around a log-on.
-Stamp stampNow()
-{
-    const std::time_t seconds = platform::Clock::to_time_t(siteNow());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char date[16];
-    char time[16];
-    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
-    std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    return {date, time};
 }
 
 // keno_shift.Shift of the location, or the code of a missing or doubled row.
@@ -69,7 +49,8 @@ bool insertEvent(ADOUtility &ado, const std::string &terminalNum, const std::str
                  const std::string &gameLocation, const std::string &logId, const platform::Variant &shift,
                  const std::optional<std::string> &notes)
 {
-    const Stamp stamp = stampNow();
+    // By the site's clock, as the server stamps the sales around a log-on.
+    const SiteStamp stamp = siteStamp();
     platform::VariantList params{numberOrNull(terminalNum), stamp.date, transCode, gameLocation, stamp.time,
                                  numberOrNull(logId), shift};
     std::string statement = "insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "

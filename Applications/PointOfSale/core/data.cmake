@@ -30,6 +30,7 @@ add_executable(core_data_tests
     tests/CallOutcomesTest.cpp
     tests/GameLockTest.cpp
     tests/QueryTest.cpp
+    tests/SiteClockTest.cpp
     tests/StrictNumberTest.cpp
     tests/clsVCRTest.cpp
 )

@@ -52,12 +52,7 @@ void endProgram()
         end();
 }
 
-// The game's rows are stamped by the site's clock, as the server stamps the sales of the game.
-std::string currentDateText()
-{
-    return core::siteNowText("%Y-%m-%d");
-}
-
+// The game's lines are stamped by the site's clock, as the server stamps the sales of the game.
 std::string currentTimeText()
 {
     return core::siteNowText("%H:%M:%S");

@@ -32,8 +32,8 @@ void setEngineUi(EngineUi ui);
 void showMessage(const std::string &text);
 void endProgram();
 
-// Date and time texts of rows and lines, by the site's clock (core::siteNow): "YYYY-MM-DD" and "HH:MM:SS".
-std::string currentDateText();
+// The time of day of a printed line, by the site's clock (core::siteNow): "HH:MM:SS". A row's date
+// and time come from one reading, core::siteStamp.
 std::string currentTimeText();
 
 } // namespace engine

@@ -8,6 +8,7 @@
 #include <core/GameLock.h>
 #include <core/KenoCodes.h>
 #include <core/RestoredDatabase.h>
+#include <core/SiteClock.h>
 
 #include <vb/Conversions.h>
 
@@ -404,7 +405,7 @@ std::int32_t clsMain::pubInsertBallDrawString(std::int16_t pintTerminalNum, cons
                     "INSERT INTO keno_ball_draw (absGameNumber, GameNumber, TerminalNum, GameLocation, t_stamp_start, "
                     "t_stamp_finish, BallDrawString, GameStatus) VALUES (?, ?, ?, ?, ?, '', '', 'O')",
                     {static_cast<long>(next), displayedNumber(next, configRange), static_cast<int>(pintTerminalNum),
-                     pstrGameLocation, currentDateText() + " " + currentTimeText()});
+                     pstrGameLocation, core::siteStamp().dateTime()});
             return platform::Variant(static_cast<long>(next));
         });
         return static_cast<std::int32_t>(result.integer());

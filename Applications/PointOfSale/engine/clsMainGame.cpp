@@ -93,7 +93,6 @@ bool clsMain::CloseGame(const std::string &pstrGameLocation, const std::string &
     const std::string &location = pstrGameLocation;
     try {
         const platform::Variant closed = runPrinting(kRequired, [&] {
-            const std::string time = currentTimeText();
             if (GameOpen(location) == "-4")
                 return platform::Variant(false);
             // The lock and everything after it share one transaction: a refused or failed close
@@ -103,6 +102,10 @@ bool clsMain::CloseGame(const std::string &pstrGameLocation, const std::string &
                 detail::abortTransaction();
                 return platform::Variant(false);
             }
+            // Read once the sales under way have finished: no sale of the game is stamped after its
+            // close, and the close and the next game's opening carry one moment.
+            const core::SiteStamp stamp = core::siteStamp();
+            const std::string &time = stamp.time;
             PrivGetParam(location);
             if (closeRecordedAlready(location, time)) {
                 detail::abortTransaction();
@@ -114,17 +117,16 @@ bool clsMain::CloseGame(const std::string &pstrGameLocation, const std::string &
             const std::int32_t game = intGameNumber;
             const std::int32_t terminal = intTerminalNum;
             updateGameStatus("C", game, location, time);
-            updateT_Stamp_Finish(currentDateText() + " " + currentTimeText(), game, location);
+            updateT_Stamp_Finish(stamp.dateTime(), game, location);
             const std::int16_t shift = shiftRows.RecordCount() == 0 ? 0 : fieldInteger(shiftRows, "Shift");
-            insertTransaction(game, currentDateText(), currentTimeText(), "CG", location, pstrTerminalNum, shift,
+            insertTransaction(game, stamp.date, stamp.time, "CG", location, pstrTerminalNum, shift,
                               pstrLogID, pstrInkrolling, pstrMTSServer, "");
             const bool editing = fEdit;
             const std::int32_t next = nextGameNumber(game, intGameRange);
             if (!editing) {
                 core::refuseGamePlayedBefore(m_ado, location, next, "clsMain.CloseGame");
-                insertBallDrawString(next, numberParam(pstrTerminalNum).integer(), location,
-                                     currentDateText() + " " + currentTimeText(), "", "");
-                insertTransaction(next, currentDateText(), currentTimeText(), "OG", location, pstrTerminalNum, shift,
+                insertBallDrawString(next, numberParam(pstrTerminalNum).integer(), location, stamp.dateTime(), "", "");
+                insertTransaction(next, stamp.date, stamp.time, "OG", location, pstrTerminalNum, shift,
                                   pstrLogID, pstrInkrolling, pstrMTSServer, "");
             }
             (void)terminal;
@@ -192,8 +194,8 @@ bool clsMain::DrawBall(std::int16_t pintIndex, const std::string &pstrGameLocati
         const platform::Variant removed = runPrinting(kRequired, [&] {
             PrivGetParam(pstrGameLocation);
             if (intGameNumber < 1 && !fReset) {
-                if (!insertBallDrawString(intGameNumber, intTerminalNum, pstrGameLocation,
-                                          currentDateText() + " " + currentTimeText(), "", strBallDrawString)) {
+                if (!insertBallDrawString(intGameNumber, intTerminalNum, pstrGameLocation, core::siteStamp().dateTime(),
+                                          "", strBallDrawString)) {
                     gameAlreadyOpen = true;
                     detail::abortTransaction();
                     return platform::Variant(false);
@@ -218,8 +220,9 @@ bool clsMain::recordBall(std::int16_t pintIndex, const std::string &location, co
                          const std::string &terminal, std::int16_t position, const std::string &inkrolling,
                          const std::string &server, std::int16_t removedBall)
 {
-    const std::string date = currentDateText();
-    const std::string time = currentTimeText();
+    const core::SiteStamp stamp = core::siteStamp();
+    const std::string &date = stamp.date;
+    const std::string &time = stamp.time;
     const std::string gameText = vb::CStr(displayedNumber(intGameNumber, intGameRange));
     const int maxBalls = MaxBallsDrawn;
     holdStoredDraw(location);
@@ -473,8 +476,9 @@ std::string clsMain::ReCalculateTickets(const std::string &pstrGameLocation, con
     const std::string &location = pstrGameLocation;
     try {
         const platform::Variant result = platform::runInContext(kRequired, [&] {
-            const std::string date = currentDateText();
-            const std::string time = currentTimeText();
+            const core::SiteStamp stamp = core::siteStamp();
+            const std::string &date = stamp.date;
+            const std::string &time = stamp.time;
             // A coded failure takes back the steps already done: the undo is all or nothing.
             auto fail = [](const char *code) {
                 detail::abortTransaction();
@@ -535,7 +539,8 @@ void clsMain::Edit(const std::string &pstrGameLocation, const std::string &pstrT
             send(boardMessage("GS", "3"));
             const std::int32_t edited = GetPreviousGameNumber(intGameNumber);
             const std::int16_t shift = fieldInteger(shiftRows, "Shift");
-            insertTransaction(edited, currentDateText(), currentTimeText(), "EG", location,
+            const core::SiteStamp stamp = core::siteStamp();
+            insertTransaction(edited, stamp.date, stamp.time, "EG", location,
                               static_cast<int>(intTerminalNum), shift, pstrTempLogId, pstrInkrolling, pstrMTSServer, "");
             send(boardMessage("EB", vb::CStr(displayedNumber(edited, intGameRange))));
             intGameNumber = edited;
@@ -655,7 +660,7 @@ void clsMain::InitGame(const std::string &pstrGameLocation)
             intBallArray.assign(std::max<int>(MaxBallsDrawn, 0) + 1, 0);
             drawHeldFor(pstrGameLocation);
             const bool opened = insertBallDrawString(intGameNumber, intTerminalNum, pstrGameLocation,
-                                                     currentDateText() + " " + currentTimeText(), "", "");
+                                                     core::siteStamp().dateTime(), "", "");
             if (!opened) {
                 alreadyOpen = true;
                 return platform::Variant();

@@ -2,6 +2,7 @@
 
 #include <engine/EngineSettings.h>
 
+#include <core/SiteClock.h>
 #include <core/Timing.h>
 
 #include <vb/Conversions.h>
@@ -129,7 +130,7 @@ void clsSocket::SendData(const std::string &pstrData)
 {
     try {
         if (m_variant == SocketVariant::Server) {
-            logSentData("clsSocket", "SEND", pstrData, currentDateText() + " " + currentTimeText());
+            logSentData("clsSocket", "SEND", pstrData, core::siteStamp().dateTime());
             callRelay("SendData", {pstrData});
             return;
         }

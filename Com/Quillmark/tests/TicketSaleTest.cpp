@@ -690,3 +690,47 @@ TEST_F(QuillmarkTest, EveryTicketTheGameSoldVerifiesAndAnInOrderCatchIsPaidItsPa
     EXPECT_DOUBLE_EQ(won(inOrder), 20); // the in-order payout, 10 for 1
     EXPECT_DOUBLE_EQ(won(plain), 6);    // the same catch in any order, 3 for 1
 }
+
+// No record of a game is stamped before one made earlier, whatever the server's own clock does: it
+// steps back ten minutes between two sales (an NTP step, a clock set by hand) and five more before
+// the game's verification, and each of the game's rows still carries a time after the one before.
+TEST_F(QuillmarkTest, AGamesRecordsKeepTheirOrderWhenTheServersClockStepsBack)
+{
+    winreckon::registerWinreckon();
+    platform::TimePoint wall = platform::now(); // noon, as the fixture set it
+    platform::setNowSourceForTests([&wall] { return wall; });
+    const std::string first = sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0);
+    wall -= std::chrono::minutes(10);
+    const std::string second = sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0);
+    ASSERT_GT(first.size(), 3u) << first;
+    ASSERT_GT(second.size(), 3u) << second;
+
+    m_db.exec("update keno_game_config set BallsDrawnPerGame = 20, MaxAggregateWinAmount = 1000000, MinWinGMVideo = 2000, "
+              "MinAmountInAggregateCalc = 0, AutoGame = 0");
+    m_db.exec("update keno_terminal_config set rng = '0'");
+    m_db.exec("update keno_wager_type set ProgressiveFlag = 'N', ProgressiveAmount = 0, DDConsolation = 0, BaseUOM = 1");
+    m_db.exec("update keno_ball_draw set GameStatus = 'C', BallDrawString = "
+              "'1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20' where absGameNumber = 10");
+    m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values (11, 11, 'A1', 'O')");
+    m_db.exec("insert into KENO_BDRAWPARAM2 (gamelocation, gamestatus) values ('A1', 1)");
+    wall -= std::chrono::minutes(5);
+    EXPECT_EQ(platform::CreateObject("Winreckon.clsWinreckon")
+                  ->call("CalculateTickets", {kLocation, "2", "30", "", 999, "N"})
+                  .text(),
+              "0");
+
+    const auto stampOf = [&](const std::string &where, const platform::VariantList &params) {
+        platform::Recordset rows = m_db.query(
+            "select T_stamp_date, t_stamp_time from keno_trans_log where absGameNumber = 10 and " + where, params);
+        EXPECT_EQ(rows.RecordCount(), 1) << where;
+        return rows.RecordCount() == 0 ? std::string() : rows.field(0).text() + " " + rows.field(1).text();
+    };
+    // In the order they were made: the sales, the calculation's start (GP), its verification (VG).
+    const std::vector<std::string> stamps{
+        stampOf("SeqNumber = ?", {std::stoll(sequenceOf(first))}),
+        stampOf("SeqNumber = ?", {std::stoll(sequenceOf(second))}), stampOf("Trans_Type = 'GP'", {}),
+        stampOf("Trans_Type = 'VG'", {})};
+    EXPECT_GE(stamps.front(), "2026-12-12 12:00:00");
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        EXPECT_GE(stamps[i], stamps[i - 1]) << testing::PrintToString(stamps);
+}

@@ -138,6 +138,42 @@ TEST_F(EngineTest, TheGamesRowsCarryTheServersClockWhateverTheStationsReads)
               "2026-01-01 12:12:00");
 }
 
+// A row's date and time are one reading of the clock: a close read across midnight never stamps a
+// row with one day's date and the other day's time, a moment a day before or after the close. The
+// clock reads a second later at each reading, and the close starts a little earlier each round, so
+// that midnight falls between every two of its readings in turn.
+TEST_F(EngineTest, ACloseAcrossMidnightStampsEachRowWithTheDateAndTimeOfOneReading)
+{
+    for (int early = 0; early < 10; ++early) {
+        SCOPED_TRACE(early);
+        m_db.exec("DELETE FROM keno_trans_log");
+        m_db.exec("DELETE FROM keno_ball_draw");
+        testsupport::setLocalClock(2026, 12, 31, 23, 59, 59);
+        const platform::TimePoint start = platform::now() - std::chrono::seconds(early);
+        auto readings = std::make_shared<int>(0);
+        platform::setNowSourceForTests([start, readings] { return start + std::chrono::seconds((*readings)++); });
+        const std::string startText = platform::localDateTimeText(start);
+        openGame(40);
+        EXPECT_TRUE(clsMain().CloseGame("A1", "5", "7", "N", ""));
+        platform::setNowSourceForTests({});
+
+        std::vector<std::string> stamps{
+            vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 40")),
+            vb::CStr(m_db.scalar("SELECT t_stamp_start FROM keno_ball_draw WHERE absGameNumber = 41"))};
+        auto rows = m_db.query("SELECT t_stamp_date, t_stamp_time FROM keno_trans_log");
+        for (; !rows.eof(); rows.MoveNext())
+            stamps.push_back(vb::CStr(rows.field(std::size_t{0})) + " " + vb::CStr(rows.field(std::size_t{1})));
+        ASSERT_EQ(stamps.size(), 4u);
+        // A moment the clock read: a date read apart from its time is a day early or a day late.
+        const std::string lastText = platform::localDateTimeText(start + std::chrono::seconds(*readings));
+        for (const std::string &stamp : stamps) {
+            EXPECT_GE(stamp, startText) << testing::PrintToString(stamps);
+            EXPECT_LE(stamp, lastText) << testing::PrintToString(stamps);
+            EXPECT_EQ(stamp, stamps.front()) << testing::PrintToString(stamps);
+        }
+    }
+}
+
 TEST_F(EngineTest, VerifyingMovesTheStateOnOnlyAfterTheCalculationAnswersZero)
 {
     closedGame(999, twentyBalls(1), 20);

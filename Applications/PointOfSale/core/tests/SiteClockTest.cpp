@@ -1,0 +1,191 @@
+#include <core/SiteClock.h>
+
+#include <clock/Clock.h>
+#include <component/ComponentRegistry.h>
+#include <component/CreateObject.h>
+#include <testsupport/FakeSiteClock.h>
+#include <testsupport/SiteSeed.h>
+#include <testsupport/TestDatabase.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// This machine's clock and the steady clock, both moved by the test, and the site clock's lines kept.
+class MovedClocks {
+public:
+    MovedClocks()
+    {
+        testsupport::setLocalClock(2026, 12, 12, 12, 0, 0);
+        m_wall = platform::now();
+        platform::setNowSourceForTests([this] { return m_wall; });
+        platform::setTickSourceForTests([this] { return m_tick; });
+        core::forgetSiteClockReading();
+        core::setSiteClockLog([this](const std::string &line) { m_lines.push_back(line); });
+    }
+    ~MovedClocks()
+    {
+        core::setSiteClockLog({});
+        platform::setTickSourceForTests({});
+        platform::setNowSourceForTests({});
+        core::forgetSiteClockReading();
+    }
+    MovedClocks(const MovedClocks &) = delete;
+    MovedClocks &operator=(const MovedClocks &) = delete;
+
+    // Time passes: both clocks run.
+    void pass(std::chrono::milliseconds span)
+    {
+        m_wall += span;
+        m_tick += span.count();
+    }
+    // This machine's clock alone is set (an NTP step, a hand), the steady clock runs on.
+    void step(std::chrono::seconds by) { m_wall += by; }
+
+    platform::TimePoint wall() const { return m_wall; }
+    const std::vector<std::string> &lines() const { return m_lines; }
+
+private:
+    platform::TimePoint m_wall;
+    std::int64_t m_tick = 7'000'000;
+    std::vector<std::string> m_lines;
+};
+
+std::string text(platform::TimePoint at) { return platform::localDateTimeText(at); }
+
+bool has(const std::string &line, const std::string &part) { return line.find(part) != std::string::npos; }
+
+// The server's clock never answers earlier than it answered before: after a step back of this
+// machine's clock it goes on from its last answer at half speed until the machine's clock reaches it,
+// so every record of a game after the step is stamped after those before it, and the site's clock is
+// the machine's again within twice the step. A step back of more than an hour is a wrong clock set
+// right, followed at once; a step ahead is followed at once. Each is said in the log.
+TEST(SiteClock, NeverAnswersEarlierThanBeforeWhenThisMachinesClockStepsBack)
+{
+    const struct {
+        std::chrono::seconds step;
+        bool carried;
+        const char *said; // a part of the line the step is logged with; empty: no line
+    } cases[] = {
+        {-1s, true, "stepped back 1.0 seconds"},
+        {-600s, true, "stepped back 600 seconds"},
+        {-59min, true, "stepped back 3540 seconds"},
+        {-2h, false, "more than an hour"},
+        {1h, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step.count());
+        MovedClocks clocks;
+        EXPECT_EQ(text(core::siteNow()), "2026-12-12 12:00:00");
+        clocks.pass(10s);
+        EXPECT_EQ(text(core::siteNow()), "2026-12-12 12:00:10");
+        clocks.step(c.step);
+        clocks.pass(500ms);
+        const platform::TimePoint afterStep = core::siteNow();
+        if (!c.carried) {
+            EXPECT_EQ(afterStep, clocks.wall());
+            if (*c.said)
+                EXPECT_TRUE(clocks.lines().size() == 1 && has(clocks.lines()[0], c.said)) << testing::PrintToString(clocks.lines());
+            else
+                EXPECT_TRUE(clocks.lines().empty()) << testing::PrintToString(clocks.lines());
+            continue;
+        }
+        // The step is seen at the first reading after it: up to then the clock ran on.
+        EXPECT_EQ(afterStep, clocks.wall() - c.step);
+        EXPECT_EQ(text(afterStep), "2026-12-12 12:00:10");
+        ASSERT_EQ(clocks.lines().size(), 1u);
+        EXPECT_TRUE(has(clocks.lines()[0], c.said) && has(clocks.lines()[0], "half speed")) << clocks.lines()[0];
+        // The served clock is the same clock: a station reading it stamps on after the server's records.
+        core::registerSiteClock();
+        EXPECT_EQ(platform::CreateObject("Keno.SiteClock")->call("Now", {}).text(), "2026-12-12 12:00:10");
+
+        const auto gap = -c.step;
+        const auto slice = std::max<std::chrono::milliseconds>(gap / 20, 100ms);
+        platform::TimePoint last = afterStep;
+        std::chrono::milliseconds caughtUpAfter{-1};
+        for (std::chrono::milliseconds passed{0}; passed <= 2 * gap + 2 * slice; passed += slice) {
+            clocks.pass(slice);
+            const platform::TimePoint now = core::siteNow();
+            ASSERT_GE(now, last) << text(last) << " then " << text(now);
+            ASSERT_GE(now, clocks.wall());
+            if (now == clocks.wall() && caughtUpAfter.count() < 0)
+                caughtUpAfter = passed + slice;
+            last = now;
+        }
+        // At half speed the gap closes in twice its size.
+        EXPECT_GE(caughtUpAfter, 2 * gap);
+        EXPECT_LE(caughtUpAfter, 2 * gap + slice);
+        ASSERT_EQ(clocks.lines().size(), 2u);
+        EXPECT_TRUE(has(clocks.lines()[1], "has reached the site's clock again")) << clocks.lines()[1];
+        clocks.pass(1s);
+        EXPECT_EQ(core::siteNow(), clocks.wall());
+    }
+    platform::unregisterClass("Keno.SiteClock");
+}
+
+// kenohost at its start stamps nothing before the site's newest record of its open day: a restart
+// after this machine's clock stepped back goes on from that record, as the clock of the host before
+// it would have; a record more than an hour ahead is a clock that was wrong, and is not followed.
+TEST(SiteClock, StartsNoEarlierThanTheSitesNewestRecord)
+{
+    testsupport::TestDatabase db;
+    MovedClocks clocks;
+    EXPECT_EQ(core::newestRecordStamp(), "");
+    db.exec("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, t_stamp_time, Trans_Type, GameLocation, "
+            "absGameNumber) VALUES (5, '2026-12-12', '12:04:00', 'S', 'A1', 10), (5, NULL, NULL, 'LI', 'A1', 0)");
+    db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, t_stamp_start, t_stamp_finish, "
+            "GameStatus) VALUES (9, 9, 'A1', '2026-12-12 11:55:00', '2026-12-12 12:10:00', 'C'), "
+            "(10, 10, 'A1', '2026-12-12 12:10:00', '', 'O')");
+    EXPECT_EQ(core::newestRecordStamp(), "2026-12-12 12:10:00");
+
+    core::startSiteClockAfter(core::newestRecordStamp());
+    ASSERT_EQ(clocks.lines().size(), 1u);
+    EXPECT_TRUE(has(clocks.lines()[0], "newest record is stamped 2026-12-12 12:10:00, 600 seconds ahead"))
+        << clocks.lines()[0];
+    EXPECT_EQ(text(core::siteNow()), "2026-12-12 12:10:00");
+    clocks.pass(60s);
+    EXPECT_EQ(text(core::siteNow()), "2026-12-12 12:10:30");
+
+    MovedClocks later;
+    core::startSiteClockAfter("2026-12-12 14:00:01");
+    EXPECT_EQ(core::siteNow(), later.wall());
+    ASSERT_EQ(later.lines().size(), 1u);
+    EXPECT_TRUE(has(later.lines()[0], "more than an hour")) << later.lines()[0];
+}
+
+// The stop of a game's sale is stamped by the server's clock; when that cannot be read it is stamped
+// all the same, by the site's clock as this station holds it, and one line says which clock that was
+// and why.
+TEST(SiteClock, AMomentTheServerCannotStampSaysWhichClockStampedIt)
+{
+    MovedClocks clocks;
+    testsupport::FakeSiteClock server;
+    const std::string machine = core::GetMachineName();
+    const std::string unreachable = "because the server's clock could not be read: The remote server machine does "
+                                    "not exist or is unavailable";
+    server.down() = true;
+    EXPECT_EQ(core::momentStampText(machine, "the stop of sale"), "2026-12-12 12:00:00");
+    ASSERT_EQ(clocks.lines().size(), 1u);
+    EXPECT_EQ(clocks.lines()[0], "drawhall: the stop of sale is stamped 2026-12-12 12:00:00 by this station's own "
+                                 "clock, which has not read the server's yet, " + unreachable);
+
+    server.down() = false;
+    server.reading() = "2026-12-12 12:05:00";
+    EXPECT_EQ(core::momentStampText(machine, "the stop of sale"), "2026-12-12 12:05:00");
+    EXPECT_EQ(clocks.lines().size(), 1u);
+    server.down() = true;
+    clocks.pass(20s);
+    EXPECT_EQ(core::momentStampText(machine, "the stop of sale"), "2026-12-12 12:05:20");
+    ASSERT_EQ(clocks.lines().size(), 2u);
+    EXPECT_EQ(clocks.lines()[1], "drawhall: the stop of sale is stamped 2026-12-12 12:05:20 by the server's last "
+                                 "reading carried forward on this station's steady clock, " + unreachable);
+}
+
+} // namespace
