@@ -16,13 +16,16 @@ target_include_directories(sale_keno PRIVATE bare)
 target_link_libraries(sale_keno PRIVATE quillmark inkroll kenohost_lib testsupport core)
 target_compile_definitions(sale_keno PRIVATE KENO_BENCH_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
-# Smoke tests: a couple of hundred sales on SQLite, each side; the program fails when a sale does.
+# Smoke tests: a couple of hundred sales on SQLite, each side (the bare one also with its day's file);
+# the program fails when a sale does.
 # On PostgreSQL (the server KENO_TEST_DSN names; passed without one) the bare program with two
 # clients, and with two over the TLS hop, the sale in-process and through a kenohost of its own with
 # two stations. The stations with a connection a call beside strangers' idle connections, on each
 # engine.
 add_test(NAME bare_sale_sqlite_smoke
          COMMAND bare_sale_sqlite ${PROJECT_SOURCE_DIR}/database/sqlite/schema.sql ${CMAKE_CURRENT_SOURCE_DIR}/sale-seed.sql 200)
+add_test(NAME bare_sale_sqlite_day_file_smoke
+         COMMAND bare_sale_sqlite ${PROJECT_SOURCE_DIR}/database/sqlite/schema.sql ${CMAKE_CURRENT_SOURCE_DIR}/sale-seed.sql 200 day-file)
 add_test(NAME sale_keno_smoke COMMAND sale_keno in-process sqlite 200)
 set(sale_smoke ${CMAKE_CURRENT_SOURCE_DIR}/sale-smoke)
 add_test(NAME bare_sale_pq_smoke
@@ -37,7 +40,7 @@ add_test(NAME sale_keno_strangers_smoke
          COMMAND sale_keno strangers $<TARGET_FILE:kenohost> sqlite per-call 20 2 10)
 add_test(NAME sale_keno_strangers_postgresql_smoke
          COMMAND ${sale_smoke} 20 $<TARGET_FILE:sale_keno> strangers $<TARGET_FILE:kenohost> postgresql per-call 20 2 10)
-set_tests_properties(bare_sale_sqlite_smoke sale_keno_smoke bare_sale_pq_smoke bare_sale_pq_tls_hop_smoke sale_keno_postgresql_smoke
+set_tests_properties(bare_sale_sqlite_smoke bare_sale_sqlite_day_file_smoke sale_keno_smoke bare_sale_pq_smoke bare_sale_pq_tls_hop_smoke sale_keno_postgresql_smoke
                      sale_keno_host_smoke sale_keno_room_smoke sale_keno_strangers_smoke sale_keno_strangers_postgresql_smoke
                      PROPERTIES LABELS "bench;database" TIMEOUT 120)
 

@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -110,13 +111,23 @@ static sqlite3_int64 run(int which)
 /* The day's file of the twin: its path, empty without one. */
 static char g_dayFile[600];
 
-/* One line of the day's file, of the length the sale's log printer writes. */
-static void appendLine(void)
+/* The sale's line in the day's file as the log printer writes it: its heading, then the line with the
+ * date and the time of the sale's one reading of the clock, each with the printer's line ends. */
+static void appendLine(const struct tm *local, const char *clock, sqlite3_int64 game, sqlite3_int64 seq)
 {
-    static const char line[] = "Term TCode Time       LogId  Game   Seq      Amount  Shift  twin of the sale's line "
-                               "in the day's file, as long as the log printer's line.....\r\n";
+    char date[16];
+    strftime(date, sizeof date, "%m/%d/%Y", local);
+    char line[320];
+    const int length = snprintf(line, sizeof line,
+                                "Term TCode Date       Time       LogId  Game# NumOfGames   Amount Ticket Number\n\r\r\n"
+                                "%4d %3s   %s %9s %4d %6lld %6d%13s %14lld\n\r\r\n",
+                                12, "S", date, clock, 5, (long long)(game % 1000), 1, "$0.10", (long long)seq);
+    if (length < 0 || (size_t)length >= sizeof line) {
+        fprintf(stderr, "bare_sale_sqlite: the day's line does not fit\n");
+        exit(1);
+    }
     int fd = open(g_dayFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, line, sizeof line - 1) != (ssize_t)(sizeof line - 1)) {
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, line, (size_t)length) != (ssize_t)length) {
         perror(g_dayFile);
         exit(1);
     }
@@ -201,7 +212,7 @@ static void sell(void)
     bindText(g_stmt[TRANS_LOG_NUM], 1, location);
     run(TRANS_LOG_NUM);
     if (g_dayFile[0])
-        appendLine();
+        appendLine(&local, clock, game, seq);
     run(COMMIT);
 }
 
