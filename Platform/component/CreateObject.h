@@ -1,5 +1,6 @@
 #pragma once
 
+#include <component/ThisMachine.h>
 #include <component/Variant.h>
 
 #include <chrono>
@@ -114,6 +115,11 @@ void setSiteServers(std::function<std::vector<std::string>()> list);
 // growing waits for the settings' busyResendFor.
 std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName = "");
 
+// Where CreateObject, for this machine, finds a class that a program of this machine serves for the
+// whole machine: the object, or null for a class no such program serves. Set by registerLocalServer
+// (LocalServer.h), so that this file need not know how such a program is reached.
+void setMachineServedObjects(std::function<std::shared_ptr<ComObject>(const std::string &progId)> find);
+
 // CreateObject for a caller that must not start work its object cannot finish: an object on
 // another host is asked at once, in one round trip, whether that host serves its ProgID, so a host
 // that is down raises 462 (and one that does not serve the class 429) here, before the caller has
@@ -158,8 +164,5 @@ struct LateOutcome {
 };
 // Where such an outcome is told; without one it goes to stderr. Runs on the calling thread.
 void setLateOutcomeNotice(std::function<void(const LateOutcome &outcome)> notice);
-
-// Whether a server name means this machine.
-bool isThisMachine(const std::string &serverName);
 
 } // namespace platform

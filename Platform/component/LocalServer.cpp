@@ -230,6 +230,8 @@ std::string localServerSocketPath(const std::string &progId)
 
 void registerLocalServer(const std::string &progId, const std::string &programPath, std::vector<std::string> args)
 {
+    static std::once_flag reachedByCreateObject;
+    std::call_once(reachedByCreateObject, [] { setMachineServedObjects(createLocalServerObject); });
     std::lock_guard lock(g_mutex);
     g_programs[lowerCase(progId)] = Program{programPath, std::move(args)};
 }
