@@ -8,6 +8,25 @@
 #include <optional>
 #include <string>
 
+// A money call's identity, from the top down, and where each step lives:
+// 1. Made: a callOnce to another host (CallSettling.cpp) first settles every earlier call of that
+//    host still unsettled, then gives the call 128 random bits and writes it to the station's disk
+//    (UnsettledCalls.h) before it is sent.
+// 2. Sent (ClientTransport.cpp): sent again only while the host has read none of it, or read it and
+//    ran nothing (every worker busy); once the host may have run it, never.
+// 3. Kept: the host (HostAnswers.cpp, answerCall) runs the member in its transaction; the call
+//    claims its identity once it holds its location's lock (IdentityClaim, claimCallIdentity, below)
+//    and keeps its answer under it before the commit, through the CallJournal the host's program
+//    sets (the site's keeps it in its database), so the answer stands exactly when the work does.
+// 4. Answered from the journal: a call whose identity was claimed before does nothing; the same call
+//    sent again gets its kept answer, another call under it is refused (answerFromJournal).
+// 5. Asked after: a station whose answer was lost asks POST /outcome (CallSettling.cpp,
+//    awaitOutcome), which the host answers from CallJournal::settle: kept, not kept (marked so, so
+//    it can never stand later), or not known.
+// 6. Settled (CallSettling.cpp): kept is answered as the call would have been, not kept raises 462,
+//    not known is kept unsettled and asked again before the next call, and one the host can never
+//    tell is told the writer with the way to settle it (LateOutcome::notKnown).
+
 namespace platform {
 
 // What is kept with an identity besides the call's answer: enough to tell the same call sent again
