@@ -32,20 +32,12 @@ std::tm localNow()
     return local;
 }
 
-std::string format(const std::tm &at, const char *pattern)
-{
-    char text[32];
-    std::strftime(text, sizeof text, pattern, &at);
-    return text;
-}
-
 } // namespace
 
 Stamp stampNow()
 {
-    const std::tm local = localNow();
-    return {format(local, "%Y-%m-%d"), format(local, "%H:%M:%S"), format(local, "%Y-%m-%d %H:%M:%S"),
-            local.tm_mon + 1, local.tm_year + 1900};
+    const std::string stamp = platform::localDateTimeText();
+    return {stamp.substr(0, 10), stamp.substr(11), stamp, std::stoi(stamp.substr(5, 2)), std::stoi(stamp.substr(0, 4))};
 }
 
 std::string daysBeforeNow(int days)
@@ -53,10 +45,7 @@ std::string daysBeforeNow(int days)
     std::tm at = localNow();
     at.tm_mday -= days;
     at.tm_isdst = -1; // the same wall-clock time on that day, whatever the daylight-saving shift
-    const std::time_t normalised = platform::localMakeTime(at);
-    std::tm local{};
-    ::localtime_r(&normalised, &local);
-    return format(local, "%Y-%m-%d %H:%M:%S");
+    return platform::localDateTimeText(platform::Clock::from_time_t(platform::localMakeTime(at)));
 }
 
 std::optional<long long> wholeNumber(const std::string &text)
