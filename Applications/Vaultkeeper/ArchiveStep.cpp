@@ -36,14 +36,6 @@ std::string localText(platform::TimePoint when, const char *format)
     return text;
 }
 
-std::string trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Owned by root or by the user running the step, and writable by neither group nor others.
 bool safelyOwned(const std::filesystem::path &path)
 {
@@ -247,7 +239,7 @@ std::vector<std::string> confirmedDaysAwaitingLoad(const std::string &gameLocati
 
 std::filesystem::path openTransferFolder(const std::string &transferFolder)
 {
-    const std::filesystem::path folder = trimmed(transferFolder);
+    const std::filesystem::path folder = vb::Trim(transferFolder);
     std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec))
         throw StepError(kPathNotFound, "Path not found: transfer folder \"" + transferFolder + "\"");

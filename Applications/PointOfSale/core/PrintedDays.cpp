@@ -2,6 +2,8 @@
 
 #include "LocationFiles.h"
 
+#include <vb/Conversions.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -37,17 +39,9 @@ std::string withoutCarriageReturns(const std::string &raw)
     return text;
 }
 
-std::string trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string field(const std::string &text, std::size_t from, std::size_t width)
 {
-    return text.size() <= from ? std::string() : trimmed(text.substr(from, width));
+    return text.size() <= from ? std::string() : vb::Trim(text.substr(from, width));
 }
 
 // The digits of the field at [from, from + width) of text; empty when it holds anything else.
@@ -65,7 +59,7 @@ public:
     std::optional<PrintedLine> read(const std::string &raw)
     {
         const std::string full = withoutCarriageReturns(raw);
-        const std::string text = trimmed(full);
+        const std::string text = vb::Trim(full);
         if (text.empty())
             return std::nullopt;
         if (text.rfind("Term TCode", 0) == 0) {
