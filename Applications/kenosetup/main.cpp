@@ -27,39 +27,17 @@
 //   kenosetup station-roles --home DIR             the stations' database roles of a PostgreSQL
 //                                                  site and their rights, made or given anew
 
-#include "AddLocation.h"
-#include "RestoredSite.h"
-#include "SetupOptions.h"
-#include "SetupTrail.h"
-#include "SiteCertificateFiles.h"
-#include "SetupError.h"
-#include "SiteCheck.h"
-#include "SiteSecrets.h"
-#include "SiteSetup.h"
+
+#include "Commands.h"
 #include "StationRolesCommand.h"
 
 #include <commandline/CommandLine.h>
 
-#include <sodium.h>
+#include <string>
 
-#include <arpa/inet.h>
+namespace kenosetup {
 
-#include <algorithm>
-#include <charconv>
-#include <cstdlib>
-#include <ctime>
-#include <exception>
-#include <filesystem>
-#include <iostream>
-#include <optional>
-#include <utility>
-#include <vector>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-platform::CommandHelp help()
+platform::CommandHelp commandHelp()
 {
     platform::CommandHelp help;
     help.name = "kenosetup";
@@ -180,356 +158,42 @@ platform::CommandHelp help()
     return help;
 }
 
-int setUp(kenosetup::Options options)
-{
-    options.home = fs::absolute(options.home);
-    if (fs::exists(options.home / "BallBoard.ini")) {
-        std::cout << "A keno site is already set up in " << options.home.string() << "; nothing was changed.\n";
-        return 0;
-    }
-    // Everything below reads the site's own settings: none of the caller's.
-    setenv("KENO_HOME", options.home.c_str(), 1);
-    unsetenv("KENO_DSN_DIR");
+} // namespace kenosetup
 
-    kenosetup::SetupTrail trail;
-    const kenosetup::Secrets secrets =
-        options.postgreSQL() ? kenosetup::setUpPostgreSQL(options, trail) : kenosetup::setUpSQLite(options, trail);
-    trail.keep();
+namespace {
 
-    std::cout << "Keno site set up in " << options.home.string() << " for location " << options.location << ".\n"
-              << "\nFirst administrator: log id " << secrets.adminLogId << ", password "
-              << secrets.adminPassword << "\n"
-              << "Admin Shell password: " << secrets.shellPassword << "\n"
-              << "These passwords are shown only this once and are stored only as hashes: note them now.\n";
-    return 0;
-}
+// The commands with a word of their own, each reading its options after that word; a command line
+// without one sets up a new site.
+struct Command {
+    const char *word;
+    int (*run)(int argc, char **argv);
+    platform::Operands operands = platform::Operands::None; // add-location's NAME is a word of its own
+};
 
-// The site folder and the names a certificate subcommand is given (each after nameOption), or
-// nothing when its command line is not one.
-std::optional<std::pair<fs::path, std::vector<std::string>>> certificateArguments(int argc, char **argv,
-                                                                                  const std::string &nameOption)
-{
-    fs::path home;
-    std::vector<std::string> names;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--home")
-            home = argv[i + 1];
-        else if (option == nameOption)
-            names.push_back(argv[i + 1]);
-        else
-            return std::nullopt;
-    }
-    if (home.empty() || argc % 2 != 0)
-        return std::nullopt;
-    for (const auto &name : names) {
-        kenosetup::Options named;
-        named.home = home;
-        named.componentHost = name;
-        if (!kenosetup::argumentFault(named))
-            continue;
-        std::cerr << "kenosetup: " << nameOption << " names a server by host name or IPv4 address: letters, digits, "
-                  << "'.', '-' or '_'.\n";
-        return std::nullopt;
-    }
-    return std::pair{fs::absolute(home), names};
-}
-
-// A new certificate for the site's kenohost from the site's own authority, before the old one ends
-// or when the host is reached by a new name.
-int renewCertificate(int argc, char **argv)
-{
-    // The names to drop are taken out first; the rest is read as the other certificate commands are.
-    std::vector<char *> kept(argv, argv + std::min(argc, 2));
-    std::vector<std::string> dropped;
-    for (int i = 2; i < argc; ++i) {
-        if (std::string(argv[i]) == "--drop-component-host" && i + 1 < argc)
-            dropped.push_back(argv[++i]);
-        else
-            kept.push_back(argv[i]);
-    }
-    const auto arguments = certificateArguments(static_cast<int>(kept.size()), kept.data(), "--component-host");
-    if (!arguments) {
-        std::cerr << "kenosetup: renew-certificate --home DIR [--component-host NAME]... [--drop-component-host NAME]...\n";
-        return 2;
-    }
-    const auto &[home, names] = *arguments;
-    try {
-        const auto end =
-            std::chrono::system_clock::to_time_t(kenosetup::renewHostCertificate(home, names, dropped));
-        char date[32];
-        std::tm utc{};
-        std::strftime(date, sizeof date, "%Y-%m-%d", gmtime_r(&end, &utc));
-        std::cout << "kenohost's certificate in " << (home / "tls").string() << " is renewed until "
-                  << date << ". Restart kenohost to serve with it (sudo systemctl restart kenohost).\n";
-        return 0;
-    } catch (const std::exception &error) {
-        std::cerr << "kenosetup: " << error.what() << "\n";
-    }
-    return 1;
-}
-
-// The database server's certificate from the site's authority, for a PostgreSQL server that is
-// to offer TLS to the site's programs.
-int databaseCertificate(int argc, char **argv)
-{
-    // The location is taken out first; the rest is read as the other certificate commands are.
-    std::vector<char *> kept(argv, argv + std::min(argc, 2));
-    kenosetup::Options named;
-    for (int i = 2; i < argc; ++i) {
-        if (std::string(argv[i]) == "--location" && i + 1 < argc)
-            named.location = kenosetup::locationName(argv[++i]);
-        else
-            kept.push_back(argv[i]);
-    }
-    const auto arguments = certificateArguments(static_cast<int>(kept.size()), kept.data(), "--server");
-    if (!arguments || arguments->second.empty()) {
-        std::cerr << "kenosetup: database-certificate --home DIR [--location NAME] --server HOST...\n";
-        return 2;
-    }
-    const auto &[home, names] = *arguments;
-    named.home = home;
-    if (const auto fault = kenosetup::argumentFault(named)) {
-        std::cerr << "kenosetup: " << *fault << "\n";
-        return 2;
-    }
-    try {
-        kenosetup::makeDatabaseCertificate(home, named.location, names);
-        std::cout << "The database server's certificate and key are " << (home / kenosetup::kDatabaseCertificateFile).string()
-                  << " and " << (home / kenosetup::kDatabaseKeyFile).string()
-                  << ", from the site's certificate authority " << (home / "site-ca.pem").string()
-                  << ". Install them for PostgreSQL (ssl_cert_file, ssl_key_file, owned by postgres, 0600) and "
-                     "turn ssl on.\n";
-        return 0;
-    } catch (const std::exception &error) {
-        std::cerr << "kenosetup: " << error.what() << "\n";
-    }
-    return 1;
-}
-
-// A station's own certificate from the site's authority, or its revocation.
-int stationCertificate(int argc, char **argv)
-{
-    const char *const usage = "kenosetup: station-certificate --home DIR --station N [--revoke]\n";
-    fs::path home;
-    long station = 0;
-    bool revoke = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--home" && i + 1 < argc) {
-            home = argv[++i];
-        } else if (argument == "--station" && i + 1 < argc) {
-            const std::string number = argv[++i];
-            const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), station);
-            if (error != std::errc() || end != number.data() + number.size() || station <= 0) {
-                std::cerr << "kenosetup: --station is the station's number (its Terminal Number), such as 2.\n";
-                return 2;
-            }
-        } else if (argument == "--revoke") {
-            revoke = true;
-        } else {
-            std::cerr << usage;
-            return 2;
-        }
-    }
-    if (home.empty() || station == 0) {
-        std::cerr << usage;
-        return 2;
-    }
-    home = fs::absolute(home);
-    try {
-        if (!fs::exists(home / "BallBoard.ini"))
-            throw kenosetup::SetupError("there is no keno site in " + home.string() + "; nothing was changed.");
-        if (revoke) {
-            if (kenosetup::revokeStationCertificate(home, station))
-                std::cout << "Station " << station << "'s certificate is revoked: kenohost refuses the station from "
-                          << "its next call on, until it is issued a new one.\n";
-            else
-                std::cout << "Station " << station << " holds no certificate of the site; nothing was changed.\n";
-            return 0;
-        }
-        const fs::path folder = kenosetup::stationCertificateFolder(home, station);
-        kenosetup::SetupTrail trail;
-        kenosetup::issueStationCertificate(home, station, folder, trail);
-        trail.keep();
-        std::cout << "Station " << station << "'s certificate and key are " << (folder / "station.pem").string()
-                  << " and " << (folder / "station.key").string()
-                  << ". Copy both into the station's folder, beside its BallBoard.ini (0600, the station user's), "
-                     "then remove them here. kenohost takes only this certificate from station "
-                  << station << " from now on.\n";
-        return 0;
-    } catch (const std::exception &error) {
-        std::cerr << "kenosetup: " << error.what() << "\n";
-    }
-    return 1;
-}
-
-// What a site set up by an earlier version holds that today's set-up would make otherwise.
-int checkCommand(int argc, char **argv)
-{
-    if (argc != 4 || std::string(argv[2]) != "--home") {
-        std::cerr << "kenosetup: check --home DIR\n";
-        return 2;
-    }
-    const fs::path home = fs::absolute(argv[3]);
-    // The site's own settings and data source: none of the caller's.
-    setenv("KENO_HOME", home.c_str(), 1);
-    unsetenv("KENO_DSN_DIR");
-    try {
-        const std::vector<std::string> differences = kenosetup::siteDifferences(home);
-        if (differences.empty())
-            std::cout << "The site in " << home.string() << " has what today's set-up makes; nothing differs.\n";
-        for (const std::string &line : differences)
-            std::cout << line << "\n";
-        return 0;
-    } catch (const std::exception &error) {   // database failures arrive as ComError, one of these
-        std::cerr << "kenosetup: " << error.what() << "\n";
-    }
-    return 1;
-}
-
-// Another location at the site, with the rows the set-up writes for the first one.
-int addLocationCommand(int argc, char **argv)
-{
-    kenosetup::LocationOptions options;
-    const char *const usage =
-        "kenosetup: add-location --home DIR [--station-address ADDR] [--station-host NAME] NAME\n";
-    for (int i = 2; i < argc; ++i) {
-        const std::string argument = argv[i];
-        std::string *value = argument == "--home" ? nullptr
-            : argument == "--station-address"     ? &options.stationAddress
-            : argument == "--station-host"        ? &options.stationHost
-                                                  : nullptr;
-        if (argument == "--home" && i + 1 < argc) {
-            options.home = argv[++i];
-        } else if (value && i + 1 < argc) {
-            *value = argv[++i];
-        } else if (argument.rfind("--", 0) != 0 && options.location.empty()) {
-            options.location = kenosetup::locationName(argument);
-        } else {
-            std::cerr << usage;
-            return 2;
-        }
-    }
-    if (options.home.empty() || options.location.empty()) {
-        std::cerr << usage;
-        return 2;
-    }
-    options.home = fs::absolute(options.home);
-    kenosetup::Options named;
-    named.home = options.home;
-    named.location = options.location;
-    if (const auto fault = kenosetup::argumentFault(named)) {
-        std::cerr << "kenosetup: " << *fault << "\n";
-        return 2;
-    }
-    in_addr address{};
-    if (!options.stationAddress.empty() && inet_pton(AF_INET, options.stationAddress.c_str(), &address) != 1) {
-        std::cerr << "kenosetup: --station-address is the station's IPv4 address, such as 10.0.0.21.\n";
-        return 2;
-    }
-    named.componentHost = options.stationHost;
-    if (!options.stationHost.empty() && kenosetup::argumentFault(named)) {
-        std::cerr << "kenosetup: --station-host is a host name: letters, digits, '.', '-' or '_'.\n";
-        return 2;
-    }
-    if (sodium_init() < 0) {
-        std::cerr << "kenosetup: the random number generator could not start.\n";
-        return 1;
-    }
-    try {
-        const kenosetup::Secrets secrets = kenosetup::addLocation(options);
-        std::cout << "Location " << options.location << " added to the keno site in " << options.home.string()
-                  << ", its master station is terminal " << secrets.masterTerminal << ".\n"
-                  << "Its certificate and key are in " << (options.home / "stations" / std::to_string(secrets.masterTerminal)).string()
-                  << ": copy station.pem and station.key into that station's folder, beside its BallBoard.ini.\n"
-                  << "\nIts administrator: log id " << secrets.adminLogId << ", password " << secrets.adminPassword
-                  << "\n"
-                  << "This password is shown only this once and is stored only as a hash: note it now.\n";
-        return 0;
-    } catch (const std::exception &error) {   // database failures arrive as ComError, one of these
-        std::cerr << "kenosetup: " << error.what() << "\n";
-    }
-    return 1;
-}
-
-// The site's database was brought back from a backup: its numbering is moved past the day's files.
-int restoredCommand(int argc, char **argv)
-{
-    const auto arguments = certificateArguments(argc, argv, "--home");
-    if (!arguments || !arguments->second.empty()) {
-        std::cerr << "kenosetup: restored --home DIR\n";
-        return 2;
-    }
-    const fs::path &home = arguments->first;
-    if (!fs::exists(home / "BallBoard.ini")) {
-        std::cerr << "kenosetup: no keno site is set up in " << home.string() << ".\n";
-        return 1;
-    }
-    try {
-        kenosetup::settleRestoredSite(home, std::cout);
-        return 0;
-    } catch (const std::exception &error) { // database failures arrive as ComError, one of these
-        std::cerr << "kenosetup: " << error.what() << "\n";
-    }
-    return 1;
-}
+const Command kCommands[] = {
+    {"add-location", kenosetup::addLocationCommand, platform::Operands::Any},
+    {"station-certificate", kenosetup::stationCertificateCommand},
+    {"restored", kenosetup::restoredCommand},
+    {"station-roles", kenosetup::stationRolesCommand},
+    {"check", kenosetup::checkCommand},
+    {"renew-certificate", kenosetup::renewCertificateCommand},
+    {"database-certificate", kenosetup::databaseCertificateCommand},
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "add-location") {
-        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help(), platform::Operands::Any))
-            return *end;
-        return addLocationCommand(argc, argv);
+    for (const Command &command : kCommands) {
+        if (argc > 1 && std::string(argv[1]) == command.word) {
+            // The command's own options, --help and --version among them, are read after its word.
+            if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, kenosetup::commandHelp(),
+                                                             command.operands))
+                return *end;
+            return command.run(argc, argv);
+        }
     }
-    if (argc > 1 && std::string(argv[1]) == "station-certificate") {
-        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
-            return *end;
-        return stationCertificate(argc, argv);
-    }
-    if (argc > 1 && std::string(argv[1]) == "restored") {
-        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
-            return *end;
-        return restoredCommand(argc, argv);
-    }
-    if (argc > 1 && std::string(argv[1]) == "station-roles") {
-        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
-            return *end;
-        return kenosetup::stationRolesCommand(argc, argv);
-    }
-    if (argc > 1 && std::string(argv[1]) == "check") {
-        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
-            return *end;
-        return checkCommand(argc, argv);
-    }
-    // The subcommand's options are read as the set-up's are, after its word.
-    if (argc > 1 && (std::string(argv[1]) == "renew-certificate" || std::string(argv[1]) == "database-certificate")) {
-        if (const auto end = platform::answerCommandLine(argc - 1, argv + 1, help()))
-            return *end;
-        return std::string(argv[1]) == "renew-certificate" ? renewCertificate(argc, argv)
-                                                           : databaseCertificate(argc, argv);
-    }
-    if (const auto end = platform::answerCommandLine(argc, argv, help()))
+    if (const auto end = platform::answerCommandLine(argc, argv, kenosetup::commandHelp()))
         return *end;
-    const auto options = kenosetup::parseArguments(argc, argv);
-    if (!options) { // no --home
-        std::cerr << "kenosetup: --home names the site folder to make\n" << platform::usageText(help());
-        return 2;
-    }
-    if (const auto fault = kenosetup::argumentFault(*options)) {
-        std::cerr << "kenosetup: " << *fault << "\n";
-        return 2;
-    }
-    if (sodium_init() < 0) {
-        std::cerr << "kenosetup: the random number generator could not start.\n";
-        return 1;
-    }
-    try {
-        return setUp(*options);
-    } catch (const std::exception &error) {   // database failures arrive as ComError, one of these
-        std::cerr << "kenosetup: " << error.what() << "\n";
-    }
-    return 1;
+    return kenosetup::setUpCommand(argc, argv);
 }
