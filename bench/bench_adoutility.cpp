@@ -1,8 +1,8 @@
 // One statement through ADOUtility against the same statement through bare ODBC calls on one
 // prepared statement: what the data layer (data-source lookup, pooled connection, bound values,
 // whole result read into a recordset) costs per statement.
-#include <core/ADOUtility.h>
-#include <core/DataSource.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/DataSource.h>
 
 #include <component/ComError.h>
 

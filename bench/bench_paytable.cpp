@@ -4,7 +4,7 @@
 #include <masterdata/clsPayTableModifications.h>
 
 #include <component/ComponentRegistry.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <testsupport/TestDatabase.h>
 
 #include "BenchSites.h"

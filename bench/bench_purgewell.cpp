@@ -11,7 +11,7 @@
 
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <testsupport/TestDatabase.h>
 
 #include <benchmark/benchmark.h>

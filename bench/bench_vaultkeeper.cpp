@@ -3,7 +3,7 @@
 // KENO_TEST_DSN and KENO_TEST_PG_TEMPLATE name a server.
 #include <Vaultkeeper/Vaultkeeper.h>
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <testsupport/TestDatabase.h>
 
 #include "BenchSites.h"

@@ -19,7 +19,7 @@
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/CryptAll.h>
 #include <testsupport/TestDatabase.h>
 #include <vb/Conversions.h>

@@ -4,7 +4,7 @@
 // KENO_TEST_PG_TEMPLATE name a server.
 #include <writer/DrawerReport.h>
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <testsupport/TestDatabase.h>
 
 #include "BenchSites.h"

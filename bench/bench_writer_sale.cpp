@@ -7,7 +7,7 @@
 
 #include <composition/RandomSource.h>
 #include <composition/TicketComposition.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/WriterGlobals.h>

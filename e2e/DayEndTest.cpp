@@ -8,7 +8,7 @@
 #include <writer/frmWriter.h>
 
 #include <composition/NumberGrid.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/WriterGlobals.h>

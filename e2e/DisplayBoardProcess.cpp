@@ -3,8 +3,8 @@
 #include "StationDataSource.h"
 
 #include <administration/clsTerminalConfig.h>
-#include <core/ADOUtility.h>
-#include <core/DataSource.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/DataSource.h>
 #include <core/modINIRdWr.h>
 
 #include <process/Process.h>

@@ -4,7 +4,7 @@
 #include "DisplayBoardProcess.h"
 #include "SiteUnderTest.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/Globals.h>
 #include <engine/GameRules.h>
 #include <engine/clsMain.h>

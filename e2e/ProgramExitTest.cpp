@@ -9,7 +9,7 @@
 #include <testsupport/ServerProcess.h>
 #include <testsupport/TestDatabase.h>
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/PasswordHash.h>
 #include <liveness/Liveness.h>
 

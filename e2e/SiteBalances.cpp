@@ -3,7 +3,7 @@
 #include <writer/DrawerReport.h>
 
 #include <core/LocationFiles.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/KenoHome.h>
 
 #include <component/ComError.h>

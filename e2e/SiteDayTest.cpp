@@ -20,7 +20,7 @@
 #include <writer/frmWriter.h>
 
 #include <composition/NumberGrid.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>

@@ -3,7 +3,7 @@
 #include <administration/clsTerminalConfig.h>
 #include <administration/clsWriterModifications.h>
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/KenoCodes.h>
 
 #include <stdexcept>

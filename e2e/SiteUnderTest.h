@@ -7,7 +7,7 @@
 #include <testsupport/DetachedProgramReports.h>
 #include <testsupport/Kenohost.h>
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/modINIRdWr.h>
 
 #include <component/CreateObject.h>

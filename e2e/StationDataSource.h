@@ -4,8 +4,8 @@
 // one kenosetup wrote for the station's kind, with that kind's own database role, as a station PC
 // is given it; on an embedded site the site's own (its stations open the database file itself).
 
-#include <core/ADOUtility.h>
-#include <core/DataSource.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/DataSource.h>
 
 #include <component/Recordset.h>
 #include <vb/Conversions.h>

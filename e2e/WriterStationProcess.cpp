@@ -3,8 +3,8 @@
 #include "StationDataSource.h"
 #include "station/StationProtocol.h"
 
-#include <core/ADOUtility.h>
-#include <core/DataSource.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/DataSource.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 

@@ -6,7 +6,7 @@
 #include "SiteUnderTest.h"
 #include "WriterStationProcess.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/WriterGlobals.h>

@@ -6,7 +6,7 @@
 // transaction, records each call, and answers as the test asks: with a text, or with a numbered
 // "GAME VERIFICATION FAILED." error raised after its work, which the caller must roll back.
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>

@@ -1,8 +1,8 @@
 #include <testsupport/TestDatabase.h>
 
-#include <core/Connection.h>
-#include <core/ConnectionPool.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/Connection.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DatabaseConnection.h>
 
 #include <component/ComError.h>
 

@@ -2,7 +2,7 @@
 
 #include "BoardBox.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
 #include <core/SettingTruth.h>

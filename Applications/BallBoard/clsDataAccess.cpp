@@ -3,7 +3,7 @@
 #include "BoardBox.h"
 #include "BoardSettings.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
 #include <core/modINIRdWr.h>

@@ -7,7 +7,7 @@
 
 #include <clock/Clock.h>
 #include <ending/EndingSignals.h>
-#include <core/ConnectionPool.h>
+#include <core/data/ConnectionPool.h>
 #include <liveness/Liveness.h>
 #include <runtime/RuntimeFolder.h>
 #include <ui/MsgBox.h>

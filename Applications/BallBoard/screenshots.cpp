@@ -14,7 +14,7 @@
 #include "frmNoRead.h"
 #include "frmShowBall.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <ui/MsgBox.h>
 #include <testsupport/ScreenText.h>
 #include <ui/ScreenFonts.h>

@@ -1,6 +1,6 @@
 #include "frmLogin.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/PasswordHash.h>
 #include <core/Security.h>
 #include <ui/MsgBox.h>

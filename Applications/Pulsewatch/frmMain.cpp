@@ -4,7 +4,7 @@
 #include "frmLogin.h"
 
 #include <component/ComError.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/SYSGetComputerName.h>
 #include <core/StationAddress.h>
 #include <core/Timing.h>

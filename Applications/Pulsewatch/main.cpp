@@ -5,7 +5,7 @@
 
 #include <clock/Clock.h>
 #include <ending/EndingSignals.h>
-#include <core/ConnectionPool.h>
+#include <core/data/ConnectionPool.h>
 #include <runtime/RuntimeFolder.h>
 #include <ui/ScreenFonts.h>
 

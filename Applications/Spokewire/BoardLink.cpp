@@ -1,6 +1,6 @@
 #include <Spokewire/BoardLink.h>
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/CryptAll.h>
 
 #include <vb/Conversions.h>

@@ -2,11 +2,11 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/KenoHome.h>
 #include <core/StationAddress.h>
 #include <core/Timing.h>
-#include <core/clsVCR.h>
+#include <core/data/clsVCR.h>
 #include <core/modINIRdWr.h>
 #include <serial/SerialPort.h>
 #include <ui/MsgBox.h>

@@ -2,7 +2,7 @@
 
 #include "Vaultkeeper.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
 #include <component/Variant.h>
 

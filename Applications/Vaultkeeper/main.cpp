@@ -3,7 +3,7 @@
 #include "Vaultkeeper.h"
 
 #include <commandline/CommandLine.h>
-#include <core/ConnectionPool.h>
+#include <core/data/ConnectionPool.h>
 #include <runtime/RuntimeFolder.h>
 
 #include <iostream>

@@ -1,9 +1,9 @@
 #include "HostSettings.h"
 
 #include <component/SiteCertificates.h>
-#include <core/DataSource.h>
+#include <core/data/DataSource.h>
 #include <core/KenoHome.h>
-#include <core/PgConnection.h>
+#include <core/data/PgConnection.h>
 #include <core/modINIRdWr.h>
 
 #include <algorithm>

@@ -9,11 +9,11 @@
 
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/CallOutcomes.h>
-#include <core/ConnectionPool.h>
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/KenoHome.h>
 #include <core/RestoredDatabase.h>
 #include <core/ServerLogOn.h>

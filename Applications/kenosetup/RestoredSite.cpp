@@ -1,8 +1,8 @@
 #include "RestoredSite.h"
 
-#include <core/ADOUtility.h>
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/RestoredDatabase.h>
 
 #include <cstdlib>

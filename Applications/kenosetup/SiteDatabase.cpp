@@ -2,7 +2,7 @@
 
 #include "SetupError.h"
 
-#include <core/DatabaseConnection.h>
+#include <core/data/DatabaseConnection.h>
 #include <process/InstalledFile.h>
 
 #include <component/Recordset.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <core/ADOUtility.h>
-#include <core/Connection.h>
-#include <core/DataSource.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/Connection.h>
+#include <core/data/DataSource.h>
 
 #include <component/Recordset.h>
 #include <component/Variant.h>

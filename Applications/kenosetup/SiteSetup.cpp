@@ -13,7 +13,7 @@
 #include "StagedDataSource.h"
 #include "StationRoles.h"
 
-#include <core/DataSource.h>
+#include <core/data/DataSource.h>
 
 #include <filesystem>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include "SiteDatabase.h"
 #include "StationRoles.h"
 
-#include <core/DataSource.h>
+#include <core/data/DataSource.h>
 
 #include <cstdlib>
 #include <exception>

@@ -1,7 +1,7 @@
 // The ball-draw server object, its close and its verification of a game.
 #include <Drumlink/clsDrumlink.h>
 
-#include <core/ArgumentText.h>
+#include <core/data/ArgumentText.h>
 
 #include <Drumlink/DrumlinkCodes.h>
 #include <Drumlink/drumlink_p.h>

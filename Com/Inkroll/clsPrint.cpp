@@ -1,10 +1,10 @@
 #include <Inkroll/clsPrint.h>
 
-#include <core/ArgumentText.h>
+#include <core/data/ArgumentText.h>
 
 #include "LogOutput.h"
 
-#include <core/Connection.h>
+#include <core/data/Connection.h>
 #include <core/DayFileNoted.h>
 #include <core/KenoHome.h>
 #include <core/LocationDayFile.h>

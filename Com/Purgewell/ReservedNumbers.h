@@ -7,7 +7,7 @@
 // tickets' blocks) carries, so whoever audits the day's file can tell a number reserved and never
 // used from a ticket missing.
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
 #include <cstdint>
 #include <string>

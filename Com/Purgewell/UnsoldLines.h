@@ -8,7 +8,7 @@
 // end of day names each such line in the file's last lines, so whoever reads the file knows which
 // of its lines did not happen.
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
 #include <cstddef>
 #include <string>

@@ -2,8 +2,8 @@
 
 // Helpers the members of clsPurgewell share; nothing outside this folder includes this file.
 
-#include <core/ArgumentText.h>
-#include <core/ADOUtility.h>
+#include <core/data/ArgumentText.h>
+#include <core/data/ADOUtility.h>
 #include <component/Variant.h>
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "TicketNumbering.h"
 
-#include <core/ConnectionPool.h>
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/RestoredDatabase.h>
 
 #include <core/SYSGetComputerName.h>

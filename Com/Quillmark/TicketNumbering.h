@@ -27,7 +27,7 @@
 // finds no block of its day left runs again from its start (platform::RunCallAgain), its claim then
 // reserving a block of the new day before the transaction begins.
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
 #include <component/ComError.h>
 

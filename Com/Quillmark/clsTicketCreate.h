@@ -2,7 +2,7 @@
 
 #include "TicketArrays.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
 #include <component/ObjectContext.h>
 #include <component/Recordset.h>

@@ -2,8 +2,8 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/ADOUtility.h>
-#include <core/ArgumentText.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/ArgumentText.h>
 #include <core/RestoredDatabase.h>
 #include <core/SiteClock.h>
 #include <vb/Conversions.h>

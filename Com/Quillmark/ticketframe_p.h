@@ -6,7 +6,7 @@
 #include "TicketNumbering.h"
 #include "quillmark_p.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/CryptAll.h>
 #include <core/DayFileNoted.h>
 #include <core/RaisedError.h>

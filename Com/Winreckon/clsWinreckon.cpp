@@ -4,7 +4,7 @@
 #include "winreckon_calc_p.h"
 #include "winreckon_p.h"
 
-#include <core/ForwardReader.h>
+#include <core/data/ForwardReader.h>
 #include <core/KenoCodes.h>
 #include <core/KenoHome.h>
 #include <core/SiteClock.h>

@@ -2,7 +2,7 @@
 
 // Helpers the members of clsWinreckon share; nothing outside this folder includes this file.
 
-#include <core/ArgumentText.h>
+#include <core/data/ArgumentText.h>
 #include <component/Recordset.h>
 #include <component/Variant.h>
 

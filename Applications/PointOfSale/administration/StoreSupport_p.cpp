@@ -1,7 +1,7 @@
 #include "StoreSupport_p.h"
 
 #include <core/AuditRow.h>
-#include <core/StrictNumber.h>
+#include <core/data/StrictNumber.h>
 #include <vb/Conversions.h>
 
 namespace administration::detail {

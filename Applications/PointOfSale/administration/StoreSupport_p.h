@@ -3,7 +3,7 @@
 // What the administration stores share: binding the values a screen hands over as text, reading a
 // typed id, the log printing server, and raising errors with the member's source.
 
-#include <core/StrictNumber.h>
+#include <core/data/StrictNumber.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>

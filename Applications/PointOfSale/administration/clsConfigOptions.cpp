@@ -4,7 +4,7 @@
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/AuditRow.h>
 #include <core/GameHours.h>
 #include <core/KenoCodes.h>

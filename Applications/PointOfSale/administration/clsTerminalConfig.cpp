@@ -2,7 +2,7 @@
 
 #include "StoreSupport_p.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/AuditRow.h>
 #include <core/KenoHome.h>
 #include <core/KenoCodes.h>

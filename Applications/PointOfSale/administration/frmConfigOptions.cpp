@@ -11,7 +11,7 @@
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
-#include <core/StrictNumber.h>
+#include <core/data/StrictNumber.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

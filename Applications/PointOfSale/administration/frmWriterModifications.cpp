@@ -6,8 +6,8 @@
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
-#include <core/Query.h>
-#include <core/StrictNumber.h>
+#include <core/data/Query.h>
+#include <core/data/StrictNumber.h>
 #include <core/TouchPad.h>
 #include <component/TypedCall.h>
 #include <ui/MsgBox.h>

@@ -1,6 +1,6 @@
 #include "BallFrequency.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
 #include <component/ComError.h>
 #include <component/ObjectContext.h>

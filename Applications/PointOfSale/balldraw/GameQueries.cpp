@@ -2,9 +2,9 @@
 
 #include "ConsoleTexts.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/GameLock.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 
 #include <component/ObjectContext.h>
 

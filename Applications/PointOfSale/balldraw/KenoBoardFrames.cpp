@@ -2,7 +2,7 @@
 
 #include "ConsoleState.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <engine/GameRules.h>
 
 #include <component/ComError.h>

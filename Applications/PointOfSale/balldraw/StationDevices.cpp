@@ -13,9 +13,9 @@
 #include <core/Globals.h>
 #include <core/KenoHome.h>
 #include <core/KeypadGlobals.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 #include <core/Timing.h>
-#include <core/clsVCR.h>
+#include <core/data/clsVCR.h>
 #include <core/frmCalculator.h>
 #include <core/modINIRdWr.h>
 #include <engine/clsMain.h>

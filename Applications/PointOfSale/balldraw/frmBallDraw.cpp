@@ -17,7 +17,7 @@
 #include <core/KenoCodes.h>
 #include <core/KeypadGlobals.h>
 #include <core/Timing.h>
-#include <core/clsVCR.h>
+#include <core/data/clsVCR.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 #include <core/DayEndNotice.h>

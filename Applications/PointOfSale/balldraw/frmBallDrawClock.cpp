@@ -17,7 +17,7 @@
 #include <core/KeypadGlobals.h>
 #include <core/SiteClock.h>
 #include <core/Timing.h>
-#include <core/clsVCR.h>
+#include <core/data/clsVCR.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>

@@ -13,7 +13,7 @@
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/Timing.h>
-#include <core/clsVCR.h>
+#include <core/data/clsVCR.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>

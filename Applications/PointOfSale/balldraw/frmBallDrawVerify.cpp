@@ -16,7 +16,7 @@
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/Timing.h>
-#include <core/clsVCR.h>
+#include <core/data/clsVCR.h>
 #include <core/frmMainMenu.h>
 
 #include <component/ComError.h>

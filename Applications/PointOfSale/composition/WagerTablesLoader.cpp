@@ -1,6 +1,6 @@
 #include "WagerTablesLoader.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <vb/Conversions.h>
 
 namespace composition {

@@ -2,7 +2,7 @@
 
 #include "ConsoleSession.h"
 #include "Globals.h"
-#include "StrictNumber.h"
+#include <core/data/StrictNumber.h>
 #include "frmMainMenu.h"
 
 #include <component/ComError.h>

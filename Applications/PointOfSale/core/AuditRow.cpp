@@ -1,8 +1,8 @@
 #include "AuditRow.h"
 
-#include "ADOUtility.h"
+#include <core/data/ADOUtility.h>
 #include "SiteClock.h"
-#include "StrictNumber.h"
+#include <core/data/StrictNumber.h>
 
 #include <clock/Clock.h>
 

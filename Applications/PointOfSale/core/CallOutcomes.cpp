@@ -1,8 +1,8 @@
 #include "CallOutcomes.h"
 
-#include "ADOUtility.h"
-#include "DataSource.h"
-#include "DatabaseConnection.h"
+#include <core/data/ADOUtility.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include "KenoHome.h"
 #include "RestoredDatabase.h"
 #include "SiteClock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DatabaseConnection.h"
+#include <core/data/DatabaseConnection.h>
 
 #include <component/CallJournal.h>
 #include <component/Recordset.h>

@@ -1,6 +1,6 @@
 #include "DailyWagerRollUp.h"
 
-#include "ADOUtility.h"
+#include <core/data/ADOUtility.h>
 
 #include <vb/Conversions.h>
 

@@ -1,6 +1,6 @@
 #include "GameLock.h"
 
-#include "DataSource.h"
+#include <core/data/DataSource.h>
 #include "KenoHome.h"
 #include "modINIRdWr.h"
 

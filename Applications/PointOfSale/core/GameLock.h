@@ -1,7 +1,7 @@
 #pragma once
 
-#include <core/ADOUtility.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/DatabaseConnection.h>
 
 #include <component/ComError.h>
 

@@ -1,6 +1,6 @@
 #include "KeypadRules.h"
 
-#include "ArgumentText.h"
+#include <core/data/ArgumentText.h>
 
 #include <vb/Conversions.h>
 

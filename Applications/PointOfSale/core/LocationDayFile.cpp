@@ -1,6 +1,6 @@
 #include "LocationDayFile.h"
 
-#include "ADOUtility.h"
+#include <core/data/ADOUtility.h>
 #include "LocationFiles.h"
 
 #include <vb/Conversions.h>

@@ -1,7 +1,7 @@
 #include "OwedLogOuts.h"
 
-#include "ADOUtility.h"
-#include "DataSource.h"
+#include <core/data/ADOUtility.h>
+#include <core/data/DataSource.h>
 #include "KenoHome.h"
 #include "clsExceptions.h"
 

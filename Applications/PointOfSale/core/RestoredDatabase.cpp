@@ -1,9 +1,9 @@
 #include "RestoredDatabase.h"
 
-#include "ADOUtility.h"
-#include "ConnectionPool.h"
-#include "DataSource.h"
-#include "DatabaseConnection.h"
+#include <core/data/ADOUtility.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include "KenoHome.h"
 #include "SYSGetComputerName.h"
 

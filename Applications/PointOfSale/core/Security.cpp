@@ -1,6 +1,6 @@
 #include "Security.h"
 
-#include "ADOUtility.h"
+#include <core/data/ADOUtility.h>
 #include "CryptAll.h"
 #include "KenoHome.h"
 #include "PasswordHash.h"

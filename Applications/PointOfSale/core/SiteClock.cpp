@@ -1,6 +1,6 @@
 #include "SiteClock.h"
 
-#include "ADOUtility.h"
+#include <core/data/ADOUtility.h>
 #include "KenoHome.h"
 #include "modINIRdWr.h"
 

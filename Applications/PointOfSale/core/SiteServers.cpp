@@ -1,6 +1,6 @@
 #include "SiteServers.h"
 
-#include "ADOUtility.h"
+#include <core/data/ADOUtility.h>
 #include "modINIRdWr.h"
 
 #include <vb/Conversions.h>

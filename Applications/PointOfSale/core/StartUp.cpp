@@ -2,7 +2,7 @@
 
 #include "Globals.h"
 #include "KenoHome.h"
-#include "Query.h"
+#include <core/data/Query.h>
 #include "SYSGetComputerName.h"
 #include "SettingTruth.h"
 #include "StationAddress.h"

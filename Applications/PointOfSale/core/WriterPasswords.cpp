@@ -1,9 +1,9 @@
 #include "WriterPasswords.h"
 
-#include "ADOUtility.h"
+#include <core/data/ADOUtility.h>
 #include "KenoCodes.h"
 #include "PasswordHash.h"
-#include "StrictNumber.h"
+#include <core/data/StrictNumber.h>
 
 #include <component/ComError.h>
 

@@ -1,6 +1,6 @@
 #include "clsExceptions.h"
 
-#include "ADOUtility.h"
+#include <core/data/ADOUtility.h>
 #include "DailyWagerRollUp.h"
 #include "SiteClock.h"
 

@@ -1,24 +1,24 @@
 # Data access: data sources, pooled connections (SQLite through the sqlite3 library, PostgreSQL
 # through libpq), ADOUtility, Query, clsVCR.
 target_sources(core PRIVATE
-    ADOUtility.cpp ADOUtility.h
+    data/ADOUtility.cpp data/ADOUtility.h
     AuditRow.cpp AuditRow.h
-    Connection.cpp Connection.h
-    ConnectionPool.cpp ConnectionPool.h
-    DatabaseConnection.cpp DatabaseConnection.h
-    DataSource.cpp DataSource.h
+    data/Connection.cpp data/Connection.h
+    data/ConnectionPool.cpp data/ConnectionPool.h
+    data/DatabaseConnection.cpp data/DatabaseConnection.h
+    data/DataSource.cpp data/DataSource.h
     FileIdentity.cpp FileIdentity.h
     CallOutcomes.cpp CallOutcomes.h
     GameLock.cpp GameLock.h
     DayFileNoted.cpp DayFileNoted.h
     LocationDayFile.cpp LocationDayFile.h
-    ForwardReader.cpp ForwardReader.h
-    PgConnection.cpp PgConnection.h
-    SqliteConnection.cpp SqliteConnection.h
-    Query.cpp Query.h
-    StrictNumber.cpp StrictNumber.h
-    ArgumentText.cpp ArgumentText.h
-    clsVCR.cpp clsVCR.h
+    data/ForwardReader.cpp data/ForwardReader.h
+    data/PgConnection.cpp data/PgConnection.h
+    data/SqliteConnection.cpp data/SqliteConnection.h
+    data/Query.cpp data/Query.h
+    data/StrictNumber.cpp data/StrictNumber.h
+    data/ArgumentText.cpp data/ArgumentText.h
+    data/clsVCR.cpp data/clsVCR.h
 )
 
 # The two engines' own client libraries.

@@ -1,6 +1,6 @@
 # Audit events, user rights, the log-on check and the game data class: plain classes of core (no Qt).
 target_sources(core PRIVATE
-    clsDataAccess.cpp clsDataAccess.h
+    data/clsDataAccess.cpp data/clsDataAccess.h
     clsExceptions.cpp clsExceptions.h
     DailyWagerRollUp.cpp DailyWagerRollUp.h
     OwedLogOuts.cpp OwedLogOuts.h

@@ -11,7 +11,7 @@
 #include <Spokewire/Spokewire.h>
 
 #include <administration/AdministrationForms.h>
-#include <core/ConnectionPool.h>
+#include <core/data/ConnectionPool.h>
 #include <core/ConsoleSession.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
 #include <component/Recordset.h>
 

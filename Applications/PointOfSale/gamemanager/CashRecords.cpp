@@ -4,7 +4,7 @@
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 #include <vb/Conversions.h>
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include <core/WriterGlobals.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 #include <core/SiteClock.h>
 #include <vb/Conversions.h>
 

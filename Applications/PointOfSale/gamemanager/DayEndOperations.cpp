@@ -8,7 +8,7 @@
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/KenoHome.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 #include <core/WriterGlobals.h>
 #include <core/clsExceptions.h>
 #include <core/modINIRdWr.h>

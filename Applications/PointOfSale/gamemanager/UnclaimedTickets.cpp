@@ -3,7 +3,7 @@
 #include <component/CreateObject.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 #include <core/WriterGlobals.h>
 #include <vb/Conversions.h>
 

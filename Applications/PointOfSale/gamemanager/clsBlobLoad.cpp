@@ -2,7 +2,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/DatabaseConnection.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <core/ADOUtility.h>
-#include <core/Connection.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/Connection.h>
 
 #include <component/Recordset.h>
 

@@ -2,10 +2,10 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/ADOUtility.h>
-#include <core/Connection.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/Connection.h>
 #include <core/Globals.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/clsExceptions.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

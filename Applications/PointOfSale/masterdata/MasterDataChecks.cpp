@@ -1,6 +1,6 @@
 #include "MasterDataChecks.h"
 
-#include <core/StrictNumber.h>
+#include <core/data/StrictNumber.h>
 #include <vb/Conversions.h>
 
 namespace masterdata {

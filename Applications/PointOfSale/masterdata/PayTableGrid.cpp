@@ -1,6 +1,6 @@
 #include "PayTableGrid.h"
 
-#include <core/StrictNumber.h>
+#include <core/data/StrictNumber.h>
 #include <vb/Conversions.h>
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "clsCustomer.h"
 
 #include <component/ComError.h>
-#include <core/ADOUtility.h>
-#include <core/StrictNumber.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/StrictNumber.h>
 
 namespace masterdata {
 

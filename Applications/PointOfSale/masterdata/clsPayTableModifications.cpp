@@ -4,9 +4,9 @@
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/AuditRow.h>
-#include <core/StrictNumber.h>
+#include <core/data/StrictNumber.h>
 #include <vb/Conversions.h>
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "clsWagerType.h"
 
 #include <component/ComError.h>
-#include <core/ADOUtility.h>
-#include <core/StrictNumber.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/StrictNumber.h>
 #include <vb/Conversions.h>
 
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include <component/ComError.h>
 #include <core/Globals.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

@@ -10,7 +10,7 @@
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

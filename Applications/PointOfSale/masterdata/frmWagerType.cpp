@@ -9,7 +9,7 @@
 #include <component/TypedCall.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

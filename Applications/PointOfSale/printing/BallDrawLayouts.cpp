@@ -4,7 +4,7 @@
 
 #include <component/ComError.h>
 #include <component/Recordset.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 #include <core/Timing.h>
 #include <vb/Conversions.h>
 

@@ -3,7 +3,7 @@
 #include "ReportCatalog.h"
 
 #include <core/LocationFiles.h>
-#include <core/Query.h>
+#include <core/data/Query.h>
 #include <core/SetDefaultPrinter.h>
 
 #include <component/ComError.h>

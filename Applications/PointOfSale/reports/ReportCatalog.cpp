@@ -2,7 +2,7 @@
 
 #include "ReportDocument.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/DrawerLines.h>
 #include <core/KenoCodes.h>
 

@@ -3,7 +3,7 @@
 #include "ReportCatalog.h"
 #include "ReportDocument.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/KenoHome.h>
 
 #include <component/ComError.h>

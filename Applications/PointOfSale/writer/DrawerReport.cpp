@@ -1,7 +1,7 @@
 #include "DrawerReport.h"
 
 #include <component/ComError.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <vb/Conversions.h>
 
 #include <map>

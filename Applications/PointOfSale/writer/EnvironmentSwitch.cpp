@@ -1,7 +1,7 @@
 #include "EnvironmentSwitch.h"
 
-#include <core/ConnectionPool.h>
-#include <core/DataSource.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DataSource.h>
 #include <core/Globals.h>
 
 #include <filesystem>

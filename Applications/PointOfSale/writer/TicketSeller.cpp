@@ -3,7 +3,7 @@
 #include "StationTime.h"
 #include "WriterFaults.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/CryptAll.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>

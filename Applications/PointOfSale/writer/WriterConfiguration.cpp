@@ -1,7 +1,7 @@
 #include "WriterConfiguration.h"
 
 #include <composition/WagerTablesLoader.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/GameHours.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>

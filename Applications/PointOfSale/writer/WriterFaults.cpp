@@ -1,6 +1,6 @@
 #include "WriterFaults.h"
 
-#include <core/DataSource.h>
+#include <core/data/DataSource.h>
 
 #include <component/CallJournal.h>
 

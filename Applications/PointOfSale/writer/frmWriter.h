@@ -14,7 +14,7 @@
 #include <composition/RandomSource.h>
 #include <composition/TicketComposition.h>
 #include <printing/TicketLayouts.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/DrawerLines.h>
 
 #include <QMainWindow>

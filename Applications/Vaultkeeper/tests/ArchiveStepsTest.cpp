@@ -5,8 +5,8 @@
 #include <Vaultkeeper/ArchiveStep.h>
 #include <Vaultkeeper/Vaultkeeper.h>
 
-#include <core/ADOUtility.h>
-#include <core/ConnectionPool.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/ConnectionPool.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 #include <testsupport/TestDatabase.h>

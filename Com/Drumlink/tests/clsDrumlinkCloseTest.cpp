@@ -3,8 +3,8 @@
 #include <Drumlink/DrumlinkCodes.h>
 #include <Inkroll/LogOutput.h>
 
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/GameLock.h>
 
 #include <chrono>

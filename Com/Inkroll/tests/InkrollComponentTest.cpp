@@ -12,7 +12,7 @@
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
 #include <component/Recordset.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 

@@ -8,9 +8,9 @@
 #include <component/ComError.h>
 #include <component/ComponentHost.h>
 #include <core/CallOutcomes.h>
-#include <core/ConnectionPool.h>
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include <testsupport/Patience.h>
 #include <testsupport/SiteTls.h>
 

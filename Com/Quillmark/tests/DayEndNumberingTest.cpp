@@ -13,7 +13,7 @@
 #include <component/ComponentHost.h>
 #include <component/ComponentWire.h>
 #include <core/CallOutcomes.h>
-#include <core/ConnectionPool.h>
+#include <core/data/ConnectionPool.h>
 #include <testsupport/SiteTls.h>
 #include <vb/Conversions.h>
 

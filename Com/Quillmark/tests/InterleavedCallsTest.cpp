@@ -10,8 +10,8 @@
 #include <Servers.h>
 #include <Spokewire/Spokewire.h>
 
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include <testsupport/Patience.h>
 
 #include <chrono>

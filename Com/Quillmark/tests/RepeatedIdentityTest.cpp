@@ -13,8 +13,8 @@
 #include <component/CreateObject.h>
 #include <component/UnsettledCalls.h>
 #include <core/CallOutcomes.h>
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/GameLock.h>
 #include <testsupport/SiteTls.h>
 

@@ -11,9 +11,9 @@
 #include <component/ComponentHost.h>
 #include <component/ComponentWire.h>
 #include <core/CallOutcomes.h>
-#include <core/ConnectionPool.h>
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/RestoredDatabase.h>
 #include <testsupport/SiteTls.h>
 #include <vb/Conversions.h>

@@ -13,7 +13,7 @@
 
 #include <composition/TicketComposition.h>
 #include <composition/WagerTablesLoader.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <vb/Conversions.h>
 
 #include <algorithm>

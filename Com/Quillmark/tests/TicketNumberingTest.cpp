@@ -9,7 +9,7 @@
 #include <component/ComponentRegistry.h>
 #include <testsupport/Kenohost.h>
 #include <testsupport/OwnPgCluster.h>
-#include <core/ConnectionPool.h>
+#include <core/data/ConnectionPool.h>
 #include <Quillmark/TicketNumbering.h>
 #include <vb/Conversions.h>
 

@@ -4,9 +4,9 @@
 
 #include <Winreckon/clsWinreckon.h>
 #include <component/ComError.h>
-#include <core/ConnectionPool.h>
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 
 #include <Servers.h>
 #include <Winreckon/WinreckonCodes.h>
-#include <core/ConnectionPool.h>
+#include <core/data/ConnectionPool.h>
 
 #include <chrono>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
 #include <chrono>
 #include <string>

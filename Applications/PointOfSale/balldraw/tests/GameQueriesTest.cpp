@@ -1,8 +1,8 @@
 // The ball draw's stop of the sale of a game whose time ran out, on a location one session holds.
 #include <balldraw/GameQueries.h>
 
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/GameLock.h>
 
 #include <testsupport/SiteSeed.h>

@@ -1,10 +1,10 @@
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
-#include <core/Connection.h>
-#include <core/ConnectionPool.h>
-#include <core/DatabaseConnection.h>
-#include <core/ForwardReader.h>
-#include <core/PgConnection.h>
+#include <core/data/Connection.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DatabaseConnection.h>
+#include <core/data/ForwardReader.h>
+#include <core/data/PgConnection.h>
 
 #include <component/ComError.h>
 #include <component/ObjectContext.h>

@@ -1,4 +1,4 @@
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/AuditRow.h>
 
 #include <component/ComponentRegistry.h>

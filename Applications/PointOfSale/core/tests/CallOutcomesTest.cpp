@@ -1,9 +1,9 @@
 // The journal of identified calls on the site database, on either engine: a call's answer stands
 // exactly when its work does, and a question about a call settles it for good.
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/CallOutcomes.h>
-#include <core/ConnectionPool.h>
-#include <core/DataSource.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DataSource.h>
 
 #include <component/ComError.h>
 #include <clock/Clock.h>

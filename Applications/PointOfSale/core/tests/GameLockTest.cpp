@@ -1,8 +1,8 @@
 // A location's lock on PostgreSQL: no session left behind holds it for long, and a boundary waits for
 // it within a bound and then names who holds it.
-#include <core/ADOUtility.h>
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/GameLock.h>
 
 #include <component/ComError.h>

@@ -2,7 +2,7 @@
 
 #include "SiteRows.h"
 
-#include <core/DataSource.h>
+#include <core/data/DataSource.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

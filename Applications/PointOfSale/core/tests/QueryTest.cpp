@@ -1,4 +1,4 @@
-#include <core/Query.h>
+#include <core/data/Query.h>
 
 #include <component/ComError.h>
 

@@ -1,7 +1,7 @@
 // The two schema scripts must declare one database: a table or column missing from one engine shows up
 // only when a site runs on that engine, so the scripts are compared here, statement by statement.
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>

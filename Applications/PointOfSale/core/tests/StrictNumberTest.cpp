@@ -1,4 +1,4 @@
-#include <core/StrictNumber.h>
+#include <core/data/StrictNumber.h>
 
 #include <gtest/gtest.h>
 

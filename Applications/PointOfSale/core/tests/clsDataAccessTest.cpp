@@ -1,4 +1,4 @@
-#include <core/clsDataAccess.h>
+#include <core/data/clsDataAccess.h>
 
 #include <testsupport/TestDatabase.h>
 

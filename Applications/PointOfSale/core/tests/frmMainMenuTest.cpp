@@ -2,7 +2,7 @@
 
 #include "StationFixture.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/ConsoleSession.h>
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>

@@ -4,12 +4,12 @@
 
 #include "SetupProgram.h"
 
-#include <core/ADOUtility.h>
-#include <core/ConnectionPool.h>
-#include <core/DataSource.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DataSource.h>
 #include <core/Globals.h>
 #include <core/KenoCodes.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/PrintedDays.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>

@@ -2,7 +2,7 @@
 
 #include "SetupProgram.h"
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/GameHours.h>
 #include <core/KenoCodes.h>
 #include <core/PasswordHash.h>

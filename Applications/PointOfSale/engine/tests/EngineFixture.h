@@ -4,7 +4,7 @@
 // in this process, a log printer and a pay calculation that record their calls, and waits that
 // return at once.
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <engine/EngineSettings.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>

@@ -7,8 +7,8 @@
 #include <DayEndOperations.h>
 
 #include <component/CreateObject.h>
-#include <core/Connection.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/Connection.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/WriterGlobals.h>
 #include <testsupport/Kenohost.h>
 

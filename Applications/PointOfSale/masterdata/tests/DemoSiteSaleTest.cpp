@@ -9,8 +9,8 @@
 #include <Quillmark/clsTicketCreate.h>
 
 #include <component/CreateObject.h>
-#include <core/ConnectionPool.h>
-#include <core/ADOUtility.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/ADOUtility.h>
 #include <core/CryptAll.h>
 #include <vb/Conversions.h>
 #include <testsupport/TestDatabase.h>

@@ -1,6 +1,6 @@
 #include <writer/DrawerReport.h>
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>

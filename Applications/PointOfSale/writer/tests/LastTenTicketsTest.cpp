@@ -2,7 +2,7 @@
 #include <writer/LostAnswers.h>
 #include <writer/frmWriter.h>
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/Globals.h>
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>

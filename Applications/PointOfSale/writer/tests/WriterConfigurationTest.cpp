@@ -1,6 +1,6 @@
 #include <writer/WriterConfiguration.h>
 
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/DataSource.h>
+#include <core/data/DataSource.h>
 
 #include <memory>
 #include <string>

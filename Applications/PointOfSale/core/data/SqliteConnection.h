@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/DatabaseConnection.h>
+#include <core/data/DatabaseConnection.h>
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,4 +1,4 @@
-#include <core/DataSource.h>
+#include <core/data/DataSource.h>
 
 #include <core/FileIdentity.h>
 #include <core/KenoHome.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <core/DataSource.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
 
 #include <cstddef>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "ForwardReader.h"
 
-#include <core/ADOUtility.h>
-#include <core/SqliteConnection.h>
+#include <core/data/ADOUtility.h>
+#include <core/data/SqliteConnection.h>
 
 #include <component/ComError.h>
 #include <component/Recordset.h>

@@ -1,7 +1,7 @@
-#include <core/DatabaseConnection.h>
+#include <core/data/DatabaseConnection.h>
 
-#include <core/PgConnection.h>
-#include <core/SqliteConnection.h>
+#include <core/data/PgConnection.h>
+#include <core/data/SqliteConnection.h>
 
 #include <component/ComError.h>
 

@@ -1,4 +1,4 @@
-#include <core/ConnectionPool.h>
+#include <core/data/ConnectionPool.h>
 
 #include <atomic>
 #include <chrono>

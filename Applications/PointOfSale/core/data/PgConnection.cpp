@@ -1,4 +1,4 @@
-#include <core/PgConnection.h>
+#include <core/data/PgConnection.h>
 
 #include <component/ComError.h>
 #include <component/SiteCertificates.h>

@@ -1,8 +1,8 @@
-#include <core/ADOUtility.h>
+#include <core/data/ADOUtility.h>
 
-#include <core/Connection.h>
-#include <core/ConnectionPool.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/Connection.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DatabaseConnection.h>
 
 #include <component/ObjectContext.h>
 

@@ -1,4 +1,4 @@
-#include <core/clsVCR.h>
+#include <core/data/clsVCR.h>
 
 #include <component/ComError.h>
 #include <component/Recordset.h>

@@ -1,4 +1,4 @@
-#include <core/SqliteConnection.h>
+#include <core/data/SqliteConnection.h>
 
 #include <component/ComError.h>
 

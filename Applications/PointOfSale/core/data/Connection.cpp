@@ -1,7 +1,7 @@
-#include <core/Connection.h>
+#include <core/data/Connection.h>
 
-#include <core/ConnectionPool.h>
-#include <core/DatabaseConnection.h>
+#include <core/data/ConnectionPool.h>
+#include <core/data/DatabaseConnection.h>
 
 #include <cassert>
 
