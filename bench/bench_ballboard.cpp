@@ -7,7 +7,7 @@
 #include <BallBoard/BoardSettings.h>
 #include <BallBoard/clsDataAccess.h>
 
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 
 #include <vb/Conversions.h>
 

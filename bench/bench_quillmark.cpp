@@ -7,7 +7,7 @@
 
 #include <component/ComponentHost.h>
 #include <component/CreateObject.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <testsupport/TestDatabase.h>
 
 #include <benchmark/benchmark.h>

@@ -26,7 +26,7 @@
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <component/LocalServer.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <testsupport/ServerProcess.h>
 #include <testsupport/TestDatabase.h>
 

@@ -20,7 +20,7 @@
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
 #include <core/data/ADOUtility.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <testsupport/TestDatabase.h>
 #include <vb/Conversions.h>
 

@@ -28,7 +28,7 @@
 #include <component/SiteCertificates.h>
 #include <testsupport/SiteTls.h>
 #include <testsupport/Strangers.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <testsupport/TestDatabase.h>
 
 #include "cpu.h"

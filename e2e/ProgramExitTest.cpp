@@ -10,7 +10,7 @@
 #include <testsupport/TestDatabase.h>
 
 #include <core/data/ADOUtility.h>
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 #include <liveness/Liveness.h>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include <testsupport/SiteTls.h>
 
 #include <component/SiteCertificates.h>
-#include <core/StationCertificates.h>
+#include <core/security/StationCertificates.h>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -1,8 +1,8 @@
 #include "frmLogin.h"
 
 #include <core/data/ADOUtility.h>
-#include <core/PasswordHash.h>
-#include <core/Security.h>
+#include <core/security/PasswordHash.h>
+#include <core/security/Security.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

@@ -1,7 +1,7 @@
 #include <Spokewire/BoardLink.h>
 
 #include <core/data/ADOUtility.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 
 #include <vb/Conversions.h>
 

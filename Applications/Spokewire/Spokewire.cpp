@@ -3,7 +3,7 @@
 #include <Spokewire/LinkKey.h>
 #include <Spokewire/LinkSender.h>
 
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 

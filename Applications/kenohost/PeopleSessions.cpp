@@ -1,6 +1,6 @@
 #include "PeopleSessions.h"
 
-#include <core/Security.h>
+#include <core/security/Security.h>
 
 #include <clock/Clock.h>
 

@@ -3,7 +3,7 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/KenoCodes.h>
-#include <core/StationCertificates.h>
+#include <core/security/StationCertificates.h>
 
 #include <algorithm>
 #include <charconv>

@@ -19,7 +19,7 @@
 #include <core/ServerLogOn.h>
 #include <core/SiteClock.h>
 #include <core/SiteServers.h>
-#include <core/StationCertificates.h>
+#include <core/security/StationCertificates.h>
 #include <core/KenoCodes.h>
 #include <core/modINIRdWr.h>
 #include <vb/Conversions.h>

@@ -6,7 +6,7 @@
 
 #include <BallBoard/BallPictures.h>
 #include <core/KenoCodes.h>
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 #include <core/SYSGetComputerName.h>
 #include <core/StationAddress.h>
 #include <masterdata/ExpectedReturn.h>

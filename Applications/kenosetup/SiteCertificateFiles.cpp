@@ -4,7 +4,7 @@
 #include "SetupError.h"
 
 #include <component/SiteCertificates.h>
-#include <core/StationCertificates.h>
+#include <core/security/StationCertificates.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "SetupOptions.h"
 #include "SiteSecrets.h"
 
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 
 #include <sstream>
 

@@ -1,6 +1,6 @@
 #include "ArgumentRules.h"
 
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 
 #include <algorithm>
 #include <charconv>

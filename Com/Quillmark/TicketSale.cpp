@@ -8,7 +8,7 @@
 #include "ticketframe_p.h"
 
 #include <composition/TicketRules.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <core/GameLock.h>
 #include <core/KenoCodes.h>
 

@@ -6,7 +6,7 @@
 #include "quillmark_p.h"
 #include "ticketframe_p.h"
 
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <core/GameLock.h>
 #include <core/KenoCodes.h>
 

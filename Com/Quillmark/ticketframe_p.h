@@ -7,7 +7,7 @@
 #include "quillmark_p.h"
 
 #include <core/data/ADOUtility.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <core/DayFileNoted.h>
 #include <core/RaisedError.h>
 #include <core/RestoredDatabase.h>

@@ -8,7 +8,7 @@
 #include <BallBoard/frmKenoMain.h>
 #include <BallBoard/frmShowBall.h>
 
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <liveness/Liveness.h>
 #include <vb/Conversions.h>
 

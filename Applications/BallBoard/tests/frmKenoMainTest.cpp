@@ -9,7 +9,7 @@
 #include <BallBoard/BoardBox.h>
 
 #include <clock/Clock.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 #include <testsupport/ScreenText.h>

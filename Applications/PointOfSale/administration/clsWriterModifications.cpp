@@ -4,8 +4,8 @@
 
 #include <core/data/ADOUtility.h>
 #include <core/AuditRow.h>
-#include <core/PasswordHash.h>
-#include <core/WriterPasswords.h>
+#include <core/security/PasswordHash.h>
+#include <core/security/WriterPasswords.h>
 
 #include <component/ComError.h>
 #include <vb/Conversions.h>

@@ -1,7 +1,7 @@
 #include "ServerLogOn.h"
 
 #include "KenoCodes.h"
-#include "WriterPasswords.h"
+#include <core/security/WriterPasswords.h>
 
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>

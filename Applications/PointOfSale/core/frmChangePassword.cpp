@@ -1,7 +1,7 @@
 #include "frmChangePassword.h"
 
 #include "Globals.h"
-#include "Security.h"
+#include <core/security/Security.h>
 #include "ServerLogOn.h"
 #include "TouchPad.h"
 #include "clsExceptions.h"

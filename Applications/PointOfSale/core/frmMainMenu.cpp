@@ -2,10 +2,10 @@
 #include "OwedLogOuts.h"
 
 #include "Globals.h"
-#include "Security.h"
+#include <core/security/Security.h>
 #include "StartUp.h"
 #include "TouchPad.h"
-#include "WriterPasswords.h"
+#include <core/security/WriterPasswords.h>
 #include "KenoHome.h"
 #include "SecondCopy.h"
 #include "ServerLogOn.h"

@@ -1,7 +1,7 @@
 # Cipher, INI files, timing, machine name and label printing; the number and text conversions come
 # from vb, raw print jobs from spool.
 target_sources(core PRIVATE
-    CryptAll.cpp CryptAll.h
+    security/CryptAll.cpp security/CryptAll.h
     DayEndNotice.cpp DayEndNotice.h
     modINIRdWr.cpp modINIRdWr.h
     PrinterAPI.cpp PrinterAPI.h

@@ -2,7 +2,7 @@
 target_sources(core PRIVATE
     DrawerLines.cpp DrawerLines.h
     KenoCodes.cpp KenoCodes.h
-    PasswordHash.cpp PasswordHash.h
+    security/PasswordHash.cpp security/PasswordHash.h
     LocalLink.cpp LocalLink.h
     LocationFiles.cpp LocationFiles.h
     PrintedDays.cpp PrintedDays.h

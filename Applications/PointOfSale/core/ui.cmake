@@ -4,9 +4,9 @@ target_sources(core PRIVATE
     clsExceptions.cpp clsExceptions.h
     DailyWagerRollUp.cpp DailyWagerRollUp.h
     OwedLogOuts.cpp OwedLogOuts.h
-    Security.cpp Security.h
+    security/Security.cpp security/Security.h
     ServerLogOn.cpp ServerLogOn.h
-    WriterPasswords.cpp WriterPasswords.h
+    security/WriterPasswords.cpp security/WriterPasswords.h
 )
 
 # core_ui: the start-up, the log-on and authorisation form and the password change.

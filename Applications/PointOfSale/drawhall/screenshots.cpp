@@ -43,7 +43,7 @@
 
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <testsupport/ScreenText.h>
 #include <ui/ScreenFonts.h>
 

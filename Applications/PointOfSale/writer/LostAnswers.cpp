@@ -3,7 +3,7 @@
 #include "TicketSale.h"
 
 #include <component/ComError.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <core/KenoHome.h>
 #include <vb/Conversions.h>
 

@@ -4,7 +4,7 @@
 #include "WriterFaults.h"
 
 #include <core/data/ADOUtility.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/WriterGlobals.h>

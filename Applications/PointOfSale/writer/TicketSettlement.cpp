@@ -10,7 +10,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/KeypadRules.h>

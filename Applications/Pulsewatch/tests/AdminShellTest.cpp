@@ -4,7 +4,7 @@
 #include <Pulsewatch/frmLogin.h>
 #include <Pulsewatch/frmMain.h>
 
-#include <core/Security.h>
+#include <core/security/Security.h>
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 
 #include <clock/Clock.h>
 #include <core/KenoHome.h>
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 #include <liveness/Liveness.h>
 #include <process/Process.h>
 #include <testsupport/TestDatabase.h>

@@ -4,7 +4,7 @@
 #include <Spokewire/RefusalLog.h>
 #include <Spokewire/tests/TestReceiver.h>
 
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 
 #include <testsupport/TestDatabase.h>
 

@@ -6,10 +6,10 @@
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
 #include <component/SiteCertificates.h>
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 #include <core/ServerLogOn.h>
-#include <core/StationCertificates.h>
-#include <core/WriterPasswords.h>
+#include <core/security/StationCertificates.h>
+#include <core/security/WriterPasswords.h>
 #include <administration/AdministrationServer.h>
 #include <masterdata/MasterDataServer.h>
 #include <testsupport/SiteTls.h>

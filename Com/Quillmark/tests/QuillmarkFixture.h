@@ -7,7 +7,7 @@
 
 #include <clock/Clock.h>
 #include <component/CreateObject.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 

@@ -7,7 +7,7 @@
 
 #include <core/WriterGlobals.h>
 #include <core/Globals.h>
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

@@ -2,7 +2,7 @@
 
 #include <administration/clsWriterModifications.h>
 
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 #include <testsupport/TestDatabase.h>
 
 #include <component/ComError.h>

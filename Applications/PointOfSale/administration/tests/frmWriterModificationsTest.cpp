@@ -8,7 +8,7 @@
 #include <component/CreateObject.h>
 #include <core/ConsoleSession.h>
 #include <core/ServerLogOn.h>
-#include <core/StationCertificates.h>
+#include <core/security/StationCertificates.h>
 #include <testsupport/SiteTls.h>
 
 #include <PeopleSessions.h>

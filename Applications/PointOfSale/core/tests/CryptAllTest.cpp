@@ -1,4 +1,4 @@
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 
 #include <component/ComError.h>
 

@@ -1,4 +1,4 @@
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include <core/Security.h>
+#include <core/security/Security.h>
 
 #include "SiteRows.h"
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 
 #include <gtest/gtest.h>
 

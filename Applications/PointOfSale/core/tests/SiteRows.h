@@ -2,7 +2,7 @@
 
 // Rows a station needs, for the log-on and audit tests.
 
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 #include <testsupport/TestDatabase.h>
 
 #include <string>

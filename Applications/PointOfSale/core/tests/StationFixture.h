@@ -8,7 +8,7 @@
 #include <clock/Clock.h>
 #include <core/Globals.h>
 #include <core/KenoHome.h>
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 #include <ui/MsgBox.h>
 
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 
 #include <core/ServerLogOn.h>
 #include <core/TouchPad.h>
-#include <core/WriterPasswords.h>
+#include <core/security/WriterPasswords.h>
 
 #include <component/ComponentHost.h>
 #include <component/ComponentRegistry.h>

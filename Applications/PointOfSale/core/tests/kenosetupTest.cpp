@@ -5,9 +5,9 @@
 #include <core/data/ADOUtility.h>
 #include <core/GameHours.h>
 #include <core/KenoCodes.h>
-#include <core/PasswordHash.h>
+#include <core/security/PasswordHash.h>
 #include <core/StationAddress.h>
-#include <core/StationCertificates.h>
+#include <core/security/StationCertificates.h>
 #include <component/SiteCertificates.h>
 
 #include <gtest/gtest.h>

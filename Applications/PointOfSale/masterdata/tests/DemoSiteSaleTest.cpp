@@ -11,7 +11,7 @@
 #include <component/CreateObject.h>
 #include <core/data/ConnectionPool.h>
 #include <core/data/ADOUtility.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <vb/Conversions.h>
 #include <testsupport/TestDatabase.h>
 

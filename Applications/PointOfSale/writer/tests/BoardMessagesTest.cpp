@@ -8,7 +8,7 @@
 #include <writer/WriterKeypadActions.h>
 #include <writer/frmWriterMessage.h>
 
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <core/frmCalculator.h>
 #include <core/KenoHome.h>
 #include <core/LocalLink.h>

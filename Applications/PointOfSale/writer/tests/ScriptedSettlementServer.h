@@ -6,7 +6,7 @@
 // drive to.
 
 #include <component/ComponentRegistry.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 #include <writer/frmWriter.h>
 
 #include <composition/NumberGrid.h>
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>

@@ -1,4 +1,4 @@
-#include <core/CryptAll.h>
+#include <core/security/CryptAll.h>
 
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>

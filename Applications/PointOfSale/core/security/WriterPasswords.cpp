@@ -1,7 +1,7 @@
 #include "WriterPasswords.h"
 
 #include <core/data/ADOUtility.h>
-#include "KenoCodes.h"
+#include <core/KenoCodes.h>
 #include "PasswordHash.h"
 #include <core/data/StrictNumber.h>
 

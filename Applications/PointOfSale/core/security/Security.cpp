@@ -2,9 +2,9 @@
 
 #include <core/data/ADOUtility.h>
 #include "CryptAll.h"
-#include "KenoHome.h"
+#include <core/KenoHome.h>
 #include "PasswordHash.h"
-#include "modINIRdWr.h"
+#include <core/modINIRdWr.h>
 
 #include <clock/Clock.h>
 #include <vb/Conversions.h>

@@ -1,7 +1,7 @@
 #include "PasswordHash.h"
 
-#include "KenoHome.h"
-#include "modINIRdWr.h"
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
 
 #include <sodium.h>
 
