@@ -3,7 +3,7 @@
 #include <core/data/ADOUtility.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/clsExceptions.h>
+#include <core/rules/clsExceptions.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>

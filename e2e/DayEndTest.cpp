@@ -12,7 +12,7 @@
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/WriterGlobals.h>
-#include <core/clsExceptions.h>
+#include <core/rules/clsExceptions.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 

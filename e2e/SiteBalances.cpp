@@ -2,7 +2,7 @@
 
 #include <writer/DrawerReport.h>
 
-#include <core/LocationFiles.h>
+#include <core/rules/LocationFiles.h>
 #include <core/data/ADOUtility.h>
 #include <core/KenoHome.h>
 

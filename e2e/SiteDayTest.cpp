@@ -28,7 +28,7 @@
 #include <core/KeypadRules.h>
 #include <core/StartUp.h>
 #include <core/WriterGlobals.h>
-#include <core/clsExceptions.h>
+#include <core/rules/clsExceptions.h>
 #include <core/frmCalculator.h>
 #include <core/frmMainMenu.h>
 #include <engine/EngineSettings.h>

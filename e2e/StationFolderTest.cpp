@@ -5,7 +5,7 @@
 #include "SiteUnderTest.h"
 #include "WriterStationProcess.h"
 
-#include <core/LocationFiles.h>
+#include <core/rules/LocationFiles.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/WriterGlobals.h>

@@ -6,7 +6,7 @@
 // (platform::tickMs), which the test sets.
 
 #include <core/SYSGetComputerName.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>

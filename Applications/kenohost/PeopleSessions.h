@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/ServerLogOn.h>
+#include <core/rules/ServerLogOn.h>
 
 #include <cstdint>
 #include <filesystem>

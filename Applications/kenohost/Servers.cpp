@@ -7,7 +7,7 @@
 #include <Winreckon/clsWinreckon.h>
 
 #include <administration/AdministrationServer.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 #include <masterdata/MasterDataServer.h>
 
 namespace kenohost {

@@ -6,7 +6,7 @@
 #include "SiteCertificateFiles.h"
 #include "SiteDatabase.h"
 
-#include <core/LocationFiles.h>
+#include <core/rules/LocationFiles.h>
 #include <core/SYSGetComputerName.h>
 #include <core/modINIRdWr.h>
 #include <core/StationAddress.h>

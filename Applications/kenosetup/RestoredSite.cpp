@@ -3,7 +3,7 @@
 #include <core/data/ADOUtility.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/RestoredDatabase.h>
+#include <core/rules/RestoredDatabase.h>
 
 #include <cstdlib>
 #include <string>

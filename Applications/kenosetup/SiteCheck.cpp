@@ -5,7 +5,7 @@
 #include "SiteDatabase.h"
 #include "SiteSettings.h"
 
-#include <core/LocationFiles.h>
+#include <core/rules/LocationFiles.h>
 #include <core/modINIRdWr.h>
 
 #include <vb/Conversions.h>

@@ -13,7 +13,7 @@
 #include <engine/clsSocket.h>
 
 #include <core/KenoCodes.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 #include <core/Timing.h>
 
 #include <vb/Conversions.h>

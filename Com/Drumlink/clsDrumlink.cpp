@@ -11,8 +11,8 @@
 #include <engine/clsSocket.h>
 
 #include <core/KenoCodes.h>
-#include <core/RestoredDatabase.h>
-#include <core/SiteClock.h>
+#include <core/rules/RestoredDatabase.h>
+#include <core/rules/SiteClock.h>
 #include <core/KenoHome.h>
 #include <core/Timing.h>
 

@@ -5,12 +5,12 @@
 #include "LogOutput.h"
 
 #include <core/data/Connection.h>
-#include <core/DayFileNoted.h>
+#include <core/rules/DayFileNoted.h>
 #include <core/KenoHome.h>
-#include <core/LocationDayFile.h>
-#include <core/LocationFiles.h>
+#include <core/rules/LocationDayFile.h>
+#include <core/rules/LocationFiles.h>
 #include <core/RaisedError.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>

@@ -3,8 +3,8 @@
 #include "purgewell_p.h"
 
 #include <core/KenoHome.h>
-#include <core/LocationDayFile.h>
-#include <core/LocationFiles.h>
+#include <core/rules/LocationDayFile.h>
+#include <core/rules/LocationFiles.h>
 #include <core/modINIRdWr.h>
 
 #include <component/ComError.h>

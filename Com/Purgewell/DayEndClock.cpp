@@ -1,7 +1,7 @@
 #include "DayEndClock.h"
 
 #include <core/KenoHome.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 #include <core/modINIRdWr.h>
 
 #include <cstdio>

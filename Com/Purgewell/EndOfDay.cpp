@@ -10,12 +10,12 @@
 #include "purgewell_frame_p.h"
 #include "purgewell_p.h"
 
-#include <core/DailyWagerRollUp.h>
-#include <core/GameLock.h>
-#include <core/LocationDayFile.h>
-#include <core/LocationFiles.h>
-#include <core/PrintedDays.h>
-#include <core/RestoredDatabase.h>
+#include <core/rules/DailyWagerRollUp.h>
+#include <core/rules/GameLock.h>
+#include <core/rules/LocationDayFile.h>
+#include <core/rules/LocationFiles.h>
+#include <core/rules/PrintedDays.h>
+#include <core/rules/RestoredDatabase.h>
 #include <process/InstalledFile.h>
 
 #include <process/Process.h>

@@ -5,7 +5,7 @@
 #include "purgewell_frame_p.h"
 #include "purgewell_p.h"
 
-#include <core/GameLock.h>
+#include <core/rules/GameLock.h>
 #include <vb/Conversions.h>
 
 #include <fstream>

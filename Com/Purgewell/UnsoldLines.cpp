@@ -1,6 +1,6 @@
 #include "UnsoldLines.h"
 
-#include <core/PrintedDays.h>
+#include <core/rules/PrintedDays.h>
 #include <vb/Conversions.h>
 
 #include <algorithm>

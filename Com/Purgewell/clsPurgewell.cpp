@@ -4,7 +4,7 @@
 #include "purgewell_frame_p.h"
 #include "purgewell_p.h"
 
-#include <core/GameLock.h>
+#include <core/rules/GameLock.h>
 #include <core/KenoCodes.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>

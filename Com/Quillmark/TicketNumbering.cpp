@@ -3,7 +3,7 @@
 #include <core/data/ConnectionPool.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/RestoredDatabase.h>
+#include <core/rules/RestoredDatabase.h>
 
 #include <core/SYSGetComputerName.h>
 

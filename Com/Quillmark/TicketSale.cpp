@@ -9,7 +9,7 @@
 
 #include <composition/TicketRules.h>
 #include <core/security/CryptAll.h>
-#include <core/GameLock.h>
+#include <core/rules/GameLock.h>
 #include <core/KenoCodes.h>
 
 #include <vb/Conversions.h>

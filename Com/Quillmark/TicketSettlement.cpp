@@ -7,7 +7,7 @@
 #include "ticketframe_p.h"
 
 #include <core/security/CryptAll.h>
-#include <core/GameLock.h>
+#include <core/rules/GameLock.h>
 #include <core/KenoCodes.h>
 
 #include <vb/Conversions.h>

@@ -6,12 +6,12 @@
 #include "ticketframe_p.h"
 #include "TicketNumbering.h"
 
-#include <core/CallOutcomes.h>
-#include <core/GameHours.h>
-#include <core/GameLock.h>
+#include <core/rules/CallOutcomes.h>
+#include <core/rules/GameHours.h>
+#include <core/rules/GameLock.h>
 #include <core/KenoCodes.h>
 #include <core/KenoHome.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 #include <core/modINIRdWr.h>
 
 #include <clock/Clock.h>

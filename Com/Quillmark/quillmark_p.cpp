@@ -4,8 +4,8 @@
 #include <component/ComError.h>
 #include <core/data/ADOUtility.h>
 #include <core/data/ArgumentText.h>
-#include <core/RestoredDatabase.h>
-#include <core/SiteClock.h>
+#include <core/rules/RestoredDatabase.h>
+#include <core/rules/SiteClock.h>
 #include <vb/Conversions.h>
 
 #include <charconv>

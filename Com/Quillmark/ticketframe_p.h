@@ -8,9 +8,9 @@
 
 #include <core/data/ADOUtility.h>
 #include <core/security/CryptAll.h>
-#include <core/DayFileNoted.h>
+#include <core/rules/DayFileNoted.h>
 #include <core/RaisedError.h>
-#include <core/RestoredDatabase.h>
+#include <core/rules/RestoredDatabase.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>

@@ -13,7 +13,7 @@
 #include "winreckon_p.h"
 
 #include <core/KenoHome.h>
-#include <core/LocationDayFile.h>
+#include <core/rules/LocationDayFile.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>

@@ -7,7 +7,7 @@
 #include <core/data/ForwardReader.h>
 #include <core/KenoCodes.h>
 #include <core/KenoHome.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 #include <core/Timing.h>
 
 #include <component/ComError.h>

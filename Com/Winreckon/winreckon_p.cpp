@@ -4,7 +4,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 #include <vb/Conversions.h>
 
 #include <syslog.h>

@@ -1,6 +1,6 @@
 #include "StoreSupport_p.h"
 
-#include <core/AuditRow.h>
+#include <core/rules/AuditRow.h>
 #include <core/data/StrictNumber.h>
 #include <vb/Conversions.h>
 

@@ -5,8 +5,8 @@
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <core/data/ADOUtility.h>
-#include <core/AuditRow.h>
-#include <core/GameHours.h>
+#include <core/rules/AuditRow.h>
+#include <core/rules/GameHours.h>
 #include <core/KenoCodes.h>
 #include <vb/Conversions.h>
 

@@ -3,7 +3,7 @@
 #include "StoreSupport_p.h"
 
 #include <core/data/ADOUtility.h>
-#include <core/AuditRow.h>
+#include <core/rules/AuditRow.h>
 #include <core/KenoHome.h>
 #include <core/KenoCodes.h>
 #include <vb/Conversions.h>

@@ -2,7 +2,7 @@
 
 #include "AdministrationServer.h"
 #include "clsConfigOptions.h"
-#include <core/GameHours.h>
+#include <core/rules/GameHours.h>
 #include <core/Globals.h>
 #include <core/WriterGlobals.h>
 

@@ -3,7 +3,7 @@
 #include "ConsoleTexts.h"
 
 #include <core/data/ADOUtility.h>
-#include <core/GameLock.h>
+#include <core/rules/GameLock.h>
 #include <core/data/Query.h>
 
 #include <component/ObjectContext.h>

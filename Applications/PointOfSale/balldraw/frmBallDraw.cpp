@@ -20,7 +20,7 @@
 #include <core/data/clsVCR.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>
-#include <core/DayEndNotice.h>
+#include <core/rules/DayEndNotice.h>
 #include <core/FormRegistry.h>
 
 #include <clock/Clock.h>

@@ -15,7 +15,7 @@
 #include <core/WriterGlobals.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 #include <core/Timing.h>
 #include <core/data/clsVCR.h>
 

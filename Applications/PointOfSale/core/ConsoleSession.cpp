@@ -2,7 +2,7 @@
 
 #include "FormRegistry.h"
 #include "Globals.h"
-#include "ServerLogOn.h"
+#include <core/rules/ServerLogOn.h>
 #include "frmMainMenu.h"
 
 #include <clock/Clock.h>

@@ -1,6 +1,6 @@
 #include "Globals.h"
 
-#include "SiteClock.h"
+#include <core/rules/SiteClock.h>
 
 #include <QCoreApplication>
 

@@ -2,16 +2,16 @@
 # through libpq), ADOUtility, Query, clsVCR.
 target_sources(core PRIVATE
     data/ADOUtility.cpp data/ADOUtility.h
-    AuditRow.cpp AuditRow.h
+    rules/AuditRow.cpp rules/AuditRow.h
     data/Connection.cpp data/Connection.h
     data/ConnectionPool.cpp data/ConnectionPool.h
     data/DatabaseConnection.cpp data/DatabaseConnection.h
     data/DataSource.cpp data/DataSource.h
     FileIdentity.cpp FileIdentity.h
-    CallOutcomes.cpp CallOutcomes.h
-    GameLock.cpp GameLock.h
-    DayFileNoted.cpp DayFileNoted.h
-    LocationDayFile.cpp LocationDayFile.h
+    rules/CallOutcomes.cpp rules/CallOutcomes.h
+    rules/GameLock.cpp rules/GameLock.h
+    rules/DayFileNoted.cpp rules/DayFileNoted.h
+    rules/LocationDayFile.cpp rules/LocationDayFile.h
     data/ForwardReader.cpp data/ForwardReader.h
     data/PgConnection.cpp data/PgConnection.h
     data/SqliteConnection.cpp data/SqliteConnection.h

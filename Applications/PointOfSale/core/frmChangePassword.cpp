@@ -2,9 +2,9 @@
 
 #include "Globals.h"
 #include <core/security/Security.h>
-#include "ServerLogOn.h"
+#include <core/rules/ServerLogOn.h>
 #include "TouchPad.h"
-#include "clsExceptions.h"
+#include <core/rules/clsExceptions.h>
 #include "frmMainMenu.h"
 
 #include <component/ComError.h>

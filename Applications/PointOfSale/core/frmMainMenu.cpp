@@ -1,5 +1,5 @@
 #include "frmMainMenu.h"
-#include "OwedLogOuts.h"
+#include <core/rules/OwedLogOuts.h>
 
 #include "Globals.h"
 #include <core/security/Security.h>
@@ -8,8 +8,8 @@
 #include <core/security/WriterPasswords.h>
 #include "KenoHome.h"
 #include "SecondCopy.h"
-#include "ServerLogOn.h"
-#include "clsExceptions.h"
+#include <core/rules/ServerLogOn.h>
+#include <core/rules/clsExceptions.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>

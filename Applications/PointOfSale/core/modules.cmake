@@ -2,7 +2,7 @@
 # from vb, raw print jobs from spool.
 target_sources(core PRIVATE
     security/CryptAll.cpp security/CryptAll.h
-    DayEndNotice.cpp DayEndNotice.h
+    rules/DayEndNotice.cpp rules/DayEndNotice.h
     modINIRdWr.cpp modINIRdWr.h
     PrinterAPI.cpp PrinterAPI.h
     SecondCopy.cpp SecondCopy.h

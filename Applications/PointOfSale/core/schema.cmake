@@ -1,12 +1,12 @@
 # Coded values, password hashing and this station's address.
 target_sources(core PRIVATE
-    DrawerLines.cpp DrawerLines.h
+    rules/DrawerLines.cpp rules/DrawerLines.h
     KenoCodes.cpp KenoCodes.h
     security/PasswordHash.cpp security/PasswordHash.h
     LocalLink.cpp LocalLink.h
-    LocationFiles.cpp LocationFiles.h
-    PrintedDays.cpp PrintedDays.h
-    RestoredDatabase.cpp RestoredDatabase.h
+    rules/LocationFiles.cpp rules/LocationFiles.h
+    rules/PrintedDays.cpp rules/PrintedDays.h
+    rules/RestoredDatabase.cpp rules/RestoredDatabase.h
     StationAddress.cpp StationAddress.h
 )
 

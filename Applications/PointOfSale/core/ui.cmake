@@ -1,11 +1,11 @@
 # Audit events, user rights, the log-on check and the game data class: plain classes of core (no Qt).
 target_sources(core PRIVATE
     data/clsDataAccess.cpp data/clsDataAccess.h
-    clsExceptions.cpp clsExceptions.h
-    DailyWagerRollUp.cpp DailyWagerRollUp.h
-    OwedLogOuts.cpp OwedLogOuts.h
+    rules/clsExceptions.cpp rules/clsExceptions.h
+    rules/DailyWagerRollUp.cpp rules/DailyWagerRollUp.h
+    rules/OwedLogOuts.cpp rules/OwedLogOuts.h
     security/Security.cpp security/Security.h
-    ServerLogOn.cpp ServerLogOn.h
+    rules/ServerLogOn.cpp rules/ServerLogOn.h
     security/WriterPasswords.cpp security/WriterPasswords.h
 )
 

@@ -16,7 +16,7 @@
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
 #include <core/KenoHome.h>
-#include <core/OwedLogOuts.h>
+#include <core/rules/OwedLogOuts.h>
 #include <core/frmCalculator.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>

@@ -18,7 +18,7 @@
 #include <ui/MsgBox.h>
 #include <reports/ReportCatalog.h>
 #include <reports/ReportEngine.h>
-#include <core/DrawerLines.h>
+#include <core/rules/DrawerLines.h>
 #include <gamemanager/frmChecks.h>
 #include <gamemanager/frmCoupon.h>
 #include <gamemanager/frmDrawerReport.h>

@@ -1,6 +1,6 @@
 #include <engine/EngineSettings.h>
 
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 
 #include <syslog.h>
 

@@ -1,6 +1,6 @@
 #include <engine/GameRules.h>
 
-#include <core/GameHours.h>
+#include <core/rules/GameHours.h>
 
 #include <vb/Conversions.h>
 

@@ -5,10 +5,10 @@
 #include <engine/clsSocket.h>
 #include <engine/engine_p.h>
 
-#include <core/GameLock.h>
+#include <core/rules/GameLock.h>
 #include <core/KenoCodes.h>
-#include <core/RestoredDatabase.h>
-#include <core/SiteClock.h>
+#include <core/rules/RestoredDatabase.h>
+#include <core/rules/SiteClock.h>
 
 #include <vb/Conversions.h>
 

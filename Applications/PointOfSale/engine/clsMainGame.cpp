@@ -6,9 +6,9 @@
 #include <engine/clsRand.h>
 #include <engine/engine_p.h>
 
-#include <core/GameHours.h>
-#include <core/RestoredDatabase.h>
-#include <core/SiteClock.h>
+#include <core/rules/GameHours.h>
+#include <core/rules/RestoredDatabase.h>
+#include <core/rules/SiteClock.h>
 #include <core/Timing.h>
 
 #include <clock/Clock.h>

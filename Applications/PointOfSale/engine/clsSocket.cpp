@@ -2,7 +2,7 @@
 
 #include <engine/EngineSettings.h>
 
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 #include <core/Timing.h>
 
 #include <vb/Conversions.h>

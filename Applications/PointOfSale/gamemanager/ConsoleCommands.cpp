@@ -8,7 +8,7 @@
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/data/Query.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 #include <vb/Conversions.h>
 
 namespace gamemanager {

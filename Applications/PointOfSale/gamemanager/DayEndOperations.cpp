@@ -4,13 +4,13 @@
 #include <composition/Combinations.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
-#include <core/DayEndNotice.h>
+#include <core/rules/DayEndNotice.h>
 #include <core/ConsoleSession.h>
 #include <core/Globals.h>
 #include <core/KenoHome.h>
 #include <core/data/Query.h>
 #include <core/WriterGlobals.h>
-#include <core/clsExceptions.h>
+#include <core/rules/clsExceptions.h>
 #include <core/modINIRdWr.h>
 #include <vb/Conversions.h>
 

@@ -6,7 +6,7 @@
 #include <core/data/Connection.h>
 #include <core/Globals.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/clsExceptions.h>
+#include <core/rules/clsExceptions.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

@@ -5,7 +5,7 @@
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <core/data/ADOUtility.h>
-#include <core/AuditRow.h>
+#include <core/rules/AuditRow.h>
 #include <core/data/StrictNumber.h>
 #include <vb/Conversions.h>
 

@@ -2,7 +2,7 @@
 
 #include "ReportCatalog.h"
 
-#include <core/LocationFiles.h>
+#include <core/rules/LocationFiles.h>
 #include <core/data/Query.h>
 #include <core/SetDefaultPrinter.h>
 

@@ -3,7 +3,7 @@
 #include "ReportDocument.h"
 
 #include <core/data/ADOUtility.h>
-#include <core/DrawerLines.h>
+#include <core/rules/DrawerLines.h>
 #include <core/KenoCodes.h>
 
 #include <vb/Conversions.h>

@@ -4,7 +4,7 @@
 #include <core/Globals.h>
 #include <core/KenoHome.h>
 #include <core/SetDefaultPrinter.h>
-#include <core/clsExceptions.h>
+#include <core/rules/clsExceptions.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/DrawerLines.h>
+#include <core/rules/DrawerLines.h>
 
 #include <optional>
 #include <string>

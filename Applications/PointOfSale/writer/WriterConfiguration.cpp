@@ -2,7 +2,7 @@
 
 #include <composition/WagerTablesLoader.h>
 #include <core/data/ADOUtility.h>
-#include <core/GameHours.h>
+#include <core/rules/GameHours.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>

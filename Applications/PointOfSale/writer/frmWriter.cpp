@@ -21,7 +21,7 @@
 
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 #include <process/Process.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>

@@ -15,7 +15,7 @@
 #include <composition/TicketComposition.h>
 #include <printing/TicketLayouts.h>
 #include <core/data/ADOUtility.h>
-#include <core/DrawerLines.h>
+#include <core/rules/DrawerLines.h>
 
 #include <QMainWindow>
 

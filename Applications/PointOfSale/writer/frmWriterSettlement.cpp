@@ -18,7 +18,7 @@
 #include <core/PrinterAPI.h>
 #include <core/Timing.h>
 #include <core/WriterGlobals.h>
-#include <core/clsExceptions.h>
+#include <core/rules/clsExceptions.h>
 #include <core/frmCalculator.h>
 #include <core/modINIRdWr.h>
 #include <clock/Clock.h>

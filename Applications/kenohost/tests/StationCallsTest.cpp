@@ -7,7 +7,7 @@
 #include <component/CreateObject.h>
 #include <component/SiteCertificates.h>
 #include <core/security/PasswordHash.h>
-#include <core/ServerLogOn.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/security/StationCertificates.h>
 #include <core/security/WriterPasswords.h>
 #include <administration/AdministrationServer.h>

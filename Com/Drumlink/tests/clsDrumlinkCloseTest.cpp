@@ -5,7 +5,7 @@
 
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/GameLock.h>
+#include <core/rules/GameLock.h>
 
 #include <chrono>
 #include <functional>

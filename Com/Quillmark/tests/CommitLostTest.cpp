@@ -7,7 +7,7 @@
 #include <component/CallJournal.h>
 #include <component/ComError.h>
 #include <component/ComponentHost.h>
-#include <core/CallOutcomes.h>
+#include <core/rules/CallOutcomes.h>
 #include <core/data/ConnectionPool.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>

@@ -34,7 +34,7 @@
 #include <component/ComError.h>
 #include <component/CallJournal.h>
 #include <component/ComponentHost.h>
-#include <core/CallOutcomes.h>
+#include <core/rules/CallOutcomes.h>
 #include <component/ComponentRegistry.h>
 #include <testsupport/Patience.h>
 #include <testsupport/SiteTls.h>

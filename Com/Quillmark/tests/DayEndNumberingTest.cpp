@@ -12,7 +12,7 @@
 #include <component/ComError.h>
 #include <component/ComponentHost.h>
 #include <component/ComponentWire.h>
-#include <core/CallOutcomes.h>
+#include <core/rules/CallOutcomes.h>
 #include <core/data/ConnectionPool.h>
 #include <testsupport/SiteTls.h>
 #include <vb/Conversions.h>

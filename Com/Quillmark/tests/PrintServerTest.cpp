@@ -5,7 +5,7 @@
 
 #include <testsupport/SiteTls.h>
 #include <component/ComError.h>
-#include <core/SiteServers.h>
+#include <core/rules/SiteServers.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

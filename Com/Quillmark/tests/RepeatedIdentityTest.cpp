@@ -12,10 +12,10 @@
 #include <component/ObjectContext.h>
 #include <component/CreateObject.h>
 #include <component/UnsettledCalls.h>
-#include <core/CallOutcomes.h>
+#include <core/rules/CallOutcomes.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/GameLock.h>
+#include <core/rules/GameLock.h>
 #include <testsupport/SiteTls.h>
 
 #include <httplib.h>

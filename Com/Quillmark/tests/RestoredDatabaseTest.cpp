@@ -10,11 +10,11 @@
 #include <component/CallJournal.h>
 #include <component/ComponentHost.h>
 #include <component/ComponentWire.h>
-#include <core/CallOutcomes.h>
+#include <core/rules/CallOutcomes.h>
 #include <core/data/ConnectionPool.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/RestoredDatabase.h>
+#include <core/rules/RestoredDatabase.h>
 #include <testsupport/SiteTls.h>
 #include <vb/Conversions.h>
 

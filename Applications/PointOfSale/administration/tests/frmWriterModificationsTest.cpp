@@ -7,7 +7,7 @@
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
 #include <core/ConsoleSession.h>
-#include <core/ServerLogOn.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/security/StationCertificates.h>
 #include <testsupport/SiteTls.h>
 

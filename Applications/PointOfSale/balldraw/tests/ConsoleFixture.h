@@ -4,7 +4,7 @@
 // server's test site: the server, the relay and the board in this process, boxes and log-ons by
 // script, devices that record the calls, the clock standing at noon and waits that return at once.
 
-#include <core/DayEndNotice.h>
+#include <core/rules/DayEndNotice.h>
 #include <Drumlink/tests/DrumlinkFixture.h>
 #include <component/ObjectContext.h>
 

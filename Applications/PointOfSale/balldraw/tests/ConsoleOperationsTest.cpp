@@ -3,7 +3,7 @@
 #include <writer/frmTopTenWinners.h>
 
 #include <engine/clsSocket.h>
-#include <core/DayEndNotice.h>
+#include <core/rules/DayEndNotice.h>
 #include <testsupport/SiteTls.h>
 
 #include <component/CreateObject.h>

@@ -3,7 +3,7 @@
 
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/GameLock.h>
+#include <core/rules/GameLock.h>
 
 #include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>

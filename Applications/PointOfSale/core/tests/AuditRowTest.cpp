@@ -1,5 +1,5 @@
 #include <core/data/ADOUtility.h>
-#include <core/AuditRow.h>
+#include <core/rules/AuditRow.h>
 
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>

@@ -1,7 +1,7 @@
 // The journal of identified calls on the site database, on either engine: a call's answer stands
 // exactly when its work does, and a question about a call settles it for good.
 #include <core/data/ADOUtility.h>
-#include <core/CallOutcomes.h>
+#include <core/rules/CallOutcomes.h>
 #include <core/data/ConnectionPool.h>
 #include <core/data/DataSource.h>
 

@@ -1,4 +1,4 @@
-#include <core/GameHours.h>
+#include <core/rules/GameHours.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <core/data/ADOUtility.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/GameLock.h>
+#include <core/rules/GameLock.h>
 
 #include <component/ComError.h>
 #include <component/ObjectContext.h>

@@ -1,6 +1,6 @@
 // The names of a location's files: no two locations, nor two days of one, ever share one.
 
-#include <core/LocationFiles.h>
+#include <core/rules/LocationFiles.h>
 
 #include <gtest/gtest.h>
 

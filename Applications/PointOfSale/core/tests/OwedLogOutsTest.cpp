@@ -1,4 +1,4 @@
-#include <core/OwedLogOuts.h>
+#include <core/rules/OwedLogOuts.h>
 
 #include "SiteRows.h"
 

@@ -1,4 +1,4 @@
-#include <core/PrintedDays.h>
+#include <core/rules/PrintedDays.h>
 
 #include <gtest/gtest.h>
 

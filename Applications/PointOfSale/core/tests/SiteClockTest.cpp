@@ -1,4 +1,4 @@
-#include <core/SiteClock.h>
+#include <core/rules/SiteClock.h>
 
 #include <clock/Clock.h>
 #include <component/ComponentRegistry.h>

@@ -1,4 +1,4 @@
-#include <core/clsExceptions.h>
+#include <core/rules/clsExceptions.h>
 
 #include "SiteRows.h"
 

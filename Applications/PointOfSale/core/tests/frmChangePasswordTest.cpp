@@ -2,7 +2,7 @@
 
 #include "StationFixture.h"
 
-#include <core/ServerLogOn.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/TouchPad.h>
 #include <core/security/WriterPasswords.h>
 

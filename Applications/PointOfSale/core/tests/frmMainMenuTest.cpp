@@ -6,7 +6,7 @@
 #include <core/ConsoleSession.h>
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
-#include <core/ServerLogOn.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/TouchPad.h>
 
 #include <component/ComponentHost.h>

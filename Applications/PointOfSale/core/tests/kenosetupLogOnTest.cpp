@@ -10,7 +10,7 @@
 #include <core/Globals.h>
 #include <core/KenoCodes.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/PrintedDays.h>
+#include <core/rules/PrintedDays.h>
 #include <core/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 #include <core/StationAddress.h>

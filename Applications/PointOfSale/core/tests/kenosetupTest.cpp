@@ -3,7 +3,7 @@
 #include "SetupProgram.h"
 
 #include <core/data/ADOUtility.h>
-#include <core/GameHours.h>
+#include <core/rules/GameHours.h>
 #include <core/KenoCodes.h>
 #include <core/security/PasswordHash.h>
 #include <core/StationAddress.h>

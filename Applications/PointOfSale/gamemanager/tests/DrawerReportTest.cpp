@@ -3,7 +3,7 @@
 #include <frmDrawerReport.h>
 #include <frmDrawerReportDate.h>
 
-#include <core/DrawerLines.h>
+#include <core/rules/DrawerLines.h>
 #include <core/WriterGlobals.h>
 
 #include <QCalendarWidget>

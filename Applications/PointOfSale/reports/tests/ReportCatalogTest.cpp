@@ -3,8 +3,8 @@
 
 #include <reports/ReportCatalog.h>
 
-#include <core/DrawerLines.h>
-#include <core/clsExceptions.h>
+#include <core/rules/DrawerLines.h>
+#include <core/rules/clsExceptions.h>
 #include <testsupport/TestDatabase.h>
 
 #include <component/ComError.h>

@@ -3,7 +3,7 @@
 #include <writer/WriterKeypadActions.h>
 #include <writer/frmWriter.h>
 
-#include <core/DrawerLines.h>
+#include <core/rules/DrawerLines.h>
 #include <core/FormRegistry.h>
 #include <core/Globals.h>
 #include <core/KeypadGlobals.h>

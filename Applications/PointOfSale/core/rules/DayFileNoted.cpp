@@ -1,4 +1,4 @@
-#include <core/DayFileNoted.h>
+#include <core/rules/DayFileNoted.h>
 
 #include <utility>
 

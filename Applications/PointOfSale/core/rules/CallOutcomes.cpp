@@ -3,10 +3,10 @@
 #include <core/data/ADOUtility.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include "KenoHome.h"
+#include <core/KenoHome.h>
 #include "RestoredDatabase.h"
 #include "SiteClock.h"
-#include "modINIRdWr.h"
+#include <core/modINIRdWr.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>

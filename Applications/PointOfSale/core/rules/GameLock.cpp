@@ -1,8 +1,8 @@
 #include "GameLock.h"
 
 #include <core/data/DataSource.h>
-#include "KenoHome.h"
-#include "modINIRdWr.h"
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
 
 #include <component/CallJournal.h>
 

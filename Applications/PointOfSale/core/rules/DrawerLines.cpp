@@ -1,4 +1,4 @@
-#include <core/DrawerLines.h>
+#include <core/rules/DrawerLines.h>
 
 #include <initializer_list>
 

@@ -1,6 +1,6 @@
 #include "ServerLogOn.h"
 
-#include "KenoCodes.h"
+#include <core/KenoCodes.h>
 #include <core/security/WriterPasswords.h>
 
 #include <component/ComponentRegistry.h>

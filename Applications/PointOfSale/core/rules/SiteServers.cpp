@@ -1,7 +1,7 @@
 #include "SiteServers.h"
 
 #include <core/data/ADOUtility.h>
-#include "modINIRdWr.h"
+#include <core/modINIRdWr.h>
 
 #include <vb/Conversions.h>
 

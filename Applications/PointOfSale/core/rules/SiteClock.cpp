@@ -1,8 +1,8 @@
 #include "SiteClock.h"
 
 #include <core/data/ADOUtility.h>
-#include "KenoHome.h"
-#include "modINIRdWr.h"
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>

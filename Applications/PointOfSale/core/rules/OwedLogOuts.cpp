@@ -2,7 +2,7 @@
 
 #include <core/data/ADOUtility.h>
 #include <core/data/DataSource.h>
-#include "KenoHome.h"
+#include <core/KenoHome.h>
 #include "clsExceptions.h"
 
 #include <clock/Clock.h>

@@ -6,7 +6,7 @@
 // the files show, or a ticket number, a saved ticket's number or a game already printed would be
 // given out again, and a morning's paper would name the afternoon's ticket.
 
-#include <core/PrintedDays.h>
+#include <core/rules/PrintedDays.h>
 
 #include <component/ComError.h>
 

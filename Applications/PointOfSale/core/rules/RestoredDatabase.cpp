@@ -4,8 +4,8 @@
 #include <core/data/ConnectionPool.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include "KenoHome.h"
-#include "SYSGetComputerName.h"
+#include <core/KenoHome.h>
+#include <core/SYSGetComputerName.h>
 
 #include <clock/Clock.h>
 
