@@ -8,9 +8,9 @@
 #include <composition/RandomSource.h>
 #include <composition/TicketComposition.h>
 #include <core/data/ADOUtility.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/WriterGlobals.h>
 #include <testsupport/TestDatabase.h>
 
 #include "BenchSites.h"

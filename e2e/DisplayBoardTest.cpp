@@ -5,7 +5,7 @@
 #include "SiteUnderTest.h"
 
 #include <core/data/ADOUtility.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <engine/GameRules.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>

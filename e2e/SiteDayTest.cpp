@@ -21,16 +21,16 @@
 
 #include <composition/NumberGrid.h>
 #include <core/data/ADOUtility.h>
-#include <core/ConsoleSession.h>
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/KeypadRules.h>
-#include <core/StartUp.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/KeypadRules.h>
+#include <core/screens/StartUp.h>
+#include <core/screens/WriterGlobals.h>
 #include <core/rules/clsExceptions.h>
-#include <core/frmCalculator.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmCalculator.h>
+#include <core/screens/frmMainMenu.h>
 #include <engine/EngineSettings.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>

@@ -6,9 +6,9 @@
 #include "WriterStationProcess.h"
 
 #include <core/rules/LocationFiles.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/WriterGlobals.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 

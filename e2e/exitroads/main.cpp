@@ -20,11 +20,11 @@
 #include <drawhall/StationProgram.h>
 
 #include <balldraw/frmBallDraw.h>
-#include <core/Globals.h>
-#include <core/ConsoleSession.h>
-#include <core/TouchPad.h>
-#include <core/frmCalculator.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/Globals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/TouchPad.h>
+#include <core/screens/frmCalculator.h>
+#include <core/screens/frmMainMenu.h>
 #include <core/KenoHome.h>
 #include <gamemanager/frmDrawerReport.h>
 #include <gamemanager/frmGameManager.h>

@@ -4,10 +4,10 @@
 #include <administration/frmTerminal.h>
 #include <composition/NumberGrid.h>
 #include <composition/frmGCA.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/TouchPad.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/TouchPad.h>
 #include <gamemanager/GameManagerForms.h>
 #include <gamemanager/frmDrawerReport.h>
 #include <gamemanager/frmGameManager.h>

@@ -8,8 +8,8 @@
 #include <writer/WriterKeypadActions.h>
 #include <writer/frmWriter.h>
 
-#include <core/frmCalculator.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmCalculator.h>
+#include <core/screens/frmMainMenu.h>
 #include <gamemanager/CashKeypadActions.h>
 #include <ui/MsgBox.h>
 

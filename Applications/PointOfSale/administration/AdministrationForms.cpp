@@ -4,7 +4,7 @@
 #include "frmTerminal.h"
 #include "frmWriterModifications.h"
 
-#include <core/FormRegistry.h>
+#include <core/screens/FormRegistry.h>
 
 namespace administration {
 

@@ -3,14 +3,14 @@
 #include "AdministrationServer.h"
 #include "clsConfigOptions.h"
 #include <core/rules/GameHours.h>
-#include <core/Globals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/WriterGlobals.h>
 
 #include <component/ComError.h>
 #include <component/TypedCall.h>
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
 #include <core/data/StrictNumber.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/AdminScreen.h>
+#include <core/screens/AdminScreen.h>
 
 #include <string>
 

@@ -3,12 +3,12 @@
 #include "AdministrationServer.h"
 #include "clsWriterModifications.h"
 
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
 #include <core/data/Query.h>
 #include <core/data/StrictNumber.h>
-#include <core/TouchPad.h>
+#include <core/screens/TouchPad.h>
 #include <component/TypedCall.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

@@ -1,6 +1,6 @@
 #include "BlowerDraw.h"
 
-#include <core/KeypadGlobals.h>
+#include <core/screens/KeypadGlobals.h>
 
 #include <component/ComError.h>
 #include <vb/Conversions.h>

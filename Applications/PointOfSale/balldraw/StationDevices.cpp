@@ -7,16 +7,16 @@
 #include "frmBallDraw.h"
 #include "frmBallFrequency.h"
 
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <core/data/Query.h>
 #include <core/Timing.h>
 #include <core/data/clsVCR.h>
-#include <core/frmCalculator.h>
+#include <core/screens/frmCalculator.h>
 #include <core/modINIRdWr.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>

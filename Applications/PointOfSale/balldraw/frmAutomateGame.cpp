@@ -5,12 +5,12 @@
 
 #include <administration/AdministrationServer.h>
 #include <administration/clsConfigOptions.h>
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
 #include <core/KenoCodes.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmMainMenu.h>
 
 #include <component/ComError.h>
 #include <component/TypedCall.h>

@@ -2,9 +2,9 @@
 
 #include "StationDevices.h"
 
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <core/Timing.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmMainMenu.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>

@@ -11,17 +11,17 @@
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 
-#include <core/WriterGlobals.h>
-#include <core/Globals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
 #include <core/KenoCodes.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <core/Timing.h>
 #include <core/data/clsVCR.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 #include <core/rules/DayEndNotice.h>
-#include <core/FormRegistry.h>
+#include <core/screens/FormRegistry.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>

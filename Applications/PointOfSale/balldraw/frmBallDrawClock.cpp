@@ -12,9 +12,9 @@
 #include <engine/EngineSettings.h>
 #include <engine/clsSocket.h>
 
-#include <core/WriterGlobals.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <core/rules/SiteClock.h>
 #include <core/Timing.h>
 #include <core/data/clsVCR.h>

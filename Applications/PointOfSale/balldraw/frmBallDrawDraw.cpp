@@ -9,9 +9,9 @@
 
 #include <engine/clsMain.h>
 
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
 #include <core/Timing.h>
 #include <core/data/clsVCR.h>
 

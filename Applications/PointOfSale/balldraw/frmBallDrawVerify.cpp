@@ -12,12 +12,12 @@
 #include <engine/clsSocket.h>
 #include <writer/frmTopTenWinners.h>
 
-#include <core/WriterGlobals.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <core/Timing.h>
 #include <core/data/clsVCR.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmMainMenu.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>

@@ -2,10 +2,10 @@
 
 #include "BallFrequency.h"
 
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
 #include <core/SetDefaultPrinter.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 #include <reports/ReportEngine.h>
 

@@ -1,9 +1,9 @@
 # The keypad dialog: part of core_ui, with its own test binary.
 if(TARGET core_ui)
     target_sources(core_ui PRIVATE
-        KeypadActions.h KeypadGlobals.h
-        KeypadRules.cpp KeypadRules.h
-        frmCalculator.cpp frmCalculator.h
+        screens/KeypadActions.h screens/KeypadGlobals.h
+        screens/KeypadRules.cpp screens/KeypadRules.h
+        screens/frmCalculator.cpp screens/frmCalculator.h
     )
     target_link_libraries(core_ui PUBLIC vb ui clock component)
 

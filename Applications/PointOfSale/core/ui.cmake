@@ -11,14 +11,14 @@ target_sources(core PRIVATE
 
 # core_ui: the start-up, the log-on and authorisation form and the password change.
 add_library(core_ui STATIC
-    AdminScreen.cpp AdminScreen.h
-    ConsoleSession.cpp ConsoleSession.h
-    FormRegistry.cpp FormRegistry.h
-    Globals.cpp Globals.h
-    StartUp.cpp StartUp.h
-    TouchPad.cpp TouchPad.h
-    frmChangePassword.cpp frmChangePassword.h
-    frmMainMenu.cpp frmMainMenu.h
+    screens/AdminScreen.cpp screens/AdminScreen.h
+    screens/ConsoleSession.cpp screens/ConsoleSession.h
+    screens/FormRegistry.cpp screens/FormRegistry.h
+    screens/Globals.cpp screens/Globals.h
+    screens/StartUp.cpp screens/StartUp.h
+    screens/TouchPad.cpp screens/TouchPad.h
+    screens/frmChangePassword.cpp screens/frmChangePassword.h
+    screens/frmMainMenu.cpp screens/frmMainMenu.h
 )
 set_target_properties(core_ui PROPERTIES AUTOMOC ON)
 target_link_libraries(core_ui PUBLIC core ui Qt6::Widgets)

@@ -12,13 +12,13 @@
 
 #include <administration/AdministrationForms.h>
 #include <core/data/ConnectionPool.h>
-#include <core/ConsoleSession.h>
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
 #include <core/rules/OwedLogOuts.h>
-#include <core/frmCalculator.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmCalculator.h>
+#include <core/screens/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>

@@ -11,9 +11,9 @@
 
 #include <QPushButton>
 
-#include <core/Globals.h>
-#include <core/frmChangePassword.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/Globals.h>
+#include <core/screens/frmChangePassword.h>
+#include <core/screens/frmMainMenu.h>
 #include <runtime/RuntimeFolder.h>
 #include <ui/MsgBox.h>
 #include <reports/ReportCatalog.h>

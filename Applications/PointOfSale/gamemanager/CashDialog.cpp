@@ -4,9 +4,9 @@
 #include "TrappedProcedure.h"
 
 #include <component/ComError.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
-#include <core/frmCalculator.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
+#include <core/screens/frmCalculator.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

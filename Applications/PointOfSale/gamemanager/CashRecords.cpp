@@ -1,9 +1,9 @@
 #include "CashRecords.h"
 
 #include <component/CreateObject.h>
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
 #include <core/data/Query.h>
 #include <vb/Conversions.h>
 

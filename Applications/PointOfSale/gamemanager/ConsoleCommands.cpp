@@ -4,9 +4,9 @@
 #include <administration/clsConfigOptions.h>
 #include <component/CreateObject.h>
 #include <component/TypedCall.h>
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
 #include <core/data/Query.h>
 #include <core/rules/SiteClock.h>
 #include <vb/Conversions.h>

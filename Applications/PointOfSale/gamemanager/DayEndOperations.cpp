@@ -5,11 +5,11 @@
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <core/rules/DayEndNotice.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
 #include <core/data/Query.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 #include <core/rules/clsExceptions.h>
 #include <core/modINIRdWr.h>
 #include <vb/Conversions.h>

@@ -10,7 +10,7 @@
 #include "frmMarquis.h"
 #include "frmUnclaimedTickets.h"
 
-#include <core/FormRegistry.h>
+#include <core/screens/FormRegistry.h>
 
 namespace gamemanager {
 

@@ -1,6 +1,6 @@
 #include "SiteDayEndReports.h"
 
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <reports/ConsoleReportPrinting.h>
 #include <ui/MsgBox.h>
 

@@ -1,10 +1,10 @@
 #include "UnclaimedTickets.h"
 
 #include <component/CreateObject.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
 #include <core/data/Query.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 #include <vb/Conversions.h>
 
 namespace gamemanager {

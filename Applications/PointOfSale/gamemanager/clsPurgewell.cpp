@@ -4,7 +4,7 @@
 #include <component/ComError.h>
 #include <core/data/ADOUtility.h>
 #include <core/data/Connection.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/rules/clsExceptions.h>
 #include <ui/MsgBox.h>

@@ -3,8 +3,8 @@
 #include "DrawerReportPrintout.h"
 
 #include <component/ComError.h>
-#include <core/Globals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/WriterGlobals.h>
 #include <printing/LabelJob.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

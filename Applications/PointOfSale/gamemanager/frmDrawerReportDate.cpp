@@ -1,8 +1,8 @@
 #include "frmDrawerReportDate.h"
 
 #include <clock/Clock.h>
-#include <core/Globals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/WriterGlobals.h>
 #include <ui/MsgBox.h>
 
 #include <QCalendarWidget>

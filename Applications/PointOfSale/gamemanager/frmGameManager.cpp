@@ -6,13 +6,13 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/frmCalculator.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/frmCalculator.h>
+#include <core/screens/frmMainMenu.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

@@ -5,11 +5,11 @@
 #include "TrappedProcedure.h"
 
 #include <component/ComError.h>
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
-#include <core/frmCalculator.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
+#include <core/screens/frmCalculator.h>
+#include <core/screens/frmMainMenu.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

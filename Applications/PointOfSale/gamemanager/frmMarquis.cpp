@@ -3,10 +3,10 @@
 #include "CashDialog.h"
 #include "clsBlobLoad.h"
 
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

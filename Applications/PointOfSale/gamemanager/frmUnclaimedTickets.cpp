@@ -1,7 +1,7 @@
 #include "frmUnclaimedTickets.h"
 
 #include <component/ComError.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

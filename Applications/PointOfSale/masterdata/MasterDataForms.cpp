@@ -3,7 +3,7 @@
 #include "frmPayTableGrid.h"
 #include "frmWagerType.h"
 
-#include <core/FormRegistry.h>
+#include <core/screens/FormRegistry.h>
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 #include "clsCustomer.h"
 
 #include <component/ComError.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <core/data/Query.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

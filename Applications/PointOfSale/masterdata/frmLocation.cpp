@@ -4,7 +4,7 @@
 #include "clsLocation.h"
 
 #include <component/ComError.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

@@ -6,10 +6,10 @@
 
 #include <component/ComError.h>
 #include <component/TypedCall.h>
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <core/data/Query.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

@@ -7,8 +7,8 @@
 
 #include <component/ComError.h>
 #include <component/TypedCall.h>
-#include <core/ConsoleSession.h>
-#include <core/Globals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
 #include <core/data/Query.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

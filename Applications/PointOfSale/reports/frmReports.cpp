@@ -1,11 +1,11 @@
 #include "frmReports.h"
 
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
 #include <core/SetDefaultPrinter.h>
 #include <core/rules/clsExceptions.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 
 #include <component/ComError.h>

@@ -2,7 +2,7 @@
 
 #include <core/data/ConnectionPool.h>
 #include <core/data/DataSource.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 
 #include <filesystem>
 #include <system_error>

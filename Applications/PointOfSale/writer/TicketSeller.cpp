@@ -5,9 +5,9 @@
 
 #include <core/data/ADOUtility.h>
 #include <core/security/CryptAll.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/WriterGlobals.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>

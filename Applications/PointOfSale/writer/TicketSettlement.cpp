@@ -11,10 +11,10 @@
 #include <clock/Clock.h>
 #include <component/ComError.h>
 #include <core/security/CryptAll.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/KeypadRules.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/KeypadRules.h>
+#include <core/screens/WriterGlobals.h>
 #include <vb/Conversions.h>
 
 #include <cmath>

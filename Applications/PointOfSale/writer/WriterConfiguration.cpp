@@ -3,10 +3,10 @@
 #include <composition/WagerTablesLoader.h>
 #include <core/data/ADOUtility.h>
 #include <core/rules/GameHours.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>

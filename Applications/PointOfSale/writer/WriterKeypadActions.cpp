@@ -4,7 +4,7 @@
 
 #include <composition/frmGCA.h>
 #include <composition/frmQuickPick.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 

@@ -8,13 +8,13 @@
 #include <composition/frmWagerInfo.h>
 #include <composition/frmWagerInfoDefaults.h>
 
-#include <core/Globals.h>
-#include <core/ConsoleSession.h>
-#include <core/FormRegistry.h>
-#include <core/KeypadGlobals.h>
-#include <core/WriterGlobals.h>
-#include <core/frmChangePassword.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/Globals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/frmChangePassword.h>
+#include <core/screens/frmMainMenu.h>
 #include <clock/Clock.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>

@@ -8,12 +8,12 @@
 
 #include <composition/NumberGrid.h>
 #include <composition/VbColors.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
-#include <core/KeypadGlobals.h>
-#include <core/KeypadRules.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/KeypadRules.h>
 #include <core/Timing.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 #include <core/modINIRdWr.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>

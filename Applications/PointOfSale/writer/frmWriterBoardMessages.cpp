@@ -7,13 +7,13 @@
 #include "KenoBoardOutput.h"
 
 #include <composition/NumberGrid.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <core/LocalLink.h>
 #include <core/StationAddress.h>
 #include <core/Timing.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 #include <core/modINIRdWr.h>
 #include <component/ComError.h>
 #include <engine/EngineSettings.h>

@@ -14,11 +14,11 @@
 #include <composition/frmQuickPick.h>
 #include <composition/frmWagerInfo.h>
 #include <composition/frmWagerInfoDefaults.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/KeypadRules.h>
-#include <core/WriterGlobals.h>
-#include <core/frmCalculator.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/KeypadRules.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/frmCalculator.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <printing/TicketLayouts.h>

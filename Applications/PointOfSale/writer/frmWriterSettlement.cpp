@@ -10,16 +10,16 @@
 
 #include <composition/NumberGrid.h>
 #include <composition/VbColors.h>
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
-#include <core/KeypadGlobals.h>
-#include <core/KeypadRules.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/KeypadRules.h>
 #include <core/PrinterAPI.h>
 #include <core/Timing.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 #include <core/rules/clsExceptions.h>
-#include <core/frmCalculator.h>
+#include <core/screens/frmCalculator.h>
 #include <core/modINIRdWr.h>
 #include <clock/Clock.h>
 #include <component/ComError.h>

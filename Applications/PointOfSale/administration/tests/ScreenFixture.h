@@ -5,8 +5,8 @@
 
 #include "PrintRecorder.h"
 
-#include <core/WriterGlobals.h>
-#include <core/Globals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/Globals.h>
 #include <core/security/PasswordHash.h>
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>

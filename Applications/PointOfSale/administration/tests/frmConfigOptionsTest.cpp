@@ -11,8 +11,8 @@
 
 #include <memory>
 
-#include <core/Globals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/WriterGlobals.h>
 #include <vb/Conversions.h>
 
 namespace {

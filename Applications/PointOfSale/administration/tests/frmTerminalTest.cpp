@@ -17,8 +17,8 @@
 #include <sstream>
 
 // The ball-draw source the console last loaded; the screens read it as the program holds it.
-#include <core/Globals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/WriterGlobals.h>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <component/ComponentHost.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
-#include <core/ConsoleSession.h>
+#include <core/screens/ConsoleSession.h>
 #include <core/rules/ServerLogOn.h>
 #include <core/security/StationCertificates.h>
 #include <testsupport/SiteTls.h>

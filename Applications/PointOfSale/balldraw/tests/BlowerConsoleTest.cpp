@@ -8,7 +8,7 @@
 #include <balldraw/BlowerLogs.h>
 #include <balldraw/StationDevices.h>
 #include <core/KenoHome.h>
-#include <core/frmCalculator.h>
+#include <core/screens/frmCalculator.h>
 #include <core/modINIRdWr.h>
 #include <gamemanager/tests/FakeKeypadActions.h>
 

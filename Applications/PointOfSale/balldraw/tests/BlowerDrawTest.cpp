@@ -2,7 +2,7 @@
 
 #include "BlowerTestSupport.h"
 
-#include <core/KeypadGlobals.h>
+#include <core/screens/KeypadGlobals.h>
 
 #include <component/ComError.h>
 #include <serial/SerialPort.h>

@@ -17,12 +17,12 @@
 #include <engine/EngineSettings.h>
 #include <engine/clsRand.h>
 
-#include <core/WriterGlobals.h>
-#include <core/ConsoleSession.h>
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/frmMainMenu.h>
 
 #include <ui/MsgBox.h>
 

@@ -1,9 +1,9 @@
 #include <balldraw/frmAutomateGame.h>
 
 #include <administration/tests/PrintRecorder.h>
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
+#include <core/screens/WriterGlobals.h>
 
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>

@@ -2,7 +2,7 @@
 
 #include "BlowerTestSupport.h"
 
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 
 #include <clock/Clock.h>
 #include <serial/SerialPort.h>

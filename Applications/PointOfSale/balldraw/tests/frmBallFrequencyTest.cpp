@@ -1,6 +1,6 @@
 #include <balldraw/frmBallFrequency.h>
 
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 
 #include <spool/Spool.h>
 #include <testsupport/TestDatabase.h>

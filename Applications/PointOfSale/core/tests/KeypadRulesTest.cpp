@@ -1,4 +1,4 @@
-#include <core/KeypadRules.h>
+#include <core/screens/KeypadRules.h>
 
 #include <gtest/gtest.h>
 

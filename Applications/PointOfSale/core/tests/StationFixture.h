@@ -6,7 +6,7 @@
 #include "SiteRows.h"
 
 #include <clock/Clock.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <core/KenoHome.h>
 #include <core/security/PasswordHash.h>
 #include <ui/MsgBox.h>

@@ -4,7 +4,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <core/SYSGetComputerName.h>
 #include <testsupport/FakeSiteClock.h>
 #include <testsupport/SiteSeed.h>

@@ -1,8 +1,8 @@
-#include <core/frmCalculator.h>
+#include <core/screens/frmCalculator.h>
 
-#include <core/Globals.h>
-#include <core/KeypadActions.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadActions.h>
+#include <core/screens/KeypadGlobals.h>
 
 #include <component/ComError.h>
 #include <ui/MsgBox.h>

@@ -1,9 +1,9 @@
-#include <core/frmChangePassword.h>
+#include <core/screens/frmChangePassword.h>
 
 #include "StationFixture.h"
 
 #include <core/rules/ServerLogOn.h>
-#include <core/TouchPad.h>
+#include <core/screens/TouchPad.h>
 #include <core/security/WriterPasswords.h>
 
 #include <component/ComponentHost.h>

@@ -1,13 +1,13 @@
-#include <core/frmMainMenu.h>
+#include <core/screens/frmMainMenu.h>
 
 #include "StationFixture.h"
 
 #include <core/data/ADOUtility.h>
-#include <core/ConsoleSession.h>
+#include <core/screens/ConsoleSession.h>
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
 #include <core/rules/ServerLogOn.h>
-#include <core/TouchPad.h>
+#include <core/screens/TouchPad.h>
 
 #include <component/ComponentHost.h>
 #include <component/ComponentRegistry.h>

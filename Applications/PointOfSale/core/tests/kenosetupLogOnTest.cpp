@@ -7,11 +7,11 @@
 #include <core/data/ADOUtility.h>
 #include <core/data/ConnectionPool.h>
 #include <core/data/DataSource.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <core/KenoCodes.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/rules/PrintedDays.h>
-#include <core/frmMainMenu.h>
+#include <core/screens/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 #include <core/StationAddress.h>
 

@@ -9,7 +9,7 @@
 #include <component/CreateObject.h>
 #include <core/data/Connection.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 #include <testsupport/Kenohost.h>
 
 #include <QAction>

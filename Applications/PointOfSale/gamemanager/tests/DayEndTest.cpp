@@ -3,7 +3,7 @@
 #include <DayEndOperations.h>
 #include <frmUnclaimedTickets.h>
 
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 
 #include <QAction>
 #include <QListWidget>

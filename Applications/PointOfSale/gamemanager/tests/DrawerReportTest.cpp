@@ -4,7 +4,7 @@
 #include <frmDrawerReportDate.h>
 
 #include <core/rules/DrawerLines.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 
 #include <QCalendarWidget>
 

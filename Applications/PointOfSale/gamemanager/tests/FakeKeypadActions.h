@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/KeypadActions.h>
+#include <core/screens/KeypadActions.h>
 
 #include <string>
 #include <vector>

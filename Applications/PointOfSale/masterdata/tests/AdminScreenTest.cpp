@@ -6,7 +6,7 @@
 #include <masterdata/frmPayTableGrid.h>
 #include <masterdata/frmWagerType.h>
 
-#include <core/FormRegistry.h>
+#include <core/screens/FormRegistry.h>
 
 #include <QCoreApplication>
 #include <QEvent>

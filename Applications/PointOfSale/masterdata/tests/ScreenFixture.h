@@ -5,9 +5,9 @@
 
 #include "PayTableFixture.h"
 
-#include <core/WriterGlobals.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <ui/MsgBox.h>
 
 #include <QApplication>

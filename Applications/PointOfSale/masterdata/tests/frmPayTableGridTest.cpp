@@ -2,7 +2,7 @@
 
 #include <masterdata/frmPayTableGrid.h>
 
-#include <core/ConsoleSession.h>
+#include <core/screens/ConsoleSession.h>
 
 #include <QAbstractItemModel>
 #include <QCheckBox>

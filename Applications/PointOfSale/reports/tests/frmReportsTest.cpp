@@ -5,8 +5,8 @@
 
 #include <reports/frmReports.h>
 
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
 #include <testsupport/TestDatabase.h>
 
 #include <component/ComError.h>

@@ -9,7 +9,7 @@
 #include <writer/frmWriterMessage.h>
 
 #include <core/security/CryptAll.h>
-#include <core/frmCalculator.h>
+#include <core/screens/frmCalculator.h>
 #include <core/KenoHome.h>
 #include <core/LocalLink.h>
 #include <core/modINIRdWr.h>

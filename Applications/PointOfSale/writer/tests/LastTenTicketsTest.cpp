@@ -3,7 +3,7 @@
 #include <writer/frmWriter.h>
 
 #include <core/data/ADOUtility.h>
-#include <core/Globals.h>
+#include <core/screens/Globals.h>
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>
 

@@ -8,9 +8,9 @@
 
 #include <component/ComponentRegistry.h>
 #include <composition/RandomSource.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/WriterGlobals.h>
 
 #include <map>
 

@@ -1,10 +1,10 @@
 #include <writer/WriterConfiguration.h>
 
 #include <core/data/ADOUtility.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 
 #include <testsupport/TestDatabase.h>
 

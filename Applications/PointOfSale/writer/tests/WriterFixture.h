@@ -7,10 +7,10 @@
 
 #include <composition/NumberGrid.h>
 #include <core/security/CryptAll.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/WriterGlobals.h>
 #include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 

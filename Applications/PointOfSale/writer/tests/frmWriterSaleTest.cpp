@@ -8,7 +8,7 @@
 
 #include <component/CallJournal.h>
 #include <component/RefusedHosts.h>
-#include <core/frmCalculator.h>
+#include <core/screens/frmCalculator.h>
 #include <testsupport/Kenohost.h>
 
 #include <QFontMetrics>

@@ -4,12 +4,12 @@
 #include <writer/frmWriter.h>
 
 #include <core/rules/DrawerLines.h>
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>
-#include <core/WriterGlobals.h>
-#include <core/frmCalculator.h>
+#include <core/screens/WriterGlobals.h>
+#include <core/screens/frmCalculator.h>
 #include <spool/Spool.h>
 #include <testsupport/FakeCalculation.h>
 #include <testsupport/ScreenText.h>

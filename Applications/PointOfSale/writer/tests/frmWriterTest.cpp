@@ -2,10 +2,10 @@
 
 #include <writer/frmWriter.h>
 
-#include <core/FormRegistry.h>
-#include <core/Globals.h>
-#include <core/KeypadGlobals.h>
-#include <core/WriterGlobals.h>
+#include <core/screens/FormRegistry.h>
+#include <core/screens/Globals.h>
+#include <core/screens/KeypadGlobals.h>
+#include <core/screens/WriterGlobals.h>
 #include <core/SYSGetComputerName.h>
 #include <clock/Clock.h>
 #include <component/ComponentRegistry.h>

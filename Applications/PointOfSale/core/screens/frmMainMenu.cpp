@@ -6,8 +6,8 @@
 #include "StartUp.h"
 #include "TouchPad.h"
 #include <core/security/WriterPasswords.h>
-#include "KenoHome.h"
-#include "SecondCopy.h"
+#include <core/KenoHome.h>
+#include <core/SecondCopy.h>
 #include <core/rules/ServerLogOn.h>
 #include <core/rules/clsExceptions.h>
 

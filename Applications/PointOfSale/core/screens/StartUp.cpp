@@ -1,12 +1,12 @@
 #include "StartUp.h"
 
 #include "Globals.h"
-#include "KenoHome.h"
+#include <core/KenoHome.h>
 #include <core/data/Query.h>
-#include "SYSGetComputerName.h"
-#include "SettingTruth.h"
-#include "StationAddress.h"
-#include "modINIRdWr.h"
+#include <core/SYSGetComputerName.h>
+#include <core/SettingTruth.h>
+#include <core/StationAddress.h>
+#include <core/modINIRdWr.h>
 
 #include <component/ComError.h>
 #include <ui/MsgBox.h>

@@ -1,4 +1,4 @@
-#include <core/FormRegistry.h>
+#include <core/screens/FormRegistry.h>
 
 #include <map>
 
