@@ -1,15 +1,4 @@
-# Coded values, password hashing and this station's address.
-target_sources(core PRIVATE
-    rules/DrawerLines.cpp rules/DrawerLines.h
-    KenoCodes.cpp KenoCodes.h
-    security/PasswordHash.cpp security/PasswordHash.h
-    LocalLink.cpp LocalLink.h
-    rules/LocationFiles.cpp rules/LocationFiles.h
-    rules/PrintedDays.cpp rules/PrintedDays.h
-    rules/RestoredDatabase.cpp rules/RestoredDatabase.h
-    StationAddress.cpp StationAddress.h
-)
-
+# The tests of coded values, password hashing, this station's address, the day's files and kenosetup.
 add_executable(core_schema_tests
     tests/KenoCodesTest.cpp
     tests/LocationFilesTest.cpp

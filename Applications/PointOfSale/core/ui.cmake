@@ -1,14 +1,3 @@
-# Audit events, user rights, the log-on check and the game data class: plain classes of core (no Qt).
-target_sources(core PRIVATE
-    data/clsDataAccess.cpp data/clsDataAccess.h
-    rules/clsExceptions.cpp rules/clsExceptions.h
-    rules/DailyWagerRollUp.cpp rules/DailyWagerRollUp.h
-    rules/OwedLogOuts.cpp rules/OwedLogOuts.h
-    security/Security.cpp security/Security.h
-    rules/ServerLogOn.cpp rules/ServerLogOn.h
-    security/WriterPasswords.cpp security/WriterPasswords.h
-)
-
 # core_ui: the start-up, the log-on and authorisation form and the password change.
 add_library(core_ui STATIC
     screens/AdminScreen.cpp screens/AdminScreen.h

@@ -23,11 +23,6 @@ namespace core {
 
 namespace {
 
-std::string stampNow()
-{
-    return platform::localDateTimeText();
-}
-
 ADOUtility journalAccess(const std::string &dsn)
 {
     ADOUtility ado(Deliverable::Quillmark);
@@ -226,7 +221,7 @@ BoundStatement CallOutcomes::claimStatement(const platform::JournalledCall &call
     return {std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Member, ArgsDigest, Station, "
                         "DayNumber) values (?, null, ?, ?, ?, ?, ") +
                 kSiteDay + ") on conflict (CallId) do nothing returning CallId",
-            {call.callId, stampNow(), call.member, call.argsDigest, call.station}};
+            {call.callId, platform::localDateTimeText(), call.member, call.argsDigest, call.station}};
 }
 
 std::optional<platform::JournalEntry> CallOutcomes::claimed(const platform::JournalledCall &call,
@@ -306,7 +301,7 @@ void CallOutcomes::keep(const platform::JournalledCall &call, const std::string 
     const std::string insert = std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Member, "
                                            "ArgsDigest, Station, DayNumber) values (?, ?, ?, ?, ?, ?, ") +
                                kSiteDay + ")";
-    const platform::VariantList row{call.callId, answer, stampNow(), call.member, call.argsDigest, call.station};
+    const platform::VariantList row{call.callId, answer, platform::localDateTimeText(), call.member, call.argsDigest, call.station};
     // On PostgreSQL the row goes to the server with the COMMIT, in its round trip. A row already
     // under the identity must then stop the COMMIT behind it, so the insert is refused outright
     // (the key's unique violation) rather than skipped.
@@ -451,7 +446,7 @@ platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQu
         if (ado.ExecuteSQL(std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Station, DayNumber) "
                                        "values (?, null, ?, ?, ") +
                                kSiteDay + ") on conflict (CallId) do nothing",
-                           {callId, stampNow(), station}, nullptr, inserted))
+                           {callId, platform::localDateTimeText(), station}, nullptr, inserted))
             throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
                                      "the call may still be running: " + ado.LastErrorDescription());
         if (inserted == 1) {
