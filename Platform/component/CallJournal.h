@@ -34,7 +34,7 @@ namespace platform {
 struct JournalledCall {
     std::string callId;
     std::string member;     // "ProgID.member", as the caller named it
-    std::string argsDigest; // of the arguments as they travelled (see ComponentHost)
+    std::string argsDigest; // of the arguments as they travelled (see HostAnswers.cpp)
     std::string station;    // the caller's address as the host saw it: a record, not a proof
 };
 
