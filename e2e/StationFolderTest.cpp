@@ -183,9 +183,10 @@ TEST_F(StationFolder, AStationFolderMadeAsTheSiteGuideSaysStartsCreatesAStationA
                           {std::stoll(created.detail)})
                   .text(),
               "198.51.100.77");
-    // The statement of the new row is kept in the station's own debug folder.
-    EXPECT_NE(fileText(station / "debug" / "insert.txt").find("198.51.100.77"), std::string::npos);
-    EXPECT_FALSE(fs::exists(site->folder() / "debug" / "insert.txt"));
+    // The new row is written by the site's server, which keeps its statement in its own debug
+    // folder; the station's holds none.
+    EXPECT_NE(fileText(site->folder() / "debug" / "insert.txt").find("198.51.100.77"), std::string::npos);
+    EXPECT_FALSE(fs::exists(station / "debug" / "insert.txt"));
 
     const e2e::StationSale sale = master.sell({3, 17, 42}, 100);
     ASSERT_TRUE(sale.sold) << sale.message;

@@ -5,6 +5,9 @@
 
 #include <component/ComponentHost.h>
 
+// Before asio: its awaitable.hpp uses std::exchange without including <utility> itself.
+#include <utility>
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
