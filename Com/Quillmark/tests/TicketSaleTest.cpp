@@ -26,6 +26,19 @@ std::vector<std::string> fields(const std::string &text, char separator)
     }
 }
 
+// Game 10 drawn 1 to 20 in order and closed, game 11 open, ready for game 10's calculation.
+void drawGameTenInOrderAndOpenEleven(testsupport::TestDatabase &db)
+{
+    db.exec("update keno_game_config set BallsDrawnPerGame = 20, MaxAggregateWinAmount = 1000000, MinWinGMVideo = 2000, "
+             "MinAmountInAggregateCalc = 0, AutoGame = 0");
+    db.exec("update keno_terminal_config set rng = '0'");
+    db.exec("update keno_wager_type set ProgressiveFlag = 'N', ProgressiveAmount = 0, DDConsolation = 0, BaseUOM = 1");
+    db.exec("update keno_ball_draw set GameStatus = 'C', BallDrawString = "
+             "'1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20' where absGameNumber = 10");
+    db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values (11, 11, 'A1', 'O')");
+    db.exec("insert into KENO_BDRAWPARAM2 (gamelocation, gamestatus) values ('A1', 1)");
+}
+
 } // namespace
 
 TEST_F(QuillmarkTest, SellsAWayTicketWithItsRowsAndPrintsItsLine)
@@ -670,15 +683,7 @@ TEST_F(QuillmarkTest, EveryTicketTheGameSoldVerifiesAndAnInOrderCatchIsPaidItsPa
     for (const std::string &sale : {inOrder, plain, ways, region})
         ASSERT_GT(sale.size(), 3u) << sale;
 
-    // Game 10 drawn 1 to 20 in order and closed, game 11 open.
-    m_db.exec("update keno_game_config set BallsDrawnPerGame = 20, MaxAggregateWinAmount = 1000000, MinWinGMVideo = 2000, "
-              "MinAmountInAggregateCalc = 0, AutoGame = 0");
-    m_db.exec("update keno_terminal_config set rng = '0'");
-    m_db.exec("update keno_wager_type set ProgressiveFlag = 'N', ProgressiveAmount = 0, DDConsolation = 0, BaseUOM = 1");
-    m_db.exec("update keno_ball_draw set GameStatus = 'C', BallDrawString = "
-              "'1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20' where absGameNumber = 10");
-    m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values (11, 11, 'A1', 'O')");
-    m_db.exec("insert into KENO_BDRAWPARAM2 (gamelocation, gamestatus) values ('A1', 1)");
+    drawGameTenInOrderAndOpenEleven(m_db);
     EXPECT_EQ(platform::CreateObject("Winreckon.clsWinreckon")
                   ->call("CalculateTickets", {kLocation, "2", "30", "", 999, "N"})
                   .text(),
@@ -705,14 +710,7 @@ TEST_F(QuillmarkTest, AGamesRecordsKeepTheirOrderWhenTheServersClockStepsBack)
     ASSERT_GT(first.size(), 3u) << first;
     ASSERT_GT(second.size(), 3u) << second;
 
-    m_db.exec("update keno_game_config set BallsDrawnPerGame = 20, MaxAggregateWinAmount = 1000000, MinWinGMVideo = 2000, "
-              "MinAmountInAggregateCalc = 0, AutoGame = 0");
-    m_db.exec("update keno_terminal_config set rng = '0'");
-    m_db.exec("update keno_wager_type set ProgressiveFlag = 'N', ProgressiveAmount = 0, DDConsolation = 0, BaseUOM = 1");
-    m_db.exec("update keno_ball_draw set GameStatus = 'C', BallDrawString = "
-              "'1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20' where absGameNumber = 10");
-    m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values (11, 11, 'A1', 'O')");
-    m_db.exec("insert into KENO_BDRAWPARAM2 (gamelocation, gamestatus) values ('A1', 1)");
+    drawGameTenInOrderAndOpenEleven(m_db);
     wall -= std::chrono::minutes(5);
     EXPECT_EQ(platform::CreateObject("Winreckon.clsWinreckon")
                   ->call("CalculateTickets", {kLocation, "2", "30", "", 999, "N"})
