@@ -3,125 +3,84 @@
 // to delay loopback). Each chunk read is stamped as it comes and sent when its time is up, so a
 // stream keeps its rate and gains only the delay; the order of the bytes never changes.
 //
+// One thread serves every connection from one epoll set, waking when a socket has bytes or when the
+// earliest chunk is due (a timer on the steady clock): the LAN it stands for costs the machines on
+// either side nothing, so the proxy keeps its own share of the CPU it runs on small. (A thread for
+// each direction of each connection, handing chunks over under a lock, cost a core at a big room's
+// rate in thread switches.)
+//
 //   delay_proxy <target host> <target port> <microseconds each way>
 //       listens on a free port of 127.0.0.1, prints "port <n>" once it does, and serves until killed
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC, as the timer's
 
 struct Chunk {
     Clock::time_point due;
     std::string bytes;
+    std::size_t sent = 0;
 };
 
-// One direction of a connection: a reader that stamps what comes and a writer that sends it when due.
-class Direction {
-public:
-    Direction(int from, int to, std::chrono::microseconds delay) : m_from(from), m_to(to), m_delay(delay) {}
+struct Link;
 
-    void read()
-    {
-        std::string buffer(64 * 1024, '\0');
-        for (;;) {
-            const ssize_t n = ::recv(m_from, buffer.data(), buffer.size(), 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            std::lock_guard lock(m_mutex);
-            if (n <= 0) {
-                m_ended = true;
-                m_ready.notify_one();
-                return;
-            }
-            m_chunks.push_back({Clock::now() + m_delay, buffer.substr(0, static_cast<std::size_t>(n))});
-            m_ready.notify_one();
-        }
-    }
-
-    void write()
-    {
-        for (;;) {
-            Chunk chunk;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return !m_chunks.empty() || m_ended; });
-                if (m_chunks.empty()) {
-                    ::shutdown(m_to, SHUT_WR);
-                    return;
-                }
-                chunk = std::move(m_chunks.front());
-                m_chunks.pop_front();
-            }
-            sleepUntil(chunk.due);
-            for (std::size_t sent = 0; sent < chunk.bytes.size();) {
-                const ssize_t n = ::send(m_to, chunk.bytes.data() + sent, chunk.bytes.size() - sent, MSG_NOSIGNAL);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    // The other side is gone: so is this direction's source.
-                    ::shutdown(m_from, SHUT_RDWR);
-                    return;
-                }
-                sent += static_cast<std::size_t>(n);
-            }
-        }
-    }
-
-private:
-    static void sleepUntil(Clock::time_point due)
-    {
-        const auto since = due.time_since_epoch();
-        timespec at{};
-        at.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
-        at.tv_nsec = static_cast<long>((since - std::chrono::seconds(at.tv_sec)).count() % 1000000000L);
-        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-        }
-    }
-
-    int m_from;
-    int m_to;
-    std::chrono::microseconds m_delay;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<Chunk> m_chunks;
-    bool m_ended = false;
+// One direction of a connection: what was read from `from` and waits to be written to `to`.
+struct Direction {
+    Link *link = nullptr;
+    int from = -1;
+    int to = -1;
+    std::deque<Chunk> chunks;
+    bool readEnded = false;    // `from` said it sends no more
+    bool writeEnded = false;   // `to` was told so
+    bool waitsToWrite = false; // `to` was full: written again when it can take more
 };
 
-// A connection and its two directions; its sockets close when the last of its four threads ends.
+// What an epoll event names: one socket of a link.
+struct Endpoint {
+    Link *link = nullptr;
+    int fd = -1;
+};
+
 struct Link {
-    Link(int client, int server, std::chrono::microseconds delay)
-        : client(client), server(server), up(client, server, delay), down(server, client, delay)
-    {
-    }
-    ~Link()
-    {
-        ::close(client);
-        ::close(server);
-    }
-    int client;
-    int server;
-    Direction up;
-    Direction down;
+    Direction up;   // client to server
+    Direction down; // server to client
+    Endpoint clientEnd;
+    Endpoint serverEnd;
+    bool closed = false;
+
+    Direction &readingFrom(int fd) { return fd == up.from ? up : down; }
+    Direction &writingTo(int fd) { return fd == up.to ? up : down; }
+};
+
+// Every chunk of every connection in the order it is due: the delay is the same for all, so the
+// order they were read in is the order they fall due.
+struct Due {
+    Clock::time_point due;
+    std::shared_ptr<Link> link;
+    Direction *direction;
 };
 
 void noDelay(int fd)
@@ -150,6 +109,217 @@ int connectTo(const std::string &host, const std::string &port)
     return fd;
 }
 
+void nonBlocking(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+class Proxy {
+public:
+    Proxy(int listener, std::string host, std::string port, std::chrono::microseconds delay)
+        : m_listener(listener), m_host(std::move(host)), m_port(std::move(port)), m_delay(delay),
+          m_epoll(::epoll_create1(EPOLL_CLOEXEC)), m_timer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
+    {
+        nonBlocking(m_listener);
+        watch(m_listener, EPOLLIN, &m_listenerEnd);
+        watch(m_timer, EPOLLIN, &m_timerEnd);
+    }
+
+    [[noreturn]] void serve()
+    {
+        epoll_event events[256];
+        for (;;) {
+            armTimer();
+            const int n = ::epoll_wait(m_epoll, events, 256, -1);
+            for (int i = 0; i < n; ++i) {
+                auto *end = static_cast<Endpoint *>(events[i].data.ptr);
+                if (end == &m_listenerEnd) {
+                    acceptAll();
+                } else if (end == &m_timerEnd) {
+                    std::uint64_t expirations = 0;
+                    [[maybe_unused]] const ssize_t read = ::read(m_timer, &expirations, sizeof expirations);
+                } else if (!end->link->closed) {
+                    if (events[i].events & EPOLLERR) {
+                        closeLink(*end->link); // reset: both directions are gone
+                        continue;
+                    }
+                    if (events[i].events & EPOLLOUT)
+                        write(end->link->writingTo(end->fd));
+                    if (events[i].events & (EPOLLIN | EPOLLHUP))
+                        read(end->link->readingFrom(end->fd));
+                }
+            }
+            sendWhatIsDue();
+            m_closed.clear(); // links ended in this turn, freed once no event of the turn names them
+        }
+    }
+
+private:
+    void watch(int fd, std::uint32_t events, Endpoint *end, int op = EPOLL_CTL_ADD)
+    {
+        epoll_event event{};
+        event.events = events;
+        event.data.ptr = end;
+        ::epoll_ctl(m_epoll, op, fd, &event);
+    }
+
+    // A socket is read while its direction still reads, and written to when full before.
+    void rewatch(Link &link, Endpoint &end)
+    {
+        const Direction &reading = link.readingFrom(end.fd);
+        const Direction &writing = link.writingTo(end.fd);
+        watch(end.fd, (reading.readEnded ? 0u : EPOLLIN) | (writing.waitsToWrite ? EPOLLOUT : 0u), &end, EPOLL_CTL_MOD);
+    }
+
+    void acceptAll()
+    {
+        for (;;) {
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return; // EAGAIN: no more waiting; anything else: the next connection will tell
+            const int server = connectTo(m_host, m_port);
+            if (server < 0) {
+                ::close(client);
+                continue;
+            }
+            noDelay(client);
+            noDelay(server);
+            nonBlocking(client);
+            nonBlocking(server);
+            auto link = std::make_shared<Link>();
+            link->up.link = link->down.link = link.get();
+            link->up.from = link->down.to = client;
+            link->up.to = link->down.from = server;
+            link->clientEnd = {link.get(), client};
+            link->serverEnd = {link.get(), server};
+            watch(client, EPOLLIN, &link->clientEnd);
+            watch(server, EPOLLIN, &link->serverEnd);
+            m_links.emplace(link.get(), link);
+        }
+    }
+
+    void read(Direction &direction)
+    {
+        Link &link = owner(direction);
+        while (!direction.readEnded) {
+            const ssize_t n = ::recv(direction.from, m_buffer, sizeof m_buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (n <= 0) {
+                direction.readEnded = true;
+                rewatch(link, endOf(link, direction.from));
+                endIfDone(direction);
+                return;
+            }
+            direction.chunks.push_back({Clock::now() + m_delay, std::string(m_buffer, static_cast<std::size_t>(n))});
+            m_due.push_back({direction.chunks.back().due, m_links.at(&link), &direction});
+        }
+    }
+
+    // Sends the direction's chunks that are due, as far as its socket takes them.
+    void write(Direction &direction)
+    {
+        Link &link = owner(direction);
+        const auto now = Clock::now();
+        while (!direction.writeEnded && !direction.chunks.empty() && direction.chunks.front().due <= now) {
+            Chunk &chunk = direction.chunks.front();
+            const ssize_t n = ::send(direction.to, chunk.bytes.data() + chunk.sent, chunk.bytes.size() - chunk.sent,
+                                     MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!direction.waitsToWrite) {
+                    direction.waitsToWrite = true;
+                    rewatch(link, endOf(link, direction.to));
+                }
+                return;
+            }
+            if (n <= 0) {
+                // The other side is gone: so is this direction's source.
+                closeLink(link);
+                return;
+            }
+            chunk.sent += static_cast<std::size_t>(n);
+            if (chunk.sent == chunk.bytes.size())
+                direction.chunks.pop_front();
+        }
+        if (direction.waitsToWrite) {
+            direction.waitsToWrite = false;
+            rewatch(link, endOf(link, direction.to));
+        }
+        endIfDone(direction);
+    }
+
+    void sendWhatIsDue()
+    {
+        const auto now = Clock::now();
+        while (!m_due.empty() && m_due.front().due <= now) {
+            const Due due = std::move(m_due.front());
+            m_due.pop_front();
+            if (!due.link->closed)
+                write(*due.direction);
+        }
+    }
+
+    // A direction whose source ended and whose bytes are all sent tells the other side so; a link
+    // closes when both directions have.
+    void endIfDone(Direction &direction)
+    {
+        Link &link = owner(direction);
+        if (link.closed || !direction.readEnded || !direction.chunks.empty() || direction.writeEnded)
+            return;
+        direction.writeEnded = true;
+        ::shutdown(direction.to, SHUT_WR);
+        if (link.up.writeEnded && link.down.writeEnded)
+            closeLink(link);
+    }
+
+    void closeLink(Link &link)
+    {
+        if (link.closed)
+            return;
+        link.closed = true;
+        ::close(link.clientEnd.fd); // closing takes a socket out of the epoll set
+        ::close(link.serverEnd.fd);
+        const auto found = m_links.find(&link);
+        m_closed.push_back(found->second);
+        m_links.erase(found);
+    }
+
+    void armTimer()
+    {
+        itimerspec at{};
+        if (!m_due.empty()) {
+            const auto since = m_due.front().due.time_since_epoch();
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+            at.it_value.tv_sec = static_cast<time_t>(seconds.count());
+            at.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(since - seconds).count());
+            if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0)
+                at.it_value.tv_nsec = 1; // zero would disarm it
+        }
+        ::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &at, nullptr);
+    }
+
+    static Link &owner(const Direction &direction) { return *direction.link; }
+
+    static Endpoint &endOf(Link &link, int fd) { return fd == link.clientEnd.fd ? link.clientEnd : link.serverEnd; }
+
+    int m_listener;
+    std::string m_host;
+    std::string m_port;
+    std::chrono::microseconds m_delay;
+    int m_epoll;
+    int m_timer;
+    Endpoint m_listenerEnd;
+    Endpoint m_timerEnd;
+    std::unordered_map<Link *, std::shared_ptr<Link>> m_links;
+    std::vector<std::shared_ptr<Link>> m_closed;
+    std::deque<Due> m_due;
+    char m_buffer[64 * 1024];
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -160,8 +330,8 @@ int main(int argc, char **argv)
     }
     const std::string host = argv[1], port = argv[2];
     const std::chrono::microseconds delay(std::atol(argv[3]));
-    // The kernel's default slack of 50 us on a sleeping thread's timer would be a fifth of a LAN's
-    // delay; every thread started from here inherits the smaller slack.
+    // The kernel's default slack of 50 us on a sleeping thread's wake-up would be a fifth of a LAN's
+    // delay.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -179,25 +349,6 @@ int main(int argc, char **argv)
     std::printf("port %d\n", ntohs(address.sin_port));
     std::fflush(stdout);
 
-    for (;;) {
-        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
-            if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE)
-                continue;
-            std::perror("delay_proxy: accept");
-            return 1;
-        }
-        const int server = connectTo(host, port);
-        if (server < 0) {
-            ::close(client);
-            continue;
-        }
-        noDelay(client);
-        noDelay(server);
-        auto link = std::make_shared<Link>(client, server, delay);
-        std::thread([link] { link->up.read(); }).detach();
-        std::thread([link] { link->up.write(); }).detach();
-        std::thread([link] { link->down.read(); }).detach();
-        std::thread([link] { link->down.write(); }).detach();
-    }
+    Proxy proxy(listener, host, port, delay);
+    proxy.serve();
 }

@@ -21,6 +21,8 @@
 //       station. KENO_BENCH_ROOM_INI adds lines to the host's [Components] (Workers=16, for
 //       instance); KENO_BENCH_BUSY_RESEND_MS sets how long the stations send a call the host was too
 //       busy to run again (0: never, as the stations' client did before it did so).
+//       KENO_BENCH_CLIENT_CPUS (a CPU list, "0-1" or "0,1") keeps the stations' processes to those
+//       cores, as a site's stations are machines of their own and take none of the server's.
 #include <Servers.h>
 
 #include <component/ComError.h>
@@ -51,6 +53,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -230,11 +233,33 @@ int throughHost(const std::string &program, const HostRun &run)
     return 0;
 }
 
+// Keeps this process (and the threads it starts) to the cores KENO_BENCH_CLIENT_CPUS lists, given as
+// taskset's lists are: "0-1", "0,2,4" or "6".
+void keepToClientCpus()
+{
+    const char *list = std::getenv("KENO_BENCH_CLIENT_CPUS");
+    if (!list || !*list)
+        return;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    std::stringstream ranges(list);
+    for (std::string range; std::getline(ranges, range, ',');) {
+        const auto dash = range.find('-');
+        const int first = std::stoi(range.substr(0, dash));
+        const int last = dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
+        for (int cpu = first; cpu <= last; ++cpu)
+            CPU_SET(cpu, &cpus);
+    }
+    if (::sched_setaffinity(0, sizeof cpus, &cpus) != 0)
+        throw std::runtime_error(std::string("KENO_BENCH_CLIENT_CPUS=") + list + " names no core this process may use");
+}
+
 // One process of a big room's stations: each thread sells from the agreed start until the agreed
 // end (both on the system clock, which every process reads alike) and notes each sale's time.
 int roomStations(int port, const std::string &siteKey, const std::filesystem::path &home, int first, int stations,
                  long long startMs, long long endMs)
 {
+    keepToClientCpus();
     platform::ComponentSettings settings;
     settings.siteKey = siteKey;
     settings.certificateAuthorityFile = (home / platform::kSiteAuthorityFile).string();
