@@ -48,3 +48,5 @@ set_tests_properties(bare_sale_sqlite_smoke bare_sale_sqlite_day_file_smoke sale
 # server: scripts/bench puts it in front of the cluster with KENO_BENCH_DELAY_US.
 add_executable(delay_proxy delay_proxy.cpp)
 target_link_libraries(delay_proxy PRIVATE Threads::Threads)
+add_test(NAME delay_proxy_smoke COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/proxy-smoke $<TARGET_FILE:delay_proxy>)
+set_tests_properties(delay_proxy_smoke PROPERTIES LABELS bench TIMEOUT 120)
