@@ -268,4 +268,42 @@ std::vector<std::string> screenSizeFaults(const QWidget &window, const QString &
                 .toStdString()};
 }
 
+std::vector<std::string> touchTargetFaults(const QWidget &window, const QString &form, int leastBox, int leastRow)
+{
+    std::vector<std::string> faults;
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        const bool check = qobject_cast<const QCheckBox *>(button) != nullptr;
+        if ((!check && !qobject_cast<const QRadioButton *>(button)) || button->window() != &window ||
+            !button->isVisibleTo(&window))
+            continue;
+        const auto fault = [&](const QString &what) {
+            faults.push_back((form + QStringLiteral(": ") + nameOf(button) + QStringLiteral(" \"") +
+                              plain(button->text()) + QStringLiteral("\" ") + what)
+                                 .toStdString());
+        };
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect box = button->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, button);
+        if (box.width() < leastBox || box.height() < leastBox)
+            fault(QStringLiteral("has a box of %1 x %2 px, not %3").arg(box.width()).arg(box.height()).arg(leastBox));
+        if (button->height() < leastRow)
+            fault(QStringLiteral("stands in a row of %1 px, not %2").arg(button->height()).arg(leastRow));
+        if (button->width() < button->sizeHint().width())
+            fault(QStringLiteral("is %1 px wide, its caption needs %2")
+                      .arg(button->width())
+                      .arg(button->sizeHint().width()));
+        const QRect placed(toWindow(button, window), button->size());
+        if (!window.rect().contains(placed))
+            fault(QStringLiteral("stands at %1,%2 %3 x %4, outside the window's %5 x %6")
+                      .arg(placed.x())
+                      .arg(placed.y())
+                      .arg(placed.width())
+                      .arg(placed.height())
+                      .arg(window.width())
+                      .arg(window.height()));
+    }
+    return faults;
+}
+
 } // namespace testsupport

@@ -28,4 +28,10 @@ inline constexpr QSize kStationScreen(1024, 768);
 // A line when the window is larger than the screen it is shown on, none otherwise.
 std::vector<std::string> screenSizeFaults(const QWidget &window, const QString &form, QSize screen = kStationScreen);
 
+// What a finger cannot tick on a touch screen, one line per fault: a tick box or option button
+// shown on the window whose box is smaller than leastBox px either way, whose row (the height a tap
+// on it or its caption finds it) is lower than leastRow px, that is narrower than its caption needs
+// or that stands partly outside the window. The window must be shown and laid out.
+std::vector<std::string> touchTargetFaults(const QWidget &window, const QString &form, int leastBox, int leastRow);
+
 } // namespace testsupport

@@ -81,8 +81,7 @@ frmTerminal::frmTerminal(QWidget *parent)
     setObjectName("frmTerminal");
     setWindowTitle("Terminal Info");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setStyleSheet("QWidget { font-size: 11pt; } QCheckBox::indicator, QRadioButton::indicator { width: 26px; "
-                  "height: 26px; } QComboBox, QLineEdit { min-height: 30px; }");
+    setStyleSheet("QWidget { font-size: 11pt; } QComboBox, QLineEdit { min-height: 30px; }");
 
     auto *outer = new QVBoxLayout(this);
     lblTitle = new QLabel("Terminal Additions and Modifications", this);
@@ -90,12 +89,9 @@ frmTerminal::frmTerminal(QWidget *parent)
     outer->addWidget(lblTitle);
 
     auto *modes = new QHBoxLayout;
-    optNew = new QRadioButton("New Terminal", this);
-    optChange = new QRadioButton("Change Existing Terminal", this);
-    optDelete = new QRadioButton("Delete Terminal", this);
-    optNew->setObjectName("optNew");
-    optChange->setObjectName("optChange");
-    optDelete->setObjectName("optDelete");
+    optNew = touchOptionButton(this, "optNew", "New Terminal");
+    optChange = touchOptionButton(this, "optChange", "Change Existing Terminal");
+    optDelete = touchOptionButton(this, "optDelete", "Delete Terminal");
     optNew->setChecked(true);
     optDelete->hide();
     modes->addWidget(optNew);
@@ -132,8 +128,7 @@ frmTerminal::frmTerminal(QWidget *parent)
         return box;
     };
     const auto check = [&](const char *name, const char *caption) {
-        auto *box = new QCheckBox(QString::fromUtf8(caption), this);
-        box->setObjectName(name);
+        QCheckBox *box = touchCheckBox(this, name, caption);
         grid->addWidget(box, slot / 3, (slot % 3) * 2, 1, 2);
         ++slot;
         return box;

@@ -51,8 +51,7 @@ frmWriterModifications::frmWriterModifications(QWidget *parent)
     setObjectName("frmWriterModifications");
     setWindowTitle("Writer Modifications");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setStyleSheet("QWidget { font-size: 13pt; } QCheckBox::indicator, QRadioButton::indicator { width: 28px; "
-                  "height: 28px; } QComboBox, QLineEdit { min-height: 40px; }");
+    setStyleSheet("QWidget { font-size: 13pt; } QComboBox, QLineEdit { min-height: 40px; }");
 
     auto *outer = new QVBoxLayout(this);
     lblTitle = new QLabel("Writer Additions and Modifications", this);
@@ -60,12 +59,9 @@ frmWriterModifications::frmWriterModifications(QWidget *parent)
     outer->addWidget(lblTitle);
 
     auto *modes = new QHBoxLayout;
-    optNew = new QRadioButton("New Writer", this);
-    optChange = new QRadioButton("Change Existing Writer", this);
-    optDelete = new QRadioButton("Delete Writer", this);
-    optNew->setObjectName("optNew");
-    optChange->setObjectName("optChange");
-    optDelete->setObjectName("optDelete");
+    optNew = touchOptionButton(this, "optNew", "New Writer");
+    optChange = touchOptionButton(this, "optChange", "Change Existing Writer");
+    optDelete = touchOptionButton(this, "optDelete", "Delete Writer");
     optNew->setChecked(true);
     optDelete->hide();
     for (QRadioButton *option : {optNew, optChange, optDelete})
@@ -80,12 +76,9 @@ frmWriterModifications::frmWriterModifications(QWidget *parent)
     outer->addWidget(lblMessage);
 
     auto *classes = new QHBoxLayout;
-    chkWriter = new QCheckBox("Writer", this);
-    chkGameManager = new QCheckBox("Game Manager", this);
-    chkActive = new QCheckBox("Active", this);
-    chkWriter->setObjectName("chkWriter");
-    chkGameManager->setObjectName("chkGameManager");
-    chkActive->setObjectName("chkActive");
+    chkWriter = touchCheckBox(this, "chkWriter", "Writer");
+    chkGameManager = touchCheckBox(this, "chkGameManager", "Game Manager");
+    chkActive = touchCheckBox(this, "chkActive", "Active");
     chkWriter->setChecked(true);
     chkActive->setChecked(true);
     for (QCheckBox *box : {chkWriter, chkGameManager, chkActive})

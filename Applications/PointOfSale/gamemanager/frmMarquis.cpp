@@ -3,6 +3,7 @@
 #include "CashDialog.h"
 #include "clsBlobLoad.h"
 
+#include <core/screens/AdminScreen.h>
 #include <core/screens/ConsoleSession.h>
 #include <core/screens/Globals.h>
 #include <core/KenoHome.h>
@@ -39,7 +40,6 @@ frmMarquis::frmMarquis(QWidget *parent)
     setObjectName("frmMarquis");
     setWindowTitle("Marquis ");
     setStyleSheet("QLabel, QLineEdit, QCheckBox, QGroupBox { font-size: 12pt; } QLineEdit { min-height: 30px; } "
-                  "QCheckBox::indicator { width: 26px; height: 26px; } "
                   "QPushButton { font-size: 14pt; min-width: 200px; min-height: 60px; }");
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 12, 24, 12);
@@ -48,7 +48,9 @@ frmMarquis::frmMarquis(QWidget *parent)
     layout->addWidget(lblMarquee);
     fraMarquee = new QGroupBox("Marquee Text", this);
     fraMarquee->setObjectName("fraMarquee");
-    auto *frames = new QVBoxLayout(fraMarquee);
+    // The SYSTEM lines beside the location's: fifteen finger-sized rows one above the other would
+    // not fit the station's screen. Where the SYSTEM lines are not shown the location's take the width.
+    auto *frames = new QHBoxLayout(fraMarquee);
     Frame2 = new QGroupBox("System Marquees", fraMarquee);
     Frame2->setObjectName("Frame2");
     Frame1 = new QGroupBox("Local Marquees", fraMarquee);
@@ -64,14 +66,15 @@ frmMarquis::frmMarquis(QWidget *parent)
         lblMarqueeTxt[index]->setObjectName(QString("lblMarqueeTxt_%1").arg(i));
         txtMarquee1[index] = new QLineEdit(frame);
         txtMarquee1[index]->setObjectName(QString("txtMarquee1_%1").arg(i));
-        chkActive[index] = new QCheckBox("Active", frame);
-        chkActive[index]->setObjectName(QString("chkActive_%1").arg(i));
+        chkActive[index] =
+            core::AdminScreen::touchCheckBox(frame, QString("chkActive_%1").arg(i).toUtf8().constData(), "Active");
         grid->addWidget(lblMarqueeTxt[index], row, 0);
         grid->addWidget(txtMarquee1[index], row, 1);
         grid->addWidget(chkActive[index], row, 2);
-        grid->setVerticalSpacing(2);
+        grid->setVerticalSpacing(0); // a row is already taller than its box and line
         grid->setColumnStretch(1, 1);
     }
+    system->setRowStretch(kSystemLines, 1); // its five lines at the top, level with the first five beside them
     frames->addWidget(Frame2);
     frames->addWidget(Frame1);
     layout->addWidget(fraMarquee);

@@ -14,8 +14,7 @@ MasterDataScreen::MasterDataScreen(const char *objectName, const char *caption, 
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet("QPushButton { font-size: 14pt; min-width: 150px; min-height: 56px; }"
                   "QLineEdit, QComboBox { font-size: 14pt; min-height: 40px; }"
-                  "QLabel, QCheckBox, QRadioButton { font-size: 13pt; }"
-                  "QCheckBox::indicator, QRadioButton::indicator { width: 28px; height: 28px; }");
+                  "QLabel, QCheckBox, QRadioButton { font-size: 13pt; }");
     auto *layout = new QVBoxLayout(this);
     auto *lblTitle = new QLabel(title, this);
     lblTitle->setObjectName("lblTitle");

@@ -26,12 +26,9 @@ frmCustomer::frmCustomer(QWidget *parent)
     : MasterDataScreen("frmCustomer", "Customer", "Customer Additions and Modifications", parent)
 {
     auto *modes = new QHBoxLayout;
-    optNew = new QRadioButton("New Customer", this);
-    optChange = new QRadioButton("Change Existing Customer", this);
-    optDelete = new QRadioButton("Delete Customer", this);
-    optNew->setObjectName("optNew");
-    optChange->setObjectName("optChange");
-    optDelete->setObjectName("optDelete");
+    optNew = touchOptionButton(this, "optNew", "New Customer");
+    optChange = touchOptionButton(this, "optChange", "Change Existing Customer");
+    optDelete = touchOptionButton(this, "optDelete", "Delete Customer");
     for (QRadioButton *option : {optNew, optChange, optDelete})
         modes->addWidget(option);
     optNew->setChecked(true);

@@ -149,14 +149,10 @@ frmPayTableGrid::frmPayTableGrid(QWidget *parent)
     form->addRow("Number of Spots on Ticket", cboNumOfSpots);
     choices->addLayout(form, 1);
     auto *modes = new QVBoxLayout;
-    chkProgressive = new QCheckBox("Progressive", this);
-    chkProgressive->setObjectName("chkProgressive");
-    optNew = new QRadioButton("New Pay Table", this);
-    optChange = new QRadioButton("Change Existing Pay Table", this);
-    optDelete = new QRadioButton("Delete Pay Table", this);
-    optNew->setObjectName("optNew");
-    optChange->setObjectName("optChange");
-    optDelete->setObjectName("optDelete");
+    chkProgressive = touchCheckBox(this, "chkProgressive", "Progressive");
+    optNew = touchOptionButton(this, "optNew", "New Pay Table");
+    optChange = touchOptionButton(this, "optChange", "Change Existing Pay Table");
+    optDelete = touchOptionButton(this, "optDelete", "Delete Pay Table");
     optNew->setChecked(true);
     for (QWidget *w : std::initializer_list<QWidget *>{chkProgressive, optNew, optChange, optDelete})
         modes->addWidget(w);

@@ -50,12 +50,9 @@ frmWagerType::frmWagerType(QWidget *parent)
     : MasterDataScreen("frmWagerType", "Wager Type", "Wager Type", parent)
 {
     auto *modes = new QHBoxLayout;
-    optNew = new QRadioButton("New Wager Type", this);
-    optChange = new QRadioButton("Change Existing Wager Type", this);
-    optDelete = new QRadioButton("Delete Wager Type", this);
-    optNew->setObjectName("optNew");
-    optChange->setObjectName("optChange");
-    optDelete->setObjectName("optDelete");
+    optNew = touchOptionButton(this, "optNew", "New Wager Type");
+    optChange = touchOptionButton(this, "optChange", "Change Existing Wager Type");
+    optDelete = touchOptionButton(this, "optDelete", "Delete Wager Type");
     for (QRadioButton *option : {optNew, optChange, optDelete})
         modes->addWidget(option);
     optNew->setChecked(true);
@@ -63,10 +60,8 @@ frmWagerType::frmWagerType(QWidget *parent)
     body()->addLayout(modes);
 
     auto *flags = new QHBoxLayout;
-    chkActive = new QCheckBox("Active", this);
-    chkActive->setObjectName("chkActive");
-    chkProgressive = new QCheckBox("Progressive", this);
-    chkProgressive->setObjectName("chkProgressive");
+    chkActive = touchCheckBox(this, "chkActive", "Active");
+    chkProgressive = touchCheckBox(this, "chkProgressive", "Progressive");
     flags->addWidget(chkActive);
     flags->addWidget(chkProgressive);
     flags->addStretch(1);
@@ -110,20 +105,15 @@ frmWagerType::frmWagerType(QWidget *parent)
         grid->addWidget(fields[row].second, row, 1);
     }
     grid->addWidget(new QLabel("Ticket Type", this), 0, 2);
-    chkStraight = new QCheckBox("Straight", this);
-    chkParlay = new QCheckBox("Parlay", this);
-    chkDailyDouble = new QCheckBox("Daily Double", this);
-    chkLottery = new QCheckBox("Lottery", this);
-    const std::pair<QCheckBox *, const char *> ticketTypes[] = {
-        {chkStraight, "chkStraight"}, {chkParlay, "chkParlay"}, {chkDailyDouble, "chkDailyDouble"},
-        {chkLottery, "chkLottery"}};
-    for (int row = 0; row < 4; ++row) {
-        ticketTypes[row].first->setObjectName(ticketTypes[row].second);
-        grid->addWidget(ticketTypes[row].first, row + 1, 2);
-    }
+    chkStraight = touchCheckBox(this, "chkStraight", "Straight");
+    chkParlay = touchCheckBox(this, "chkParlay", "Parlay");
+    chkDailyDouble = touchCheckBox(this, "chkDailyDouble", "Daily Double");
+    chkLottery = touchCheckBox(this, "chkLottery", "Lottery");
+    QCheckBox *const ticketTypes[] = {chkStraight, chkParlay, chkDailyDouble, chkLottery};
+    for (int row = 0; row < 4; ++row)
+        grid->addWidget(ticketTypes[row], row + 1, 2);
     grid->addWidget(new QLabel("SpecialType", this), 0, 3);
-    chkPermutation = new QCheckBox("Order Matters", this);
-    chkPermutation->setObjectName("chkPermutation");
+    chkPermutation = touchCheckBox(this, "chkPermutation", "Order Matters");
     grid->addWidget(chkPermutation, 1, 3);
     chkStraight->setChecked(true);
     body()->addLayout(grid);

@@ -14,12 +14,25 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace core {
 
 namespace {
 // The two-monitor placement's 12085 twips, at 15 twips to a pixel.
 constexpr int kTwoMonitorTwips = 12085 / 15;
+
+// The box and the row of a tick box or option button, as large as a touch button's finger needs;
+// the gap keeps the caption clear of the box.
+template <typename Box>
+Box *touchBox(QWidget *parent, const char *name, const char *caption, const char *type)
+{
+    auto *box = new Box(QString::fromUtf8(caption), parent);
+    box->setObjectName(name);
+    box->setStyleSheet(QString("%1 { spacing: 12px; } %1::indicator { width: 40px; height: 40px; }").arg(type));
+    box->setMinimumHeight(56);
+    return box;
+}
 } // namespace
 
 AdminScreen::AdminScreen(TwoMonitorPlacement placement, QWidget *parent)
@@ -68,11 +81,12 @@ QPushButton *AdminScreen::addButton(QBoxLayout *row, const char *name, const cha
 
 QCheckBox *AdminScreen::touchCheckBox(QWidget *parent, const char *name, const char *caption)
 {
-    auto *box = new QCheckBox(QString::fromUtf8(caption), parent);
-    box->setObjectName(name);
-    box->setStyleSheet("QCheckBox { spacing: 12px; } QCheckBox::indicator { width: 40px; height: 40px; }");
-    box->setMinimumHeight(56);
-    return box;
+    return touchBox<QCheckBox>(parent, name, caption, "QCheckBox");
+}
+
+QRadioButton *AdminScreen::touchOptionButton(QWidget *parent, const char *name, const char *caption)
+{
+    return touchBox<QRadioButton>(parent, name, caption, "QRadioButton");
 }
 
 void AdminScreen::cmdGameManager_Click()

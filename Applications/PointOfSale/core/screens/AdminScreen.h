@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace platform {
 class ComError;
@@ -37,6 +38,13 @@ public:
 
     void placeWindow();
 
+    // A finger-sized tick box: its box as large as Automate Game's, its row as tall as a touch
+    // button, so that a finger on the box or its caption ticks it. Open to the console's dialogs,
+    // which are no administration screens but are tapped on the same station.
+    static QCheckBox *touchCheckBox(QWidget *parent, const char *name, const char *caption);
+    // An option button of the same size, for a screen's choice of one of several modes.
+    static QRadioButton *touchOptionButton(QWidget *parent, const char *name, const char *caption);
+
 public slots:
     // The console, the writer station, or log-out and the end of the program. The first two and a
     // log-out that ends the program close the screen.
@@ -50,9 +58,6 @@ protected:
     // A finger-sized button; addButton also puts it at the end of row.
     QPushButton *touchButton(const char *name, const char *caption);
     QPushButton *addButton(QBoxLayout *row, const char *name, const char *caption);
-    // A finger-sized tick box: its box as large as Automate Game's, its row as tall as a touch
-    // button, so that a finger on the box or its caption ticks it.
-    QCheckBox *touchCheckBox(QWidget *parent, const char *name, const char *caption);
 
     // Runs a handler; a raised error is kept and shown by showError. False when it raised.
     bool trapped(const std::function<void()> &work);
