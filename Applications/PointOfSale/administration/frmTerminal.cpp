@@ -89,6 +89,7 @@ frmTerminal::frmTerminal(QWidget *parent)
     outer->addWidget(lblTitle);
 
     auto *modes = new QHBoxLayout;
+    modes->setSpacing(24); // a finger on one choice's caption stays clear of the next one's box
     optNew = touchOptionButton(this, "optNew", "New Terminal");
     optChange = touchOptionButton(this, "optChange", "Change Existing Terminal");
     optDelete = touchOptionButton(this, "optDelete", "Delete Terminal");
@@ -102,6 +103,11 @@ frmTerminal::frmTerminal(QWidget *parent)
 
     auto *grid = new QGridLayout;
     outer->addLayout(grid);
+    // The tick boxes under the fields, four to a row: finger-sized in the fields' three columns they
+    // would squeeze the fields.
+    auto *ticks = new QGridLayout;
+    outer->addLayout(ticks);
+    int tick = 0;
     int slot = 0;
     const auto place = [&](const char *caption, QWidget *control, QLabel **label = nullptr) {
         auto *l = new QLabel(QString::fromUtf8(caption), this);
@@ -129,8 +135,8 @@ frmTerminal::frmTerminal(QWidget *parent)
     };
     const auto check = [&](const char *name, const char *caption) {
         QCheckBox *box = touchCheckBox(this, name, caption);
-        grid->addWidget(box, slot / 3, (slot % 3) * 2, 1, 2);
-        ++slot;
+        ticks->addWidget(box, tick / 4, tick % 4);
+        ++tick;
         return box;
     };
 

@@ -59,6 +59,7 @@ frmWriterModifications::frmWriterModifications(QWidget *parent)
     outer->addWidget(lblTitle);
 
     auto *modes = new QHBoxLayout;
+    modes->setSpacing(24); // a finger on one choice's caption stays clear of the next one's box
     optNew = touchOptionButton(this, "optNew", "New Writer");
     optChange = touchOptionButton(this, "optChange", "Change Existing Writer");
     optDelete = touchOptionButton(this, "optDelete", "Delete Writer");
@@ -76,6 +77,7 @@ frmWriterModifications::frmWriterModifications(QWidget *parent)
     outer->addWidget(lblMessage);
 
     auto *classes = new QHBoxLayout;
+    classes->setSpacing(24);
     chkWriter = touchCheckBox(this, "chkWriter", "Writer");
     chkGameManager = touchCheckBox(this, "chkGameManager", "Game Manager");
     chkActive = touchCheckBox(this, "chkActive", "Active");

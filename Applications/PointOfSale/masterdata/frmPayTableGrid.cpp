@@ -148,16 +148,21 @@ frmPayTableGrid::frmPayTableGrid(QWidget *parent)
     form->addRow("Wager Type", cboWagerType);
     form->addRow("Number of Spots on Ticket", cboNumOfSpots);
     choices->addLayout(form, 1);
-    auto *modes = new QVBoxLayout;
+    // The modes on a row of their own under the choices: finger-sized in a column beside them they
+    // would take the pay table's rows.
+    auto *modes = new QHBoxLayout;
+    modes->setSpacing(24);
     chkProgressive = touchCheckBox(this, "chkProgressive", "Progressive");
     optNew = touchOptionButton(this, "optNew", "New Pay Table");
     optChange = touchOptionButton(this, "optChange", "Change Existing Pay Table");
     optDelete = touchOptionButton(this, "optDelete", "Delete Pay Table");
     optNew->setChecked(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{chkProgressive, optNew, optChange, optDelete})
+    choices->addWidget(chkProgressive);
+    for (QWidget *w : std::initializer_list<QWidget *>{optNew, optChange, optDelete})
         modes->addWidget(w);
-    choices->addLayout(modes);
+    modes->addStretch(1);
     body()->addLayout(choices);
+    body()->addLayout(modes);
 
     TDBGrid1 = new QTableView(this);
     TDBGrid1->setObjectName("TDBGrid1");

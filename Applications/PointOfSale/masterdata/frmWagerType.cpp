@@ -60,6 +60,7 @@ frmWagerType::frmWagerType(QWidget *parent)
     body()->addLayout(modes);
 
     auto *flags = new QHBoxLayout;
+    flags->setSpacing(24); // a finger on one tick box's caption stays clear of the next one's box
     chkActive = touchCheckBox(this, "chkActive", "Active");
     chkProgressive = touchCheckBox(this, "chkProgressive", "Progressive");
     flags->addWidget(chkActive);
