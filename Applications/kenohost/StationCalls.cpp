@@ -3,10 +3,13 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/KenoCodes.h>
+#include <core/data/ADOUtility.h>
 #include <core/security/StationCertificates.h>
+#include <vb/Conversions.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -49,7 +52,18 @@ struct CallRule {
     int consoleLevel = 0;
     // The argument giving an account its security level, which must be below the manager's own.
     int levelArgument = kNone;
+    // The argument naming the account changed or deleted, whose present level must be below the
+    // manager's own: a manager neither lowers nor removes a peer.
+    int accountArgument = kNone;
 };
+
+// A step of the console's that names no station nor person, only the location: it is taken from
+// the station whose console a game manager holds.
+constexpr CallRule consoleStep(const char *progId, const char *member)
+{
+    return {progId, member, kNone, false, 0, false, kNone, false, kNone, false, core::kLevelGameManager,
+            core::kLevelGameManager};
+}
 
 constexpr CallRule kRules[] = {
     {"quillmark.clsticketcreate", "replay_ticket", 3, false, 2, false, 4},
@@ -65,8 +79,12 @@ constexpr CallRule kRules[] = {
     {"quillmark.clsticketcreate", "paid_ticket", 3, false, 6, false, 1},
     {"prjdrumlink.clsdrumlink", "verifygame", 1, false, 0, true},
     {"prjdrumlink.clsdrumlink", "closegame", 1, false, 0, true},
-    {"prjdrumlink.clsdrumlink", "edit", 2, false, 0, true},
-    {"prjdrumlink.clsdrumlink", "recalculatetickets", 1, false, 0, true},
+    // The edit of a verified draw and the undoing of its pay are an administrator's, whose log-on for
+    // the edit the host checked at the master; the close, the balls, the verification and the board's
+    // clear and resend are the master's own steps, which an automatic game takes with nobody there.
+    {"prjdrumlink.clsdrumlink", "edit", 2, false, 0, true, kNone, false, 1, false, core::kLevelAdministrator},
+    {"prjdrumlink.clsdrumlink", "recalculatetickets", 1, false, 0, true, kNone, false, 2, false,
+     core::kLevelAdministrator},
     {"prjdrumlink.clsdrumlink", "drawball", 3, false, 1, true},
     {"prjdrumlink.clsdrumlink", "clear", kNone, false, 0, true},
     {"prjdrumlink.clsdrumlink", "resendballdraw", kNone, false, 0, true},
@@ -79,14 +97,54 @@ constexpr CallRule kRules[] = {
     {"purgewell.clspurgewell", "takebackunclaimed", 0, false, 5, false, kNone, false, 1},
     {"winreckon.clswinreckon", "calculatetickets", 1, false, 0, false},
     {"winreckon.clswinreckon", "recalculatetickets", 1, false, 0, false},
+    // The servers print a game's results and the drawer's totals and keep the big wins themselves, as
+    // each game is paid: from a station, printing a game's money again or writing its big wins is the
+    // console's, under the manager holding it there.
+    consoleStep("winreckon.clswinreckon", "printgameresults"),
+    consoleStep("winreckon.clswinreckon", "printmissingresults"),
+    consoleStep("winreckon.clswinreckon", "insertkenobigwins"),
+    consoleStep("inkroll.clsprint", "printwinners"),
+    consoleStep("inkroll.clsprint", "printwinnersheading"),
+    consoleStep("inkroll.clsprint", "printgametotals"),
+    consoleStep("inkroll.clsprint", "printballdraw"),
+    consoleStep("inkroll.clsprint", "printdrawerreport"),
+    consoleStep("inkroll.clsprint", "printresultsblock"),
+    // A transaction line names the station it was made at. The master prints its draw's lines with
+    // nobody logged on in an automatic game, so the line names no person the host could check.
+    {"inkroll.clsprint", "printtrans", 3, false, 4, false},
+    // The day end's archive steps move and delete the location's tickets: the console's, under the
+    // manager holding it at the station.
+    consoleStep("purgewell.clspurgewell", "archive"),
+    consoleStep("purgewell.clspurgewell", "buildkeno_rolledup_dailywagers"),
+    consoleStep("purgewell.clspurgewell", "deletekenochildarchivetemp"),
+    consoleStep("purgewell.clspurgewell", "insertkenochildarchive"),
+    consoleStep("purgewell.clspurgewell", "insertkenoparentarchivetemp"),
+    consoleStep("purgewell.clspurgewell", "deletekenoparent"),
+    consoleStep("purgewell.clspurgewell", "insertkenoparentarchive"),
+    consoleStep("purgewell.clspurgewell", "deletekenoparentarchivetemp"),
+    consoleStep("purgewell.clspurgewell", "v2_insertkenoparentarchivetemp"),
+    consoleStep("purgewell.clspurgewell", "v2_insertkenoparentarchive"),
+    consoleStep("purgewell.clspurgewell", "v2_insertkenochildarchivetemp"),
+    consoleStep("purgewell.clspurgewell", "v2_insertkenochildarchive"),
+    consoleStep("purgewell.clspurgewell", "v2_insertkenoparentarchivetemp2"),
+    consoleStep("purgewell.clspurgewell", "v2_cleantickets"),
+    consoleStep("purgewell.clspurgewell", "v2_deletekenoparentarchivetemp"),
+    consoleStep("purgewell.clspurgewell", "v2_deletekenoparent"),
+    consoleStep("purgewell.clspurgewell", "v2_deletekenochild"),
+    consoleStep("purgewell.clspurgewell", "deletekenochild2"),
+    consoleStep("purgewell.clspurgewell", "deletekenochild"),
+    consoleStep("purgewell.clspurgewell", "insertkenoarchivechildtemp2"),
+    consoleStep("purgewell.clspurgewell", "insertkenochildarchive2"),
+    consoleStep("purgewell.clspurgewell", "insertkenochildarchivetemp"),
     // Accounts, pay tables, wager types and the system options change in the name of the manager the
     // console (or its secured screen) was opened by, whom the host must have checked at the station;
     // the account store itself keeps every level it gives below an administrator's.
     {"administration.clswritermodifications", "create_writer", 8, false, 7, false, kNone, false, 9, false,
      core::kLevelGameManager, 0, 4},
     {"administration.clswritermodifications", "update_writer", 9, false, 8, false, kNone, false, 10, false,
-     core::kLevelGameManager, 0, 5},
-    {"administration.clswritermodifications", "delete_writer", 2, false, 1, false, kNone, false, 3},
+     core::kLevelGameManager, 0, 5, 0},
+    {"administration.clswritermodifications", "delete_writer", 2, false, 1, false, kNone, false, 3, false,
+     core::kLevelGameManager, 0, kNone, 0},
     {"administration.clsconfigoptions", "game_on_off", 2, false, 0, false, kNone, false, 3},
     {"administration.clsconfigoptions", "update_configoptions_game_manager", 5, false, 4, false, kNone, false, 6},
     {"administration.clsconfigoptions", "update_configoptions", 34, false, 33, false, kNone, false, 35, false,
@@ -166,8 +224,9 @@ std::string callText(const std::string &progId, const std::string &member, const
     throw platform::ComError(kPermissionDenied, progId + "." + member, "Permission denied: " + why);
 }
 
-void admitPeople(PeopleSessions &people, const CallRule &rule, long station, const std::string &progId,
-                 const std::string &member, const platform::VariantList &args)
+void admitPeople(PeopleSessions &people, const std::function<std::optional<int>(long)> &accountLevel,
+                 const CallRule &rule, long station, const std::string &progId, const std::string &member,
+                 const platform::VariantList &args)
 {
     if (rule.consoleLevel > 0 && !people.managerHolds(station, rule.consoleLevel))
         deny(progId, member,
@@ -187,20 +246,34 @@ void admitPeople(PeopleSessions &people, const CallRule &rule, long station, con
             if (rule.managerOptional && isLoggedOn(writer) && wholeNumber(manager) == wholeNumber(writer))
                 return;
             const auto id = wholeNumber(manager);
-            // A manager gives an account only a level below the manager's own: a game manager makes
-            // writers, an administrator game managers.
+            // A manager gives, keeps or takes away only a level below the manager's own: a game
+            // manager makes and changes writers, an administrator game managers.
+            const auto above = [&](std::optional<long> level) {
+                return level && *level >= rule.managerLevel ? static_cast<int>(std::min<long>(*level, kHighestLevel)) + 1
+                                                            : rule.managerLevel;
+            };
             const auto given = rule.levelArgument == kNone
                                    ? std::nullopt
                                    : wholeNumber(withoutBlanks(argumentText(args, rule.levelArgument)));
-            const int needed = given && *given >= rule.managerLevel
-                                   ? static_cast<int>(std::min<long>(*given, kHighestLevel)) + 1
-                                   : rule.managerLevel;
+            const std::string account =
+                rule.accountArgument == kNone ? std::string() : withoutBlanks(argumentText(args, rule.accountArgument));
+            std::optional<long> held;
+            if (const auto accountId = wholeNumber(account))
+                if (const auto level = accountLevel(*accountId))
+                    held = *level;
+            const int neededToGive = above(given);
+            const int neededToChange = above(held);
+            const int needed = std::max(neededToGive, neededToChange);
             if (!id || !people.managerMayAct(station, std::to_string(*id), needed, callText(progId, member, args))) {
-                if (needed > rule.managerLevel)
+                const std::string byWhom = " only by a manager of a higher level whose password the server checked at "
+                                           "station " + std::to_string(station) + ", and manager " +
+                                           (manager.empty() ? std::string("none") : manager) + " is not one.";
+                if (neededToChange > rule.managerLevel && neededToChange >= neededToGive)
                     deny(progId, member,
-                         "an account of level " + std::to_string(*given) + " is given only by a manager of a higher "
-                         "level whose password the server checked at station " + std::to_string(station) +
-                             ", and manager " + (manager.empty() ? std::string("none") : manager) + " is not one.");
+                         "account " + account + " is of level " + std::to_string(*held) + ": an account of level " +
+                             std::to_string(*held) + " is changed or deleted" + byWhom);
+                if (needed > rule.managerLevel)
+                    deny(progId, member, "an account of level " + std::to_string(*given) + " is given" + byWhom);
                 deny(progId, member,
                      "the password of manager " + (manager.empty() ? std::string("none") : manager) +
                          " was not checked by the server at station " + std::to_string(station) +
@@ -226,10 +299,21 @@ std::string stationCertificateAdvice(const std::string &station)
            "station's folder.";
 }
 
+std::optional<int> storedAccountLevel(long logId)
+{
+    platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(
+        "SELECT max(SecurityLevel) FROM keno_writer WHERE LogId = ?", {static_cast<std::int64_t>(logId)});
+    if (rows.eof() || rows.field(std::size_t{0}).isNull())
+        return std::nullopt;
+    return vb::CLng(rows.field(std::size_t{0}));
+}
+
 StationCalls::StationCalls(std::filesystem::path certificatesFile,
                            std::function<bool(long station, const std::string &location)> isMaster,
-                           std::shared_ptr<PeopleSessions> people)
-    : m_certificatesFile(std::move(certificatesFile)), m_isMaster(std::move(isMaster)), m_people(std::move(people))
+                           std::shared_ptr<PeopleSessions> people,
+                           std::function<std::optional<int>(long logId)> accountLevel)
+    : m_certificatesFile(std::move(certificatesFile)), m_isMaster(std::move(isMaster)), m_people(std::move(people)),
+      m_accountLevel(std::move(accountLevel))
 {
 }
 
@@ -282,7 +366,7 @@ void StationCalls::admit(const platform::PeerIdentity &caller, const std::string
         deny(progId, member,
              "station " + std::to_string(station) + " is not a master station of this location: only the "
              "master station closes, draws, verifies and edits its games.");
-    admitPeople(*m_people, *rule, station, progId, member, args);
+    admitPeople(*m_people, m_accountLevel, *rule, station, progId, member, args);
 }
 
 } // namespace kenohost

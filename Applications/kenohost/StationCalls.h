@@ -10,9 +10,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace kenohost {
+
+// The security level of the account in keno_writer (the highest, should the log id stand twice);
+// none: no such account.
+std::optional<int> storedAccountLevel(long logId);
 
 // Whom the host believes: a call over the network comes from the station whose certificate its
 // caller showed, and a station argument that names another station is refused, as is a call of
@@ -25,9 +30,12 @@ namespace kenohost {
 class StationCalls {
 public:
     // isMaster: whether the station is a master station of the location, as its row says.
+    // accountLevel: the security level an account holds now (none: no such account), so that a
+    // manager changes or deletes only accounts below the manager's own level.
     StationCalls(std::filesystem::path certificatesFile,
                  std::function<bool(long station, const std::string &location)> isMaster,
-                 std::shared_ptr<PeopleSessions> people);
+                 std::shared_ptr<PeopleSessions> people,
+                 std::function<std::optional<int>(long logId)> accountLevel = storedAccountLevel);
 
     // Raises ComError 70 "Permission denied: ..." for a call the caller may not make, before
     // anything of it has run; returns for one it may.
@@ -40,6 +48,7 @@ private:
     std::filesystem::path m_certificatesFile;
     std::function<bool(long, const std::string &)> m_isMaster;
     std::shared_ptr<PeopleSessions> m_people;
+    std::function<std::optional<int>(long)> m_accountLevel;
     std::mutex m_mutex;
     std::filesystem::file_time_type m_readAt{};
     bool m_read = false;

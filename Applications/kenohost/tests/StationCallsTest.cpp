@@ -47,7 +47,7 @@ constexpr std::int64_t kOneCallGrantMs = 120000;
 
 // A host that admits calls as kenohost does, serving only the log-on: a call let through is answered
 // 429 (no such class), one refused 70 before its class is even looked for. The site's accounts:
-// writers 5 and 6, manager 30 and administrator 40 of MAIN.
+// writers 5 and 6, managers 30 and 31 and administrator 40 of MAIN.
 class StationCallsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -61,7 +61,8 @@ protected:
         hold(kOtherWriter);
         core::setPasswordCostForTests(core::minimumPasswordCost());
         for (const auto &[id, password, level] : {std::tuple{5, "1111", 100}, std::tuple{6, "2222", 100},
-                                                  std::tuple{30, "3030", 300}, std::tuple{40, "4040", 400}})
+                                                  std::tuple{30, "3030", 300}, std::tuple{31, "3131", 300},
+                                                  std::tuple{40, "4040", 400}})
             m_database.exec("INSERT INTO keno_writer (LogId, password, UserName, SecurityLevel, Active, GameLocation) "
                             "VALUES (?, ?, ?, ?, 'A', 'MAIN')",
                             {id, core::hashPassword(password), "user" + std::to_string(id), level});
@@ -589,6 +590,128 @@ TEST_F(StationCallsTest, AWriterChangesOnlyThePasswordOfTheWriterLoggedOnThere)
     } catch (const ComError &error) {
         EXPECT_EQ(error.number(), core::kLogOnTooSoon);
     }
+}
+
+TEST_F(StationCallsTest, AManagerChangesOrDeletesOnlyAccountsBelowTheManagersOwnLevel)
+{
+    const auto change = [](const std::string &account, const std::string &password, const std::string &level,
+                           const std::string &manager) {
+        return VariantList{account, password, "ANN", "B", "SMITH", level, "asmith", "N", "MAIN", "12", manager, "A", ""};
+    };
+    const auto removal = [](const std::string &account, const std::string &manager) {
+        return VariantList{account, "MAIN", "12", manager};
+    };
+    const struct {
+        const char *what;
+        std::string member;
+        VariantList args;
+        long byTheManager;       // manager 30, of level 300, holding the console
+        long byTheAdministrator; // administrator 40 holding it
+    } cases[] = {
+        {"a writer's password changed", "Update_writer", change("6", "5555", "200", "30"), kAdmitted, kAdmitted},
+        {"a writer deleted", "delete_writer", removal("6", "30"), kAdmitted, kAdmitted},
+        {"a peer lowered to a writer", "Update_writer", change("31", "", "200", "30"), kDenied, kAdmitted},
+        {"a peer's password changed", "Update_writer", change("31", "5555", "300", "30"), kDenied, kAdmitted},
+        {"a peer deleted", "delete_writer", removal("31", "30"), kDenied, kAdmitted},
+        {"the manager's own account lowered", "Update_writer", change("30", "", "200", "30"), kDenied, kAdmitted},
+        {"an administrator lowered", "Update_writer", change("40", "", "200", "30"), kDenied, kDenied},
+        {"an administrator deleted", "delete_writer", removal("40", "30"), kDenied, kDenied},
+        {"an account that is not there", "delete_writer", removal("99", "30"), kAdmitted, kAdmitted},
+    };
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("manager 30: ") + c.what);
+        EXPECT_EQ(numberOf(kWriter, kAccounts, c.member, c.args), c.byTheManager);
+    }
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kAccounts, "delete_writer", removal("31", "30"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: account 31 is of level 300: an account of level 300 is changed or deleted "
+                    "only by a manager of a higher level whose password the server checked at station 12, and "
+                    "manager 30 is not one.");
+
+    ASSERT_EQ(logOn(kWriter, "40", "4040", 6), 400);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("administrator 40: ") + c.what);
+        VariantList args = c.args;
+        args[c.member == "delete_writer" ? 3 : 10] = "40";
+        EXPECT_EQ(numberOf(kWriter, kAccounts, c.member, args), c.byTheAdministrator);
+    }
+
+    // A manager's own password changes through the password change, as every writer's does.
+    ASSERT_EQ(logOn(kOtherWriter, "31", "3131", 0), 300);
+    long answer = -99;
+    atStation(kOtherWriter, [&](const std::string &server) {
+        answer = core::changePasswordAtServer(server, "31", "3131", "5555", "5555", "MAIN");
+    });
+    EXPECT_EQ(answer, core::kPasswordChanged);
+}
+
+TEST_F(StationCallsTest, TheDayEndsStepsAndAGamesPrintedMoneyNeedTheConsolesManagerAtTheStation)
+{
+    const std::string kPay = "Winreckon.clsWinreckon";
+    const std::string kLog = "Inkroll.clsPrint";
+    const VariantList lineOf13 = {"PT", "10:00:00", "5", "13", "MAIN", "N", "7", "13", "1", "1", "900.00", ""};
+    // Each call from station 12 with writer 5 logged on there, then with manager 30 holding its
+    // console, and from station 13 meanwhile, where nobody is logged on.
+    const struct {
+        const char *what;
+        std::string progId;
+        std::string member;
+        VariantList args;
+        long byTheWriter;
+        long byTheConsole;
+        long fromAnotherStation;
+    } cases[] = {
+        {"tickets archived away", kDayEnd, "V2_CleanTickets", {"MAIN"}, kDenied, kAdmitted, kDenied},
+        {"the archive", kDayEnd, "Archive", {"MAIN"}, kDenied, kAdmitted, kDenied},
+        {"tickets deleted after their archive", kDayEnd, "DeleteKenoParent", {"MAIN"}, kDenied, kAdmitted, kDenied},
+        {"the wagers rolled up", kDayEnd, "BuildKeno_RolledUp_DailyWagers", {"MAIN"}, kDenied, kAdmitted, kDenied},
+        {"a game's results printed again", kPay, "PrintGameResults", {"MAIN", "N", ""}, kDenied, kAdmitted, kDenied},
+        {"a game's big wins written", kPay, "InsertKenoBigWins", {"MAIN", "7"}, kDenied, kAdmitted, kDenied},
+        {"winners printed", kLog, "PrintWinners", {Variant(), "MAIN", "N"}, kDenied, kAdmitted, kDenied},
+        {"the drawer's totals printed", kLog, "PrintDrawerReport", {"MAIN", "N"}, kDenied, kAdmitted, kDenied},
+        {"a game's results block printed", kLog, "PrintResultsBlock", {"MAIN", "N"}, kDenied, kAdmitted, kDenied},
+        {"a transaction line of station 13", kLog, "PrintTrans", lineOf13, kDenied, kDenied, kAdmitted},
+        {"a transaction line of station 12", kLog, "PrintTrans", {"LI", "10:00:00", "5", "12", "MAIN", "N"},
+         kAdmitted, kAdmitted, kDenied},
+        {"the game's settings read", kDraw, "PopulateGameConfig", {"MAIN"}, kAdmitted, kAdmitted, kAdmitted},
+        {"a draw read", kDraw, "getBallDrawString", {7, "MAIN"}, kAdmitted, kAdmitted, kAdmitted},
+    };
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("writer 5: ") + c.what);
+        EXPECT_EQ(numberOf(kWriter, c.progId, c.member, c.args), c.byTheWriter);
+    }
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kDayEnd, "V2_CleanTickets", {"MAIN"}, &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: no game manager's password was checked by the server at station 12: the "
+                    "manager logs on at the station's console for it.");
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("manager 30's console: ") + c.what);
+        EXPECT_EQ(numberOf(kWriter, c.progId, c.member, c.args), c.byTheConsole);
+        EXPECT_EQ(numberOf(kOtherWriter, c.progId, c.member, c.args), c.fromAnotherStation) << "from station 13";
+    }
+}
+
+TEST_F(StationCallsTest, TheMastersEditOfADrawIsTheAdministratorsTheServerCheckedThere)
+{
+    const auto edit = [](const std::string &by) { return VariantList{"MAIN", by, "1", "", "999", "N"}; };
+    const auto undoPay = [](const std::string &by) { return VariantList{"MAIN", "1", by, 7, "", 999, "N"}; };
+    ASSERT_EQ(logOn(kMaster, "5", "1111", 0), 100);
+    EXPECT_EQ(numberOf(kMaster, kDraw, "Edit", edit("5")), kDenied) << "the writer at the master";
+    EXPECT_EQ(numberOf(kMaster, kDraw, "ReCalculateTickets", undoPay("5")), kDenied);
+    EXPECT_EQ(numberOf(kMaster, kDraw, "Edit", edit("40")), kDenied) << "an administrator nobody logged on";
+    ASSERT_EQ(logOn(kMaster, "30", "3030", 1), 300);
+    EXPECT_EQ(numberOf(kMaster, kDraw, "Edit", edit("30")), kDenied) << "a game manager";
+    ASSERT_EQ(logOn(kWriter, "40", "4040", 1), 400);
+    EXPECT_EQ(numberOf(kMaster, kDraw, "Edit", edit("40")), kDenied) << "logged on at another station";
+    ASSERT_EQ(logOn(kMaster, "40", "4040", 1), 400);
+    EXPECT_EQ(numberOf(kMaster, kDraw, "Edit", edit("40")), kAdmitted);
+    EXPECT_EQ(numberOf(kMaster, kDraw, "ReCalculateTickets", undoPay("40")), kAdmitted);
+    // The master's own steps of a game take no person: an automatic game runs with nobody there.
+    EXPECT_EQ(numberOf(kMaster, kDraw, "Clear", {"MAIN"}), kAdmitted);
+    EXPECT_EQ(numberOf(kMaster, kDraw, "DrawBall", {3, "MAIN", "", "1"}), kAdmitted);
 }
 
 // What the log printing server was asked to print, in this process.
