@@ -9,6 +9,7 @@
 #include <component/CreateObject.h>
 #include <core/data/Connection.h>
 #include <core/data/DatabaseConnection.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/screens/WriterGlobals.h>
 #include <testsupport/Kenohost.h>
 
@@ -30,6 +31,18 @@ class HostProcess : public testsupport::Kenohost {
 public:
     HostProcess() { EXPECT_TRUE(serving); }
 };
+
+// The console's station shows its own certificate, and its manager's console log-on is checked by
+// the host, as at a site with a server: the day end's calls pass only under that manager.
+void openTheConsoleThroughTheHost(const std::filesystem::path &home, const std::string &server, long manager,
+                                  const std::string &password)
+{
+    testsupport::placeStationTls(home, home, 3);
+    platform::ComponentSettings settings = platform::componentSettings();
+    testsupport::useStationTls(settings, 3);
+    platform::setComponentSettings(settings);
+    ASSERT_EQ(core::logOnAtServer(server, std::to_string(manager), password, "MAIN", 5), 300);
+}
 
 // Holds the write lock on a table for as long as it lives (from another connection, as another
 // station's long write would), so a day-end step that writes there waits.
@@ -135,6 +148,7 @@ protected:
 TEST_F(DayEndHost, ADayEndCallOutlastsTheOrdinaryTimeout)
 {
     HostProcess host;
+    openTheConsoleThroughTheHost(db.homeFolder(), host.server(), manager, kManagerPassword);
     core::g_strMTSServer = host.server();
     std::optional<TableLock> lock(std::in_place, db, "keno_game_config");
     std::thread release([&lock] {
@@ -156,6 +170,7 @@ TEST_F(DayEndHost, ADayEndCallOutlastsTheOrdinaryTimeout)
 TEST_F(DayEndHost, TheHostKilledWhileTheLogIsCleanedLeavesTheConsoleReadyToRunAgain)
 {
     std::optional<HostProcess> host(std::in_place);
+    openTheConsoleThroughTheHost(db.homeFolder(), host->server(), manager, kManagerPassword);
     core::g_strMTSServer = host->server();
     std::optional<TableLock> lock;
     std::thread killer;

@@ -19,6 +19,7 @@ protected:
         WriterFixture::SetUp();
         host = std::make_unique<Kenohost>();
         ASSERT_TRUE(host->serving);
+        logOnThroughTheHost();
         core::g_strMTSServer = hostName;
         load(writer);
     }

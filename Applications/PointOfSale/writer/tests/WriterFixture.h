@@ -6,7 +6,9 @@
 #include <writer/frmWriter.h>
 
 #include <composition/NumberGrid.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/security/CryptAll.h>
+#include <core/security/PasswordHash.h>
 #include <core/screens/Globals.h>
 #include <core/screens/KeypadGlobals.h>
 #include <core/SYSGetComputerName.h>
@@ -164,12 +166,26 @@ protected:
     {
         platform::unregisterClass("Quillmark.clsTicketCreate");
         platform::setComponentSettings({});
+        core::setPasswordCostForTests(std::nullopt);
         platform::setNowSourceForTests({});
         core::setEndProgramHandlerForTests({});
         core::resetGlobals();
         core::resetKeypadGlobals();
         core::resetWriterGlobals();
         testsupport::endSitePrinting();
+    }
+
+    // Station 3 shows its own certificate to the host and writer 12 logs on there through it, as at
+    // a site with a server: the host then holds each call to the station and the writer it names.
+    void logOnThroughTheHost()
+    {
+        core::setPasswordCostForTests(core::minimumPasswordCost());
+        db.exec("UPDATE keno_writer SET password = ? WHERE LogId = 12", {core::hashPassword("1212")});
+        testsupport::placeStationTls(db.homeFolder(), db.homeFolder(), 3);
+        platform::ComponentSettings settings = platform::componentSettings();
+        testsupport::useStationTls(settings, 3);
+        platform::setComponentSettings(settings);
+        ASSERT_EQ(core::logOnAtServer(hostName, "12", "1212", "MAIN", 0), 200);
     }
 
     void load(writer::frmWriter &writer)

@@ -324,6 +324,7 @@ TEST_F(WriterSaleTest, ASaleThroughKenohostIsWrittenCountedAndPrinted)
 {
     Kenohost host;
     ASSERT_TRUE(host.serving);
+    logOnThroughTheHost();
     core::g_strMTSServer = hostName;
     writer::frmWriter writer;
     load(writer);
@@ -346,6 +347,7 @@ TEST_F(WriterSaleTest, KenohostKilledDuringASaleLeavesNoTicketAndTheNextSaleWork
 {
     auto host = std::make_unique<Kenohost>();
     ASSERT_TRUE(host->serving);
+    logOnThroughTheHost();
     core::g_strMTSServer = hostName;
     writer::frmWriter writer;
     load(writer);
