@@ -10,6 +10,8 @@
 #include <testsupport/Kenohost.h>
 #include <testsupport/OwnPgCluster.h>
 #include <core/data/ConnectionPool.h>
+#include <core/rules/ServerLogOn.h>
+#include <core/security/PasswordHash.h>
 #include <Quillmark/TicketNumbering.h>
 #include <vb/Conversions.h>
 
@@ -63,6 +65,21 @@ void serveSiteFromAnotherProcess(const std::filesystem::path &home)
     settings.siteKey = kSiteKey;
     testsupport::useSiteTls(settings);
     platform::setComponentSettings(settings);
+}
+
+// Station 12 shows its own certificate to the host and writer 5 logs on there through it, as at a
+// site with a server: the host holds each call to the station and the writer it names.
+void logOnAtStation12Through(const std::string &server, const std::filesystem::path &home,
+                             testsupport::TestDatabase &db)
+{
+    core::setPasswordCostForTests(core::minimumPasswordCost());
+    db.exec("update keno_writer set password = ? where LogId = 5", {core::hashPassword("5555")});
+    core::setPasswordCostForTests(std::nullopt);
+    testsupport::placeStationTls(home, home, 12);
+    platform::ComponentSettings settings = platform::componentSettings();
+    testsupport::useStationTls(settings, 12);
+    platform::setComponentSettings(settings);
+    ASSERT_EQ(core::logOnAtServer(server, "5", "5555", "A1", 0), 200);
 }
 
 enum class Member { Sale, Replay, Save };
@@ -141,6 +158,7 @@ TEST_P(NumberingTest, ANumberPrintedForARolledBackTicketIsNeverGivenAgain)
         serveSiteFromAnotherProcess(m_home);
         testsupport::Kenohost host;
         ASSERT_TRUE(host.serving) << host.output();
+        logOnAtStation12Through(host.server(), m_home, m_db);
         next = writeOne(*platform::CreateObject("Quillmark.clsTicketCreate", host.server()), c.member, replayed);
     }
     ASSERT_EQ(next.rfind("error", 0), std::string::npos) << next;
@@ -247,6 +265,7 @@ TEST_P(ServerCrashNumberingTest, ANumberPrintedBeforeTheServerCrashedIsNeverGive
         serveSiteFromAnotherProcess(m_home);
         testsupport::Kenohost host;
         ASSERT_TRUE(host.serving) << host.output();
+        logOnAtStation12Through(host.server(), m_home, m_db);
         const auto server = platform::CreateObject("Quillmark.clsTicketCreate", host.server());
         for (int sale = 0; sale < 3; ++sale)
             later.push_back(sellOne(*server));
