@@ -4,6 +4,8 @@
 
 #include <testsupport/SiteTls.h>
 #include <Quillmark/clsTicketCreate.h>
+#include <core/rules/ServerLogOn.h>
+#include <core/security/PasswordHash.h>
 
 #include <testsupport/Kenohost.h>
 
@@ -46,12 +48,28 @@ private:
     }
 };
 
+// The console of station 2 opened by manager 5 through the host, as at a site with a server: the
+// station shows its own certificate and the day end's calls pass under the manager the host checked.
+void openTheConsoleAtStation2(const HostProcess &host, const std::filesystem::path &home,
+                              testsupport::TestDatabase &db)
+{
+    core::setPasswordCostForTests(core::minimumPasswordCost());
+    db.exec("update keno_writer set password = ? where LogId = 5", {core::hashPassword("5555")});
+    core::setPasswordCostForTests(std::nullopt);
+    testsupport::placeStationTls(home, home, 2);
+    platform::ComponentSettings settings = platform::componentSettings();
+    testsupport::useStationTls(settings, 2);
+    platform::setComponentSettings(settings);
+    ASSERT_EQ(core::logOnAtServer(host.server(), "5", "5555", "A1", 5), 400);
+}
+
 } // namespace
 
 // A member's error reaches a station through the host with its number, text and source.
 TEST_F(PurgewellTest, RaisedErrorKeepsNumberTextAndSourceThroughTheHost)
 {
     HostProcess host(m_home);
+    openTheConsoleAtStation2(host, m_home, m_db);
     auto remote = platform::CreateObject("purgewell.clspurgewell", host.server());
     try {
         remote->call("v2_cleantickets", {"Z9"});
@@ -74,6 +92,7 @@ TEST_F(PurgewellTest, ConsoleSequenceRunsThroughTheHostAndLeavesTheDaysPdf)
     ticket(1, "P", {0});
     archivedSale(1, "2026-11-01");
     HostProcess host(m_home);
+    openTheConsoleAtStation2(host, m_home, m_db);
     auto console = host.purgewell();
 
     // The host keeps the real time: today's game rows come at the end of the real day.

@@ -66,9 +66,11 @@ TEST(KilledHost, ACalculationCutShortLeavesNothingAndCanBeRepeated)
     writeIni(home, "DebugPath=" + (home / "stuck").string() + "/\n");
     const std::string before = winreckontest::tableSnapshot(db);
 
+    // Asked by station 5 with its own certificate, as the calculation named for that station is.
     platform::ComponentSettings settings;
     settings.siteKey = kSiteKey;
-    testsupport::useSiteTls(settings);
+    testsupport::useStationTls(settings, 5);
+    testsupport::placeStationTls(home, home, 5);
     platform::setComponentSettings(settings);
     {
         testsupport::Kenohost host;
