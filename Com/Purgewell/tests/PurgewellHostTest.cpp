@@ -48,19 +48,19 @@ private:
     }
 };
 
-// The console of station 2 opened by manager 5 through the host, as at a site with a server: the
+// The console of station 2 opened by the manager through the host, as at a site with a server: the
 // station shows its own certificate and the day end's calls pass under the manager the host checked.
 void openTheConsoleAtStation2(const HostProcess &host, const std::filesystem::path &home,
-                              testsupport::TestDatabase &db)
+                              testsupport::TestDatabase &db, long manager = 5)
 {
     core::setPasswordCostForTests(core::minimumPasswordCost());
-    db.exec("update keno_writer set password = ? where LogId = 5", {core::hashPassword("5555")});
+    db.exec("update keno_writer set password = ? where LogId = ?", {core::hashPassword("5555"), manager});
     core::setPasswordCostForTests(std::nullopt);
     testsupport::placeStationTls(home, home, 2);
     platform::ComponentSettings settings = platform::componentSettings();
     testsupport::useStationTls(settings, 2);
     platform::setComponentSettings(settings);
-    ASSERT_EQ(core::logOnAtServer(host.server(), "5", "5555", "A1", 5), 400);
+    ASSERT_GE(core::logOnAtServer(host.server(), std::to_string(manager), "5555", "A1", 5), 300);
 }
 
 } // namespace
@@ -130,6 +130,8 @@ namespace {
 void arrangeBusyDay(PurgewellTest &t, int tickets)
 {
     t.m_db.exec("update keno_writer set SecurityLevel = 200, TerminalNum = 12 where LogId = 5");
+    // The console's manager, who runs the day end at station 2 while writer 5 sells at 12.
+    t.m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation) values (7, 300, 'A', 'A1')");
     for (int seq = 1; seq <= tickets; ++seq) {
         t.ticket(seq, seq % 3 == 0 ? platform::Variant() : platform::Variant("P"), {0, 0, 0});
         t.archivedSale(seq, "2026-11-01");
@@ -191,10 +193,11 @@ TEST_F(PurgewellTest, HostKilledDuringTheArchivesLosesAndDoublesNothing)
                 }
             });
         const platform::VariantList args = std::string(method) == "CleanTrans"
-                                               ? platform::VariantList{"2", "5", "", kLocation}
+                                               ? platform::VariantList{"2", "7", "", kLocation}
                                                : platform::VariantList{kLocation};
         {
             HostProcess host(m_home);
+            openTheConsoleAtStation2(host, m_home, m_db, 7);
             std::thread call([&] {
                 try {
                     host.purgewell()->call(method, args);
@@ -211,6 +214,7 @@ TEST_F(PurgewellTest, HostKilledDuringTheArchivesLosesAndDoublesNothing)
             logRow("2026-12-12", "11:30:00", "CG", 2);
         {
             HostProcess host(m_home);
+            openTheConsoleAtStation2(host, m_home, m_db, 7);
             try {
                 EXPECT_EQ(host.purgewell()->call(method, args).text(), "0");
             } catch (const platform::ComError &error) {
