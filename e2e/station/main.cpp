@@ -9,6 +9,7 @@
 
 #include <clock/Clock.h>
 #include <core/KenoHome.h>
+#include <core/StationComponentSettings.h>
 #include <runtime/RuntimeFolder.h>
 #include <ui/ScreenFonts.h>
 
@@ -44,7 +45,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName("e2e_writer_station");
     platform::useScreenFonts();
     platform::setEventPump([] { QCoreApplication::processEvents(); });
-    platform::setComponentSettings(writer::stationComponentSettings(core::iniFile()));
+    platform::setComponentSettings(core::stationComponentSettings(core::iniFile()));
     writer::keepStationCalls(core::kenoHome());
 
     e2e::station::WriterStation station(terminal);

@@ -1,10 +1,12 @@
-# The tests of the cipher, INI files, timing, the site's home folder, label printing and the game hours.
+# The tests of the cipher, INI files, timing, the site's home folder, label printing, the game hours and
+# how a station reaches its component host.
 add_executable(core_modules_tests
     tests/CryptAllTest.cpp
     tests/GameHoursTest.cpp
     tests/KenoHomeTest.cpp
     tests/modINIRdWrTest.cpp
     tests/PrinterAPITest.cpp
+    tests/StationComponentSettingsTest.cpp
     tests/TimingTest.cpp
 )
 target_link_libraries(core_modules_tests PRIVATE core GTest::gtest_main)

@@ -17,6 +17,7 @@
 #include <core/screens/Globals.h>
 #include <core/KenoHome.h>
 #include <core/rules/OwedLogOuts.h>
+#include <core/StationComponentSettings.h>
 #include <core/screens/frmCalculator.h>
 #include <core/screens/frmMainMenu.h>
 #include <core/modINIRdWr.h>
@@ -108,7 +109,7 @@ StationProgram::StationProgram()
     m_windowCloses = std::make_unique<WindowManagerCloses>([this] { endByWindowClose(); });
     QCoreApplication::instance()->installEventFilter(m_windowCloses.get());
     // A g_strMTSServer naming another machine reaches that machine's component host.
-    platform::setComponentSettings(writer::stationComponentSettings(core::iniFile()));
+    platform::setComponentSettings(core::stationComponentSettings(core::iniFile()));
     writer::keepStationCalls(core::kenoHome());
     // Pulsewatch asks here whether the station's screen still answers.
     m_liveness = std::make_unique<platform::LivenessEndpoint>();

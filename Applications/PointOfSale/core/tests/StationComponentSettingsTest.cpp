@@ -1,4 +1,4 @@
-#include <writer/StationComponents.h>
+#include <core/StationComponentSettings.h>
 
 #include <core/modINIRdWr.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 // The station reads the host's own keys; a port that is not one keeps the default.
-TEST(StationComponents, ReadsThePortAndTheSiteKeyOfTheSite)
+TEST(StationComponentSettings, ReadsThePortAndTheSiteKeyOfTheSite)
 {
     char pattern[] = "/tmp/keno-components.XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern);
@@ -24,35 +24,35 @@ TEST(StationComponents, ReadsThePortAndTheSiteKeyOfTheSite)
         SCOPED_TRACE(c.port);
         core::WriteIniValue(ini.string(), "Components", "Port", c.port);
         core::WriteIniValue(ini.string(), "Components", "SiteKey", "ab12");
-        const auto settings = writer::stationComponentSettings(ini);
+        const auto settings = core::stationComponentSettings(ini);
         EXPECT_EQ(settings.port, c.expected);
         EXPECT_EQ(settings.siteKey, "ab12");
     }
     std::filesystem::remove(ini);
-    EXPECT_EQ(writer::stationComponentSettings(ini).port, 7470);
-    EXPECT_EQ(writer::stationComponentSettings(ini).siteKey, "");
+    EXPECT_EQ(core::stationComponentSettings(ini).port, 7470);
+    EXPECT_EQ(core::stationComponentSettings(ini).siteKey, "");
     std::filesystem::remove_all(folder);
 }
 
 // The site's authority travels with BallBoard.ini: by default it is the file beside it, and a
 // relative path names one in its folder wherever the station runs.
-TEST(StationComponents, FindsTheSiteAuthorityBesideItsSettings)
+TEST(StationComponentSettings, FindsTheSiteAuthorityBesideItsSettings)
 {
     const std::filesystem::path ini = "/site/BallBoard.ini";
-    EXPECT_EQ(writer::stationComponentSettings(ini).certificateAuthorityFile, "/site/site-ca.pem");
+    EXPECT_EQ(core::stationComponentSettings(ini).certificateAuthorityFile, "/site/site-ca.pem");
     char pattern[] = "/tmp/keno-components.XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern);
     for (const auto &[value, expected] : {std::pair<std::string, std::string>{"ca/own.pem", (folder / "ca/own.pem").string()},
                                           {"/etc/keno/ca.pem", "/etc/keno/ca.pem"}}) {
         core::WriteIniValue((folder / "BallBoard.ini").string(), "Components", "CertificateAuthority", value);
-        EXPECT_EQ(writer::stationComponentSettings(folder / "BallBoard.ini").certificateAuthorityFile, expected);
+        EXPECT_EQ(core::stationComponentSettings(folder / "BallBoard.ini").certificateAuthorityFile, expected);
     }
     std::filesystem::remove_all(folder);
 }
 
 // A station renews its host's certificate where the host runs: the service's account and folder on
 // a site of several machines, its own user and folder on an embedded site.
-TEST(StationComponents, NamesWhereTheHostsCertificateIsRenewed)
+TEST(StationComponentSettings, NamesWhereTheHostsCertificateIsRenewed)
 {
     char pattern[] = "/tmp/keno-components.XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern);
@@ -71,7 +71,7 @@ TEST(StationComponents, NamesWhereTheHostsCertificateIsRenewed)
         std::filesystem::remove(folder / "dsn" / "KENO.DSN");
         if (c.dataSource)
             std::ofstream(folder / "dsn" / "KENO.DSN") << c.dataSource;
-        const auto settings = writer::stationComponentSettings(folder / "BallBoard.ini");
+        const auto settings = core::stationComponentSettings(folder / "BallBoard.ini");
         EXPECT_EQ(settings.hostSiteFolder, c.folder);
         EXPECT_EQ(settings.hostAccount, c.account);
     }
