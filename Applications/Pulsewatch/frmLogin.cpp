@@ -1,15 +1,17 @@
 #include "frmLogin.h"
 
-#include <core/data/ADOUtility.h>
-#include <core/security/PasswordHash.h>
+#include <component/ComError.h>
+#include <core/rules/AdminShellLogOn.h>
 #include <core/security/Security.h>
 #include <ui/MsgBox.h>
-#include <vb/Conversions.h>
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cstdint>
+#include <utility>
 
 namespace pulsewatch {
 
@@ -20,8 +22,9 @@ constexpr const char *kAttemptsName = "Admin Shell";
 
 } // namespace
 
-frmLogin::frmLogin(std::function<void()> onLoggedOn, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_onLoggedOn(std::move(onLoggedOn))
+frmLogin::frmLogin(std::function<void()> onLoggedOn, std::function<std::optional<std::string>()> stationServer,
+                   QWidget *parent)
+    : QWidget(parent, Qt::Window), m_onLoggedOn(std::move(onLoggedOn)), m_stationServer(std::move(stationServer))
 {
     setObjectName("frmLogin");
     setWindowTitle("Login");
@@ -72,20 +75,21 @@ void frmLogin::checkPassword()
     core::PasswordAttempts &attempts = core::PasswordAttempts::station();
     attempts.beforeCheck(kAttemptsName);
 
-    core::ADOUtility ado(core::Deliverable::Pulsewatch);
-    ado.setMessageCallback([](const std::string &text) { platform::MsgBox(text); });
-    platform::Recordset rows = ado.OpenClientRecordSet("SELECT * FROM KENO_CTRL WHERE Name = 'PASSWORD'");
-    if (ado.LastErrorNumber() != 0)
+    const std::optional<std::string> server = m_stationServer ? m_stationServer() : std::string();
+    if (!server)
         return; // the data-access box said why; the form stays for another try
-    if (rows.RecordCount() == 0) {
+    std::int16_t answer = core::kShellPasswordWrong;
+    try {
+        answer = core::adminShellLogOnAtServer(*server, txtPassword->text().toStdString());
+    } catch (const platform::ComError &error) {
+        platform::MsgBox(error.description());
+        return; // the form stays for another try
+    }
+    if (answer == core::kShellPasswordMissing) {
         platform::MsgBox("No Recordset Returned");
         return;
     }
-    rows.MoveFirst();
-    // The stored value is a hash of the password; a row holding anything else matches nothing.
-    const platform::Variant &stored = rows.field("Value");
-    const bool right = stored.type() == platform::Variant::Type::Text &&
-                       core::verifyPassword(vb::Trim(stored.text()), txtPassword->text().toStdString());
+    const bool right = answer == core::kShellPasswordRight;
     if (right) {
         attempts.succeeded(kAttemptsName);
         m_onLoggedOn();

@@ -10,11 +10,14 @@
 #include <core/Timing.h>
 #include <process/Process.h>
 #include <ui/MsgBox.h>
+#include <vb/Conversions.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
+
+#include <utility>
 
 namespace pulsewatch {
 
@@ -30,6 +33,16 @@ platform::Recordset openOrRaise(const std::string &statement, const platform::Va
     if (ado.LastErrorNumber() != 0)
         throw platform::ComError(91, source, "Object variable or With block variable not set");
     return rows;
+}
+
+// How the launcher finds the station's row: by its host name where the site says so, else by its
+// address. Host names are compared without regard to case, as drawhall finds its row: Windows
+// stored them in capitals.
+std::pair<std::string, platform::VariantList> stationRowQuery(const LauncherSettings &settings)
+{
+    if (settings.fUseHostName)
+        return {"SELECT * FROM keno_terminal_config WHERE lower(HostName) = lower(?)", {core::GetMachineName()}};
+    return {"SELECT * FROM keno_terminal_config WHERE IPAddress = ?", {core::stationAddress()}};
 }
 
 } // namespace
@@ -110,17 +123,10 @@ void frmMain::LoadDesktopConfig()
 
 void frmMain::LaunchByTerminalType()
 {
-    const std::string address = core::stationAddress();
-    // Host names are compared without regard to case, as drawhall finds its row: Windows stored
-    // them in capitals.
-    platform::Recordset rows =
-        m_settings.fUseHostName
-            ? openOrRaise("SELECT * FROM keno_terminal_config WHERE lower(HostName) = lower(?)",
-                          {core::GetMachineName()}, "frmMain.LaunchByTerminalType")
-            : openOrRaise("SELECT * FROM keno_terminal_config WHERE IPAddress = ?", {address},
-                          "frmMain.LaunchByTerminalType");
+    const auto [statement, params] = stationRowQuery(m_settings);
+    platform::Recordset rows = openOrRaise(statement, params, "frmMain.LaunchByTerminalType");
     if (rows.RecordCount() == 0) {
-        platform::MsgBox("Terminal Configuration not found for IP " + address + " Closing Ports");
+        platform::MsgBox("Terminal Configuration not found for IP " + core::stationAddress() + " Closing Ports");
     } else {
         rows.MoveFirst();
         switch (launchFor(rows.field("TerminalType"))) {
@@ -189,10 +195,25 @@ void frmMain::cmdVPN_Click()
 void frmMain::cmdAdmin_Click()
 {
     if (!m_login) {
-        m_login = new frmLogin([this] { showAdminShell(); });
+        m_login = new frmLogin([this] { showAdminShell(); }, [this] { return stationServer(); });
     }
     m_login->show();
     m_login->raise();
+}
+
+std::optional<std::string> frmMain::stationServer()
+{
+    core::ADOUtility ado(core::Deliverable::Pulsewatch);
+    ado.setMessageCallback([](const std::string &text) { platform::MsgBox(text); });
+    const auto [statement, params] = stationRowQuery(m_settings);
+    platform::Recordset rows = ado.OpenClientRecordSet(statement, params);
+    if (ado.LastErrorNumber() != 0)
+        return std::nullopt;
+    if (rows.RecordCount() == 0)
+        return std::string();
+    rows.MoveFirst();
+    const platform::Variant &server = rows.field("ProdMTSServer");
+    return server.isNull() ? std::string() : vb::Trim(vb::CStr(server));
 }
 
 void frmMain::showAdminShell()

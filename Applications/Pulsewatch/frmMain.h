@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QPushButton;
@@ -64,6 +65,9 @@ protected:
 
 private:
     void showAdminShell();
+    // The server the station's row names, where its Admin Shell's password is checked (empty: no
+    // row, or none named); none when the row could not be read (the data-access box said why).
+    std::optional<std::string> stationServer();
 
     LauncherSettings m_settings;
     WatchedProgram m_watched;

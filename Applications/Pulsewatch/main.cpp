@@ -4,8 +4,11 @@
 #include "frmMain.h"
 
 #include <clock/Clock.h>
+#include <component/CreateObject.h>
 #include <ending/EndingSignals.h>
 #include <core/data/ConnectionPool.h>
+#include <core/KenoHome.h>
+#include <core/StationComponentSettings.h>
 #include <runtime/RuntimeFolder.h>
 #include <ui/ScreenFonts.h>
 
@@ -26,7 +29,8 @@ platform::CommandHelp help()
         "writer or satellite station, drawhall and the VCR program Tapedeck on the master station. The "
         "command lines come from the table Keno_Desktop_Config, split at blanks and never run through a "
         "shell. Every 20 seconds it asks the started program's screen whether it answers, and shows its "
-        "own window again when it does not. Its Admin Shell asks for the site's Admin Shell password.",
+        "own window again when it does not. Its Admin Shell asks for the site's Admin Shell password, which "
+        "the server named by the station's row checks (on a site without a server, the launcher itself).",
         "A station's user starts it at every log-on to the desktop with "
         "/usr/share/keno/autostart/pulsewatch.desktop copied to ~/.config/autostart/."};
     help.environment = {
@@ -38,6 +42,9 @@ platform::CommandHelp help()
     help.files = {
         {"$KENO_HOME/BallBoard.ini", "the station's settings"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
+        {"$KENO_HOME/station.pem, $KENO_HOME/station.key",
+         "the station's certificate and key, with which it asks the site's server to check the Admin Shell "
+         "password"},
         {"/usr/share/keno/autostart/pulsewatch.desktop", "the station's autostart entry"}};
     help.exitStatus = {{"0", "it was ended from its window, or by SIGTERM, SIGHUP or SIGINT"}, {"1", "no display"}};
     help.examples = {{"Pulsewatch", "starts and watches the station of the site folder /var/lib/keno"},
@@ -53,6 +60,9 @@ int main(int argc, char **argv)
         return *end;
     platform::prepareRuntimeFolder(); // the watchdog and what it watches meet there
     const core::PooledConnectionsScope connections;
+    // The Admin Shell's password is checked by the server the station's row names, which the
+    // launcher reaches as the station program does, with the station's own certificate.
+    platform::setComponentSettings(core::stationComponentSettings(core::iniFile()));
     platform::DisplayOpening display("Pulsewatch");
     QApplication app(argc, argv);
     display.opened();

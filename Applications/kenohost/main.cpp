@@ -15,6 +15,7 @@
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/KenoHome.h>
+#include <core/rules/AdminShellLogOn.h>
 #include <core/rules/RestoredDatabase.h>
 #include <core/rules/ServerLogOn.h>
 #include <core/rules/SiteClock.h>
@@ -81,7 +82,9 @@ platform::CommandHelp help()
         "station, a ball draw's call from a station that is not a master of its location, and a call from a "
         "station without its current certificate are refused (70 \"Permission denied: ...\"), as is a call naming a "
         "writer who did not log on at that station through it, or a manager whose password it did not check there "
-        "for the call (Keno.StationLogOn; ManagerGrantSeconds). The stations' accounts, password changes, system "
+        "for the call (Keno.StationLogOn; ManagerGrantSeconds). It checks the Admin Shell's password for the "
+        "stations' launchers (Keno.AdminShell), so that no station reads its hash. The stations' accounts, password "
+        "changes, system "
         "options, pay tables, wager types and station rows are changed here too, under the same checks. It says at "
         "start, and "
         "daily, when its certificate does not match its key or address, or ends within 30 days, when the site "
@@ -203,6 +206,8 @@ int main(int argc, char **argv)
         const auto people = std::make_shared<kenohost::PeopleSessions>(
             settings.managerGrantSeconds * 1000, core::iniFile().parent_path() / "tls" / "people-sessions");
         core::registerStationLogOn(people);
+        // The Admin Shell's password is checked here too, so that no station reads its hash.
+        core::registerAdminShellLogOn(people);
         const auto stationCalls = std::make_shared<kenohost::StationCalls>(
             core::iniFile().parent_path() / core::kStationCertificatesFile,
             [](long station, const std::string &location) {

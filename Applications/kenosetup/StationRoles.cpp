@@ -89,7 +89,7 @@ constexpr TableRight kStationReads[] = {
     {"keno_vcr", "SELECT", kEvery},
     {"KENO_SENT_DATA", "SELECT", kEvery},
     {"Keno_Desktop_Config", "SELECT", kEvery},
-    // Its 'PASSWORD' row is the Admin Shell's hash, which the launcher checks at the station.
+    // Without its 'PASSWORD' row, the Admin Shell's hash, which kenohost checks (kStationRowRules).
     {"KENO_CTRL", "SELECT", kEvery},
     {"keno_type", "SELECT", kDrawhall},
     {"keno_terminal_type", "SELECT", kDrawhall},
@@ -138,15 +138,17 @@ constexpr TableRight kStationWrites[] = {
 };
 
 // Rows of a table a station may write, where a right on the whole table would give it more: the
-// log's sales, payments and drawer moves, the Admin Shell's password, a ticket's status and value.
-// The owner (kenohost) passes no row rule.
+// log's sales, payments and drawer moves, the Admin Shell's password, a ticket's status and value;
+// and the rows a station may read of a table it reads, where one row of it is not for stations.
+// A table without a SELECT rule is read whole by every station role that may read it. The owner
+// (kenohost) passes no row rule.
 struct RowRule {
     const char *table;
     const char *policy;
-    const char *command; // INSERT, UPDATE
+    const char *command; // SELECT, INSERT, UPDATE
     unsigned kinds;
-    const char *rows;    // USING, for an UPDATE
-    const char *written; // WITH CHECK
+    const char *rows;    // USING, for a SELECT or an UPDATE
+    const char *written; // WITH CHECK, for an INSERT or an UPDATE
 };
 
 // The station's audit rows carry no amount: log-ons (LI, LE, LV, LW, LB, LG, LC, LT, LF, LO), a
@@ -162,6 +164,9 @@ constexpr RowRule kStationRowRules[] = {
      "(Trans_Type IN (" KENO_AUDIT_CODES ", 'OG', 'CG', 'NR', 'EB', 'EG') AND amount IS NULL) OR Trans_Type = 'RP'"},
     {"keno_trans_log", "keno_master_station_edit", "UPDATE", kMaster, "Trans_Type = 'VG'", "Trans_Type = 'EV'"},
     {"KENO_CTRL", "keno_station_deploy", "UPDATE", kDrawhall, "Name = 'DEPLOY'", "Name = 'DEPLOY'"},
+    // The Admin Shell's hash is checked by kenohost: no station reads it, and none can try
+    // passwords against it away from the server's count of wrong ones.
+    {"KENO_CTRL", "keno_station_reads", "SELECT", kEvery, "Name IS DISTINCT FROM 'PASSWORD'", nullptr},
     // An edit of a verified game takes its calculation back before the game is calculated again: a
     // ticket's value goes back to the one before, and the game's unsettled tickets are held; no
     // ticket is marked paid, and none is given a value of the station's choosing.
@@ -278,8 +283,12 @@ void applyRowRules(SiteDatabase &db, const std::string &database)
         // and the archive, which work as the owner, pass no rule.
         db.exec("ALTER TABLE " + table + " ENABLE ROW LEVEL SECURITY");
         db.exec(std::string("DROP POLICY IF EXISTS ") + kReadPolicy + " ON " + table);
-        db.exec(std::string("CREATE POLICY ") + kReadPolicy + " ON " + table + " FOR SELECT TO " + rolesOf(kEvery)
-                + " USING (true)");
+        bool readsHeld = false;
+        for (const RowRule &rule : kStationRowRules)
+            readsHeld = readsHeld || (rule.table == table && std::string(rule.command) == "SELECT");
+        if (!readsHeld)
+            db.exec(std::string("CREATE POLICY ") + kReadPolicy + " ON " + table + " FOR SELECT TO " +
+                    rolesOf(kEvery) + " USING (true)");
     }
     for (const RowRule &rule : kStationRowRules) {
         db.exec(std::string("DROP POLICY IF EXISTS ") + rule.policy + " ON " + rule.table);
@@ -287,7 +296,8 @@ void applyRowRules(SiteDatabase &db, const std::string &database)
             + rule.command + " TO " + rolesOf(rule.kinds);
         if (rule.rows)
             statement += std::string(" USING (") + rule.rows + ")";
-        statement += std::string(" WITH CHECK (") + rule.written + ")";
+        if (rule.written)
+            statement += std::string(" WITH CHECK (") + rule.written + ")";
         db.exec(statement);
     }
 }

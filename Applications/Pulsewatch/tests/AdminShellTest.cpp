@@ -4,12 +4,22 @@
 #include <Pulsewatch/frmLogin.h>
 #include <Pulsewatch/frmMain.h>
 
+#include <component/ComponentHost.h>
+#include <component/ComponentRegistry.h>
+#include <component/PeerIdentity.h>
+#include <core/KenoHome.h>
+#include <core/StationComponentSettings.h>
+#include <core/rules/AdminShellLogOn.h>
 #include <core/security/Security.h>
+#include <testsupport/SiteTls.h>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -43,6 +53,14 @@ protected:
             m_launcher.loginForm()->cmdOK_Click();
         }
         return *m_launcher.adminShell();
+    }
+
+    void TearDown() override
+    {
+        // Registered by the first log-on checked in this process, or by a test as its server.
+        platform::unregisterClass("Keno.AdminShell");
+        platform::setComponentSettings({});
+        PulsewatchFixture::TearDown();
     }
 
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -126,6 +144,84 @@ TEST_F(AdminShellTest, RepeatedWrongPasswordsWaitLonger)
     login.txtPassword->setText("2468");
     login.cmdOK_Click();
     EXPECT_NE(m_launcher.adminShell(), nullptr);
+}
+
+// The server's count of the Admin Shell's passwords, as kenohost keeps it, noting which station's
+// certificate each check came with; it makes the next check wait as long as the test says.
+class ServerChecks : public core::LogOnKeeper {
+public:
+    std::int64_t waitSecondsBeforeCheck(const std::string &) override
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_waitSeconds;
+    }
+    void checked(const std::string &name, bool matched) override
+    {
+        const platform::PeerIdentity *peer = platform::currentPeer();
+        const std::lock_guard lock(m_mutex);
+        m_seen.push_back(name + (matched ? " right" : " wrong") + " from " +
+                         (peer && peer->station ? "station " + std::to_string(*peer->station) : "this process"));
+    }
+    void writerLoggedOn(long, const std::string &, int) override {}
+    void writerLoggedOff(long, const std::string &) override {}
+    void managerLoggedOn(long, const std::string &, int, bool) override {}
+    void managerLoggedOff(long) override {}
+
+    void makeWait(std::int64_t seconds)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_waitSeconds = seconds;
+    }
+    std::vector<std::string> seen()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::int64_t m_waitSeconds = 0;
+    std::vector<std::string> m_seen;
+};
+
+// A station whose row names the site's server has the password checked there, showing its own
+// certificate, and never reads the hash itself: the server's answer decides, its wait included.
+TEST_F(AdminShellTest, AStationOfASiteWithAServerHasThePasswordCheckedThere)
+{
+    storePassword(core::hashPassword("2468"));
+    const auto server = std::make_shared<ServerChecks>();
+    core::registerAdminShellLogOn(server);
+    const std::filesystem::path home = core::kenoHome();
+    testsupport::placeSiteTls(home);
+    testsupport::placeStationTls(home, home, 12);
+    platform::ComponentHostOptions options;
+    options.siteKey = "admin-shell-key";
+    testsupport::useSiteTls(options);
+    platform::ComponentHost host(options);
+    const int port = host.start();
+    writeIni("[Components]\nPort=" + std::to_string(port) + "\nSiteKey=admin-shell-key\n");
+    addStation("W");
+    db.exec("UPDATE keno_terminal_config SET ProdMTSServer = ?", {"127.0.0.1:" + std::to_string(port)});
+    // As the launcher's start sets it.
+    platform::setComponentSettings(core::stationComponentSettings(core::iniFile()));
+
+    m_launcher.cmdAdmin_Click();
+    frmLogin &login = *m_launcher.loginForm();
+    login.txtPassword->setText("1357");
+    login.cmdOK_Click();
+    EXPECT_EQ(script.texts(), std::vector<std::string>{"Invalid Password, try again!"});
+    server->makeWait(3);
+    script.clear();
+    login.txtPassword->setText("2468");
+    login.cmdOK_Click();
+    EXPECT_EQ(script.texts(),
+              std::vector<std::string>{"Too many wrong Admin Shell passwords: try again in 3 seconds."});
+    EXPECT_EQ(m_launcher.adminShell(), nullptr);
+    server->makeWait(0);
+    login.cmdOK_Click();
+    ASSERT_NE(m_launcher.adminShell(), nullptr);
+    EXPECT_EQ(server->seen(),
+              (std::vector<std::string>{"Admin Shell wrong from station 12", "Admin Shell right from station 12"}));
 }
 
 TEST_F(AdminShellTest, CancelHidesTheLogOnWithWhatWasTyped)

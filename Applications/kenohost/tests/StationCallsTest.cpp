@@ -7,6 +7,7 @@
 #include <component/CreateObject.h>
 #include <component/SiteCertificates.h>
 #include <core/security/PasswordHash.h>
+#include <core/rules/AdminShellLogOn.h>
 #include <core/rules/ServerLogOn.h>
 #include <core/security/StationCertificates.h>
 #include <core/security/WriterPasswords.h>
@@ -87,6 +88,7 @@ protected:
     {
         m_host.reset();
         platform::unregisterClass("Keno.StationLogOn");
+        platform::unregisterClass("Keno.AdminShell");
         // Served by the test that runs a change through the host, whatever became of it.
         for (const char *served : {administration::kWriterAccountsProgId, administration::kConfigOptionsProgId,
                                    administration::kTerminalsProgId, "Inkroll.clsPrint"})
@@ -370,6 +372,39 @@ TEST_F(StationCallsTest, AnIdWaitsAfterAWrongPasswordWhicheverStationAsks)
     EXPECT_EQ(logOn(kOtherWriter, "30", "3030", 3), 300);
     EXPECT_EQ(logOn(kOtherWriter, "30", "0000", 3), -1);
     EXPECT_EQ(logOn(kOtherWriter, "5", "1111", 0), 100) << "another id waits for nothing";
+}
+
+// The Admin Shell's password is checked by the server for a station that shows its certificate,
+// which learns only whether it matched; a wrong one makes the Admin Shell wait, whichever station
+// tries next, and the writers' log-ons wait for nothing.
+TEST_F(StationCallsTest, TheAdminShellsPasswordIsCheckedByTheServerAndAWrongOneMakesEveryStationWait)
+{
+    core::registerAdminShellLogOn(m_people);
+    m_database.exec("DELETE FROM KENO_CTRL WHERE Name = 'PASSWORD'");
+    m_database.exec("INSERT INTO KENO_CTRL (Name, Value, Date) VALUES ('PASSWORD', ?, '')",
+                    {core::hashPassword("24681357")});
+    const auto shellLogOn = [this](long station, const std::string &password) {
+        std::int16_t answer = -99;
+        atStation(station, [&](const std::string &server) { answer = core::adminShellLogOnAtServer(server, password); });
+        return answer;
+    };
+    EXPECT_EQ(shellLogOn(kWriter, "24681357"), core::kShellPasswordRight);
+    EXPECT_EQ(shellLogOn(kWriter, "24681358"), core::kShellPasswordWrong);
+    try {
+        shellLogOn(kOtherWriter, "24681357");
+        ADD_FAILURE() << "checked at once";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.number(), core::kLogOnTooSoon);
+        EXPECT_EQ(error.description(), "Too many wrong Admin Shell passwords: try again in 1 second.");
+    }
+    EXPECT_EQ(logOn(kOtherWriter, "5", "1111", 0), 100) << "a writer's log-on waits for nothing";
+    m_tickMs += 1000;
+    EXPECT_EQ(shellLogOn(kOtherWriter, "24681357"), core::kShellPasswordRight);
+
+    std::string text;
+    EXPECT_EQ(numberOf(-1, "Keno.AdminShell", "LogOn", {"24681357"}, &text), kDenied) << text;
+    m_database.exec("DELETE FROM KENO_CTRL WHERE Name = 'PASSWORD'");
+    EXPECT_EQ(shellLogOn(kWriter, "24681357"), core::kShellPasswordMissing);
 }
 
 TEST_F(StationCallsTest, RefusesACertificateOfAnotherAuthorityInTheHandshake)

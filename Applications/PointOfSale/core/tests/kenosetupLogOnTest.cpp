@@ -587,6 +587,17 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
 
     const char *const unread[] = {"SELECT password FROM keno_writer", "SELECT * FROM keno_writer",
                                   "SELECT * FROM keno_call_outcome"};
+    // Rows a station sees of a table it reads: the Admin Shell's hash is kenohost's alone, the rest
+    // of KENO_CTRL as the owner sees it.
+    const struct {
+        const char *query;
+        long long rows;
+    } seen[] = {
+        {"SELECT count(*) FROM KENO_CTRL WHERE Name = 'PASSWORD'", 0},
+        {"SELECT count(*) FROM KENO_CTRL WHERE Value LIKE '%argon2%'", 0},
+        {"SELECT count(*) FROM KENO_CTRL WHERE Name = 'DEPLOY'", 1},
+    };
+    ASSERT_EQ(database.count("SELECT count(*) FROM KENO_CTRL WHERE Name = 'PASSWORD' AND Value LIKE '%argon2%'"), 1);
     const char *const refused[] = {
         "INSERT INTO keno_writer (password, UserName, SecurityLevel, Active, GameLocation) "
         "VALUES ('x', 'EVE', 400, 'A', 'MAIN')",
@@ -663,6 +674,10 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
         for (const char *statement : unread) {
             SCOPED_TRACE(statement);
             EXPECT_THROW((void)station->query(statement), platform::ComError);
+        }
+        for (const auto &read : seen) {
+            SCOPED_TRACE(read.query);
+            EXPECT_EQ(station->query(read.query).field(std::size_t{0}).integer(), read.rows);
         }
         const std::string before = tables();
         for (const char *statement : refused) {
