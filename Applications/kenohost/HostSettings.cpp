@@ -1,6 +1,7 @@
 #include "HostSettings.h"
 
 #include <component/SiteCertificates.h>
+#include <core/data/DatabaseConnection.h>
 #include <core/data/DataSource.h>
 #include <core/KenoHome.h>
 #include <core/data/PgConnection.h>
@@ -258,6 +259,38 @@ std::vector<std::string> databaseCertificateConcerns(const std::string &connecti
                 std::to_string(std::chrono::duration_cast<std::chrono::hours>(presented->notAfter - now).count() / 24) +
                 " days; every program of the site refuses the database from then on" + renew};
     return {};
+}
+
+std::optional<std::string> databaseAccountConcern(const std::string &connectionString)
+{
+    const core::DataSource source = core::resolveDataSource(connectionString);
+    if (source.dialect != core::Dialect::PostgreSQL)
+        return std::nullopt;
+    // Its own powers first: a superuser is a member of every role.
+    platform::Recordset rows = core::DatabaseConnection::open(source)->query(
+        "SELECT current_user, r.rolname, r.rolsuper::int FROM pg_roles r "
+        "WHERE (r.rolsuper OR r.rolcreaterole) AND pg_has_role(current_user, r.oid, 'MEMBER') "
+        "ORDER BY (r.rolname = current_user) DESC, r.rolname LIMIT 1");
+    if (rows.eof())
+        return std::nullopt;
+    const std::string account = rows.field(std::size_t{0}).text();
+    const std::string holder = rows.field(std::size_t{1}).text();
+    const bool superuser = rows.field(std::size_t{2}).integer() != 0;
+    const std::string site = "the site's database account " + account;
+    if (holder != account)
+        return site + " is a member of the role " + holder + ", which " +
+               (superuser ? "is a superuser" : "may make database roles (CREATEROLE)") + ": taking it (SET ROLE), " +
+               account + " may make roles and change the stations' roles and every other role of the server. As "
+               "the database's superuser run REVOKE " + core::accountInStatement(holder) + " FROM " +
+               core::accountInStatement(account);
+    if (superuser)
+        return site + " is a superuser of the database server: it may make and change every role, the stations' "
+               "roles included. Give the site an account of its own that is not a superuser and owns the site's "
+               "tables, as the site guide's \"The database\" makes it";
+    return site + " may make database roles (CREATEROLE), and with that change the stations' roles and every other "
+           "role of the server that is not a superuser; it needs it only while kenosetup makes the stations' roles. "
+           "As the database's superuser run ALTER ROLE " + core::accountInStatement(account) + " NOCREATEROLE, and "
+           "give it back only for a run of kenosetup station-roles that makes a role (the site guide's upgrade step)";
 }
 
 } // namespace kenohost

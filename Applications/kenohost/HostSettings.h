@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,5 +87,12 @@ std::vector<std::string> certificateConcerns(const HostSettings &settings, std::
 // server cannot be reached (the database's own failure says why).
 std::vector<std::string> databaseCertificateConcerns(const std::string &connectionString,
                                                      std::chrono::system_clock::time_point now);
+
+// What the operator must hear of the site database account's own powers, told once at start: that
+// it may make database roles (CREATEROLE, a superuser's, or a role's it is a member of), with which
+// it could change the stations' roles and every other role of the server. The site takes that
+// right back once kenosetup has made the stations' roles. None for an SQLite site. Failures raise
+// the database's ComError.
+std::optional<std::string> databaseAccountConcern(const std::string &connectionString);
 
 } // namespace kenohost

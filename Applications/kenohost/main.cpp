@@ -91,7 +91,8 @@ platform::CommandHelp help()
         "database server's certificate ends within 30 days or has ended, when a day "
         "end's PDF was never made (the command that makes it follows), when the call journal's table "
         "keno_call_outcome cannot be used (it makes it where it is missing, and names the mend of one it cannot "
-        "use), and when the site's database account may not end its own server processes (the grant follows). "
+        "use), and when the site's database account may not end its own server processes (the grant follows); at "
+        "start, when that account may make database roles (CREATEROLE, which only kenosetup's roles need). "
         "It starts the "
         "relay Spokewire for the ball-draw server's board messages and runs until SIGTERM or SIGINT, "
         "which cut short the database statements of the calls under way: those calls roll back. "
@@ -273,6 +274,14 @@ int main(int argc, char **argv)
             }
         };
         dailyChecks();
+        // Told once: the account's powers change only by a technician's hand.
+        try {
+            if (const auto concern = kenohost::databaseAccountConcern(core::ADOUtility().DSN()))
+                report(LOG_WARNING, *concern);
+        } catch (const std::exception &error) {
+            report(LOG_WARNING, std::string("whether the site's database account may make database roles could not "
+                                            "be found out: ") + error.what());
+        }
         // A site database brought back from a backup without the restore command: its locations sell
         // nothing, and the technician is told why, until the command has run.
         try {

@@ -7,6 +7,7 @@
 #include "SiteSecrets.h"
 
 #include <component/Recordset.h>
+#include <core/data/DataSource.h>
 
 #include <libpq-fe.h>
 
@@ -247,6 +248,37 @@ bool roleExists(SiteDatabase &db, const std::string &role)
     return !db.query("SELECT 1 FROM pg_roles WHERE rolname = ?", {role}).eof();
 }
 
+// Making a role, or giving one a new password, needs the right to make roles, which a site takes
+// back from its account once the roles are made: with it the account could change every other
+// role of the server that is not a superuser. Refused before anything is changed, with what to do.
+void refuseWithoutRoleMaking(SiteDatabase &db, const fs::path &home, const std::string &database)
+{
+    std::string needed;
+    for (const StationKind kind : kStationKinds) {
+        const std::string role = stationRoleName(database, kind);
+        if (!roleExists(db, role))
+            needed = "made";
+        else if (!fs::exists(stationDataSourceFile(home, kind)))
+            needed = "given a new password (its data-source file " + stationDataSourceFile(home, kind).string() +
+                     " is missing)";
+        if (!needed.empty()) {
+            needed = "the stations' role " + role + " is to be " + needed;
+            break;
+        }
+    }
+    if (needed.empty())
+        return;
+    platform::Recordset account = db.query(
+        "SELECT current_user, (r.rolsuper OR r.rolcreaterole)::int FROM pg_roles r WHERE r.rolname = current_user");
+    if (account.field(std::size_t{1}).integer() != 0)
+        return;
+    const std::string name = core::accountInStatement(account.field(std::size_t{0}).text());
+    throw SetupError(needed + ", which needs the right to make roles (CREATEROLE), and the site's database account " +
+                     account.field(std::size_t{0}).text() + " does not hold it. As the database's superuser give it for "
+                     "this run, ALTER ROLE " + name + " CREATEROLE, run this command again, and take it back after, "
+                     "ALTER ROLE " + name + " NOCREATEROLE (the site guide's upgrade step). Nothing was changed.");
+}
+
 void grantRights(SiteDatabase &db, const std::string &schema, const std::string &role, unsigned kind)
 {
     const std::string grantee = quotedIdentifier(role);
@@ -368,6 +400,7 @@ std::vector<fs::path> giveStationRoles(SiteDatabase &db, const fs::path &home, c
                              + std::to_string(kLongestRoleName) + " characters). Nothing was changed.");
     for (const StationKind kind : kStationKinds)
         refuseMightyRole(db, stationRoleName(database, kind));
+    refuseWithoutRoleMaking(db, home, database);
 
     std::vector<fs::path> written;
     for (const StationKind kind : kStationKinds) {

@@ -105,12 +105,14 @@ platform::CommandHelp commandHelp()
         "their name from before a location's files were named apart. Run it after installing a new version "
         "over a site.",
         "A PostgreSQL site's stations log on to its database with roles of their own, which the set-up makes "
-        "(DATABASE_writer, DATABASE_master and DATABASE_board, the site's account needing CREATEROLE for it) and "
+        "(DATABASE_writer, DATABASE_master and DATABASE_board, the site's account needing CREATEROLE for it, which "
+        "the site takes back after) and "
         "whose data sources it writes to DIR/dsn/stations/KIND/KENO.DSN, for the copy into each station's "
         "folder: a station reads what its screens show and writes only the rows it still writes itself, never "
         "a password hash, a ticket, a payment or an account; kenohost keeps the site's account. station-roles "
         "makes the roles a site set up before them lacks, and gives every one its rights anew, after an upgrade; "
-        "a role's password is made new only where its data-source file is missing."};
+        "a role's password is made new only where its data-source file is missing. Only making a role or a "
+        "password needs CREATEROLE: without it, it says how to give it for the run, and changes nothing."};
     help.options = {
         {"--home DIR", "the site folder to make (the stations' KENO_HOME)"},
         {"--location NAME", "the game location: 1 to 20 letters, digits, '-' or '_', kept in capitals (MAIN)"},

@@ -761,4 +761,79 @@ TEST(KenosetupStationRoles, StationRolesGivesASiteItsRolesOnceAndRefusesAMightyO
     fs::remove_all(root);
 }
 
+// The site's account needs the right to make roles only while station roles are made: kenohost says
+// at its start, once, when its account holds it, and station-roles, run without it, does what needs
+// no new role nor password, and otherwise says how to give it for that run, changing nothing.
+TEST(KenosetupStationRoles, TheHostWarnsOfAnAccountThatMayMakeRolesAndStationRolesSaysWhenItNeedsIt)
+{
+    if (!testsupport::TestDatabase::postgreSQLConfigured())
+        GTEST_SKIP() << "KENO_TEST_DSN names no PostgreSQL server";
+    char pattern[] = "/tmp/keno-setup-roles.XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    const fs::path home = root / "site";
+    const EmptyPostgreSQLDatabase database;
+    // A site's account as the site guide makes it: no superuser, the database's owner, CREATEROLE.
+    const std::string account = database.name() + "_site";
+    database.exec("CREATE ROLE " + account + " LOGIN CREATEROLE");
+    database.exec("ALTER DATABASE " + database.name() + " OWNER TO " + account);
+    const std::string given = (root / "given.dsn").string();
+    std::ofstream(given) << std::regex_replace(database.dataSourceText(), std::regex("\nUsername=[^\n]*\n"),
+                                               "\nUsername=" + account + "\n");
+    SetupRun run = runSetup("--home " + home.string() + " --dsn " + given);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto savedHome = testsupport::environmentValue("KENO_HOME");
+    const auto savedDsnDir = testsupport::environmentValue("KENO_DSN_DIR");
+    setenv("KENO_HOME", home.c_str(), 1);
+    unsetenv("KENO_DSN_DIR");
+    const std::string ini = (home / "BallBoard.ini").string();
+    const std::string warning = "the site's database account " + account + " may make database roles (CREATEROLE)";
+    const auto hostSays = [&] {
+        core::WriteIniValue(ini, "Components", "Port", std::to_string(testsupport::freeTcpPort()));
+        testsupport::Kenohost host;
+        EXPECT_TRUE(host.serving) << host.output();
+        EXPECT_EQ(host.terminate(), 0);
+        return host.output();
+    };
+    std::string output = hostSays();
+    const auto told = output.find(warning);
+    EXPECT_NE(told, std::string::npos) << output;
+    EXPECT_EQ(output.find(warning, told + 1), std::string::npos) << "told more than once: " << output;
+    EXPECT_NE(output.find("ALTER ROLE " + account + " NOCREATEROLE"), std::string::npos) << output;
+
+    database.exec("ALTER ROLE " + account + " NOCREATEROLE");
+    output = hostSays();
+    EXPECT_EQ(output.find("may make database roles"), std::string::npos) << output;
+
+    // Every role and its data source stand: their rights are given anew without the right.
+    run = runSetup("station-roles --home " + home.string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("stand as they were"), std::string::npos) << run.output;
+
+    // A kind's data source lost: its role's new password needs the right, and nothing is changed.
+    const fs::path writerSource = home / "dsn" / "stations" / "writer" / "KENO.DSN";
+    fs::remove(writerSource);
+    run = runSetup("station-roles --home " + home.string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("the stations' role " + database.name() + "_writer is to be given a new password"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("ALTER ROLE " + account + " CREATEROLE, run this command again, and take it back "
+                              "after, ALTER ROLE " + account + " NOCREATEROLE"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Nothing was changed."), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(writerSource));
+
+    database.exec("ALTER ROLE " + account + " CREATEROLE");
+    run = runSetup("station-roles --home " + home.string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(writerSource)) << run.output;
+
+    testsupport::restoreEnvironment("KENO_HOME", savedHome);
+    testsupport::restoreEnvironment("KENO_DSN_DIR", savedDsnDir);
+    core::closePooledConnections();
+    fs::remove_all(root);
+}
+
 } // namespace
