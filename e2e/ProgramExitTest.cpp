@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -69,6 +70,13 @@ protected:
         options.arguments = {name, adminId, adminPassword};
         options.output = testsupport::ServerProcess::Output::Stderr;
         return options;
+    }
+
+    // The sessions the site's kenohost keeps, one line each ("W" a writer's).
+    std::string sessionsKept() const
+    {
+        std::ifstream file(site->folder() / "tls" / "people-sessions");
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
 
     std::unique_ptr<e2e::SiteUnderTest> site;
@@ -144,6 +152,8 @@ TEST_P(ProgramEnd, LogsTheWriterOutAndLeavesNothingBehind)
     EXPECT_EQ(e2e::scalar("SELECT COUNT(*) FROM keno_trans_log WHERE Trans_Type = 'LO' AND LogId = ?",
                           {std::stoll(adminId)}).integer(), 1);
     EXPECT_EQ(e2e::scalar("SELECT TerminalNum FROM keno_writer WHERE LogId = ?", {std::stoll(adminId)}).integer(), 0);
+    // The server was told before the station gave up its calls: the writer's session there is over.
+    EXPECT_EQ(sessionsKept().find("W "), std::string::npos) << sessionsKept();
     EXPECT_FALSE(std::filesystem::exists(platform::livenessEndpointPath(pid)));
 }
 
@@ -159,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, ProgramEnd,
                          [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 
 // A shutdown while the station waits for the site's component host, which no longer answers (stopped
-// by the test): the call is cut short, and the station ends as on any signal, its writer logged out,
-// within the time a shutdown waits.
+// by the test): the call is cut short, and the station ends as on any signal within the time a
+// shutdown waits, its writer's log-out, which the host writes, owed to the station's next start.
 TEST_F(SiteWithAdministrator, ASignalEndsTheStationWhileItWaitsForAStoppedHost)
 {
     testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, road("signal-in-call"));
@@ -182,7 +192,8 @@ TEST_F(SiteWithAdministrator, ASignalEndsTheStationWhileItWaitsForAStoppedHost)
     EXPECT_LT(took, testsupport::scaled(std::chrono::seconds(2)));
     EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
     EXPECT_EQ(e2e::scalar("SELECT COUNT(*) FROM keno_trans_log WHERE Trans_Type = 'LO' AND LogId = ?",
-                          {std::stoll(adminId)}).integer(), 1);
+                          {std::stoll(adminId)}).integer(), 0);
+    EXPECT_FALSE(std::filesystem::is_empty(site->folder() / "owed-log-outs"));
     EXPECT_FALSE(std::filesystem::exists(platform::livenessEndpointPath(station.pid())));
 }
 

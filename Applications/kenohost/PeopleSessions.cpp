@@ -4,8 +4,10 @@
 
 #include <clock/Clock.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -24,6 +26,14 @@ std::string canonical(const std::string &id)
     return std::to_string(value);
 }
 
+// A location as the file keeps it, on its line: a line end in it could not make a line of its own.
+std::string oneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
 } // namespace
 
 PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::path file)
@@ -32,21 +42,29 @@ PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::pat
     load();
 }
 
-// One line a session: "W station logid level" a writer's, "C station managerid level" a console's.
+// One line a session: "W station logid level location" a writer's, "C station managerid level
+// location" a console's; the location is the rest of the line. A line without one was kept before
+// sessions had their place: it is not taken, and its writer logs on again.
 void PeopleSessions::load()
 {
     if (m_file.empty())
         return;
     std::ifstream in(m_file);
-    std::string kind;
-    long station = 0;
-    std::string id;
-    int level = 0;
-    while (in >> kind >> station >> id >> level) {
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        long station = 0;
+        std::string id;
+        int level = 0;
+        std::string location;
+        if (!(fields >> kind >> station >> id >> level) || !std::getline(fields >> std::ws, location) ||
+            location.empty())
+            continue;
         if (kind == "W")
-            m_writers[station] = Person{canonical(id), level};
+            m_writers[station] = Person{canonical(id), level, location};
         else if (kind == "C")
-            m_grants[station].console = Person{canonical(id), level};
+            m_grants[station].console = Person{canonical(id), level, location};
     }
 }
 
@@ -61,10 +79,12 @@ void PeopleSessions::save()
     {
         std::ofstream out(written, std::ios::trunc);
         for (const auto &[station, writer] : m_writers)
-            out << "W " << station << ' ' << writer.logId << ' ' << writer.level << '\n';
+            out << "W " << station << ' ' << writer.logId << ' ' << writer.level << ' ' << oneLine(writer.location)
+                << '\n';
         for (const auto &[station, grants] : m_grants)
             if (grants.console)
-                out << "C " << station << ' ' << grants.console->logId << ' ' << grants.console->level << '\n';
+                out << "C " << station << ' ' << grants.console->logId << ' ' << grants.console->level << ' '
+                    << oneLine(grants.console->location) << '\n';
         out.flush();
         if (!out)
             throw std::runtime_error("the log-ons could not be kept in " + written.string());
@@ -97,12 +117,12 @@ void PeopleSessions::checked(const std::string &logId, bool matched)
     failures.lastMs = platform::tickMs();
 }
 
-void PeopleSessions::writerLoggedOn(long station, const std::string &logId, int level)
+void PeopleSessions::writerLoggedOn(long station, const std::string &logId, int level, const std::string &location)
 {
     std::lock_guard lock(m_mutex);
     // A station serves one writer at a time: the next log-on there replaces the last, and whatever
     // manager the last one called stays behind with it.
-    m_writers[station] = Person{canonical(logId), level};
+    m_writers[station] = Person{canonical(logId), level, location};
     m_grants.erase(station);
     save();
 }
@@ -117,15 +137,41 @@ void PeopleSessions::writerLoggedOff(long station, const std::string &logId)
     save();
 }
 
-void PeopleSessions::managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed)
+void PeopleSessions::managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed,
+                                     const std::string &location)
 {
     std::lock_guard lock(m_mutex);
     StationGrants &grants = m_grants[station];
     if (untilClosed) {
-        grants.console = Person{canonical(managerId), level};
+        grants.console = Person{canonical(managerId), level, location};
         save();
     } else
-        grants.oneCall = Grant{Person{canonical(managerId), level}, platform::tickMs() + m_oneCallGrantMs, std::nullopt};
+        grants.oneCall =
+            Grant{Person{canonical(managerId), level, location}, platform::tickMs() + m_oneCallGrantMs, std::nullopt};
+}
+
+void PeopleSessions::dayEnded(long station, const std::string &location)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_writers, [&](const auto &writer) { return writer.second.location == location; });
+    std::erase_if(m_grants, [&](const auto &grants) {
+        if (grants.first == station)
+            return false;
+        const StationGrants &held = grants.second;
+        return (held.console && held.console->location == location) ||
+               (held.oneCall && held.oneCall->manager.location == location);
+    });
+    save();
+}
+
+std::optional<std::string> PeopleSessions::locationAt(long station)
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto writer = m_writers.find(station); writer != m_writers.end())
+        return writer->second.location;
+    if (const auto grants = m_grants.find(station); grants != m_grants.end() && grants->second.console)
+        return grants->second.console->location;
+    return std::nullopt;
 }
 
 void PeopleSessions::managerLoggedOff(long station)

@@ -24,14 +24,17 @@ public:
 
     std::int64_t waitSecondsBeforeCheck(const std::string &logId) override;
     void checked(const std::string &logId, bool matched) override;
-    void writerLoggedOn(long station, const std::string &logId, int level) override;
+    void writerLoggedOn(long station, const std::string &logId, int level, const std::string &location) override;
     void writerLoggedOff(long station, const std::string &logId) override;
-    void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed) override;
+    void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed,
+                         const std::string &location) override;
     void managerLoggedOff(long station) override;
+    void dayEnded(long station, const std::string &location) override;
 
     struct Person {
         std::string logId;
         int level = 0;
+        std::string location; // the game location the password was checked for
     };
     // The writer logged on at the station through this host; none: nobody.
     std::optional<Person> writerAt(long station);
@@ -43,6 +46,9 @@ public:
     // Whether a manager of minLevel or above holds the station: logged on there, or holding the
     // console's grant. For a call that names no manager and acts for the console's.
     bool managerHolds(long station, int minLevel);
+    // The game location of the station's sessions (its writer's, else its console's); none: nobody
+    // is logged on there.
+    std::optional<std::string> locationAt(long station);
 
 private:
     struct Grant {

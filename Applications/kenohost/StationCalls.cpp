@@ -55,6 +55,9 @@ struct CallRule {
     // The argument naming the account changed or deleted, whose present level must be below the
     // manager's own: a manager neither lowers nor removes a peer.
     int accountArgument = kNone;
+    // A log-on or log-off: the location must be one the station has a row of. Every other call that
+    // names its station and a location must name the one its station's people logged on at.
+    bool stationsRow = false;
 };
 
 // A step of the console's that names no station nor person, only the location: it is taken from
@@ -168,7 +171,15 @@ constexpr CallRule kRules[] = {
     {"administration.clsterminalconfig", "delete_terminal", kNone, false, 1, false, kNone, false, kNone, false,
      core::kLevelGameManager, core::kLevelGameManager},
     // A writer changes only the password of the writer logged on at the station.
-    {"keno.stationlogon", "changepassword", kNone, false, kNone, false, 0},
+    {"keno.stationlogon", "changepassword", 5, false, 4, false, 0},
+    // The log-on's rows name the station, and its password is checked for the station's own location;
+    // the day end's log-out of every writer only from the master, under the manager ending the day.
+    {"keno.stationlogon", "logon", 4, false, 2, false, kNone, false, kNone, false, core::kLevelGameManager, 0, kNone,
+     kNone, true},
+    {"keno.stationlogon", "logoff", 2, false, 1, false, kNone, false, kNone, false, core::kLevelGameManager, 0, kNone,
+     kNone, true},
+    {"keno.stationlogon", "dayendlogoff", 2, false, 1, true, kNone, false, kNone, false, core::kLevelGameManager,
+     core::kLevelGameManager, kNone, kNone, true},
 };
 
 const CallRule *ruleFor(const std::string &progId, const std::string &member)
@@ -311,9 +322,10 @@ std::optional<int> storedAccountLevel(long logId)
 StationCalls::StationCalls(std::filesystem::path certificatesFile,
                            std::function<bool(long station, const std::string &location)> isMaster,
                            std::shared_ptr<PeopleSessions> people,
+                           std::function<bool(long station, const std::string &location)> hasRow,
                            std::function<std::optional<int>(long logId)> accountLevel)
     : m_certificatesFile(std::move(certificatesFile)), m_isMaster(std::move(isMaster)), m_people(std::move(people)),
-      m_accountLevel(std::move(accountLevel))
+      m_hasRow(std::move(hasRow)), m_accountLevel(std::move(accountLevel))
 {
 }
 
@@ -361,6 +373,21 @@ void StationCalls::admit(const platform::PeerIdentity &caller, const std::string
             deny(progId, member,
                  "the call names station " + (named.empty() ? std::string("none") : named) +
                      ", but it comes from station " + std::to_string(station) + ".");
+    }
+    if (rule->locationArgument != kNone) {
+        const std::string named = withoutBlanks(argumentText(args, rule->locationArgument));
+        if (rule->stationsRow) {
+            if (!m_hasRow(station, named))
+                deny(progId, member,
+                     "station " + std::to_string(station) + " has no row at location " +
+                         (named.empty() ? std::string("none") : named) +
+                         ": a station logs on and off only at its own location.");
+        } else if (const auto loggedOnAt = m_people->locationAt(station);
+                   rule->stationArgument != kNone && loggedOnAt && named != *loggedOnAt) {
+            deny(progId, member,
+                 "the call names location " + (named.empty() ? std::string("none") : named) + ", but station " +
+                     std::to_string(station) + " logged on at location " + *loggedOnAt + " through the server.");
+        }
     }
     if (rule->masterOnly && !m_isMaster(station, withoutBlanks(argumentText(args, rule->locationArgument))))
         deny(progId, member,

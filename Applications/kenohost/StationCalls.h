@@ -26,15 +26,19 @@ std::optional<int> storedAccountLevel(long logId);
 // a certificate replaced or revoked is refused from the next call on. A site server's own
 // certificate (one host calling another) passes: its caller was checked where it came in. A writer
 // a call names must be the one logged on at the station through this host, and a manager it names
-// one whose password this host checked there (PeopleSessions).
+// one whose password this host checked there (PeopleSessions). A log-on is checked only for a
+// location the station has a row of, and the station's later calls that name a location must name
+// the one its people logged on at.
 class StationCalls {
 public:
-    // isMaster: whether the station is a master station of the location, as its row says.
-    // accountLevel: the security level an account holds now (none: no such account), so that a
-    // manager changes or deletes only accounts below the manager's own level.
+    // isMaster: whether the station is a master station of the location, as its row says; hasRow:
+    // whether the station has a row at the location. accountLevel: the security level an account
+    // holds now (none: no such account), so that a manager changes or deletes only accounts below
+    // the manager's own level.
     StationCalls(std::filesystem::path certificatesFile,
                  std::function<bool(long station, const std::string &location)> isMaster,
                  std::shared_ptr<PeopleSessions> people,
+                 std::function<bool(long station, const std::string &location)> hasRow,
                  std::function<std::optional<int>(long logId)> accountLevel = storedAccountLevel);
 
     // Raises ComError 70 "Permission denied: ..." for a call the caller may not make, before
@@ -48,6 +52,7 @@ private:
     std::filesystem::path m_certificatesFile;
     std::function<bool(long, const std::string &)> m_isMaster;
     std::shared_ptr<PeopleSessions> m_people;
+    std::function<bool(long, const std::string &)> m_hasRow;
     std::function<std::optional<int>(long)> m_accountLevel;
     std::mutex m_mutex;
     std::filesystem::file_time_type m_readAt{};

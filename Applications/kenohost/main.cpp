@@ -220,7 +220,16 @@ int main(int argc, char **argv)
                         return true;
                 return false;
             },
-            people);
+            people,
+            [](long station, const std::string &location) {
+                platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(
+                    "SELECT GameLocation FROM keno_terminal_config WHERE TerminalNum = ?",
+                    {static_cast<std::int64_t>(station)});
+                for (; !rows.eof(); rows.MoveNext())
+                    if (vb::Trim(vb::CStr(rows.field(std::size_t{0}))) == location)
+                        return true;
+                return false;
+            });
         options.admitCall = [stationCalls](const platform::PeerIdentity &caller, const std::string &progId,
                                            const std::string &member, const platform::VariantList &args) {
             stationCalls->admit(caller, progId, member, args);

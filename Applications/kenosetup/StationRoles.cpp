@@ -108,11 +108,10 @@ constexpr TableRight kStationReads[] = {
 // password hashes), which kenohost alone may write. keno_trans_log and KENO_CTRL are held to the
 // rows of kStationRowRules besides.
 constexpr TableRight kStationWrites[] = {
-    // Log-on and log-off: which station a writer is logged on at.
-    {"keno_writer", "UPDATE (TerminalNum)", kDrawhall},
-    // Audit rows of log-ons, password changes and drawer reports. (Accounts, station rows, the
-    // options, the wagering switch, pay tables and wager types are changed by kenohost alone.)
-    {"keno_trans_log", "INSERT", kDrawhall},
+    // The master's engine logs its games. (Log-ons, log-offs and password changes with their rows,
+    // accounts, station rows, the options, the wagering switch, pay tables and wager types are
+    // written by kenohost alone.)
+    {"keno_trans_log", "INSERT", kMaster},
     // The daily wagers' roll-up the reports and the drawer settlement make.
     {"Keno_RolledUp_DailyWagers", "INSERT, UPDATE, DELETE", kDrawhall},
     {"keno_ExpectedReturn", "INSERT, DELETE", kDrawhall},
@@ -152,17 +151,11 @@ struct RowRule {
     const char *written; // WITH CHECK, for an INSERT or an UPDATE
 };
 
-// The station's audit rows carry no amount: log-ons (LI, LE, LV, LW, LB, LG, LC, LT, LF, LO), a
-// password change and a drawer report.
-#define KENO_AUDIT_CODES "'LI', 'LE', 'LV', 'LW', 'LB', 'LG', 'LC', 'LT', 'LF', 'LO', 'PC', 'DR'"
-
 constexpr RowRule kStationRowRules[] = {
-    {"keno_trans_log", "keno_station_audit_rows", "INSERT", kWriter, nullptr,
-     "Trans_Type IN (" KENO_AUDIT_CODES ") AND amount IS NULL"},
-    // The master station's engine also logs a game's opening, close, balls and edit, and the payout
-    // an edit takes back before the game is calculated again.
+    // The master station's engine logs a game's opening, close, balls and edit, and the payout an
+    // edit takes back before the game is calculated again.
     {"keno_trans_log", "keno_master_station_rows", "INSERT", kMaster, nullptr,
-     "(Trans_Type IN (" KENO_AUDIT_CODES ", 'OG', 'CG', 'NR', 'EB', 'EG') AND amount IS NULL) OR Trans_Type = 'RP'"},
+     "(Trans_Type IN ('OG', 'CG', 'NR', 'EB', 'EG') AND amount IS NULL) OR Trans_Type = 'RP'"},
     {"keno_trans_log", "keno_master_station_edit", "UPDATE", kMaster, "Trans_Type = 'VG'", "Trans_Type = 'EV'"},
     {"KENO_CTRL", "keno_station_deploy", "UPDATE", kDrawhall, "Name = 'DEPLOY'", "Name = 'DEPLOY'"},
     // The Admin Shell's hash is checked by kenohost: no station reads it, and none can try
@@ -176,8 +169,6 @@ constexpr RowRule kStationRowRules[] = {
     {"keno_child", "keno_master_station_edit", "UPDATE", kMaster, "true",
      "ValueOfTicket = PrevValueOfTicket AND RolloverValue = PrevRolloverValue"},
 };
-
-#undef KENO_AUDIT_CODES
 
 // The policy that lets every station role read a table with row rules whole.
 constexpr const char *kReadPolicy = "keno_station_reads";

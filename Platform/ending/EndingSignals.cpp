@@ -12,10 +12,15 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -63,6 +68,7 @@ struct EndingSignals::Impl {
     int done[2] = {-1, -1};  // read, write: the program's end has come by itself
     std::unique_ptr<QSocketNotifier> notifier;
     std::function<void(int)> received;
+    std::function<void()> lastCalls;
     std::thread watcher;
 
     // The watch thread: what holds the program away from its event loop is cut at the first
@@ -76,11 +82,44 @@ struct EndingSignals::Impl {
         while (ready < 0 && errno == EINTR);
         if (ready < 0 || (fds[0].revents & POLLIN))
             return;
+        const auto signalled = std::chrono::steady_clock::now();
         cutWaits(true);
+        sayLastWords();
         abandonRemoteCalls(true);
-        if (readable(done[0], static_cast<int>(kEndingGrace.count())))
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            EndingSignals::kEndingGrace - (std::chrono::steady_clock::now() - signalled));
+        if (readable(done[0], static_cast<int>(std::max<std::int64_t>(left.count(), 0))))
             return;
         endBySignal(g_signal.load());
+    }
+
+    // The program's last calls go out before its calls are given up, on a thread of their own, since
+    // the program's own thread may be held by a call that waits for its host; past their wait they
+    // are given up with the rest.
+    void sayLastWords()
+    {
+        if (!lastCalls)
+            return;
+        std::mutex mutex;
+        std::condition_variable said;
+        bool finished = false;
+        std::thread speaker([&] {
+            try {
+                lastCalls();
+            } catch (const std::exception &error) {
+                syslog(LOG_ERR, "%s: the last calls before the end failed: %s", program_invocation_short_name,
+                       error.what());
+            }
+            std::lock_guard lock(mutex);
+            finished = true;
+            said.notify_one();
+        });
+        {
+            std::unique_lock lock(mutex);
+            said.wait_for(lock, EndingSignals::kLastCallsWait, [&] { return finished; });
+        }
+        abandonRemoteCalls(true);
+        speaker.join();
     }
 
     // Nothing of the program can be waited for any more: the system log says it did not end by
@@ -102,7 +141,8 @@ struct EndingSignals::Impl {
     }
 };
 
-EndingSignals::EndingSignals(std::function<void(int signal)> received) : m_impl(std::make_unique<Impl>())
+EndingSignals::EndingSignals(std::function<void(int signal)> received, std::function<void()> lastCalls)
+    : m_impl(std::make_unique<Impl>())
 {
     if (g_loopEnd >= 0)
         throw std::logic_error("the ending signals are taken already");
@@ -115,6 +155,7 @@ EndingSignals::EndingSignals(std::function<void(int signal)> received) : m_impl(
     pair(impl.watch);
     pair(impl.done);
     impl.received = std::move(received);
+    impl.lastCalls = std::move(lastCalls);
     g_loopEnd = impl.loop[1];
     g_watchEnd = impl.watch[1];
     impl.notifier = std::make_unique<QSocketNotifier>(impl.loop[0], QSocketNotifier::Read);

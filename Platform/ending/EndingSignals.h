@@ -28,13 +28,17 @@ namespace platform {
 class EndingSignals {
 public:
     // received: what the program does on its way out (a writer's log-out row); it runs on the GUI
-    // thread, once for each signal, and must not wait for a person.
-    explicit EndingSignals(std::function<void(int signal)> received = {});
+    // thread, once for each signal, and must not wait for a person. lastCalls: what the program
+    // still tells a component host before its remote calls are given up (a writer's log-out), run
+    // once at the first signal on a thread of its own, beside the GUI thread, for at most
+    // kLastCallsWait; its calls still waiting then are given up with the rest.
+    explicit EndingSignals(std::function<void(int signal)> received = {}, std::function<void()> lastCalls = {});
     ~EndingSignals();
     EndingSignals(const EndingSignals &) = delete;
     EndingSignals &operator=(const EndingSignals &) = delete;
 
     static constexpr std::chrono::milliseconds kEndingGrace{3000};
+    static constexpr std::chrono::milliseconds kLastCallsWait{1000};
 
 private:
     struct Impl;

@@ -102,7 +102,10 @@ private:
 
 StationProgram::StationProgram()
 {
-    m_endingSignals = std::make_unique<platform::EndingSignals>([this](int signal) { endBySignal(signal); });
+    // The writer's log-out reaches the station's server before the program gives up its calls: the
+    // server ends the writer's session with it.
+    m_endingSignals = std::make_unique<platform::EndingSignals>([this](int signal) { endBySignal(signal); },
+                                                                [this] { logOutBeforeTheEnd(); });
     // A window destroyed from outside leaves nothing to answer a message on: the end of a signal.
     m_displayEnding = std::make_unique<platform::DisplayEnding>([this] { endBySignal(0); },
                                                                  [this] { endByDisplayLost(); });
@@ -233,27 +236,42 @@ void StationProgram::endByDisplayLost()
     m_liveness.reset();
 }
 
+// At a signal, on a thread of the signals' own while the program's thread may wait for a call: a
+// station of a site with a server tells it now. Without a server the program's own thread writes
+// the row, which no end of calls holds up.
+void StationProgram::logOutBeforeTheEnd()
+{
+    if (!core::g_strMTSServer.empty())
+        writeLogOutUnasked("a signal");
+}
+
 bool StationProgram::writeLogOutUnasked(const char *cause)
 {
+    // Once, by whichever comes first: the signals' thread or the end's own road.
+    std::lock_guard lock(m_unaskedLogOut);
+    if (m_unaskedLogOutWritten)
+        return *m_unaskedLogOutWritten;
     if (core::g_strLogId.empty())
-        return true;
-    // Within the end's grace (the signal's backstop ends the program 3 s after it): a database
-    // held longer leaves the log-out owed, and the next start writes it.
-    const auto refused = core::writeLogOutOrOwe(core::g_strTerminalNum, core::g_strLogId, core::g_strGameLocation,
-                                                std::chrono::milliseconds(1000), std::string("ended by ") + cause);
+        return *(m_unaskedLogOutWritten = true);
+    // Within the end's grace (the signal's backstop ends the program 3 s after it): a database or
+    // server held longer leaves the log-out owed, and the next start writes it.
+    const auto refused =
+        core::writeLogOutOrOwe(core::g_strTerminalNum, core::g_strLogId, core::g_strGameLocation,
+                               std::chrono::milliseconds(1000), std::string("ended by ") + cause, core::g_strMTSServer);
     if (refused)
         syslog(LOG_ERR, "drawhall: ended by %s without the log-out of writer %s: %s", cause,
                core::g_strLogId.c_str(), refused->c_str());
-    return !refused;
+    return *(m_unaskedLogOutWritten = !refused);
 }
 
 bool StationProgram::start()
 {
-    // A log-out the last end of this station could not write is written before anyone logs on.
-    core::writeOwedLogOuts("drawhall");
     m_logOn->Form_Load();
     if (core::programEnding())
         return false;
+    // A log-out the last end of this station could not write is written before anyone logs on, by
+    // the server the station's row names.
+    core::writeOwedLogOuts("drawhall", core::g_strMTSServer);
     m_logOn->show();
     return true;
 }

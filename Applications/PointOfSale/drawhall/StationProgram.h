@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class QObject;
 
@@ -55,6 +57,10 @@ private:
     void endBySignal(int signal);
     void endByDisplayLost();
     bool writeLogOutUnasked(const char *cause);
+    void logOutBeforeTheEnd();
+
+    std::mutex m_unaskedLogOut;
+    std::optional<bool> m_unaskedLogOutWritten; // tried, and whether it was written
 
     std::unique_ptr<platform::EndingSignals> m_endingSignals;
     std::unique_ptr<platform::DisplayEnding> m_displayEnding;

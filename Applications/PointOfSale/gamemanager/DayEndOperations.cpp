@@ -10,7 +10,7 @@
 #include <core/KenoHome.h>
 #include <core/data/Query.h>
 #include <core/screens/WriterGlobals.h>
-#include <core/rules/clsExceptions.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/modINIRdWr.h>
 #include <vb/Conversions.h>
 
@@ -414,11 +414,14 @@ void DayEndOperations::ReprintEndOfDay()
     m_reports.PrintEndOfDayReports(context());
 }
 
+// The day's last log-out: the server writes it, logs every writer of the location off with it and
+// ends their sessions, so that no writer's call is taken after the day end.
 void DayEndOperations::LogOutManager()
 {
     try {
         showListed(m_dialogs, kLogOut,
-                   core::clsExceptions().WriteLogout(core::g_strTerminalNum, core::g_strLogId, core::g_strGameLocation));
+                   core::dayEndLogOffAtServer(core::g_strMTSServer, core::g_strLogId, core::g_strGameLocation,
+                                              core::g_strTerminalNum));
     } catch (const platform::ComError &error) {
         showError(error.number(), error.description());
     }

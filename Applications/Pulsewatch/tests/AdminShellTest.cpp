@@ -162,9 +162,10 @@ public:
         m_seen.push_back(name + (matched ? " right" : " wrong") + " from " +
                          (peer && peer->station ? "station " + std::to_string(*peer->station) : "this process"));
     }
-    void writerLoggedOn(long, const std::string &, int) override {}
+    void writerLoggedOn(long, const std::string &, int, const std::string &) override {}
     void writerLoggedOff(long, const std::string &) override {}
-    void managerLoggedOn(long, const std::string &, int, bool) override {}
+    void managerLoggedOn(long, const std::string &, int, bool, const std::string &) override {}
+    void dayEnded(long, const std::string &) override {}
     void managerLoggedOff(long) override {}
 
     void makeWait(std::int64_t seconds)

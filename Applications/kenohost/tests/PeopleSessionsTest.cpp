@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -17,10 +18,10 @@ TEST(PeopleSessions, AHostStartedAgainKnowsWhoLoggedOnWhereButNoGrantForOneCall)
     const fs::path file = fs::path(pattern) / "tls" / "people-sessions";
     {
         kenohost::PeopleSessions host(120000, file);
-        host.writerLoggedOn(12, "5", 100);
-        host.writerLoggedOn(13, "6", 100);
-        host.managerLoggedOn(12, "30", 300, true);
-        host.managerLoggedOn(12, "31", 300, false);
+        host.writerLoggedOn(12, "5", 100, "MAIN");
+        host.writerLoggedOn(13, "6", 100, "MAIN");
+        host.managerLoggedOn(12, "30", 300, true, "MAIN");
+        host.managerLoggedOn(12, "31", 300, false, "MAIN");
         host.writerLoggedOff(13, "6");
     }
     kenohost::PeopleSessions again(120000, file);
@@ -29,6 +30,32 @@ TEST(PeopleSessions, AHostStartedAgainKnowsWhoLoggedOnWhereButNoGrantForOneCall)
     EXPECT_FALSE(again.writerAt(13)) << "logged off before the restart";
     EXPECT_TRUE(again.managerMayAct(12, "30", 300, "a call"));
     EXPECT_FALSE(again.managerMayAct(12, "31", 300, "a call")) << "a grant for one call dies with its host";
+    fs::remove_all(pattern);
+}
+
+// The place of a session holds across a restart, since every call of the session must name it; a
+// session kept without one (by a host of the version before) is not taken, and its writer logs on
+// again.
+TEST(PeopleSessions, AHostStartedAgainKeepsEachSessionsLocationAndDropsOneKeptWithout)
+{
+    char pattern[] = "/tmp/keno-people-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path file = fs::path(pattern) / "tls" / "people-sessions";
+    {
+        kenohost::PeopleSessions host(120000, file);
+        host.writerLoggedOn(12, "5", 100, "MAIN FLOOR");
+        host.managerLoggedOn(14, "30", 300, true, "WEST");
+    }
+    std::ofstream(file, std::ios::app) << "W 13 6 100\n";
+    kenohost::PeopleSessions again(120000, file);
+    EXPECT_EQ(again.locationAt(12), "MAIN FLOOR");
+    EXPECT_EQ(again.locationAt(14), "WEST");
+    EXPECT_FALSE(again.writerAt(13));
+    EXPECT_FALSE(again.locationAt(13).has_value());
+    // The day end at one location ends its sessions there and leaves the others.
+    again.dayEnded(1, "MAIN FLOOR");
+    EXPECT_FALSE(again.writerAt(12));
+    EXPECT_TRUE(again.managerHolds(14, 300));
     fs::remove_all(pattern);
 }
 

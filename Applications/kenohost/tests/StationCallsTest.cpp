@@ -15,6 +15,7 @@
 #include <masterdata/MasterDataServer.h>
 #include <testsupport/SiteTls.h>
 #include <testsupport/TestDatabase.h>
+#include <vb/Conversions.h>
 
 #include <gtest/gtest.h>
 
@@ -67,13 +68,23 @@ protected:
             m_database.exec("INSERT INTO keno_writer (LogId, password, UserName, SecurityLevel, Active, GameLocation) "
                             "VALUES (?, ?, ?, ?, 'A', 'MAIN')",
                             {id, core::hashPassword(password), "user" + std::to_string(id), level});
+        // The stations' rows and the location's shift, in which their log-ons are recorded.
+        for (const long station : {kMaster, kWriter, kOtherWriter})
+            m_database.exec("INSERT INTO keno_terminal_config (TerminalNum, GameLocation, IPAddress) VALUES (?, 'MAIN', ?)",
+                            {static_cast<std::int64_t>(station), "10.0.0." + std::to_string(station)});
+        m_database.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('MAIN', 1)");
         platform::setTickSourceForTests([this] { return m_tickMs.load(); });
         m_people = std::make_shared<kenohost::PeopleSessions>(kOneCallGrantMs);
         core::registerStationLogOn(m_people);
         m_calls = std::make_shared<kenohost::StationCalls>(
             m_folder / core::kStationCertificatesFile,
             [](long station, const std::string &location) { return station == kMaster && location == "MAIN"; },
-            m_people);
+            m_people, [this](long station, const std::string &location) {
+                return m_database
+                           .query("SELECT TerminalNum FROM keno_terminal_config WHERE GameLocation = ? AND TerminalNum = ?",
+                                  {location, static_cast<std::int64_t>(station)})
+                           .RecordCount() > 0;
+            });
         platform::ComponentHostOptions options;
         options.siteKey = kSiteKey;
         testsupport::useSiteTls(options);
@@ -133,16 +144,22 @@ protected:
         return 0;
     }
 
-    // Logs on at the station through the host as its log-on form does: the level, or the log-on's code.
-    long logOn(long station, const std::string &logId, const std::string &password, int purpose)
+    // Logs on at the station through the host as its log-on form does: the level, or the log-on's
+    // code; row: what writing its row answered.
+    long logOn(long station, const std::string &logId, const std::string &password, int purpose,
+               std::string *row = nullptr, const std::string &location = "MAIN")
     {
         platform::ComponentSettings settings;
         settings.siteKey = kSiteKey;
         settings.callTimeout = std::chrono::seconds(20);
         testsupport::useStationTls(settings, station);
         platform::setComponentSettings(settings);
-        return core::logOnAtServer("127.0.0.1:" + std::to_string(m_port), logId, password, "MAIN",
-                                   static_cast<std::int16_t>(purpose));
+        const core::LogOnAnswer answer = core::logOnAtServer("127.0.0.1:" + std::to_string(m_port), logId, password,
+                                                             location, static_cast<std::int16_t>(purpose),
+                                                             std::to_string(station));
+        if (row)
+            *row = answer.row;
+        return answer.level;
     }
     void atStation(long station, const std::function<void(const std::string &server)> &work)
     {
@@ -352,10 +369,130 @@ TEST_F(StationCallsTest, AWritersCallPassesOnlyFromTheStationTheServerLoggedTheW
     ASSERT_EQ(logOn(kOtherWriter, "6", "2222", 0), 100);
     EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "6")), kDenied);
     EXPECT_EQ(numberOf(kOtherWriter, kTickets, "write_ticket", sale("13", "6")), kAdmitted);
-    ASSERT_EQ(logOn(kWriter, "6", "2222", 0), 100);
-    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "5")), kDenied);
-    atStation(kWriter, [](const std::string &server) { core::logOffAtServer(server, "6", "MAIN"); });
+    // Logged on at station 13, writer 6 is refused here until logged off there.
+    std::string row;
+    ASSERT_EQ(logOn(kWriter, "6", "2222", 0, &row), 100);
+    EXPECT_EQ(row, "13");
     EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "6")), kDenied);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "5")), kAdmitted);
+    atStation(kOtherWriter, [](const std::string &server) { core::logOffAtServer(server, "6", "MAIN", "13"); });
+    ASSERT_EQ(logOn(kWriter, "6", "2222", 0, &row), 100);
+    EXPECT_EQ(row, "0");
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "5")), kDenied);
+    atStation(kWriter, [](const std::string &server) { core::logOffAtServer(server, "6", "MAIN", "12"); });
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "6")), kDenied);
+}
+
+// The rows of the log-on and log-off name the station of the certificate, and a password is checked
+// only for the location of the station's own row: a writer's credentials for another location, or a
+// call naming another station, are refused before anything is written.
+TEST_F(StationCallsTest, ALogOnWritesItsRowsForTheCertificatesStationAtItsOwnLocationOnly)
+{
+    m_database.exec("INSERT INTO keno_writer (LogId, password, UserName, SecurityLevel, Active, GameLocation) "
+                    "VALUES (7, ?, 'user7', 100, 'A', 'WEST')",
+                    {core::hashPassword("7777")});
+    m_database.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('WEST', 1)");
+    const auto rows = [this] {
+        std::string text;
+        for (auto found = m_database.query("SELECT Trans_Type, TerminalNum, logid, GameLocation FROM keno_trans_log "
+                                           "ORDER BY rowid");
+             !found.eof(); found.MoveNext())
+            text += vb::CStr(found.field(std::size_t{0})) + "|" + vb::CStr(found.field(std::size_t{1})) + "|" +
+                    vb::CStr(found.field(std::size_t{2})) + "|" + vb::CStr(found.field(std::size_t{3})) + "\n";
+        return text;
+    };
+    const auto terminalOf = [this](int logId) {
+        return m_database.scalar("SELECT TerminalNum FROM keno_writer WHERE LogId = ?", {logId}).integer();
+    };
+    const struct {
+        const char *what;
+        VariantList args;
+        const char *refusal;
+    } refused[] = {
+        {"a writer of another location", {"7", "7777", "WEST", 0, "12"},
+         "Permission denied: station 12 has no row at location WEST: a station logs on and off only at its own "
+         "location."},
+        {"another station's log-on", {"5", "1111", "MAIN", 0, "13"},
+         "Permission denied: the call names station 13, but it comes from station 12."},
+        {"another station's log-off", VariantList{"5", "MAIN", "13"},
+         "Permission denied: the call names station 13, but it comes from station 12."},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        EXPECT_EQ(numberOf(kWriter, "Keno.StationLogOn", c.args.size() == 3 ? "LogOff" : "LogOn", c.args, &text),
+                  kDenied);
+        EXPECT_EQ(text, c.refusal);
+        EXPECT_EQ(rows(), "");
+        EXPECT_FALSE(m_people->writerAt(kWriter));
+    }
+
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    EXPECT_EQ(rows(), "LI|12|5|MAIN\n");
+    EXPECT_EQ(terminalOf(5), kWriter);
+    // Every later call of the session names the location it logged on at.
+    const auto sale = [](const std::string &location) {
+        return VariantList{1, "a", 1, "b", 1, "c", 1, "12", "N", location, "5", 1};
+    };
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("WEST"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: the call names location WEST, but station 12 logged on at location MAIN "
+                    "through the server.");
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("MAIN")), kAdmitted);
+
+    // A wrong password's refusal is recorded with the station's own address.
+    m_tickMs += 60000;
+    EXPECT_EQ(logOn(kOtherWriter, "6", "9999", 0), -1);
+    atStation(kWriter, [](const std::string &server) { EXPECT_EQ(core::logOffAtServer(server, "5", "MAIN", "12"), "0"); });
+    EXPECT_EQ(rows(), "LI|12|5|MAIN\nLF|13|6|MAIN\nLO|12|5|MAIN\n");
+    EXPECT_EQ(vb::CStr(m_database.scalar("SELECT notes FROM keno_trans_log WHERE Trans_Type = 'LF'")),
+              "Start Application IP Address = 10.0.0.13");
+    EXPECT_EQ(terminalOf(5), 0);
+    EXPECT_FALSE(m_people->writerAt(kWriter));
+}
+
+// The day end's log-out, from the master by the manager ending the day, logs every writer of the
+// location off: each gets a log-out row at its own station, and a writer's call after it is refused.
+TEST_F(StationCallsTest, TheDayEndLogsEveryWriterOffAndTheirCallsAreRefusedAfterIt)
+{
+    const auto sale = VariantList{1, "a", 1, "b", 1, "c", 1, "12", "N", "MAIN", "5", 1};
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale), kAdmitted);
+
+    const struct {
+        const char *what;
+        long station;
+        VariantList args;
+    } refused[] = {
+        {"without a manager's log-on at the master", kMaster, {"30", "MAIN", "1"}},
+        {"from a writer station", kWriter, {"5", "MAIN", "12"}},
+        {"for another location", kMaster, {"30", "WEST", "1"}},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(numberOf(c.station, "Keno.StationLogOn", "DayEndLogOff", c.args), kDenied);
+        EXPECT_EQ(m_database.scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'LO'").integer(), 0);
+        // The manager logs on at the master once the first refusal is seen.
+        if (!m_people->writerAt(kMaster)) {
+            ASSERT_EQ(logOn(kMaster, "30", "3030", 0), 300);
+        }
+    }
+    EXPECT_EQ(numberOf(kMaster, "Keno.StationLogOn", "DayEndLogOff", {"30", "MAIN", "1"}), 0);
+
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale, &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: the call names writer 5, but no writer is logged on at station 12 through "
+                    "the server: log on at the station.");
+    EXPECT_EQ(m_database.scalar("SELECT count(*) FROM keno_writer WHERE TerminalNum <> 0").integer(), 0);
+    platform::Recordset loggedOut =
+        m_database.query("SELECT TerminalNum, logid FROM keno_trans_log WHERE Trans_Type = 'LO' ORDER BY logid");
+    ASSERT_EQ(loggedOut.RecordCount(), 2);
+    EXPECT_EQ(loggedOut.field(std::size_t{0}).integer() * 100 + loggedOut.field(std::size_t{1}).integer(), 1205);
+    loggedOut.MoveNext();
+    EXPECT_EQ(loggedOut.field(std::size_t{0}).integer() * 100 + loggedOut.field(std::size_t{1}).integer(), 130);
+    // The writer logs on again for the next day.
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale), kAdmitted);
 }
 
 TEST_F(StationCallsTest, AnIdWaitsAfterAWrongPasswordWhicheverStationAsks)
@@ -595,7 +732,7 @@ TEST_F(StationCallsTest, AWriterChangesOnlyThePasswordOfTheWriterLoggedOnThere)
 {
     ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
     const auto change = [](const std::string &id, const std::string &old) {
-        return VariantList{id, old, "5555", "5555", "MAIN"};
+        return VariantList{id, old, "5555", "5555", "MAIN", "12"};
     };
     std::string text;
     EXPECT_EQ(numberOf(kWriter, kLogOn, "ChangePassword", change("6", "2222"), &text), kDenied);
@@ -607,7 +744,7 @@ TEST_F(StationCallsTest, AWriterChangesOnlyThePasswordOfTheWriterLoggedOnThere)
 
     long answer = -99;
     atStation(kWriter, [&](const std::string &server) {
-        answer = core::changePasswordAtServer(server, "5", "1111", "5555", "5555", "MAIN");
+        answer = core::changePasswordAtServer(server, "5", "1111", "5555", "5555", "MAIN", "12");
     });
     EXPECT_EQ(answer, core::kPasswordChanged);
     EXPECT_EQ(core::accountsWithPassword("5", "5555", "MAIN").RecordCount(), 1);
@@ -615,7 +752,7 @@ TEST_F(StationCallsTest, AWriterChangesOnlyThePasswordOfTheWriterLoggedOnThere)
 
     // A wrong old password counts as a wrong password of the log-on: the id waits before the next.
     atStation(kWriter, [&](const std::string &server) {
-        answer = core::changePasswordAtServer(server, "5", "1111", "6666", "6666", "MAIN");
+        answer = core::changePasswordAtServer(server, "5", "1111", "6666", "6666", "MAIN", "12");
     });
     EXPECT_EQ(answer, core::kPasswordOldRefused);
     EXPECT_EQ(logOn(kOtherWriter, "6", "2222", 0), 100) << "another id waits for nothing";
@@ -676,7 +813,7 @@ TEST_F(StationCallsTest, AManagerChangesOrDeletesOnlyAccountsBelowTheManagersOwn
     ASSERT_EQ(logOn(kOtherWriter, "31", "3131", 0), 300);
     long answer = -99;
     atStation(kOtherWriter, [&](const std::string &server) {
-        answer = core::changePasswordAtServer(server, "31", "3131", "5555", "5555", "MAIN");
+        answer = core::changePasswordAtServer(server, "31", "3131", "5555", "5555", "MAIN", "13");
     });
     EXPECT_EQ(answer, core::kPasswordChanged);
 }

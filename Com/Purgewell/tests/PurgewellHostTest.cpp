@@ -60,7 +60,7 @@ void openTheConsoleAtStation2(const HostProcess &host, const std::filesystem::pa
     platform::ComponentSettings settings = platform::componentSettings();
     testsupport::useStationTls(settings, 2);
     platform::setComponentSettings(settings);
-    ASSERT_GE(core::logOnAtServer(host.server(), std::to_string(manager), "5555", "A1", 5), 300);
+    ASSERT_GE(core::logOnAtServer(host.server(), std::to_string(manager), "5555", "A1", 5, "2").level, 300);
 }
 
 } // namespace
@@ -232,12 +232,13 @@ TEST_F(PurgewellTest, HostKilledDuringTheArchivesLosesAndDoublesNothing)
                   count("select count(distinct SeqNumber) from keno_parent_archive"));
         EXPECT_EQ(count("select count(*) from keno_parent_archive"), kTickets - kTickets / 3);
         // Every log row is in the log or its archive once: the rows there were, the stations'
-        // coupons, the game closed since, and per completed close-out its ED marker and the
-        // verified game put back.
+        // coupons, the manager's console log-on before each of the two runs (the host records it),
+        // the game closed since, and per completed close-out its ED marker and the verified game
+        // put back.
         const long long closeOuts = count("select count(*) from keno_archived_trans where Trans_Type = 'ED'");
         EXPECT_EQ(closeOuts >= 1 && closeOuts <= 2, closeOut) << closeOuts;
         EXPECT_EQ(count("select count(*) from keno_trans_log") + count("select count(*) from keno_archived_trans"),
-                  logBefore + written + (closeOut ? 1 + 2 * closeOuts : 0));
+                  logBefore + written + 2 + (closeOut ? 1 + 2 * closeOuts : 0));
         EXPECT_EQ(count("select count(*) from keno_archived_trans where Trans_Type = 'PD'"), closeOut ? kTickets : 0);
         EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'PD'"), closeOut ? 0 : kTickets);
     }

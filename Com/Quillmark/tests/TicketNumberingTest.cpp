@@ -79,7 +79,7 @@ void logOnAtStation12Through(const std::string &server, const std::filesystem::p
     platform::ComponentSettings settings = platform::componentSettings();
     testsupport::useStationTls(settings, 12);
     platform::setComponentSettings(settings);
-    ASSERT_EQ(core::logOnAtServer(server, "5", "5555", "A1", 0), 200);
+    ASSERT_EQ(core::logOnAtServer(server, "5", "5555", "A1", 0, "12").level, 200);
 }
 
 enum class Member { Sale, Replay, Save };

@@ -202,7 +202,8 @@ TEST_F(AccountScreen, ASiteWithAServerChangesAccountsOnlyUnderTheManagerItChecke
     core::registerStationLogOn(people);
     administration::registerAdministration();
     const auto calls = std::make_shared<kenohost::StationCalls>(
-        certificates, [](long, const std::string &) { return false; }, people);
+        certificates, [](long, const std::string &) { return false; }, people,
+        [](long station, const std::string &location) { return station == 3 && location == "MAIN"; });
     platform::ComponentHostOptions options;
     options.siteKey = "account-key";
     testsupport::useSiteTls(options);
@@ -224,7 +225,9 @@ TEST_F(AccountScreen, ASiteWithAServerChangesAccountsOnlyUnderTheManagerItChecke
                              "the station for it.");
     EXPECT_EQ(count("SELECT count(*) FROM keno_writer WHERE UserName = 'asmith'"), 0);
 
-    ASSERT_EQ(core::logOnAtServer(core::g_strMTSServer, std::to_string(manager), "3030", "MAIN", 5), 300);
+    // The manager's log-on is recorded in the location's shift.
+    db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('MAIN', 1)");
+    ASSERT_EQ(core::logOnAtServer(core::g_strMTSServer, std::to_string(manager), "3030", "MAIN", 5, "3").level, 300);
     form->cmdCreate_Click();
     const long created = static_cast<long>(db.scalar("SELECT max(LogId) FROM keno_writer").integer());
     EXPECT_EQ(lastBox(), "Writer " + std::to_string(created) + " has been created.");

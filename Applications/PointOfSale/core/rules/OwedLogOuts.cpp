@@ -3,6 +3,7 @@
 #include <core/data/ADOUtility.h>
 #include <core/data/DataSource.h>
 #include <core/KenoHome.h>
+#include "ServerLogOn.h"
 #include "clsExceptions.h"
 
 #include <clock/Clock.h>
@@ -81,14 +82,21 @@ std::optional<OwedLogOut> readOwed(const fs::path &file)
     return std::nullopt;
 }
 
-// Why the log-out was not written, or nothing when it was.
-std::optional<std::string> writeLogOut(const OwedLogOut &owed, const std::string &dataSource)
+// Why the log-out was not written, or nothing when it was. A station of a site with a server has it
+// written there, which ends the writer's session with it.
+std::optional<std::string> writeLogOut(const OwedLogOut &owed, const std::string &dataSource,
+                                       const std::string &serverName)
 {
     try {
-        clsExceptions events;
-        if (!dataSource.empty())
-            events.useDataSource(dataSource);
-        const std::string code = events.WriteLogout(owed.terminalNum, owed.logId, owed.gameLocation);
+        std::string code;
+        if (!serverName.empty()) {
+            code = logOffAtServer(serverName, owed.logId, owed.gameLocation, owed.terminalNum);
+        } else {
+            clsExceptions events;
+            if (!dataSource.empty())
+                events.useDataSource(dataSource);
+            code = events.WriteLogout(owed.terminalNum, owed.logId, owed.gameLocation);
+        }
         if (code == "0")
             return std::nullopt;
         const std::string message = logOutCodeMessage(code);
@@ -148,11 +156,12 @@ std::string logOutCodeMessage(const std::string &code)
 
 std::optional<std::string> writeLogOutOrOwe(const std::string &terminalNum, const std::string &logId,
                                              const std::string &gameLocation, std::chrono::milliseconds grace,
-                                             const std::string &cause)
+                                             const std::string &cause, const std::string &serverName)
 {
     const OwedLogOut owed{terminalNum, logId, gameLocation, platform::localDateTimeText(), cause};
     const auto notKept = keepOwed(owed);
-    const auto refused = writeLogOut(owed, dataSourceWaitingAtMost(grace));
+    const auto refused =
+        writeLogOut(owed, serverName.empty() ? dataSourceWaitingAtMost(grace) : std::string(), serverName);
     if (!refused) {
         std::error_code ignored;
         fs::remove(owedFile(logId, terminalNum), ignored);
@@ -163,7 +172,7 @@ std::optional<std::string> writeLogOutOrOwe(const std::string &terminalNum, cons
     return *refused + "; it is owed and will be written at this station's next start";
 }
 
-std::vector<std::string> writeOwedLogOuts(const std::string &program)
+std::vector<std::string> writeOwedLogOuts(const std::string &program, const std::string &serverName)
 {
     std::vector<std::string> lines;
     std::error_code error;
@@ -190,7 +199,7 @@ std::vector<std::string> writeOwedLogOuts(const std::string &program)
             lines.push_back(program + ": " + who + " was written before that end after all");
             continue;
         }
-        if (const auto refused = writeLogOut(*owed, {})) {
+        if (const auto refused = writeLogOut(*owed, {}, serverName)) {
             lines.push_back(program + ": " + who + " is still owed: " + *refused);
             continue;
         }

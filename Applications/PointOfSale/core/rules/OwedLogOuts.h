@@ -15,17 +15,19 @@ namespace core {
 // that has none.
 std::string logOutCodeMessage(const std::string &code);
 
-// The log-out at an end nobody can wait for (a signal, a lost display): owed first, then written
-// with a wait for a busy database of at most grace (an SQLite write lock another program holds);
-// once written it is owed no more. Nothing when it was written, else why not (it stays owed).
+// The log-out at an end nobody can wait for (a signal, a lost display): owed first, then written by
+// the station's server (serverName; empty: in this process, with a wait for a busy database of at
+// most grace, an SQLite write lock another program holds); once written it is owed no more.
+// Nothing when it was written, else why not (it stays owed).
 std::optional<std::string> writeLogOutOrOwe(const std::string &terminalNum, const std::string &logId,
                                              const std::string &gameLocation, std::chrono::milliseconds grace,
-                                             const std::string &cause);
+                                             const std::string &cause, const std::string &serverName = {});
 
 // At a station program's start, before anyone logs on: every owed log-out of this site folder is
 // written, unless the account is no longer logged in at that terminal (then it was written after
 // all). Each is named in the system log; one that still cannot be written stays owed. The lines
 // logged, in order.
-std::vector<std::string> writeOwedLogOuts(const std::string &program);
+// serverName: the station's server, which writes them (empty: this process).
+std::vector<std::string> writeOwedLogOuts(const std::string &program, const std::string &serverName = {});
 
 } // namespace core

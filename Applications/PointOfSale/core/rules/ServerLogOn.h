@@ -20,12 +20,40 @@ public:
     // counted for the site, not the station, so that guessing from several stations gains nothing.
     virtual std::int64_t waitSecondsBeforeCheck(const std::string &logId) = 0;
     virtual void checked(const std::string &logId, bool matched) = 0;
-    virtual void writerLoggedOn(long station, const std::string &logId, int level) = 0;
+    // location: the game location the log-on was checked for, which every later call of the
+    // session must name.
+    virtual void writerLoggedOn(long station, const std::string &logId, int level, const std::string &location) = 0;
     virtual void writerLoggedOff(long station, const std::string &logId) = 0;
     // untilClosed: the console's grant (and the screens it opens), held until the station closes
     // it; else one call's, which stands beside the console's.
-    virtual void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed) = 0;
+    virtual void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed,
+                                 const std::string &location) = 0;
     virtual void managerLoggedOff(long station) = 0;
+    // The day at the location is over: every writer's session there ends, and every manager's
+    // grant but the one of the station that ends the day, which its last steps still need.
+    virtual void dayEnded(long station, const std::string &location) = 0;
+};
+
+// What each purpose of a log-on requires, the audit row it writes and the texts the log-on form
+// shows. Level 0: any active account of the location.
+struct LogOnPurpose {
+    int purpose;
+    int levelRequired;
+    const char *successDescription;
+    const char *code;
+    const char *refusalMessage;     // shown when the level is too low
+    const char *refusalDescription; // the refused row's notes then
+    const char *failureDescription; // the refused row's notes for a wrong id or password
+};
+// The purpose's row, or null for a purpose outside 0 to 8 (which writes no row).
+const LogOnPurpose *logOnPurpose(int purpose);
+
+// What a log-on answers: the account's security level (-1 no active account of the location with
+// that password, -2 the id twice), and what writing its audit row answered, in the codes of
+// clsExceptions.WriteIn: "0", a negative code, or the station the writer is logged on at.
+struct LogOnAnswer {
+    std::int16_t level = -1;
+    std::string row;
 };
 
 // The log-on purpose of a big win's approval: the manager approves one ticket. Every other
@@ -41,25 +69,41 @@ inline constexpr std::int16_t kPasswordIdTwice = -2;      // the id twice at the
 inline constexpr std::int16_t kPasswordNotConfirmed = -3; // the new password and its confirmation differ
 inline constexpr std::int16_t kPasswordNotStored = -4;    // the statement failed: the old password stands
 inline constexpr std::int16_t kPasswordNotDigits = -5;    // not a code of the keypad's digits
+// The PC row could not be written, so the old password stands: its insert failed, the location has
+// several shift rows, or none.
+inline constexpr std::int16_t kPasswordRowNotWritten = -6;
+inline constexpr std::int16_t kPasswordShiftTwice = -7;
+inline constexpr std::int16_t kPasswordNoShift = -8;
 
-// Serves "Keno.StationLogOn": LogOn(log id, password, location, purpose) checks the password against
-// the account's hash and answers its security level ("-1" no active account of the location with
-// that password, "-2" the id twice), opening the writer's session (purpose 0) or a manager's grant
-// (any other purpose) for the calling station with the keeper given; ChangePassword(log id, old,
-// new, confirmation, location) checks the old password as the log-on does and stores the new one's
-// hash (the host lets a station change only its logged-on writer's); LogOff(log id, location) ends
-// the station's writer session and manager grant; ManagerLogOff() its manager grant. Without a
-// keeper (a station serving itself) it only checks.
+// Serves "Keno.StationLogOn", the log-on rows and sessions of the stations. Every row carries the
+// station whose certificate the caller showed (a caller in this process names its own).
+// LogOn(log id, password, location, purpose, station) checks the password against the account's hash,
+// writes the purpose's audit row (the log-on, or a refusal) as clsExceptions.WriteIn does, takes the
+// station for a start-up log-on, and opens the writer's session (purpose 0) or a manager's grant
+// (any other purpose of the manager's level) for the calling station with the keeper given, all
+// only when the row was written; it answers a recordset of one row, SecurityLevel and Result
+// (LogOnAnswer). ChangePassword(log id, old, new, confirmation, location, station) checks the old
+// password as the log-on does and stores the new one's hash with its PC row (the host lets a
+// station change only its logged-on writer's). LogOff(log id, location, station) writes the LO row,
+// frees the writer's station and ends the station's writer session and manager grant, answering
+// clsExceptions.WriteLogout's code; DayEndLogOff(log id, location, station) does the same for every
+// writer logged on at the location, the day end's log-out; ManagerLogOff() ends the station's
+// manager grant. Without a keeper (a station serving itself) it keeps no sessions.
 void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper = nullptr);
 
-// The station's side, against the server it names (empty: this process): the level, or the code
-// above as a negative number. Failures raise the server's ComError.
-std::int16_t logOnAtServer(const std::string &serverName, const std::string &logId, const std::string &password,
-                           const std::string &gameLocation, std::int16_t purpose);
+// The station's side, against the server it names (empty: this process). Failures raise the
+// server's ComError.
+LogOnAnswer logOnAtServer(const std::string &serverName, const std::string &logId, const std::string &password,
+                          const std::string &gameLocation, std::int16_t purpose, const std::string &terminalNum);
 std::int16_t changePasswordAtServer(const std::string &serverName, const std::string &logId,
                                    const std::string &oldPassword, const std::string &newPassword,
-                                   const std::string &confirmation, const std::string &gameLocation);
-void logOffAtServer(const std::string &serverName, const std::string &logId, const std::string &gameLocation);
+                                   const std::string &confirmation, const std::string &gameLocation,
+                                   const std::string &terminalNum);
+// The log-out's code as clsExceptions.WriteLogout answers it: "0", "-1" to "-4".
+std::string logOffAtServer(const std::string &serverName, const std::string &logId, const std::string &gameLocation,
+                           const std::string &terminalNum);
+std::string dayEndLogOffAtServer(const std::string &serverName, const std::string &logId,
+                                 const std::string &gameLocation, const std::string &terminalNum);
 void managerLogOffAtServer(const std::string &serverName);
 
 } // namespace core

@@ -102,8 +102,37 @@ std::string clsExceptions::WriteLogout(const std::string &terminalNum, const std
             return shift.code;
         if (insertEvent(ado, terminalNum, "LO", gameLocation, logId, shift.value, std::nullopt))
             return "-1";
-        if (ado.ExecuteSQL("update keno_writer set TerminalNum = 0 where LogId = ? and GameLocation = ?",
-                           {numberOrNull(logId), gameLocation}))
+        // Only from the station the account is logged on at: a log-out elsewhere (a station the
+        // account was taken from, or one that only names it) leaves the account where it is.
+        if (ado.ExecuteSQL(
+                "update keno_writer set TerminalNum = 0 where LogId = ? and GameLocation = ? and TerminalNum = ?",
+                {numberOrNull(logId), gameLocation, numberOrNull(terminalNum)}))
+            return "-4";
+        return "0";
+    });
+}
+
+std::string clsExceptions::WriteDayEndLogout(const std::string &terminalNum, const std::string &logId,
+                                             const std::string &gameLocation)
+{
+    return withSource("WriteDayEndLogout", [&]() -> std::string {
+        ADOUtility ado(Deliverable::drawhall);
+        const Shift shift = readShift(ado, gameLocation);
+        if (!shift.code.empty())
+            return shift.code;
+        if (insertEvent(ado, terminalNum, "LO", gameLocation, logId, shift.value, std::nullopt))
+            return "-1";
+        // Each other account still logged on at the location is logged out at its own station.
+        platform::Recordset others = ado.OpenClientRecordSet(
+            "select LogId, TerminalNum from keno_writer where GameLocation = ? and TerminalNum <> 0 and LogId <> ? "
+            "order by LogId",
+            {gameLocation, numberOrNull(logId)});
+        for (; !others.eof(); others.MoveNext())
+            if (insertEvent(ado, vb::CStr(others.field("TerminalNum")), "LO", gameLocation,
+                            vb::CStr(others.field("LogId")), shift.value, std::nullopt))
+                return "-1";
+        if (ado.ExecuteSQL("update keno_writer set TerminalNum = 0 where GameLocation = ? and TerminalNum <> 0",
+                           {gameLocation}))
             return "-4";
         return "0";
     });

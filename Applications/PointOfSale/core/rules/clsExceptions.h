@@ -17,9 +17,15 @@ public:
     // a busy database at a program's end). Default: the station's own data source.
     void useDataSource(const std::string &connectionString) { m_dsn = connectionString; }
 
-    // LO row, then the account is logged in nowhere. "-4": keno_writer could not be updated.
+    // LO row, then the account is logged in nowhere when it was logged in at this terminal. "-4":
+    // keno_writer could not be updated.
     std::string WriteLogout(const std::string &terminalNum, const std::string &logId,
                             const std::string &gameLocation);
+    // The day end's log-out: the LO row of the account ending the day, one for every other account
+    // logged in at the location (at its own terminal), then no account of the location is logged in
+    // anywhere. The same codes.
+    std::string WriteDayEndLogout(const std::string &terminalNum, const std::string &logId,
+                                  const std::string &gameLocation);
 
     // Rebuilds the location's daily wager roll-up and its expected returns in one transaction: on
     // any code but "0" the previous rows stay as they were. "-1" to "-5", "-7" and "-8" a step

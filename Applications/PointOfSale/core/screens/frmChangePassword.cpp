@@ -4,7 +4,6 @@
 #include <core/security/Security.h>
 #include <core/rules/ServerLogOn.h>
 #include "TouchPad.h"
-#include <core/rules/clsExceptions.h>
 #include "frmMainMenu.h"
 
 #include <component/ComError.h>
@@ -98,11 +97,11 @@ std::int16_t frmChangePassword::validateInput()
     try {
         PasswordAttempts &attempts = PasswordAttempts::station();
         attempts.beforeCheck(g_strLogId);
-        // The server checks the old password and stores the new one's hash (in this process where
-        // the station has no server): the station neither reads nor writes a hash.
+        // The server checks the old password and stores the new one's hash with its row (in this
+        // process where the station has no server): the station neither reads nor writes a hash.
         const std::int16_t answer = changePasswordAtServer(
             g_strMTSServer, g_strLogId, txtOldPassword->text().toStdString(), txtNewPassword->text().toStdString(),
-            txtConfirm->text().toStdString(), g_strGameLocation);
+            txtConfirm->text().toStdString(), g_strGameLocation, g_strTerminalNum);
         if (answer == kPasswordOldRefused) {
             attempts.failed(g_strLogId);
             result = -1;
@@ -118,6 +117,16 @@ std::int16_t frmChangePassword::validateInput()
                 result = kNotStored;
             } else if (answer == kPasswordChanged) {
                 platform::MsgBox("Password update successful.");
+            } else if (answer == kPasswordShiftTwice) {
+                // Without its row the change does not stand: the old password is still the one.
+                platform::MsgBox("There are multiple shift records in the keno_shift table.");
+                result = kNotStored;
+            } else if (answer == kPasswordNoShift) {
+                platform::MsgBox("There is no record in the keno_shift table.");
+                result = kNotStored;
+            } else if (answer == kPasswordRowNotWritten) {
+                platform::MsgBox("Write to keno_trans_log failed.");
+                result = kNotStored;
             } else {
                 // Nothing was stored: no password-change row, and the user tries again.
                 platform::MsgBox("Password updated failed in ValidateInput.  The update_password method failed.");
@@ -148,30 +157,12 @@ void frmChangePassword::cmdEnter_Click()
         break;
     case -1: platform::MsgBox("Invalid Old password."); break;
     case 0:
-        WritePasswordChange();
         hide();
         ShowWriterStation();
         accept();
         break;
     case kNotStored: break;
     default: platform::MsgBox("Unrecognized return value for validinput.  Call an administrator."); break;
-    }
-}
-
-std::int16_t frmChangePassword::WritePasswordChange()
-{
-    try {
-        const std::string result = clsExceptions().PasswordChange(g_strTerminalNum, g_strLogId, g_strGameLocation);
-        if (result == "-1")
-            platform::MsgBox("Write to keno_trans_log failed.");
-        else if (result == "-2")
-            platform::MsgBox("There are multiple shift records in the keno_shift table.");
-        else if (result == "-3")
-            platform::MsgBox("There is no record in the keno_shift table.");
-        return static_cast<std::int16_t>(vb::Val(result));
-    } catch (const platform::ComError &error) {
-        showFailure(error.number(), error.description());
-        return 0;
     }
 }
 

@@ -45,7 +45,6 @@ protected:
 
 private:
     bool m_enterBusy = false; // see EnterInProgress
-    std::int16_t WritePasswordChange();
     QLineEdit *flaggedBox() const;
     void focusBox(QLineEdit *box);
     void setFlags(QLineEdit *focused);

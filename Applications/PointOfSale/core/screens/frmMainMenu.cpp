@@ -5,11 +5,9 @@
 #include <core/security/Security.h>
 #include "StartUp.h"
 #include "TouchPad.h"
-#include <core/security/WriterPasswords.h>
 #include <core/KenoHome.h>
 #include <core/SecondCopy.h>
 #include <core/rules/ServerLogOn.h>
-#include <core/rules/clsExceptions.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
@@ -28,54 +26,9 @@
 
 #include <algorithm>
 
-#include <syslog.h>
-
 namespace core {
 
 namespace {
-
-// What each purpose of a log-on requires and writes. Level 0: any valid account of the location.
-struct Purpose {
-    int purpose;
-    int levelRequired;
-    const char *successDescription;
-    const char *code;
-    const char *refusalMessage;
-    const char *refusalDescription;
-    const char *failureDescription;
-};
-
-constexpr const char *kAdministratorOnly =
-    "Security level for pay table changes, game config, or ball blower controls must be 400 or higher (i.e. it "
-    "must be an administrator).";
-
-constexpr Purpose kPurposes[] = {
-    {0, 0, "Start Application", "LI", "", "", "Start Application"},
-    {1, 400, "Edit Ball Draw", "LE",
-     "Security level for an edit ball draw must be 400 or higher (i.e. it must be an administrator).",
-     "Edit Ball Draw", "Edit Ball Draw "},
-    {2, 0, "Game Verification", "LV", "", "", "Game Verification"},
-    {3, 0, "Authorize Big Win", "LW", "", "", "Authorize Big Win"},
-    {4, 400, "Automated Ball Blower", "LB",
-     "Security level for a for a ball blower restart must be 400 or higher (i.e. it must be an administrator).",
-     "Auto Ball Blower Security", "Auto Ball Blower"},
-    {5, 300, "Game Manager", "LG",
-     "Security level for a for opening the gaming manager screen must be 300 or higher (i.e. it must be an "
-     "administrator or a gaming manager).",
-     "Game Manager Security", "Game Manager"},
-    {6, 400, "Pay Tables", "LT", kAdministratorOnly, "Pay Tables Security", "Pay Tables"},
-    {7, 400, "Game Config", "LC", kAdministratorOnly, "Game Config Security", "Game Config"},
-    {8, 400, "Automated Ball Blower", "LB", kAdministratorOnly, "Auto Ball Blower Security", "Auto Ball Blower"},
-};
-
-const Purpose *purposeOf(int purpose)
-{
-    for (const Purpose &p : kPurposes) {
-        if (p.purpose == purpose)
-            return &p;
-    }
-    return nullptr;
-}
 
 // The hourglass while a log-on talks to the database, back to normal on every way out.
 struct WaitCursor {
@@ -99,30 +52,14 @@ void showFailure(long number, const std::string &description)
         platform::MsgBox(failureText(number, description));
 }
 
-namespace {
-// The writer's session at the server ends with the log-off.
-void endServerSession()
-{
-    if (g_strMTSServer.empty())
-        return;
-    try {
-        logOffAtServer(g_strMTSServer, g_strLogId, g_strGameLocation);
-    } catch (const platform::ComError &error) {
-        // The log-off stands: the server keeps the writer's session until the station's next log-on.
-        syslog(LOG_WARNING, "the server could not be told that writer %s logged off: %ld %s", g_strLogId.c_str(),
-               error.number(), error.description().c_str());
-    }
-}
-} // namespace
-
 std::optional<std::string> WriteLogOut()
 {
     try {
-        const std::string result = clsExceptions().WriteLogout(g_strTerminalNum, g_strLogId, g_strGameLocation);
-        if (result == "0") {
-            endServerSession();
+        // The server writes the log-out row and ends the writer's session with it (in this process
+        // where the station has no server).
+        const std::string result = logOffAtServer(g_strMTSServer, g_strLogId, g_strGameLocation, g_strTerminalNum);
+        if (result == "0")
             return std::nullopt;
-        }
         return logOutCodeMessage(result);
     } catch (const platform::ComError &error) {
         return failureText(error.number(), error.description());
@@ -251,44 +188,37 @@ void frmMainMenu::Form_Load()
 
 bool frmMainMenu::validateInput()
 {
+    m_answer.reset();
     try {
         const std::string id = txtId->text().toStdString();
-        if (vb::Trim(id).empty()) {
-            platform::MsgBox("Please enter your ID");
-            focusBox(txtId);
-            return false;
-        }
-        if (!isKeypadCode(id)) {
-            platform::MsgBox("The id must be numeric.");
-            focusBox(txtId);
-            return false;
-        }
         const std::string password = txtPassword->text().toStdString();
-        if (!isKeypadCode(password)) {
-            platform::MsgBox("The password must be numeric.");
-            focusBox(txtPassword);
+        // The row names the id as typed without its blanks.
+        std::string rowId = id;
+        rowId.erase(std::remove(rowId.begin(), rowId.end(), ' '), rowId.end());
+        const char *refusal = vb::Trim(id).empty()   ? "Please enter your ID"
+                              : !isKeypadCode(id)       ? "The id must be numeric."
+                              : !isKeypadCode(password) ? "The password must be numeric."
+                                                        : nullptr;
+        if (refusal) {
+            platform::MsgBox(refusal);
+            focusBox(refusal == std::string("The password must be numeric.") ? txtPassword : txtId);
+            // The server refuses it as well, and writes the refused log-on's row.
+            if (logOnPurpose(g_intLogonPurpose))
+                m_answer = logOnAtServer(g_strMTSServer, rowId, password, g_strGameLocation, g_intLogonPurpose,
+                                         g_strTerminalNum);
             return false;
         }
 
         const std::string logId = vb::Trim(id);
         PasswordAttempts &attempts = PasswordAttempts::station();
         attempts.beforeCheck(logId);
-        long matches = 0;
-        std::int16_t level = 0;
-        if (!g_strMTSServer.empty()) {
-            // A station of a site with a server logs on through it: the server believes a writer or
-            // a manager that a call names only where it checked the password itself.
-            const std::int16_t answer =
-                logOnAtServer(g_strMTSServer, logId, password, g_strGameLocation, g_intLogonPurpose);
-            matches = answer == -2 ? 2 : answer < 0 ? 0 : 1;
-            level = answer;
-        } else {
-            platform::Recordset rows = accountsWithPassword(logId, password, g_strGameLocation);
-            matches = rows.RecordCount();
-            if (matches == 1)
-                level = vb::CInt(rows.field("SecurityLevel"));
-        }
-        if (matches == 1) {
+        // The server checks the password and writes the log-on's row (in this process where the
+        // station has no server): it believes a writer or a manager that a call names only where it
+        // checked the password itself.
+        m_answer = logOnAtServer(g_strMTSServer, rowId, password, g_strGameLocation, g_intLogonPurpose,
+                                 g_strTerminalNum);
+        const std::int16_t level = m_answer->level;
+        if (level >= 0) {
             attempts.succeeded(logId);
             if (g_intLogonPurpose != 0) {
                 g_strAuthLogId = logId;
@@ -299,7 +229,7 @@ bool frmMainMenu::validateInput()
             }
             return true;
         }
-        if (matches > 1)
+        if (level == -2)
             platform::MsgBox("Id found twice in the database.  Not a valid id.");
         else
             attempts.failed(logId);
@@ -320,20 +250,20 @@ void frmMainMenu::cmdEnter_Click()
     WaitCursor hourglass;
     m_granted = false;
     try {
-        const Purpose *purpose = purposeOf(g_intLogonPurpose);
+        const LogOnPurpose *purpose = logOnPurpose(g_intLogonPurpose);
         // A start-up log-on whose row cannot be written opens nothing, so it leaves no user behind.
         const std::string previousLogId = g_strLogId;
         const std::int16_t previousLevel = g_intSecurityLevel;
         if (!validateInput()) {
             platform::MsgBox("Invalid id and password.");
             if (purpose)
-                WriteLogIn(purpose->failureDescription, g_strIPAddress, false, "");
+                WriteLogIn();
             focusBox(txtId);
             return;
         }
 
         if (purpose && purpose->purpose == 0) {
-            if (WriteLogIn(purpose->successDescription, "", true, purpose->code) != 0) {
+            if (WriteLogIn() != 0) {
                 g_strLogId = previousLogId;
                 g_intSecurityLevel = previousLevel;
                 focusBox(txtId);
@@ -344,11 +274,11 @@ void frmMainMenu::cmdEnter_Click()
             if (g_intAuthSecurityLevel >= purpose->levelRequired) {
                 g_fAuthorized = true;
                 m_granted = true;
-                WriteLogIn(purpose->successDescription, "", false, purpose->code);
+                WriteLogIn();
             } else {
                 platform::MsgBox(purpose->refusalMessage);
                 g_fAuthorized = false;
-                WriteLogIn(purpose->refusalDescription, g_strIPAddress, false, "");
+                WriteLogIn();
             }
             if (purpose->purpose == 5 && g_intAuthSecurityLevel >= 300)
                 g_intSecurityLevel = g_intAuthSecurityLevel;
@@ -367,37 +297,32 @@ void frmMainMenu::cmdEnter_Click()
     }
 }
 
-std::int16_t frmMainMenu::WriteLogIn(const std::string &description, const std::string &failureAddress,
-                                     bool takeStation, const std::string &transCode)
+std::int16_t frmMainMenu::WriteLogIn()
 {
-    try {
-        std::string id = txtId->text().toStdString();
-        if (id.find(' ') != std::string::npos) {
-            id.erase(std::remove(id.begin(), id.end(), ' '), id.end());
-            txtId->setText(QString::fromStdString(id));
-        }
-        const std::string result = clsExceptions().WriteIn(g_strTerminalNum, id, description, g_strGameLocation,
-                                                           failureAddress, takeStation, transCode);
-        if (result == "-1")
-            platform::MsgBox("Write to keno_trans_log failed.");
-        else if (result == "-2")
-            platform::MsgBox("There are multiple shift records in the keno_shift table.");
-        else if (result == "-3")
-            platform::MsgBox("There is no record in the keno_shift table.");
-        else if (result == "-4")
-            platform::MsgBox("Update to keno_writer table failed.  Call System Admininstrator.");
-        else if (result == "-6")
-            platform::MsgBox("Writer " + id + " does not exist in the keno_writer table.");
-        else if (result == "-7")
-            platform::MsgBox("Writer " + id + " has multiple records in the keno_writer table.");
-        else if (vb::Val(result) > 0 && g_intLogonPurpose == 0)
-            platform::MsgBox("Writer " + id + " is logged into station " + result + ".");
-        return static_cast<std::int16_t>(vb::Val(result));
-    } catch (const platform::ComError &error) {
-        // No audit row, no log-on: the caller treats this like a failure code.
-        showFailure(error.number(), error.description());
-        return -1;
+    std::string id = txtId->text().toStdString();
+    if (id.find(' ') != std::string::npos) {
+        id.erase(std::remove(id.begin(), id.end(), ' '), id.end());
+        txtId->setText(QString::fromStdString(id));
     }
+    // The server wrote the row with the log-on; no answer (the log-on raised) wrote none.
+    if (!m_answer)
+        return -1;
+    const std::string &result = m_answer->row;
+    if (result == "-1")
+        platform::MsgBox("Write to keno_trans_log failed.");
+    else if (result == "-2")
+        platform::MsgBox("There are multiple shift records in the keno_shift table.");
+    else if (result == "-3")
+        platform::MsgBox("There is no record in the keno_shift table.");
+    else if (result == "-4")
+        platform::MsgBox("Update to keno_writer table failed.  Call System Admininstrator.");
+    else if (result == "-6")
+        platform::MsgBox("Writer " + id + " does not exist in the keno_writer table.");
+    else if (result == "-7")
+        platform::MsgBox("Writer " + id + " has multiple records in the keno_writer table.");
+    else if (vb::Val(result) > 0 && g_intLogonPurpose == 0)
+        platform::MsgBox("Writer " + id + " is logged into station " + result + ".");
+    return static_cast<std::int16_t>(vb::Val(result));
 }
 
 void frmMainMenu::cmdExit_Click()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <core/rules/ServerLogOn.h>
+
 #include <QDialog>
 
 #include <cstdint>
@@ -62,8 +64,10 @@ protected:
 private:
     bool m_enterBusy = false; // see EnterInProgress
     bool m_granted = false;
-    std::int16_t WriteLogIn(const std::string &description, const std::string &failureAddress, bool takeStation,
-                            const std::string &transCode);
+    // Shows what writing the log-on's row answered, as the server did it with the log-on, and
+    // returns it as a number (0: written).
+    std::int16_t WriteLogIn();
+    std::optional<LogOnAnswer> m_answer; // the last log-on's, none when it raised
     QLineEdit *flaggedBox() const;
     void focusBox(QLineEdit *box);
 
@@ -72,8 +76,8 @@ private:
     std::unique_ptr<QLockFile> m_instanceLock;
 };
 
-// Writes the log-out row of the user who started the application and ends the program; on a
-// failure code shows its message and the program goes on. True when the program ends.
+// Logs the user who started the application out (the server writes the row) and ends the program;
+// on a failure code shows its message and the program goes on. True when the program ends.
 bool LogOutAndEnd();
 
 // The log-out row alone: nothing when it was written, else why not, as the message the operator is

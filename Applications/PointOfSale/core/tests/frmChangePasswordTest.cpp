@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,6 +113,35 @@ TEST_F(ChangePassword, AFailedUpdateWritesNoRowAndKeepsTheFormOpen)
     EXPECT_EQ(writerShown, 0);
     EXPECT_EQ(form.txtOldPassword->text(), "");
     EXPECT_TRUE(stored("1111"));
+}
+
+// The change and its PC row stand or fall together: a change whose row cannot be written leaves the
+// old password, says why, and keeps the form open.
+TEST_F(ChangePassword, AChangeWhoseRowCannotBeWrittenLeavesTheOldPassword)
+{
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        const char *message;
+    } cases[] = {
+        {"no shift", [this] { db.exec("DELETE FROM keno_shift"); }, "There is no record in the keno_shift table."},
+        {"two shifts", [this] { sitetest::addShift(db, 5); },
+         "There are multiple shift records in the keno_shift table."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        db.exec("DELETE FROM keno_shift");
+        sitetest::addShift(db, 4);
+        c.arrange();
+        enter("1111", "2222", "2222");
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(stored("1111"));
+        EXPECT_FALSE(stored("2222"));
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'PC'").integer(), 0);
+        EXPECT_EQ(writerShown, 0);
+        EXPECT_EQ(form.txtOldPassword->text(), "");
+    }
 }
 
 TEST_F(ChangePassword, AnAccountPresentTwiceIsRefusedAndNothingIsStored)

@@ -569,7 +569,7 @@ class ToldKeeper : public core::LogOnKeeper {
 public:
     std::int64_t waitSecondsBeforeCheck(const std::string &) override { return 0; }
     void checked(const std::string &, bool) override {}
-    void writerLoggedOn(long station, const std::string &logId, int level) override
+    void writerLoggedOn(long station, const std::string &logId, int level, const std::string &) override
     {
         tell("writer " + logId + " (" + std::to_string(level) + ") on at " + std::to_string(station));
     }
@@ -577,12 +577,17 @@ public:
     {
         tell("writer " + logId + " off at " + std::to_string(station));
     }
-    void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed) override
+    void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed,
+                         const std::string &) override
     {
         tell("manager " + managerId + " (" + std::to_string(level) + ") at " + std::to_string(station) +
              (untilClosed ? " until closed" : " for one call"));
     }
     void managerLoggedOff(long station) override { tell("managers off at " + std::to_string(station)); }
+    void dayEnded(long station, const std::string &location) override
+    {
+        tell("day ended at " + location + " by " + std::to_string(station));
+    }
 
     std::vector<std::string> told()
     {

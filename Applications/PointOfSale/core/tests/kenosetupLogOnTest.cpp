@@ -369,7 +369,16 @@ TEST_P(KenosetupSite, AddsALocationWhoseAdministratorLogsOnAtItsMasterStation)
     }
     EXPECT_EQ(rows("SELECT count(*) FROM keno_writer") + rows("SELECT count(*) FROM keno_game_config"), before);
 
-    // At its master station the new administrator logs on to the new location.
+    // At its master station the new administrator logs on to the new location. The station shows a
+    // certificate of its own: the server checks the log-on only for the location of that station.
+    std::string station = rows("SELECT max(TerminalNum) FROM keno_terminal_config");
+    station.pop_back();
+    const SetupRun issued = runSetup("station-certificate --home " + m_home.string() + " --station " + station);
+    std::smatch files;
+    ASSERT_TRUE(std::regex_search(issued.output, files, std::regex("certificate and key are (\\S+) and (\\S+)\\.")))
+        << issued.output;
+    fs::copy_file(files[1].str(), m_home / "station.pem", fs::copy_options::overwrite_existing);
+    fs::copy_file(files[2].str(), m_home / "station.key", fs::copy_options::overwrite_existing);
     core::WriteIniValue((m_home / "BallBoard.ini").string(), "General", "StationAddress", "10.0.0.21");
     logOn(printed[1].str(), printed[2].str());
     EXPECT_EQ(core::g_strGameLocation, "A11");
@@ -626,6 +635,14 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
         "DELETE FROM keno_wager_type",
         "UPDATE keno_terminal_config SET Active = 'N'",
         "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation) VALUES (2, 'NW', 'MAIN')",
+        // The log-on's rows and which station a writer is logged on at: kenohost writes them.
+        "UPDATE keno_writer SET TerminalNum = 2",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'LI', 'MAIN', 1)",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'LG', 'MAIN', 1)",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'LF', 'MAIN', 1)",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'LO', 'MAIN', 1)",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'PC', 'MAIN', 1)",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'DR', 'MAIN', 1)",
         "CREATE TABLE keno_visitors (name text)",
     };
     // Each table as the owner sees it, in one statement on one connection, so that a statement that
@@ -644,9 +661,7 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
     } kinds[] = {
         {"writer",
          {"SELECT LogId, UserName, SecurityLevel, TerminalNum FROM keno_writer",
-          "SELECT count(*) FROM keno_parent", "SELECT count(*) FROM keno_trans_log",
-          "UPDATE keno_writer SET TerminalNum = 0 WHERE LogId = -1",
-          "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'LI', 'MAIN', 1)"}},
+          "SELECT count(*) FROM keno_parent", "SELECT count(*) FROM keno_trans_log"}},
         {"master",
          {"SELECT LogId, UserName FROM keno_writer",
           "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation) VALUES (1, 'CG', 'MAIN')",

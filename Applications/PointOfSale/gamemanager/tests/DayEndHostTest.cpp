@@ -41,7 +41,7 @@ void openTheConsoleThroughTheHost(const std::filesystem::path &home, const std::
     platform::ComponentSettings settings = platform::componentSettings();
     testsupport::useStationTls(settings, 3);
     platform::setComponentSettings(settings);
-    ASSERT_EQ(core::logOnAtServer(server, std::to_string(manager), password, "MAIN", 5), 300);
+    ASSERT_EQ(core::logOnAtServer(server, std::to_string(manager), password, "MAIN", 5, "3").level, 300);
 }
 
 // Holds the write lock on a table for as long as it lives (from another connection, as another

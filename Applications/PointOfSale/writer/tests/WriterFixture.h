@@ -185,7 +185,7 @@ protected:
         platform::ComponentSettings settings = platform::componentSettings();
         testsupport::useStationTls(settings, 3);
         platform::setComponentSettings(settings);
-        ASSERT_EQ(core::logOnAtServer(hostName, "12", "1212", "MAIN", 0), 200);
+        ASSERT_EQ(core::logOnAtServer(hostName, "12", "1212", "MAIN", 0, "3").level, 200);
     }
 
     void load(writer::frmWriter &writer)
