@@ -3,12 +3,15 @@
 #include <writer/frmTopTenWinners.h>
 
 #include <engine/clsSocket.h>
+#include <core/KenoHome.h>
 #include <core/rules/DayEndNotice.h>
 #include <testsupport/SiteTls.h>
 
 #include <component/CreateObject.h>
 
 #include <QAction>
+
+#include <filesystem>
 
 namespace consoletest {
 namespace {
@@ -251,7 +254,9 @@ TEST_F(ConsoleTest, AServerThatCannotBeReachedLogsOutBeforeAnythingChanges)
     EXPECT_EQ(m_script.texts().front(), " 462 The remote server machine does not exist or is unavailable");
     EXPECT_EQ(rows("CG", 1002), 0);
     EXPECT_EQ(count("SELECT absGameNumber FROM keno_ball_draw WHERE GameStatus = 'O'"), 1002);
-    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 1);
+    // The server writes the log-out: it is owed to the station's next start, and the program ends.
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 0);
+    EXPECT_FALSE(std::filesystem::is_empty(core::kenoHome() / "owed-log-outs"));
     EXPECT_EQ(m_ended, 1);
 }
 

@@ -2,6 +2,8 @@
 // closed and verified through it, and the host killed in the middle of a verification.
 #include "ConsoleFixture.h"
 
+#include <core/KenoHome.h>
+
 #include <Drumlink/tests/TestHostProcess.h>
 
 #include <chrono>
@@ -72,7 +74,9 @@ TEST_F(ConsoleProcessTest, AHostKilledDuringAVerificationIsVerifiedAtTheNextStar
         killer.join();
         ASSERT_FALSE(m_script.texts().empty());
         EXPECT_EQ(m_ended, 1);
-        EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 1);
+        // The dead host could not write the log-out: it is owed to the station's next start.
+        EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 0);
+        EXPECT_FALSE(std::filesystem::is_empty(core::kenoHome() / "owed-log-outs"));
         EXPECT_EQ(stateNumber("gamestatus"), 1); // still closed and unverified
         EXPECT_EQ(gameDraw(1002).size() > 20, true);
     }

@@ -172,6 +172,12 @@ std::optional<std::string> writeLogOutOrOwe(const std::string &terminalNum, cons
     return *refused + "; it is owed and will be written at this station's next start";
 }
 
+std::optional<std::string> oweLogOut(const std::string &terminalNum, const std::string &logId,
+                                     const std::string &gameLocation, const std::string &cause)
+{
+    return keepOwed(OwedLogOut{terminalNum, logId, gameLocation, platform::localDateTimeText(), cause});
+}
+
 std::vector<std::string> writeOwedLogOuts(const std::string &program, const std::string &serverName)
 {
     std::vector<std::string> lines;

@@ -23,6 +23,11 @@ std::optional<std::string> writeLogOutOrOwe(const std::string &terminalNum, cons
                                              const std::string &gameLocation, std::chrono::milliseconds grace,
                                              const std::string &cause, const std::string &serverName = {});
 
+// The log-out kept as owed only, for a server that cannot be reached now: written at the station's
+// next start. Nothing when it is kept, else why not.
+std::optional<std::string> oweLogOut(const std::string &terminalNum, const std::string &logId,
+                                     const std::string &gameLocation, const std::string &cause);
+
 // At a station program's start, before anyone logs on: every owed log-out of this site folder is
 // written, unless the account is no longer logged in at that terminal (then it was written after
 // all). Each is named in the system log; one that still cannot be written stays owed. The lines

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 
+#include <syslog.h>
+
 namespace core {
 
 namespace {
@@ -39,6 +41,9 @@ struct WaitCursor {
 } // namespace
 
 namespace {
+// The component layer's error for a host that cannot be reached.
+constexpr long kServerUnavailable = 462;
+
 // A failure's message: its number, one blank and its description; none for a failure numbered 0.
 std::string failureText(long number, const std::string &description)
 {
@@ -62,6 +67,17 @@ std::optional<std::string> WriteLogOut()
             return std::nullopt;
         return logOutCodeMessage(result);
     } catch (const platform::ComError &error) {
+        // A server that cannot be reached cannot write the row now: the log-out is owed, written by
+        // the server at this station's next start, and the program ends as it did while the
+        // station wrote the row itself.
+        if (error.number() == kServerUnavailable && !g_strMTSServer.empty()) {
+            const std::string cause = "the server could not be reached: " + error.description();
+            if (!oweLogOut(g_strTerminalNum, g_strLogId, g_strGameLocation, cause)) {
+                syslog(LOG_WARNING, "drawhall: the log-out of writer %s is owed: %s", g_strLogId.c_str(),
+                       cause.c_str());
+                return std::nullopt;
+            }
+        }
         return failureText(error.number(), error.description());
     }
 }
