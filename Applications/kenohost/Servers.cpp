@@ -7,6 +7,7 @@
 #include <Winreckon/clsWinreckon.h>
 
 #include <administration/AdministrationServer.h>
+#include <engine/GameRecords.h>
 #include <core/rules/SiteClock.h>
 #include <masterdata/MasterDataServer.h>
 
@@ -19,6 +20,8 @@ void registerServers()
     winreckon::registerWinreckon();
     purgewell::registerPurgewell();
     drumlink::registerDrumlink();
+    // The master station's engine changes a ticket's value or status only through the host.
+    engine::registerGameRecords();
     core::registerSiteClock();
     // The stations change accounts, the system options and the pay tables only through the host.
     administration::registerAdministration();

@@ -91,6 +91,9 @@ constexpr CallRule kRules[] = {
     {"prjdrumlink.clsdrumlink", "drawball", 3, false, 1, true},
     {"prjdrumlink.clsdrumlink", "clear", kNone, false, 0, true},
     {"prjdrumlink.clsdrumlink", "resendballdraw", kNone, false, 0, true},
+    // The rows of the master station's engine that carry money: an edit takes back the game's
+    // calculation under the administrator whose log-on for it the host checked at the master.
+    {"keno.gamerecords", "edit", 2, false, 0, true, kNone, false, 1, false, core::kLevelAdministrator},
     {"purgewell.clspurgewell", "cleantrans", 0, false, 3, false, kNone, false, 1},
     {"purgewell.clspurgewell", "startday", 0, false, 3, false, kNone, false, 1},
     {"purgewell.clspurgewell", "monthlysummary", 0, false, 4, false, kNone, false, 1},

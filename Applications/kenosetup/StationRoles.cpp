@@ -124,24 +124,21 @@ constexpr TableRight kStationWrites[] = {
     {"KENO_SENT_DATA", "INSERT", kEvery},
     // The game manager console's Initialize Ball Draw.
     {"keno_ball_draw", "INSERT, DELETE", kDrawhall},
-    // The ball-draw console and the engine it runs in the master station: the draw, its edit and
-    // the recalculation an edit rolls back, the big wins shown, the ball frequency, the VCR.
+    // The ball-draw console and the engine it runs in the master station: the draw, the big wins
+    // shown, the ball frequency, the VCR. (An edit's rows and the calculation it takes back are
+    // written by kenohost.)
     {"keno_ball_draw", "UPDATE", kMaster},
     {"keno_ball_draw_hist", "INSERT", kMaster},
     {"KENO_BDRAWPARAM2", "UPDATE", kMaster},
     {"keno_big_wins", "INSERT, DELETE", kMaster},
     {"keno_ball_frequency", "INSERT, DELETE", kMaster},
     {"keno_vcr", "UPDATE", kMaster},
-    {"keno_trans_log", "UPDATE (Trans_Type)", kMaster},
-    {"keno_parent", "UPDATE (status)", kMaster},
-    {"keno_child", "UPDATE (ValueOfTicket, RolloverValue)", kMaster},
 };
 
 // Rows of a table a station may write, where a right on the whole table would give it more: the
-// log's sales, payments and drawer moves, the Admin Shell's password, a ticket's status and value;
-// and the rows a station may read of a table it reads, where one row of it is not for stations.
-// A table without a SELECT rule is read whole by every station role that may read it. The owner
-// (kenohost) passes no row rule.
+// log's sales, payments and drawer moves, the Admin Shell's password; and the rows a station may
+// read of a table it reads, where one row of it is not for stations. A table without a SELECT rule is
+// read whole by every station role that may read it. The owner (kenohost) passes no row rule.
 struct RowRule {
     const char *table;
     const char *policy;
@@ -152,22 +149,14 @@ struct RowRule {
 };
 
 constexpr RowRule kStationRowRules[] = {
-    // The master station's engine logs a game's opening, close, balls and edit, and the payout an
-    // edit takes back before the game is calculated again.
+    // The master station's engine logs a game's opening, close and balls. (An edit's rows and the
+    // calculation it takes back are written by kenohost.)
     {"keno_trans_log", "keno_master_station_rows", "INSERT", kMaster, nullptr,
-     "(Trans_Type IN ('OG', 'CG', 'NR', 'EB', 'EG') AND amount IS NULL) OR Trans_Type = 'RP'"},
-    {"keno_trans_log", "keno_master_station_edit", "UPDATE", kMaster, "Trans_Type = 'VG'", "Trans_Type = 'EV'"},
+     "Trans_Type IN ('OG', 'CG', 'NR', 'EB') AND amount IS NULL"},
     {"KENO_CTRL", "keno_station_deploy", "UPDATE", kDrawhall, "Name = 'DEPLOY'", "Name = 'DEPLOY'"},
     // The Admin Shell's hash is checked by kenohost: no station reads it, and none can try
     // passwords against it away from the server's count of wrong ones.
     {"KENO_CTRL", "keno_station_reads", "SELECT", kEvery, "Name IS DISTINCT FROM 'PASSWORD'", nullptr},
-    // An edit of a verified game takes its calculation back before the game is calculated again: a
-    // ticket's value goes back to the one before, and the game's unsettled tickets are held; no
-    // ticket is marked paid, and none is given a value of the station's choosing.
-    {"keno_parent", "keno_master_station_edit", "UPDATE", kMaster, "status IS NULL OR status <> 'P'",
-     "status IS NOT DISTINCT FROM prevstatus OR status = 'G'"},
-    {"keno_child", "keno_master_station_edit", "UPDATE", kMaster, "true",
-     "ValueOfTicket = PrevValueOfTicket AND RolloverValue = PrevRolloverValue"},
 };
 
 // The policy that lets every station role read a table with row rules whole.

@@ -100,12 +100,17 @@ void clsMain::execute(const char *member, const std::string &statement, const pl
         *recordsAffected = affected;
 }
 
-void clsMain::send(const std::string &message)
+std::shared_ptr<clsSocket> clsMain::boardSocket() const
 {
     std::shared_ptr<clsSocket> socket = m_socket ? m_socket : g_oSocket;
     if (!socket)
         throw platform::ComError(91, "clsMain", "Object variable or With block variable not set");
-    platform::afterCommit([socket, message] { socket->SendData(message); });
+    return socket;
+}
+
+void clsMain::send(const std::string &message)
+{
+    platform::afterCommit([socket = boardSocket(), message] { socket->SendData(message); });
 }
 
 // ---- Component services -------------------------------------------------------------------

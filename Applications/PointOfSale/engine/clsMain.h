@@ -94,7 +94,8 @@ public:
     using BallRecorded = std::function<void(int position, int ball)>;
     void onBallRecorded(BallRecorded listener) { m_ballRecorded = std::move(listener); }
 
-    // Edit of the last verified draw, and the undo of its pay calculation ("0" or -31 to -37).
+    // Edit of the last verified draw, and the undo of its pay calculation ("0" or -31 to -37). Edit has
+    // its rows written by GameRecords on the server pstrMTSServer names (this process: empty).
     std::string ReCalculateTickets(const std::string &pstrGameLocation, const std::string &pstrTerminalNumber,
                                    const std::string &pstrLogID, std::int32_t pintGameNumber,
                                    const std::string &pstrMTSServer, std::int16_t pintGameRange,
@@ -148,6 +149,10 @@ protected:
                            std::int16_t shift, const std::string &logId, const std::string &inkrolling,
                            const std::string &server, const std::string &notes);
     std::string GameOpen(const std::string &pstrGameLocation);
+    // The database work of Edit, one transaction, no board message: what GameRecords serves.
+    void recordEdit(const std::string &pstrGameLocation, const std::string &pstrTempLogId,
+                    const std::string &pstrTerminalNum, const std::string &pstrMTSServer,
+                    const std::string &pintGameRange, const std::string &pstrInkrolling);
     // Runs body, the work of a close, an edit or a ball, inside its transaction: the transaction
     // lines its work hands over (insertTransaction, a logged ball) are printed when body ends
     // without failure and without a vote to abort, just before the transaction commits. A line the
@@ -208,6 +213,7 @@ private:
 
     // Board messages, sent once the work they tell of has committed.
     void send(const std::string &message);
+    std::shared_ptr<clsSocket> boardSocket() const; // raises 91 when there is none
 
     std::shared_ptr<clsSocket> m_socket;
     BallRecorded m_ballRecorded;

@@ -2,6 +2,7 @@
 #include <engine/clsMain.h>
 
 #include <engine/EngineSettings.h>
+#include <engine/GameRecords.h>
 #include <engine/GameRules.h>
 #include <engine/clsRand.h>
 #include <engine/engine_p.h>
@@ -17,6 +18,7 @@
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
+#include <component/TypedCall.h>
 
 #include <ctime>
 #include <fstream>
@@ -521,28 +523,24 @@ std::string clsMain::ReCalculateTickets(const std::string &pstrGameLocation, con
     }
 }
 
-void clsMain::Edit(const std::string &pstrGameLocation, const std::string &pstrTempLogId,
-                   const std::string &pstrTerminalNum, const std::string &pstrMTSServer,
-                   const std::string &pintGameRange, const std::string &pstrInkrolling)
+void clsMain::recordEdit(const std::string &pstrGameLocation, const std::string &pstrTempLogId,
+                         const std::string &pstrTerminalNum, const std::string &pstrMTSServer,
+                         const std::string &pintGameRange, const std::string &pstrInkrolling)
 {
     const std::string &location = pstrGameLocation;
     try {
         m_objContext = platform::ObjectContext::current();
-        std::string draw;
         // The edit's database work is one transaction: the EG row with its EV marking, the undo of
-        // the calculation and the state that names the edited game stand or fall together, and the
-        // boards hear of the edit only once it stands.
+        // the calculation and the state that names the edited game stand or fall together.
         runPrinting(kRequired, [&] {
             auto shiftRows = privGetShift(location);
             PrivGetParam(location);
             fEdit = true;
-            send(boardMessage("GS", "3"));
             const std::int32_t edited = GetPreviousGameNumber(intGameNumber);
             const std::int16_t shift = fieldInteger(shiftRows, "Shift");
             const core::SiteStamp stamp = core::siteStamp();
             insertTransaction(edited, stamp.date, stamp.time, "EG", location,
                               static_cast<int>(intTerminalNum), shift, pstrTempLogId, pstrInkrolling, pstrMTSServer, "");
-            send(boardMessage("EB", vb::CStr(displayedNumber(edited, intGameRange))));
             intGameNumber = edited;
             const std::string result = ReCalculateTickets(location, pstrTerminalNum, pstrTempLogId, intGameNumber,
                                                           pstrMTSServer, vb::CInt(platform::Variant(pintGameRange)),
@@ -551,7 +549,7 @@ void clsMain::Edit(const std::string &pstrGameLocation, const std::string &pstrT
                 const long code = static_cast<long>(vb::Val(result));
                 throw platform::ComError(code, "clsMain.Edit", undoFailureText(code));
             }
-            draw = getBallDrawString(intGameNumber, location);
+            const std::string draw = getBallDrawString(intGameNumber, location);
             const auto entries = splitAll(draw);
             if (static_cast<int>(entries.size()) < MaxBallsDrawn)
                 throw platform::ComError(kDrawTooShort, "clsMain.Edit",
@@ -562,6 +560,29 @@ void clsMain::Edit(const std::string &pstrGameLocation, const std::string &pstrT
             storeState(location);
             return platform::Variant();
         });
+    } catch (...) {
+        raiseFrom("Edit");
+    }
+}
+
+void clsMain::Edit(const std::string &pstrGameLocation, const std::string &pstrTempLogId,
+                   const std::string &pstrTerminalNum, const std::string &pstrMTSServer,
+                   const std::string &pintGameRange, const std::string &pstrInkrolling)
+{
+    const std::string &location = pstrGameLocation;
+    try {
+        m_objContext = platform::ObjectContext::current();
+        // The edit's rows and the calculation it takes back are the site server's to write (this
+        // process's on a site without one); the boards hear of the edit only once it stands. A
+        // console without its boards' connection is refused before anything is written.
+        boardSocket();
+        const auto records = gameRecordsAt(pstrMTSServer);
+        platform::callMember(*records, "Edit", &GameRecords::Edit, pstrGameLocation, pstrTempLogId, pstrTerminalNum,
+                             pstrMTSServer, pintGameRange, pstrInkrolling);
+        PrivGetParam(location);
+        send(boardMessage("GS", "3"));
+        send(boardMessage("EB", vb::CStr(displayedNumber(intGameNumber, intGameRange))));
+        const std::string draw = getBallDrawString(intGameNumber, location);
         core::WaitSecs(1);
         Clear(location, true);
         core::WaitSecs(1);

@@ -12,6 +12,7 @@
 #include <core/security/StationCertificates.h>
 #include <core/security/WriterPasswords.h>
 #include <administration/AdministrationServer.h>
+#include <engine/GameRecords.h>
 #include <masterdata/MasterDataServer.h>
 #include <testsupport/SiteTls.h>
 #include <testsupport/TestDatabase.h>
@@ -229,6 +230,47 @@ TEST_F(StationCallsTest, TakesTheStationFromItsCertificateNotFromTheArguments)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(numberOf(c.caller, c.progId, c.member, c.args), c.expected);
     }
+}
+
+// An edit takes back the calculation of a verified game, a ticket's value and status with it: only
+// the master station's engine asks for it, under an administrator whose log-on for the edit the host
+// checked at the master station.
+TEST_F(StationCallsTest, TheMastersEditIsWrittenOnlyForTheMasterUnderAnAdministratorCheckedThere)
+{
+    const auto edit = [](const std::string &location, const std::string &manager, const std::string &station) {
+        return VariantList{location, manager, station, "", "999", "N"};
+    };
+    ASSERT_EQ(logOn(kWriter, "40", "4040", 1), 400);
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, engine::kGameRecordsProgId, "Edit", edit("MAIN", "40", "12"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: station 12 is not a master station of this location: only the master "
+                    "station closes, draws, verifies and edits its games.");
+    const struct {
+        const char *what;
+        long caller;
+        VariantList args;
+        long expected;
+    } cases[] = {
+        {"a writer naming the master", kWriter, edit("MAIN", "40", "1"), kDenied},
+        {"a writer naming the master and no manager", kWriter, edit("MAIN", "", "1"), kDenied},
+        {"the master with no administrator checked there", kMaster, edit("MAIN", "40", "1"), kDenied},
+        {"the master naming a writer station", kMaster, edit("MAIN", "40", "12"), kDenied},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(numberOf(c.caller, engine::kGameRecordsProgId, "Edit", c.args), c.expected);
+    }
+    ASSERT_EQ(logOn(kMaster, "30", "3030", 1), 300);
+    EXPECT_EQ(numberOf(kMaster, engine::kGameRecordsProgId, "Edit", edit("MAIN", "30", "1")), kDenied)
+        << "a manager below an administrator";
+    ASSERT_EQ(logOn(kMaster, "40", "4040", 1), 400);
+    EXPECT_EQ(numberOf(kMaster, engine::kGameRecordsProgId, "Edit", edit("MAIN", "40", "1")), kAdmitted);
+    EXPECT_EQ(numberOf(kMaster, engine::kGameRecordsProgId, "Edit", edit("MAIN", "30", "1")), kDenied)
+        << "another manager than the one checked";
+    EXPECT_EQ(numberOf(kMaster, engine::kGameRecordsProgId, "Edit", edit("EAST", "40", "1")), kDenied)
+        << "another location's game";
+    EXPECT_EQ(numberOf(kWriter, engine::kGameRecordsProgId, "Edit", edit("MAIN", "40", "1")), kDenied)
+        << "a writer while the administrator is checked at the master";
 }
 
 TEST_F(StationCallsTest, RefusesAStationWithoutItsCurrentCertificateAndSaysHowToGetOne)

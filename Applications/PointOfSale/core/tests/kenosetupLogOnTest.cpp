@@ -592,6 +592,8 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
                   "LastGameCalculated) VALUES (2, 1, 'MAIN', 80, 0, 7)");
     database.exec("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount) "
                   "VALUES (2, 1, 'CT', 'MAIN', 2)");
+    database.exec("INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, absGameNumber) "
+                  "VALUES (1, 'VG', 'MAIN', 7)");
     database.exec("INSERT INTO keno_call_outcome (CallId, Answer, T_stamp) VALUES ('c1', '0', '2026-12-16 10:00:00')");
 
     const char *const unread[] = {"SELECT password FROM keno_writer", "SELECT * FROM keno_writer",
@@ -615,6 +617,12 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
         "DELETE FROM keno_writer",
         "INSERT INTO keno_parent (TerminalNum, GameLocation) VALUES (2, 'MAIN')",
         "UPDATE keno_parent SET status = 'P'",
+        // An edit's taking back of a verified game's calculation, as the master's engine asks kenohost for it.
+        "UPDATE keno_parent SET status = prevstatus WHERE status <> 'P'",
+        "UPDATE keno_child SET ValueOfTicket = PrevValueOfTicket, RolloverValue = PrevRolloverValue",
+        "UPDATE keno_trans_log SET Trans_Type = 'EV' WHERE Trans_Type = 'VG'",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, amount) VALUES (1, 'RP', 'MAIN', -80)",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, absGameNumber) VALUES (1, 'EG', 'MAIN', 7)",
         "DELETE FROM keno_parent",
         "INSERT INTO keno_child (TerminalNum, SeqNumber, GameLocation, ValueOfTicket) VALUES (2, 9, 'MAIN', 900)",
         "UPDATE keno_child SET ValueOfTicket = 1950",
@@ -665,8 +673,7 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
         {"master",
          {"SELECT LogId, UserName FROM keno_writer",
           "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation) VALUES (1, 'CG', 'MAIN')",
-          "UPDATE keno_child SET ValueOfTicket = PrevValueOfTicket, RolloverValue = PrevRolloverValue "
-          "WHERE LastGameCalculated = -1"}},
+          "UPDATE KENO_BDRAWPARAM2 SET intBallCount = 0 WHERE gamelocation = 'NONE'"}},
         {"board",
          {"SELECT count(*) FROM keno_ball_draw",
           "INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) VALUES ('B', 'SHOWN', '1', 'now')"}},

@@ -1,6 +1,11 @@
 #include "EngineFixture.h"
 
 #include <testsupport/FakeSiteClock.h>
+#include <testsupport/SiteTls.h>
+
+#include <component/ComponentHost.h>
+
+#include <mutex>
 
 namespace enginetest {
 namespace {
@@ -332,6 +337,78 @@ TEST_F(EngineTest, AFailedUndoLeavesNoTraceOfTheEdit)
     EXPECT_EQ(stateNumber("fEdit"), 0);
     EXPECT_TRUE(m_board->texts(1, std::chrono::milliseconds(100)).empty());
     EXPECT_TRUE(FakePrint::lines().empty());
+}
+
+// On a site with a server the edit's rows, a ticket's value among them, are the server's to write,
+// and it may refuse them: the refusal reaches the console as the edit's error, and nothing of the
+// edit is done nor told to the boards.
+TEST_F(EngineTest, OnASiteWithAServerTheEditIsWrittenByTheServerWhichMayRefuseIt)
+{
+    closedGame(40, twentyBalls(1), 20);
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 41");
+    m_db.exec("INSERT INTO keno_trans_log (GameLocation, trans_type, absGameNumber, amount) VALUES ('A1', 'VG', 40, NULL), "
+              "('A1', 'GP', 40, 10)");
+    m_db.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, GameLocation, ValueOfTicket, PrevValueOfTicket, "
+              "LastGameCalculated) VALUES (5, 1, 'A1', 80, 0, 40)");
+    std::mutex mutex;
+    std::vector<std::string> edits; // the edit calls the server was asked
+    std::atomic<bool> refusing{true};
+    platform::ComponentHostOptions options;
+    options.siteKey = "engine-test-key";
+    testsupport::useSiteTls(options);
+    options.admitCall = [&](const platform::PeerIdentity &, const std::string &progId, const std::string &member,
+                            const platform::VariantList &args) {
+        if (platform::lowerCase(progId) != "keno.gamerecords")
+            return;
+        {
+            std::lock_guard lock(mutex);
+            edits.push_back(member + " by " + platform::detail::argumentText(args.at(1)));
+        }
+        if (refusing)
+            throw platform::ComError(70, progId + "." + member, "Permission denied: not the master station.");
+    };
+    platform::ComponentHost host(options);
+    const std::string server = "127.0.0.1:" + std::to_string(host.start());
+    platform::ComponentSettings client;
+    client.siteKey = options.siteKey;
+    testsupport::useSiteTls(client);
+    platform::setComponentSettings(client);
+    const struct Reset {
+        ~Reset() { platform::setComponentSettings({}); }
+    } reset;
+    const auto rows = [&](const char *types) {
+        return vb::CLng(m_db.scalar(std::string("SELECT COUNT(*) FROM keno_trans_log WHERE trans_type IN (") + types + ")"));
+    };
+
+    clsMain engine;
+    try {
+        engine.Edit("A1", "9", "5", server, "999", "N");
+        ADD_FAILURE() << "the server's refusal must be raised";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.number(), 70);
+        EXPECT_EQ(error.description(), "Permission denied: not the master station.");
+        EXPECT_EQ(error.source(), "clsMain.Edit");
+    }
+    EXPECT_EQ(rows("'EG', 'EV', 'RP'"), 0);
+    EXPECT_EQ(vb::CDbl(m_db.scalar("SELECT ValueOfTicket FROM keno_child")), 80);
+    EXPECT_EQ(stateNumber("fEdit"), 0);
+    EXPECT_TRUE(m_board->texts(1, std::chrono::milliseconds(100)).empty());
+
+    refusing = false;
+    engine.Edit("A1", "9", "5", server, "999", "N");
+    EXPECT_EQ(rows("'EG', 'EV', 'RP'"), 3);
+    EXPECT_EQ(vb::CDbl(m_db.scalar("SELECT ValueOfTicket FROM keno_child")), 0);
+    EXPECT_NE(stateNumber("fEdit"), 0);
+    EXPECT_EQ(stateNumber("intGameNumber"), 40);
+    const auto texts = boardTexts(23); // then the draw again, ball by ball
+    ASSERT_EQ(texts.size(), 23u);
+    EXPECT_EQ(texts[0], "GS;3;~;~!");
+    EXPECT_EQ(texts[1], "EB;40;~;~!");
+    EXPECT_EQ(texts[2], "CL;~;~;~!");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(edits, (std::vector<std::string>{"Edit by 9", "Edit by 9"}));
+    }
 }
 
 TEST_F(EngineTest, ArchiveMovesAllButTheNewestGames)
