@@ -60,11 +60,12 @@ struct CallRule {
     bool stationsRow = false;
 };
 
-// A step of the console's that names no station nor person, only the location: it is taken from
-// the station whose console a game manager holds.
+// A step of the console's that names no station nor person, only the location (at a place that
+// differs from member to member): it is taken from the station whose console a game manager holds,
+// and the location is not compared, as no station is named to compare it with.
 constexpr CallRule consoleStep(const char *progId, const char *member)
 {
-    return {progId, member, kNone, false, 0, false, kNone, false, kNone, false, core::kLevelGameManager,
+    return {progId, member, kNone, false, kNone, false, kNone, false, kNone, false, core::kLevelGameManager,
             core::kLevelGameManager};
 }
 
