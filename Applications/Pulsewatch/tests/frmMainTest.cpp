@@ -149,6 +149,9 @@ TEST_F(frmMainTest, ADisplayStationStartsTheBoardAndWatchesItsScreen)
     own(board);
     EXPECT_EQ(board, launcher.watched().processId());
 
+    // The board serves its endpoint before its screen has drawn; on a loaded machine the first
+    // drawing may keep it from answering for a while, which the check rightly calls hung.
+    ASSERT_TRUE(eventually([&] { return platform::isResponding(board, 2000); }));
     launcher.Timer1_Timer();
     EXPECT_FALSE(launcher.isVisible());
     // A board whose screen stops answering brings the launcher back.
