@@ -273,7 +273,14 @@ void grantRights(SiteDatabase &db, const std::string &schema, const std::string 
                 db.exec(std::string("GRANT ") + right.privilege + " ON " + right.table + " TO " + grantee);
 }
 
-void applyRowRules(SiteDatabase &db, const std::string &database)
+std::string lowered(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void applyRowRules(SiteDatabase &db, const std::string &database, const std::string &schema)
 {
     const auto rolesOf = [&](unsigned kinds) {
         std::string roles;
@@ -290,6 +297,29 @@ void applyRowRules(SiteDatabase &db, const std::string &database)
         if (!known)
             tables.emplace_back(rule.table);
     }
+    // An earlier version's row rules go first, as its grants do: the lists are the whole of it. A
+    // rule left behind would widen what its command lets a role write, and a table left holding rows
+    // back with its read rule gone would show its stations nothing.
+    const auto listed = [&](const std::string &table) {
+        for (const std::string &known : tables)
+            if (lowered(known) == table)
+                return true;
+        return false;
+    };
+    for (platform::Recordset earlier = db.query(
+             "SELECT tablename, policyname FROM pg_policies WHERE schemaname = ? AND policyname LIKE 'keno\\_%'",
+             {schema});
+         !earlier.eof(); earlier.MoveNext())
+        db.exec("DROP POLICY " + quotedIdentifier(earlier.field(std::size_t{1}).text()) + " ON " +
+                quotedIdentifier(schema) + "." + quotedIdentifier(earlier.field(std::size_t{0}).text()));
+    for (platform::Recordset held = db.query(
+             "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+             "WHERE n.nspname = ? AND c.relkind = 'r' AND c.relrowsecurity",
+             {schema});
+         !held.eof(); held.MoveNext())
+        if (!listed(held.field(std::size_t{0}).text()))
+            db.exec("ALTER TABLE " + quotedIdentifier(schema) + "." + quotedIdentifier(held.field(std::size_t{0}).text()) +
+                    " DISABLE ROW LEVEL SECURITY");
     for (const std::string &table : tables) {
         // Rows are held back only from roles that are not the table's owner: kenohost, the day end
         // and the archive, which work as the owner, pass no rule.
@@ -312,13 +342,6 @@ void applyRowRules(SiteDatabase &db, const std::string &database)
             statement += std::string(" WITH CHECK (") + rule.written + ")";
         db.exec(statement);
     }
-}
-
-std::string lowered(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // A station role's password: 48 hex digits, characters a data-source line keeps as they are.
@@ -416,7 +439,7 @@ std::vector<fs::path> giveStationRoles(SiteDatabase &db, const fs::path &home, c
         writePrivateFile(file, stationDataSourceText(siteDataSourceText, role, password));
         written.push_back(file);
     }
-    applyRowRules(db, database);
+    applyRowRules(db, database, schema);
     return written;
 }
 

@@ -762,6 +762,22 @@ TEST(KenosetupStationRoles, StationRolesGivesASiteItsRolesOnceAndRefusesAMightyO
     EXPECT_EQ(text(writerSource), written);
     EXPECT_EQ(roles(), 3);
 
+    // An earlier version's row rules: one letting the writer log anything, and a table whose rows it
+    // held back that no rule names now. The lists are the whole of it, as with the grants.
+    const std::string writerRole = database.name() + "_writer";
+    database.exec("CREATE POLICY keno_station_audit_rows ON keno_trans_log FOR INSERT TO " + writerRole +
+                  " WITH CHECK (true)");
+    database.exec("ALTER TABLE keno_pay_table ENABLE ROW LEVEL SECURITY");
+    database.exec("CREATE POLICY keno_station_pay_rows ON keno_pay_table FOR SELECT TO " + writerRole +
+                  " USING (false)");
+    run = runSetup("station-roles --home " + home.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(database.count("SELECT count(*) FROM pg_policies WHERE policyname IN "
+                             "('keno_station_audit_rows', 'keno_station_pay_rows')"),
+              0);
+    EXPECT_EQ(database.count("SELECT count(*) FROM pg_class WHERE relname = 'keno_pay_table' AND relrowsecurity"), 0);
+    EXPECT_GT(database.count("SELECT count(*) FROM pg_policies WHERE tablename = 'keno_ctrl'"), 0);
+
     // A role of the board's name that is a superuser would give every board the server whole.
     database.exec("DROP OWNED BY " + database.name() + "_board");
     database.exec("DROP ROLE " + database.name() + "_board");
