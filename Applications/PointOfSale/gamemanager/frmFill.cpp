@@ -10,6 +10,8 @@
 #include <vb/Conversions.h>
 
 #include <QButtonGroup>
+#include <core/screens/AdminScreen.h>
+
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -26,10 +28,8 @@ frmFill::frmFill(QWidget *parent)
     : CashDialog("frmFill", "Fill", "Fill In/Out", parent)
 {
     auto *options = new QHBoxLayout;
-    optIn = new QRadioButton("In", this);
-    optIn->setObjectName("optIn");
-    optOut = new QRadioButton("Out", this);
-    optOut->setObjectName("optOut");
+    optIn = core::AdminScreen::touchOptionButton(this, "optIn", "In");
+    optOut = core::AdminScreen::touchOptionButton(this, "optOut", "Out");
     auto *group = new QButtonGroup(this);
     group->addButton(optIn);
     group->addButton(optOut);

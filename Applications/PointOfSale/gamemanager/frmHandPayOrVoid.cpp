@@ -6,6 +6,7 @@
 
 #include <component/ComError.h>
 #include <core/screens/WriterGlobals.h>
+#include <core/screens/AdminScreen.h>
 #include <core/screens/ConsoleSession.h>
 #include <core/screens/Globals.h>
 #include <core/screens/frmCalculator.h>
@@ -36,7 +37,6 @@ frmHandPayOrVoid::frmHandPayOrVoid(QWidget *parent)
     setObjectName("frmHandPayOrVoid");
     setWindowTitle("Hand Pay");
     setStyleSheet("QLabel, QComboBox, QRadioButton { font-size: 16pt; } QComboBox { min-height: 56px; } "
-                  "QRadioButton::indicator { width: 32px; height: 32px; } "
                   "QPushButton { font-size: 14pt; min-width: 220px; min-height: 64px; }");
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(48, 32, 48, 32);
@@ -53,10 +53,8 @@ frmHandPayOrVoid::frmHandPayOrVoid(QWidget *parent)
     cboLogId->setEditable(true);
     cboLogId->setInsertPolicy(QComboBox::NoInsert);
     grid->addWidget(cboLogId, 1, 1, 1, 2);
-    optHandPay = new QRadioButton("Hand Pay", this);
-    optHandPay->setObjectName("optHandPay");
-    optHandVoid = new QRadioButton("Hand Void", this);
-    optHandVoid->setObjectName("optHandVoid");
+    optHandPay = core::AdminScreen::touchOptionButton(this, "optHandPay", "Hand Pay");
+    optHandVoid = core::AdminScreen::touchOptionButton(this, "optHandVoid", "Hand Void");
     auto *group = new QButtonGroup(this);
     group->addButton(optHandPay);
     group->addButton(optHandVoid);

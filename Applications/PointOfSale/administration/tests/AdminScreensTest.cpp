@@ -3,6 +3,8 @@
 #include <administration/frmConfigOptions.h>
 #include <administration/frmTerminal.h>
 #include <administration/frmWriterModifications.h>
+#include <gamemanager/frmFill.h>
+#include <gamemanager/frmHandPayOrVoid.h>
 #include <gamemanager/frmMarquis.h>
 #include <masterdata/frmCustomer.h>
 #include <masterdata/frmPayTableGrid.h>
@@ -23,6 +25,12 @@ namespace {
 using AdminScreens = ScreenFixture;
 
 template <typename Form>
+std::unique_ptr<QWidget> made()
+{
+    return std::make_unique<Form>();
+}
+
+template <typename Form>
 std::unique_ptr<QWidget> loaded()
 {
     auto form = std::make_unique<Form>();
@@ -30,10 +38,10 @@ std::unique_ptr<QWidget> loaded()
     return form;
 }
 
-// The station is a 1024x768 touch screen: on every screen the console opens for its settings and
-// records, each tick box and option button is as large as a finger needs (a 40 px box in a row of
-// 56 px, as the touch buttons are tall), reads whole and stands inside the screen with nothing
-// drawn over it. A screen with tabs is looked at on each of them.
+// The station is a 1024x768 touch screen: on every screen the console opens for its settings,
+// records and cash, each tick box and option button is as large as a finger needs (a 40 px box in a
+// row of 56 px, as the touch buttons are tall), reads whole and stands inside the screen with
+// nothing drawn over it. A screen with tabs is looked at on each of them.
 TEST_F(AdminScreens, EveryTickBoxAndOptionButtonIsFingerSizedAndWhole)
 {
     core::g_strTerminalType = "M"; // the master station shows the Marquis form's SYSTEM lines too
@@ -49,6 +57,8 @@ TEST_F(AdminScreens, EveryTickBoxAndOptionButtonIsFingerSizedAndWhole)
         {"frmWagerType", &loaded<masterdata::frmWagerType>, 9},
         {"frmPayTableGrid", &loaded<masterdata::frmPayTableGrid>, 4},
         {"frmCustomer", &loaded<masterdata::frmCustomer>, 3},
+        {"frmFill", &made<gamemanager::frmFill>, 2},
+        {"frmHandPayOrVoid", &loaded<gamemanager::frmHandPayOrVoid>, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.form);
