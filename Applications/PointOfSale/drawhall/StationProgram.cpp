@@ -241,7 +241,7 @@ void StationProgram::endByDisplayLost()
 // the row, which no end of calls holds up.
 void StationProgram::logOutBeforeTheEnd()
 {
-    if (!core::g_strMTSServer.empty())
+    if (!core::logOutTarget().mtsServer.empty())
         writeLogOutUnasked("a signal");
 }
 
@@ -251,16 +251,19 @@ bool StationProgram::writeLogOutUnasked(const char *cause)
     std::lock_guard lock(m_unaskedLogOut);
     if (m_unaskedLogOutWritten)
         return *m_unaskedLogOutWritten;
-    if (core::g_strLogId.empty())
+    // Its own copy of who is logged on: this may run on the signals' thread while a log-on is
+    // writing the program's globals.
+    const core::LogOutTarget target = core::logOutTarget();
+    if (target.logId.empty())
         return *(m_unaskedLogOutWritten = true);
     // Within the end's grace (the signal's backstop ends the program 3 s after it): a database or
     // server held longer leaves the log-out owed, and the next start writes it.
     const auto refused =
-        core::writeLogOutOrOwe(core::g_strTerminalNum, core::g_strLogId, core::g_strGameLocation,
-                               std::chrono::milliseconds(1000), std::string("ended by ") + cause, core::g_strMTSServer);
+        core::writeLogOutOrOwe(target.terminalNum, target.logId, target.gameLocation, std::chrono::milliseconds(1000),
+                               std::string("ended by ") + cause, target.mtsServer);
     if (refused)
-        syslog(LOG_ERR, "drawhall: ended by %s without the log-out of writer %s: %s", cause,
-               core::g_strLogId.c_str(), refused->c_str());
+        syslog(LOG_ERR, "drawhall: ended by %s without the log-out of writer %s: %s", cause, target.logId.c_str(),
+               refused->c_str());
     return *(m_unaskedLogOutWritten = !refused);
 }
 

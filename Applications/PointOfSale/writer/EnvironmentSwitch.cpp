@@ -35,6 +35,7 @@ std::optional<std::string> selectEnvironment(Environment environment)
     }
     core::g_strEnvironment = development ? "D" : "P";
     core::g_strMTSServer = development ? core::g_strDevMTSServer : core::g_strProdMTSServer;
+    core::publishLogOutTarget();
     core::closePooledConnections();
     return std::nullopt;
 }

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <mutex>
+
 namespace core {
 
 std::string g_strPrinterControl;
@@ -67,6 +69,26 @@ std::function<void()> g_endHandler;
 std::function<void()> g_writerStation;
 } // namespace
 
+namespace {
+
+std::mutex g_logOutTargetMutex;
+LogOutTarget g_logOutTarget;
+
+} // namespace
+
+void publishLogOutTarget()
+{
+    LogOutTarget target{g_strTerminalNum, g_strLogId, g_strGameLocation, g_strMTSServer};
+    std::lock_guard lock(g_logOutTargetMutex);
+    g_logOutTarget = std::move(target);
+}
+
+LogOutTarget logOutTarget()
+{
+    std::lock_guard lock(g_logOutTargetMutex);
+    return g_logOutTarget;
+}
+
 void resetGlobals()
 {
     g_strPrinterControl.clear();
@@ -92,6 +114,7 @@ void resetGlobals()
     g_fNoReadPending = false;
     g_intRngSequenceStart = 1;
     g_ending = false;
+    publishLogOutTarget();
 }
 
 void EndProgram()

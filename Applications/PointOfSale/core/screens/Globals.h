@@ -66,6 +66,19 @@ extern std::int16_t g_intSecurityLevel;  // that user's level (a manager's after
 extern std::string g_strAuthLogId;       // who authorised last
 extern std::int16_t g_intAuthSecurityLevel;
 
+// Who the station would log out at an ending signal, as the program's thread last published it.
+// The signal's thread reads this copy, never the globals above, which a log-on may be writing.
+struct LogOutTarget {
+    std::string terminalNum;
+    std::string logId;
+    std::string gameLocation;
+    std::string mtsServer;
+};
+// Copies g_strTerminalNum, g_strLogId, g_strGameLocation and g_strMTSServer; called on the
+// program's thread wherever one of them changes once the program runs.
+void publishLogOutTarget();
+LogOutTarget logOutTarget();
+
 // Every global back to its value at program start (tests start each case from there).
 void resetGlobals();
 

@@ -133,6 +133,7 @@ void readStationRow(long &rowsCounted)
     g_strSideBarCode = orDefault("SideBarCode", "N", false);
 
     g_strMTSServer = g_strProdMTSServer;
+    publishLogOutTarget();
 }
 
 void readIniSettings()

@@ -242,6 +242,7 @@ bool frmMainMenu::validateInput()
             } else {
                 g_strLogId = logId;
                 g_intSecurityLevel = level;
+                publishLogOutTarget();
             }
             return true;
         }
@@ -282,6 +283,7 @@ void frmMainMenu::cmdEnter_Click()
             if (WriteLogIn() != 0) {
                 g_strLogId = previousLogId;
                 g_intSecurityLevel = previousLevel;
+                publishLogOutTarget();
                 focusBox(txtId);
                 return;
             }
