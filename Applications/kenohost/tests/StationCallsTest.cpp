@@ -74,6 +74,10 @@ protected:
             m_database.exec("INSERT INTO keno_terminal_config (TerminalNum, GameLocation, IPAddress) VALUES (?, 'MAIN', ?)",
                             {static_cast<std::int64_t>(station), "10.0.0." + std::to_string(station)});
         m_database.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('MAIN', 1)");
+        // The accounts above were given their ids: a site's next account follows them, as it does
+        // on a site whose accounts were all made by its screens.
+        if (m_database.isPostgreSQL())
+            m_database.exec("SELECT setval(pg_get_serial_sequence('keno_writer', 'logid'), MAX(LogId)) FROM keno_writer");
         platform::setTickSourceForTests([this] { return m_tickMs.load(); });
         m_people = std::make_shared<kenohost::PeopleSessions>(kOneCallGrantMs);
         core::registerStationLogOn(m_people);
@@ -172,7 +176,7 @@ protected:
         work("127.0.0.1:" + std::to_string(m_port));
     }
 
-    testsupport::TestDatabase m_database{testsupport::Engine::SQLite};
+    testsupport::TestDatabase m_database;
     std::atomic<std::int64_t> m_tickMs{1000000}; // read by the host's worker
     fs::path m_folder;
     std::shared_ptr<kenohost::PeopleSessions> m_people;
@@ -434,10 +438,12 @@ TEST_F(StationCallsTest, ALogOnWritesItsRowsForTheCertificatesStationAtItsOwnLoc
                     "VALUES (7, ?, 'user7', 100, 'A', 'WEST')",
                     {core::hashPassword("7777")});
     m_database.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('WEST', 1)");
-    const auto rows = [this] {
+    // In the order written: the log has no key of its own, and nothing here changes a row.
+    const std::string written = m_database.isPostgreSQL() ? "ctid" : "rowid";
+    const auto rows = [this, &written] {
         std::string text;
         for (auto found = m_database.query("SELECT Trans_Type, TerminalNum, logid, GameLocation FROM keno_trans_log "
-                                           "ORDER BY rowid");
+                                           "ORDER BY " + written);
              !found.eof(); found.MoveNext())
             text += vb::CStr(found.field(std::size_t{0})) + "|" + vb::CStr(found.field(std::size_t{1})) + "|" +
                     vb::CStr(found.field(std::size_t{2})) + "|" + vb::CStr(found.field(std::size_t{3})) + "\n";
