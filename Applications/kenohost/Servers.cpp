@@ -8,6 +8,7 @@
 
 #include <administration/AdministrationServer.h>
 #include <engine/GameRecords.h>
+#include <core/rules/DailyWagersServer.h>
 #include <core/rules/SiteClock.h>
 #include <masterdata/MasterDataServer.h>
 
@@ -23,6 +24,8 @@ void registerServers()
     // The master station's engine changes a ticket's value or status only through the host.
     engine::registerGameRecords();
     core::registerSiteClock();
+    // The stations' roll-up of the day's wagers is rebuilt only through the host.
+    core::registerDailyWagers();
     // The stations change accounts, the system options and the pay tables only through the host.
     administration::registerAdministration();
     masterdata::registerMasterData();

@@ -102,6 +102,9 @@ constexpr CallRule kRules[] = {
     {"purgewell.clspurgewell", "endofday", 0, false, 4, false, kNone, false, 1},
     {"purgewell.clspurgewell", "endofshift", 0, false, 4, false, kNone, false, 1},
     {"purgewell.clspurgewell", "takebackunclaimed", 0, false, 5, false, kNone, false, 1},
+    // The day's wagers rolled up for the writer's reports and drawer settlement, from the log: for the
+    // writer logged on at the station, and only for the location of the station's session.
+    {"keno.dailywagers", "buildkeno_rolledup_dailywagers", 1, false, 0, false, 2},
     {"winreckon.clswinreckon", "calculatetickets", 1, false, 0, false},
     {"winreckon.clswinreckon", "recalculatetickets", 1, false, 0, false},
     // The servers print a game's results and the drawer's totals and keep the big wins themselves, as

@@ -6,7 +6,7 @@
 #include <core/data/Connection.h>
 #include <core/screens/Globals.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/rules/clsExceptions.h>
+#include <core/rules/DailyWagersServer.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
@@ -178,7 +178,8 @@ void clsPurgewell::RollUpDailyWagers()
         {"0", "Build of Keno_RolledUp_DailyWagers successful"},
     };
     try {
-        const std::string result = core::clsExceptions().BuildKeno_RolledUp_DailyWagers(core::g_strGameLocation);
+        const std::string result = core::rollUpDailyWagersAtServer(core::g_strMTSServer, core::g_strGameLocation,
+                                                                   core::g_strTerminalNum, core::g_strLogId);
         if (const auto found = messages.find(result); found != messages.end())
             platform::MsgBox(found->second);
     } catch (const platform::ComError &error) {

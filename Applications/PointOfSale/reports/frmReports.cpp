@@ -4,7 +4,7 @@
 #include <core/screens/Globals.h>
 #include <core/KenoHome.h>
 #include <core/SetDefaultPrinter.h>
-#include <core/rules/clsExceptions.h>
+#include <core/rules/DailyWagersServer.h>
 #include <core/screens/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 
@@ -222,14 +222,14 @@ void frmReports::cmdTransactionCodes_Click() { runReport("TransactionTypes.rpt",
 void frmReports::cmdActiveKenoWriters_Click() { runReport("ActiveKenoWriters.rpt", Value::Location, Value::None); }
 void frmReports::cmdTransactionsByLogId_Click() { runReport("ArchivedTransLogByLogId.rpt", Value::Location, Value::None); }
 
-// The report reads the day's wager roll-up, so it is built again first; the report runs whatever
-// the roll-up answers.
+// The report reads the day's wager roll-up, so the station's server builds it again first; the
+// report runs whatever the roll-up answers.
 void frmReports::cmdSpotAction_Click()
 {
     core::SelectDefaultPrinter("Inkroller");
     try {
-        core::clsExceptions exceptions;
-        if (const char *message = rollUpMessage(exceptions.BuildKeno_RolledUp_DailyWagers(core::g_strGameLocation)))
+        if (const char *message = rollUpMessage(core::rollUpDailyWagersAtServer(
+                core::g_strMTSServer, core::g_strGameLocation, core::g_strTerminalNum, core::g_strLogId)))
             platform::MsgBox(message);
     } catch (const platform::ComError &error) {
         core::showFailure(error.number(), error.description());

@@ -18,7 +18,7 @@
 #include <core/PrinterAPI.h>
 #include <core/Timing.h>
 #include <core/screens/WriterGlobals.h>
-#include <core/rules/clsExceptions.h>
+#include <core/rules/DailyWagersServer.h>
 #include <core/screens/frmCalculator.h>
 #include <core/modINIRdWr.h>
 #include <clock/Clock.h>
@@ -587,8 +587,8 @@ void frmWriter::cmdEvaluateTickets_Click()
 void frmWriter::cmdRollUpWagers_Click()
 {
     try {
-        core::clsExceptions exceptions;
-        const auto message = rollUpMessage(exceptions.BuildKeno_RolledUp_DailyWagers(core::g_strGameLocation));
+        const auto message = rollUpMessage(core::rollUpDailyWagersAtServer(
+            core::g_strMTSServer, core::g_strGameLocation, core::g_strTerminalNum, core::g_strLogId));
         if (!message)
             return;
         platform::MsgBox(*message);

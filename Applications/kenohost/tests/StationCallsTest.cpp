@@ -8,6 +8,7 @@
 #include <component/SiteCertificates.h>
 #include <core/security/PasswordHash.h>
 #include <core/rules/AdminShellLogOn.h>
+#include <core/rules/DailyWagersServer.h>
 #include <core/rules/ServerLogOn.h>
 #include <core/security/StationCertificates.h>
 #include <core/security/WriterPasswords.h>
@@ -109,6 +110,7 @@ protected:
         for (const char *served : {administration::kWriterAccountsProgId, administration::kConfigOptionsProgId,
                                    administration::kTerminalsProgId, "Inkroll.clsPrint"})
             platform::unregisterClass(served);
+        platform::unregisterClass(core::kDailyWagersProgId);
         platform::setTickSourceForTests({});
         core::setPasswordCostForTests(std::nullopt);
         platform::setComponentSettings({});
@@ -932,6 +934,71 @@ TEST_F(StationCallsTest, TheMastersEditOfADrawIsTheAdministratorsTheServerChecke
     // The master's own steps of a game take no person: an automatic game runs with nobody there.
     EXPECT_EQ(numberOf(kMaster, kDraw, "Clear", {"MAIN"}), kAdmitted);
     EXPECT_EQ(numberOf(kMaster, kDraw, "DrawBall", {3, "MAIN", "", "1"}), kAdmitted);
+}
+
+// The day's wagers the writer's reports and drawer settlement print are rolled up by the server from
+// the log, for the writer logged on at the calling station and for the location they logged on at:
+// a call for another location, or in another station's or writer's name, is refused and no roll-up
+// is written.
+TEST_F(StationCallsTest, AWritersRollUpIsRebuiltOnlyForTheLocationTheWriterLoggedOnAtThere)
+{
+    core::registerDailyWagers();
+    for (const char *location : {"MAIN", "WEST"}) {
+        m_database.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, NumOfNums, Price, WagerType, GameLocation, "
+                        "ValueOfTicket) VALUES (12, 1, 3, 2.00, 'RG', ?, 0)",
+                        {location});
+        m_database.exec("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount) "
+                        "VALUES (12, 1, 'CT', ?, 2.00)",
+                        {location});
+    }
+    const auto rolledUp = [this] {
+        return m_database.scalar("SELECT count(*) FROM Keno_RolledUp_DailyWagers").integer();
+    };
+    const auto rollUp = [](const std::string &location, const std::string &station, const std::string &writer) {
+        return VariantList{location, station, writer};
+    };
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, core::kDailyWagersProgId, "BuildKeno_RolledUp_DailyWagers", rollUp("MAIN", "12", "5"),
+                       &text),
+              kDenied);
+    EXPECT_EQ(text, "Permission denied: the call names writer 5, but no writer is logged on at station 12 through "
+                    "the server: log on at the station.");
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    const struct {
+        const char *what;
+        long station;
+        VariantList args;
+        const char *refusal;
+    } refused[] = {
+        {"another location's", kWriter, rollUp("WEST", "12", "5"),
+         "Permission denied: the call names location WEST, but station 12 logged on at location MAIN through the "
+         "server."},
+        {"in another station's name", kWriter, rollUp("MAIN", "13", "5"),
+         "Permission denied: the call names station 13, but it comes from station 12."},
+        {"in another writer's name", kWriter, rollUp("MAIN", "12", "6"),
+         "Permission denied: the call names writer 6, but writer 5 is logged on at station 12 through the server: "
+         "log on at the station."},
+        {"from a station nobody logged on at", kOtherWriter, rollUp("MAIN", "13", "5"),
+         "Permission denied: the call names writer 5, but no writer is logged on at station 13 through the server: "
+         "log on at the station."},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(numberOf(c.station, core::kDailyWagersProgId, "BuildKeno_RolledUp_DailyWagers", c.args, &text),
+                  kDenied);
+        EXPECT_EQ(text, c.refusal);
+        EXPECT_EQ(rolledUp(), 0);
+    }
+    std::string answer;
+    atStation(kWriter, [&](const std::string &server) {
+        answer = core::rollUpDailyWagersAtServer(server, "MAIN", "12", "5");
+    });
+    EXPECT_EQ(answer, "0");
+    EXPECT_EQ(m_database.scalar("SELECT count(*) FROM Keno_RolledUp_DailyWagers WHERE GameLocation = 'MAIN' AND "
+                                "WagerType = 'RG' AND NumOfNums = 3 AND sales = 2 AND PercentOfSales = 100")
+                  .integer(),
+              1);
+    EXPECT_EQ(rolledUp(), 1);
 }
 
 // What the log printing server was asked to print, in this process.

@@ -7,14 +7,21 @@
 
 #include <core/screens/FormRegistry.h>
 #include <core/screens/Globals.h>
+#include <testsupport/SiteTls.h>
 #include <testsupport/TestDatabase.h>
 
 #include <component/ComError.h>
+#include <component/ComponentHost.h>
+#include <component/CreateObject.h>
 #include <ui/MsgBox.h>
 
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +91,39 @@ TEST_F(frmReportsTest, SpotActionRebuildsTheRollUpAndRunsItsReportWhateverItAnsw
     form.cmdSpotAction_Click(); // no sales: the roll-up answers -6
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Total Sales Not greater than zero."}));
     EXPECT_EQ(log->front(), "open " + reports::developmentReportsPath() + "SpotActionReport.rpt");
+}
+
+// On a site with a server the roll-up Spot Action reads is rebuilt by the server the station names,
+// for this station, its location and the writer logged on here, and its answer shown as before.
+TEST_F(frmReportsTest, SpotActionHasTheStationsServerRollUpTheWagers)
+{
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    platform::ComponentHostOptions options;
+    options.siteKey = "reports-key";
+    testsupport::useSiteTls(options);
+    options.admitCall = [&](const platform::PeerIdentity &, const std::string &progId, const std::string &member,
+                            const platform::VariantList &args) {
+        std::string call = progId + "." + member;
+        for (const auto &arg : args)
+            call += " " + arg.text();
+        const std::lock_guard lock(mutex);
+        asked.push_back(call);
+    };
+    platform::ComponentHost host(options);
+    platform::ComponentSettings settings;
+    settings.siteKey = options.siteKey;
+    testsupport::useSiteTls(settings);
+    platform::setComponentSettings(settings);
+    core::g_strMTSServer = "127.0.0.1:" + std::to_string(host.start());
+    core::g_strTerminalNum = "4";
+
+    form.cmdSpotAction_Click(); // no sales: the roll-up answers -6
+    platform::setComponentSettings({});
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Total Sales Not greater than zero."}));
+    EXPECT_EQ(log->front(), "open " + reports::developmentReportsPath() + "SpotActionReport.rpt");
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Keno.DailyWagers.BuildKeno_RolledUp_DailyWagers ABC 4 17"}));
 }
 
 TEST_F(frmReportsTest, AFailedRunIsShownAndLeavesNoParameterBehind)

@@ -137,4 +137,37 @@ TEST_F(SettlementHostTest, AHostKilledDuringAVoidOrAReplay)
     }
 }
 
+// The drawer settlement's roll-up is rebuilt by the host, for the writer logged on at the station and
+// only for its own location: asked for another location's, the station shows the host's refusal and
+// that location's roll-up is not written.
+TEST_F(SettlementHostTest, TheRollUpIsRebuiltByTheHostOnlyForTheStationsOwnLocation)
+{
+    sold();
+    db.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, NumOfNums, Price, WagerType, GameLocation) "
+            "VALUES (7, 1, 2, 5.00, 'RG', 'WEST')");
+    db.exec("INSERT INTO keno_trans_log (TerminalNum, SeqNumber, Trans_Type, GameLocation, amount) "
+            "VALUES (7, 1, 'CT', 'WEST', 5.00)");
+    const auto rolledUp = [this](const char *location) {
+        return db.scalar("SELECT count(*) FROM Keno_RolledUp_DailyWagers WHERE GameLocation = ?", {location}).integer();
+    };
+    core::g_strGameLocation = "WEST";
+    writer.cmdRollUpWagers_Click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{" 70 Permission denied: the call names location WEST, but station 3 "
+                                                   "logged on at location MAIN through the server."});
+    EXPECT_EQ(rolledUp("WEST"), 0);
+
+    core::g_strGameLocation = "MAIN";
+    ui.clear();
+    writer.cmdRollUpWagers_Click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Build of Keno_RolledUp_DailyWagers successful"});
+    // The ticket's two spots at 1.00, all of the day's sales.
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM Keno_RolledUp_DailyWagers WHERE GameLocation = 'MAIN' AND "
+                        "WagerType = 'RG' AND NumOfNums = 2 AND sales = 1 AND wins = 0 AND netsales = 1 AND "
+                        "PercentOfSales = 100")
+                  .integer(),
+              1);
+    EXPECT_EQ(rolledUp("MAIN"), 1);
+    EXPECT_EQ(rolledUp("WEST"), 0);
+}
+
 } // namespace
