@@ -109,12 +109,9 @@ constexpr TableRight kStationReads[] = {
 // rows of kStationRowRules besides.
 constexpr TableRight kStationWrites[] = {
     // The master's engine logs its games. (Log-ons, log-offs and password changes with their rows,
-    // accounts, station rows, the options, the wagering switch, pay tables and wager types are
-    // written by kenohost alone.)
+    // accounts, station rows, the options, the wagering switch, pay tables, wager types and the daily
+    // wagers' roll-up the reports and the drawer settlement print are written by kenohost alone.)
     {"keno_trans_log", "INSERT", kMaster},
-    // The daily wagers' roll-up the reports and the drawer settlement make.
-    {"Keno_RolledUp_DailyWagers", "INSERT, UPDATE, DELETE", kDrawhall},
-    {"keno_ExpectedReturn", "INSERT, DELETE", kDrawhall},
     // The board's content from the game manager console.
     {"keno_Images", "INSERT, UPDATE", kDrawhall},
     {"keno_Marquee", "INSERT, UPDATE", kDrawhall},

@@ -595,6 +595,11 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
     database.exec("INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, absGameNumber) "
                   "VALUES (1, 'VG', 'MAIN', 7)");
     database.exec("INSERT INTO keno_call_outcome (CallId, Answer, T_stamp) VALUES ('c1', '0', '2026-12-16 10:00:00')");
+    // The day's wagers rolled up, as kenohost rebuilds them for the reports and the drawer settlement.
+    database.exec("INSERT INTO Keno_RolledUp_DailyWagers (WagerType, NumOfNums, sales, wins, netsales, GameLocation, "
+                  "PercentOfSales) VALUES ('RG', 3, 2, 0, 2, 'MAIN', 100)");
+    database.exec("INSERT INTO keno_ExpectedReturn (WagerType, NumofSpotsPlayed, GameLocation, ExpectedReturn) "
+                  "VALUES ('RG', 3, 'MAIN', 1.5)");
 
     const char *const unread[] = {"SELECT password FROM keno_writer", "SELECT * FROM keno_writer",
                                   "SELECT * FROM keno_call_outcome"};
@@ -651,6 +656,15 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
         "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'LO', 'MAIN', 1)",
         "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'PC', 'MAIN', 1)",
         "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, logid) VALUES (2, 'DR', 'MAIN', 1)",
+        // The day's sales, wins and net the reports and the drawer settlement print: kenohost rebuilds them.
+        "INSERT INTO Keno_RolledUp_DailyWagers (WagerType, NumOfNums, sales, wins, netsales, GameLocation, "
+        "PercentOfSales) VALUES ('RG', 4, 900, 0, 900, 'MAIN', 100)",
+        "UPDATE Keno_RolledUp_DailyWagers SET sales = 0, netsales = 0",
+        "DELETE FROM Keno_RolledUp_DailyWagers",
+        "INSERT INTO keno_ExpectedReturn (WagerType, NumofSpotsPlayed, GameLocation, ExpectedReturn) "
+        "VALUES ('RG', 4, 'MAIN', 9)",
+        "UPDATE keno_ExpectedReturn SET ExpectedReturn = 9",
+        "DELETE FROM keno_ExpectedReturn",
         "CREATE TABLE keno_visitors (name text)",
     };
     // Each table as the owner sees it, in one statement on one connection, so that a statement that
@@ -659,7 +673,8 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
     std::string fingerprint = "SELECT (SELECT count(*) FROM pg_tables WHERE schemaname = current_schema())::text";
     for (const char *table : {"keno_writer", "keno_parent", "keno_child", "keno_trans_log", "keno_archived_trans",
                               "keno_call_outcome", "KENO_CTRL", "keno_game_config", "keno_pay_table",
-                              "keno_wager_type", "keno_terminal_config"})
+                              "keno_wager_type", "keno_terminal_config", "Keno_RolledUp_DailyWagers",
+                              "keno_ExpectedReturn"})
         fingerprint += std::string(" || ' ' || (SELECT count(*) || ':' || coalesce(sum(hashtext(t::text)), 0) FROM ")
             + table + " t)";
     const auto tables = [&] { return owner->query(fingerprint).field(std::size_t{0}).text(); };
