@@ -7,6 +7,7 @@
 #include <Winreckon/clsWinreckon.h>
 
 #include <administration/AdministrationServer.h>
+#include <administration/BoardContent.h>
 #include <engine/GameRecords.h>
 #include <core/rules/DailyWagersServer.h>
 #include <core/rules/SiteClock.h>
@@ -29,6 +30,8 @@ void registerServers()
     // The stations change accounts, the system options and the pay tables only through the host.
     administration::registerAdministration();
     masterdata::registerMasterData();
+    // What the boards show the players changes only through the host, under the console's manager.
+    administration::registerBoardContent();
 }
 
 } // namespace kenohost

@@ -58,6 +58,8 @@ struct CallRule {
     // A log-on or log-off: the location must be one the station has a row of. Every other call that
     // names its station and a location must name the one its station's people logged on at.
     bool stationsRow = false;
+    // Why only a master station may call a masterOnly member, for the refusal; none: the draw's steps.
+    const char *masterWhy = nullptr;
 };
 
 // A step of the console's that names no station nor person, only the location (at a place that
@@ -187,6 +189,19 @@ constexpr CallRule kRules[] = {
      kNone, true},
     {"keno.stationlogon", "dayendlogoff", 2, false, 1, true, kNone, false, kNone, false, core::kLevelGameManager,
      core::kLevelGameManager, kNone, kNone, true},
+    // What the boards show the players (themes, pictures, marquee lines, the DEPLOY row) is changed
+    // from the console, under the manager holding it at the station. A marquee line's location is the
+    // display's name in a station's BallBoard.ini, not a game location: the game location named with
+    // it is the one compared. The SYSTEM lines every location shows only from a master station.
+    {"keno.boardcontent", "loadblob", 4, false, kNone, false, kNone, false, 5},
+    {"keno.boardcontent", "updatetheme", 13, false, kNone, false, kNone, false, 14},
+    {"keno.boardcontent", "inserttheme", 12, false, kNone, false, kNone, false, 13},
+    {"keno.boardcontent", "setactivetheme", 1, false, kNone, false, kNone, false, 2},
+    {"keno.boardcontent", "insertmarquee", 5, false, 4, false, kNone, false, 6},
+    {"keno.boardcontent", "updatemarquee", 5, false, 4, false, kNone, false, 6},
+    {"keno.boardcontent", "updatesystemmarquee", 4, false, 3, true, kNone, false, 5, false, core::kLevelGameManager,
+     0, kNone, kNone, false, "the SYSTEM marquee lines every location shows are changed only from a master station."},
+    {"keno.boardcontent", "updatecrtl", 2, false, kNone, false, kNone, false, 3},
 };
 
 const CallRule *ruleFor(const std::string &progId, const std::string &member)
@@ -398,8 +413,9 @@ void StationCalls::admit(const platform::PeerIdentity &caller, const std::string
     }
     if (rule->masterOnly && !m_isMaster(station, withoutBlanks(argumentText(args, rule->locationArgument))))
         deny(progId, member,
-             "station " + std::to_string(station) + " is not a master station of this location: only the "
-             "master station closes, draws, verifies and edits its games.");
+             "station " + std::to_string(station) + " is not a master station of this location: " +
+                 (rule->masterWhy ? rule->masterWhy
+                                  : "only the master station closes, draws, verifies and edits its games."));
     admitPeople(*m_people, m_accountLevel, *rule, station, progId, member, args);
 }
 

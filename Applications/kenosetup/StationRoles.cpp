@@ -112,11 +112,6 @@ constexpr TableRight kStationWrites[] = {
     // accounts, station rows, the options, the wagering switch, pay tables, wager types and the daily
     // wagers' roll-up the reports and the drawer settlement print are written by kenohost alone.)
     {"keno_trans_log", "INSERT", kMaster},
-    // The board's content from the game manager console.
-    {"keno_Images", "INSERT, UPDATE", kDrawhall},
-    {"keno_Marquee", "INSERT, UPDATE", kDrawhall},
-    {"Ball_BoardProperties", "INSERT, UPDATE", kDrawhall},
-    {"KENO_CTRL", "UPDATE (Value, Date)", kDrawhall},
     // The log of board messages sent and received.
     {"KENO_SENT_DATA", "INSERT", kEvery},
     // The game manager console's Initialize Ball Draw.
@@ -150,7 +145,6 @@ constexpr RowRule kStationRowRules[] = {
     // calculation it takes back are written by kenohost.)
     {"keno_trans_log", "keno_master_station_rows", "INSERT", kMaster, nullptr,
      "Trans_Type IN ('OG', 'CG', 'NR', 'EB') AND amount IS NULL"},
-    {"KENO_CTRL", "keno_station_deploy", "UPDATE", kDrawhall, "Name = 'DEPLOY'", "Name = 'DEPLOY'"},
     // The Admin Shell's hash is checked by kenohost: no station reads it, and none can try
     // passwords against it away from the server's count of wrong ones.
     {"KENO_CTRL", "keno_station_reads", "SELECT", kEvery, "Name IS DISTINCT FROM 'PASSWORD'", nullptr},

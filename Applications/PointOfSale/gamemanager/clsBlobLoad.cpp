@@ -1,8 +1,11 @@
 #include "clsBlobLoad.h"
 
+#include <administration/BoardContent.h>
 #include <clock/Clock.h>
 #include <component/ComError.h>
-#include <core/data/DatabaseConnection.h>
+#include <component/TypedCall.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/Globals.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
@@ -32,6 +35,18 @@ std::string nowText()
     return platform::localDateTimeText();
 }
 
+// The board's content is written by the site's server (this process on a site without one), under
+// the station and the manager holding its console: no station's database account may change it.
+std::shared_ptr<platform::ComObject> boardContent()
+{
+    return administration::boardContentAt(core::g_strMTSServer);
+}
+
+std::string gameLocation()
+{
+    return vb::Trim(core::g_strGameLocation);
+}
+
 } // namespace
 
 clsBlobLoad::clsBlobLoad()
@@ -58,6 +73,17 @@ bool clsBlobLoad::run(const std::string &statement, const platform::VariantList 
     return false;
 }
 
+bool clsBlobLoad::write(const std::function<void()> &call) const
+{
+    try {
+        call();
+        return true;
+    } catch (const platform::ComError &error) {
+        showError(error);
+        return false;
+    }
+}
+
 bool clsBlobLoad::LoadBlob(const std::string &id, const std::string &groupId, const std::string &path,
                            const std::string &description)
 {
@@ -66,23 +92,9 @@ bool clsBlobLoad::LoadBlob(const std::string &id, const std::string &groupId, co
         if (!file)
             return false;
         const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        const std::string key = vb::Trim(id), group = vb::Trim(groupId);
-        // The picture goes as hex digits of our own making, turned back into bytes by the database:
-        // values are bound as text, which cannot carry every byte.
-        const std::string image = m_connection.isOpen() && m_connection.dialect() == core::Dialect::PostgreSQL
-                                      ? "decode('" + hexOf(bytes) + "', 'hex')"
-                                      : "X'" + hexOf(bytes) + "'";
-        const platform::Recordset found = m_ado.OpenClientRecordSet(
-            "SELECT ID FROM keno_Images WHERE ID = ? AND GroupID = ?", {key, group}, &m_connection);
-        const bool stored =
-            found.RecordCount() == 0
-                ? !m_ado.ExecuteSQL("INSERT INTO keno_Images (ID, GroupID, Image, Description) VALUES (?, ?, " + image
-                                        + ", ?)",
-                                    {key, group, vb::Trim(description)}, &m_connection)
-                : !m_ado.ExecuteSQL("UPDATE keno_Images SET Image = " + image
-                                        + ", Description = ? WHERE ID = ? AND GroupID = ?",
-                                    {vb::Trim(description), key, group}, &m_connection);
-        return stored;
+        platform::callMember(*boardContent(), "LoadBlob", &administration::BoardContent::LoadBlob, id, groupId,
+                             hexOf(bytes), description, core::g_strTerminalNum, core::actingManagerId());
+        return true;
     } catch (const platform::ComError &) {
         return false;
     }
@@ -114,11 +126,12 @@ bool clsBlobLoad::UpdateTheme(double topBk, double bottomBk, double scrollBk, do
                               const std::string &scrollFontItalic, const std::string &active, long themeId,
                               const std::string &pGroupId, const std::string &sGroupId)
 {
-    return run("UPDATE Ball_BoardProperties SET TopBk = ?, BottomBk = ?, ScrollBk = ?, TopLeftBk = ?, "
-               "BottomLeftBk = ?, ScrollFont = ?, ScrollFontSize = ?, ScrollFontBold = ?, ScrollFontItalic = ?, "
-               "Active = ?, PGroupID = ?, SGroupID = ? WHERE ThemeID = ?",
-               {topBk, bottomBk, scrollBk, topLeftBk, bottomLeftBk, scrollFont, scrollFontSize, scrollFontBold,
-                scrollFontItalic, active, pGroupId, sGroupId, themeId});
+    return write([&] {
+        platform::callMember(*boardContent(), "UpdateTheme", &administration::BoardContent::UpdateTheme, topBk,
+                             bottomBk, scrollBk, topLeftBk, bottomLeftBk, scrollFont, scrollFontSize, scrollFontBold,
+                             scrollFontItalic, active, themeId, pGroupId, sGroupId, core::g_strTerminalNum,
+                             core::actingManagerId());
+    });
 }
 
 std::int16_t clsBlobLoad::InsertTheme(double topBk, double bottomBk, double scrollBk, double topLeftBk,
@@ -128,20 +141,10 @@ std::int16_t clsBlobLoad::InsertTheme(double topBk, double bottomBk, double scro
                                       const std::string &sGroupId)
 {
     try {
-        // The key of this insert, not the largest one: another station may insert a theme meanwhile.
-        const auto key = m_ado.InsertReturningKey(
-            "INSERT INTO Ball_BoardProperties (TopBk, BottomBk, ScrollBk, TopLeftBk, BottomLeftBk, ScrollFont, "
-            "ScrollFontSize, ScrollFontBold, ScrollFontItalic, Active, PGroupID, SGroupID) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {topBk, bottomBk, scrollBk, topLeftBk, bottomLeftBk, scrollFont, scrollFontSize, scrollFontBold,
-             scrollFontItalic, active, pGroupId, sGroupId},
-            "ThemeID", &m_connection);
-        if (!key) {
-            showError(platform::ComError(m_ado.LastErrorNumber(), "clsBlobLoad.InsertTheme",
-                                         m_ado.LastErrorDescription()));
-            return -1;
-        }
-        return vb::CInt(static_cast<double>(*key));
+        return platform::callMember(*boardContent(), "InsertTheme", &administration::BoardContent::InsertTheme,
+                                    topBk, bottomBk, scrollBk, topLeftBk, bottomLeftBk, scrollFont, scrollFontSize,
+                                    scrollFontBold, scrollFontItalic, active, pGroupId, sGroupId,
+                                    core::g_strTerminalNum, core::actingManagerId());
     } catch (const platform::ComError &error) {
         showError(error);
         return -1;
@@ -150,30 +153,10 @@ std::int16_t clsBlobLoad::InsertTheme(double topBk, double bottomBk, double scro
 
 std::string clsBlobLoad::SetActiveTheme(long themeId)
 {
-    // One transaction: a theme that is not there leaves the active one as it was, not none at all.
-    if (!m_connection.isOpen()) {
-        showError(platform::ComError(-2147467259, "clsBlobLoad.SetActiveTheme", core::ADOUtility::kNetworkDownText));
-        return "NO";
-    }
-    core::DatabaseConnection &odbc = m_connection.database();
     try {
-        odbc.setAutocommit(false);
-        odbc.execute("UPDATE Ball_BoardProperties SET Active = 'NO'");
-        odbc.execute("UPDATE Ball_BoardProperties SET Active = 'ACTIVE' WHERE ThemeID = ?", {themeId});
-        platform::Recordset check =
-            odbc.query("SELECT Active FROM Ball_BoardProperties WHERE ThemeID = ?", {themeId});
-        check.MoveFirst();
-        const std::string active = vb::CStr(check.field("Active"));
-        odbc.endTransaction(true);
-        odbc.setAutocommit(true);
-        return active;
+        return platform::callMember(*boardContent(), "SetActiveTheme", &administration::BoardContent::SetActiveTheme,
+                                    themeId, core::g_strTerminalNum, core::actingManagerId());
     } catch (const platform::ComError &error) {
-        try {
-            odbc.endTransaction(false);
-            odbc.setAutocommit(true);
-        } catch (const platform::ComError &) {
-            m_connection.Close(); // a connection left mid-transaction is not used again
-        }
         showError(error);
         return "NO";
     }
@@ -204,15 +187,27 @@ platform::Recordset clsBlobLoad::ViewPreviousTheme(long themeId)
 bool clsBlobLoad::InsertMarquee(std::int16_t line, const std::string &text, const std::string &active,
                                 const std::string &location)
 {
-    return run("INSERT INTO keno_Marquee (MarqueeID, Value, Active, Location) VALUES (?, ?, ?, ?)",
-               {static_cast<long>(line), text, active, location});
+    return write([&] {
+        platform::callMember(*boardContent(), "InsertMarquee", &administration::BoardContent::InsertMarquee, line,
+                             text, active, location, gameLocation(), core::g_strTerminalNum, core::actingManagerId());
+    });
 }
 
 bool clsBlobLoad::UpdateMarquee(std::int16_t line, const std::string &text, const std::string &active,
                                 const std::string &location)
 {
-    return run("UPDATE keno_Marquee SET Value = ?, Active = ?, Location = ? WHERE MarqueeID = ? AND Location = ?",
-               {text, active, location, static_cast<long>(line), location});
+    return write([&] {
+        // The SYSTEM lines every location shows are the master station's alone, which the server
+        // checks for them.
+        if (location == "SYSTEM")
+            platform::callMember(*boardContent(), "UpdateSystemMarquee",
+                                 &administration::BoardContent::UpdateSystemMarquee, line, text, active,
+                                 gameLocation(), core::g_strTerminalNum, core::actingManagerId());
+        else
+            platform::callMember(*boardContent(), "UpdateMarquee", &administration::BoardContent::UpdateMarquee, line,
+                                 text, active, location, gameLocation(), core::g_strTerminalNum,
+                                 core::actingManagerId());
+    });
 }
 
 platform::Recordset clsBlobLoad::getMarquee(const std::string &location)
@@ -243,7 +238,10 @@ bool clsBlobLoad::checkMarqueeLoc(const std::string &location)
 
 bool clsBlobLoad::UpdateCrtl(const std::string &value, const std::string &date)
 {
-    return run("UPDATE KENO_CTRL SET Value = ?, Date = ? WHERE Name = 'DEPLOY'", {value, date});
+    return write([&] {
+        platform::callMember(*boardContent(), "UpdateCrtl", &administration::BoardContent::UpdateCrtl, value, date,
+                             core::g_strTerminalNum, core::actingManagerId());
+    });
 }
 
 bool clsBlobLoad::getDeployValue()

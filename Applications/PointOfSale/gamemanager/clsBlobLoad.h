@@ -6,13 +6,17 @@
 #include <component/Recordset.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // What the display boards show: the themes of Ball_BoardProperties, pictures in keno_Images, the
 // marquee lines of keno_Marquee, the DEPLOY flag of KENO_CTRL and the log of board messages in
-// KENO_SENT_DATA. An instance works on a connection of its own for as long as it lives; its queries
-// hand back recordsets read in full. Every member reports its own failure in a box (the number and
-// the description) and answers its failure value; none raises.
+// KENO_SENT_DATA. An instance reads on a connection of its own for as long as it lives; its queries
+// hand back recordsets read in full. The themes, pictures, marquee lines and the DEPLOY row are the
+// casino's configuration and are written by the site's server (Keno.BoardContent, this process on a
+// site without one) under this station and the manager holding its console, who must have logged on
+// at the console through that server. Every member reports its own failure in a box (the number and
+// the description, a refusal of the server's as well) and answers its failure value; none raises.
 namespace gamemanager {
 
 class clsBlobLoad {
@@ -60,6 +64,8 @@ private:
     void showError(const platform::ComError &error) const;
     // True when the statement ran; a refusal is shown like a raised error.
     bool run(const std::string &statement, const platform::VariantList &params);
+    // True when the server's member answered; its error is shown.
+    bool write(const std::function<void()> &call) const;
 
     core::Connection m_connection;
     core::ADOUtility m_ado{core::Deliverable::drawhall};

@@ -13,6 +13,7 @@
 #include <core/security/StationCertificates.h>
 #include <core/security/WriterPasswords.h>
 #include <administration/AdministrationServer.h>
+#include <administration/BoardContent.h>
 #include <engine/GameRecords.h>
 #include <masterdata/MasterDataServer.h>
 #include <testsupport/SiteTls.h>
@@ -999,6 +1000,80 @@ TEST_F(StationCallsTest, AWritersRollUpIsRebuiltOnlyForTheLocationTheWriterLogge
                   .integer(),
               1);
     EXPECT_EQ(rolledUp(), 1);
+}
+
+// What the boards show the players is the casino's configuration: each change of the console's
+// board screens passes only from the station the certificate names, at the location its people
+// logged on at, under the manager holding its console there; the SYSTEM marquee lines only from the
+// master station.
+TEST_F(StationCallsTest, TheBoardsContentChangesOnlyUnderTheConsolesManagerAtTheStationAndItsLocation)
+{
+    const std::string kBoard = administration::kBoardContentProgId;
+    const struct {
+        const char *member;
+        std::function<VariantList(const std::string &location, const std::string &station,
+                                  const std::string &manager)>
+            args;
+        bool master; // the master station's alone
+        bool namesLocation;
+    } changes[] = {
+        {"LoadBlob", [](auto &, auto &s, auto &m) { return VariantList{"logo", "G1", "00ff27", "d", s, m}; }, false,
+         false},
+        {"UpdateTheme",
+         [](auto &, auto &s, auto &m) {
+             return VariantList{1.0, 2.0, 3.0, 4.0, 5.0, "Arial", 12.0, "True", "False", "ACTIVE", 1, "P", "S", s, m};
+         },
+         false, false},
+        {"InsertTheme",
+         [](auto &, auto &s, auto &m) {
+             return VariantList{1.0, 2.0, 3.0, 4.0, 5.0, "Arial", 12.0, "True", "False", "NO", "P", "S", s, m};
+         },
+         false, false},
+        {"SetActiveTheme", [](auto &, auto &s, auto &m) { return VariantList{1, s, m}; }, false, false},
+        {"InsertMarquee",
+         [](auto &l, auto &s, auto &m) { return VariantList{6, "Lucky", "TRUE", "Lobby", l, s, m}; }, false, true},
+        {"UpdateMarquee",
+         [](auto &l, auto &s, auto &m) { return VariantList{6, "Lucky", "TRUE", "Lobby", l, s, m}; }, false, true},
+        {"UpdateSystemMarquee", [](auto &l, auto &s, auto &m) { return VariantList{1, "Welcome", "TRUE", l, s, m}; },
+         true, true},
+        {"UpdateCrtl", [](auto &, auto &s, auto &m) { return VariantList{"TRUE", "2026-12-16 10:00:00", s, m}; },
+         false, false},
+    };
+    const auto expectEach = [&](const char *who, long caller, const std::string &location, const std::string &station,
+                                const std::string &manager, const std::function<long(bool master, bool namesLocation)> &expected) {
+        for (const auto &change : changes) {
+            SCOPED_TRACE(std::string(who) + ": " + change.member);
+            EXPECT_EQ(numberOf(caller, kBoard, change.member, change.args(location, station, manager)),
+                      expected(change.master, change.namesLocation));
+        }
+    };
+    const auto denied = [](bool, bool) { return kDenied; };
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    expectEach("a writer in its own name", kWriter, "MAIN", "12", "5", denied);
+    expectEach("a writer naming a manager nobody logged on", kWriter, "MAIN", "12", "30", denied);
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kBoard, "UpdateMarquee", changes[5].args("MAIN", "12", "30"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: the password of manager 30 was not checked by the server at station 12 for "
+                    "this call: the manager logs on at the station for it.");
+
+    ASSERT_EQ(logOn(kOtherWriter, "30", "3030", 5), 300);
+    expectEach("the manager's console at another station", kWriter, "MAIN", "12", "30", denied);
+    expectEach("naming the station of the manager's console", kWriter, "MAIN", "13", "30", denied);
+
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
+    expectEach("the console's manager", kWriter, "MAIN", "12", "30",
+               [](bool master, bool) { return master ? kDenied : kAdmitted; });
+    expectEach("the console's manager naming another location", kWriter, "EAST", "12", "30",
+               [](bool master, bool namesLocation) { return master || namesLocation ? kDenied : kAdmitted; });
+    expectEach("naming another manager", kWriter, "MAIN", "12", "31", denied);
+    EXPECT_EQ(numberOf(kWriter, kBoard, "UpdateSystemMarquee", changes[6].args("MAIN", "12", "30"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: station 12 is not a master station of this location: the SYSTEM marquee "
+                    "lines every location shows are changed only from a master station.");
+
+    ASSERT_EQ(logOn(kMaster, "30", "3030", 5), 300);
+    expectEach("the master's console", kMaster, "MAIN", "1", "30", [](bool, bool) { return kAdmitted; });
+    expectEach("the master's console naming another location", kMaster, "EAST", "1", "30",
+               [](bool, bool namesLocation) { return namesLocation ? kDenied : kAdmitted; });
 }
 
 // What the log printing server was asked to print, in this process.

@@ -643,6 +643,14 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
         "UPDATE keno_call_outcome SET Answer = '1'",
         "DELETE FROM keno_call_outcome",
         "UPDATE KENO_CTRL SET Value = 'x' WHERE Name = 'PASSWORD'",
+        // What the boards show the players: kenohost writes it under the console's manager.
+        "INSERT INTO keno_Images (ID, GroupID, Image, Description) VALUES ('logo', 'G1', '\\x00ff', 'x')",
+        "UPDATE keno_Images SET Description = 'x'",
+        "INSERT INTO keno_Marquee (MarqueeID, Value, Active, Location) VALUES (6, 'x', 'TRUE', 'Lobby')",
+        "UPDATE keno_Marquee SET Value = 'x', Active = 'TRUE'",
+        "INSERT INTO Ball_BoardProperties (ScrollFont, Active) VALUES ('Arial', 'ACTIVE')",
+        "UPDATE Ball_BoardProperties SET Active = 'NO'",
+        "UPDATE KENO_CTRL SET Value = 'TRUE', Date = '2026-12-16 10:00:00' WHERE Name = 'DEPLOY'",
         "UPDATE keno_game_config SET ShutdownGame = 'Y'",
         "UPDATE keno_pay_table SET PayoutPerUOM = PayoutPerUOM * 10",
         "DELETE FROM keno_wager_type",
@@ -674,7 +682,7 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
     for (const char *table : {"keno_writer", "keno_parent", "keno_child", "keno_trans_log", "keno_archived_trans",
                               "keno_call_outcome", "KENO_CTRL", "keno_game_config", "keno_pay_table",
                               "keno_wager_type", "keno_terminal_config", "Keno_RolledUp_DailyWagers",
-                              "keno_ExpectedReturn"})
+                              "keno_ExpectedReturn", "keno_Images", "keno_Marquee", "Ball_BoardProperties"})
         fingerprint += std::string(" || ' ' || (SELECT count(*) || ':' || coalesce(sum(hashtext(t::text)), 0) FROM ")
             + table + " t)";
     const auto tables = [&] { return owner->query(fingerprint).field(std::size_t{0}).text(); };

@@ -3,6 +3,10 @@
 #include <clsBlobLoad.h>
 #include <frmMarquis.h>
 
+#include <component/CreateObject.h>
+#include <core/rules/ServerLogOn.h>
+#include <testsupport/Kenohost.h>
+#include <testsupport/SiteTls.h>
 #include <vb/Conversions.h>
 
 #include <QCheckBox>
@@ -188,6 +192,129 @@ TEST_F(Marquee, TheDeployFlagCountsOnceDueAndBoardMessagesAreLogged)
     }
     EXPECT_TRUE(content.logReceivedData("Lobby", "GAME", "a 'quoted' line", "09:05:00"));
     EXPECT_EQ(db.scalar("SELECT Data FROM KENO_SENT_DATA").text(), "a 'quoted' line");
+}
+
+// The board's content written through the site's server, as at a site with one: the console's
+// station shows its own certificate and its manager logs on at the console through the server.
+class MarqueeHost : public Marquee {
+protected:
+    void SetUp() override
+    {
+        Marquee::SetUp();
+        writeIni("[General]\nStationAddress=" + std::string(kAddress) + "\n[Marquee]\nTerminalLocation=Lobby\n"
+                 "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" + kHostSiteKey + "\n");
+        // The console's own station row: a master station of the location.
+        db.exec("INSERT INTO keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) "
+                "VALUES (3, 'MAIN', 'A', 'M')");
+        testsupport::placeStationTls(db.homeFolder(), db.homeFolder(), 3);
+        platform::ComponentSettings settings;
+        settings.siteKey = kHostSiteKey;
+        testsupport::useStationTls(settings, 3);
+        platform::setComponentSettings(settings);
+        core::beginConsoleSession(std::to_string(manager), 300);
+    }
+    void TearDown() override
+    {
+        core::g_strMTSServer = "";
+        platform::setComponentSettings({});
+        Marquee::TearDown();
+    }
+
+    static constexpr const char *kHostSiteKey = "marquee-host-key";
+};
+
+// The editor saves through the server under the console's manager, the SYSTEM lines from the master
+// station; without the manager's log-on at the console the server refuses every line and nothing is
+// written.
+TEST_F(MarqueeHost, TheEditorSavesThroughTheServerOnlyUnderTheConsolesManagerLoggedOnThere)
+{
+    testsupport::Kenohost host;
+    ASSERT_TRUE(host.serving);
+    core::g_strMTSServer = host.server();
+    const auto before = rows();
+    frmMarquis &refused = editor();
+    type(refused, 1, "Welcome", true);
+    type(refused, 6, "Lucky", true);
+    refused.cmdMarquee->click();
+    ASSERT_EQ(script.texts().size(), 16u);
+    EXPECT_EQ(script.texts().front(),
+              " 70 Permission denied: the password of manager " + std::to_string(manager)
+                  + " was not checked by the server at station 3 for this call: the manager logs on at the station "
+                    "for it.");
+    EXPECT_EQ(script.texts().back(), "Update failed");
+    EXPECT_EQ(rows(), before);
+
+    ASSERT_EQ(core::logOnAtServer(host.server(), std::to_string(manager), kManagerPassword, "MAIN", 5, "3").level, 300);
+    script.clear();
+    frmMarquis &saved = editor();
+    type(saved, 1, "Welcome", true);
+    type(saved, 6, "Lucky", true);
+    saved.cmdMarquee->click();
+    EXPECT_EQ(script.texts(), std::vector<std::string>{"Update Sucessful"});
+    const auto after = rows();
+    ASSERT_EQ(after.size(), 15u);
+    EXPECT_EQ(after[0], "Lobby|6|Lucky|TRUE");
+    EXPECT_EQ(after[10], "SYSTEM|1|Welcome|TRUE");
+}
+
+// Themes, pictures and the DEPLOY row through the server: a picture's every byte value, and one of
+// nearly the largest size the server's request limit (MaxRequestBytes, 4 MiB) lets through as hex
+// digits, stored exactly; a theme switched in one step.
+TEST_F(MarqueeHost, ThemesPicturesAndTheDeployRowAreWrittenThroughTheServerExactly)
+{
+    testsupport::Kenohost host;
+    ASSERT_TRUE(host.serving);
+    core::g_strMTSServer = host.server();
+    ASSERT_EQ(core::logOnAtServer(host.server(), std::to_string(manager), kManagerPassword, "MAIN", 5, "3").level, 300);
+    clsBlobLoad content;
+    const std::string path = (spool() / "picture.bin").string();
+    std::string everyByte;
+    for (int i = 0; i < 256; ++i)
+        everyByte += static_cast<char>(i);
+    std::string large(1900 * 1024, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 7919) % 251);
+    const auto stored = [&](const std::string &id) {
+        return db.scalar(db.isPostgreSQL() ? "SELECT encode(Image, 'hex') FROM keno_Images WHERE ID = ?"
+                                           : "SELECT lower(hex(Image)) FROM keno_Images WHERE ID = ?",
+                         {id})
+            .text();
+    };
+    const auto hexOf = [](const std::string &bytes) {
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (const unsigned char b : bytes) {
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        return hex;
+    };
+    for (const auto &[id, bytes] : {std::pair<std::string, const std::string *>{"every", &everyByte},
+                                    std::pair<std::string, const std::string *>{"large", &large}}) {
+        SCOPED_TRACE(id);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;
+        EXPECT_TRUE(content.LoadBlob(" " + id + " ", "G1", path, "picture"));
+        EXPECT_EQ(stored(id), hexOf(*bytes));
+    }
+    // Past the server's request limit the picture is not stored, as a file that cannot be read.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(2100 * 1024, 'x');
+    EXPECT_FALSE(content.LoadBlob("too large", "G1", path, "picture"));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM keno_Images").integer(), 2);
+
+    const std::int16_t first = content.InsertTheme(1, 2, 3, 4, 5, "Arial", 12, "True", "False", "ACTIVE", "P", "S");
+    const std::int16_t second = content.InsertTheme(6, 7, 8, 9, 10, "Tahoma", 14, "False", "True", "NO", "P2", "S2");
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(content.SetActiveTheme(second), "ACTIVE");
+    EXPECT_EQ(content.SetActiveTheme(999), "NO");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM Ball_BoardProperties WHERE Active = 'ACTIVE'").integer(), 1);
+    EXPECT_EQ(db.scalar("SELECT ThemeID FROM Ball_BoardProperties WHERE Active = 'ACTIVE'").integer(), second);
+    EXPECT_TRUE(content.UpdateTheme(1, 1, 1, 1, 1, "O'Brien Sans", 10, "True", "True", "NO", first, "P", "S"));
+    EXPECT_EQ(db.scalar("SELECT ScrollFont FROM Ball_BoardProperties WHERE ThemeID = ?", {first}).text(),
+              "O'Brien Sans");
+    db.exec("INSERT INTO KENO_CTRL (Name, Value, Date) VALUES ('DEPLOY', 'FALSE', '')");
+    EXPECT_TRUE(content.UpdateCrtl("TRUE", "2026-03-14 09:00:00"));
+    EXPECT_TRUE(content.getDeployValue());
+    EXPECT_EQ(script.texts().size(), 1u) << "only the missing theme's box";
 }
 
 } // namespace
