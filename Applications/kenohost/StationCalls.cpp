@@ -97,6 +97,12 @@ constexpr CallRule kRules[] = {
     // The rows of the master station's engine that carry money: an edit takes back the game's
     // calculation under the administrator whose log-on for it the host checked at the master.
     {"keno.gamerecords", "edit", 2, false, 0, true, kNone, false, 1, false, core::kLevelAdministrator},
+    // The console's reset of the location's draws, at a writer or the master station: under the manager
+    // it names, whose password the host checked at the station, while a game manager holds the station
+    // (logged on there, or at its console), so that the location it names is always compared with the
+    // one the station's people logged on at.
+    {"keno.gamerecords", "initializeballdraw", 1, false, 0, false, kNone, false, 2, false, core::kLevelGameManager,
+     core::kLevelGameManager},
     {"purgewell.clspurgewell", "cleantrans", 0, false, 3, false, kNone, false, 1},
     {"purgewell.clspurgewell", "startday", 0, false, 3, false, kNone, false, 1},
     {"purgewell.clspurgewell", "monthlysummary", 0, false, 4, false, kNone, false, 1},

@@ -114,12 +114,10 @@ constexpr TableRight kStationWrites[] = {
     {"keno_trans_log", "INSERT", kMaster},
     // The log of board messages sent and received.
     {"KENO_SENT_DATA", "INSERT", kEvery},
-    // The game manager console's Initialize Ball Draw.
-    {"keno_ball_draw", "INSERT, DELETE", kDrawhall},
-    // The ball-draw console and the engine it runs in the master station: the draw, the big wins
-    // shown, the ball frequency, the VCR. (An edit's rows and the calculation it takes back are
-    // written by kenohost.)
-    {"keno_ball_draw", "UPDATE", kMaster},
+    // The ball-draw console and the engine it runs in the master station: the game it opens and its
+    // draw, the big wins shown, the ball frequency, the VCR. (An edit's rows and the calculation it
+    // takes back, and the game manager console's reset of the draws, are written by kenohost.)
+    {"keno_ball_draw", "INSERT, UPDATE", kMaster},
     {"keno_ball_draw_hist", "INSERT", kMaster},
     {"KENO_BDRAWPARAM2", "UPDATE", kMaster},
     {"keno_big_wins", "INSERT, DELETE", kMaster},

@@ -11,13 +11,15 @@ namespace engine {
 
 inline constexpr const char *kGameRecordsProgId = "Keno.GameRecords";
 
-// The rows of a game the master station's engine changes that carry money: an edit's log rows and the
-// calculation it takes back. On a site with a server the component host serves them, and believes the
-// master station and the manager a call names only where the station's certificate and the manager's
-// log-on there say so, so the station's own database account needs no right to change a ticket's
-// value or status; on a site without one the engine makes the class in its own process. The members
-// keep the engine's names and argument lists, and each is one transaction as the engine's own step is.
-// Board messages stay with the engine at the station: they go out once the member has answered.
+// The rows of a game that carry money and that a station asks for: the master station's edit, with its
+// log rows and the calculation it takes back, and the game manager console's reset of the location's
+// draws. On a site with a server the component host serves them, and believes the station and the
+// manager a call names only where the station's certificate and the manager's log-on there say so, so
+// the station's own database account needs no right to change a ticket's value or status, nor to put
+// a draw row of its choosing under a game; on a site without one the station makes the class in its
+// own process. The edit keeps the engine's name and argument list, and each member is one transaction
+// as the station's own step was. Board messages stay with the engine at the station: they go out once
+// the member has answered.
 class GameRecords : private clsMain {
 public:
     GameRecords() = default;
@@ -27,6 +29,13 @@ public:
     void Edit(const std::string &pstrGameLocation, const std::string &pstrTempLogId,
               const std::string &pstrTerminalNum, const std::string &pstrMTSServer, const std::string &pintGameRange,
               const std::string &pstrInkrolling);
+
+    // The console's Initialize Ball Draw: every draw row of the location (its blanks trimmed) replaced
+    // by game 1 of terminal 1 at the location as given, started on the site's date, closed ("C"). Both
+    // statements or neither. The station and the manager are the console's, for the server to check.
+    // Errors as the query class raises them (source "QueryInternal.ExecGenericSQL").
+    void InitializeBallDraw(const std::string &pstrGameLocation, const std::string &pstrTerminalNum,
+                            const std::string &pstrLogId);
 };
 
 void registerGameRecords();

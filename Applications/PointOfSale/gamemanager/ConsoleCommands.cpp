@@ -7,9 +7,7 @@
 #include <core/screens/WriterGlobals.h>
 #include <core/screens/ConsoleSession.h>
 #include <core/screens/Globals.h>
-#include <core/data/Query.h>
-#include <core/rules/SiteClock.h>
-#include <vb/Conversions.h>
+#include <engine/GameRecords.h>
 
 namespace gamemanager {
 
@@ -41,12 +39,10 @@ std::vector<std::string> ConsoleCommands::SwitchWagering(bool disable)
 
 void ConsoleCommands::InitializeBallDraw()
 {
-    const std::string today = core::siteNowText("%Y-%m-%d");
-    core::Query query;
-    query.ExecGenericSQL("DELETE FROM keno_ball_draw WHERE GameLocation = ?", {vb::Trim(core::g_strGameLocation)});
-    query.ExecGenericSQL("INSERT INTO keno_ball_draw (GameNumber, TerminalNum, GameLocation, t_stamp_start, "
-                         "GameStatus) VALUES (1, 1, ?, ?, 'C')",
-                         {core::g_strGameLocation, today});
+    // Through the server, which checks the station and that the console's manager holds it there.
+    platform::callMember(*engine::gameRecordsAt(core::g_strMTSServer), "InitializeBallDraw",
+                         &engine::GameRecords::InitializeBallDraw, core::g_strGameLocation, core::g_strTerminalNum,
+                         core::actingManagerId());
 }
 
 void ConsoleCommands::MonthlySummary()

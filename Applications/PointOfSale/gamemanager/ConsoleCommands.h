@@ -20,7 +20,8 @@ public:
     // answers the messages to show in turn. Raises the configuration class's errors.
     std::vector<std::string> SwitchWagering(bool disable);
 
-    // Every ball draw of the location replaced by game 1, terminal 1, started today, closed ("C").
+    // Every ball draw of the location replaced by game 1, terminal 1, started today, closed ("C"),
+    // through Keno.GameRecords under the acting manager. Raises its errors.
     void InitializeBallDraw();
 
     // The monthly summary on the day-end server; its answer is not looked at.

@@ -280,6 +280,52 @@ TEST_F(StationCallsTest, TheMastersEditIsWrittenOnlyForTheMasterUnderAnAdministr
         << "a writer while the administrator is checked at the master";
 }
 
+// The console's Initialize Ball Draw replaces every draw row of the location: only for the station's
+// own location, under the manager holding the station's console whose password the host checked there.
+TEST_F(StationCallsTest, TheConsolesResetOfTheDrawsIsTheManagersCheckedAtTheStationForItsOwnLocation)
+{
+    const auto reset = [](const std::string &location, const std::string &station, const std::string &manager) {
+        return VariantList{location, station, manager};
+    };
+    const auto numberOfReset = [&](long caller, const VariantList &args, std::string *text = nullptr) {
+        return numberOf(caller, engine::kGameRecordsProgId, "InitializeBallDraw", args, text);
+    };
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    std::string text;
+    EXPECT_EQ(numberOfReset(kWriter, reset("MAIN", "12", "5"), &text), kDenied) << "the writer logged on there";
+    EXPECT_EQ(text, "Permission denied: no game manager's password was checked by the server at station 12: the "
+                    "manager logs on at the station's console for it.");
+    EXPECT_EQ(numberOfReset(kWriter, reset("MAIN", "12", "30"), &text), kDenied) << "a manager nobody logged on";
+    // A manager's one-call log-on at a station nobody else holds: no location the station's people
+    // logged on at to compare the call's with.
+    ASSERT_EQ(logOn(kOtherWriter, "30", "3030", 3), 300);
+    EXPECT_EQ(numberOfReset(kOtherWriter, reset("WEST", "13", "30")), kDenied) << "without the console";
+
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
+    const struct {
+        const char *what;
+        long caller;
+        VariantList args;
+        long expected;
+    } cases[] = {
+        {"the console's own", kWriter, reset("MAIN", "12", "30"), kAdmitted},
+        {"another location", kWriter, reset("WEST", "12", "30"), kDenied},
+        {"another station named", kWriter, reset("MAIN", "13", "30"), kDenied},
+        {"another manager named", kWriter, reset("MAIN", "12", "31"), kDenied},
+        {"the writer named", kWriter, reset("MAIN", "12", "5"), kDenied},
+        {"no manager named", kWriter, reset("MAIN", "12", ""), kDenied},
+        {"another station's certificate", kOtherWriter, reset("MAIN", "13", "30"), kDenied},
+        {"the master's certificate", kMaster, reset("MAIN", "1", "30"), kDenied},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(numberOfReset(c.caller, c.args), c.expected);
+    }
+    EXPECT_EQ(numberOfReset(kWriter, reset("WEST", "12", "30"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: the call names location WEST, but station 12 logged on at location MAIN "
+                    "through the server.");
+}
+
 TEST_F(StationCallsTest, RefusesAStationWithoutItsCurrentCertificateAndSaysHowToGetOne)
 {
     std::string text;

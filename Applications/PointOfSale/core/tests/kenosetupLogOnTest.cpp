@@ -571,8 +571,9 @@ TEST(KenosetupPostgreSQL, RefusesADatabaseThatIsNotEmptyAndChangesNothing)
 }
 
 // The role a station's data source names, for each kind of station the set-up wrote one for: it
-// reads no password hash, and changes no ticket, payment, drawer move, kept call or account (each
-// refusal leaving the table as it stood), while what the station still writes itself goes through.
+// reads no password hash, and changes no ticket, payment, drawer move, kept call or account, nor
+// puts a draw under a game other than the master's next (each refusal leaving the table as it
+// stood), while what the station still writes itself goes through.
 TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNorAccount)
 {
     if (!testsupport::TestDatabase::postgreSQLConfigured())
@@ -600,6 +601,8 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
                   "PercentOfSales) VALUES ('RG', 3, 2, 0, 2, 'MAIN', 100)");
     database.exec("INSERT INTO keno_ExpectedReturn (WagerType, NumofSpotsPlayed, GameLocation, ExpectedReturn) "
                   "VALUES ('RG', 3, 'MAIN', 1.5)");
+    database.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, GameStatus) "
+                  "VALUES (7, 7, 1, 'MAIN', 'V')");
 
     const char *const unread[] = {"SELECT password FROM keno_writer", "SELECT * FROM keno_writer",
                                   "SELECT * FROM keno_call_outcome"};
@@ -673,6 +676,8 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
         "VALUES ('RG', 4, 'MAIN', 9)",
         "UPDATE keno_ExpectedReturn SET ExpectedReturn = 9",
         "DELETE FROM keno_ExpectedReturn",
+        // The console's reset of the location's draws: kenohost writes it.
+        "DELETE FROM keno_ball_draw",
         "CREATE TABLE keno_visitors (name text)",
     };
     // Each table as the owner sees it, in one statement on one connection, so that a statement that
@@ -682,24 +687,36 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
     for (const char *table : {"keno_writer", "keno_parent", "keno_child", "keno_trans_log", "keno_archived_trans",
                               "keno_call_outcome", "KENO_CTRL", "keno_game_config", "keno_pay_table",
                               "keno_wager_type", "keno_terminal_config", "Keno_RolledUp_DailyWagers",
-                              "keno_ExpectedReturn", "keno_Images", "keno_Marquee", "Ball_BoardProperties"})
+                              "keno_ExpectedReturn", "keno_Images", "keno_Marquee", "Ball_BoardProperties",
+                              "keno_ball_draw"})
         fingerprint += std::string(" || ' ' || (SELECT count(*) || ':' || coalesce(sum(hashtext(t::text)), 0) FROM ")
             + table + " t)";
     const auto tables = [&] { return owner->query(fingerprint).field(std::size_t{0}).text(); };
+    // A game put under the location with a draw of the station's choosing.
+    const char *const drawRowOfItsOwn = "INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, "
+                                        "GameLocation, BallDrawString, GameStatus) VALUES (9, 9, 12, 'MAIN', "
+                                        "'01020304050607080910111213141516171819', 'O')";
     const struct {
         const char *kind;
         std::vector<const char *> allowed; // each changes at most the rows it names
+        std::vector<const char *> refusedToTheKind; // besides those refused to every kind
     } kinds[] = {
         {"writer",
          {"SELECT LogId, UserName, SecurityLevel, TerminalNum FROM keno_writer",
-          "SELECT count(*) FROM keno_parent", "SELECT count(*) FROM keno_trans_log"}},
+          "SELECT count(*) FROM keno_parent", "SELECT count(*) FROM keno_trans_log"},
+         {drawRowOfItsOwn}},
+        // The master's ball-draw console opens the next game itself.
         {"master",
          {"SELECT LogId, UserName FROM keno_writer",
           "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation) VALUES (1, 'CG', 'MAIN')",
-          "UPDATE KENO_BDRAWPARAM2 SET intBallCount = 0 WHERE gamelocation = 'NONE'"}},
+          "UPDATE KENO_BDRAWPARAM2 SET intBallCount = 0 WHERE gamelocation = 'NONE'",
+          "INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, GameStatus) "
+          "VALUES (8, 8, 1, 'MAIN', 'O')"},
+         {}},
         {"board",
          {"SELECT count(*) FROM keno_ball_draw",
-          "INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) VALUES ('B', 'SHOWN', '1', 'now')"}},
+          "INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) VALUES ('B', 'SHOWN', '1', 'now')"},
+         {drawRowOfItsOwn}},
     };
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.kind);
@@ -725,7 +742,9 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
             EXPECT_EQ(station->query(read.query).field(std::size_t{0}).integer(), read.rows);
         }
         const std::string before = tables();
-        for (const char *statement : refused) {
+        std::vector<const char *> refusedHere(std::begin(refused), std::end(refused));
+        refusedHere.insert(refusedHere.end(), k.refusedToTheKind.begin(), k.refusedToTheKind.end());
+        for (const char *statement : refusedHere) {
             SCOPED_TRACE(statement);
             try {
                 station->execute(statement);

@@ -10,6 +10,7 @@
 #include <core/data/Connection.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/rules/ServerLogOn.h>
+#include <core/rules/SiteClock.h>
 #include <core/screens/WriterGlobals.h>
 #include <testsupport/Kenohost.h>
 
@@ -34,13 +35,18 @@ public:
 
 // The console's station shows its own certificate, and its manager's console log-on is checked by
 // the host, as at a site with a server: the day end's calls pass only under that manager.
-void openTheConsoleThroughTheHost(const std::filesystem::path &home, const std::string &server, long manager,
-                                  const std::string &password)
+void showTheStationsCertificate(const std::filesystem::path &home)
 {
     testsupport::placeStationTls(home, home, 3);
     platform::ComponentSettings settings = platform::componentSettings();
     testsupport::useStationTls(settings, 3);
     platform::setComponentSettings(settings);
+}
+
+void openTheConsoleThroughTheHost(const std::filesystem::path &home, const std::string &server, long manager,
+                                  const std::string &password)
+{
+    showTheStationsCertificate(home);
     ASSERT_EQ(core::logOnAtServer(server, std::to_string(manager), password, "MAIN", 5, "3").level, 300);
 }
 
@@ -216,6 +222,57 @@ TEST_F(DayEndHost, TheHostKilledWhileTheLogIsCleanedLeavesTheConsoleReadyToRunAg
     EXPECT_EQ(ends, 1);
     // Nothing of the killed run was archived twice.
     EXPECT_LE(db.scalar("SELECT count(*) FROM keno_archived_trans WHERE Trans_Type = 'CG'").integer(), 1);
+}
+
+// The console's other steps through the same host, from a writer station.
+class ConsoleHost : public DayEndHost {
+protected:
+    // The location's draws as game|terminal|status|start, oldest first, then the other location's count.
+    std::string draws()
+    {
+        std::string text;
+        platform::Recordset rows = db.query("SELECT GameNumber, TerminalNum, GameStatus, t_stamp_start FROM "
+                                            "keno_ball_draw WHERE GameLocation = 'MAIN' ORDER BY GameNumber");
+        for (; !rows.eof(); rows.MoveNext())
+            text += std::to_string(rows.field("GameNumber").integer()) + "|" +
+                    std::to_string(rows.field("TerminalNum").integer()) + "|" + rows.field("GameStatus").text() + "|" +
+                    (rows.field("t_stamp_start").isNull() ? std::string("-") : rows.field("t_stamp_start").text()) +
+                    "\n";
+        return text + "OTHER " + std::to_string(db.scalar("SELECT count(*) FROM keno_ball_draw WHERE GameLocation = "
+                                                          "'OTHER'").integer());
+    }
+};
+
+TEST_F(ConsoleHost, InitializeBallDrawIsTheHostsUnderTheManagerItCheckedAtTheStation)
+{
+    db.exec("UPDATE keno_terminal_config SET TerminalType = 'W' WHERE TerminalNum = 3");
+    db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, t_stamp_start, "
+            "GameStatus) VALUES (7, 7, 2, 'MAIN', '2026-03-14 08:00:00', 'V'), (8, 8, 2, 'MAIN', "
+            "'2026-03-14 08:05:00', 'O'), (9, 9, 2, 'OTHER', '2026-03-14 08:05:00', 'O')");
+    const std::string before = draws();
+    HostProcess host;
+    core::g_strMTSServer = host.server();
+    showTheStationsCertificate(db.homeFolder());
+    platform::ComponentSettings settings = platform::componentSettings();
+    settings.callTimeout = 20s;
+    platform::setComponentSettings(settings);
+    frmGameManager &form = console();
+
+    // The station's own certificate, but no manager's password checked by the host there.
+    form.cmdInitialBallDraw->click();
+    EXPECT_EQ(messages(), Lines{" 70 Permission denied: no game manager's password was checked by the server at "
+                                "station 3: the manager logs on at the station's console for it."});
+    EXPECT_EQ(draws(), before);
+    EXPECT_EQ(frmGameManager::loaded(), &form);
+
+    script.clear();
+    ASSERT_EQ(core::logOnAtServer(host.server(), std::to_string(manager), kManagerPassword, "MAIN", 5, "3").level,
+              300);
+    form.cmdInitialBallDraw->click();
+    EXPECT_EQ(messages(), Lines{});
+    const std::string today = core::siteDateTimeText(host.server()).substr(0, 10);
+    EXPECT_EQ(draws(), "1|1|C|" + today + "\nOTHER 1");
+    EXPECT_EQ(frmGameManager::loaded(), &form);
 }
 
 } // namespace

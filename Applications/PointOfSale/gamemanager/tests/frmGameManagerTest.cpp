@@ -291,6 +291,31 @@ TEST_F(GameManagerConsole, InitializeBallDrawLeavesOneClosedGameOne)
     EXPECT_EQ(db.scalar("SELECT count(*) FROM keno_ball_draw WHERE GameLocation = 'OTHER'").integer(), 1);
 }
 
+// The delete and the insert stand or fall together: an insert the database refuses shows the
+// database's text, and the location's draws stay as they stood.
+TEST_F(GameManagerConsole, InitializeBallDrawWhoseInsertIsRefusedShowsWhyAndLeavesTheDraws)
+{
+    db.exec("INSERT INTO keno_ball_draw (GameNumber, TerminalNum, GameLocation, GameStatus) VALUES "
+            "(7, 2, 'MAIN', 'V'), (8, 2, 'MAIN', 'O')");
+    if (db.isPostgreSQL()) {
+        db.exec("CREATE FUNCTION refuse_new_game() RETURNS trigger LANGUAGE plpgsql AS "
+                "'BEGIN RAISE EXCEPTION ''no new game now''; END'");
+        db.exec("CREATE TRIGGER refuse_new_game BEFORE INSERT ON keno_ball_draw FOR EACH ROW "
+                "EXECUTE FUNCTION refuse_new_game()");
+    } else {
+        db.exec("CREATE TRIGGER refuse_new_game BEFORE INSERT ON keno_ball_draw "
+                "BEGIN SELECT RAISE(ABORT, 'no new game now'); END");
+    }
+    frmGameManager &form = console();
+    form.cmdInitialBallDraw->click();
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_NE(texts()[0].find("no new game now"), std::string::npos) << texts()[0];
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM keno_ball_draw WHERE GameLocation = 'MAIN' AND GameNumber IN (7, 8)")
+                  .integer(),
+              2);
+    EXPECT_EQ(frmGameManager::loaded(), &form);
+}
+
 TEST_F(GameManagerConsole, TheMonthlySummaryButtonCallsTheDayEndServerUnderTheActingManager)
 {
     core::beginConsoleSession(std::to_string(manager), 100);
