@@ -474,7 +474,12 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
 
     EXPECT_TRUE(beside.failures.empty()) << beside.failures.size() << " calls failed, the first: "
                                          << beside.failures.front();
-    EXPECT_GE(beside.answered, kStations * 2 * 100 / testsupport::kTimeScale) << "the stations hardly called";
+    // The stations went on calling beside the strangers: at least a tenth of their rate alone, on the
+    // same machine as loaded as it was then (a fixed count measured the machine instead).
+    EXPECT_GE(alone.answered, kStations * 2) << "the stations hardly called";
+    EXPECT_GE(beside.answered, alone.answered * kCalling.count() / kCallingAlone.count() / 10)
+        << "the stations answered " << beside.answered << " calls beside the strangers in " << kCalling.count()
+        << " s, against " << alone.answered << " in " << kCallingAlone.count() << " s without them";
     // A call held by strangers waits for their key time to run out, again and again: nine calls in
     // ten stay within the host's key time (stretched in a sanitizer build) on top of what nine in ten
     // took alone a moment before. On a machine busy with other work one call took over 4 s with no
