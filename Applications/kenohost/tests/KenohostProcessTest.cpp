@@ -200,6 +200,44 @@ struct Calls {
     }
 };
 
+// Each station makes its call over and over for the given time, 10 ms apart, on a thread of its
+// own, every call timed (a call answers "" when answered as expected, else what went wrong); the
+// calling thread samples the host's resident memory every half second meanwhile.
+Calls callFor(std::chrono::seconds calling, const std::vector<std::function<std::string()>> &stations,
+              pid_t host, std::vector<long> &rssKb)
+{
+    std::mutex mutex;
+    Calls calls;
+    const auto until = std::chrono::steady_clock::now() + calling;
+    std::vector<std::thread> threads;
+    for (const auto &call : stations) {
+        threads.emplace_back([&] {
+            while (std::chrono::steady_clock::now() < until) {
+                const auto begun = std::chrono::steady_clock::now();
+                const std::string failure = call();
+                const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - begun).count();
+                {
+                    std::lock_guard lock(mutex);
+                    calls.tookMs.push_back(ms);
+                    if (failure.empty())
+                        ++calls.answered;
+                    else
+                        calls.failures.push_back(failure);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    while (std::chrono::steady_clock::now() < until) {
+        rssKb.push_back(residentKb(host));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (auto &thread : threads)
+        thread.join();
+    return calls;
+}
+
 } // namespace
 
 // Strangers without the key once filled every place of the host with idle connections, and every
@@ -231,62 +269,36 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     ASSERT_TRUE(answeredAsSuch(siteClient(port)->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json")));
 
     // The stations, each call on a connection of its own, as a station's first call of a while
-    // makes it: every one of them must find a place. They call for the given time, and the main
-    // thread samples the host's resident memory meanwhile.
-    std::vector<long> rssKb;
-    const auto callFor = [&](std::chrono::seconds calling) {
-        std::mutex mutex;
-        Calls calls;
-        const auto until = std::chrono::steady_clock::now() + calling;
-        std::vector<std::thread> stations;
-        for (int station = 0; station < kStations; ++station) {
-            stations.emplace_back([&] {
-                while (std::chrono::steady_clock::now() < until) {
-                    const auto begun = std::chrono::steady_clock::now();
-                    // A call the host gave up unread, before its handshake was through or before the
-                    // call was written in full, is sent again on a new connection, as the stations'
-                    // client does. The client's waits are the test's own, scaled by the build (under
-                    // ASan with other work on its cores a call without strangers took over 5 s).
-                    const auto post = [&] {
-                        auto client = siteClient(port);
-                        client->set_connection_timeout(testsupport::scaled(std::chrono::seconds(5)));
-                        client->set_read_timeout(testsupport::scaled(std::chrono::seconds(5)));
-                        return client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
-                    };
-                    auto answer = post();
-                    const auto unread = [](const httplib::Result &result) {
-                        return (result && result->status == 503 && result->has_header("X-Keno-Not-Read")) ||
-                               (!result && (result.error() == httplib::Error::SSLConnection ||
-                                            result.error() == httplib::Error::Write));
-                    };
-                    for (int attempt = 1; attempt < 20 && unread(answer); ++attempt)
-                        answer = post();
-                    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now() - begun).count();
-                    {
-                        std::lock_guard lock(mutex);
-                        calls.tookMs.push_back(ms);
-                        if (answeredAsSuch(answer))
-                            ++calls.answered;
-                        else
-                            calls.failures.push_back(answer ? std::to_string(answer->status) + " " + answer->body
-                                                            : "no answer: " + httplib::to_string(answer.error()));
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-            });
-        }
-        while (std::chrono::steady_clock::now() < until) {
-            rssKb.push_back(residentKb(host.pid()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
-        for (auto &thread : stations)
-            thread.join();
-        return calls;
+    // makes it: every one of them must find a place.
+    const auto station = [&]() -> std::string {
+        // A call the host gave up unread, before its handshake was through or before the call was
+        // written in full, is sent again on a new connection, as the stations' client does. The
+        // client's waits are the test's own, scaled by the build (under ASan with other work on its
+        // cores a call without strangers took over 5 s).
+        const auto post = [&] {
+            auto client = siteClient(port);
+            client->set_connection_timeout(testsupport::scaled(std::chrono::seconds(5)));
+            client->set_read_timeout(testsupport::scaled(std::chrono::seconds(5)));
+            return client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+        };
+        auto answer = post();
+        const auto unread = [](const httplib::Result &result) {
+            return (result && result->status == 503 && result->has_header("X-Keno-Not-Read")) ||
+                   (!result && (result.error() == httplib::Error::SSLConnection ||
+                                result.error() == httplib::Error::Write));
+        };
+        for (int attempt = 1; attempt < 20 && unread(answer); ++attempt)
+            answer = post();
+        if (answeredAsSuch(answer))
+            return "";
+        return answer ? std::to_string(answer->status) + " " + answer->body
+                      : "no answer: " + httplib::to_string(answer.error());
     };
+    const std::vector<std::function<std::string()>> stations(kStations, station);
+    std::vector<long> rssKb;
 
     // What the same stations answer on this machine, as loaded as it is now, with no stranger.
-    const Calls alone = callFor(kCallingAlone);
+    const Calls alone = callFor(kCallingAlone, stations, host.pid(), rssKb);
     EXPECT_TRUE(alone.failures.empty()) << alone.failures.size() << " calls failed without strangers, the first: "
                                         << alone.failures.front();
     EXPECT_GE(alone.answered, kStations) << "the stations hardly called";
@@ -294,7 +306,7 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
 
     testsupport::Strangers strangers(port, testsupport::loopbackSources(kAddresses, kStrangersEach));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
-    const Calls beside = callFor(kCalling);
+    const Calls beside = callFor(kCalling, stations, host.pid(), rssKb);
     strangers.stop();
 
     EXPECT_TRUE(beside.failures.empty()) << beside.failures.size() << " calls failed, the first: "
@@ -418,55 +430,25 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
     }
     ASSERT_EQ(callOnANewConnection(), "");
 
-    // The stations call for the given time, each call timed; the main thread samples the host's
-    // resident memory meanwhile.
+    // Each station calls on a new connection and on its kept one.
+    std::vector<std::function<std::string()>> stations;
+    for (int each = 0; each < kStations; ++each) {
+        stations.emplace_back(callOnANewConnection);
+        stations.emplace_back([&kept, &callOnTheKeptConnection, each] {
+            return callOnTheKeptConnection(*kept[static_cast<std::size_t>(each)]);
+        });
+    }
     std::vector<long> rssKb;
-    const auto callFor = [&](std::chrono::seconds calling) {
-        std::mutex mutex;
-        Calls calls;
-        const auto until = std::chrono::steady_clock::now() + calling;
-        const auto station = [&](const std::function<std::string()> &call) {
-            while (std::chrono::steady_clock::now() < until) {
-                const auto begun = std::chrono::steady_clock::now();
-                const std::string failure = call();
-                const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - begun).count();
-                {
-                    std::lock_guard lock(mutex);
-                    calls.tookMs.push_back(ms);
-                    if (failure.empty())
-                        ++calls.answered;
-                    else
-                        calls.failures.push_back(failure);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        };
-        std::vector<std::thread> stations;
-        for (int each = 0; each < kStations; ++each) {
-            stations.emplace_back(station, callOnANewConnection);
-            stations.emplace_back(station, [&kept, &callOnTheKeptConnection, each] {
-                return callOnTheKeptConnection(*kept[static_cast<std::size_t>(each)]);
-            });
-        }
-        while (std::chrono::steady_clock::now() < until) {
-            rssKb.push_back(residentKb(host.pid()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
-        for (auto &thread : stations)
-            thread.join();
-        return calls;
-    };
 
     // What the same stations take on this machine, as loaded as it is now, with no stranger.
-    const Calls alone = callFor(kCallingAlone);
+    const Calls alone = callFor(kCallingAlone, stations, host.pid(), rssKb);
     EXPECT_TRUE(alone.failures.empty()) << alone.failures.size() << " calls failed without strangers, the first: "
                                         << alone.failures.front();
     rssKb.clear();
 
     testsupport::Strangers strangers(port, strangerSources);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the host has taken them in
-    const Calls beside = callFor(kCalling);
+    const Calls beside = callFor(kCalling, stations, host.pid(), rssKb);
     const int strangersLetGo = strangers.ended();
     strangers.stop();
     kept.clear();
