@@ -113,7 +113,7 @@ void frmVCR::Form_Load()
         core::PauseMs(kLoadPauseMs);
         m_replies.append(readWaiting());
         showReplies();
-        m_vcr = std::make_unique<core::clsVCR>(core::Deliverable::Tapedeck);
+        m_vcr = std::make_unique<core::clsVCR>(core::Deliverable::Tapedeck, [server = m_server] { return server; });
     } catch (const platform::ComError &error) {
         platform::MsgBox(error.description());
     }
@@ -133,6 +133,10 @@ std::string frmVCR::GetGameLocation()
         return {};
     }
     rows.MoveFirst();
+    // Whether the deck records is written by the server the station's row names, which takes it only
+    // from the location's master station; a site without one writes it here.
+    const platform::Variant &server = rows.field("ProdMTSServer");
+    m_server = server.isNull() ? std::string() : vb::Trim(vb::CStr(server));
     return vb::Trim(vb::CStr(rows.field("GameLocation")));
 }
 

@@ -55,8 +55,8 @@ public slots:
     void Timer1_Timer();
     void Timer2_Timer();
 
-    // The station's location from its keno_terminal_config row; "" after the message when the
-    // station has none. Raises the database's failure.
+    // The station's location from its keno_terminal_config row (and the server it names); "" after
+    // the message when the station has none. Raises the database's failure.
     std::string GetGameLocation();
     // Asks the deck for its state up to three times; true as soon as a reply says it records.
     bool IsVCRRecording();
@@ -76,6 +76,7 @@ private:
     void finishClose();
 
     std::string m_location;
+    std::string m_server; // the station row's server; empty: this program writes the flag itself
     DeckReplies m_replies;
     bool m_fShouldRecord = false;
     std::unique_ptr<core::clsVCR> m_vcr;

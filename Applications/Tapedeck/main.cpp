@@ -4,8 +4,11 @@
 #include "frmVCR.h"
 
 #include <clock/Clock.h>
+#include <component/CreateObject.h>
 #include <ending/EndingSignals.h>
 #include <core/data/ConnectionPool.h>
+#include <core/KenoHome.h>
+#include <core/StationComponentSettings.h>
 #include <runtime/RuntimeFolder.h>
 #include <liveness/Liveness.h>
 #include <ui/ScreenFonts.h>
@@ -24,8 +27,9 @@ platform::CommandHelp help()
     help.description = {
         "Records the draws the ball-draw console wants recorded: it reads the location's VCR flags in the "
         "site database every 3 seconds and, once started, drives the VCR deck on its serial port every 2 "
-        "seconds and writes back whether the deck records. The station launcher Pulsewatch starts it "
-        "on the master station."};
+        "seconds and has the server named by the station's row write back whether the deck records (the "
+        "server takes it only from the location's master station; on a site without a server, the program "
+        "itself). The station launcher Pulsewatch starts it on the master station."};
     help.environment = {
         {"KENO_HOME", "the station's site folder (default /var/lib/keno)"},
         {"KENO_DSN_DIR", "the folder of the data-source files (default $KENO_HOME/dsn)"},
@@ -35,7 +39,9 @@ platform::CommandHelp help()
     help.files = {
         {"$KENO_HOME/BallBoard.ini", "the station's settings; [General] VCRPort is the deck's serial port, a "
                                      "number n for /dev/ttyS(n-1) or a device path"},
-        {"$KENO_HOME/dsn/KENO.DSN", "the site database"}};
+        {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
+        {"$KENO_HOME/station.pem, $KENO_HOME/station.key",
+         "the station's certificate and key, with which it has the site's server write whether the deck records"}};
     help.exitStatus = {{"0", "it was ended from its window, or by SIGTERM, SIGHUP or SIGINT"}, {"1", "no display"}};
     help.examples = {{"Tapedeck", "drives the VCR of the master station of the site folder /var/lib/keno"}};
     return help;
@@ -49,6 +55,9 @@ int main(int argc, char **argv)
         return *end;
     platform::prepareRuntimeFolder(); // the watchdog and what it watches meet there
     const core::PooledConnectionsScope connections;
+    // The server the station's row names takes the deck's state only from the master station's own
+    // certificate, as the ball-draw console's calls.
+    platform::setComponentSettings(core::stationComponentSettings(core::iniFile()));
     platform::DisplayOpening display("Tapedeck");
     QApplication app(argc, argv);
     display.opened();

@@ -8,7 +8,9 @@
 
 #include <administration/AdministrationServer.h>
 #include <administration/BoardContent.h>
+#include <balldraw/BallFrequency.h>
 #include <engine/GameRecords.h>
+#include <core/data/clsVCR.h>
 #include <core/rules/DailyWagersServer.h>
 #include <core/rules/SiteClock.h>
 #include <masterdata/MasterDataServer.h>
@@ -32,6 +34,9 @@ void registerServers()
     masterdata::registerMasterData();
     // What the boards show the players changes only through the host, under the console's manager.
     administration::registerBoardContent();
+    // The master station's VCR flags and the ball frequency report's table are written only here.
+    core::registerVCR();
+    balldraw::registerBallFrequency();
 }
 
 } // namespace kenohost

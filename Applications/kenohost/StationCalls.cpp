@@ -71,6 +71,8 @@ constexpr CallRule consoleStep(const char *progId, const char *member)
             core::kLevelGameManager};
 }
 
+constexpr const char *kVcrWhy = "only the master station's ball draw and VCR program set the location's VCR flags.";
+
 constexpr CallRule kRules[] = {
     {"quillmark.clsticketcreate", "replay_ticket", 3, false, 2, false, 4},
     {"quillmark.clsticketcreate", "write_hand_ticket", 6, false, 5, false, kNone, false, 1},
@@ -208,6 +210,15 @@ constexpr CallRule kRules[] = {
     {"keno.boardcontent", "updatesystemmarquee", 4, false, 3, true, kNone, false, 5, false, core::kLevelGameManager,
      0, kNone, kNone, false, "the SYSTEM marquee lines every location shows are changed only from a master station."},
     {"keno.boardcontent", "updatecrtl", 2, false, kNone, false, kNone, false, 3},
+    // The VCR flags of a location's draw: its master station's ball-draw console says whether the deck
+    // should record and its VCR program whether it does, in automatic games with nobody logged on.
+    {"keno.vcr", "updatevcrshouldbeonstatus", kNone, false, 1, true, kNone, false, kNone, false,
+     core::kLevelGameManager, 0, kNone, kNone, false, kVcrWhy},
+    {"keno.vcr", "updatevcrisonstatus", kNone, false, 1, true, kNone, false, kNone, false, core::kLevelGameManager,
+     0, kNone, kNone, false, kVcrWhy},
+    // The table the ball frequency report prints, counted for the writer logged on at the station (the
+    // writer's menu opens the screen at any station), at the location of that log-on.
+    {"keno.ballfrequency", "writeballfrequency", 2, false, 0, false, 3},
 };
 
 const CallRule *ruleFor(const std::string &progId, const std::string &member)

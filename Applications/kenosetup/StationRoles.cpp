@@ -115,14 +115,12 @@ constexpr TableRight kStationWrites[] = {
     // The log of board messages sent and received.
     {"KENO_SENT_DATA", "INSERT", kEvery},
     // The ball-draw console and the engine it runs in the master station: the game it opens and its
-    // draw, the big wins shown, the ball frequency, the VCR. (An edit's rows and the calculation it
-    // takes back, and the game manager console's reset of the draws, are written by kenohost.)
+    // draw. (An edit's rows and the calculation it takes back, the game manager console's reset of the
+    // draws, the big wins the calculation keeps, the ball frequency report's table and the VCR flags
+    // are written by kenohost.)
     {"keno_ball_draw", "INSERT, UPDATE", kMaster},
     {"keno_ball_draw_hist", "INSERT", kMaster},
     {"KENO_BDRAWPARAM2", "UPDATE", kMaster},
-    {"keno_big_wins", "INSERT, DELETE", kMaster},
-    {"keno_ball_frequency", "INSERT, DELETE", kMaster},
-    {"keno_vcr", "UPDATE", kMaster},
 };
 
 // Rows of a table a station may write, where a right on the whole table would give it more: the

@@ -3,7 +3,9 @@
 #include <core/data/ADOUtility.h>
 
 #include <component/ComError.h>
+#include <component/ComponentRegistry.h>
 #include <component/ObjectContext.h>
+#include <component/TypedCall.h>
 #include <vb/Conversions.h>
 
 #include <cctype>
@@ -97,7 +99,7 @@ std::optional<BallCounts> BallFrequency::count(const std::string &gameLocation, 
 
 void BallFrequency::writeTable(const BallCounts &counts, double gamesAsked)
 {
-    platform::runInContext(platform::TransactionAttribute::RequiresNew, [&]() -> platform::Variant {
+    platform::runInContext(platform::TransactionAttribute::Required, [&]() -> platform::Variant {
         core::ADOUtility ado;
         auto run = [&ado](const std::string &sql, const platform::VariantList &params) {
             if (ado.ExecuteSQL(sql, params))
@@ -110,6 +112,28 @@ void BallFrequency::writeTable(const BallCounts &counts, double gamesAsked)
         run("INSERT INTO keno_ball_frequency (ball_number, ball_count) VALUES (81, ?)", {gamesAsked});
         return {};
     });
+}
+
+bool BallFrequency::WriteBallFrequency(const std::string &pstrGameLocation, double gamesAsked, const std::string &,
+                                       const std::string &)
+{
+    const auto counts = count(pstrGameLocation, gamesAsked);
+    if (!counts)
+        return false;
+    writeTable(*counts, gamesAsked);
+    return true;
+}
+
+void registerBallFrequency()
+{
+    // Required: the counts are read in the transaction that writes them.
+    platform::registerClass<BallFrequency>(kBallFrequencyProgId, platform::TransactionAttribute::Required)
+        .member("WriteBallFrequency", &BallFrequency::WriteBallFrequency);
+}
+
+std::shared_ptr<platform::ComObject> ballFrequencyAt(const std::string &server)
+{
+    return platform::CreateObjectServedHere(kBallFrequencyProgId, server, registerBallFrequency);
 }
 
 } // namespace balldraw

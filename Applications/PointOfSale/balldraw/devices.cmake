@@ -37,5 +37,7 @@ add_executable(balldraw_devices_ui_tests
     tests/frmBallFrequencyTest.cpp
 )
 target_link_libraries(balldraw_devices_ui_tests PRIVATE balldraw_ui drumlink inkroll spokewire testsupport testsupport_qtmain)
+# One test has the counts written by the site's server.
+add_dependencies(balldraw_devices_ui_tests kenohost)
 keno_test_suites(balldraw_devices_ui_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS database ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -297,7 +297,7 @@ void frmBallDraw::Form_Load()
             engine::setEngineUi({[](const std::string &text) { platform::MsgBox(text); }, [] { core::EndProgram(); }});
 
             engine::clsMain engine;
-            m_oVCR = std::make_unique<core::clsVCR>();
+            m_oVCR = std::make_unique<core::clsVCR>(core::Deliverable::drawhall, [] { return core::g_strMTSServer; });
             engine::g_oSocket = std::make_shared<engine::clsSocket>();
             success = true;
 

@@ -10,6 +10,7 @@
 #include <reports/ReportEngine.h>
 
 #include <component/ComError.h>
+#include <component/TypedCall.h>
 #include <spool/Spool.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
@@ -88,10 +89,11 @@ void frmBallFrequency::cmdSubmit_Click()
                 platform::MsgBox("You must enter a number in the text box.");
                 return;
             }
-            const auto counts = BallFrequency::count(vb::Trim(core::g_strGameLocation), *games);
-            if (!counts)
+            // Counted and written by the station's server, for the writer logged on here.
+            if (!platform::callMember(*ballFrequencyAt(core::g_strMTSServer), "WriteBallFrequency",
+                                      &BallFrequency::WriteBallFrequency, vb::Trim(core::g_strGameLocation), *games,
+                                      core::g_strTerminalNum, core::g_strLogId))
                 return; // no game in the range: nothing to print
-            BallFrequency::writeTable(*counts, *games);
             PrintBallFrequency();
         }();
     } catch (const platform::ComError &error) {

@@ -4,8 +4,11 @@
 #include <clock/Clock.h>
 #include <core/KenoHome.h>
 #include <serial/SerialPort.h>
+#include <component/CreateObject.h>
+#include <testsupport/Kenohost.h>
 #include <testsupport/PseudoTerminal.h>
 #include <testsupport/RealDevices.h>
+#include <testsupport/SiteTls.h>
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>
 
@@ -16,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 
@@ -100,6 +105,7 @@ TEST(DeckReplies, ShowsTheLatestTwentyBytesAndMarksThatEarlierOnesAreKept)
 class TapedeckTest : public ::testing::Test {
 protected:
     static constexpr const char *kAddress = "10.9.8.7";
+    static constexpr const char *kSiteKey = "tapedeck-host-key";
 
     void SetUp() override
     {
@@ -120,6 +126,7 @@ protected:
     {
         platform::setSleeperForTests({});
         platform::setTickSourceForTests({});
+        platform::setComponentSettings({});
     }
 
     void addStation(const std::string &address, const std::string &location)
@@ -447,6 +454,54 @@ TEST_F(TapedeckTest, StartAndStopWorkTheButtonsEvenWithoutAPort)
     EXPECT_TRUE(form.cmdStart->isEnabled());
     EXPECT_FALSE(form.cmdStop->isEnabled());
     EXPECT_FALSE(form.Timer1->isActive());
+}
+
+// On a site with a server the program has the server its station row names write whether the deck
+// records. The server takes it from the location's master station, whose certificate the program
+// shows; from any other station's it refuses, the box shows why and the row stays as it was.
+TEST_F(TapedeckTest, TheServerWritesWhetherTheDeckRecordsOnlyFromTheLocationsMasterStation)
+{
+    writeIni("VCRPort=" + deck.device() + "\n[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=" + kSiteKey + "\n");
+    const testsupport::Kenohost host;
+    ASSERT_TRUE(host.serving);
+    // The station of this machine's address is station `station`, of the type given.
+    const auto stationIs = [&](long station, const char *type) {
+        db.exec("DELETE FROM keno_terminal_config");
+        db.exec("INSERT INTO keno_terminal_config (TerminalNum, IPAddress, GameLocation, ProdMTSServer, "
+                "TerminalType) VALUES (?, ?, 'MAIN', ?, ?)",
+                {static_cast<std::int64_t>(station), kAddress, host.server(), type});
+        testsupport::placeStationTls(db.homeFolder(), db.homeFolder(), station);
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        settings.callTimeout = std::chrono::seconds(20);
+        testsupport::useStationTls(settings, station);
+        platform::setComponentSettings(settings);
+    };
+
+    stationIs(2, "W");
+    {
+        frmVCR form;
+        loadAndStart(form);
+        deckSends(form, kFiveByteRecording);
+        form.Timer1_Timer();
+        EXPECT_EQ(script.texts(), std::vector<std::string>{
+                                      "Permission denied: station 2 is not a master station of this location: only "
+                                      "the master station's ball draw and VCR program set the location's VCR flags."});
+        EXPECT_EQ(vcrIsOn(), "X");
+        EXPECT_TRUE(lines(form).empty());
+        EXPECT_EQ(deck.take(2), "\x3F\xD7");
+    }
+
+    stationIs(1, "M");
+    script.clear();
+    frmVCR form;
+    loadAndStart(form);
+    deckSends(form, kFiveByteRecording);
+    form.Timer1_Timer();
+    EXPECT_TRUE(script.texts().empty()) << script.texts().front();
+    EXPECT_EQ(vcrIsOn(), "Y");
+    ASSERT_EQ(lines(form).size(), 1u);
+    EXPECT_EQ(lines(form)[0].rfind("VCR is REC ", 0), 0u);
 }
 
 } // namespace

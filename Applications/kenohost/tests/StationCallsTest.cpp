@@ -6,6 +6,7 @@
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
 #include <component/SiteCertificates.h>
+#include <core/data/clsVCR.h>
 #include <core/security/PasswordHash.h>
 #include <core/rules/AdminShellLogOn.h>
 #include <core/rules/DailyWagersServer.h>
@@ -14,6 +15,7 @@
 #include <core/security/WriterPasswords.h>
 #include <administration/AdministrationServer.h>
 #include <administration/BoardContent.h>
+#include <balldraw/BallFrequency.h>
 #include <engine/GameRecords.h>
 #include <masterdata/MasterDataServer.h>
 #include <testsupport/SiteTls.h>
@@ -193,6 +195,8 @@ constexpr long kDenied = 70;
 const std::string kTickets = "Quillmark.clsTicketCreate";
 const std::string kDraw = "prjDrumlink.clsDrumlink";
 const std::string kDayEnd = "Purgewell.clsPurgewell";
+const std::string kVCR = core::kVCRProgId;
+const std::string kBallFrequency = balldraw::kBallFrequencyProgId;
 
 VariantList voidArgs(const std::string &station)
 {
@@ -1123,6 +1127,74 @@ TEST_F(StationCallsTest, TheBoardsContentChangesOnlyUnderTheConsolesManagerAtThe
 }
 
 // What the log printing server was asked to print, in this process.
+// The VCR flags of a location's draw are set by the ball-draw console and the VCR program of its
+// master station, which run in automatic games with nobody logged on: only from that station.
+TEST_F(StationCallsTest, TheVCRFlagsAreSetOnlyByTheLocationsMasterStation)
+{
+    // A writer station whose console a manager holds is no more a master for it.
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kVCR, "updateVCRShouldBeOnStatus", {"N", "MAIN"}, &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: station 12 is not a master station of this location: only the master "
+                    "station's ball draw and VCR program set the location's VCR flags.");
+    const struct {
+        const char *what;
+        long caller;
+        const char *member;
+        VariantList args;
+        long expected;
+    } cases[] = {
+        {"a writer says the deck should record", kWriter, "updateVCRShouldBeOnStatus", {"Y", "MAIN"}, kDenied},
+        {"a writer says the deck records", kWriter, "updateVCRIsOnStatus", {"Y", "MAIN"}, kDenied},
+        {"another writer station", kOtherWriter, "updateVCRIsOnStatus", {"N", "MAIN"}, kDenied},
+        {"the master for another location", kMaster, "updateVCRShouldBeOnStatus", {"Y", "EAST"}, kDenied},
+        {"the master's VCR program for another location", kMaster, "updateVCRIsOnStatus", {"Y", "EAST"}, kDenied},
+        {"the master's console, nobody logged on", kMaster, "updateVCRShouldBeOnStatus", {"Y", "MAIN"}, kAdmitted},
+        {"the master's VCR program", kMaster, "updateVCRIsOnStatus", {"N", " MAIN "}, kAdmitted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(numberOf(c.caller, kVCR, c.member, c.args), c.expected);
+    }
+}
+
+// The ball frequency screen opens from the writer's menu at any station: the table its report prints
+// is written for the writer logged on at the calling station, at the location of that log-on.
+TEST_F(StationCallsTest, TheBallFrequencyIsWrittenForTheWriterLoggedOnAtTheStationAndItsLocation)
+{
+    const auto frequency = [](const std::string &location, const std::string &station, const std::string &writer) {
+        return VariantList{location, 10.0, station, writer};
+    };
+    const auto numberOfFrequency = [&](long caller, const VariantList &args, std::string *text = nullptr) {
+        return numberOf(caller, kBallFrequency, "WriteBallFrequency", args, text);
+    };
+    std::string text;
+    EXPECT_EQ(numberOfFrequency(kWriter, frequency("MAIN", "12", "5"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: the call names writer 5, but no writer is logged on at station 12 through "
+                    "the server: log on at the station.");
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    const struct {
+        const char *what;
+        long caller;
+        VariantList args;
+        long expected;
+    } cases[] = {
+        {"the writer logged on there", kWriter, frequency("MAIN", "12", "5"), kAdmitted},
+        {"another writer named", kWriter, frequency("MAIN", "12", "6"), kDenied},
+        {"no writer named", kWriter, frequency("MAIN", "12", ""), kDenied},
+        {"another station named", kWriter, frequency("MAIN", "13", "5"), kDenied},
+        {"another location", kWriter, frequency("WEST", "12", "5"), kDenied},
+        {"another station's certificate", kOtherWriter, frequency("MAIN", "13", "5"), kDenied},
+        {"the master, where nobody is logged on", kMaster, frequency("MAIN", "1", "5"), kDenied},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(numberOfFrequency(c.caller, c.args), c.expected);
+    }
+    ASSERT_EQ(logOn(kMaster, "6", "2222", 0), 100);
+    EXPECT_EQ(numberOfFrequency(kMaster, frequency("MAIN", "1", "6")), kAdmitted) << "a writer at the master";
+}
+
 struct PrintedLines {
     std::string PrintTrans(std::string type, std::string, std::string logId, std::string terminal, std::string,
                            std::string, std::string, std::string, std::string, std::string, std::string, std::string)

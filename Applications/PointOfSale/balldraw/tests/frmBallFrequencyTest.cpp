@@ -1,8 +1,15 @@
 #include <balldraw/frmBallFrequency.h>
 
+#include <core/KenoHome.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/screens/Globals.h>
+#include <core/security/PasswordHash.h>
+
+#include <component/CreateObject.h>
 
 #include <spool/Spool.h>
+#include <testsupport/Kenohost.h>
+#include <testsupport/SiteTls.h>
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
@@ -14,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -60,6 +69,8 @@ protected:
     {
         delete form;
         core::resetGlobals();
+        platform::setComponentSettings({});
+        core::setPasswordCostForTests(std::nullopt);
     }
 
     void submit(const std::string &games)
@@ -135,6 +146,48 @@ TEST_F(frmBallFrequencyTest, WriterStationReturnsToTheWriterAndUnloads)
     EXPECT_TRUE(frmBallFrequency::loaded()->txtNumOfGames->text().isEmpty());
     frmBallFrequency::loaded()->close();
     core::setWriterStationHandler({});
+}
+
+// On a site with a server the games are counted and the table written by the server, for the writer
+// logged on at the station through it, whose certificate the station shows: before that log-on the
+// station shows the server's refusal, and the table stays empty and nothing prints.
+TEST_F(frmBallFrequencyTest, ASiteWithAServerCountsAndWritesTheTableForTheWriterLoggedOnThere)
+{
+    std::ofstream(core::iniFile()) << "[Components]\nAddress=127.0.0.1\nPort=0\nSiteKey=frequency-host-key\n";
+    db.exec("INSERT INTO keno_terminal_config (TerminalNum, GameLocation, IPAddress, TerminalType) "
+            "VALUES (3, 'A1', '10.0.0.3', 'W')");
+    db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('A1', 1)");
+    core::setPasswordCostForTests(core::minimumPasswordCost());
+    db.exec("INSERT INTO keno_writer (LogId, password, UserName, SecurityLevel, Active, GameLocation) "
+            "VALUES (5, ?, 'user5', 100, 'A', 'A1')",
+            {core::hashPassword("1111")});
+    const testsupport::Kenohost host;
+    ASSERT_TRUE(host.serving);
+    testsupport::placeStationTls(db.homeFolder(), db.homeFolder(), 3);
+    platform::ComponentSettings settings;
+    settings.siteKey = "frequency-host-key";
+    settings.callTimeout = std::chrono::seconds(20);
+    testsupport::useStationTls(settings, 3);
+    platform::setComponentSettings(settings);
+    core::g_strMTSServer = host.server();
+    core::g_strTerminalNum = "3";
+    core::g_strLogId = "5";
+
+    submit("3");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"70 Permission denied: the call names writer 5, but no writer is "
+                                                  "logged on at station 3 through the server: log on at the station."});
+    EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM keno_ball_frequency")), 0);
+    EXPECT_EQ(filesIn(reportsFolder(), ".pdf"), 0u);
+
+    ASSERT_EQ(core::logOnAtServer(host.server(), "5", "1111", "A1", 0, "3").level, 100);
+    ui.clear();
+    submit("3");
+    EXPECT_TRUE(ui.boxes().empty()) << ui.texts().front();
+    EXPECT_EQ(vb::CLng(db.scalar("SELECT COUNT(*) FROM keno_ball_frequency")), 81);
+    EXPECT_EQ(vb::CLng(db.scalar("SELECT ball_count FROM keno_ball_frequency WHERE ball_number = 81")), 3);
+    EXPECT_EQ(vb::CLng(db.scalar("SELECT ball_count FROM keno_ball_frequency WHERE ball_number = 19")), 3);
+    EXPECT_EQ(vb::CLng(db.scalar("SELECT ball_count FROM keno_ball_frequency WHERE ball_number = 17")), 1);
+    EXPECT_EQ(filesIn(reportsFolder(), ".pdf"), 1u);
 }
 
 } // namespace

@@ -1,11 +1,20 @@
 #include <core/data/clsVCR.h>
 
 #include <component/ComError.h>
+#include <component/ComponentRegistry.h>
 #include <component/Recordset.h>
+#include <component/TypedCall.h>
+
+#include <utility>
 
 namespace core {
 
 clsVCR::clsVCR(Deliverable deliverable) : m_ado(deliverable) {}
+
+clsVCR::clsVCR(Deliverable deliverable, std::function<std::string()> server)
+    : m_ado(deliverable), m_server(std::move(server))
+{
+}
 
 bool clsVCR::ShouldTheVCRBeOn(const std::string &pstrGameLocation, const platform::Variant &)
 {
@@ -19,12 +28,26 @@ bool clsVCR::IsTheVCROn(const std::string &pstrGameLocation, const platform::Var
 
 bool clsVCR::updateVCRIsOnStatus(const std::string &pstrValue, const std::string &pstrGameLocation)
 {
+    if (m_server)
+        return writeAtServer("updateVCRIsOnStatus", &clsVCR::updateVCRIsOnStatus, pstrValue, pstrGameLocation);
     return writeFlag("VCRIsOn", pstrValue, pstrGameLocation, "updateVCRIsOnStatus");
 }
 
 bool clsVCR::updateVCRShouldBeOnStatus(const std::string &pstrValue, const std::string &pstrGameLocation)
 {
+    if (m_server)
+        return writeAtServer("updateVCRShouldBeOnStatus", &clsVCR::updateVCRShouldBeOnStatus, pstrValue, pstrGameLocation);
     return writeFlag("VCRShouldBeOn", pstrValue, pstrGameLocation, "updateVCRShouldBeOnStatus");
+}
+
+bool clsVCR::writeAtServer(const char *member, Update update, const std::string &value, const std::string &location)
+{
+    try {
+        return platform::callMember(*platform::CreateObjectServedHere(kVCRProgId, m_server(), registerVCR), member,
+                                    update, value, location);
+    } catch (const platform::ComError &error) {
+        throw platform::ComError(error.number(), std::string("clsVCR.") + member, error.description());
+    }
 }
 
 bool clsVCR::readFlag(const char *column, const std::string &location, const char *member)
@@ -51,6 +74,14 @@ bool clsVCR::writeFlag(const char *column, const std::string &value, const std::
     } catch (const platform::ComError &error) {
         throw platform::ComError(error.number(), std::string("clsVCR.") + member, error.description());
     }
+}
+
+void registerVCR()
+{
+    // The object the class makes writes the row itself; each update is the one statement it was.
+    platform::registerClass<clsVCR>(kVCRProgId, platform::TransactionAttribute::NotSupported)
+        .member("updateVCRIsOnStatus", &clsVCR::updateVCRIsOnStatus)
+        .member("updateVCRShouldBeOnStatus", &clsVCR::updateVCRShouldBeOnStatus);
 }
 
 } // namespace core

@@ -603,6 +603,10 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
                   "VALUES ('RG', 3, 'MAIN', 1.5)");
     database.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, GameStatus) "
                   "VALUES (7, 7, 1, 'MAIN', 'V')");
+    // The game's big win as the calculation kept it, and the last ball frequency run's counts.
+    database.exec("INSERT INTO keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, GameLocation) "
+                  "VALUES (7, 2, 1, 1950, 'MAIN')");
+    database.exec("INSERT INTO keno_ball_frequency (ball_number, ball_count) VALUES (81, 10)");
 
     const char *const unread[] = {"SELECT password FROM keno_writer", "SELECT * FROM keno_writer",
                                   "SELECT * FROM keno_call_outcome"};
@@ -678,6 +682,14 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
         "DELETE FROM keno_ExpectedReturn",
         // The console's reset of the location's draws: kenohost writes it.
         "DELETE FROM keno_ball_draw",
+        // The big wins the calculation keeps, the ball frequency report's table and the master's VCR
+        // flags: kenohost writes them.
+        "INSERT INTO keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, GameLocation) "
+        "VALUES (7, 2, 2, 900, 'MAIN')",
+        "DELETE FROM keno_big_wins",
+        "INSERT INTO keno_ball_frequency (ball_number, ball_count) VALUES (7, 999)",
+        "DELETE FROM keno_ball_frequency",
+        "UPDATE keno_vcr SET VCRShouldBeOn = 'Y', VCRIsOn = 'Y'",
         "CREATE TABLE keno_visitors (name text)",
     };
     // Each table as the owner sees it, in one statement on one connection, so that a statement that
@@ -688,7 +700,7 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
                               "keno_call_outcome", "KENO_CTRL", "keno_game_config", "keno_pay_table",
                               "keno_wager_type", "keno_terminal_config", "Keno_RolledUp_DailyWagers",
                               "keno_ExpectedReturn", "keno_Images", "keno_Marquee", "Ball_BoardProperties",
-                              "keno_ball_draw"})
+                              "keno_ball_draw", "keno_big_wins", "keno_ball_frequency", "keno_vcr"})
         fingerprint += std::string(" || ' ' || (SELECT count(*) || ':' || coalesce(sum(hashtext(t::text)), 0) FROM ")
             + table + " t)";
     const auto tables = [&] { return owner->query(fingerprint).field(std::size_t{0}).text(); };
