@@ -235,19 +235,16 @@ namespace {
 
 // The lookups of other tables are counted beside their values, so each still tells none, one and
 // several rows apart; with no keno_game_config row there is nothing to sell anyway. They count 1
-// rather than *: the data layer keeps no statement with a * in it prepared.
+// rather than *: the data layer keeps no statement with a * in it prepared. Each table is read
+// once, its count and values together (a subquery for each took the server twice the time).
 const std::string saleReading =
     "select c.shutdowngame, c.gamestarttime, c.gamefinishtime, c.GameRange, c.MaxGamesOnTicket, "
-    "c.MaxNumsInGroup, c.MaxWager, c.BallsDrawnPerGame, c.TransLogNum, "
-    "(select count(1) from keno_shift s where s.GameLocation = c.GameLocation) as Shifts, "
-    "(select max(s.Shift) from keno_shift s where s.GameLocation = c.GameLocation) as Shift, "
-    "(select count(1) from keno_ball_draw b where b.GameLocation = c.GameLocation and b.GameStatus = 'O') "
-    "as OpenGames, "
-    "(select max(b.absGameNumber) from keno_ball_draw b where b.GameLocation = c.GameLocation "
-    "and b.GameStatus = 'O') as OpenGame, "
-    "(select max(b.t_stamp_finish) from keno_ball_draw b where b.GameLocation = c.GameLocation "
-    "and b.GameStatus = 'O') as OpenGameFinish "
-    "from keno_game_config c where c.GameLocation = ?";
+    "c.MaxNumsInGroup, c.MaxWager, c.BallsDrawnPerGame, c.TransLogNum, s.Shifts, s.Shift, b.OpenGames, "
+    "b.OpenGame, b.OpenGameFinish from keno_game_config c "
+    "cross join (select count(1) as Shifts, max(Shift) as Shift from keno_shift where GameLocation = ?) s "
+    "cross join (select count(1) as OpenGames, max(absGameNumber) as OpenGame, max(t_stamp_finish) as "
+    "OpenGameFinish from keno_ball_draw where GameLocation = ? and GameStatus = 'O') b "
+    "where c.GameLocation = ?";
 
 } // namespace
 
@@ -255,13 +252,12 @@ std::vector<core::BoundStatement> saleReadingStatements(core::ADOUtility &ado, c
 {
     std::vector<core::BoundStatement> reads;
     if (locksGames(ado)) {
-        reads.push_back(core::moneyCallLockBound());
-        reads.push_back(core::moneyCallLock(location));
+        reads.push_back(core::moneyCallLockWithinBound(location));
         // The call's identity is claimed behind the lock, in the same round trip.
         if (const platform::IdentityClaim *claim = platform::IdentityClaim::pending())
             reads.push_back(core::CallOutcomes::claimStatement(claim->call()));
     }
-    reads.push_back({saleReading, {location}});
+    reads.push_back({saleReading, {location, location, location}});
     return reads;
 }
 
@@ -269,8 +265,7 @@ SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead, const std
 {
     if (locksGames(ado)) {
         try {
-            ahead.next(); // the bound of the call's lock waits
-            ahead.next(); // the game's lock, taken before its row is read
+            ahead.next(); // the game's lock within the call's bound, taken before its row is read
         } catch (const platform::ComError &error) {
             if (!core::isLockTimeout(error))
                 throw;

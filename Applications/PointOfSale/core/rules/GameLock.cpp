@@ -90,9 +90,14 @@ int moneyCallLockWaitSeconds()
     return std::max(1, std::min(boundedSetting("General", "CallLockWaitSeconds", 20), answerWait - 5));
 }
 
-BoundStatement moneyCallLockBound()
+BoundStatement moneyCallLockWithinBound(const std::string &location)
 {
-    return {"select set_config('lock_timeout', ?, true)", {std::to_string(moneyCallLockWaitSeconds()) + "s"}};
+    // One statement rather than two: a sale's round trip carries a dozen, and each costs the server
+    // its own handling. The lock's row is made from the bound's, which the server does not merge
+    // into it (set_config is volatile), so the bound is set before the lock is waited for.
+    return {"select pg_advisory_xact_lock_shared" + kLockOfLocation +
+                " from (select set_config('lock_timeout', ?, true) as LockTimeout) bound",
+            {location, std::to_string(moneyCallLockWaitSeconds()) + "s"}};
 }
 
 bool isLockTimeout(const platform::ComError &error)
@@ -118,10 +123,8 @@ void holdForMoneyCall(ADOUtility &ado, const std::string &location)
         // On the caller's transaction, with the database's own words, as for a boundary below.
         ADOUtility raw(Deliverable::Quillmark);
         raw.DSN(ado.DSN());
-        const BoundStatement bound = moneyCallLockBound();
-        const BoundStatement lock = moneyCallLock(location);
+        const BoundStatement lock = moneyCallLockWithinBound(location);
         try {
-            raw.OpenClientRecordSet(bound.text, bound.params);
             raw.OpenClientRecordSet(lock.text, lock.params);
         } catch (const platform::ComError &error) {
             if (!isLockTimeout(error))

@@ -32,9 +32,10 @@ BoundStatement boundaryLock(const std::string &location);
 // [General] CallLockWaitSeconds of BallBoard.ini (20; 1 to 3600), and never as long as its station
 // waits for the answer ([Components] AnswerWaitSeconds, 30): at most that less 5 seconds. So the
 // station hears the call's own answer, nothing done, before it gives the answer up. The statement
-// sets the bound for the rest of the running transaction; it goes before the call's first lock.
+// sets the bound for the rest of the running transaction and then takes the location's lock shared,
+// as the call's first lock.
 int moneyCallLockWaitSeconds();
-BoundStatement moneyCallLockBound();
+BoundStatement moneyCallLockWithinBound(const std::string &location);
 
 // The error of a money call that did not get its location within its bound (the number callers
 // switch on: nothing of the call was done; the text names who holds the location).
