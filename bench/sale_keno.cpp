@@ -21,8 +21,11 @@
 //       station. KENO_BENCH_ROOM_INI adds lines to the host's [Components] (Workers=16, for
 //       instance); KENO_BENCH_BUSY_RESEND_MS sets how long the stations send a call the host was too
 //       busy to run again (0: never, as the stations' client did before it did so).
-//       KENO_BENCH_CLIENT_CPUS (a CPU list, "0-1" or "0,1") keeps the stations' processes to those
-//       cores, as a site's stations are machines of their own and take none of the server's.
+//       The stations are kept to cores of their own, apart from kenohost and the database server
+//       (given its pid), as a site's stations are machines of their own and take none of the
+//       server's CPU (roomCoreSplit: KENO_BENCH_CLIENT_CPUS and KENO_BENCH_SERVER_CPUS, lists as
+//       taskset takes them, or a quarter of the cores for the stations); KENO_BENCH_CPU_SPLIT=shared
+//       runs every program on every core. The figures name the cores each side ran on.
 #include <Servers.h>
 
 #include <component/ComError.h>
@@ -43,6 +46,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -233,33 +237,163 @@ int throughHost(const std::string &program, const HostRun &run)
     return 0;
 }
 
-// Keeps this process (and the threads it starts) to the cores KENO_BENCH_CLIENT_CPUS lists, given as
-// taskset's lists are: "0-1", "0,2,4" or "6".
-void keepToClientCpus()
+// The cores a list names, as taskset writes them: "0-1", "0,2,4" or "6".
+cpu_set_t coresOf(const std::string &list)
 {
-    const char *list = std::getenv("KENO_BENCH_CLIENT_CPUS");
-    if (!list || !*list)
-        return;
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
     std::stringstream ranges(list);
     for (std::string range; std::getline(ranges, range, ',');) {
         const auto dash = range.find('-');
         const int first = std::stoi(range.substr(0, dash));
         const int last = dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
+        if (first < 0 || last >= CPU_SETSIZE || last < first)
+            throw std::runtime_error("\"" + list + "\" is not a list of cores");
         for (int cpu = first; cpu <= last; ++cpu)
-            CPU_SET(cpu, &cpus);
+            CPU_SET(cpu, &cores);
     }
-    if (::sched_setaffinity(0, sizeof cpus, &cpus) != 0)
-        throw std::runtime_error(std::string("KENO_BENCH_CLIENT_CPUS=") + list + " names no core this process may use");
+    return cores;
 }
+
+std::string listOf(const cpu_set_t &cores)
+{
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &cores))
+            continue;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &cores))
+            ++last;
+        list += (list.empty() ? "" : ",") + std::to_string(cpu) + (last > cpu ? "-" + std::to_string(last) : "");
+        cpu = last;
+    }
+    return list;
+}
+
+cpu_set_t coresAllowed(pid_t pid)
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(pid, sizeof cores, &cores) != 0)
+        throw std::runtime_error("the cores of process " + std::to_string(pid) + " cannot be read");
+    return cores;
+}
+
+void keepTo(pid_t pid, const cpu_set_t &cores, const std::string &what)
+{
+    if (::sched_setaffinity(pid, sizeof cores, &cores) != 0)
+        throw std::runtime_error(what + " cannot be kept to cores " + listOf(cores) + ": none of them may be used");
+}
+
+// Which cores a room's stations take and which the server's side (kenohost, the database and the
+// delaying proxy) takes. On a site every station is a machine of its own and takes none of the
+// server's CPU; here the whole room shares one machine, so by default ("site") the stations are
+// kept to cores of their own: KENO_BENCH_CLIENT_CPUS and KENO_BENCH_SERVER_CPUS when given, else a
+// quarter of the cores this process may use (at least one) for the stations and the rest for the
+// server's side. KENO_BENCH_CPU_SPLIT=shared lets every program run on every core, as the room once
+// did.
+struct CoreSplit {
+    bool shared = true;
+    cpu_set_t stations{};
+    cpu_set_t servers{};
+    std::string text() const
+    {
+        return shared ? std::string("shared") : "stations " + listOf(stations) + ", servers " + listOf(servers);
+    }
+};
+
+CoreSplit roomCoreSplit()
+{
+    CoreSplit split;
+    const char *mode = std::getenv("KENO_BENCH_CPU_SPLIT");
+    const std::string modeText = mode && *mode ? mode : "site";
+    if (modeText == "shared")
+        return split;
+    if (modeText != "site")
+        throw std::runtime_error("KENO_BENCH_CPU_SPLIT is site or shared, not " + modeText);
+    const char *stations = std::getenv("KENO_BENCH_CLIENT_CPUS");
+    const char *servers = std::getenv("KENO_BENCH_SERVER_CPUS");
+    if (stations && *stations && servers && *servers) {
+        split.stations = coresOf(stations);
+        split.servers = coresOf(servers);
+    } else {
+        std::vector<int> allowed;
+        const cpu_set_t mine = coresAllowed(0);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &mine))
+                allowed.push_back(cpu);
+        if (allowed.size() < 2)
+            return split; // one core cannot be split: the room shares it, and says so
+        const std::size_t forStations = std::max<std::size_t>(1, allowed.size() / 4);
+        CPU_ZERO(&split.stations);
+        CPU_ZERO(&split.servers);
+        for (std::size_t i = 0; i < allowed.size(); ++i)
+            CPU_SET(allowed[i], i < forStations ? &split.stations : &split.servers);
+    }
+    cpu_set_t both;
+    CPU_AND(&both, &split.stations, &split.servers);
+    if (CPU_COUNT(&split.stations) == 0 || CPU_COUNT(&split.servers) == 0 || CPU_COUNT(&both) != 0)
+        throw std::runtime_error("the stations' cores and the servers' must each name one at least and share none: " +
+                                 listOf(split.stations) + " and " + listOf(split.servers));
+    split.shared = false;
+    return split;
+}
+
+// The database server's processes (the postmaster and every process it started) kept to the
+// servers' cores for the room's run, and given back the cores they had after it: the backends a
+// room's connections start are the postmaster's children and take its cores.
+class DatabaseCores {
+public:
+    DatabaseCores(long serverPid, const CoreSplit &split) : m_pid(static_cast<pid_t>(serverPid))
+    {
+        if (split.shared || m_pid <= 0)
+            return;
+        m_before = coresAllowed(m_pid);
+        m_kept = true;
+        for (const pid_t pid : tree())
+            keepTo(pid, split.servers, "the database server's process " + std::to_string(pid));
+    }
+    ~DatabaseCores()
+    {
+        if (!m_kept)
+            return;
+        for (const pid_t pid : tree())
+            ::sched_setaffinity(pid, sizeof m_before, &m_before); // a process that ended meanwhile needs none
+    }
+    DatabaseCores(const DatabaseCores &) = delete;
+    DatabaseCores &operator=(const DatabaseCores &) = delete;
+
+private:
+    std::vector<pid_t> tree() const
+    {
+        std::vector<pid_t> pids{m_pid};
+        for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            char *end = nullptr;
+            const long pid = std::strtol(name.c_str(), &end, 10);
+            long parent = 0;
+            if (end != name.c_str() && *end == '\0' && pid != m_pid) {
+                bench_process_ticks(pid, &parent, 0);
+                if (parent == m_pid)
+                    pids.push_back(static_cast<pid_t>(pid));
+            }
+        }
+        return pids;
+    }
+
+    pid_t m_pid = 0;
+    bool m_kept = false;
+    cpu_set_t m_before{};
+};
 
 // One process of a big room's stations: each thread sells from the agreed start until the agreed
 // end (both on the system clock, which every process reads alike) and notes each sale's time.
 int roomStations(int port, const std::string &siteKey, const std::filesystem::path &home, int first, int stations,
-                 long long startMs, long long endMs)
+                 long long startMs, long long endMs, const std::string &cores)
 {
-    keepToClientCpus();
+    // Before the stations' threads start, which take this process's cores.
+    if (cores != "shared")
+        keepTo(0, coresOf(cores), "the room's stations");
     platform::ComponentSettings settings;
     settings.siteKey = siteKey;
     settings.certificateAuthorityFile = (home / platform::kSiteAuthorityFile).string();
@@ -312,7 +446,9 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
         });
     for (auto &thread : threads)
         thread.join();
-    // One line a station: its refusals, then each sale's milliseconds.
+    // The cores the stations ran on, then one line a station: its refusals, then each sale's
+    // milliseconds.
+    std::printf("cores %s\n", listOf(coresAllowed(0)).c_str());
     for (const auto &station : results) {
         if (!station.error.empty()) {
             std::fprintf(stderr, "sale_keno: %s\n", station.error.c_str());
@@ -349,7 +485,13 @@ int room(const std::string &program, int stations, double seconds, long serverPi
         << "[Components]\nAddress=127.0.0.1\nPort=" << port << "\nSiteKey=" << siteKey
         << "\nMaxConnectionsPerPeer=" << 2 * stations + 16 << "\n" << roomLines();
     testsupport::placeSiteTls(db->homeFolder());
+    const CoreSplit split = roomCoreSplit();
+    const DatabaseCores databaseCores(serverPid, split);
+    // kenohost takes the cores of the thread that starts it.
+    if (!split.shared)
+        keepTo(0, split.servers, "the room's kenohost");
     HostProcess host(program, port);
+    const std::string stationCores = split.shared ? std::string("shared") : listOf(split.stations);
 
     constexpr int kStationsAProcess = 8; // the client keeps 8 idle connections to a host
     const long long now =
@@ -375,7 +517,7 @@ int room(const std::string &program, int stations, double seconds, long serverPi
         const std::vector<std::string> words = {self, "room-stations", std::to_string(port), siteKey,
                                                 db->homeFolder().string(), std::to_string(first),
                                                 std::to_string(std::min(kStationsAProcess, stations - first)),
-                                                std::to_string(startMs), std::to_string(endMs)};
+                                                std::to_string(startMs), std::to_string(endMs), stationCores};
         std::vector<char *> argv;
         for (const auto &word : words)
             argv.push_back(const_cast<char *>(word.c_str()));
@@ -396,15 +538,27 @@ int room(const std::string &program, int stations, double seconds, long serverPi
     std::this_thread::sleep_until(at(endMs));
     const double hostCpu = bench_tree_cpu_seconds(host.pid()) - hostStart;
     const double serverCpu = bench_tree_cpu_seconds(serverPid) - serverStart;
+    // The cores each side was held to, as the system has them: what the figures were taken on.
+    const std::string hostCores = listOf(coresAllowed(host.pid()));
+    const std::string databaseCoresNow = serverPid > 0 ? listOf(coresAllowed(static_cast<pid_t>(serverPid))) : "";
 
     std::vector<float> latencies;
     std::vector<long> salesOfStation;
     long refused = 0;
     bool failed = false;
+    cpu_set_t stationsRanOn;
+    CPU_ZERO(&stationsRanOn);
     for (auto &child : children) {
         char *line = nullptr;
         std::size_t size = 0;
         while (::getline(&line, &size, child.out) > 0) {
+            if (std::strncmp(line, "cores ", 6) == 0) {
+                std::string list(line + 6);
+                list.erase(list.find_last_not_of('\n') + 1);
+                const cpu_set_t ran = coresOf(list);
+                CPU_OR(&stationsRanOn, &stationsRanOn, &ran);
+                continue;
+            }
             std::istringstream in(line);
             long stationRefused = 0;
             in >> stationRefused;
@@ -429,11 +583,14 @@ int room(const std::string &program, int stations, double seconds, long serverPi
     std::printf("{\"what\": \"room of %d stations\", \"stations\": %d, \"sales\": %zu, \"seconds\": %.3f, "
                 "\"p50_ms\": %.3f, \"p99_ms\": %.3f, \"worst_ms\": %.3f, \"refused\": %ld, "
                 "\"fewest_of_a_station\": %ld, \"most_of_a_station\": %ld, "
-                "\"host_cpu_seconds\": %.6f, \"db_cpu_seconds\": %.6f}\n",
+                "\"host_cpu_seconds\": %.6f, \"db_cpu_seconds\": %.6f, \"cores\": \"%s\", "
+                "\"station_cores\": \"%s\", \"host_cores\": \"%s\", \"database_cores\": \"%s\"}\n",
                 stations, stations, latencies.size(), seconds, static_cast<double>(percentile(0.5)),
                 static_cast<double>(percentile(0.99)), static_cast<double>(latencies.back()), refused,
                 *std::min_element(salesOfStation.begin(), salesOfStation.end()),
-                *std::max_element(salesOfStation.begin(), salesOfStation.end()), hostCpu, serverCpu);
+                *std::max_element(salesOfStation.begin(), salesOfStation.end()), hostCpu, serverCpu,
+                split.shared ? "shared" : "site", listOf(stationsRanOn).c_str(), hostCores.c_str(),
+                databaseCoresNow.c_str());
     std::fflush(stdout);
     return 0;
 }
@@ -476,10 +633,10 @@ int main(int argc, char **argv)
         }
         if ((args.size() == 4 || args.size() == 5) && args[0] == "room")
             return room(args[1], std::stoi(args[2]), std::stod(args[3]), args.size() == 5 ? std::stol(args[4]) : 0);
-        if (args.size() == 8 && args[0] == "room-stations") {
+        if (args.size() == 9 && args[0] == "room-stations") {
             kenohost::registerServers();
             return roomStations(std::stoi(args[1]), args[2], args[3], std::stoi(args[4]), std::stoi(args[5]),
-                                std::stoll(args[6]), std::stoll(args[7]));
+                                std::stoll(args[6]), std::stoll(args[7]), args[8]);
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "sale_keno: %s\n", error.what());
