@@ -99,6 +99,18 @@ constexpr CallRule kRules[] = {
     // The rows of the master station's engine that carry money: an edit takes back the game's
     // calculation under the administrator whose log-on for it the host checked at the master.
     {"keno.gamerecords", "edit", 2, false, 0, true, kNone, false, 1, false, core::kLevelAdministrator},
+    // The master's own steps of its draw, which an automatic game takes with nobody there: the game
+    // it opens, each ball (the station named where the step names one), the engine state and its
+    // clear, the blower's fresh draw, the stamp that stops and starts the open game's sale. Only from
+    // a master station of the location the call names.
+    {"keno.gamerecords", "drawball", 3, true, 1, true},
+    {"keno.gamerecords", "clear", kNone, false, 0, true},
+    {"keno.gamerecords", "setparam", 11, false, 10, true},
+    {"keno.gamerecords", "pubinsertballdrawstring", 0, false, 1, true},
+    {"keno.gamerecords", "initgame", kNone, false, 0, true},
+    {"keno.gamerecords", "clearblowerdraw", 1, false, 0, true},
+    {"keno.gamerecords", "stopsellingopengame", kNone, false, 0, true},
+    {"keno.gamerecords", "sellopengameagain", kNone, false, 0, true},
     // The console's reset of the location's draws, at a writer or the master station: under the manager
     // it names, whose password the host checked at the station, while a game manager holds the station
     // (logged on there, or at its console), so that the location it names is always compared with the

@@ -2,15 +2,15 @@
 
 #include "ConsoleTexts.h"
 
-#include <core/data/ADOUtility.h>
-#include <core/rules/GameLock.h>
 #include <core/data/Query.h>
+#include <engine/GameRecords.h>
 
-#include <component/ObjectContext.h>
+#include <component/TypedCall.h>
 
 #include <component/ComError.h>
 #include <vb/Conversions.h>
 
+#include <exception>
 #include <functional>
 
 namespace balldraw {
@@ -78,20 +78,11 @@ DrawAnswer GetGameBallDrawString(std::int64_t absGameNumber, const std::string &
 
 namespace {
 
-// Runs the statements in one transaction; false with the failure's text when one fails.
-bool runTogether(const std::function<void(core::ADOUtility &, const std::function<void(const core::BoundStatement &)> &)> &work,
-                 std::string &failure)
+// Runs a step the station's server writes; false with the failure's text when it raised.
+bool onStationServer(const std::function<void(platform::ComObject &)> &step, std::string &failure)
 {
     try {
-        platform::runInContext(platform::TransactionAttribute::RequiresNew, [&]() -> platform::Variant {
-            core::ADOUtility ado;
-            const auto run = [&ado](const core::BoundStatement &statement) {
-                if (ado.ExecuteSQL(statement.text, statement.params))
-                    throw platform::ComError(ado.LastErrorNumber(), "frmBallDraw", ado.LastErrorDescription());
-            };
-            work(ado, run);
-            return {};
-        });
+        step(*engine::stationGameRecords());
         return true;
     } catch (const platform::ComError &error) {
         failure = errorText(error.number(), error.description());
@@ -105,23 +96,19 @@ bool runTogether(const std::function<void(core::ADOUtility &, const std::functio
 
 bool stopSellingOpenGame(const std::string &location, const std::string &stamp, std::string &failure)
 {
-    return runTogether(
-        [&](core::ADOUtility &ado, const std::function<void(const core::BoundStatement &)> &run) {
-            // As a close does: within the site's bound, then naming who holds the location.
-            core::holdForBoundary(ado, location);
-            run({"UPDATE keno_ball_draw SET t_stamp_finish = ? WHERE GameLocation = ? AND GameStatus = 'O'",
-                 {stamp, location}});
+    return onStationServer(
+        [&](platform::ComObject &records) {
+            platform::callMember(records, "StopSellingOpenGame", &engine::GameRecords::StopSellingOpenGame, location,
+                                 stamp);
         },
         failure);
 }
 
 bool sellOpenGameAgain(const std::string &location, std::string &failure)
 {
-    return runTogether(
-        [&](core::ADOUtility &, const std::function<void(const core::BoundStatement &)> &run) {
-            run({"UPDATE keno_ball_draw SET t_stamp_finish = '' WHERE GameLocation = ? AND GameStatus = 'O' "
-                 "AND t_stamp_finish <> ''",
-                 {location}});
+    return onStationServer(
+        [&](platform::ComObject &records) {
+            platform::callMember(records, "SellOpenGameAgain", &engine::GameRecords::SellOpenGameAgain, location);
         },
         failure);
 }

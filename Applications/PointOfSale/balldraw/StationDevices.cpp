@@ -18,11 +18,13 @@
 #include <core/data/clsVCR.h>
 #include <core/screens/frmCalculator.h>
 #include <core/modINIRdWr.h>
+#include <engine/GameRecords.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
+#include <component/TypedCall.h>
 #include <process/Process.h>
 #include <serial/SerialPort.h>
 #include <ui/MsgBox.h>
@@ -108,19 +110,14 @@ void StationDevices::StartBlowerDraw()
             if (core::g_fBallDrawRestart == 1) {
                 s.m_intBallCount = vb::CInt(row.field("intBallCount"));
             } else {
-                core::Query query;
-                if (!query.ExecGenericSQL(
-                        "UPDATE keno_ball_draw SET BallDrawString = '' WHERE GameLocation = ? AND absGameNumber = ?",
-                        {core::g_strGameLocation, static_cast<long long>(vb::CLng(row.field("intGameNumber")))})) {
+                // The game's draw and the state's count of it are emptied together by the station's server.
+                if (!platform::callMember(*engine::stationGameRecords(), "ClearBlowerDraw",
+                                          &engine::GameRecords::ClearBlowerDraw, core::g_strGameLocation,
+                                          std::to_string(terminalNumber()), core::g_strLogId,
+                                          s.m_intBallsDrawnPerGame, s.m_intGameRange)) {
                     platform::MsgBox("Update to keno_ball_draw table failed.  Call an administrator.");
                     return;
                 }
-                engine.SetParam(vb::CInt(row.field("fEdit")), vb::CInt(row.field("fReset")), 0, "",
-                                vb::CInt(row.field("intSelected")), vb::CInt(row.field("intMinGameTime")),
-                                vb::CInt(row.field("fGameExists")), row.field("intBallFound"),
-                                vb::CLng(row.field("intGameNumber")), vb::CInt(row.field("fOpenGame")),
-                                core::g_strGameLocation, std::to_string(terminalNumber()), core::g_strLogId, s.m_intBallsDrawnPerGame,
-                                s.m_intGameRange);
                 s.m_intBallCount = 0;
             }
             m_console.DisableAll();

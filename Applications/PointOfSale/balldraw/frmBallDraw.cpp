@@ -292,6 +292,7 @@ void frmBallDraw::Form_Load()
             settings.useHostName = core::g_fUseHostName;
             settings.standalone = core::g_strStandalone;
             settings.numOfMonitors = core::g_intNumOfMonitors;
+            settings.server = [] { return core::g_strMTSServer; };
             if (writerLink().receive)
                 settings.localLink = writerLink().receive; // else the link the writer station set stays
             engine::setEngineUi({[](const std::string &text) { platform::MsgBox(text); }, [] { core::EndProgram(); }});

@@ -18,6 +18,10 @@ struct StationSettings {
     // Where a standalone two-monitor station's messages go (the writer form's local link); the
     // writer station sets it. Without it such messages are dropped.
     std::function<void(const std::string &text)> localLink;
+    // The station's server, as it stands at each step: it writes the engine's rows (the game's, its
+    // draw's and the engine state's) for the station. Unset or empty: this process, on a site
+    // without a server.
+    std::function<std::string()> server;
 };
 
 StationSettings &stationSettings();

@@ -1,10 +1,18 @@
 #include <engine/GameRecords.h>
 
+#include <engine/EngineSettings.h>
+#include <engine/engine_p.h>
+
 #include <component/ComponentRegistry.h>
 #include <component/TypedCall.h>
+#include <core/data/ADOUtility.h>
 #include <core/data/Query.h>
+#include <core/rules/GameLock.h>
 #include <core/rules/SiteClock.h>
+#include <component/ObjectContext.h>
 #include <vb/Conversions.h>
+
+#include <vector>
 
 namespace engine {
 
@@ -28,17 +36,123 @@ void GameRecords::InitializeBallDraw(const std::string &pstrGameLocation, const 
                          {pstrGameLocation, today});
 }
 
+std::string GameRecords::scripted(const std::function<void()> &step)
+{
+    std::vector<std::string> script;
+    m_stationScript = &script;
+    const std::shared_ptr<void> done(nullptr, [this](void *) { m_stationScript = nullptr; });
+    step();
+    // A step that voted to abort tells the boards nothing: its work is taken back.
+    if (const platform::ObjectContext *context = platform::ObjectContext::current();
+        context && context->vote() == platform::ObjectContext::Vote::Abort)
+        script.clear();
+    return detail::joinScript(script);
+}
+
+std::string GameRecords::DrawBall(std::int16_t pintIndex, const std::string &pstrGameLocation,
+                                  const std::string &pstrLogID, const std::string &pstrTerminalNum,
+                                  std::int16_t pintLocation, const std::string &pstrInkrolling,
+                                  const std::string &pstrMTSServer, std::int16_t pintBallRemoved)
+{
+    std::int32_t result = 0;
+    const std::string script = scripted([&] {
+        result = recordDrawnBall(pintIndex, pstrGameLocation, pstrLogID, pstrTerminalNum, pintLocation,
+                                 pstrInkrolling, pstrMTSServer, pintBallRemoved);
+    });
+    return "R" + std::to_string(result) + (script.empty() ? "" : "\n" + script);
+}
+
+std::string GameRecords::Clear(const std::string &pstrGameLocation, bool pfFormOpening)
+{
+    return scripted([&] { recordClear(pstrGameLocation, pfFormOpening); });
+}
+
+void GameRecords::SetParam(std::int16_t fEdit, std::int16_t fReset, std::int16_t intBallCount,
+                           const std::string &strBallDrawString, std::int16_t intSelected,
+                           std::int16_t intMinGameTime, std::int16_t fGameExists,
+                           const platform::Variant &intBallFound, std::int32_t intGameNumber, std::int16_t fOpenGame,
+                           const std::string &pstrGameLocation, const std::string &strTerminalNum,
+                           const std::string &strLogId, std::int16_t MaxBallsDrawn, std::int16_t intGameRange)
+{
+    recordSetParam(fEdit, fReset, intBallCount, strBallDrawString, intSelected, intMinGameTime, fGameExists,
+                   intBallFound, intGameNumber, fOpenGame, pstrGameLocation, strTerminalNum, strLogId, MaxBallsDrawn,
+                   intGameRange);
+}
+
+std::int32_t GameRecords::pubInsertBallDrawString(std::int16_t pintTerminalNum, const std::string &pstrGameLocation)
+{
+    return recordNextGame(pintTerminalNum, pstrGameLocation);
+}
+
+bool GameRecords::InitGame(const std::string &pstrGameLocation)
+{
+    return recordInitGame(pstrGameLocation);
+}
+
+bool GameRecords::ClearBlowerDraw(const std::string &pstrGameLocation, const std::string &strTerminalNum,
+                                  const std::string &strLogId, std::int16_t MaxBallsDrawn, std::int16_t intGameRange)
+{
+    // The draw and the state's count go together: a state left counting the balls of an emptied draw
+    // would have the blower's draw go on from the old count.
+    const auto row = m_ado.OpenClientRecordSet("SELECT * FROM KENO_BDRAWPARAM2 WHERE gamelocation = ?",
+                                               {pstrGameLocation});
+    core::Query query;
+    if (!query.ExecGenericSQL("UPDATE keno_ball_draw SET BallDrawString = '' WHERE GameLocation = ? AND absGameNumber = ?",
+                              {pstrGameLocation, static_cast<long long>(vb::CLng(row.field("intGameNumber")))})) {
+        detail::abortTransaction();
+        return false;
+    }
+    recordSetParam(vb::CInt(row.field("fEdit")), vb::CInt(row.field("fReset")), 0, "", vb::CInt(row.field("intSelected")),
+                   vb::CInt(row.field("intMinGameTime")), vb::CInt(row.field("fGameExists")), row.field("intBallFound"),
+                   vb::CLng(row.field("intGameNumber")), vb::CInt(row.field("fOpenGame")), pstrGameLocation,
+                   strTerminalNum, strLogId, MaxBallsDrawn, intGameRange);
+    return true;
+}
+
+void GameRecords::StopSellingOpenGame(const std::string &pstrGameLocation, const std::string &pstrStamp)
+{
+    core::ADOUtility ado;
+    // As a close does: within the site's bound, then naming who holds the location.
+    core::holdForBoundary(ado, pstrGameLocation);
+    if (ado.ExecuteSQL("UPDATE keno_ball_draw SET t_stamp_finish = ? WHERE GameLocation = ? AND GameStatus = 'O'",
+                       {pstrStamp, pstrGameLocation}))
+        throw platform::ComError(ado.LastErrorNumber(), "frmBallDraw", ado.LastErrorDescription());
+}
+
+void GameRecords::SellOpenGameAgain(const std::string &pstrGameLocation)
+{
+    core::ADOUtility ado;
+    if (ado.ExecuteSQL("UPDATE keno_ball_draw SET t_stamp_finish = '' WHERE GameLocation = ? AND GameStatus = 'O' "
+                       "AND t_stamp_finish <> ''",
+                       {pstrGameLocation}))
+        throw platform::ComError(ado.LastErrorNumber(), "frmBallDraw", ado.LastErrorDescription());
+}
+
 void registerGameRecords()
 {
     // Required: made in the station's own process, a member joins the transaction its caller runs, if any.
     platform::registerClass<GameRecords>(kGameRecordsProgId, platform::TransactionAttribute::Required)
         .member("Edit", &GameRecords::Edit)
-        .member("InitializeBallDraw", &GameRecords::InitializeBallDraw);
+        .member("InitializeBallDraw", &GameRecords::InitializeBallDraw)
+        .member("DrawBall", &GameRecords::DrawBall)
+        .member("Clear", &GameRecords::Clear)
+        .member("SetParam", &GameRecords::SetParam)
+        .member("pubInsertBallDrawString", &GameRecords::pubInsertBallDrawString)
+        .member("InitGame", &GameRecords::InitGame)
+        .member("ClearBlowerDraw", &GameRecords::ClearBlowerDraw)
+        .member("StopSellingOpenGame", &GameRecords::StopSellingOpenGame)
+        .member("SellOpenGameAgain", &GameRecords::SellOpenGameAgain);
 }
 
 std::shared_ptr<platform::ComObject> gameRecordsAt(const std::string &server)
 {
     return platform::CreateObjectServedHere(kGameRecordsProgId, server, registerGameRecords);
+}
+
+std::shared_ptr<platform::ComObject> stationGameRecords()
+{
+    const auto &server = stationSettings().server;
+    return gameRecordsAt(server ? server() : std::string());
 }
 
 } // namespace engine

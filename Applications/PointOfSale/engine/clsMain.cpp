@@ -1,6 +1,7 @@
 #include <engine/clsMain.h>
 
 #include <engine/EngineSettings.h>
+#include <engine/GameRecords.h>
 #include <engine/GameRules.h>
 #include <engine/clsSocket.h>
 #include <engine/engine_p.h>
@@ -15,6 +16,7 @@
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
+#include <component/TypedCall.h>
 
 #include <exception>
 
@@ -58,6 +60,26 @@ void abortTransaction()
 {
     if (platform::ObjectContext *context = platform::ObjectContext::current())
         context->SetAbort();
+}
+
+std::string joinScript(const std::vector<std::string> &script)
+{
+    std::string text;
+    for (const auto &entry : script)
+        text += (text.empty() ? "" : "\n") + entry;
+    return text;
+}
+
+std::vector<std::string> splitScript(const std::string &text)
+{
+    std::vector<std::string> script;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        script.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return script;
 }
 
 } // namespace detail
@@ -110,7 +132,16 @@ std::shared_ptr<clsSocket> clsMain::boardSocket() const
 
 void clsMain::send(const std::string &message)
 {
+    if (m_stationScript) {
+        m_stationScript->push_back("M" + message);
+        return;
+    }
     platform::afterCommit([socket = boardSocket(), message] { socket->SendData(message); });
+}
+
+std::shared_ptr<platform::ComObject> clsMain::records() const
+{
+    return stationGameRecords();
 }
 
 // ---- Component services -------------------------------------------------------------------
@@ -250,10 +281,26 @@ void clsMain::writeState(const std::vector<platform::Variant> &values, const std
 }
 
 void clsMain::SetParam(std::int16_t fEditValue, std::int16_t fResetValue, std::int16_t ballCount,
-                       const std::string &drawText, std::int16_t selected, std::int16_t,
+                       const std::string &drawText, std::int16_t selected, std::int16_t minGameTime,
                        std::int16_t gameExists, const platform::Variant &ballFound, std::int32_t gameNumber,
                        std::int16_t openGame, const std::string &pstrGameLocation, const std::string &strTerminalNum,
                        const std::string &logId, std::int16_t maxBalls, std::int16_t gameRange)
+{
+    try {
+        platform::callMember(*records(), "SetParam", &GameRecords::SetParam, fEditValue, fResetValue, ballCount,
+                             drawText, selected, minGameTime, gameExists, ballFound, gameNumber, openGame,
+                             pstrGameLocation, strTerminalNum, logId, maxBalls, gameRange);
+    } catch (...) {
+        raiseFrom("SetParam");
+    }
+}
+
+void clsMain::recordSetParam(std::int16_t fEditValue, std::int16_t fResetValue, std::int16_t ballCount,
+                             const std::string &drawText, std::int16_t selected, std::int16_t,
+                             std::int16_t gameExists, const platform::Variant &ballFound, std::int32_t gameNumber,
+                             std::int16_t openGame, const std::string &pstrGameLocation,
+                             const std::string &strTerminalNum, const std::string &logId, std::int16_t maxBalls,
+                             std::int16_t gameRange)
 {
     try {
         writeState({static_cast<int>(fEditValue), static_cast<int>(fResetValue), static_cast<int>(ballCount), drawText,
@@ -287,6 +334,13 @@ void clsMain::storeState(const std::string &location)
 {
     PrivSetParam(fEdit, fReset, intBallCount, strBallDrawString, intSelected, intMinGameTime, 0, platform::Variant(0),
                  intGameNumber, 0, location, vb::CStr(static_cast<long>(intTerminalNum)), strLogId);
+}
+
+// The values storeState writes, as SetParam takes them (flags -1 and 0, MaxBallsDrawn left as it is).
+void clsMain::storeStateAtServer(const std::string &location)
+{
+    SetParam(fEdit ? -1 : 0, fReset ? -1 : 0, intBallCount, strBallDrawString, intSelected, intMinGameTime, 0,
+             platform::Variant(0), intGameNumber, 0, location, vb::CStr(static_cast<long>(intTerminalNum)), strLogId);
 }
 
 namespace {
@@ -394,6 +448,16 @@ std::int32_t clsMain::GetPreviousGameNumber(std::int32_t absGameNumber)
 }
 
 std::int32_t clsMain::pubInsertBallDrawString(std::int16_t pintTerminalNum, const std::string &pstrGameLocation)
+{
+    try {
+        return platform::callMember(*records(), "pubInsertBallDrawString", &GameRecords::pubInsertBallDrawString,
+                                    pintTerminalNum, pstrGameLocation);
+    } catch (...) {
+        raiseFrom("pubInsertBallDrawString");
+    }
+}
+
+std::int32_t clsMain::recordNextGame(std::int16_t pintTerminalNum, const std::string &pstrGameLocation)
 {
     try {
         const platform::Variant result = platform::runInContext(platform::TransactionAttribute::Required, [&] {

@@ -149,6 +149,26 @@ protected:
                            std::int16_t shift, const std::string &logId, const std::string &inkrolling,
                            const std::string &server, const std::string &notes);
     std::string GameOpen(const std::string &pstrGameLocation);
+    // The database work of the station's steps, each one transaction as the step was, for GameRecords
+    // to run where the rows are written; the board messages, waits and debug lines they tell of go to
+    // m_stationScript when it is set (see GameRecords.h), else out after the commit. recordDrawnBall
+    // answers 1 when the ball was taken out of the draw, 0 when it was put in (or neither), and
+    // kGameOpenAlready when the game it would open is open already (nothing written).
+    std::int32_t recordDrawnBall(std::int16_t pintIndex, const std::string &pstrGameLocation,
+                                 const std::string &pstrLogID, const std::string &pstrTerminalNum,
+                                 std::int16_t pintLocation, const std::string &pstrInkrolling,
+                                 const std::string &pstrMTSServer, std::int16_t pintBallRemoved);
+    void recordClear(const std::string &pstrGameLocation, bool pfFormOpening);
+    void recordSetParam(std::int16_t fEdit, std::int16_t fReset, std::int16_t intBallCount,
+                        const std::string &strBallDrawString, std::int16_t intSelected, std::int16_t intMinGameTime,
+                        std::int16_t fGameExists, const platform::Variant &intBallFound, std::int32_t intGameNumber,
+                        std::int16_t fOpenGame, const std::string &pstrGameLocation, const std::string &strTerminalNum,
+                        const std::string &strLogId, std::int16_t MaxBallsDrawn, std::int16_t intGameRange);
+    std::int32_t recordNextGame(std::int16_t pintTerminalNum, const std::string &pstrGameLocation);
+    bool recordInitGame(const std::string &pstrGameLocation); // false: the game was open already
+    // Where the station's steps leave what happens at the station once their rows stand; null: they
+    // happen after this process's commit.
+    std::vector<std::string> *m_stationScript = nullptr;
     // The database work of Edit, one transaction, no board message: what GameRecords serves.
     void recordEdit(const std::string &pstrGameLocation, const std::string &pstrTempLogId,
                     const std::string &pstrTerminalNum, const std::string &pstrMTSServer,
@@ -213,6 +233,14 @@ private:
 
     // Board messages, sent once the work they tell of has committed.
     void send(const std::string &message);
+    // A second's wait (and the screen's events after it, events) once the work has committed.
+    void pauseAfter(bool events = false);
+    // The station's side of a step its server ran: the step's messages, waits and debug lines, in
+    // order, as they would have followed the step's commit here.
+    void playScript(const std::vector<std::string> &script);
+    // The station's engine rows are written by GameRecords on its server (StationSettings::server).
+    std::shared_ptr<platform::ComObject> records() const;
+    void storeStateAtServer(const std::string &location); // storeState, through records()
     std::shared_ptr<clsSocket> boardSocket() const; // raises 91 when there is none
 
     std::shared_ptr<clsSocket> m_socket;

@@ -56,6 +56,47 @@ void appendDebugLine(const std::string &folder, const std::string &line)
 
 } // namespace
 
+void clsMain::pauseAfter(bool events)
+{
+    if (m_stationScript) {
+        m_stationScript->push_back(events ? "E" : "W");
+        return;
+    }
+    if (events)
+        platform::afterCommit([] {
+            core::WaitSecs(1);
+            platform::processEvents();
+        });
+    else
+        platform::afterCommit([] { core::WaitSecs(1); });
+}
+
+void clsMain::playScript(const std::vector<std::string> &script)
+{
+    for (const auto &entry : script) {
+        if (entry.empty())
+            continue;
+        const std::string text = entry.substr(1);
+        switch (entry[0]) {
+        case 'M':
+            send(text);
+            break;
+        case 'W':
+            pauseAfter();
+            break;
+        case 'E':
+            pauseAfter(true);
+            break;
+        case 'D':
+            if (const StationSettings &station = stationSettings(); station.ballDrawDebug)
+                platform::afterCommit([folder = station.ballDrawDebugPath, text] { appendDebugLine(folder, text); });
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 // ---- Game hours, close and clear ----------------------------------------------------------------
 
 std::string clsMain::GameOpen(const std::string &pstrGameLocation)
@@ -148,6 +189,23 @@ bool clsMain::CloseGame(const std::string &pstrGameLocation, const std::string &
 void clsMain::Clear(const std::string &pstrGameLocation, bool pfFormOpening)
 {
     try {
+        // The state's clear is the station's server's to write; the boards hear of it once it stands.
+        // A console without its boards' connection is refused before anything is written.
+        boardSocket();
+        const std::string script = platform::callMember(*records(), "Clear", &GameRecords::Clear, pstrGameLocation,
+                                                        pfFormOpening);
+        PrivGetParam(pstrGameLocation);
+        intBallArray.assign(std::max<int>(MaxBallsDrawn, 0) + 1, 0);
+        drawHeldFor(pstrGameLocation);
+        playScript(detail::splitScript(script));
+    } catch (...) {
+        raiseFrom("Clear");
+    }
+}
+
+void clsMain::recordClear(const std::string &pstrGameLocation, bool pfFormOpening)
+{
+    try {
         platform::runInContext(kRequired, [&] {
             PrivGetParam(pstrGameLocation);
             intBallArray.assign(std::max<int>(MaxBallsDrawn, 0) + 1, 0);
@@ -158,13 +216,10 @@ void clsMain::Clear(const std::string &pstrGameLocation, bool pfFormOpening)
             if (!pfFormOpening)
                 intBallCount = 0;
             storeState(pstrGameLocation);
-            platform::afterCommit([] { core::WaitSecs(1); });
+            pauseAfter();
             if (!editing)
                 send(boardMessage("GS", "1"));
-            platform::afterCommit([] {
-                core::WaitSecs(1);
-                platform::processEvents();
-            });
+            pauseAfter(true);
             send(boardMessage("CL"));
             if (!gameFlaggedOpen && !editing)
                 send(boardMessage("SM", "1"));
@@ -192,6 +247,37 @@ bool clsMain::DrawBall(std::int16_t pintIndex, const std::string &pstrGameLocati
             return false;
         }
         core::WaitSecs(vb::CLng(GetBallDrawDelaySecs(pstrGameLocation)));
+        // The ball's rows (the game it may open, the draw, its log row, the state) are the station's
+        // server's to write, from the draw as stored; the boards hear of the ball once they stand.
+        boardSocket();
+        const auto script = detail::splitScript(platform::callMember(
+            *records(), "DrawBall", &GameRecords::DrawBall, pintIndex, pstrGameLocation, pstrLogID, pstrTerminalNum,
+            pintLocation, pstrInkrolling, pstrMTSServer, pintBallRemoved));
+        const long result = script.empty() || script.front().empty() || script.front()[0] != 'R'
+            ? 0
+            : static_cast<long>(vb::Val(script.front().substr(1)));
+        if (result == kGameOpenAlready) {
+            showMessage("Attempted to open a new game.  Attempt failed, because the game was already open.");
+            endProgram();
+            return false;
+        }
+        PrivGetParam(pstrGameLocation);
+        m_drawHeldFor.reset();
+        playScript(std::vector<std::string>(script.begin() + 1, script.end()));
+        return result == 1;
+    } catch (...) {
+        raiseFrom("DrawBall");
+    }
+}
+
+std::int32_t clsMain::recordDrawnBall(std::int16_t pintIndex, const std::string &pstrGameLocation,
+                                      const std::string &pstrLogID, const std::string &pstrTerminalNum,
+                                      std::int16_t pintLocation, const std::string &pstrInkrolling,
+                                      const std::string &pstrMTSServer, std::int16_t pintBallRemoved)
+{
+    try {
+        if (pintIndex < 0 || pintIndex > 79)
+            throw platform::ComError(5, "clsMain", "Invalid procedure call or argument");
         bool gameAlreadyOpen = false;
         const platform::Variant removed = runPrinting(kRequired, [&] {
             PrivGetParam(pstrGameLocation);
@@ -206,12 +292,9 @@ bool clsMain::DrawBall(std::int16_t pintIndex, const std::string &pstrGameLocati
             return platform::Variant(recordBall(pintIndex, pstrGameLocation, pstrLogID, pstrTerminalNum, pintLocation,
                                                 pstrInkrolling, pstrMTSServer, pintBallRemoved));
         });
-        if (gameAlreadyOpen) {
-            showMessage("Attempted to open a new game.  Attempt failed, because the game was already open.");
-            endProgram();
-            return false;
-        }
-        return removed.boolean();
+        if (gameAlreadyOpen)
+            return kGameOpenAlready;
+        return removed.boolean() ? 1 : 0;
     } catch (...) {
         raiseFrom("DrawBall");
     }
@@ -278,9 +361,12 @@ bool clsMain::recordBall(std::int16_t pintIndex, const std::string &location, co
             ++intBallCount;
             const std::string draw = getBallDrawString(intGameNumber, location);
             const StationSettings &station = stationSettings();
-            if (station.ballDrawDebug) {
-                const std::string line = "Date = " + date + " " + time + " Game Number = "
-                    + vb::Str(static_cast<long>(intGameNumber)) + " Balls Drawn = " + draw;
+            const std::string line = "Date = " + date + " " + time + " Game Number = "
+                + vb::Str(static_cast<long>(intGameNumber)) + " Balls Drawn = " + draw;
+            if (m_stationScript) {
+                // Whether the line is written, and where, is the station's setting.
+                m_stationScript->push_back("D" + line);
+            } else if (station.ballDrawDebug) {
                 const std::string folder = station.ballDrawDebugPath;
                 platform::afterCommit([folder, line] { appendDebugLine(folder, line); });
             }
@@ -294,7 +380,7 @@ bool clsMain::recordBall(std::int16_t pintIndex, const std::string &location, co
     }
     // Twenty, whatever the configured draw: the boards know the draw as twenty balls.
     if (intBallCount == 20) {
-        platform::afterCommit([] { core::WaitSecs(1); });
+        pauseAfter();
         send(boardMessage("EG"));
     }
     storeState(location);
@@ -440,7 +526,7 @@ void clsMain::drawRandomBalls(std::int16_t n, const std::string &location, std::
     for (const auto &piece : pieces)
         if (vb::Val(vb::Trim(piece)) >= 1)
             ++intBallCount;
-    storeState(location);
+    storeStateAtServer(location);
     for (std::size_t slot = 0; slot < pieces.size() && slot < intBallArray.size(); ++slot)
         intBallArray[slot] = static_cast<int>(vb::Val(vb::Trim(pieces[slot])));
 }
@@ -666,13 +752,29 @@ void clsMain::LoadOpenGame(const std::string &pstrGameLocation)
             DrawBall(static_cast<std::int16_t>(ball - 1), pstrGameLocation, "", "", 0, "", "", 0, true);
             core::WaitSecs(1);
         }
-        storeState(pstrGameLocation);
+        storeStateAtServer(pstrGameLocation);
     } catch (...) {
         raiseFrom("LoadOpenGame");
     }
 }
 
 void clsMain::InitGame(const std::string &pstrGameLocation)
+{
+    try {
+        const bool opened = platform::callMember(*records(), "InitGame", &GameRecords::InitGame, pstrGameLocation);
+        PrivGetParam(pstrGameLocation);
+        intBallArray.assign(std::max<int>(MaxBallsDrawn, 0) + 1, 0);
+        drawHeldFor(pstrGameLocation);
+        if (!opened) {
+            showMessage("Attempted to open a game failed, because game was already open.  Software will exit.");
+            endProgram();
+        }
+    } catch (...) {
+        raiseFrom("InitGame");
+    }
+}
+
+bool clsMain::recordInitGame(const std::string &pstrGameLocation)
 {
     try {
         bool alreadyOpen = false;
@@ -691,10 +793,7 @@ void clsMain::InitGame(const std::string &pstrGameLocation)
                          vb::CStr(static_cast<long>(intTerminalNum)), strLogId);
             return platform::Variant();
         });
-        if (alreadyOpen) {
-            showMessage("Attempted to open a game failed, because game was already open.  Software will exit.");
-            endProgram();
-        }
+        return !alreadyOpen;
     } catch (...) {
         raiseFrom("InitGame");
     }

@@ -284,6 +284,61 @@ TEST_F(StationCallsTest, TheMastersEditIsWrittenOnlyForTheMasterUnderAnAdministr
         << "a writer while the administrator is checked at the master";
 }
 
+// The master station's draw (the game it opens, each ball and its log row, the engine state and its
+// clear, the blower's fresh draw, the stamps that stop and start the open game's sale) is written by
+// the host: only for a master station of the location the call names, whose certificate it is, with
+// nobody logged on as in an automatic game.
+TEST_F(StationCallsTest, TheMastersDrawIsWrittenOnlyForAMasterStationOfTheLocationItNames)
+{
+    const struct {
+        const char *member;
+        std::function<VariantList(const std::string &location, const std::string &station)> args;
+    } members[] = {
+        {"DrawBall", [](const std::string &l, const std::string &s) { return VariantList{3, l, "", s, 0, "N", "", 0}; }},
+        {"Clear", [](const std::string &l, const std::string &) { return VariantList{l, false}; }},
+        {"SetParam",
+         [](const std::string &l, const std::string &s) {
+             return VariantList{0, 0, 0, "", 0, 5, 0, 0, 1002, 1, l, s, "", 20, 999};
+         }},
+        {"pubInsertBallDrawString", [](const std::string &l, const std::string &s) { return VariantList{s, l}; }},
+        {"InitGame", [](const std::string &l, const std::string &) { return VariantList{l}; }},
+        {"ClearBlowerDraw", [](const std::string &l, const std::string &s) { return VariantList{l, s, "", 20, 999}; }},
+        {"StopSellingOpenGame",
+         [](const std::string &l, const std::string &) { return VariantList{l, "2026-12-16 10:00:00"}; }},
+        {"SellOpenGameAgain", [](const std::string &l, const std::string &) { return VariantList{l}; }},
+    };
+    for (const auto &m : members) {
+        SCOPED_TRACE(m.member);
+        const struct {
+            const char *what;
+            long caller;
+            VariantList args;
+            long expected;
+        } cases[] = {
+            {"the master, for its own location", kMaster, m.args("MAIN", "1"), kAdmitted},
+            {"a writer's certificate naming the master", kWriter, m.args("MAIN", "1"), kDenied},
+            {"a writer's certificate in its own name", kWriter, m.args("MAIN", "12"), kDenied},
+            {"the master naming another location", kMaster, m.args("EAST", "1"), kDenied},
+            {"no station's certificate", -1, m.args("MAIN", "1"), kDenied},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(numberOf(c.caller, engine::kGameRecordsProgId, m.member, c.args), c.expected);
+        }
+    }
+    const auto numberOfDraw = [&](long caller, const std::string &station) {
+        return numberOf(caller, engine::kGameRecordsProgId, "DrawBall", VariantList{3, "MAIN", "", station, 0, "N", "", 0});
+    };
+    EXPECT_EQ(numberOfDraw(kMaster, "12"), kDenied) << "the master naming a writer station";
+    EXPECT_EQ(numberOfDraw(kMaster, ""), kAdmitted) << "a random draw names no station";
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, engine::kGameRecordsProgId, "SetParam",
+                       VariantList{0, 0, 0, "", 0, 5, 0, 0, 7, 1, "MAIN", "12", "", 20, 999}, &text),
+              kDenied);
+    EXPECT_EQ(text, "Permission denied: station 12 is not a master station of this location: only the master "
+                    "station closes, draws, verifies and edits its games.");
+}
+
 // The console's Initialize Ball Draw replaces every draw row of the location: only for the station's
 // own location, under the manager holding the station's console whose password the host checked there.
 TEST_F(StationCallsTest, TheConsolesResetOfTheDrawsIsTheManagersCheckedAtTheStationForItsOwnLocation)

@@ -12,7 +12,12 @@
 #include <core/rules/ServerLogOn.h>
 #include <core/rules/SiteClock.h>
 #include <core/screens/WriterGlobals.h>
+#include <engine/EngineSettings.h>
+#include <engine/clsMain.h>
+#include <engine/clsSocket.h>
 #include <testsupport/Kenohost.h>
+#include <testsupport/SiteSeed.h>
+#include <vb/Conversions.h>
 
 #include <QAction>
 
@@ -273,6 +278,112 @@ TEST_F(ConsoleHost, InitializeBallDrawIsTheHostsUnderTheManagerItCheckedAtTheSta
     const std::string today = core::siteDateTimeText(host.server()).substr(0, 10);
     EXPECT_EQ(draws(), "1|1|C|" + today + "\nOTHER 1");
     EXPECT_EQ(frmGameManager::loaded(), &form);
+}
+
+// The relay program a station's board messages go through, as this process's own: what it was given.
+struct BoardRelay {
+    static std::vector<std::string> &sent()
+    {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+    void SendData(std::string text) { sent().push_back(std::move(text)); }
+};
+
+// The master station's draw through the same host: the engine at the station has the host write every
+// row of it (the game it opens, the state, each ball, a positioned ball's log row, the clear) under
+// the master station's own certificate, with nobody logged on. Another station's certificate, or the
+// master naming another location, is refused with nothing written.
+TEST_F(ConsoleHost, TheMastersDrawIsWrittenByTheHostOnlyForAMasterOfTheLocation)
+{
+    const auto home = db.homeFolder();
+    db.exec("UPDATE keno_game_config SET GameRange = 999, BallsDrawnPerGame = 20, NumberOfBalls = 80, "
+            "MinGameTimeOpen = 5, AutoStart = 0, AutoClose = 0, AutoBoardClear = 0, BallDrawDelaySecs = 0");
+    db.exec("INSERT INTO keno_terminal_config (TerminalNum, GameLocation, Active, TerminalType) "
+            "VALUES (12, 'MAIN', 'A', 'W')");
+    testsupport::addDrawState(db, "MAIN");
+    testsupport::addClosedGame(db, "MAIN", 1001, "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20", 20);
+    testsupport::placeStationTls(home, home, 12);
+    HostProcess host;
+    showTheStationsCertificate(home);
+    const std::string server = host.server();
+    core::g_strMTSServer = server;
+    engine::stationSettings().server = [server] { return server; };
+    // The station's relay to its boards: what the engine sends them, once each step has answered.
+    platform::registerClass<BoardRelay>("SpokewireHost.Spokewire", platform::TransactionAttribute::RequiresNew)
+        .member("SendData", &BoardRelay::SendData);
+    BoardRelay::sent().clear();
+    engine::g_oSocket = std::make_shared<engine::clsSocket>();
+    const std::shared_ptr<void> restore(nullptr, [](void *) {
+        engine::g_oSocket.reset();
+        engine::stationSettings() = engine::StationSettings{};
+        platform::unregisterClass("SpokewireHost.Spokewire");
+    });
+    const auto atStation = [&](long station) {
+        platform::ComponentSettings settings = platform::componentSettings();
+        testsupport::useStationTls(settings, station);
+        settings.callTimeout = 20s;
+        platform::setComponentSettings(settings);
+    };
+    atStation(3);
+    engine::clsMain engine;
+
+    // The console's start: the next game opened, the state naming it with an empty draw.
+    ASSERT_EQ(engine.pubInsertBallDrawString(3, "MAIN"), 1002);
+    ASSERT_NO_THROW(engine.SetParam(0, 0, 0, "", 0, 5, 0, platform::Variant(0), 1002, 1, "MAIN", "3", "", 20, 999));
+    // Nineteen balls, then one the blower could not read typed in at its place, its log line printed
+    // by the host's own printer (named by no server: the host's process).
+    for (int ball = 31; ball <= 49; ++ball)
+        ASSERT_FALSE(engine.DrawBall(static_cast<std::int16_t>(ball - 1), "MAIN", "", "3", 0, "N", server, 0));
+    EXPECT_FALSE(engine.DrawBall(59, "MAIN", "", "3", 3, "N", "", 0));
+    const auto gameDraw = [&](long game) {
+        return vb::CStr(db.scalar("SELECT BallDrawString FROM keno_ball_draw WHERE absGameNumber = ?", {game}));
+    };
+    const auto state = [&](const char *column) {
+        return vb::CStr(db.scalar(std::string("SELECT ") + column + " FROM KENO_BDRAWPARAM2 WHERE gamelocation = 'MAIN'"));
+    };
+    EXPECT_EQ(gameDraw(1002), "31,32,60,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49");
+    EXPECT_EQ(state("intBallCount"), "20");
+    ASSERT_EQ(BoardRelay::sent().size(), 21u);
+    EXPECT_EQ(BoardRelay::sent().front(), "BD;31;1;31,!");
+    EXPECT_EQ(BoardRelay::sent()[19], "NR;60;3;31,32,60,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49!");
+    EXPECT_EQ(BoardRelay::sent().back(), "EG;~;~;~!");
+    EXPECT_EQ(vb::CStr(db.scalar("SELECT notes FROM keno_trans_log WHERE Trans_Type = 'NR' AND absGameNumber = 1002 "
+                                 "AND TerminalNum = 3")),
+              "Ball Position =  3 Ball Number =  60");
+    // The draw cleared for the next game.
+    engine.Clear("MAIN", false);
+    EXPECT_EQ(state("intBallCount"), "0");
+
+    const auto rows = [&] {
+        return gameDraw(1002) + "|" + state("intGameNumber") + "|" + state("intBallCount") + "|" +
+               state("strBallDrawString") + "|" +
+               vb::CStr(db.scalar("SELECT count(*) FROM keno_ball_draw")) + "|" +
+               vb::CStr(db.scalar("SELECT count(*) FROM keno_trans_log"));
+    };
+    const std::string before = rows();
+    const auto numberOf = [](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const platform::ComError &error) {
+            return error.number();
+        }
+        return 0L;
+    };
+    atStation(12);
+    EXPECT_EQ(numberOf([&] { engine.DrawBall(60, "MAIN", "", "", 0, "N", server, 0); }), 70);
+    EXPECT_EQ(numberOf([&] {
+                  engine.SetParam(0, 0, 0, "", 0, 5, 0, platform::Variant(0), 1001, 1, "MAIN", "12", "", 20, 999);
+              }),
+              70);
+    EXPECT_EQ(numberOf([&] { engine.pubInsertBallDrawString(12, "MAIN"); }), 70);
+    EXPECT_EQ(numberOf([&] { engine.Clear("MAIN", false); }), 70);
+    atStation(3);
+    EXPECT_EQ(numberOf([&] {
+                  engine.SetParam(0, 0, 0, "", 0, 5, 0, platform::Variant(0), 1001, 1, "OTHER", "3", "", 20, 999);
+              }),
+              70);
+    EXPECT_EQ(rows(), before);
 }
 
 } // namespace
