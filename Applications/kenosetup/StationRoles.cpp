@@ -105,22 +105,15 @@ constexpr TableRight kStationReads[] = {
 // kenohost member, and nothing else. Each line goes once its write has moved behind a member of
 // kenohost; a line is never added for a new screen (its write belongs in kenohost). Left out on
 // purpose, though a station program still tries them: the accounts (keno_writer's rows and their
-// password hashes), which kenohost alone may write. keno_trans_log and KENO_CTRL are held to the
-// rows of kStationRowRules besides.
+// password hashes), which kenohost alone may write. KENO_CTRL is held to the rows of
+// kStationRowRules besides.
 constexpr TableRight kStationWrites[] = {
-    // The master's engine logs its games. (Log-ons, log-offs and password changes with their rows,
-    // accounts, station rows, the options, the wagering switch, pay tables, wager types and the daily
-    // wagers' roll-up the reports and the drawer settlement print are written by kenohost alone.)
-    {"keno_trans_log", "INSERT", kMaster},
-    // The log of board messages sent and received.
+    // The log of board messages sent and received. (Log-ons, log-offs and password changes with their
+    // rows, accounts, station rows, the options, the wagering switch, pay tables, wager types, the
+    // daily wagers' roll-up the reports and the drawer settlement print, the master's games, their
+    // draws, their log rows and the engine state, the big wins, the ball frequency report's table and
+    // the VCR flags are written by kenohost alone.)
     {"KENO_SENT_DATA", "INSERT", kEvery},
-    // The ball-draw console and the engine it runs in the master station: the game it opens and its
-    // draw. (An edit's rows and the calculation it takes back, the game manager console's reset of the
-    // draws, the big wins the calculation keeps, the ball frequency report's table and the VCR flags
-    // are written by kenohost.)
-    {"keno_ball_draw", "INSERT, UPDATE", kMaster},
-    {"keno_ball_draw_hist", "INSERT", kMaster},
-    {"KENO_BDRAWPARAM2", "UPDATE", kMaster},
 };
 
 // Rows of a table a station may write, where a right on the whole table would give it more: the
@@ -137,10 +130,6 @@ struct RowRule {
 };
 
 constexpr RowRule kStationRowRules[] = {
-    // The master station's engine logs a game's opening, close and balls. (An edit's rows and the
-    // calculation it takes back are written by kenohost.)
-    {"keno_trans_log", "keno_master_station_rows", "INSERT", kMaster, nullptr,
-     "Trans_Type IN ('OG', 'CG', 'NR', 'EB') AND amount IS NULL"},
     // The Admin Shell's hash is checked by kenohost: no station reads it, and none can try
     // passwords against it away from the server's count of wrong ones.
     {"KENO_CTRL", "keno_station_reads", "SELECT", kEvery, "Name IS DISTINCT FROM 'PASSWORD'", nullptr},

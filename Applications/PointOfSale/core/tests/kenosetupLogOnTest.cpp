@@ -607,6 +607,12 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
     database.exec("INSERT INTO keno_big_wins (GameNumber, TerminalNum, seqnumber, WinAmount, GameLocation) "
                   "VALUES (7, 2, 1, 1950, 'MAIN')");
     database.exec("INSERT INTO keno_ball_frequency (ball_number, ball_count) VALUES (81, 10)");
+    // The engine state of a location's draw, as kenohost writes it for the master station.
+    database.exec("INSERT INTO KENO_BDRAWPARAM2 (gamelocation, strGameLocation, fEdit, fReset, fGameExists, fOpenGame, "
+                  "intBallCount, strBallDrawString, intSelected, intBallFound, intGameNumber, intTerminalNum, strLogId, "
+                  "intMinGameTime, intAutoStart, intAutoClose, intAutoBoardClear, intGameRange, intNumGames, "
+                  "MaxBallsDrawn, StartTime, gamestatus) VALUES ('WEST', 'WEST', 0, 0, 0, 0, 2, '1,2,', 0, 0, 9, 1, "
+                  "'7', 0, 0, 0, 0, 999, 0, 20, NULL, 0)");
 
     const char *const unread[] = {"SELECT password FROM keno_writer", "SELECT * FROM keno_writer",
                                   "SELECT * FROM keno_call_outcome"};
@@ -690,6 +696,19 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
         "INSERT INTO keno_ball_frequency (ball_number, ball_count) VALUES (7, 999)",
         "DELETE FROM keno_ball_frequency",
         "UPDATE keno_vcr SET VCRShouldBeOn = 'Y', VCRIsOn = 'Y'",
+        // The master's games, their draws, their log rows and the engine state: kenohost writes them.
+        "INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, GameStatus) "
+        "VALUES (8, 8, 1, 'MAIN', 'O')",
+        "UPDATE keno_ball_draw SET BallDrawString = '01,02,03', GameStatus = 'C'",
+        "UPDATE keno_ball_draw SET t_stamp_finish = '2026-12-16 10:00:00'",
+        "INSERT INTO keno_ball_draw_hist (GameNumber, absGameNumber, TerminalNum, GameLocation) "
+        "VALUES (7, 7, 1, 'MAIN')",
+        "UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 7, intBallCount = 0",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation) VALUES (1, 'CG', 'MAIN')",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, absGameNumber) VALUES (1, 'OG', 'MAIN', 8)",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, absGameNumber, notes) "
+        "VALUES (1, 'NR', 'MAIN', 7, 'Ball Position = 1 Ball Number = 80')",
+        "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation, absGameNumber) VALUES (1, 'EB', 'MAIN', 7)",
         "CREATE TABLE keno_visitors (name text)",
     };
     // Each table as the owner sees it, in one statement on one connection, so that a statement that
@@ -700,7 +719,8 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
                               "keno_call_outcome", "KENO_CTRL", "keno_game_config", "keno_pay_table",
                               "keno_wager_type", "keno_terminal_config", "Keno_RolledUp_DailyWagers",
                               "keno_ExpectedReturn", "keno_Images", "keno_Marquee", "Ball_BoardProperties",
-                              "keno_ball_draw", "keno_big_wins", "keno_ball_frequency", "keno_vcr"})
+                              "keno_ball_draw", "keno_big_wins", "keno_ball_frequency", "keno_vcr",
+                              "keno_ball_draw_hist", "KENO_BDRAWPARAM2"})
         fingerprint += std::string(" || ' ' || (SELECT count(*) || ':' || coalesce(sum(hashtext(t::text)), 0) FROM ")
             + table + " t)";
     const auto tables = [&] { return owner->query(fingerprint).field(std::size_t{0}).text(); };
@@ -717,14 +737,7 @@ TEST(KenosetupStationRoles, AStationsRoleReadsNoPasswordHashAndChangesNoMoneyNor
          {"SELECT LogId, UserName, SecurityLevel, TerminalNum FROM keno_writer",
           "SELECT count(*) FROM keno_parent", "SELECT count(*) FROM keno_trans_log"},
          {drawRowOfItsOwn}},
-        // The master's ball-draw console opens the next game itself.
-        {"master",
-         {"SELECT LogId, UserName FROM keno_writer",
-          "INSERT INTO keno_trans_log (TerminalNum, Trans_Type, GameLocation) VALUES (1, 'CG', 'MAIN')",
-          "UPDATE KENO_BDRAWPARAM2 SET intBallCount = 0 WHERE gamelocation = 'NONE'",
-          "INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, GameStatus) "
-          "VALUES (8, 8, 1, 'MAIN', 'O')"},
-         {}},
+        {"master", {"SELECT LogId, UserName FROM keno_writer", "SELECT count(*) FROM KENO_BDRAWPARAM2"}, {}},
         {"board",
          {"SELECT count(*) FROM keno_ball_draw",
           "INSERT INTO KENO_SENT_DATA (TerminalLocation, Action, Data, ActionTime) VALUES ('B', 'SHOWN', '1', 'now')"},
