@@ -3,7 +3,8 @@
 #include <core/data/ADOUtility.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
-#include <core/rules/clsExceptions.h>
+#include <core/KenoCodes.h>
+#include <core/rules/ServerLogOn.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
@@ -25,6 +26,9 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The log-on's purpose that opens the game manager console.
+constexpr std::int16_t kConsoleLogOn = 5;
 
 // One value of the site's database, "" for no row or Null.
 std::string siteValue(const std::string &select, const platform::VariantList &params)
@@ -115,24 +119,48 @@ std::string endTheDay(const std::string &hostName, const fs::path &siteFolder, c
     purgewell->setCallTimeout(std::chrono::minutes(5));
 
     const std::string &location = caller.location;
-    if (std::string failed = call(*purgewell, "EndOfDay",
-                                  {caller.terminal, caller.managerLogId, std::string(), std::string("N"), location});
-        !failed.empty())
-        return failed;
-    if (offSite) {
-        if (std::string failed = call(*purgewell, "V2_CleanTickets", {location}); !failed.empty())
-            return failed;
-    }
+    // The manager opens the console at the station: the host takes the day end's calls only under a
+    // manager whose password it checked there.
     try {
-        // The console logs its person out before the log is emptied, so the log-out is the day's.
-        const std::string loggedOut = core::clsExceptions().WriteLogout(caller.terminal, caller.managerLogId, location);
-        if (loggedOut != "0")
-            return "the log-out before CleanTrans answered " + loggedOut;
+        const core::LogOnAnswer console = core::logOnAtServer(hostName, caller.managerLogId, caller.managerPassword,
+                                                              location, kConsoleLogOn, caller.terminal);
+        if (console.level < core::kLevelGameManager || console.row != "0")
+            return "the game manager console's log-on of " + caller.managerLogId + " answered level " +
+                   std::to_string(console.level) + ", row " + console.row;
     } catch (const platform::ComError &error) {
-        return "the log-out before CleanTrans raised " + std::to_string(error.number()) + " " + error.description();
+        return "the game manager console's log-on raised " + std::to_string(error.number()) + " " +
+               error.description();
     }
-    if (std::string failed = call(*purgewell, "CleanTrans", {caller.terminal, caller.managerLogId, std::string(), location});
-        !failed.empty())
+    const auto consoleSteps = [&]() -> std::string {
+        if (std::string failed = call(*purgewell, "EndOfDay",
+                                      {caller.terminal, caller.managerLogId, std::string(), std::string("N"), location});
+            !failed.empty())
+            return failed;
+        if (offSite) {
+            if (std::string failed = call(*purgewell, "V2_CleanTickets", {location}); !failed.empty())
+                return failed;
+        }
+        try {
+            // The console logs the location's people out before the log is emptied, so the log-outs
+            // are the day's, and the host takes no writer's call after the day end.
+            const std::string loggedOut =
+                core::dayEndLogOffAtServer(hostName, caller.managerLogId, location, caller.terminal);
+            if (loggedOut != "0")
+                return "the log-out before CleanTrans answered " + loggedOut;
+        } catch (const platform::ComError &error) {
+            return "the log-out before CleanTrans raised " + std::to_string(error.number()) + " " + error.description();
+        }
+        return call(*purgewell, "CleanTrans", {caller.terminal, caller.managerLogId, std::string(), location});
+    };
+    std::string failed = consoleSteps();
+    try {
+        // The manager closes the console, and the host's grant ends with it.
+        core::managerLogOffAtServer(hostName);
+    } catch (const platform::ComError &error) {
+        failed += (failed.empty() ? "" : "; ") + std::string("closing the console raised ") +
+                  std::to_string(error.number()) + " " + error.description();
+    }
+    if (!failed.empty())
         return failed;
     if (!offSite)
         return "";

@@ -9,19 +9,24 @@
 
 namespace e2e {
 
-// Who ends the day. Empty fields are looked up on the site: the location's master station and its
-// most senior active person.
+// Who ends the day. Empty fields but the password are looked up on the site: the location's master
+// station and its most senior active person. The password is that person's: the day end is the game
+// manager console's, which the manager opens with it.
 struct DayEndCaller {
     std::string location = "MAIN";
     std::string terminal;
     std::string managerLogId;
+    std::string managerPassword;
 };
 
-// Ends the business day through Purgewell.clsPurgewell created on hostName, in the console's order:
-// EndOfDay, V2_CleanTickets (only when the location archives off site), the log-out of the station's
-// person, CleanTrans. When the location archives off site, the archive transfer program's site step
-// then runs on the site folder (Vaultkeeper loc). Returns "" when the day ended and was archived,
-// else one line saying which step answered what.
+// Ends the business day at the master station (this process, which shows the master's certificate)
+// as its manager ends it: the manager opens the game manager console there through kenohost (the
+// host checks the password and keeps the console's grant), then Purgewell.clsPurgewell created on
+// hostName runs the console's order: EndOfDay, V2_CleanTickets (only when the location archives off
+// site), the day's log-out of the location's people through the host, CleanTrans; then the console
+// is closed. When the location archives off site, the archive transfer program's site step then runs
+// on the site folder (Vaultkeeper loc). Returns "" when the day ended and was archived, else one
+// line saying which step answered what.
 std::string endTheDay(const std::string &hostName, const std::filesystem::path &siteFolder,
                       const DayEndCaller &caller = {});
 

@@ -12,7 +12,6 @@
 #include <core/screens/Globals.h>
 #include <core/screens/KeypadGlobals.h>
 #include <core/screens/WriterGlobals.h>
-#include <core/rules/clsExceptions.h>
 #include <engine/clsMain.h>
 #include <engine/clsSocket.h>
 
@@ -88,21 +87,16 @@ protected:
     {
         core::g_strGameLocation = kLocation;
         core::g_strTerminalNum = std::to_string(scalar("SELECT TerminalNum FROM keno_terminal_config").integer());
-        core::g_strLogId = std::to_string(scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
+        core::g_strLogId = site->adminId;
         core::g_strPrinterParameter = "E";
         core::g_fUseHostName = true;
         core::g_fBallDrawRestart = 1; // no date and time notice
         core::g_strMTSServer = site->hostName;
         logOnAtTheStation();
     }
-    // The writer's log-on as the log-on form records it: the servers take money only from the
-    // writer logged on at the station, and a day end logs its person out.
-    void logOnAtTheStation()
-    {
-        ASSERT_EQ(core::clsExceptions().WriteIn(core::g_strTerminalNum, core::g_strLogId, "Start Application",
-                                                kLocation, "", true, "LI"),
-                  "0");
-    }
+    // The writer's log-on through the host, as the log-on form makes it: the servers take money only
+    // from the writer the host checked at the station, and a day end logs its people out.
+    void logOnAtTheStation() { ASSERT_EQ(site->logOnAtTheMaster(site->adminId, site->adminPassword), ""); }
 
     std::int32_t openGame()
     {
@@ -154,7 +148,10 @@ protected:
     }
     std::string endTheDay()
     {
-        const std::string result = e2e::endTheDay(site->hostName, site->folder());
+        e2e::DayEndCaller administrator;
+        administrator.managerLogId = site->adminId;
+        administrator.managerPassword = site->adminPassword;
+        const std::string result = e2e::endTheDay(site->hostName, site->folder(), administrator);
         m_lastStamp = std::time(nullptr);
         return result;
     }

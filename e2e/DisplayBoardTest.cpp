@@ -70,8 +70,9 @@ protected:
         auto master = ado.OpenClientRecordSet(
             "SELECT TerminalNum FROM keno_terminal_config WHERE GameLocation = ? AND TerminalType = 'M'", {kLocation});
         m_terminal = std::to_string(master.field(std::size_t(0)).integer());
-        m_logId = std::to_string(
-            ado.OpenClientRecordSet("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").field(std::size_t(0)).integer());
+        // The master station's administrator, logged on there through the host as at its start.
+        m_logId = site->adminId;
+        ASSERT_EQ(site->logOnAtTheMaster(m_logId, site->adminPassword), "");
         m_range = ado.OpenClientRecordSet("SELECT GameRange FROM keno_game_config WHERE GameLocation = ?", {kLocation})
                       .field(std::size_t(0))
                       .integer();

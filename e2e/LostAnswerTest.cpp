@@ -31,7 +31,6 @@ protected:
         MasterStationSite::SetUp();
         if (HasFatalFailure())
             return;
-        core::g_strLogId = std::to_string(e2e::scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
         // The station waits for the host that long; a host comes back within a second here.
         core::WriteIniValue((site->folder() / "BallBoard.ini").string(), "Components", "AnswerWaitSeconds",
                             std::to_string(kAnswerWait.count()));

@@ -1,6 +1,7 @@
 // A site made by kenosetup with its component host running, and this test process standing in for
-// its master station: the station's terminal, the host and the relay's board messages, with the
-// engine's clock on the test's own ticks. The station tests build on it.
+// its master station: the station's terminal and certificate, its administrator logged on through
+// the host, the relay's board messages, with the engine's clock on the test's own ticks. The
+// station tests build on it.
 #pragma once
 
 #include "SiteUnderTest.h"
@@ -51,6 +52,10 @@ protected:
         core::g_strGameLocation = kLocation;
         core::g_strTerminalNum = masterTerminal();
         core::g_strMTSServer = site->hostName;
+        // The master station's games are run by the site's administrator, logged on there through
+        // the host as at the station's start.
+        ASSERT_EQ(site->logOnAtTheMaster(site->adminId, site->adminPassword), "");
+        core::g_strLogId = site->adminId;
         spokewire::useSpokewireProgram(SPOKEWIRE_PATH);
         engine::g_oSocket = std::make_shared<engine::clsSocket>();
         engine::g_oSocket->ConnectSockets(0, kLocation);

@@ -28,7 +28,6 @@
 #include <core/screens/KeypadRules.h>
 #include <core/screens/StartUp.h>
 #include <core/screens/WriterGlobals.h>
-#include <core/rules/clsExceptions.h>
 #include <core/screens/frmCalculator.h>
 #include <core/screens/frmMainMenu.h>
 #include <engine/EngineSettings.h>
@@ -195,11 +194,9 @@ protected:
         platform::setNowSourceForTests([this] { return m_now; });
         site = std::make_unique<e2e::SiteUnderTest>();
         ASSERT_EQ(site->setupStatus, 0) << site->setupOutput;
-        const std::regex administrator("log id ([0-9]+), password ([0-9]+)");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(site->setupOutput, match, administrator)) << site->setupOutput;
-        m_adminId = match[1].str();
-        m_adminPassword = match[2].str();
+        m_adminId = site->adminId;
+        m_adminPassword = site->adminPassword;
+        ASSERT_FALSE(m_adminId.empty()) << site->setupOutput;
         ASSERT_TRUE(site->startHost());
         // The site archives off site, so its day end takes the archive step too.
         ASSERT_EQ(e2e::archiveOffSite(site->folder()), "");
@@ -247,13 +244,14 @@ protected:
         core::startup::readIniSettings();
         // The row names the site's kenohost: a master station reaches its servers from start-up on.
         ASSERT_EQ(core::g_strMTSServer, site->hostName);
-        core::g_strLogId = m_adminId;
-        core::g_intSecurityLevel = 400;
-        // Recorded as the log-on form records it: the servers take money only from the writer
-        // logged on at the station.
-        ASSERT_EQ(core::clsExceptions().WriteIn(core::g_strTerminalNum, m_adminId, "Start Application",
-                                                core::g_strGameLocation, "", true, "LI"),
-                  "0");
+        // The administrator logs on at the log-on form, which has the host check the password: the
+        // servers take money only from the writer the host checked at the station.
+        core::g_intLogonPurpose = 0;
+        m_logOn.txtId->setText(QString::fromStdString(m_adminId));
+        m_logOn.txtPassword->setText(QString::fromStdString(m_adminPassword));
+        m_logOn.cmdEnter_Click();
+        ASSERT_EQ(core::g_strLogId, m_adminId) << shown(ui);
+        ASSERT_EQ(core::g_intSecurityLevel, 400);
         core::g_fBallDrawRestart = 0;
         core::setLogOnForm(&m_logOn);
         core::frmCalculator::setDefaultInstance(&m_keypad);
@@ -670,7 +668,10 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
 
     // The day ends through the day-end server and the archive step, and still balances.
     waitForTheNextSecond();
-    EXPECT_EQ(e2e::endTheDay(site->hostName, site->folder()), "");
+    e2e::DayEndCaller administrator;
+    administrator.managerLogId = m_adminId;
+    administrator.managerPassword = m_adminPassword;
+    EXPECT_EQ(e2e::endTheDay(site->hostName, site->folder(), administrator), "");
     EXPECT_EQ(joined(e2e::checkBalances()), "") << "after the day end";
     // Every line the day's servers printed stands for a row of the day's log: a day without a
     // fault leaves nothing for the day end to name.

@@ -1,10 +1,13 @@
 #include "SiteStations.h"
 
+#include <administration/AdministrationServer.h>
 #include <administration/clsTerminalConfig.h>
 #include <administration/clsWriterModifications.h>
 
 #include <core/data/ADOUtility.h>
 #include <core/KenoCodes.h>
+
+#include <component/TypedCall.h>
 
 #include <stdexcept>
 
@@ -12,7 +15,9 @@ namespace e2e {
 
 namespace {
 
-// The administrator kenosetup made, at the location's master station, acts for every change.
+// The administrator kenosetup made, at the location's master station, acts for every change: the
+// stores run on the site's server, which takes the change from the master (this process shows its
+// certificate) under the administrator only where it checked the administrator's password there.
 struct Operator {
     std::string logId;
     std::string terminal;
@@ -58,7 +63,8 @@ int addTerminal(const std::string &location)
     const std::string wagerType =
         firstValue("SELECT DefaultKenoType FROM keno_terminal_config WHERE TerminalNum = ?", {std::stoll(op.terminal)})
             .text();
-    const std::int32_t terminal = administration::clsTerminalConfig().create_terminal(
+    const std::int32_t terminal = platform::callMember(
+        *administration::terminalsAt(op.server), "create_terminal", &administration::clsTerminalConfig::create_terminal,
         address, "", "", "1", std::string(core::kTerminalWriter), "", "3", wagerType, location,
         std::string(core::kActive), "1", "0", "1", "N", location, op.server, op.server, op.server, op.server, "N", "0",
         "0", "0", "station-" + std::to_string(stations), "1", "FALSE", "G", "10", "N", "N", "E", "N", op.logId,
@@ -72,9 +78,10 @@ std::string addPerson(const std::string &user, const std::string &password, int 
                       const std::string &location)
 {
     const Operator op = siteOperator(location);
-    const std::int32_t logId = administration::clsWriterModifications().create_Writer(
-        password, user, "", user, std::to_string(securityLevel), user, "N", location, "0", op.logId,
-        std::string(core::kActive), op.server);
+    const std::int32_t logId = platform::callMember(
+        *administration::writerAccountsAt(op.server), "create_Writer",
+        &administration::clsWriterModifications::create_Writer, password, user, "", user,
+        std::to_string(securityLevel), user, "N", location, op.terminal, op.logId, std::string(core::kActive), op.server);
     if (logId <= 0)
         throw std::runtime_error("the account store refused " + user + ": " + std::to_string(logId));
     return std::to_string(logId);

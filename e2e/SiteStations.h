@@ -1,8 +1,11 @@
 #pragma once
 
 // The rows a second station of a site and its people need, made as the site's administrator makes
-// them: through the terminal and account stores of the administration screens, on the site named
-// by KENO_HOME (its audit rows are printed through the server the master station's row names).
+// them at the master station: through the terminal and account stores of the administration
+// screens, served by the server the master station's row names (which prints their audit rows), on
+// the site named by KENO_HOME. The administrator must be logged on at the master through that
+// server (SiteUnderTest::logOnAtTheMaster): it believes the administrator only where it checked the
+// password there.
 #include <string>
 
 namespace e2e {

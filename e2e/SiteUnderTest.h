@@ -3,15 +3,18 @@
 // A site as an installer leaves it: kenosetup alone run on a fresh temporary folder (over an empty
 // database of the test cluster when the tests run on PostgreSQL) with the component host on a free
 // port, its settings moved away from the machine's serial devices, then kenohost serving it. The
-// test process is a station of the site: it reads the same settings file and data source.
+// test process is the location's master station: it reads the same settings file and data source,
+// shows the master's certificate and logs its people on through kenohost.
 #include <testsupport/DetachedProgramReports.h>
 #include <testsupport/Kenohost.h>
 
+#include <core/StationComponentSettings.h>
 #include <core/data/ADOUtility.h>
 #include <core/modINIRdWr.h>
+#include <core/rules/ServerLogOn.h>
 
+#include <component/ComError.h>
 #include <component/CreateObject.h>
-#include <component/SiteCertificates.h>
 #include <component/LocalServer.h>
 #include <testsupport/TestDatabase.h>
 
@@ -32,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -109,16 +113,19 @@ public:
         if (fs::exists(ini)) {
             core::WriteIniValue(ini, "General", "CustomerDisplayPort", "/dev/no-pole-display");
             core::WriteIniValue(ini, "General", "BoardMessagePort", "0");
-            platform::ComponentSettings settings;
+            // The test process is the location's master station, which kenosetup set up in the site
+            // folder: its calls show the master's own certificate and key (station.pem, station.key,
+            // beside BallBoard.ini), read as the station program reads them, so kenohost believes of
+            // them only what it believes of the master's. The host's certificate stays kenohost's.
+            platform::ComponentSettings settings = core::stationComponentSettings(ini);
             settings.port = port;
-            settings.siteKey = core::ReadIniValue(ini, "Components", "SiteKey", "");
-            // The authority kenosetup made, beside BallBoard.ini. The test's own calls stand in for
-            // whichever station they name, so they show the host's certificate, as a site server
-            // calling another does; the station programs it starts show their stations' own.
-            settings.certificateAuthorityFile = (site / "site-ca.pem").string();
-            settings.clientCertificateFile = (site / platform::kHostCertificateFile).string();
-            settings.clientKeyFile = (site / platform::kHostKeyFile).string();
             platform::setComponentSettings(settings);
+        }
+        // The administrator kenosetup made, whose password it prints once.
+        static const std::regex administrator("log id ([0-9]+), password ([0-9]+)");
+        if (std::smatch match; std::regex_search(setupOutput, match, administrator)) {
+            adminId = match[1].str();
+            adminPassword = match[2].str();
         }
     }
     ~SiteUnderTest()
@@ -142,6 +149,31 @@ public:
     SiteUnderTest(const SiteUnderTest &) = delete;
     SiteUnderTest &operator=(const SiteUnderTest &) = delete;
 
+    // The person logs on at the location's master station (this process) through kenohost, as the
+    // log-on form does at the station's start (purpose 0) or for the game manager's console
+    // (purpose 5): the host checks the password, writes the log-on's row and keeps the session from
+    // which it takes the station's writer and manager. "" when the host opened the session, else
+    // what it answered.
+    std::string logOnAtTheMaster(const std::string &logId, const std::string &password, int purpose = 0) const
+    {
+        const std::string master =
+            std::to_string(scalar("SELECT TerminalNum FROM keno_terminal_config WHERE TerminalType = 'M' AND "
+                                  "GameLocation = ?",
+                                  {std::string(kLocation)})
+                               .integer());
+        try {
+            const core::LogOnAnswer answer =
+                core::logOnAtServer(hostName, logId, password, kLocation, std::int16_t(purpose), master);
+            if (answer.level >= 0 && answer.row == "0")
+                return "";
+            return "the log-on of " + logId + " at station " + master + " answered level " +
+                   std::to_string(answer.level) + ", row " + answer.row;
+        } catch (const platform::ComError &error) {
+            return "the log-on of " + logId + " at station " + master + " raised " + std::to_string(error.number()) +
+                   " " + error.description();
+        }
+    }
+
     // Starts kenohost as scripts/run does, on this site's settings; false when it did not serve.
     bool startHost()
     {
@@ -158,6 +190,7 @@ public:
 
     int setupStatus = -1;
     std::string setupOutput;
+    std::string adminId, adminPassword; // the site's first administrator, as kenosetup printed them
     int port = 0;
     std::string hostName; // where kenohost serves the site
     std::unique_ptr<testsupport::Kenohost> host;

@@ -23,7 +23,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,12 +165,8 @@ TEST_F(StationFolder, AStationFolderMadeAsTheSiteGuideSaysStartsCreatesAStationA
     ASSERT_EQ(steps.run(stationSteps, station, output), 0) << e2e::joined(stationSteps) << output;
     ASSERT_TRUE(steps.pulsewatchStarted()) << output;
 
-    std::smatch administrator;
-    ASSERT_TRUE(std::regex_search(site->setupOutput, administrator,
-                                  std::regex("log id ([0-9]+), password ([0-9]+)")))
-        << site->setupOutput;
-    const std::string admin = administrator[1].str(), password = administrator[2].str();
-    core::g_strLogId = admin;
+    const std::string admin = site->adminId, password = site->adminPassword;
+    ASSERT_FALSE(admin.empty()) << site->setupOutput;
     ASSERT_GT(engine.pubInsertBallDrawString(std::int16_t(std::stoi(core::g_strTerminalNum)), kLocation), 0);
 
     e2e::WriterStationProcess master(station, std::stoi(core::g_strTerminalNum), admin, password);
@@ -205,8 +200,9 @@ TEST(LongSiteFolder, TheDaysTransactionFileStaysInTheSiteFolder)
     ASSERT_GT((site.folder() / "translog" / "").string().size(), 260u);
     ASSERT_TRUE(site.startHost());
 
-    const std::string admin =
-        std::to_string(e2e::scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
+    // The wagering switch is the game manager's console's, opened at the master by the administrator.
+    const std::string admin = site.adminId;
+    ASSERT_EQ(site.logOnAtTheMaster(admin, site.adminPassword, 5), "");
     const auto purgewell = platform::CreateObject("Purgewell.clsPurgewell", site.hostName);
     const platform::VariantList wageringOff{std::string(kLocation), std::string("Y"), e2e::masterTerminal(), admin,
                                             std::string("N")};

@@ -33,15 +33,6 @@ using e2e::kLocation;
 
 class WriterStationProcesses : public e2e::MasterStationSite {
 protected:
-    void SetUp() override
-    {
-        MasterStationSite::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The master station's games are run by the site's administrator.
-        core::g_strLogId = std::to_string(scalar("SELECT LogId FROM keno_writer WHERE UserName = 'admin'").integer());
-    }
-
     static platform::Variant scalar(const std::string &sql, const platform::VariantList &params = {})
     {
         return e2e::scalar(sql, params);
