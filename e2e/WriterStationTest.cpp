@@ -16,6 +16,7 @@
 #include <Spokewire/Spokewire.h>
 
 #include <clock/Clock.h>
+#include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <vb/Conversions.h>
 
@@ -153,6 +154,46 @@ TEST_F(WriterStationProcesses, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTe
     ASSERT_TRUE(drawer.done) << drawer.message;
     EXPECT_NE(drawer.detail.find("Write"), std::string::npos) << drawer.detail;
     EXPECT_NE(drawer.detail.find("Void"), std::string::npos) << drawer.detail;
+}
+
+// The test process is the master station to kenohost, not a server of the site: its calls are held
+// to the rules a station's are. A call naming another station, or a manager the host did not check
+// at the master, is refused with the host's text and changes nothing; under the administrator the
+// host checked there, the master's call is taken.
+TEST_F(WriterStationProcesses, TheHostHoldsTheTestsCallsToTheMasterStationsRules)
+{
+    const int writerTerminal = e2e::addTerminal();
+    const std::string meg = e2e::addPerson("meg", "9753", 300);
+    const std::string master = core::g_strTerminalNum;
+    const auto purgewell = platform::CreateObject("Purgewell.clsPurgewell", site->hostName);
+    const struct {
+        std::string station, manager, refusal; // refusal: empty when the call is taken
+    } cases[] = {
+        {std::to_string(writerTerminal), site->adminId,
+         "Permission denied: the call names station " + std::to_string(writerTerminal) +
+             ", but it comes from station " + master + "."},
+        {master, meg,
+         "Permission denied: the password of manager " + meg + " was not checked by the server at station " + master +
+             " for this call: the manager logs on at the station for it."},
+        {master, site->adminId, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.station + " " + c.manager);
+        // A refused call would switch wagering off; the one taken leaves it on.
+        const platform::VariantList args{std::string(kLocation), std::string(c.refusal.empty() ? "N" : "Y"), c.station,
+                                         c.manager, std::string("N")};
+        try {
+            EXPECT_EQ(purgewell->call("Game_On_Off", args).integer(), 0);
+            EXPECT_EQ(c.refusal, "");
+        } catch (const platform::ComError &error) {
+            EXPECT_EQ(error.number(), 70);
+            EXPECT_EQ(error.description(), c.refusal);
+        }
+        EXPECT_EQ(vb::Trim(scalar("SELECT ShutdownGame FROM keno_game_config WHERE GameLocation = ?",
+                                  {std::string(kLocation)})
+                               .text()),
+                  "N");
+    }
 }
 
 // A log-on the form refuses leaves a station that sells nothing, and says why; a station killed
