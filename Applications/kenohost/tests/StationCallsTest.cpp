@@ -129,14 +129,23 @@ protected:
         core::writeStationCertificates(m_folder / core::kStationCertificatesFile, table);
     }
 
+    // These tests are of who the host believes, not of its speed: a handshake or an answer that a
+    // loaded machine holds up (a sanitizer build among a whole run's tests) is waited for.
+    static platform::ComponentSettings callerSettings()
+    {
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        settings.callTimeout = std::chrono::seconds(20);
+        settings.connectTimeout = std::chrono::seconds(20);
+        return settings;
+    }
+
     // Calls as the station given (0: as the site's server, -1: with no certificate at all) and
     // answers the error number the host raised.
     long numberOf(long station, const std::string &progId, const std::string &member, const VariantList &args,
                   std::string *text = nullptr)
     {
-        platform::ComponentSettings settings;
-        settings.siteKey = kSiteKey;
-        settings.callTimeout = std::chrono::seconds(20);
+        platform::ComponentSettings settings = callerSettings();
         if (station > 0)
             testsupport::useStationTls(settings, station);
         else
@@ -159,9 +168,7 @@ protected:
     long logOn(long station, const std::string &logId, const std::string &password, int purpose,
                std::string *row = nullptr, const std::string &location = "MAIN")
     {
-        platform::ComponentSettings settings;
-        settings.siteKey = kSiteKey;
-        settings.callTimeout = std::chrono::seconds(20);
+        platform::ComponentSettings settings = callerSettings();
         testsupport::useStationTls(settings, station);
         platform::setComponentSettings(settings);
         const core::LogOnAnswer answer = core::logOnAtServer("127.0.0.1:" + std::to_string(m_port), logId, password,
@@ -173,9 +180,7 @@ protected:
     }
     void atStation(long station, const std::function<void(const std::string &server)> &work)
     {
-        platform::ComponentSettings settings;
-        settings.siteKey = kSiteKey;
-        settings.callTimeout = std::chrono::seconds(20);
+        platform::ComponentSettings settings = callerSettings();
         testsupport::useStationTls(settings, station);
         platform::setComponentSettings(settings);
         work("127.0.0.1:" + std::to_string(m_port));
