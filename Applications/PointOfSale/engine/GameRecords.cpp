@@ -10,11 +10,19 @@
 #include <core/rules/GameLock.h>
 #include <core/rules/SiteClock.h>
 #include <component/ObjectContext.h>
+#include <engine/GameRules.h>
 #include <vb/Conversions.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace engine {
+
+namespace {
+
+constexpr long kPermissionDenied = 70;
+
+} // namespace
 
 void GameRecords::Edit(const std::string &pstrGameLocation, const std::string &pstrTempLogId,
                        const std::string &pstrTerminalNum, const std::string &pstrMTSServer,
@@ -67,6 +75,39 @@ std::string GameRecords::Clear(const std::string &pstrGameLocation, bool pfFormO
     return scripted([&] { recordClear(pstrGameLocation, pfFormOpening); });
 }
 
+// The state names the game whose draw the master's next steps write (its balls, a blower's fresh
+// draw, the game opened), so it may name only the game the location's draw is at: the newest game,
+// the one before it (a game's balls are drawn after its close, while the next one may be on sale
+// already) or the next one to open; and none that is verified, whose draw only the administrator's
+// edit at the master opens again (the edit takes the verification back). Below 1 names no game yet.
+void GameRecords::requireGameOfTheDraw(const std::string &location, std::int32_t game, long gameRange)
+{
+    if (game < 1)
+        return;
+    const char *source = "Keno.GameRecords.SetParam";
+    auto newest = m_ado.OpenClientRecordSet(
+        "SELECT absGameNumber FROM keno_ball_draw WHERE GameLocation = ? ORDER BY absGameNumber DESC LIMIT 2",
+        {location});
+    std::vector<long> games;
+    for (; !newest.eof(); newest.MoveNext())
+        games.push_back(vb::CLng(newest.field("absGameNumber")));
+    const long toOpen = games.empty() ? 1 : nextGameNumber(games.front(), gameRange);
+    if (game != toOpen && std::find(games.begin(), games.end(), game) == games.end())
+        throw platform::ComError(kPermissionDenied, source,
+                                 "Permission denied: the draw at location " + location + " is at game "
+                                     + (games.empty() ? std::string("1") : std::to_string(games.front()))
+                                     + "; its state names that game, the one before it or the next to open, not game "
+                                     + std::to_string(game) + ".");
+    const auto verified = m_ado.OpenClientRecordSet(
+        "SELECT COUNT(*) AS N FROM keno_trans_log WHERE GameLocation = ? AND trans_type = 'VG' AND absGameNumber = ?",
+        {location, static_cast<long>(game)});
+    if (vb::CLng(verified.field("N")) > 0)
+        throw platform::ComError(kPermissionDenied, source,
+                                 "Permission denied: game " + std::to_string(game) + " of location " + location
+                                     + " is verified; only an administrator's edit at the master station opens its "
+                                       "draw again.");
+}
+
 void GameRecords::SetParam(std::int16_t fEdit, std::int16_t fReset, std::int16_t intBallCount,
                            const std::string &strBallDrawString, std::int16_t intSelected,
                            std::int16_t intMinGameTime, std::int16_t fGameExists,
@@ -74,6 +115,9 @@ void GameRecords::SetParam(std::int16_t fEdit, std::int16_t fReset, std::int16_t
                            const std::string &pstrGameLocation, const std::string &strTerminalNum,
                            const std::string &strLogId, std::int16_t MaxBallsDrawn, std::int16_t intGameRange)
 {
+    // The range the state holds once written: the one given with the draw's size, else its own.
+    PrivGetParam(pstrGameLocation);
+    requireGameOfTheDraw(pstrGameLocation, intGameNumber, MaxBallsDrawn > 0 ? intGameRange : this->intGameRange);
     recordSetParam(fEdit, fReset, intBallCount, strBallDrawString, intSelected, intMinGameTime, fGameExists,
                    intBallFound, intGameNumber, fOpenGame, pstrGameLocation, strTerminalNum, strLogId, MaxBallsDrawn,
                    intGameRange);

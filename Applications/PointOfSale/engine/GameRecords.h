@@ -51,7 +51,9 @@ public:
                          std::int16_t pintBallRemoved);
     // The state's clear (clsMain::Clear): its script. Errors as clsMain.Clear.
     std::string Clear(const std::string &pstrGameLocation, bool pfFormOpening);
-    // The engine state as the console sets it (clsMain::SetParam). Errors as clsMain.SetParam.
+    // The engine state as the console sets it (clsMain::SetParam), naming only the game the location's
+    // draw is at and none verified: else error 70, "Permission denied: ...", and nothing written.
+    // Other errors as clsMain.SetParam.
     void SetParam(std::int16_t fEdit, std::int16_t fReset, std::int16_t intBallCount,
                   const std::string &strBallDrawString, std::int16_t intSelected, std::int16_t intMinGameTime,
                   std::int16_t fGameExists, const platform::Variant &intBallFound, std::int32_t intGameNumber,
@@ -73,6 +75,8 @@ public:
     void SellOpenGameAgain(const std::string &pstrGameLocation);
 
 private:
+    // Refuses a state naming a game the draw is not at, or a verified one.
+    void requireGameOfTheDraw(const std::string &location, std::int32_t game, long gameRange);
     // Runs step with the script kept for the station, and answers it.
     std::string scripted(const std::function<void()> &step);
 };

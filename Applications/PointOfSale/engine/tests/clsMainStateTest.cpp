@@ -18,6 +18,7 @@ TEST_F(EngineTest, StoringTheStateCopiesTheConfigurationAndKeepsTheDrawSizeUnles
         {"draw size below 1", -1, 500, 20, 999},
         {"fifteen arguments", 18, 500, 18, 500},
     };
+    openGame(12);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         m_db.exec("UPDATE KENO_BDRAWPARAM2 SET MaxBallsDrawn = 20, intGameRange = 999, intNumGames = 4");
@@ -39,7 +40,7 @@ TEST_F(EngineTest, StoringTheStateCopiesTheConfigurationAndKeepsTheDrawSizeUnles
     m_db.exec("DELETE FROM keno_game_config");
     clsMain engine;
     try {
-        engine.SetParam(0, 0, 0, "", 0, 0, 0, platform::Variant(0), 40, 0, "A1", "5", "7");
+        engine.SetParam(0, 0, 0, "", 0, 0, 0, platform::Variant(0), 13, 0, "A1", "5", "7");
         FAIL() << "a store without configuration must be raised";
     } catch (const platform::ComError &error) {
         EXPECT_EQ(error.source(), "clsMain.SetParam");

@@ -294,7 +294,7 @@ struct BoardRelay {
 // row of it (the game it opens, the state, each ball, a positioned ball's log row, the clear) under
 // the master station's own certificate, with nobody logged on. Another station's certificate, or the
 // master naming another location, is refused with nothing written.
-TEST_F(ConsoleHost, TheMastersDrawIsWrittenByTheHostOnlyForAMasterOfTheLocation)
+TEST_F(ConsoleHost, TheMastersDrawIsWrittenByTheHostOnlyForAMasterOfTheLocationAndTheGameItsDrawIsAt)
 {
     const auto home = db.homeFolder();
     db.exec("UPDATE keno_game_config SET GameRange = 999, BallsDrawnPerGame = 20, NumberOfBalls = 80, "
@@ -384,6 +384,23 @@ TEST_F(ConsoleHost, TheMastersDrawIsWrittenByTheHostOnlyForAMasterOfTheLocation)
               }),
               70);
     EXPECT_EQ(rows(), before);
+
+    // The master names only the game its draw is at, none verified: a past game, or the last closed
+    // game once it is verified, is refused; the next game to open is taken.
+    db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) "
+            "VALUES ('MAIN', 'VG', 1001, 1)");
+    const std::string verified = rows();
+    for (const long game : {1001L, 998L, 1004L}) {
+        SCOPED_TRACE(game);
+        EXPECT_EQ(numberOf([&] {
+                      engine.SetParam(-1, 0, 0, "", 0, 5, 0, platform::Variant(0), static_cast<std::int32_t>(game), 1,
+                                      "MAIN", "3", "", 20, 999);
+                  }),
+                  70);
+    }
+    EXPECT_EQ(rows(), verified);
+    EXPECT_NO_THROW(engine.SetParam(0, 0, 0, "", 0, 5, 0, platform::Variant(0), 1003, 1, "MAIN", "3", "", 20, 999));
+    EXPECT_EQ(state("intGameNumber"), "1003");
 }
 
 } // namespace
