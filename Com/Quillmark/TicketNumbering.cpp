@@ -30,7 +30,8 @@ namespace {
 
 // How many numbers a process reserves at a time. A reservation takes the database's write lock, for
 // which the sales of every station wait; a process that ends leaves at most this many numbers
-// unused, a gap in the numbering and nothing more.
+// unused (twice as many when it was reserving ahead for calls selling at once), a gap in the
+// numbering and nothing more.
 constexpr std::int64_t kNumbersPerBlock = 100;
 
 const char *tableName(NumberedTable table)
@@ -111,21 +112,19 @@ public:
 
     void claim()
     {
-        if (claimHeld())
+        if (claimHeld()) {
+            reserveAheadIfRunningLow();
             return;
+        }
         // One reservation at a time. The numbers' lock is not held while the reservation waits for
         // the database: a call inside its transaction, holding the write lock, may need it to take
         // its number.
         std::lock_guard reserving(m_reserving);
         if (claimHeld())
             return;
-        const std::vector<NumberBlock> reserved =
-            m_source.dialect == core::Dialect::PostgreSQL ? reservePostgreSQL() : reserveSqlite();
+        const std::vector<NumberBlock> reserved = reserve();
         std::lock_guard lock(m_mutex);
-        for (const NumberBlock &block : reserved) {
-            m_blocks.push_back(block);
-            m_available += block.last - block.first + 1;
-        }
+        add(reserved);
         ++m_claims;
     }
 
@@ -174,6 +173,52 @@ private:
             return false;
         ++m_claims;
         return true;
+    }
+
+    // Whether calls are claiming at once (other calls hold claims beside this one) and the numbers
+    // none of them has claimed are fewer than a block.
+    bool runningLow()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_claims > 1 && m_available - m_claims < kNumbersPerBlock;
+    }
+
+    // A busy process reserves its next block while a block's worth of numbers is left, so that the
+    // calls selling meanwhile do not all wait for the reservation (several round trips and a
+    // commit) when the numbers run out: the call whose claim finds them running low reserves it,
+    // with its own number in hand, unless another call is reserving already. A process whose calls
+    // come one at a time reserves only when its block is used up. A reservation that fails here
+    // fails nothing: this call has its number, the failure is logged, and the call that finds no
+    // number left reserves again and tells its station.
+    void reserveAheadIfRunningLow() noexcept
+    {
+        if (!runningLow())
+            return;
+        std::unique_lock reserving(m_reserving, std::try_to_lock);
+        if (!reserving.owns_lock() || !runningLow())
+            return;
+        try {
+            const std::vector<NumberBlock> reserved = reserve();
+            std::lock_guard lock(m_mutex);
+            add(reserved);
+        } catch (const std::exception &error) { // a ComError's text is its description
+            logNumberingFault("the next block of ticket numbers of location " + m_location + " (" + m_table +
+                              ") could not be reserved ahead: " + error.what());
+        }
+    }
+
+    std::vector<NumberBlock> reserve()
+    {
+        return m_source.dialect == core::Dialect::PostgreSQL ? reservePostgreSQL() : reserveSqlite();
+    }
+
+    // Under m_mutex.
+    void add(const std::vector<NumberBlock> &reserved)
+    {
+        for (const NumberBlock &block : reserved) {
+            m_blocks.push_back(block);
+            m_available += block.last - block.first + 1;
+        }
     }
 
     // Moves the table's counter past a block of numbers and commits: the block is this process's.

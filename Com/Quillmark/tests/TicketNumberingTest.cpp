@@ -294,6 +294,21 @@ std::string siteName(const testing::TestParamInfo<Site> &info)
 
 class NumberBlockRecordTest : public QuillmarkTest, public testing::WithParamInterface<Site> {};
 
+// From now on the site database refuses every reservation of numbers, in its own words "block
+// refused".
+void refuseEveryReservation(testsupport::TestDatabase &db)
+{
+    if (db.isPostgreSQL()) {
+        db.exec("create function refuse_block() returns trigger as $$ begin raise exception 'block refused'; end $$ "
+                "language plpgsql");
+        db.exec("create trigger refuse_block before insert on keno_ticket_number_block for each row execute "
+                "function refuse_block()");
+    } else {
+        db.exec("create trigger refuse_block before insert on keno_ticket_number_block begin "
+                "select raise(abort, 'block refused'); end");
+    }
+}
+
 } // namespace
 
 // Each block is on record from the transaction that reserves it, before any number of it is used:
@@ -356,20 +371,66 @@ TEST_P(NumberBlockRecordTest, EachBlockIsRecordedForItsLocationAsItIsReserved)
 INSTANTIATE_TEST_SUITE_P(EachSite, NumberBlockRecordTest, testing::Values(Site::Current, Site::MadeBeforeTheRecord),
                          siteName);
 
+// Calls claiming at once find the next block reserved while a block's worth of numbers is left, so
+// that none of them waits for a reservation when the numbers run out; calls that come one at a time
+// reserve only when the block is used up. A reservation ahead that the database refuses fails
+// nothing: the claim that made it has its number, the log tells, and the numbers left are used
+// before a claim that finds none is refused.
+TEST_F(QuillmarkTest, CallsClaimingAtOnceFindTheNextBlockReservedBeforeTheNumbersRunOut)
+{
+    core::ADOUtility ado(core::Deliverable::Quillmark);
+    using quillmark::detail::claimNumber;
+    using quillmark::detail::NumberedTable;
+    // A location of its own: the log tells a repeated line once a minute, and the other tests' lines
+    // name theirs.
+    const auto claim = [&] { return claimNumber(ado, NumberedTable::Tickets, "B2", "write_ticket"); };
+    const auto blocks = [&] { return count("select count(*) from keno_ticket_number_block"); };
+    std::set<long long> taken;
+    const auto takeOf = [&](quillmark::detail::NumberClaim &held) {
+        EXPECT_TRUE(taken.insert(held.take(0)).second);
+    };
+
+    quillmark::detail::NumberClaim first = claim();
+    EXPECT_EQ(blocks(), 1);
+    quillmark::detail::NumberClaim second = claim(); // 98 numbers unclaimed: the next block is reserved
+    EXPECT_EQ(blocks(), 2);
+    takeOf(first);
+    takeOf(second);
+    for (int n = 0; n < 100; ++n) {
+        quillmark::detail::NumberClaim alone = claim();
+        takeOf(alone);
+    }
+    EXPECT_EQ(blocks(), 2); // one at a time: the 98 numbers left wait for their calls
+
+    refuseEveryReservation(m_db);
+    testing::internal::CaptureStderr();
+    quillmark::detail::NumberClaim third = claim();
+    quillmark::detail::NumberClaim fourth = claim(); // reserves ahead, refused
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("could not be reserved ahead"), std::string::npos) << log;
+    EXPECT_NE(log.find("block refused"), std::string::npos) << log;
+    takeOf(third);
+    takeOf(fourth);
+    while (taken.size() < 200) {
+        quillmark::detail::NumberClaim alone = claim();
+        takeOf(alone);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(claim(), quillmark::detail::NumberNotReserved);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(blocks(), 2);
+    EXPECT_EQ(count("select count(*) from keno_ticket_number_block where ? between FirstNumber and "
+                    "FirstNumber + Numbers - 1",
+                    {*taken.rbegin()}),
+              1);
+}
+
 // A number the site database will not reserve fails the sale, the replay or the save before it does
 // anything, under the member's own source and in words a writer can act on; the database's own
 // words go to the server's log, not to the station.
 TEST_F(QuillmarkTest, ANumberTheDatabaseWouldNotReserveIsToldInTheMembersOwnWords)
 {
-    if (m_db.isPostgreSQL()) {
-        m_db.exec("create function refuse_block() returns trigger as $$ begin raise exception 'block refused'; end $$ "
-                  "language plpgsql");
-        m_db.exec("create trigger refuse_block before insert on keno_ticket_number_block for each row execute "
-                  "function refuse_block()");
-    } else {
-        m_db.exec("create trigger refuse_block before insert on keno_ticket_number_block begin "
-                  "select raise(abort, 'block refused'); end");
-    }
+    refuseEveryReservation(m_db);
     logOn(5, 12);
     const struct {
         const char *member;
