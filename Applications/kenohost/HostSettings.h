@@ -15,13 +15,16 @@ struct HostSettings {
     int port = 7470;
     std::string siteKey;
     std::size_t maxRequestBytes = 4u << 20;
-    int workers = 32;                      // Workers: calls run at once
+    // Workers: calls run at once. More transactions at once cost the database more each (its locks
+    // and the last pages every sale inserts into): a room of 128 stations sold faster with 24 than
+    // with 32, and slower with 48.
+    int workers = 24;
     // QueueLength: whole calls waiting for a worker. With the workers it covers every connection the
     // host holds (MaxConnections), so a station's call is refused only where a site sets it lower.
-    std::size_t queueLength = 480;
+    std::size_t queueLength = 488;
     // DatabaseConnections: idle connections the data layer keeps for each data source between
     // calls (default: kDatabaseConnectionsACall for each worker)
-    std::size_t databaseConnections = 64;
+    std::size_t databaseConnections = 48;
     long long requestTimeoutMs = 5000;     // RequestTimeoutMs: a request's head and body, from its first byte
     long long idleTimeoutMs = 5000;        // IdleTimeoutMs: an idle connection is closed
     std::size_t maxConnections = 512;      // MaxConnections: open connections in all

@@ -58,7 +58,7 @@ TEST(HostSettings, ReadsTheComponentsSectionWithDefaults)
     EXPECT_EQ(limits.maxConnectionsPerPeer, 12u);
     EXPECT_EQ(limits.connectTimeoutMs, 700);
     EXPECT_EQ(limits.serverCallTimeoutMs, 1500);
-    EXPECT_EQ(defaults.workers, 32);
+    EXPECT_EQ(defaults.workers, 24);
     EXPECT_EQ(defaults.requestTimeoutMs, 5000);
     EXPECT_EQ(defaults.serverCallTimeoutMs, 5000);
 
@@ -80,12 +80,12 @@ TEST(HostSettings, ReadsTheComponentsSectionWithDefaults)
 TEST(HostSettings, SizesTheDatabaseConnectionsWithTheWorkers)
 {
     const auto defaults = kenohost::readHostSettings(writeIni("[Components]\nSiteKey=k\n"));
-    EXPECT_EQ(defaults.databaseConnections, 64u);
+    EXPECT_EQ(defaults.databaseConnections, 48u);
     EXPECT_EQ(defaults.queueLength + static_cast<std::size_t>(defaults.workers), defaults.maxConnections);
     const auto defaultNote = kenohost::workersAndConnections(defaults);
     EXPECT_FALSE(defaultNote.warning) << defaultNote.text;
-    EXPECT_EQ(defaultNote.text, "32 workers, each holding up to 2 database connections at once; the data layer keeps "
-                                "64 idle connections a data source");
+    EXPECT_EQ(defaultNote.text, "24 workers, each holding up to 2 database connections at once; the data layer keeps "
+                                "48 idle connections a data source");
 
     EXPECT_EQ(kenohost::readHostSettings(writeIni("[Components]\nSiteKey=k\nWorkers=12\n")).databaseConnections, 24u);
     const auto small =
