@@ -1,7 +1,8 @@
 // A TCP proxy that holds the bytes of each direction for a set time before passing them on, as a
 // LAN between kenohost and its database server does (the development machine's kernel has no netem
-// to delay loopback). Each chunk read is stamped as it comes and sent when its time is up, so a
-// stream keeps its rate and gains only the delay; the order of the bytes never changes.
+// to delay loopback). Each chunk read is stamped with the time the kernel received it and sent when
+// its time is up, so a stream keeps its rate and gains only the delay; the order of the bytes never
+// changes.
 //
 // One thread serves every connection from one epoll set, waking when a socket has bytes or when the
 // earliest chunk is due (a timer on the steady clock): the LAN it stands for costs the machines on
@@ -27,8 +28,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -75,8 +78,7 @@ struct Link {
     Direction &writingTo(int fd) { return fd == up.to ? up : down; }
 };
 
-// Every chunk of every connection in the order it is due: the delay is the same for all, so the
-// order they were read in is the order they fall due.
+// Every chunk of every connection in the order it is due.
 struct Due {
     Clock::time_point due;
     std::shared_ptr<Link> link;
@@ -107,6 +109,13 @@ int connectTo(const std::string &host, const std::string &port)
     }
     ::freeaddrinfo(found);
     return fd;
+}
+
+// The kernel stamps each packet as it arrives, and a read hands over the stamp of its last one.
+void stampArrivals(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 }
 
 void nonBlocking(int fd)
@@ -184,6 +193,8 @@ private:
             }
             noDelay(client);
             noDelay(server);
+            stampArrivals(client);
+            stampArrivals(server);
             nonBlocking(client);
             nonBlocking(server);
             auto link = std::make_shared<Link>();
@@ -202,7 +213,14 @@ private:
     {
         Link &link = owner(direction);
         while (!direction.readEnded) {
-            const ssize_t n = ::recv(direction.from, m_buffer, sizeof m_buffer, 0);
+            iovec buffer{m_buffer, sizeof m_buffer};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            msghdr message{};
+            message.msg_iov = &buffer;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(direction.from, &message, 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -213,9 +231,36 @@ private:
                 endIfDone(direction);
                 return;
             }
-            direction.chunks.push_back({Clock::now() + m_delay, std::string(m_buffer, static_cast<std::size_t>(n))});
-            m_due.push_back({direction.chunks.back().due, m_links.at(&link), &direction});
+            const Clock::time_point due = arrivedAt(message) + m_delay;
+            direction.chunks.push_back({due, std::string(m_buffer, static_cast<std::size_t>(n))});
+            // In the order they fall due: a socket read after another may hold bytes that arrived
+            // before the other's (a direction's own chunks come in order).
+            auto at = m_due.end();
+            while (at != m_due.begin() && std::prev(at)->due > due)
+                --at;
+            m_due.insert(at, {due, m_links.at(&link), &direction});
         }
+    }
+
+    // When the chunk reached the socket, by the kernel's stamp of its last packet: the time this
+    // thread took to wake and read it is not a delay of the LAN's, nor is it added to it. A stamp
+    // that is missing or from ahead (the wall clock stepped) counts as now.
+    static Clock::time_point arrivedAt(msghdr &message)
+    {
+        const auto now = Clock::now();
+        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
+                continue;
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            timespec wall{};
+            ::clock_gettime(CLOCK_REALTIME, &wall);
+            const auto age = std::chrono::seconds(wall.tv_sec - stamp.tv_sec) +
+                             std::chrono::nanoseconds(wall.tv_nsec - stamp.tv_nsec);
+            if (age > Clock::duration::zero() && age < std::chrono::seconds(1))
+                return now - std::chrono::duration_cast<Clock::duration>(age);
+        }
+        return now;
     }
 
     // Sends the direction's chunks that are due, as far as its socket takes them.
