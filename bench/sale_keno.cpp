@@ -387,7 +387,9 @@ private:
 };
 
 // One process of a big room's stations: each thread sells from the agreed start until the agreed
-// end (both on the system clock, which every process reads alike) and notes each sale's time.
+// end and notes each sale's time. Both are on the steady clock, which every process of the machine
+// reads alike (Linux's monotonic clock) and which a step of the wall clock does not move: on the
+// system clock a step forward can end the timed part before it begins, a room that sells nothing.
 int roomStations(int port, const std::string &siteKey, const std::filesystem::path &home, int first, int stations,
                  long long startMs, long long endMs, const std::string &cores)
 {
@@ -406,11 +408,12 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
     const std::string server = "127.0.0.1:" + std::to_string(port);
     const auto args = saleArguments();
     const auto until = [](long long ms) {
-        return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
     };
     struct Station {
         std::vector<float> latenciesMs;
         long refused = 0;
+        std::string firstRefusal; // the host's words, for a room that sold nothing
         std::string error;
     };
     std::vector<Station> results(static_cast<std::size_t>(stations));
@@ -423,17 +426,18 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
                 // one instant: connections that have not shown the key yet are few by design.
                 std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
                 auto object = platform::CreateObject("Quillmark.clsTicketCreate", server);
-                for (int i = 0; i < kWarmUpSales && std::chrono::system_clock::now() < until(startMs); ++i)
+                for (int i = 0; i < kWarmUpSales && std::chrono::steady_clock::now() < until(startMs); ++i)
                     sell(*object, args);
                 std::this_thread::sleep_until(until(startMs));
-                while (std::chrono::system_clock::now() < until(endMs)) {
+                while (std::chrono::steady_clock::now() < until(endMs)) {
                     const auto begun = std::chrono::steady_clock::now();
                     try {
                         sell(*object, args);
-                    } catch (const platform::ComError &) {
+                    } catch (const platform::ComError &refusal) {
                         // The host refused it (busy, or this station's resend ran out): the writer
                         // would see a failed sale.
-                        ++mine.refused;
+                        if (mine.refused++ == 0)
+                            mine.firstRefusal = refusal.description();
                         continue;
                     }
                     mine.latenciesMs.push_back(std::chrono::duration<float, std::milli>(
@@ -454,6 +458,10 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
             std::fprintf(stderr, "sale_keno: %s\n", station.error.c_str());
             return 1;
         }
+        if (station.refused > 0)
+            std::fprintf(stderr, "sale_keno: station %d: %ld sales refused, the first: %s\n",
+                         first + static_cast<int>(&station - results.data()), station.refused,
+                         station.firstRefusal.c_str());
         std::printf("%ld", station.refused);
         for (float ms : station.latenciesMs)
             std::printf(" %.3f", static_cast<double>(ms));
@@ -495,7 +503,7 @@ int room(const std::string &program, int stations, double seconds, long serverPi
 
     constexpr int kStationsAProcess = 8; // the client keeps 8 idle connections to a host
     const long long now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     // Time for every station to connect and warm up before the timed part starts.
     const long long startMs = now + 3000 + 20LL * stations;
@@ -531,7 +539,7 @@ int room(const std::string &program, int stations, double seconds, long serverPi
         child.out = ::fdopen(pipeEnds[0], "r");
         children.push_back(child);
     }
-    const auto at = [](long long ms) { return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)); };
+    const auto at = [](long long ms) { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms)); };
     std::this_thread::sleep_until(at(startMs));
     const double hostStart = bench_tree_cpu_seconds(host.pid());
     const double serverStart = bench_tree_cpu_seconds(serverPid);
@@ -572,10 +580,20 @@ int room(const std::string &program, int stations, double seconds, long serverPi
         std::fclose(child.out);
         int status = 0;
         ::waitpid(child.pid, &status, 0);
-        failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "sale_keno: a process of the room's stations %s %d\n",
+                         WIFEXITED(status) ? "ended with" : "was killed by signal",
+                         WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+            failed = true;
+        }
     }
-    if (failed || latencies.empty())
+    if (failed)
         return 1;
+    if (latencies.empty()) {
+        std::fprintf(stderr, "sale_keno: the room's %d stations sold nothing in %.1f s (%ld sales refused)\n", stations,
+                     seconds, refused);
+        return 1;
+    }
     std::sort(latencies.begin(), latencies.end());
     const auto percentile = [&](double p) {
         return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(std::ceil(p * latencies.size())) - 1)];
