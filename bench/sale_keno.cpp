@@ -386,10 +386,24 @@ private:
     cpu_set_t m_before{};
 };
 
+// A room's processes agree its start and end as milliseconds of the steady clock, which every process
+// of the machine reads alike (Linux's monotonic clock) and which a step of the wall clock does not
+// move: on the system clock a step forward can end the timed part before it begins, a room that
+// sells nothing.
+using RoomClock = std::chrono::steady_clock;
+
+long long roomNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(RoomClock::now().time_since_epoch()).count();
+}
+
+RoomClock::time_point roomTime(long long ms)
+{
+    return RoomClock::time_point(std::chrono::milliseconds(ms));
+}
+
 // One process of a big room's stations: each thread sells from the agreed start until the agreed
-// end and notes each sale's time. Both are on the steady clock, which every process of the machine
-// reads alike (Linux's monotonic clock) and which a step of the wall clock does not move: on the
-// system clock a step forward can end the timed part before it begins, a room that sells nothing.
+// end and notes each sale's time.
 int roomStations(int port, const std::string &siteKey, const std::filesystem::path &home, int first, int stations,
                  long long startMs, long long endMs, const std::string &cores)
 {
@@ -407,13 +421,10 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
     platform::setComponentSettings(settings);
     const std::string server = "127.0.0.1:" + std::to_string(port);
     const auto args = saleArguments();
-    const auto until = [](long long ms) {
-        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
-    };
     struct Station {
         std::vector<float> latenciesMs;
         long refused = 0;
-        std::string firstRefusal; // the host's words, for a room that sold nothing
+        std::string firstRefusal; // the host's words, for a room that sells nothing
         std::string error;
     };
     std::vector<Station> results(static_cast<std::size_t>(stations));
@@ -426,10 +437,10 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
                 // one instant: connections that have not shown the key yet are few by design.
                 std::this_thread::sleep_for(std::chrono::milliseconds(10) * (first + s));
                 auto object = platform::CreateObject("Quillmark.clsTicketCreate", server);
-                for (int i = 0; i < kWarmUpSales && std::chrono::steady_clock::now() < until(startMs); ++i)
+                for (int i = 0; i < kWarmUpSales && RoomClock::now() < roomTime(startMs); ++i)
                     sell(*object, args);
-                std::this_thread::sleep_until(until(startMs));
-                while (std::chrono::steady_clock::now() < until(endMs)) {
+                std::this_thread::sleep_until(roomTime(startMs));
+                while (RoomClock::now() < roomTime(endMs)) {
                     const auto begun = std::chrono::steady_clock::now();
                     try {
                         sell(*object, args);
@@ -450,18 +461,21 @@ int roomStations(int port, const std::string &siteKey, const std::filesystem::pa
         });
     for (auto &thread : threads)
         thread.join();
-    // The cores the stations ran on, then one line a station: its refusals, then each sale's
-    // milliseconds.
+    // The cores the stations ran on, the host's words of the first refusal if any, then one line a
+    // station: its refusals, then each sale's milliseconds.
     std::printf("cores %s\n", listOf(coresAllowed(0)).c_str());
+    for (const auto &station : results)
+        if (station.refused > 0) {
+            std::string words = station.firstRefusal;
+            std::replace(words.begin(), words.end(), '\n', ' ');
+            std::printf("refusal %s\n", words.c_str());
+            break;
+        }
     for (const auto &station : results) {
         if (!station.error.empty()) {
             std::fprintf(stderr, "sale_keno: %s\n", station.error.c_str());
             return 1;
         }
-        if (station.refused > 0)
-            std::fprintf(stderr, "sale_keno: station %d: %ld sales refused, the first: %s\n",
-                         first + static_cast<int>(&station - results.data()), station.refused,
-                         station.firstRefusal.c_str());
         std::printf("%ld", station.refused);
         for (float ms : station.latenciesMs)
             std::printf(" %.3f", static_cast<double>(ms));
@@ -502,11 +516,8 @@ int room(const std::string &program, int stations, double seconds, long serverPi
     const std::string stationCores = split.shared ? std::string("shared") : listOf(split.stations);
 
     constexpr int kStationsAProcess = 8; // the client keeps 8 idle connections to a host
-    const long long now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
     // Time for every station to connect and warm up before the timed part starts.
-    const long long startMs = now + 3000 + 20LL * stations;
+    const long long startMs = roomNowMs() + 3000 + 20LL * stations;
     const long long endMs = startMs + static_cast<long long>(seconds * 1000);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     struct Child {
@@ -539,11 +550,10 @@ int room(const std::string &program, int stations, double seconds, long serverPi
         child.out = ::fdopen(pipeEnds[0], "r");
         children.push_back(child);
     }
-    const auto at = [](long long ms) { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms)); };
-    std::this_thread::sleep_until(at(startMs));
+    std::this_thread::sleep_until(roomTime(startMs));
     const double hostStart = bench_tree_cpu_seconds(host.pid());
     const double serverStart = bench_tree_cpu_seconds(serverPid);
-    std::this_thread::sleep_until(at(endMs));
+    std::this_thread::sleep_until(roomTime(endMs));
     const double hostCpu = bench_tree_cpu_seconds(host.pid()) - hostStart;
     const double serverCpu = bench_tree_cpu_seconds(serverPid) - serverStart;
     // The cores each side was held to, as the system has them: what the figures were taken on.
@@ -553,6 +563,7 @@ int room(const std::string &program, int stations, double seconds, long serverPi
     std::vector<float> latencies;
     std::vector<long> salesOfStation;
     long refused = 0;
+    std::string firstRefusal;
     bool failed = false;
     cpu_set_t stationsRanOn;
     CPU_ZERO(&stationsRanOn);
@@ -565,6 +576,13 @@ int room(const std::string &program, int stations, double seconds, long serverPi
                 list.erase(list.find_last_not_of('\n') + 1);
                 const cpu_set_t ran = coresOf(list);
                 CPU_OR(&stationsRanOn, &stationsRanOn, &ran);
+                continue;
+            }
+            if (std::strncmp(line, "refusal ", 8) == 0) {
+                if (firstRefusal.empty()) {
+                    firstRefusal = line + 8;
+                    firstRefusal.erase(firstRefusal.find_last_not_of('\n') + 1);
+                }
                 continue;
             }
             std::istringstream in(line);
@@ -590,8 +608,8 @@ int room(const std::string &program, int stations, double seconds, long serverPi
     if (failed)
         return 1;
     if (latencies.empty()) {
-        std::fprintf(stderr, "sale_keno: the room's %d stations sold nothing in %.1f s (%ld sales refused)\n", stations,
-                     seconds, refused);
+        std::fprintf(stderr, "sale_keno: the room's %d stations sold nothing in %.1f s (%ld sales refused%s%s)\n",
+                     stations, seconds, refused, firstRefusal.empty() ? "" : ", the first: ", firstRefusal.c_str());
         return 1;
     }
     std::sort(latencies.begin(), latencies.end());
