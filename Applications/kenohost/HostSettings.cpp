@@ -90,13 +90,13 @@ std::string asHostAccount(const std::string &command)
     return "sudo -u " + name + " " + command + " (in a root shell: runuser -u " + name + " -- " + command + ")";
 }
 
+} // namespace
+
 std::string quotedPath(const std::filesystem::path &path)
 {
     const std::string text = path.string();
     return text.find_first_of(" \t'\"\\$`") == std::string::npos ? text : "'" + text + "'";
 }
-
-} // namespace
 
 SizingNote workersAndConnections(const HostSettings &settings)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <component/SiteCertificates.h>
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -71,6 +73,10 @@ struct SizingNote {
 };
 SizingNote workersAndConnections(const HostSettings &settings);
 
+// A path as a shell takes it in a command the host prints: quoted where it holds a blank or a
+// character the shell would read.
+std::string quotedPath(const std::filesystem::path &path);
+
 // Throws std::runtime_error with a message for the operator when SiteKey is missing or empty or a
 // number is not one; the message never contains the key.
 HostSettings readHostSettings(const std::filesystem::path &iniFile);
@@ -81,7 +87,7 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile);
 // (certificateAuthorityFile, when it can be read) did not make it, that it does not name the
 // address the host serves on. Empty when all is well. Each names its renewal in the site folder,
 // as the account the host runs as, with sudo and as a root shell runs it.
-inline constexpr int kCertificateWarningDays = 30;
+inline constexpr int kCertificateWarningDays = platform::kCertificateWarningDays;
 std::vector<std::string> certificateConcerns(const HostSettings &settings, std::chrono::system_clock::time_point now);
 
 // What the operator must hear of the site database server's certificate, as the server presents it

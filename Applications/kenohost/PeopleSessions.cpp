@@ -3,6 +3,7 @@
 #include <core/security/Security.h>
 
 #include <clock/Clock.h>
+#include <commandline/CommandLine.h>
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +16,8 @@
 namespace kenohost {
 
 namespace {
+
+constexpr const char *kVersionLine = "V ";
 
 // A log id as one text however it was typed ("030" and "30" are one account).
 std::string canonical(const std::string &id)
@@ -42,15 +45,20 @@ PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::pat
     load();
 }
 
-// One line a session: "W station logid level location" a writer's, "C station managerid level
-// location" a console's; the location is the rest of the line. A line without one was kept before
-// sessions had their place: it is not taken, and its writer logs on again.
+// First the version that wrote it, "V version"; then one line a session: "W station logid level
+// location" a writer's, "C station managerid level location" a console's; the location is the rest
+// of the line. A line without one was kept before sessions had their place: it is not taken, and its
+// writer logs on again. Sessions another version wrote are not taken at all: a version that does not
+// keep them (an older one run in between, a downgrade) lets people log on and off at the stations
+// without this file hearing of it.
 void PeopleSessions::load()
 {
     if (m_file.empty())
         return;
     std::ifstream in(m_file);
     std::string line;
+    if (!std::getline(in, line) || line != kVersionLine + platform::programVersion())
+        return;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string kind;
@@ -78,6 +86,7 @@ void PeopleSessions::save()
     std::filesystem::create_directories(m_file.parent_path());
     {
         std::ofstream out(written, std::ios::trunc);
+        out << kVersionLine << platform::programVersion() << '\n';
         for (const auto &[station, writer] : m_writers)
             out << "W " << station << ' ' << writer.logId << ' ' << writer.level << ' ' << oneLine(writer.location)
                 << '\n';

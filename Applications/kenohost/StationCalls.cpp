@@ -1,5 +1,7 @@
 #include "StationCalls.h"
 
+#include "HostSettings.h"
+
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/KenoCodes.h>
@@ -354,11 +356,11 @@ void admitPeople(PeopleSessions &people, const std::function<std::optional<int>(
 
 } // namespace
 
-std::string stationCertificateAdvice(const std::string &station)
+std::string stationCertificateAdvice(const std::filesystem::path &siteFolder, const std::string &station)
 {
-    return "on the server, make the station its certificate with kenosetup station-certificate --home "
-           "/var/lib/keno --station " + station + " and copy the station.pem and station.key it makes into the "
-           "station's folder.";
+    return "on the server, make the station its certificate with kenosetup station-certificate --home " +
+           quotedPath(siteFolder) + " --station " + station + " and copy the station.pem and station.key it "
+           "makes into the station's folder.";
 }
 
 std::optional<int> storedAccountLevel(long logId)
@@ -370,12 +372,12 @@ std::optional<int> storedAccountLevel(long logId)
     return vb::CLng(rows.field(std::size_t{0}));
 }
 
-StationCalls::StationCalls(std::filesystem::path certificatesFile,
+StationCalls::StationCalls(std::filesystem::path siteFolder,
                            std::function<bool(long station, const std::string &location)> isMaster,
                            std::shared_ptr<PeopleSessions> people,
                            std::function<bool(long station, const std::string &location)> hasRow,
                            std::function<std::optional<int>(long logId)> accountLevel)
-    : m_certificatesFile(std::move(certificatesFile)), m_isMaster(std::move(isMaster)), m_people(std::move(people)),
+    : m_siteFolder(std::move(siteFolder)), m_certificatesFile(m_siteFolder / core::kStationCertificatesFile), m_isMaster(std::move(isMaster)), m_people(std::move(people)),
       m_hasRow(std::move(hasRow)), m_accountLevel(std::move(accountLevel))
 {
 }
@@ -407,14 +409,14 @@ void StationCalls::admit(const platform::PeerIdentity &caller, const std::string
     if (!caller.station)
         deny(progId, member,
              "the call from " + caller.address + " came without a station's certificate of this site: " +
-                 stationCertificateAdvice("<its station number>"));
+                 stationCertificateAdvice(m_siteFolder, "<its station number>"));
     const long station = *caller.station;
     const std::string held = heldSerial(station);
     if (held.empty() || held != caller.serial)
         deny(progId, member,
              "the certificate of station " + std::to_string(station) +
                  " is not the one the site holds for it (it was revoked or replaced): " +
-                 stationCertificateAdvice(std::to_string(station)));
+                 stationCertificateAdvice(m_siteFolder, std::to_string(station)));
     const CallRule *rule = ruleFor(progId, member);
     if (!rule)
         return;

@@ -35,7 +35,8 @@ public:
     // whether the station has a row at the location. accountLevel: the security level an account
     // holds now (none: no such account), so that a manager changes or deletes only accounts below
     // the manager's own level.
-    StationCalls(std::filesystem::path certificatesFile,
+    // siteFolder: the host's site folder, which holds the site's table of station certificates.
+    StationCalls(std::filesystem::path siteFolder,
                  std::function<bool(long station, const std::string &location)> isMaster,
                  std::shared_ptr<PeopleSessions> people,
                  std::function<bool(long station, const std::string &location)> hasRow,
@@ -49,6 +50,7 @@ public:
 private:
     std::string heldSerial(long station); // the table's serial for the station; empty: none
 
+    std::filesystem::path m_siteFolder;
     std::filesystem::path m_certificatesFile;
     std::function<bool(long, const std::string &)> m_isMaster;
     std::shared_ptr<PeopleSessions> m_people;
@@ -60,7 +62,8 @@ private:
     std::map<long, std::string> m_table;
 };
 
-// The text a refused caller without a station's certificate is given: how the station gets one.
-std::string stationCertificateAdvice(const std::string &station);
+// The text a refused caller without a station's certificate is given: how the station gets one,
+// from the site folder of the host that refused it.
+std::string stationCertificateAdvice(const std::filesystem::path &siteFolder, const std::string &station);
 
 } // namespace kenohost

@@ -216,12 +216,12 @@ int main(int argc, char **argv)
         // The writers and managers whose passwords this host checked, station by station: the calls
         // that name them pass only from there.
         const auto people = std::make_shared<kenohost::PeopleSessions>(
-            settings.managerGrantSeconds * 1000, core::iniFile().parent_path() / "tls" / "people-sessions");
+            settings.managerGrantSeconds * 1000, core::iniFile().parent_path() / core::kPeopleSessionsFile);
         core::registerStationLogOn(people);
         // The Admin Shell's password is checked here too, so that no station reads its hash.
         core::registerAdminShellLogOn(people);
         const auto stationCalls = std::make_shared<kenohost::StationCalls>(
-            core::iniFile().parent_path() / core::kStationCertificatesFile,
+            core::iniFile().parent_path(),
             [](long station, const std::string &location) {
                 platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(
                     "SELECT TerminalType FROM keno_terminal_config WHERE GameLocation = ? AND TerminalNum = ?",

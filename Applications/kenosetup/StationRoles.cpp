@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <sstream>
 #include <system_error>
@@ -369,6 +370,9 @@ std::string stationDataSourceText(const std::string &siteDataSourceText, const s
 std::vector<fs::path> giveStationRoles(SiteDatabase &db, const fs::path &home, const std::string &siteDataSourceText,
                                        SetupTrail &trail)
 {
+    // The row rules are dropped before they are made again, and PostgreSQL's notice of each that was
+    // already gone ("does not exist, skipping") would only alarm whoever runs this.
+    db.exec("SET LOCAL client_min_messages = warning");
     platform::Recordset names = db.query("SELECT current_database(), current_schema()");
     const std::string database = names.field(std::size_t{0}).text();
     const std::string schema = names.field(std::size_t{1}).text();
@@ -417,6 +421,145 @@ std::vector<fs::path> giveStationRoles(SiteDatabase &db, const fs::path &home, c
     }
     applyRowRules(db, database, schema);
     return written;
+}
+
+namespace {
+
+std::string trimmed(const std::string &text)
+{
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string joined(const std::set<std::string> &items)
+{
+    std::string text;
+    for (const std::string &item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+// The rights on tables the lists give a kind, each "PRIVILEGE on table" as the catalogue names it
+// (lower case), and the tables it reads some columns of.
+void listedRights(unsigned kind, std::set<std::string> &whole, std::set<std::string> &columns)
+{
+    for (const std::span<const TableRight> list : {std::span<const TableRight>(kStationReads),
+                                                   std::span<const TableRight>(kStationWrites)})
+        for (const TableRight &right : list) {
+            if (!(right.kinds & kind))
+                continue;
+            const std::string privileges = right.privilege;
+            if (privileges.find('(') != std::string::npos) {
+                columns.insert(lowered(right.table));
+                continue;
+            }
+            std::istringstream each(privileges);
+            for (std::string privilege; std::getline(each, privilege, ',');)
+                whole.insert(trimmed(privilege) + " on " + lowered(right.table));
+        }
+}
+
+} // namespace
+
+std::vector<std::string> stationRoleLacks(SiteDatabase &db, const fs::path &home)
+{
+    platform::Recordset names = db.query("SELECT current_database(), current_schema()");
+    const std::string database = names.field(std::size_t{0}).text();
+    const std::string schema = names.field(std::size_t{1}).text();
+    const std::string mend = "kenosetup station-roles --home " + home.string();
+    const std::string withCreateRole = ": " + mend + ", with CREATEROLE given to the site's account for the run "
+                                       "(the site guide's upgrade step), and copy the data-source file it names "
+                                       "into each station of the kind.";
+    std::vector<std::string> lines;
+    for (const StationKind kind : kStationKinds) {
+        const std::string role = stationRoleName(database, kind);
+        const std::string kindName = stationKindName(kind);
+        if (!roleExists(db, role)) {
+            lines.push_back("the " + kindName + " stations' database role " + role +
+                            " is missing: they log on with the site's account, which may do everything" +
+                            withCreateRole);
+            continue;
+        }
+        if (!fs::exists(stationDataSourceFile(home, kind)))
+            lines.push_back("the data-source file of the " + kindName + " stations' role " + role + ", " +
+                            stationDataSourceFile(home, kind).string() + ", is missing" + withCreateRole);
+        std::set<std::string> expected;
+        std::set<std::string> columnReads;
+        listedRights(kindBit(kind), expected, columnReads);
+        std::set<std::string> held;
+        for (platform::Recordset rows = db.query(
+                 "SELECT lower(c.relname), a.privilege_type FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                 "c.relnamespace, aclexplode(c.relacl) a WHERE n.nspname = ? AND a.grantee = "
+                 "(SELECT oid FROM pg_roles WHERE rolname = ?)",
+                 {schema, role});
+             !rows.eof(); rows.MoveNext())
+            held.insert(rows.field(std::size_t{1}).text() + " on " + rows.field(std::size_t{0}).text());
+        std::set<std::string> lacking;
+        std::set<std::string> beyond;
+        for (const std::string &right : expected)
+            if (!held.count(right))
+                lacking.insert(right);
+        for (const std::string &right : held)
+            if (!expected.count(right))
+                beyond.insert(right);
+        for (const std::string &table : columnReads)
+            if (db.query("SELECT has_any_column_privilege(CAST(? AS name), CAST(? AS text), 'SELECT')::int",
+                         {role, quotedIdentifier(schema) + "." + quotedIdentifier(table)})
+                    .field(std::size_t{0})
+                    .integer() == 0)
+                lacking.insert("SELECT (some columns) on " + table);
+        if (lacking.empty() && beyond.empty())
+            continue;
+        std::string line = "the " + kindName + " stations' database role " + role + " does not hold this version's rights:";
+        if (!lacking.empty())
+            line += " it lacks " + joined(lacking) + (beyond.empty() ? "" : ";");
+        if (!beyond.empty())
+            line += " it holds " + joined(beyond) + ", which this version gives no " + kindName + " station";
+        lines.push_back(line + ": " + mend + ".");
+    }
+
+    // The row rules, as applyRowRules makes them: the policies of the lists, and row-level security
+    // on their tables alone.
+    std::set<std::string> expected;
+    std::set<std::string> tables;
+    for (const RowRule &rule : kStationRowRules) {
+        tables.insert(lowered(rule.table));
+        expected.insert(std::string(rule.policy) + " on " + lowered(rule.table));
+    }
+    for (const std::string &table : tables) {
+        bool readsHeld = false;
+        for (const RowRule &rule : kStationRowRules)
+            readsHeld = readsHeld || (lowered(rule.table) == table && std::string(rule.command) == "SELECT");
+        if (!readsHeld)
+            expected.insert(std::string(kReadPolicy) + " on " + table);
+    }
+    std::set<std::string> held;
+    for (platform::Recordset rows = db.query("SELECT policyname, lower(tablename) FROM pg_policies WHERE schemaname = ? "
+                                             "AND policyname LIKE 'keno\\_%'",
+                                             {schema});
+         !rows.eof(); rows.MoveNext())
+        held.insert(rows.field(std::size_t{0}).text() + " on " + rows.field(std::size_t{1}).text());
+    std::set<std::string> rowRulesDiffer;
+    for (const std::string &rule : expected)
+        if (!held.count(rule))
+            rowRulesDiffer.insert(rule + " missing");
+    for (const std::string &rule : held)
+        if (!expected.count(rule))
+            rowRulesDiffer.insert(rule + " left from an earlier version");
+    for (platform::Recordset rows = db.query(
+             "SELECT lower(c.relname), c.relrowsecurity::int FROM pg_class c JOIN pg_namespace n ON n.oid = "
+             "c.relnamespace WHERE n.nspname = ? AND c.relkind = 'r'",
+             {schema});
+         !rows.eof(); rows.MoveNext()) {
+        const std::string table = rows.field(std::size_t{0}).text();
+        const bool secured = rows.field(std::size_t{1}).integer() != 0;
+        if (secured != (tables.count(table) != 0))
+            rowRulesDiffer.insert(secured ? "row-level security left on " + table : "row-level security off on " + table);
+    }
+    if (!rowRulesDiffer.empty())
+        lines.push_back("the stations' row rules are not this version's (" + joined(rowRulesDiffer) + "): " + mend +
+                        ".");
+    return lines;
 }
 
 } // namespace kenosetup

@@ -34,6 +34,12 @@ std::filesystem::path stationDataSourceFile(const std::filesystem::path &home, S
 std::vector<std::filesystem::path> giveStationRoles(SiteDatabase &db, const std::filesystem::path &home,
                                                     const std::string &siteDataSourceText, SetupTrail &trail);
 
+// What the site's station roles lack against this version's lists, a line each in the technician's
+// words: a role or its data-source file missing, a right of the lists a role does not hold or one it
+// holds that they do not give, the row rules not as the lists make them. Each line ends with the
+// command that mends it. Empty when station-roles would change nothing but passwords. Reads only.
+std::vector<std::string> stationRoleLacks(SiteDatabase &db, const std::filesystem::path &home);
+
 // The site's data source with the station role's account in place of the owner's.
 std::string stationDataSourceText(const std::string &siteDataSourceText, const std::string &role,
                                   const std::string &password);

@@ -23,7 +23,7 @@
 //                                                  another location at the site, with its master
 //                                                  station and administrator
 //   kenosetup check --home DIR                     what an existing site holds that today's set-up
-//                                                  would make otherwise
+//                                                  would make otherwise, and what it lacks
 //   kenosetup station-roles --home DIR             the stations' database roles of a PostgreSQL
 //                                                  site and their rights, made or given anew
 
@@ -102,8 +102,13 @@ platform::CommandHelp commandHelp()
         "check shows, changing nothing, what the site in DIR holds that today's set-up would make otherwise: "
         "each key of BallBoard.ini whose value is not the one the set-up writes now or that is not set (the "
         "site's keys and kenohost's port left out), devices that share one port, and day's files that keep "
-        "their name from before a location's files were named apart. Run it after installing a new version "
-        "over a site.",
+        "their name from before a location's files were named apart. It also shows what the site lacks that "
+        "today's set-up makes and its stations need, each with the command that mends it: on the server's "
+        "folder, each station row without a certificate of the site, kenohost's certificate within 30 days of "
+        "its end or made for serving alone, a PostgreSQL site's station roles, their data-source files, rights "
+        "and row rules, and each writer logged on in the database whose log-on kenohost has not checked; in a "
+        "station's folder, its own certificate, missing or within 30 days of its end. Run it after installing a "
+        "new version over a site, on the server and in each station's folder.",
         "A PostgreSQL site's stations log on to its database with roles of their own, which the set-up makes "
         "(DATABASE_writer, DATABASE_master and DATABASE_board, the site's account needing CREATEROLE for it, which "
         "the site takes back after) and "
@@ -149,6 +154,7 @@ platform::CommandHelp commandHelp()
         {"/usr/share/keno/database/", "the schema scripts"}};
     help.exitStatus = {{"0", "the site is set up, or DIR already held one, which is left as it is; check: the "
                              "site was read, and what differs is shown"},
+                       {"3", "check: the site lacks something today's set-up makes, shown with what mends it"},
                        {"1", "the set-up failed and left nothing behind; the reason is on standard error"}};
     help.examples = {
         {"kenosetup --home ~/keno", "sets up an embedded SQLite site in ~/keno"},

@@ -139,6 +139,11 @@ std::string versionText(const CommandHelp &help)
     return help.name + " (keno) " KENO_VERSION "\n";
 }
 
+std::string programVersion()
+{
+    return KENO_VERSION;
+}
+
 std::optional<int> answerCommandLine(int argc, char **argv, const CommandHelp &help, Operands operands)
 {
     for (int i = 1; i < argc; ++i) {

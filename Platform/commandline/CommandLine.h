@@ -47,6 +47,8 @@ std::optional<int> answerCommandLine(int argc, char **argv, const CommandHelp &h
 std::string usageText(const CommandHelp &help);
 std::string helpText(const CommandHelp &help);
 std::string versionText(const CommandHelp &help);
+// The version alone, as versionText says it ("1.1.0+git20261216.964.994a470").
+std::string programVersion();
 
 // A window program that finds no display: Qt would print several lines and abort. Made just before
 // the program's QApplication and finished once it stands, it ends such a start with one line on

@@ -284,6 +284,9 @@ std::optional<CertificateState> readCertificateState(const std::string &certific
     CertificateState state;
     state.names = certificateNames(certificatePem);
     state.keyMatches = X509_check_private_key(certificate.get(), key.get()) == 1;
+    // No extended key usage at all restricts nothing.
+    state.clientUse = (X509_get_extension_flags(certificate.get()) & EXFLAG_XKUSAGE) == 0
+                      || (X509_get_extended_key_usage(certificate.get()) & XKU_SSL_CLIENT) != 0;
     const auto notBefore = timeOf(X509_get0_notBefore(certificate.get()));
     const auto notAfter = timeOf(X509_get0_notAfter(certificate.get()));
     if (!notBefore || !notAfter)

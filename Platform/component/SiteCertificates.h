@@ -21,6 +21,9 @@ inline constexpr const char *kHostKeyFile = "tls/kenohost.key";
 inline constexpr const char *kStationCertificateFile = "station.pem";
 inline constexpr const char *kStationKeyFile = "station.key";
 
+// How long before its end a certificate of the site is said to need renewing.
+inline constexpr int kCertificateWarningDays = 30;
+
 // A certificate and its private key, both PEM.
 struct CertificateAndKey {
     std::string certificate;
@@ -53,6 +56,9 @@ struct CertificateState {
     std::chrono::system_clock::time_point notBefore;
     std::chrono::system_clock::time_point notAfter;
     bool keyMatches = false;                         // the key given is the certificate's own
+    // May also prove its holder as a client: a host calls the other site servers with its own
+    // certificate, which a certificate made for serving alone cannot do.
+    bool clientUse = false;
 };
 // Nothing when the certificate or the key cannot be read.
 std::optional<CertificateState> readCertificateState(const std::string &certificatePem, const std::string &keyPem);

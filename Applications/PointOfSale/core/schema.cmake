@@ -9,7 +9,7 @@ add_executable(core_schema_tests
     tests/kenosetupTest.cpp
     tests/SetupProgram.h
 )
-target_link_libraries(core_schema_tests PRIVATE core testsupport OpenSSL::Crypto GTest::gtest_main)
+target_link_libraries(core_schema_tests PRIVATE core testsupport commandline OpenSSL::Crypto GTest::gtest_main)
 target_compile_definitions(core_schema_tests PRIVATE KENO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KENOSETUP_PROGRAM="$<TARGET_FILE:kenosetup>")
 add_dependencies(core_schema_tests kenosetup)

@@ -1,10 +1,13 @@
 #include "PeopleSessions.h"
 
+#include <commandline/CommandLine.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -56,6 +59,34 @@ TEST(PeopleSessions, AHostStartedAgainKeepsEachSessionsLocationAndDropsOneKeptWi
     again.dayEnded(1, "MAIN FLOOR");
     EXPECT_FALSE(again.writerAt(12));
     EXPECT_TRUE(again.managerHolds(14, 300));
+    fs::remove_all(pattern);
+}
+
+// Sessions another version kept are taken by none: a version that keeps none (an older one run in
+// between, a downgrade) let people log on and off without the file hearing of it. A file of the
+// version before the versions were kept names none.
+TEST(PeopleSessions, AHostTakesNoSessionAnotherVersionKept)
+{
+    char pattern[] = "/tmp/keno-people-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path file = fs::path(pattern) / "tls" / "people-sessions";
+    {
+        kenohost::PeopleSessions host(120000, file);
+        host.writerLoggedOn(12, "5", 100, "MAIN");
+        host.managerLoggedOn(14, "30", 300, true, "MAIN");
+    }
+    std::ifstream kept(file);
+    std::string version;
+    std::getline(kept, version);
+    const std::string sessions((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(version, "V " + platform::programVersion());
+    for (const std::string &head : {std::string("V 1.0.0\n"), std::string()}) {
+        SCOPED_TRACE(head);
+        std::ofstream(file, std::ios::trunc) << head << sessions;
+        kenohost::PeopleSessions again(120000, file);
+        EXPECT_FALSE(again.writerAt(12));
+        EXPECT_FALSE(again.managerHolds(14, 300));
+    }
     fs::remove_all(pattern);
 }
 

@@ -86,7 +86,7 @@ protected:
         m_people = std::make_shared<kenohost::PeopleSessions>(kOneCallGrantMs);
         core::registerStationLogOn(m_people);
         m_calls = std::make_shared<kenohost::StationCalls>(
-            m_folder / core::kStationCertificatesFile,
+            m_folder,
             [](long station, const std::string &location) { return station == kMaster && location == "MAIN"; },
             m_people, [this](long station, const std::string &location) {
                 return m_database
@@ -394,7 +394,11 @@ TEST_F(StationCallsTest, RefusesAStationWithoutItsCurrentCertificateAndSaysHowTo
 {
     std::string text;
     EXPECT_EQ(numberOf(-1, kTickets, "GetGameNumber", {"MAIN"}, &text), kDenied);
-    EXPECT_NE(text.find("kenosetup station-certificate --home /var/lib/keno --station"), std::string::npos) << text;
+    // The command names the host's own site folder, which an embedded site's is not /var/lib/keno.
+    EXPECT_NE(text.find("kenosetup station-certificate --home " + m_folder.string() + " --station <its station "
+                        "number>"),
+              std::string::npos)
+        << text;
 
     // Issued a new certificate, the station's old one is refused from the next call on.
     auto table = core::readStationCertificates(m_folder / core::kStationCertificatesFile);

@@ -202,7 +202,7 @@ TEST_F(AccountScreen, ASiteWithAServerChangesAccountsOnlyUnderTheManagerItChecke
     core::registerStationLogOn(people);
     administration::registerAdministration();
     const auto calls = std::make_shared<kenohost::StationCalls>(
-        certificates, [](long, const std::string &) { return false; }, people,
+        folder, [](long, const std::string &) { return false; }, people,
         [](long station, const std::string &location) { return station == 3 && location == "MAIN"; });
     platform::ComponentHostOptions options;
     options.siteKey = "account-key";

@@ -471,6 +471,9 @@ void CallOutcomes::forgetOld()
     const int days = journalDaysSetting();
     const platform::TimePoint before = platform::now() - std::chrono::hours(24 * days);
     ADOUtility ado = journalAccess(m_dsn);
+    // A row an older release wrote (a site run on it again after an upgrade, a downgrade) has no day:
+    // it counts its days from now, as the rows it kept before its table had the column do.
+    ado.ExecuteSQL(std::string("update keno_call_outcome set DayNumber = ") + kSiteDay + " where DayNumber is null");
     ado.ExecuteSQL(std::string("delete from keno_call_outcome where T_stamp < ? and DayNumber <= ") + kSiteDay +
                        " - ?",
                    {platform::localDateTimeText(before), days});

@@ -13,6 +13,9 @@ namespace core {
 // from the log-on to the log-off, and a manager's grant for the call (or the console) the manager
 // typed the password for, each with the account's security level at its log-on. The server takes
 // writers and managers from here, never from a call's arguments alone.
+// Where a site's component host keeps them, in the site folder.
+inline constexpr const char *kPeopleSessionsFile = "tls/people-sessions";
+
 class LogOnKeeper {
 public:
     virtual ~LogOnKeeper() = default;

@@ -260,6 +260,9 @@ TEST_F(CallOutcomesTest, ARowIsKeptByTheClockAndTheDayEndsAndAnOlderCallIsNotKno
     };
     at(start);
     ASSERT_FALSE(call("a", "answer of a").has_value());
+    // A row as an older release writes it, with no day (run again after a downgrade): it goes as "a" does.
+    db.exec("insert into keno_call_outcome (CallId, Answer, T_stamp) values ('older', 'its answer', ?)",
+            {platform::localDateTimeText(start)});
 
     const struct {
         const char *name;
@@ -281,8 +284,9 @@ TEST_F(CallOutcomesTest, ARowIsKeptByTheClockAndTheDayEndsAndAnOlderCallIsNotKno
         outcomes.forgetOld();
         // Asked as an older station asks, without the moment it sent the call.
         EXPECT_EQ(outcomes.settle({"a"}, kStation).outcome, c.expected);
+        EXPECT_EQ(outcomes.settle({"older"}, kStation).outcome, c.expected);
         if (c.expected == Outcome::NotKept)
-            db.exec("delete from keno_call_outcome where CallId = 'a'");
+            db.exec("delete from keno_call_outcome where CallId in ('a', 'older')");
     }
     EXPECT_EQ(dayEndsSoFar, 30);
 

@@ -811,10 +811,22 @@ TEST(KenosetupStationRoles, StationRolesGivesASiteItsRolesOnceAndRefusesAMightyO
     }
     fs::remove_all(home / "dsn" / "stations");
     ASSERT_EQ(roles(), 0);
+    // The check names each missing role with what makes it, and exits non-zero until it is made.
+    SetupRun check = runSetup("check --home " + home.string());
+    EXPECT_EQ(check.exitCode, 3) << check.output;
+    EXPECT_NE(check.output.find("the writer stations' database role " + database.name() + "_writer is missing: they "
+                                "log on with the site's account, which may do everything: kenosetup station-roles "
+                                "--home " + home.string()),
+              std::string::npos)
+        << check.output;
+    EXPECT_NE(check.output.find("lacks 4 things"), std::string::npos) << check.output; // three roles, the row rules
 
     SetupRun run = runSetup("station-roles --home " + home.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("NOTICE"), std::string::npos) << run.output;
     EXPECT_EQ(roles(), 3);
+    check = runSetup("check --home " + home.string());
+    EXPECT_EQ(check.exitCode, 0) << check.output;
     const fs::path writerSource = home / "dsn" / "stations" / "writer" / "KENO.DSN";
     EXPECT_NE(run.output.find(writerSource.string()), std::string::npos) << run.output;
     const std::string written = text(writerSource);
@@ -837,6 +849,17 @@ TEST(KenosetupStationRoles, StationRolesGivesASiteItsRolesOnceAndRefusesAMightyO
     database.exec("ALTER TABLE keno_pay_table ENABLE ROW LEVEL SECURITY");
     database.exec("CREATE POLICY keno_station_pay_rows ON keno_pay_table FOR SELECT TO " + writerRole +
                   " USING (false)");
+    database.exec("GRANT INSERT ON keno_trans_log TO " + writerRole);
+    database.exec("REVOKE SELECT ON keno_game_config FROM " + writerRole);
+    check = runSetup("check --home " + home.string());
+    EXPECT_EQ(check.exitCode, 3) << check.output;
+    for (const std::string &said :
+         {"the writer stations' database role " + writerRole + " does not hold this version's rights: it lacks "
+          "SELECT on keno_game_config; it holds INSERT on keno_trans_log, which this version gives no writer "
+          "station: kenosetup station-roles --home " + home.string() + ".",
+          std::string("keno_station_audit_rows on keno_trans_log left from an earlier version"),
+          std::string("row-level security left on keno_pay_table")})
+        EXPECT_NE(check.output.find(said), std::string::npos) << said << "\n" << check.output;
     run = runSetup("station-roles --home " + home.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(database.count("SELECT count(*) FROM pg_policies WHERE policyname IN "
@@ -844,6 +867,7 @@ TEST(KenosetupStationRoles, StationRolesGivesASiteItsRolesOnceAndRefusesAMightyO
               0);
     EXPECT_EQ(database.count("SELECT count(*) FROM pg_class WHERE relname = 'keno_pay_table' AND relrowsecurity"), 0);
     EXPECT_GT(database.count("SELECT count(*) FROM pg_policies WHERE tablename = 'keno_ctrl'"), 0);
+    EXPECT_EQ(runSetup("check --home " + home.string()).exitCode, 0);
 
     // A role of the board's name that is a superuser would give every board the server whole.
     database.exec("DROP OWNED BY " + database.name() + "_board");

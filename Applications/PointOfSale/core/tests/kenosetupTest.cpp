@@ -9,6 +9,8 @@
 #include <core/StationAddress.h>
 #include <core/security/StationCertificates.h>
 #include <component/SiteCertificates.h>
+#include <commandline/CommandLine.h>
+#include <core/rules/ServerLogOn.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -324,6 +327,92 @@ TEST_F(Kenosetup, CheckShowsWhatASiteHoldsThatTodaysSetUpWouldMakeOtherwise)
     EXPECT_EQ(fileText(ini), text);
     EXPECT_EQ(runSetup("check --home " + (m_root / "none").string()).exitCode, 1);
     EXPECT_FALSE(fs::exists(m_root / "none"));
+}
+
+// What a site set up by an earlier version lacks that its stations need: each is named with the command
+// that mends it, and the check exits 3 while anything is lacking. A copy of one new site for each case.
+TEST_F(Kenosetup, CheckNamesWhatAnOlderSiteLacksWithItsMendAndExitsNonZero)
+{
+    ASSERT_EQ(runSetup("--home " + m_home.string()).exitCode, 0);
+    const fs::path site = m_root / "case";
+    const auto write = [&](const fs::path &file, const std::string &text) {
+        std::ofstream(site / file, std::ios::trunc) << text;
+    };
+    const auto sql = [&](const std::string &statement) {
+        core::ADOUtility ado;
+        ado.DSN("FILEDSN=" + (site / "dsn" / "KENO.DSN").string());
+        ado.ExecuteSQL(statement);
+    };
+    const auto shortLived = [&] {
+        const platform::CertificateAndKey authority{fileText(site / "site-ca.pem"), fileText(site / "tls/site-ca.key")};
+        const auto made = platform::makeServerCertificate(authority, {"127.0.0.1"}, 10);
+        write("tls/kenohost.pem", made.certificate);
+        write("tls/kenohost.key", made.key);
+    };
+    const auto servingAlone = [&] {
+        ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 400 "
+                               "-subj /CN=kenohost -addext extendedKeyUsage=serverAuth -keyout " +
+                               (site / "tls/kenohost.key").string() + " -out " + (site / "tls/kenohost.pem").string() +
+                               " 2>/dev/null")
+                                  .c_str()),
+                  0);
+    };
+    const std::string version = "V " + platform::programVersion() + "\n";
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        std::string said; // empty: nothing is lacking
+    } cases[] = {
+        {"a master station without its certificate",
+         [&] { fs::remove(site / "station.pem"); },
+         "the station of " + site.string() + " has no certificate of its own (station.pem and station.key): "
+         "kenohost refuses every call it makes: on the server, kenosetup station-certificate --home SITE-FOLDER "
+         "--station N"},
+        {"a station row the site's table has no certificate for",
+         [&] { fs::remove(site / core::kStationCertificatesFile); },
+         "station 1 (MAIN) has no certificate of the site: kenohost refuses every call it makes. Issue it: kenosetup "
+         "station-certificate --home " + site.string() + " --station 1, and copy"},
+        {"kenohost's certificate ending in 10 days", shortLived,
+         "kenohost's certificate " + (site / "tls/kenohost.pem").string() + " ends on "},
+        {"kenohost's certificate made for serving alone", servingAlone,
+         "was made for serving alone, and the host calls the other site servers with it: kenosetup renew-certificate "
+         "--home " + site.string() + ", then restart kenohost."},
+        {"a writer logged on in the database only",
+         [&] { sql("UPDATE keno_writer SET TerminalNum = 1"); },
+         "writer 1 is logged on at station 1 (MAIN) in the database, but kenohost has not checked that log-on"},
+        {"a writer's log-on kept by another version",
+         [&] {
+             sql("UPDATE keno_writer SET TerminalNum = 1");
+             write(core::kPeopleSessionsFile, "V 1.0.0\nW 1 1 400 MAIN\n");
+         },
+         "writer 1 is logged on at station 1 (MAIN) in the database, but kenohost has not checked that log-on"},
+        {"a writer's log-on kenohost checked",
+         [&] {
+             sql("UPDATE keno_writer SET TerminalNum = 1");
+             write(core::kPeopleSessionsFile, version + "W 1 01 400 MAIN\n");
+         },
+         ""},
+        {"a station's folder without its certificate",
+         [&] {
+             for (const char *serversAlone : {"tls", "keno.db", "station.pem", "station.key"})
+                 fs::remove_all(site / serversAlone);
+         },
+         "the station of " + site.string() + " has no certificate of its own"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(site);
+        fs::copy(m_home, site, fs::copy_options::recursive);
+        c.change();
+        const SetupRun run = runSetup("check --home " + site.string());
+        if (c.said.empty()) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("lacks 1 thing today's set-up makes"), std::string::npos) << run.output;
+    }
 }
 
 // Whatever the umask, the site's folders are this account's alone, or open to reading by the
