@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The maintainer scripts of the Debian package (made by make_deb.sh) run as dpkg runs them on an
 # install, an upgrade, a removal and a purge, in a temporary root (DPKG_ROOT, which the systemd
-# helper honours) with the service enabled by hand as the README says: the purge removes the link
+# helper honours) with the service enabled by hand as the site guide says: the purge removes the link
 # "systemctl enable kenohost" made, and the helper's records and mask with it.
 set -euo pipefail
 debFolder=$1
