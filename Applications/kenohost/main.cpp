@@ -124,7 +124,8 @@ platform::CommandHelp help()
         {"$KENO_HOME/tls/station-certificates", "the certificate it takes from each station, read again when "
                                                 "kenosetup changes it"},
         {"$KENO_HOME/tls/people-sessions", "the writers logged on and the game managers' consoles open at each "
-                                           "station through it, kept across its restarts"},
+                                           "station through it, kept across its restarts; those another "
+                                           "version kept are not taken"},
         {"$KENO_HOME/dsn/KENO.DSN", "the site database"},
         {"/usr/lib/keno/Spokewire", "the relay it starts"}};
     help.exitStatus = {{"0", "stopped by SIGTERM or SIGINT"},
