@@ -299,11 +299,7 @@ std::pair<int, std::string> RemoteObject::exchange(const char *path, const std::
         throw refused(progId(), m_host, m_port, {why, why});
     }
     if (const auto missing = missingOwnCertificate(settings)) {
-        const std::string why = "This station cannot call the component host " + hostPort(m_host, m_port) +
-                                ": it holds no certificate of its own (" + *missing +
-                                " is missing). On the server, make one with kenosetup station-certificate "
-                                "--home /var/lib/keno --station <this station's number>, and copy the "
-                                "station.pem and station.key it names into this station's folder.";
+        const std::string why = missingOwnCertificateText(m_host, m_port, *missing, settings);
         throw refused(progId(), m_host, m_port, {why, why});
     }
     // The time for sending a call again runs from the first time the host let it go unread,

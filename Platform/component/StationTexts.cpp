@@ -18,19 +18,25 @@ namespace platform::client {
 
 namespace {
 
-// The command that renews the host's certificate, run on the host's machine in the site folder it
-// serves: as the service's account with sudo, and as a root shell without sudo runs it; or, where
-// the host runs as the station's own user (an embedded site), as that user.
-std::string renewOnServer(const ComponentSettings &settings, const std::string &arguments = {})
+// A kenosetup command run on the host's machine in the site folder it serves: as the service's
+// account with sudo, and as a root shell without sudo runs it; or, where the host runs as the
+// station's own user (an embedded site), as that user.
+std::string onServer(const ComponentSettings &settings, const std::string &what, const std::string &arguments)
 {
     std::string folder = settings.hostSiteFolder;
     if (folder.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-") != std::string::npos)
         folder = "'" + folder + "'";
-    const std::string command = "kenosetup renew-certificate --home " + folder + arguments;
+    const std::string command = "kenosetup " + what + " --home " + folder + arguments;
     if (settings.hostAccount.empty())
         return command + " (as the user that runs kenohost)";
     const std::string &account = settings.hostAccount;
     return "sudo -u " + account + " " + command + " (in a root shell: runuser -u " + account + " -- " + command + ")";
+}
+
+// The command that renews the host's certificate.
+std::string renewOnServer(const ComponentSettings &settings, const std::string &arguments = {})
+{
+    return onServer(settings, "renew-certificate", arguments);
 }
 
 } // namespace
@@ -92,6 +98,15 @@ RefusalText notVerifiedText(const std::string &host, int port, long result, cons
             host + " is not the site's host.");
     return sameForEveryCall(where + " cannot be verified: " + why +
                             " (verified against the site's certificate authority " + authority + ")");
+}
+
+std::string missingOwnCertificateText(const std::string &host, int port, const std::string &missing,
+                                     const ComponentSettings &settings)
+{
+    return "This station cannot call the component host " + hostPort(host, port) +
+           ": it holds no certificate of its own (" + missing + " is missing). On the server, make one with " +
+           onServer(settings, "station-certificate", " --station <this station's number>") +
+           ", and copy the station.pem and station.key it names into this station's folder.";
 }
 
 std::optional<std::string> missingOwnCertificate(const ComponentSettings &settings)

@@ -32,6 +32,9 @@ RefusalText notVerifiedText(const std::string &host, int port, long result, cons
 
 // The certificate or key of this program's own, named in its settings and not there.
 std::optional<std::string> missingOwnCertificate(const ComponentSettings &settings);
+// What the station says when that is so: how the host's site issues it one, in that site's folder.
+std::string missingOwnCertificateText(const std::string &host, int port, const std::string &missing,
+                                     const ComponentSettings &settings);
 
 // The call's error, with its explanation told once (see tellHostRefused).
 ComError refused(const std::string &progId, const std::string &host, int port, const RefusalText &why);

@@ -1570,6 +1570,44 @@ TEST_F(ComponentHostTest, AStationRefusesAHostItCannotVerify)
     }
 }
 
+// A station without its own certificate calls no host, and says how the host's site issues it one,
+// in the folder and as the account that host runs as: the service's, or an embedded site's user.
+TEST_F(ComponentHostTest, AStationWithoutItsCertificateSaysHowItsHostsSiteIssuesOne)
+{
+    const struct {
+        const char *folder; // the host's site folder; none: the service's
+        std::string command;
+    } cases[] = {
+        {nullptr, "sudo -u keno kenosetup station-certificate --home /var/lib/keno --station <this station's number> "
+                  "(in a root shell: runuser -u keno -- kenosetup station-certificate --home /var/lib/keno --station "
+                  "<this station's number>), and copy"},
+        {"/home/cash desk/keno", "kenosetup station-certificate --home '/home/cash desk/keno' --station <this "
+                                 "station's number> (as the user that runs kenohost), and copy"},
+    };
+    startHost();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
+        settings.clientCertificateFile = "/nonexistent/station.pem";
+        if (c.folder) {
+            settings.hostSiteFolder = c.folder;
+            settings.hostAccount.clear();
+        }
+        platform::setComponentSettings(settings);
+        try {
+            CreateObject("Test.Hosted", server())->call("Echo", {1});
+            ADD_FAILURE() << "a station without its certificate called the host";
+        } catch (const ComError &error) {
+            EXPECT_NE(error.description().find("/nonexistent/station.pem is missing). On the server, make one with " +
+                                               c.command),
+                      std::string::npos)
+                << error.description();
+        }
+    }
+}
+
 // A station checks, in every handshake, that the host's certificate names the address or the name
 // it reached the host by: an IP address only among the certificate's addresses, a name only among
 // its DNS names. A certificate of the site's own authority that does not is refused on every call
