@@ -38,7 +38,12 @@ script() { # the maintainer script $1 with its arguments, as dpkg starts it
 }
 link=$root/etc/systemd/system/multi-user.target.wants/kenohost.service
 
+# The log-ons the host kept: a first install has none to drop, an upgrade or a downgrade drops them.
+sessions=$root/var/lib/keno/tls/people-sessions
+mkdir -p "$(dirname "$sessions")"
+echo "W 12 5 100 MAIN" >"$sessions"
 script postinst configure
+[[ -e $sessions ]] || fail "the first install removed $sessions"
 [[ ! -e $link ]] || fail "the install enabled the service"
 systemctl --root="$root" --quiet enable kenohost.service
 [[ -L $link ]] || fail "systemctl enable made no link"
@@ -46,6 +51,7 @@ systemctl --root="$root" --quiet enable kenohost.service
 # An upgrade keeps the service enabled.
 script postinst configure 1.0.0
 [[ -L $link ]] || fail "the upgrade took the enabled service's link away"
+[[ ! -e $sessions ]] || fail "the upgrade kept the log-ons another version's host checked: $sessions"
 
 # dpkg removes the package's files between prerm and postrm.
 script prerm remove
