@@ -42,6 +42,19 @@ long long whole(const platform::Variant &value)
     return value.isNull() ? 0 : vb::CLng(value);
 }
 
+// What kept the archive server's log from being read, for the day's file: the data layer's words for
+// a database it cannot reach tell a station's user to reboot and to power the ball blower down,
+// which says nothing to whoever reads the day's file, so only the cause behind them is kept.
+std::string causeOf(const platform::ComError &error)
+{
+    const std::string &text = error.description();
+    const std::string networkDown = core::ADOUtility::kNetworkDownText;
+    if (text.rfind(networkDown, 0) != 0)
+        return text;
+    const std::string cause = vb::Trim(text.substr(networkDown.size()));
+    return cause.empty() ? "the archive server's log database could not be reached" : cause;
+}
+
 bool removedRecordExists(core::ADOUtility &ado)
 {
     const platform::Recordset rs = ado.OpenClientRecordSet(
@@ -255,7 +268,7 @@ ArchiveRemoval removeArchivedRowsTheArchiveHolds(core::ADOUtility &ado, const st
         archive = archiveHeld(location);
     } catch (const platform::ComError &error) {
         removal.notes.push_back(keptNote(what, "the archive server's log could not be read (" +
-                                                   error.description() + ")."));
+                                                   causeOf(error) + ")."));
         return removal;
     }
     if (!archive) {

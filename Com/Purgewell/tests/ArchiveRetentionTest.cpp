@@ -106,7 +106,13 @@ public:
     }
 
     std::string dayFile() { return readFile(m_home / "translog" / "A1~41.txt"); }
-    std::string endOfDay() { return code("EndOfDay", {"2", "5", "", "N", kLocation}); }
+    // Ends the day and switches wagering back on, as the manager does for the next day.
+    std::string endOfDay()
+    {
+        const std::string answer = code("EndOfDay", {"2", "5", "", "N", kLocation});
+        m_db.exec("update keno_game_config set ShutdownGame = 'N'");
+        return answer;
+    }
 };
 
 } // namespace
@@ -153,6 +159,7 @@ TEST_F(ArchiveRetention, KeepsEveryRowWhereTheArchiveIsNotShownToHoldItOrTheSite
         const char *name;
         std::function<void(ArchiveRetention &)> arrange;
         const char *note; // in the day's file, none when null
+        const char *notPrinted = nullptr;
     } cases[] = {
         {"the archive holds one sale fewer",
          [](ArchiveRetention &t) {
@@ -194,6 +201,11 @@ TEST_F(ArchiveRetention, KeepsEveryRowWhereTheArchiveIsNotShownToHoldItOrTheSite
              t.loaded("2026-12-11", t.siteRows());
          },
          nullptr},
+        // The cause, without the station's words to reboot and power the ball blower down.
+        {"the archive server's log out of reach",
+         [](ArchiveRetention &t) { std::filesystem::remove(t.m_home / "dsn" / "ARCHIVE.DSN"); },
+         "Archived rows older than 400 days stay at the site: the archive server's log could not be read (",
+         "Appears the network is down"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +221,9 @@ TEST_F(ArchiveRetention, KeepsEveryRowWhereTheArchiveIsNotShownToHoldItOrTheSite
         EXPECT_EQ(site.count("select count(*) from keno_archive_removed"), 0);
         const std::string printed = site.dayFile();
         EXPECT_EQ(printed.find("removed from the site"), std::string::npos) << printed;
+        if (c.notPrinted) {
+            EXPECT_EQ(printed.find(c.notPrinted), std::string::npos) << printed;
+        }
         if (c.note) {
             EXPECT_NE(printed.find(c.note), std::string::npos) << printed;
         } else {
