@@ -3,6 +3,7 @@
 
 #include "ArchiveRetention.h"
 #include "DayEndClock.h"
+#include "DayEndSteps.h"
 #include "DayReports.h"
 #include "PurgewellCodes.h"
 #include "ReservedNumbers.h"
@@ -26,6 +27,32 @@
 #include <limits>
 
 namespace purgewell {
+
+namespace {
+
+// The answer of the end of the location's day when that day is still the location's business day:
+// its number taken and its file closed, wagering not turned on again since, and no game closed
+// since its log was emptied. Nothing once the location trades on a new day, or was never ended.
+std::optional<std::string> endedDayAnswer(core::ADOUtility &ado, const std::string &location,
+                                          std::int32_t transLogNum)
+{
+    const std::int32_t ended = transLogNum - 1;
+    std::optional<std::string> answer = detail::stepDone(ado, location, ended, detail::kEndOfDayStep);
+    if (!answer)
+        return std::nullopt;
+    const platform::Recordset config =
+        ado.OpenClientRecordSet("select ShutdownGame from keno_game_config where GameLocation = ?", {location});
+    if (config.RecordCount() != 1 || config.rows()[0][0].isNull() || vb::Trim(vb::CStr(config.rows()[0][0])) != "Y")
+        return std::nullopt;
+    if (detail::stepDone(ado, location, ended, detail::kCleanTransStep) &&
+        ado.OpenClientRecordSet("select 1 from keno_trans_log where GameLocation = ? and Trans_Type = 'CG' limit 1",
+                                {location})
+                .RecordCount() > 0)
+        return std::nullopt;
+    return answer;
+}
+
+} // namespace
 
 std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const std::string &pstrLogId,
                                    const std::string &, const std::string &pstrInkrolling,
@@ -55,6 +82,11 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
                                          std::to_string(m_lngTransLogNum) + ", whose file is ended already, as "
                                          "after a restore from a backup. The technician runs \"kenosetup restored\" "
                                          "on the server first.");
+        // Run again for the day it ended (its answer lost to a killed host or console, or the
+        // manager running it again before the log was emptied): the day keeps its one number and
+        // file, and the answer is the one it gave then.
+        if (auto ended = endedDayAnswer(ado, pstrGameLocation, m_lngTransLogNum))
+            return *ended;
         if (pstrClockConfirmed != "Y")
             refuseDoubtfulClock(ado, pstrGameLocation);
         if (Game_On_Off(pstrGameLocation, "Y", pstrTerminalNumber, pstrLogId, pstrInkrolling) != 0)
@@ -137,6 +169,7 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
                 m_pendingLines.push_back([printer, args = std::move(args)] { printer->call("PrintTrans", args); });
             }
         }
+        detail::recordStepDone(ado, pstrGameLocation, transLogNum, detail::kEndOfDayStep, "0");
         const std::vector<std::string> arguments{day + ".txt", day + ".pdf",
                                                  m_strTranslogPath + core::locationRunningName(loc) + ".pdf"};
         // The day's PDF is its report: the day end waits for it, and a converter that fails (a full

@@ -3,6 +3,7 @@
 // older sequence.
 #include "clsPurgewell.h"
 
+#include "DayEndSteps.h"
 #include "purgewell_frame_p.h"
 #include "purgewell_p.h"
 
@@ -162,6 +163,10 @@ std::string clsPurgewell::V2_CleanTickets(const std::string &pstrGameLocation)
     return guarded<std::string>("V2_CleanTickets", [&]() -> std::string {
         GetCleanupConfig(pstrGameLocation);
         core::ADOUtility ado(core::Deliverable::Purgewell);
+        // Once a day: run again, it would empty the staged tickets the archive script carries.
+        const std::int32_t endedDay = m_lngTransLogNum - 1;
+        if (auto done = detail::stepDone(ado, pstrGameLocation, endedDay, detail::kCleanTicketsStep))
+            return *done;
         const std::vector<CleanStep> steps =
             cleanTicketSteps(pstrGameLocation, detail::daysBeforeNow(m_intDaysBeforeArchive));
         std::vector<long> affected(steps.size(), 0);
@@ -177,6 +182,7 @@ std::string clsPurgewell::V2_CleanTickets(const std::string &pstrGameLocation)
             if (steps[i].archivedBy && affected[i] != affected[*steps[i].archivedBy])
                 return step.code;
         }
+        detail::recordStepDone(ado, pstrGameLocation, endedDay, detail::kCleanTicketsStep, "0");
         return "0";
     });
 }

@@ -1,6 +1,7 @@
 // The close-out of the transaction log at the end and at the start of a day.
 #include "clsPurgewell.h"
 
+#include "DayEndSteps.h"
 #include "PurgewellCodes.h"
 #include "purgewell_frame_p.h"
 #include "purgewell_p.h"
@@ -105,6 +106,12 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
     if (ado.dialect() == core::Dialect::PostgreSQL &&
         ado.ExecuteSQL("lock table keno_trans_log in exclusive mode"))
         raiseFailedStatement(ado);
+    // The ended day's log is closed out once: run again, its answer lost, it answers as it did.
+    const std::int32_t endedDay = m_lngTransLogNum - 1;
+    if (endOfDay) {
+        if (auto done = detail::stepDone(ado, location, endedDay, detail::kCleanTransStep))
+            return *done;
+    }
 
     if (!endOfDay) {
         bool oneRow = false;
@@ -169,6 +176,9 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
     if (first.RecordCount() == 0)
         return "-5";
     first.MoveFirst();
+    // A log without a closed game holds no day to close out.
+    if (endOfDay && first.field(0).isNull())
+        return "-13";
     const RecordDate record = recordDateOf(first.field(0));
 
     long copied = 0;
@@ -210,6 +220,8 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
                         static_cast<long long>(lastGame), endOfDay ? "End Day" : "Start Day"}))
         return "-1";
 
+    if (endOfDay)
+        detail::recordStepDone(ado, location, endedDay, detail::kCleanTransStep, "0");
     if (endOfDay && m_strOffSiteArchive == "Y") {
         const std::string script = m_strArchivePath + "archive.bat";
         const std::string source = std::string("clsPurgewell.") + method;

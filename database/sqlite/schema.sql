@@ -685,6 +685,17 @@ CREATE TABLE keno_archive_removed (
 );
 CREATE INDEX keno_archive_removed_table ON keno_archive_removed (GameLocation, TableName);
 
+-- The day end's steps done for a location's day (DayNumber, its TransLogNum): a step run again for
+-- the same day, its answer lost, answers as it did then and does nothing twice. The day end makes
+-- the table on a site database made before it.
+CREATE TABLE keno_day_end_step (
+    GameLocation TEXT,
+    DayNumber INTEGER,
+    Step TEXT,
+    Answer TEXT
+);
+CREATE INDEX keno_day_end_step_day ON keno_day_end_step (GameLocation, DayNumber);
+
 -- Each time the site database was found brought back from a backup, older than a location's day's
 -- files: by kenohost as it started on it, or by the restore command (kenosetup restored). Restored
 -- is the moment, UTC (2026-12-16T12:00:00Z): a call sent before it that the database holds no row

@@ -86,6 +86,7 @@ const Messages kCleanTrans{
     {"-10", "Failed to get accurate record count - trans log."},
     {"-11", "Failed to get accurate record count - archived trans log."},
     {"-12", "Transaction counts not equal between trans log and archived trans log."},
+    {"-13", "The transaction log holds no closed game: there is no day in it to empty."},
 };
 
 const Messages kStartDay{
@@ -284,9 +285,11 @@ bool DayEndOperations::EndOfDay()
         const std::string manager = core::actingManagerId();
         platform::VariantList arguments{core::g_strTerminalNum, manager, reportServer(), strInkrolling,
                                         core::g_strGameLocation};
+        // Each step goes once: its answer, lost to a killed host, is asked of the host's journal
+        // as a money call's is, and a step the server did for this day already answers as it did.
         try {
             try {
-                last = purgewell->call("EndOfDay", arguments).text();
+                last = purgewell->callOnce("EndOfDay", arguments).text();
             } catch (const platform::ComError &error) {
                 // The day would be filed and its winners aged under a clock the server doubts: the
                 // manager checks the clock and says whether the day ends under it.
@@ -299,7 +302,7 @@ bool DayEndOperations::EndOfDay()
                     return false;
                 busy.on();
                 arguments.push_back("Y");
-                last = purgewell->call("EndOfDay", arguments).text();
+                last = purgewell->callOnce("EndOfDay", arguments).text();
             }
         } catch (const platform::ComError &error) {
             // The day is ended; only the PDF of its log is missing, and the message names it and
@@ -326,7 +329,7 @@ bool DayEndOperations::EndOfDay()
         busy.on();
         if (core::g_strEnvironment == "P") {
             if (core::g_strOffSiteArchive == "Y") {
-                last = purgewell->call("V2_CleanTickets", {core::g_strGameLocation}).text();
+                last = purgewell->callOnce("V2_CleanTickets", {core::g_strGameLocation}).text();
                 if (const auto found = kCleanTickets.find(last); found != kCleanTickets.end()) {
                     m_dialogs.show(found->second + kCleanTicketsSuffix);
                     return false;
@@ -334,10 +337,10 @@ bool DayEndOperations::EndOfDay()
             }
             LogOutManager();
             m_loggedOut = true;
-            last = purgewell->call("CleanTrans", {core::g_strTerminalNum, manager, core::g_strProdReportsServer,
+            last = purgewell->callOnce("CleanTrans", {core::g_strTerminalNum, manager, core::g_strProdReportsServer,
                                                   core::g_strGameLocation}).text();
         } else {
-            last = purgewell->call("CleanTrans", {core::g_strTerminalNum, manager, core::g_strDevReportsServer,
+            last = purgewell->callOnce("CleanTrans", {core::g_strTerminalNum, manager, core::g_strDevReportsServer,
                                                   core::g_strGameLocation}).text();
         }
         if (last != "0") {

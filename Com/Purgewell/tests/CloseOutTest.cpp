@@ -72,7 +72,7 @@ TEST_F(PurgewellTest, CleanTransFailuresLeaveTheLogAsItWas)
          [](PurgewellTest &t) { t.refuse("keno_archived_trans", Refusal::IgnoreInsert); }, "2", "-12"},
         {"delete refused", [](PurgewellTest &t) { t.refuse("keno_trans_log", Refusal::Delete); }, "2", "-7"},
         {"no game closed", [](PurgewellTest &t) { t.m_db.exec("delete from keno_trans_log where Trans_Type = 'CG'"); },
-         "2", nullptr},
+         "2", "-13"},
         {"location unfit for a script argument",
          [](PurgewellTest &t) {
              t.m_db.exec("update keno_game_config set GameLocation = 'A 1', OffSiteArchive = 'Y'");

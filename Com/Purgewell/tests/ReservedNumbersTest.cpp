@@ -111,13 +111,15 @@ TEST_F(PurgewellTest, EndOfDayNamesTheNumbersOfItsLocationsBlocksThatNoTicketCar
                                         "Saved ticket numbers reserved and not used: 2-100"}));
     EXPECT_EQ(count("select count(*) from keno_ticket_number_block where DayEnded = 41"), 4);
 
-    // The next day: a new host start's block alone.
+    // The next day, wagering switched back on: a new host start's block alone.
+    m_db.exec("update keno_game_config set ShutdownGame = 'N'");
     reservedBlock("keno_parent", 301, 100);
     sold(301, kLocation);
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
     EXPECT_EQ(reservedNotesIn(readFile(folder + "A1~42.txt")),
               std::vector<std::string>{"Ticket numbers reserved and not used: 302-400"});
     // A day whose blocks are used whole names nothing.
+    m_db.exec("update keno_game_config set ShutdownGame = 'N'");
     reservedBlock("keno_parent", 501, 2);
     sold(501, kLocation);
     sold(502, kLocation);

@@ -100,11 +100,13 @@ TEST_F(PurgewellTest, CleanTicketsArchivesSettledAndWinlessTicketsOldEnough)
     EXPECT_EQ(text("select status || NumberOfGames from keno_parent_archive where SeqNumber = 3"), "U1");
     EXPECT_EQ(count("select count(*) from keno_parent where GameLocation = 'B2'"), 1);
 
-    // A second run finds nothing more and empties the staging rows again.
+    // A second run for the same day answers as the first did and leaves the staged rows, which the
+    // site's archive script carries to the archive server.
     const long long archived = count("select count(*) from keno_parent_archive");
+    const long long staged = count("select count(*) from keno_parent_archive_temp");
     EXPECT_EQ(code("V2_CleanTickets", {kLocation}), "0");
     EXPECT_EQ(count("select count(*) from keno_parent_archive"), archived);
-    EXPECT_EQ(count("select count(*) from keno_parent_archive_temp"), 0);
+    EXPECT_EQ(count("select count(*) from keno_parent_archive_temp"), staged);
 
     // B2's own run takes B2's ticket only.
     EXPECT_EQ(code("V2_CleanTickets", {"B2"}), "0");

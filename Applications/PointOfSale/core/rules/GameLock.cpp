@@ -139,8 +139,12 @@ void holdForMoneyCall(ADOUtility &ado, const std::string &location)
 
 void holdForBoundary(ADOUtility &ado, const std::string &location)
 {
-    if (ado.dialect() != Dialect::PostgreSQL)
+    // A day-end step whose answer may be lost carries an identity as a money call does: it claims
+    // it once it holds the location, so a question about it waits for its end.
+    if (ado.dialect() != Dialect::PostgreSQL) {
+        platform::claimCallIdentity();
         return;
+    }
     // The wait is bounded, and then says who holds the location: a session left behind must not stop
     // it without a word. The bound is the transaction's until the lock is had.
     const int waitSeconds = boundedSetting("General", "BoundaryWaitSeconds", 60);
@@ -164,6 +168,7 @@ void holdForBoundary(ADOUtility &ado, const std::string &location)
                                      "(IdleInTransactionSeconds of the data source); try again then.");
     }
     ado.OpenClientRecordSet("select set_config('lock_timeout', '0', true)");
+    platform::claimCallIdentity();
 }
 
 } // namespace core

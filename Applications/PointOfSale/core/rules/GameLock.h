@@ -52,7 +52,8 @@ platform::ComError locationHeldForMoneyCall(const std::string &dsn, const std::s
 // A money call then claims its identity, where it carries one (see platform::claimCallIdentity); its
 // wait is bounded as above. A boundary (a game's close, the ball draw's stop of the sale, an end of
 // shift, a day end, the close-out) waits at most [General] BoundaryWaitSeconds (60), then raises
-// the database's error with a text naming who holds the location; nothing is done.
+// the database's error with a text naming who holds the location; nothing is done. A boundary
+// whose call carries an identity (a day-end step) claims it then, as a money call does.
 void holdForMoneyCall(ADOUtility &ado, const std::string &location);
 void holdForBoundary(ADOUtility &ado, const std::string &location);
 

@@ -225,8 +225,10 @@ TEST_F(DayEndHost, TheHostKilledWhileTheLogIsCleanedLeavesTheConsoleReadyToRunAg
     EXPECT_EQ(messages(), Lines{kCleanedAlone});
     EXPECT_EQ(reports.steps, (Lines{"end of day", "monthly", "unclaimed"}));
     EXPECT_EQ(ends, 1);
-    // Nothing of the killed run was archived twice.
+    // Nothing of the killed run was archived twice, and the day ended once: the run again found its
+    // end done and went on to the cleaning.
     EXPECT_LE(db.scalar("SELECT count(*) FROM keno_archived_trans WHERE Trans_Type = 'CG'").integer(), 1);
+    EXPECT_EQ(db.scalar("SELECT TransLogNum FROM keno_game_config").integer(), 42);
 }
 
 // The console's other steps through the same host, from a writer station.

@@ -1,0 +1,67 @@
+// The day end run again after one of its steps committed and its answer was lost (the host killed,
+// the console closed): one business day, whatever was done before the cut.
+#include "PurgewellFixture.h"
+
+namespace {
+
+// A day of A1 that archives off site: games closed and verified, a sale, and a settled ticket
+// sold long enough ago to be archived.
+void arrangeOffSiteDay(PurgewellTest &t)
+{
+    t.m_db.exec("update keno_game_config set OffSiteArchive = 'Y'");
+    t.logRow("2026-12-12", "09:00:00", "VG", 2, 0, 880);
+    t.logRow("2026-12-12", "09:05:00", "CT", 12, 501);
+    t.logRow("2026-12-12", "09:10:00", "CG", 2, 0, 881);
+    t.logRow("2026-12-12", "09:11:00", "VG", 2, 0, 881);
+    t.ticket(1, "P", {0});
+    t.archivedSale(1, "2026-12-01");
+}
+
+// The console's calls of the day end, in its order, each with its arguments.
+const std::pair<const char *, platform::VariantList> kDayEndSteps[] = {
+    {"EndOfDay", {"2", "5", "", "N", PurgewellTest::kLocation}},
+    {"V2_CleanTickets", {PurgewellTest::kLocation}},
+    {"CleanTrans", {"2", "5", "", PurgewellTest::kLocation}},
+};
+
+} // namespace
+
+TEST_F(PurgewellTest, ADayEndRunAgainAfterAnyStepCommittedEndsTheOneDayOnce)
+{
+    for (std::size_t cut = 1; cut <= std::size(kDayEndSteps); ++cut) {
+        SCOPED_TRACE("cut after " + std::string(kDayEndSteps[cut - 1].first));
+        FreshSite site;
+        arrangeOffSiteDay(site);
+        for (std::size_t step = 0; step < cut; ++step)
+            ASSERT_EQ(site.code(kDayEndSteps[step].first, kDayEndSteps[step].second), "0");
+        // Run again whole: each step done already answers as it did and does nothing.
+        for (const auto &[member, arguments] : kDayEndSteps)
+            EXPECT_EQ(site.code(member, arguments), "0") << member;
+
+        EXPECT_EQ(site.count("select TransLogNum from keno_game_config"), 42);
+        EXPECT_TRUE(std::filesystem::exists(site.m_home / "translog" / "A1~41.txt"));
+        EXPECT_FALSE(std::filesystem::exists(site.m_home / "translog" / "A1~42.txt"));
+        EXPECT_EQ(site.count("select count(*) from keno_archived_trans where Trans_Type = 'CG'"), 1);
+        EXPECT_EQ(site.count("select count(*) from keno_archived_trans where Trans_Type = 'ED'"), 1);
+        // The ticket the day archived stays staged for the archive script that carries it.
+        EXPECT_EQ(site.count("select count(*) from keno_parent_archive_temp"), 1);
+        EXPECT_EQ(site.count("select count(*) from keno_parent_archive"), 1);
+        EXPECT_EQ(site.text("select Trans_Type || notes from keno_trans_log"), "VGEnd Day");
+    }
+}
+
+// The next business day ends as a day of its own: wagering turned on again and its log emptied.
+TEST_F(PurgewellTest, TheNextDayEndsUnderTheNextNumber)
+{
+    arrangeOffSiteDay(*this);
+    for (const auto &[member, arguments] : kDayEndSteps)
+        ASSERT_EQ(code(member, arguments), "0") << member;
+    ASSERT_EQ(call("Game_On_Off", {kLocation, "N", "2", "5", "N"}).integer(), 0);
+    setClock(2026, 12, 13, 12, 0, 0);
+    logRow("2026-12-13", "09:10:00", "CG", 2, 0, 882);
+    logRow("2026-12-13", "09:11:00", "VG", 2, 0, 882);
+    for (const auto &[member, arguments] : kDayEndSteps)
+        EXPECT_EQ(code(member, arguments), "0") << member;
+    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 43);
+    EXPECT_EQ(count("select count(*) from keno_archived_trans where Trans_Type = 'CG'"), 2);
+}
