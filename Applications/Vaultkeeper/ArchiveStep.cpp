@@ -4,10 +4,13 @@
 #include <core/modINIRdWr.h>
 
 #include <component/ComError.h>
+#include <component/ComponentWire.h>
 #include <component/ObjectContext.h>
 #include <clock/Clock.h>
 #include <process/Process.h>
 #include <vb/Conversions.h>
+
+#include <openssl/evp.h>
 
 #include <sys/stat.h>
 #include <syslog.h>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <spool/SiteFile.h>
 
@@ -182,9 +186,9 @@ std::string checkedLocation(const std::string &gameLocation)
 std::string checkedRecordDate(const std::string &text)
 {
     static const std::regex iso(R"((\d{4})-(\d{2})-(\d{2}))");
-    static const std::regex us(R"((\d{1,2})/(\d{1,2})/(\d{2}|\d{4}))");
+    static const std::regex us(R"((\d{1,2})/(\d{1,2})/(\d{1,4}))");
     std::smatch parts;
-    int year = 0;
+    int year = -1;
     unsigned month = 0, day = 0;
     if (std::regex_match(text, parts, iso)) {
         year = std::stoi(parts[1]);
@@ -194,18 +198,21 @@ std::string checkedRecordDate(const std::string &text)
         month = static_cast<unsigned>(std::stoi(parts[1]));
         day = static_cast<unsigned>(std::stoi(parts[2]));
         year = std::stoi(parts[3]);
-        if (parts[3].length() == 2) {
-            // A fixed pivot year would move every day past it into the century before.
-            const int thisYear = std::stoi(localText(platform::now(), "%Y"));
-            year += thisYear - thisYear % 100;
-            if (year > thisYear + 49)
-                year -= 100;
-            else if (year < thisYear - 50)
-                year += 100;
-        }
+    }
+    // A year below 100, however many digits spell it ("30", "030", "0030"), is a two-digit year, as
+    // a date is read everywhere else: never the year 30. A fixed pivot year would move every day
+    // past it into the century before.
+    if (year >= 0 && year < 100) {
+        const int thisYear = std::stoi(localText(platform::now(), "%Y"));
+        year += thisYear - thisYear % 100;
+        if (year > thisYear + 49)
+            year -= 100;
+        else if (year < thisYear - 50)
+            year += 100;
     }
     const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
-    if (year == 0 || !date.ok())
+    // Three digits name no day of record.
+    if (year < 1000 || !date.ok())
         throw StepError(kInvalidArgument, "Invalid procedure call or argument: trans date of record \"" + text + "\"");
     char iso_text[32];
     std::snprintf(iso_text, sizeof iso_text, "%04d-%02u-%02u", year, month, day);
@@ -235,6 +242,52 @@ std::vector<std::string> confirmedDaysAwaitingLoad(const std::string &gameLocati
                                         (awaited ? "; its day " + textOf(*awaited) +
                                                        " was announced and its zip file not confirmed (rem)"
                                                  : ""));
+}
+
+std::string contentDigest(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    bool digesting = in && context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+    std::vector<char> block(1 << 16);
+    while (digesting && in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        if (in.gcount() > 0)
+            digesting = EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(in.gcount())) == 1;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!digesting || !in.eof() || EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        throw StepError(kFileNotFound, "File not found: zip file " + file.string() + " could not be read");
+    return platform::wire::hexText(digest, length);
+}
+
+void ensureLogColumns(core::ADOUtility &log)
+{
+    const char *count = log.dialect() == core::Dialect::PostgreSQL ? "bigint" : "integer";
+    const std::pair<const char *, const char *> added[] = {{"loc_zip_digest", "text"},
+                                                           {"loc_day_keno_archived_trans", count}};
+    std::vector<std::string> present = columnsOf(log, "keno_archive_logging");
+    for (std::string &name : present)
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const auto &[column, type] : added) {
+        if (std::find(present.begin(), present.end(), column) != present.end())
+            continue;
+        const std::string statement =
+            std::string("ALTER TABLE keno_archive_logging ADD COLUMN ") + column + " " + type;
+        if (log.ExecuteSQL(statement))
+            throw StepError(kPermissionDenied, "Permission denied: the log database lacks the column " +
+                                                   std::string(column) + " of keno_archive_logging and refused to "
+                                                   "add it (" + log.LastErrorDescription() + "); its administrator "
+                                                   "runs " + statement);
+    }
+}
+
+std::string sendAgainText(const std::string &gameLocation, const std::string &day)
+{
+    return "send the day again from the site (Vaultkeeper loc <transfer folder> " + gameLocation + " " +
+           (day.empty() ? std::string("<trans date of record>") : day) +
+           ", with the site's zip file made again for it) and carry its zip file here again";
 }
 
 std::filesystem::path openTransferFolder(const std::string &transferFolder)

@@ -106,15 +106,29 @@ std::string textOf(const platform::Variant &value);
 // A game location from the command line or a zip file's name: 1 to 30 letters, digits, ".", "-"
 // or "_", not starting with "." or "-". Anything else raises StepError 5 naming the value.
 std::string checkedLocation(const std::string &gameLocation);
-// A trans date of record as ISO text: ISO, m/d/yyyy or m/d/yy, whose year is the one of those two
-// digits nearest to today's (up to 50 years back, 49 ahead); anything else, and an empty date,
-// raises StepError 5 naming the value.
+// A trans date of record as ISO text: ISO, m/d/yyyy or m/d/yy. A year below 100, however many
+// digits spell it (1/2/30, 1/2/0030), is the one of those two digits nearest to today's (up to 50
+// years back, 49 ahead); a year of three digits, anything else, and an empty date, raise
+// StepError 5 naming the value.
 std::string checkedRecordDate(const std::string &text);
 
 // The days of a location whose zip file the archive server confirmed and whose load has not ended,
 // oldest first. With none, raises StepError 17 naming the location and the newest day it announced
 // that still awaits arrival: the road stops there until that day is confirmed or sent again.
 std::vector<std::string> confirmedDaysAwaitingLoad(const std::string &gameLocation);
+
+// The SHA-256 digest of a file's content as lower-case hex: the site announces it with its zip and
+// the archive server proves the zip that arrives by it. A file that cannot be read raises StepError
+// 53 naming it.
+std::string contentDigest(const std::filesystem::path &file);
+
+// Adds to keno_archive_logging of the log database the columns a log database made before them
+// lacks (the zip's digest, the day's own count of log rows). One the database refuses raises
+// StepError 70 with the statement the administrator runs instead.
+void ensureLogColumns(core::ADOUtility &log);
+
+// What a refused arrival tells the archive's administrator to do: the day sent again from the site.
+std::string sendAgainText(const std::string &gameLocation, const std::string &day);
 
 // The transfer folder, trimmed; one that is not a folder raises StepError 76.
 std::filesystem::path openTransferFolder(const std::string &transferFolder);

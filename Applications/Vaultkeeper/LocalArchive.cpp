@@ -44,11 +44,11 @@ std::string repeated(const std::string &text, std::size_t times)
 
 } // namespace
 
-// The site announces an archived day: the size of its zip file and how many rows of its location
-// each table holds, with those its day end removed once the archive held them, in the day's one
-// row of keno_archive_logging. A run again for a day sends it again: the same row takes the new
-// figures and awaits the zip file's arrival anew, whatever became of the day before, so a day the
-// road refused can be sent once more.
+// The site announces an archived day: the size and digest of its zip file, how many log rows the
+// day itself holds, and how many rows of its location each table holds, with those its day end
+// removed once the archive held them, in the day's one row of keno_archive_logging. A run again
+// for a day sends it again: the same row takes the new figures and awaits the zip file's arrival
+// anew, whatever became of the day before, so a day the road refused can be sent once more.
 StepEnd local_archive(const std::string &transferFolder, const std::string &gameLocation,
                       const std::string &transDateOfRecord)
 {
@@ -61,12 +61,21 @@ StepEnd local_archive(const std::string &transferFolder, const std::string &game
         if (size == 0)
             throw StepError(kFileNotFound, "File not found: zip file " + (folder / (location + ".zip")).string());
 
+        // The archive server proves the zip that arrives by its content, not only by its size.
+        const std::string digest = contentDigest(folder / (location + ".zip"));
+
         core::ADOUtility ado(core::Deliverable::Vaultkeeper);
         ado.DSN(kSiteDataSource);
+        // The day's own log rows, which the archive server compares with what it loads of the day
+        // whatever days were announced since.
+        const std::int64_t dayRows = wholeNumber(oneValue(
+            ado, "SELECT count(*) FROM keno_archived_trans WHERE GameLocation = ? AND trans_date_of_record = ?",
+            {location, recordDate}));
         std::string assignments = "rem_zip_size = NULL, notes = NULL, t_finish_time = NULL, "
-                                  "loc_zip_size = ?, t_start_time = ?";
-        std::string columns = "loc_zip_size, t_start_time";
-        platform::VariantList values{size, step.runTime()};
+                                  "loc_zip_size = ?, t_start_time = ?, loc_zip_digest = ?, "
+                                  "loc_day_keno_archived_trans = ?";
+        std::string columns = "loc_zip_size, t_start_time, loc_zip_digest, loc_day_keno_archived_trans";
+        platform::VariantList values{size, step.runTime(), digest, dayRows};
         // The archive keeps every day the site sent, while the site's day end removes what the
         // archive holds past the site's kept days: the site counts what it ever held.
         const bool removedRecorded = removedRowsRecorded(ado);
@@ -85,6 +94,7 @@ StepEnd local_archive(const std::string &transferFolder, const std::string &game
         }
 
         ado.DSN(kLogDataSource);
+        ensureLogColumns(ado);
         long changed = 0;
         platform::VariantList updateValues = values;
         updateValues.insert(updateValues.end(), {location, recordDate});

@@ -33,18 +33,20 @@ std::string locationOfZip(const std::filesystem::path &file)
 struct AwaitedDay {
     std::string day;
     std::int64_t size = 0;
+    std::string digest; // empty where the site announced none
 };
 
 std::vector<AwaitedDay> awaitedDays(core::ADOUtility &ado, const std::string &location)
 {
     std::vector<AwaitedDay> days;
     const platform::Recordset rows = ado.OpenClientRecordSet(
-        "SELECT DISTINCT trans_date_of_record, loc_zip_size FROM keno_archive_logging"
+        "SELECT DISTINCT trans_date_of_record, loc_zip_size, loc_zip_digest FROM keno_archive_logging"
         " WHERE gamelocation = ? AND rem_zip_size IS NULL AND trans_date_of_record IS NOT NULL"
         " ORDER BY trans_date_of_record",
         {location});
     for (const auto &row : rows.rows())
-        days.push_back({textOf(row[0]), wholeNumber(row[1].isNull() ? std::nullopt : std::optional(row[1]))});
+        days.push_back({textOf(row[0]), wholeNumber(row[1].isNull() ? std::nullopt : std::optional(row[1])),
+                        row[2].isNull() ? std::string() : textOf(row[2])});
     return days;
 }
 
@@ -57,8 +59,8 @@ std::string describedDays(const std::vector<AwaitedDay> &days)
 }
 
 // One zip file against the days its location announced and still awaits: the one day whose
-// announced size it has is confirmed and unpacked. A day already confirmed is never compared
-// again, so a zip left behind or sent twice changes nothing.
+// announced size and content digest it has is confirmed and unpacked. A day already confirmed is
+// never compared again, so a zip left behind or sent twice changes nothing.
 void checkArrival(ArchiveStep &step, const std::filesystem::path &folder, const std::filesystem::path &zip)
 {
     const std::string name = zip.string();
@@ -73,22 +75,42 @@ void checkArrival(ArchiveStep &step, const std::filesystem::path &folder, const 
 
     core::ADOUtility ado(core::Deliverable::Vaultkeeper);
     ado.DSN(kLogDataSource);
+    ensureLogColumns(ado);
     const std::vector<AwaitedDay> awaited = awaitedDays(ado, location);
     if (awaited.empty())
         throw StepError(kCannotPerform, "Can't perform requested operation: zip file " + name + " (" +
                                             std::to_string(size) + " bytes) arrived, but no day of location " +
-                                            location + " awaits arrival");
+                                            location + " awaits arrival; to load a day again, " +
+                                            sendAgainText(location, ""));
 
-    std::vector<AwaitedDay> matching;
+    std::vector<AwaitedDay> ofSize;
     for (const AwaitedDay &day : awaited)
         if (day.size == size)
-            matching.push_back(day);
+            ofSize.push_back(day);
+    std::vector<AwaitedDay> matching;
+    if (!ofSize.empty()) {
+        const std::string digest = contentDigest(zip);
+        for (const AwaitedDay &day : ofSize)
+            if (day.digest.empty() || day.digest == digest)
+                matching.push_back(day);
+    }
     if (matching.size() != 1) {
+        // The size of an announced day with other content: the zip was damaged on its way, or is
+        // another zip of the size. Its day stays awaited for the right one.
+        const bool otherContent = matching.empty() && !ofSize.empty();
         if (matching.empty()
-            && ado.ExecuteSQL("UPDATE keno_archive_logging SET notes = 'Zip File size problems'"
-                              " WHERE gamelocation = ? AND rem_zip_size IS NULL",
-                              {location}))
+            && ado.ExecuteSQL(otherContent ? "UPDATE keno_archive_logging SET notes = 'Zip File content problems'"
+                                             " WHERE gamelocation = ? AND rem_zip_size IS NULL AND loc_zip_size = ?"
+                                           : "UPDATE keno_archive_logging SET notes = 'Zip File size problems'"
+                                             " WHERE gamelocation = ? AND rem_zip_size IS NULL",
+                              otherContent ? platform::VariantList{location, size} : platform::VariantList{location}))
             step.errorLine(ado);
+        if (otherContent)
+            throw StepError(kCannotPerform,
+                            "Can't perform requested operation: zip file " + name + " is " + std::to_string(size) +
+                                " bytes as location " + location + " announced for " + ofSize.front().day +
+                                ", but its content is not the one announced (damaged on its way): carry the "
+                                "site's zip file here again, or " + sendAgainText(location, ofSize.front().day));
         throw StepError(kCannotPerform,
                         "Can't perform requested operation: zip file " + name + " is " + std::to_string(size) +
                             " bytes; location " + location + " announced " + describedDays(awaited) +
@@ -111,8 +133,9 @@ void checkArrival(ArchiveStep &step, const std::filesystem::path &folder, const 
 } // namespace
 
 // The archive server checks every zip file that arrived, each against the days its own location
-// announced and awaits: a match confirms that day and starts bat/unzip.bat; a zip file that matches
-// none is refused with its name and sizes, and the others are checked all the same.
+// announced and awaits: a match of size and content confirms that day and starts bat/unzip.bat; a
+// zip file that matches none is refused with its name, its sizes and what to do, and the others are
+// checked all the same.
 StepEnd remote_archive(const std::string &transferFolder)
 {
     ArchiveStep step("remote_archive", serverErrorFile());

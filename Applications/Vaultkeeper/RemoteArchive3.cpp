@@ -120,30 +120,54 @@ std::string dayToLoad(core::ADOUtility &site, const std::string &location, const
                                         " are of " + stagedDays + ", not of its confirmed day " + confirmedDays);
 }
 
-// The site's counts of the day as its site step announced them, by table.
-std::map<std::string, std::int64_t> announcedCounts(const std::string &location, const std::string &day)
+// What the site's step announced of the day: its whole-location counts by table, and the day's own
+// log rows (none from a site step that did not count them).
+struct Announced {
+    std::map<std::string, std::int64_t> counts;
+    std::optional<std::int64_t> dayRows;
+    // Another day of the location stands between this one and the whole-location counts: one
+    // announced later (its rows in the site's counts), or an earlier one not loaded (its rows not
+    // in the archive's). The whole-location counts then cannot match, and the day is compared by
+    // its own rows; the next day loaded with none between compares them again.
+    bool otherDaysBetween = false;
+};
+
+Announced announced(const std::string &location, const std::string &day)
 {
     core::ADOUtility ado(core::Deliverable::Vaultkeeper);
     ado.DSN(kLogDataSource);
+    ensureLogColumns(ado);
     std::string columns;
     for (const char *table : kArchiveCountedTables)
         columns += std::string(columns.empty() ? "" : ", ") + "max(loc_" + table + ")";
     const platform::Recordset row = ado.OpenClientRecordSet(
-        "SELECT " + columns + " FROM keno_archive_logging WHERE gamelocation = ? AND trans_date_of_record = ?",
+        "SELECT " + columns + ", max(loc_day_keno_archived_trans) FROM keno_archive_logging"
+        " WHERE gamelocation = ? AND trans_date_of_record = ?",
         {location, day});
-    std::map<std::string, std::int64_t> counts;
-    for (std::size_t i = 0; i < kArchiveCountedTables.size(); ++i) {
+    Announced result;
+    const auto valueAt = [&row](std::size_t i) {
         const platform::Variant &value = row.rows().at(0).at(i);
-        counts[kArchiveCountedTables[i]] = wholeNumber(value.isNull() ? std::nullopt : std::optional(value));
-    }
-    return counts;
+        return value.isNull() ? std::nullopt : std::optional(value);
+    };
+    for (std::size_t i = 0; i < kArchiveCountedTables.size(); ++i)
+        result.counts[kArchiveCountedTables[i]] = wholeNumber(valueAt(i));
+    if (const auto dayRows = valueAt(kArchiveCountedTables.size()))
+        result.dayRows = wholeNumber(dayRows);
+    result.otherDaysBetween =
+        wholeNumber(oneValue(ado,
+                             "SELECT count(*) FROM keno_archive_logging WHERE gamelocation = ?"
+                             " AND trans_date_of_record IS NOT NULL AND trans_date_of_record <> ?"
+                             " AND (trans_date_of_record > ? OR t_finish_time IS NULL)",
+                             {location, day, day})) > 0;
+    return result;
 }
 
 } // namespace
 
 // The archive server loads the site's confirmed day from the staging tables into its archive
 // tables and counts what the site's tables hold, all in one transaction: counts that differ from
-// those the site announced for the day roll the load back. Then it records the counts in the day's
+// those the site announced for the day roll the load back (the day's own log rows always, the
+// whole location's where no other day stands between, see Announced). Then it records the counts in the day's
 // row of keno_archive_logging, which marks the day loaded, and starts bat/move.bat.
 StepEnd remote_archive3(const std::string &transferFolder, const std::string &gameLocation)
 {
@@ -162,25 +186,38 @@ StepEnd remote_archive3(const std::string &transferFolder, const std::string &ga
             return;
         }
         step.progress("Found max(trans_date_of_Record) in keno_archived_trans_temp");
-        const std::map<std::string, std::int64_t> announced = announcedCounts(location, archivedDay);
+        const Announced site = announced(location, archivedDay);
+        // A day is compared by its own rows where other days stand between it and the site's
+        // whole-location counts, so that a day lost on the way and sent again loads whatever was
+        // announced since; a site step that did not count the day's rows is compared whole.
+        const bool byDay = site.dayRows && site.otherDaysBetween;
 
         std::string assignments;
         platform::VariantList values;
         std::string differences;
         const auto refused = inOneTransaction(siteArchiveDataSource(location),
-                                              [&](core::ADOUtility &site) -> std::optional<std::string> {
+                                              [&](core::ADOUtility &archive) -> std::optional<std::string> {
             for (const Loading &loading : kLoadings)
-                if (auto note = load(site, step, loading, location, archivedDay))
+                if (auto note = load(archive, step, loading, location, archivedDay))
                     return note;
             for (const char *table : kArchiveCountedTables) {
                 const std::int64_t counted = wholeNumber(oneValue(
-                    site, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location}));
+                    archive, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location}));
                 values.emplace_back(counted);
                 assignments += std::string(assignments.empty() ? "" : ", ") + "rem_" + table + " = ?";
-                if (counted != announced.at(table))
+                if (!byDay && counted != site.counts.at(table))
                     differences += std::string(differences.empty() ? "" : ", ") + table + " " +
-                                   std::to_string(counted) + " (the site " + std::to_string(announced.at(table)) + ")";
+                                   std::to_string(counted) + " (the site " + std::to_string(site.counts.at(table)) +
+                                   ")";
                 step.progress(std::string("Got count from ") + table);
+            }
+            if (site.dayRows) {
+                const std::int64_t dayRows = wholeNumber(oneValue(
+                    archive, "SELECT count(*) FROM keno_archived_trans WHERE GameLocation = ? AND trans_date_of_record = ?",
+                    {location, archivedDay}));
+                if (dayRows != *site.dayRows)
+                    differences += std::string(differences.empty() ? "" : ", ") + "keno_archived_trans of the day " +
+                                   std::to_string(dayRows) + " (the site " + std::to_string(*site.dayRows) + ")";
             }
             if (!differences.empty())
                 return "Counts of " + archivedDay + " differ from the site's: " + differences;

@@ -1,8 +1,10 @@
 -- The archive server's log database: what each site announced of an archived day and what arrived.
 -- Keep in step with the other dialect's archive-log.sql (a test compares the two).
 
--- One row per announced day of a site; the site step writes the loc_ columns, the arrival check
--- rem_zip_size or notes, the load the rem_ counts and t_finish_time.
+-- One row per announced day of a site; the site step writes the loc_ columns (loc_zip_digest the
+-- SHA-256 of its zip's content, loc_day_keno_archived_trans the day's own log rows), the arrival
+-- check rem_zip_size or notes, the load the rem_ counts and t_finish_time. The steps add the last
+-- two columns to a log database made before them.
 CREATE TABLE keno_archive_logging (
     trans_date_of_record text,
     gamelocation text,
@@ -32,7 +34,9 @@ CREATE TABLE keno_archive_logging (
     rem_keno_ways_played_archive bigint,
     t_start_time text,
     t_finish_time text,
-    notes text
+    notes text,
+    loc_zip_digest text,
+    loc_day_keno_archived_trans bigint
 );
 CREATE INDEX keno_archive_logging_day ON keno_archive_logging (gamelocation, trans_date_of_record);
 

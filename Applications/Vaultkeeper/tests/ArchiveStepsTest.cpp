@@ -199,6 +199,16 @@ public:
              {day, location, zipSize, confirmed ? platform::Variant(zipSize) : platform::Variant(), archivedTrans});
     }
 
+    // The error line of a zip that arrived for a location with no day awaiting it.
+    static std::string noDayAwaits(const fs::path &zip, int bytes, const std::string &location)
+    {
+        return "remote_archive:  17 Can't perform requested operation: zip file " + zip.string() + " (" +
+               std::to_string(bytes) + " bytes) arrived, but no day of location " + location +
+               " awaits arrival; to load a day again, send the day again from the site (Vaultkeeper loc <transfer "
+               "folder> " + location + " <trans date of record>, with the site's zip file made again for it) and "
+               "carry its zip file here again Matched file size\r\n";
+    }
+
     testsupport::TestDatabase db;
     fs::path transfer;
 };
@@ -302,10 +312,7 @@ TEST_F(ArchiveSteps, RemConfirmsAMatchingZipAndStartsUnzip)
     // Confirmed days are never compared again: the same zip a second time is refused and changes
     // nothing.
     ASSERT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
-    EXPECT_EQ(readText(serverErrors()), "remote_archive:  17 Can't perform requested operation: zip file " +
-                                            (transfer / "12.zip").string() +
-                                            " (4 bytes) arrived, but no day of location 12 awaits arrival Matched "
-                                            "file size\r\n");
+    EXPECT_EQ(readText(serverErrors()), noDayAwaits(transfer / "12.zip", 4, "12"));
     EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE notes IS NOT NULL").RecordCount(), 0);
     EXPECT_EQ(query(kLog, "SELECT * FROM keno_archive_logging WHERE rem_zip_size IS NULL").RecordCount(), 0);
     EXPECT_EQ(scriptsStarted(1), "unzip.bat " + transfer.string() + " 12\n");
@@ -365,7 +372,8 @@ TEST_F(ArchiveSteps, RemRefusesAZipThatMatchesNoAwaitedDay)
          " is 4 bytes; location 12 announced 4 bytes for 2026-12-10, 4 bytes for 2026-12-11: more than one day has "
          "that size, announce the day again",
          false},
-        {"no day awaited", "", {}, " (0 bytes) arrived, but no day of location 12 awaits arrival", false},
+        {"no day awaited", "", {}, " (0 bytes) arrived, but no day of location 12 awaits arrival; to load a day again, "
+         "send the day again from the site", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,10 +414,7 @@ TEST_F(ArchiveSteps, RemChecksEveryZipAgainstItsOwnLocationsDays)
     writeText(transfer / "BE.zip", "123");
 
     EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
-    EXPECT_EQ(readText(serverErrors()), "remote_archive:  17 Can't perform requested operation: zip file " +
-                                            (transfer / "00old.zip").string() +
-                                            " (1 bytes) arrived, but no day of location 00old awaits arrival Matched "
-                                            "file size\r\n");
+    EXPECT_EQ(readText(serverErrors()), noDayAwaits(transfer / "00old.zip", 1, "00old"));
     const platform::Recordset confirmed = query(
         kLog, "SELECT gamelocation, trans_date_of_record FROM keno_archive_logging WHERE rem_zip_size IS NOT NULL "
               "ORDER BY gamelocation");
@@ -428,10 +433,7 @@ TEST_F(ArchiveSteps, RemWithoutAZipOrALogRow)
 
     writeText(transfer / "QQ.zip", "1");
     EXPECT_EQ(vaultkeeper::remote_archive(transfer.string()), StepEnd::Failed);
-    EXPECT_EQ(readText(serverErrors()), "remote_archive:  17 Can't perform requested operation: zip file " +
-                                            (transfer / "QQ.zip").string() +
-                                            " (1 bytes) arrived, but no day of location QQ awaits arrival Matched "
-                                            "file size\r\n");
+    EXPECT_EQ(readText(serverErrors()), noDayAwaits(transfer / "QQ.zip", 1, "QQ"));
 
     fs::remove(transfer / "QQ.zip");
     writeText(transfer / "-x.zip", "1"); // a name that would be an option to the script
@@ -884,6 +886,101 @@ TEST_F(ArchiveSteps, ADayAfterTheSiteRemovedWhatTheArchiveHeldIsLoaded)
     EXPECT_EQ(count(kArchive, "keno_archived_trans"), 10);
     EXPECT_EQ(count(kArchive, "keno_parent_archive"), 7);
     EXPECT_EQ(readText(serverErrors()), "");
+}
+
+} // namespace
+
+namespace {
+
+// A zip of the announced size whose content was damaged on its way is refused, saying what to do,
+// and its day awaits the right zip, which is confirmed when it comes.
+TEST_F(ArchiveSteps, RemProvesAZipByItsContentNotOnlyItsSize)
+{
+    const fs::path site = db.homeFolder() / "site";
+    fs::create_directories(site);
+    std::string content(4321, 'z');
+    content[17] = 'a';
+    writeText(site / "12.zip", content);
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "12/11/2026"}), StepEnd::Completed);
+
+    std::string damaged = content;
+    damaged[2000] ^= 0x01;
+    writeText(transfer / "12.zip", damaged);
+    EXPECT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Failed);
+    EXPECT_EQ(readText(serverErrors()),
+              "remote_archive:  17 Can't perform requested operation: zip file " + (transfer / "12.zip").string() +
+                  " is 4321 bytes as location 12 announced for 2026-12-11, but its content is not the one announced "
+                  "(damaged on its way): carry the site's zip file here again, or send the day again from the site "
+                  "(Vaultkeeper loc <transfer folder> 12 2026-12-11, with the site's zip file made again for it) and "
+                  "carry its zip file here again Matched file size\r\n");
+    const platform::Recordset awaited = query(kLog, "SELECT rem_zip_size, notes FROM keno_archive_logging");
+    EXPECT_TRUE(awaited.rows()[0][0].isNull());
+    EXPECT_EQ(awaited.rows()[0][1].text(), "Zip File content problems");
+    EXPECT_EQ(scriptsStarted(0), "");
+
+    writeText(transfer / "12.zip", content);
+    EXPECT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed);
+    EXPECT_EQ(number(query(kLog, "SELECT rem_zip_size FROM keno_archive_logging").rows()[0][0]), 4321);
+    EXPECT_EQ(scriptsStarted(1), "unzip.bat " + transfer.string() + " 12\n");
+}
+
+// Day 1's zip never reaches the archive server; day 2 is announced, carried and loaded, compared by
+// its own log rows (a zip short of one is rolled back); day 1 is then sent again and loads too, and
+// the archive holds every row the site held.
+TEST_F(ArchiveSteps, ADayLostOnTheWayIsSentAgainAfterALaterDayAndBothLoad)
+{
+    const fs::path site = db.homeFolder() / "site";
+    fs::create_directories(site);
+    // What a day's zip carries: the day's log rows and the tickets its day end archived.
+    const auto stageDay = [&](const std::string &day, int firstTicket, int lastTicket, int rowsLeftOut) {
+        const platform::Recordset rows =
+            query(kSite, "SELECT GameLocation, trans_date_of_record FROM keno_archived_trans WHERE "
+                         "trans_date_of_record = ?",
+                  {day});
+        for (std::size_t i = static_cast<std::size_t>(rowsLeftOut); i < rows.rows().size(); ++i)
+            exec(kArchive, "INSERT INTO keno_archived_trans_temp (GameLocation, trans_date_of_record) VALUES (?, ?)",
+                 rows.rows()[i]);
+        insertTickets(kArchive, "keno_parent_archive_temp", firstTicket, lastTicket);
+    };
+    const auto carry = [&](const std::string &day, int firstTicket, int lastTicket, int rowsLeftOut = 0) {
+        fs::copy_file(site / "12.zip", transfer / "12.zip", fs::copy_options::overwrite_existing);
+        EXPECT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed) << readText(serverErrors());
+        EXPECT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Completed)
+            << readText(serverErrors());
+        stageDay(day, firstTicket, lastTicket, rowsLeftOut);
+        return vaultkeeper::Main({"rem3", transfer.string(), "12"});
+    };
+
+    insertRows(kSite, "keno_archived_trans", "12", 6, "2026-12-10");
+    insertTickets(kSite, "keno_parent_archive", 1, 5);
+    writeText(site / "12.zip", std::string(4321, 'a'));
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-10"}), StepEnd::Completed);
+    // Its zip is lost; the next day is announced.
+    insertRows(kSite, "keno_archived_trans", "12", 4, "2026-12-11");
+    insertTickets(kSite, "keno_parent_archive", 6, 7);
+    writeText(site / "12.zip", std::string(1234, 'b'));
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-11"}), StepEnd::Completed);
+
+    EXPECT_EQ(carry("2026-12-11", 6, 7, 1), StepEnd::Failed);
+    EXPECT_NE(readText(serverErrors()).find("its counts differ from the site's: keno_archived_trans of the day 3 "
+                                            "(the site 4)"),
+              std::string::npos)
+        << readText(serverErrors());
+    EXPECT_EQ(count(kArchive, "keno_archived_trans"), 0);
+    // Carried whole after the site announced the day again.
+    fs::remove(serverErrors());
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-11"}), StepEnd::Completed);
+    EXPECT_EQ(carry("2026-12-11", 6, 7), StepEnd::Completed) << readText(serverErrors());
+
+    // Day 1 sent again, after day 2 was loaded.
+    writeText(site / "12.zip", std::string(4321, 'a'));
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "12/10/2026"}), StepEnd::Completed);
+    EXPECT_EQ(carry("2026-12-10", 1, 5), StepEnd::Completed) << readText(serverErrors());
+
+    EXPECT_EQ(readText(serverErrors()), "");
+    EXPECT_EQ(count(kArchive, "keno_archived_trans"), 10);
+    EXPECT_EQ(count(kArchive, "keno_parent_archive"), 7);
+    EXPECT_TRUE(query(kLog, "SELECT * FROM keno_archive_logging WHERE t_finish_time IS NULL").eof());
 }
 
 } // namespace

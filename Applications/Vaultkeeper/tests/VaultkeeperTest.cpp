@@ -83,7 +83,8 @@ TEST(Vaultkeeper, RecordDatesAreStoredAsIsoText)
                  {"12/31/99", "1999-12-31"}};
     for (const auto &c : cases)
         EXPECT_EQ(vaultkeeper::checkedRecordDate(c.text), c.iso) << c.text;
-    for (const char *bad : {"", "yesterday", "2/30/2026", "2026-13-01", "13/1/2026", "1-2-2026", "2026-12-11';", " 1/2/26"})
+    for (const char *bad : {"", "yesterday", "2/30/2026", "2026-13-01", "13/1/2026", "1-2-2026", "2026-12-11';", " 1/2/26",
+                            "1/2/130"})
         EXPECT_THROW(vaultkeeper::checkedRecordDate(bad), vaultkeeper::StepError) << bad;
 }
 
@@ -95,6 +96,8 @@ TEST(Vaultkeeper, TwoDigitYearsAreReadNearToday)
         const char *text;
         const char *iso;
     } cases[] = {{2026, "1/2/30", "2030-01-02"}, {2030, "1/2/30", "2030-01-02"}, {2031, "12/31/29", "2029-12-31"},
+                 {2026, "1/2/0030", "2030-01-02"}, {2026, "1/2/030", "2030-01-02"}, {2026, "1/2/7", "2007-01-02"},
+                 {2026, "0030-01-02", "2030-01-02"},
                  {2026, "12/31/75", "2075-12-31"}, {2026, "1/1/77", "1977-01-01"},  {2081, "1/1/30", "2130-01-01"},
                  {2099, "12/31/00", "2100-12-31"}};
     for (const auto &c : cases) {
