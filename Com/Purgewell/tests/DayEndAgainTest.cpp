@@ -1,5 +1,6 @@
 // The day end run again after one of its steps committed and its answer was lost (the host killed,
-// the console closed): one business day, whatever was done before the cut.
+// the console closed): one business day, whatever was done before the cut; the next day, wagering
+// switched back on, is a day of its own.
 #include "PurgewellFixture.h"
 
 namespace {
@@ -47,21 +48,15 @@ TEST_F(PurgewellTest, ADayEndRunAgainAfterAnyStepCommittedEndsTheOneDayOnce)
         EXPECT_EQ(site.count("select count(*) from keno_parent_archive_temp"), 1);
         EXPECT_EQ(site.count("select count(*) from keno_parent_archive"), 1);
         EXPECT_EQ(site.text("select Trans_Type || notes from keno_trans_log"), "VGEnd Day");
-    }
-}
 
-// The next business day ends as a day of its own: wagering turned on again and its log emptied.
-TEST_F(PurgewellTest, TheNextDayEndsUnderTheNextNumber)
-{
-    arrangeOffSiteDay(*this);
-    for (const auto &[member, arguments] : kDayEndSteps)
-        ASSERT_EQ(code(member, arguments), "0") << member;
-    ASSERT_EQ(call("Game_On_Off", {kLocation, "N", "2", "5", "N"}).integer(), 0);
-    setClock(2026, 12, 13, 12, 0, 0);
-    logRow("2026-12-13", "09:10:00", "CG", 2, 0, 882);
-    logRow("2026-12-13", "09:11:00", "VG", 2, 0, 882);
-    for (const auto &[member, arguments] : kDayEndSteps)
-        EXPECT_EQ(code(member, arguments), "0") << member;
-    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 43);
-    EXPECT_EQ(count("select count(*) from keno_archived_trans where Trans_Type = 'CG'"), 2);
+        // The next business day, wagering switched back on, ends as a day of its own.
+        ASSERT_EQ(site.call("Game_On_Off", {kLocation, "N", "2", "5", "N"}).integer(), 0);
+        site.setClock(2026, 12, 13, 12, 0, 0);
+        site.logRow("2026-12-13", "09:10:00", "CG", 2, 0, 882);
+        site.logRow("2026-12-13", "09:11:00", "VG", 2, 0, 882);
+        for (const auto &[member, arguments] : kDayEndSteps)
+            EXPECT_EQ(site.code(member, arguments), "0") << member;
+        EXPECT_EQ(site.count("select TransLogNum from keno_game_config"), 43);
+        EXPECT_EQ(site.count("select count(*) from keno_archived_trans where Trans_Type = 'CG'"), 2);
+    }
 }
