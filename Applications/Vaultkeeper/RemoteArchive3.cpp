@@ -167,8 +167,8 @@ Announced announced(const std::string &location, const std::string &day)
 // The archive server loads the site's confirmed day from the staging tables into its archive
 // tables and counts what the site's tables hold, all in one transaction: counts that differ from
 // those the site announced for the day roll the load back (the day's own log rows always, the
-// whole location's where no other day stands between, see Announced). Then it records the counts in the day's
-// row of keno_archive_logging, which marks the day loaded, and starts bat/move.bat.
+// whole location's where no other day stands between, see Announced). Then it records the counts
+// in the day's row of keno_archive_logging, which marks the day loaded, and starts bat/move.bat.
 StepEnd remote_archive3(const std::string &transferFolder, const std::string &gameLocation)
 {
     ArchiveStep step("remote_archive3", serverErrorFile());
