@@ -131,6 +131,9 @@ protected:
         settings.siteKey = kSiteKey;
         testsupport::useSiteTls(settings);
         settings.callTimeout = 500ms;
+        // A step whose host was killed is asked about as a money call is: the host is not there to
+        // answer, and the console gives up after this wait.
+        settings.answerWait = 2s;
         platform::setComponentSettings(settings);
         core::beginConsoleSession(std::to_string(manager), 100);
     }
