@@ -7,6 +7,8 @@
 #include <DayEndOperations.h>
 
 #include <component/CreateObject.h>
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
 #include <core/data/Connection.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/rules/ServerLogOn.h>
@@ -135,10 +137,14 @@ protected:
         // answer, and the console gives up after this wait.
         settings.answerWait = 2s;
         platform::setComponentSettings(settings);
+        platform::keepUnsettledCallsIn(""); // none of another case's calls
         core::beginConsoleSession(std::to_string(manager), 100);
     }
     void TearDown() override
     {
+        // A step cut by a killed host stays unsettled for the next call to its host: not this
+        // program's next case's.
+        platform::keepUnsettledCallsIn("");
         platform::setComponentSettings({});
         frmGameManager::setDayEndReports(nullptr);
         ConsoleFixture::TearDown();
@@ -217,7 +223,10 @@ TEST_F(DayEndHost, TheHostKilledWhileTheLogIsCleanedLeavesTheConsoleReadyToRunAg
     EXPECT_GE(logRows(), rowsBefore);
     EXPECT_GT(db.scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'CG'").integer(), 0);
 
-    // From the same console, against the restarted host.
+    // From the same console, against the host started again on its port, as the site's service is:
+    // the console's next step first asks it what became of the cut cleaning.
+    const std::string served = host->server();
+    core::WriteIniValue(core::iniFile().string(), "Components", "Port", served.substr(served.rfind(':') + 1));
     host.emplace();
     core::g_strMTSServer = host->server();
     script.clear();
