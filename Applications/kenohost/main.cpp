@@ -201,6 +201,8 @@ int main(int argc, char **argv)
         client.connectTimeout = std::chrono::milliseconds(std::min(settings.connectTimeoutMs, settings.serverCallTimeoutMs));
         client.callTimeout = std::chrono::milliseconds(settings.serverCallTimeoutMs);
         client.reuseIdle = std::chrono::milliseconds(settings.idleTimeoutMs / 2);
+        // A call let go unread is sent again no longer than such a call may take.
+        client.unreadResendFor = client.callTimeout;
         platform::setComponentSettings(client);
         platform::setSiteServers([ini = core::iniFile()] { return core::siteServerNames(ini); });
 

@@ -203,10 +203,9 @@ ConnectionPool &pool()
     return instance;
 }
 
-// How long a call is sent again for when the host let its connection go before reading it: each
-// time on a new connection, after a wait that grows up to the longest below, so that a host whose
-// places strangers crowd for a while still answers a station that shows the key.
-constexpr std::chrono::milliseconds kResendFor{3000};
+// A call the host let go before reading it is sent again (for the settings' unreadResendFor) each
+// time on a new connection, after a wait that grows up to this, so that a host whose places
+// strangers crowd for a while still answers a station that shows the key.
 constexpr std::chrono::milliseconds kLongestResendWait{50};
 
 std::chrono::milliseconds resendWait(int attempt)
@@ -285,7 +284,7 @@ std::string RemoteObject::invoke(const std::string &body, std::chrono::milliseco
     if (status == 401)
         throw ComError(70, progId(), "Permission denied");
     if (status != 200)
-        throw ComError(440, progId(), "Automation error");
+        throw hostRefused(progId(), m_host, m_port, status, answer);
     return answer;
 }
 
@@ -306,10 +305,10 @@ std::pair<int, std::string> RemoteObject::exchange(const char *path, const std::
     // not from the first sending: a first attempt that a loaded host held up for as long (a
     // handshake waiting its turn) must not leave no time at all for the next.
     std::optional<std::chrono::steady_clock::time_point> resendUntil;
-    const auto mayResend = [&resendUntil] {
+    const auto mayResend = [&resendUntil, &settings] {
         const auto now = std::chrono::steady_clock::now();
         if (!resendUntil)
-            resendUntil = now + kResendFor;
+            resendUntil = now + settings.unreadResendFor.value_or(settings.answerWait);
         return now < *resendUntil;
     };
     BusyResend busyResend(settings.busyResendFor);

@@ -76,6 +76,12 @@ struct ComponentSettings {
     // How long a call the host refused unrun (every worker busy, its queue full) is sent again
     // before the caller is told the host's refusal.
     std::chrono::milliseconds busyResendFor{10000};
+    // How long a call the host let go before reading it (strangers crowding its door) is sent
+    // again, from the first time it was let go; unset, answerWait. Nothing of such a call ran, so
+    // it is sent again as long as its caller waits for an answer anyway: each sending may take the
+    // connect wait and the host's time for the key before it is let go again, which on a loaded
+    // host a few seconds do not cover.
+    std::optional<std::chrono::milliseconds> unreadResendFor;
     // Where the hosts' certificate is renewed, for the texts that say how: the site folder the host
     // serves and the account that runs it there (empty: the user that runs it, as on an embedded
     // site, whose host runs as the station's own user on its folder).
@@ -110,7 +116,8 @@ void setSiteServers(std::function<std::vector<std::string>()> list);
 // setSiteServers) or cannot be verified against the site's certificate authority (the message
 // says so), 70 when it refuses the site key. A call the host gave up before reading it (503 with
 // the header X-Keno-Not-Read, or a handshake cut short, when strangers crowd its places) ran
-// nowhere and is sent again on a new connection, after a short wait, for a few seconds. A call the
+// nowhere and is sent again on a new connection, after a short wait, for the settings'
+// unreadResendFor; a refusal other than 401 raises 440 with the host's words. A call the
 // host read and refused unrun because it is busy (503 with X-Keno-Not-Run) is sent again after
 // growing waits for the settings' busyResendFor.
 std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName = "");

@@ -176,6 +176,22 @@ bool HostState::keyShown(Session &session)
     return false;
 }
 
+// A connection's place in the order counts from the end of its handshake, not from its opening:
+// a station whose handshake waited its turn behind others has had no chance yet to send its head,
+// and would otherwise be the oldest of its address and given up the moment it could speak.
+void HostState::secured(Session &session)
+{
+    std::lock_guard lock(countMutex);
+    if (session.place != Place::Keyless)
+        return;
+    keylessInOrder.splice(keylessInOrder.end(), keylessInOrder, session.inOrderEntry);
+    auto &waiting = keylessByPeer[session.peer()];
+    waiting.sessions.splice(waiting.sessions.end(), waiting.sessions, session.byPeerEntry);
+    waiting.admittedSum -= session.admitted.time_since_epoch();
+    session.admitted = std::chrono::steady_clock::now();
+    waiting.admittedSum += session.admitted.time_since_epoch();
+}
+
 void HostState::refused(Session &session)
 {
     Session *oldest = nullptr;

@@ -135,13 +135,14 @@ struct HostState {
     // apart, so that a stranger on a station's own address takes nothing of the station's.
     std::size_t keyed = 0;
     std::map<std::string, std::size_t> keyedByPeer;
-    // The served connections that have not shown the key, oldest first, in all and by address.
+    // The served connections that have not shown the key, oldest first, in all and by address: a
+    // connection's age counts from its opening, and again from the end of its handshake.
     // Such a connection is only ever handled on the event loop's thread (none of its work reaches
     // a worker), which is where one is given up for a newer one.
     std::list<Session *> keylessInOrder;
     struct Waiting {
         std::list<Session *> sessions;
-        std::chrono::steady_clock::duration admittedSum{0}; // of their admissions, since the clock's epoch
+        std::chrono::steady_clock::duration admittedSum{0}; // of their ages' starts, since the clock's epoch
     };
     std::map<std::string, Waiting> keylessByPeer;
     // Connections being told that they are not served, oldest first. They are nobody's places,
@@ -176,6 +177,7 @@ struct HostState {
     void accept();
     void admit(tcp::socket socket);
     bool keyShown(Session &session);
+    void secured(Session &session);
     void refused(Session &session);
     void release(Session &session);
     Session *toGiveUp() const;

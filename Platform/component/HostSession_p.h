@@ -63,15 +63,19 @@ public:
     Place place = Place::None;
     std::list<Session *>::iterator inOrderEntry; // in keylessInOrder, or in refusing
     std::list<Session *>::iterator byPeerEntry;  // in keylessByPeer
-    std::chrono::steady_clock::time_point admitted;
+    std::chrono::steady_clock::time_point admitted; // its opening, then its handshake's end
 
     // Whether the caller has spoken: its handshake is under way, its head has begun to arrive, or
-    // its bytes wait to be read, unlike a caller that holds its connection idle, before or after
-    // its handshake. A station makes its handshake and sends its call at once; one that stalls in
-    // either meets the key's deadline.
-    bool speaking() const
+    // its bytes wait to be read, on the socket or in the TLS layer (a head that came with the
+    // handshake's last bytes is taken off the socket with them), unlike a caller that holds its
+    // connection idle, before or after its handshake. A station makes its handshake and sends its
+    // call at once; one that stalls in either meets the key's deadline.
+    bool speaking()
     {
         if (m_inHandshake || m_heard)
+            return true;
+        SSL *tls = m_stream.native_handle();
+        if (SSL_has_pending(tls) == 1 || BIO_ctrl_pending(SSL_get_rbio(tls)) > 0)
             return true;
         beast::error_code ec;
         return m_socket.is_open() && m_socket.available(ec) > 0 && !ec;
@@ -204,6 +208,7 @@ private:
                                          return self->close();
                                      }
                                      self->m_secured = true;
+                                     self->m_host.secured(*self);
                                      // Verified by now against the authority, when the host asks for one.
                                      X509 *shown = SSL_get1_peer_certificate(self->m_stream.native_handle());
                                      self->m_identity = identityOf(shown, self->m_peer);

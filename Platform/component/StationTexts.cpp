@@ -48,6 +48,25 @@ ComError unavailable(const std::string &progId)
 
 std::string hostPort(const std::string &host, int port) { return host + ":" + std::to_string(port); }
 
+ComError hostRefused(const std::string &progId, const std::string &host, int port, int status,
+                     const std::string &words)
+{
+    // The host's words are a short line; anything else it might carry is not shown as it came.
+    std::string said;
+    for (const char c : words.substr(0, 200))
+        said += (c >= 0x20 && c < 0x7f) ? c : ' ';
+    while (!said.empty() && said.back() == ' ')
+        said.pop_back();
+    if (said.empty())
+        said = "no reason given";
+    // The host refuses with these before it runs anything of a call.
+    const bool notRun = (status >= 400 && status < 500) || status == 503;
+    return ComError(440, progId,
+                    "The server " + hostPort(host, port) +
+                        (notRun ? " refused the call, so nothing of it was done: " : " did not answer the call: ") +
+                        said + " (" + std::to_string(status) + ")");
+}
+
 RefusalText notVerifiedText(const std::string &host, int port, long result, const ComponentSettings &settings)
 {
     const std::string &authority = settings.certificateAuthorityFile;

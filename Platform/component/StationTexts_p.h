@@ -17,6 +17,11 @@ ComError unavailable(const std::string &progId);
 
 std::string hostPort(const std::string &host, int port);
 
+// A call the host answered with a refusal (a status other than 200 and 401): 440 with the host's
+// own words for it and its status, so that the writer learns why, not just that the call failed.
+ComError hostRefused(const std::string &progId, const std::string &host, int port, int status,
+                     const std::string &words);
+
 // Why a host was refused: the text the call fails with, and the case it tells, which is the text
 // without the station's clock reading (a case is told once however long it lasts).
 struct RefusalText {

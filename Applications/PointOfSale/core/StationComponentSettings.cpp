@@ -27,6 +27,9 @@ platform::ComponentSettings stationComponentSettings(const std::filesystem::path
         settings.port = *port;
     if (const auto seconds = wholeNumber("AnswerWaitSeconds", 3600))
         settings.answerWait = std::chrono::seconds(*seconds);
+    // Unset, a call the host let go unread is sent again for as long as the answer is waited for.
+    if (const auto seconds = wholeNumber("UnreadResendSeconds", 3600))
+        settings.unreadResendFor = std::chrono::seconds(*seconds);
     settings.siteKey = vb::Trim(ReadIniValue(iniFile.string(), "Components", "SiteKey", ""));
     const auto siteFile = [&](const char *key, const char *byDefault) {
         const std::filesystem::path file = vb::Trim(ReadIniValue(iniFile.string(), "Components", key, byDefault));

@@ -1129,6 +1129,48 @@ TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections
     EXPECT_EQ(lines.size(), 5u) << all;
 }
 
+// A connection's place among those without the key counts from the end of its handshake, not from
+// its opening: a station whose handshake waited its turn is not given up for a newer connection
+// before it could send its head, while a stranger that came after its opening holds its place idle.
+TEST_F(ComponentHostTest, AStationsPlaceCountsFromTheEndOfItsHandshake)
+{
+    const struct {
+        const char *name;
+        bool byAddress; // the places of one address are the cap met, else those of all addresses
+        const char *stranger;
+        const char *newer;
+    } cases[] = {
+        {"among its address's connections", true, "127.0.12.2", "127.0.12.2"},
+        {"among all connections", false, "127.0.12.3", "127.0.12.4"},
+    };
+    const std::string call = keyedHead(kEchoBody.size()) + kEchoBody;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startHost([&c](platform::ComponentHostOptions &options) {
+            options.keyTimeout = std::chrono::seconds(10); // so that only newer connections end theirs
+            if (c.byAddress)
+                options.maxConnectionsPerPeer = 2;
+            else
+                options.maxKeylessConnections = 2;
+        });
+        const int opened = connectFrom("127.0.12.2", m_port);
+        ASSERT_GE(opened, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int stranger = connectFrom(c.stranger, m_port);
+        ASSERT_GE(stranger, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int station = testsupport::tlsBridge(opened, testsupport::siteTls().authority);
+        ASSERT_GE(station, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the host's side of it is through too
+        const int newer = connectFrom(c.newer, m_port);
+        EXPECT_TRUE(closedByHost(stranger, std::chrono::milliseconds(2000)));
+        ASSERT_TRUE(sendAll(station, call));
+        EXPECT_EQ(echoAnswer(station).rfind("HTTP/1.1 200", 0), 0u);
+        for (const int fd : {station, stranger, newer})
+            ::close(fd);
+    }
+}
+
 // A station's connections are counted apart from those that have not shown the key, so that
 // strangers on the station's own address (a second account on its machine, a NAT) take nothing of
 // the station's: they turn over their own places instead. The caps on connections that showed the
@@ -1346,6 +1388,7 @@ TEST_F(ComponentHostTest, RepeatedLinesOnCallersWithTheKeyAreCountedKindByKind)
 // for longer than that time still has the call sent again.
 TEST_F(ComponentHostTest, ACallTheHostGaveUpUnreadIsSentAgain)
 {
+    constexpr auto kResendFor = std::chrono::milliseconds(1000);
     const struct {
         const char *name;
         int givenUp;       // answers "not read, try again" before the call is answered, -1: every time
@@ -1356,8 +1399,8 @@ TEST_F(ComponentHostTest, ACallTheHostGaveUpUnreadIsSentAgain)
         {"given up twice, then answered", 2, true, {}, 0},
         {"busy, which is not a call left unread", 1, false, {}, 440},
         {"given up every time", -1, true, {}, 440},
-        // Longer than the client's whole time for sending again (3 s).
-        {"given up once after a first sending held up long", 1, true, std::chrono::milliseconds(3200), 0},
+        // Longer than the client's whole time for sending again.
+        {"given up once after a first sending held up long", 1, true, kResendFor + std::chrono::milliseconds(200), 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1366,6 +1409,7 @@ TEST_F(ComponentHostTest, ACallTheHostGaveUpUnreadIsSentAgain)
         settings.siteKey = kSiteKey;
         testsupport::useSiteTls(settings);
         settings.connectTimeout = testsupport::scaled(std::chrono::seconds(3));
+        settings.unreadResendFor = kResendFor;
         platform::setComponentSettings(settings);
         httplib::SSLServer fake(testsupport::siteTls().certificate.c_str(), testsupport::siteTls().key.c_str());
         std::atomic<int> requests{0};
@@ -1390,15 +1434,29 @@ TEST_F(ComponentHostTest, ACallTheHostGaveUpUnreadIsSentAgain)
         while (!fake.is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         long number = 0;
+        std::string description;
         Variant answer;
+        const auto begun = std::chrono::steady_clock::now();
         try {
             answer = CreateObject("Test.Hosted", "127.0.0.1:" + std::to_string(port))->call("Echo", {7});
         } catch (const ComError &error) {
             number = error.number();
+            description = error.description();
         }
+        const auto took = std::chrono::steady_clock::now() - begun;
         fake.stop();
         serving.join();
         EXPECT_EQ(number, c.number);
+        // The host's words reach the caller, not a bare error.
+        if (c.number != 0) {
+            EXPECT_EQ(description, "The server 127.0.0.1:" + std::to_string(port) +
+                                       " refused the call, so nothing of it was done: not read, try again (503)");
+        }
+        // The time for sending again is the settings' (shorter here than the client's own).
+        if (c.givenUp < 0) {
+            EXPECT_GE(took, kResendFor);
+            EXPECT_LT(took, kResendFor + std::chrono::milliseconds(1900));
+        }
         if (c.number == 0) {
             EXPECT_EQ(answer, Variant(7));
             EXPECT_EQ(requests, c.givenUp + 1);

@@ -50,6 +50,31 @@ TEST(StationComponentSettings, FindsTheSiteAuthorityBesideItsSettings)
     std::filesystem::remove_all(folder);
 }
 
+// A call the host let go unread ran nowhere: the station sends it again for as long as it waits for
+// an answer anyway, or for the time the site sets.
+TEST(StationComponentSettings, SendsACallLetGoUnreadAgainForAsLongAsItsAnswerIsWaitedFor)
+{
+    char pattern[] = "/tmp/keno-components.XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    const auto ini = (folder / "BallBoard.ini").string();
+    const struct {
+        const char *answerWait;
+        const char *unreadResend;
+        std::chrono::seconds expected;
+    } cases[] = {{"", "", std::chrono::seconds(30)},
+                 {"45", "", std::chrono::seconds(45)},
+                 {"45", "90", std::chrono::seconds(90)},
+                 {"45", "0", std::chrono::seconds(45)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.answerWait) + " " + c.unreadResend);
+        core::WriteIniValue(ini, "Components", "AnswerWaitSeconds", c.answerWait);
+        core::WriteIniValue(ini, "Components", "UnreadResendSeconds", c.unreadResend);
+        const auto settings = core::stationComponentSettings(ini);
+        EXPECT_EQ(settings.unreadResendFor.value_or(settings.answerWait), c.expected);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // A station renews its host's certificate where the host runs: the service's account and folder on
 // a site of several machines, its own user and folder on an embedded site.
 TEST(StationComponentSettings, NamesWhereTheHostsCertificateIsRenewed)
