@@ -130,6 +130,7 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
     settings.maxRequestBytes = number(iniFile, "MaxRequestBytes", settings.maxRequestBytes, 1024, 1ull << 30);
     settings.workers = static_cast<int>(number(iniFile, "Workers", settings.workers, 1, 1024));
     settings.queueLength = number(iniFile, "QueueLength", settings.queueLength, 0, 100000);
+    settings.ioThreads = static_cast<int>(number(iniFile, "IoThreads", settings.ioThreads, 1, 64));
     settings.databaseConnections =
         number(iniFile, "DatabaseConnections",
                static_cast<unsigned long long>(settings.workers) * kDatabaseConnectionsACall, 1, 100000);

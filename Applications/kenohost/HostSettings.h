@@ -24,6 +24,9 @@ struct HostSettings {
     // QueueLength: whole calls waiting for a worker. With the workers it covers every connection the
     // host holds (MaxConnections), so a station's call is refused only where a site sets it lower.
     std::size_t queueLength = 488;
+    // IoThreads: the threads that make the connections' TLS handshakes and read and write them, so
+    // that a station's handshake does not wait behind every other caller's
+    int ioThreads = 4;
     // DatabaseConnections: idle connections the data layer keeps for each data source between
     // calls (default: kDatabaseConnectionsACall for each worker)
     std::size_t databaseConnections = 48;

@@ -250,6 +250,7 @@ int main(int argc, char **argv)
         };
         options.maxRequestBytes = settings.maxRequestBytes;
         options.threads = settings.workers;
+        options.ioThreads = settings.ioThreads;
         options.queueLength = settings.queueLength;
         options.requestTimeout = std::chrono::milliseconds(settings.requestTimeoutMs);
         options.idleTimeout = std::chrono::milliseconds(settings.idleTimeoutMs);

@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace platform {
@@ -78,10 +79,11 @@ int ComponentHost::start()
     namespace asio = host::asio;
     using tcp = host::tcp;
     Impl &impl = *m_impl;
-    if (impl.ioThread.joinable())
+    if (!impl.ioThreads.empty())
         return impl.port;
     impl.tls.emplace(host::serverContext(impl.options));
-    impl.io = std::make_unique<asio::io_context>(1);
+    const int ioThreads = std::max(impl.options.ioThreads, 1);
+    impl.io = std::make_unique<asio::io_context>(ioThreads);
     const auto cannotListen = [&impl] {
         return std::runtime_error("cannot listen on " + impl.options.address + " port " +
                                   std::to_string(impl.options.port));
@@ -110,7 +112,8 @@ int ComponentHost::start()
     impl.workers = std::make_unique<host::WorkQueue>(impl.options.threads > 0 ? impl.options.threads : 1,
                                                      impl.options.queueLength);
     impl.accept();
-    impl.ioThread = std::thread([&impl] { impl.io->run(); });
+    for (int i = 0; i < ioThreads; ++i)
+        impl.ioThreads.emplace_back([&impl] { impl.io->run(); });
     if (impl.options.ownCallsInProcess)
         host::addOwnEndpoint(this, impl.options.address, impl.port);
     return impl.port;
@@ -119,11 +122,13 @@ int ComponentHost::start()
 void ComponentHost::stop()
 {
     Impl &impl = *m_impl;
-    if (!impl.ioThread.joinable())
+    if (impl.ioThreads.empty())
         return;
     host::removeOwnEndpoint(this);
     impl.io->stop();
-    impl.ioThread.join();
+    for (auto &thread : impl.ioThreads)
+        thread.join();
+    impl.ioThreads.clear();
     impl.workers->stop(); // the connections of calls still waiting close with them
     impl.workers.reset();
     impl.endStrangerInterval(); // what was left out of the log is counted before the host goes

@@ -37,6 +37,10 @@ struct ComponentHostOptions {
         admitCall;
     std::size_t maxRequestBytes = 4u << 20;
     int threads = 32;             // workers: each runs one complete, authenticated call at a time
+    // The event loop's threads: connections' handshakes, reads and writes, each connection's one
+    // at a time. A TLS handshake costs the host's processor a millisecond or more, far more on a
+    // loaded machine: with one thread, a station's waited behind every other caller's.
+    int ioThreads = 4;
     std::size_t queueLength = 64; // complete calls waiting for a worker; one more gets 503
     // A request, head and body, must be in within this time of its first byte; a connection that
     // waits this long for the first byte of its next request is closed.
@@ -89,7 +93,7 @@ struct ComponentHostOptions {
 // /invoke per call, answered as the in-process path would answer it, each call on a fresh instance
 // in the transaction its class asks for. A call with an identity keeps its answer in that
 // transaction through the call journal, and POST /outcome tells a caller that lost the answer what
-// became of the call (CallJournal.h). A caller that does not complete a handshake gets nothing. Connections are served by one event loop; a call reaches a worker only once its whole
+// became of the call (CallJournal.h). A caller that does not complete a handshake gets nothing. Connections are served by an event loop on a few threads; a call reaches a worker only once its whole
 // request is in and carries the site key. Calls without the key get 401 and their connection is
 // closed with the body unread; malformed calls get 400, oversized ones 413, calls beyond the
 // workers and their queue 503, and none of them runs anything; a connection given up for a newer

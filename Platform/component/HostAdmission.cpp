@@ -20,7 +20,9 @@ void closeOnExec(int fd)
 
 void HostState::accept()
 {
-    acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
+    // Each connection on a strand of its own: its handshake and reads run beside the others' on the
+    // event loop's threads, and its own handlers never run at once.
+    acceptor->async_accept(asio::make_strand(*io), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted)
             return;
         if (ec) {
@@ -48,8 +50,9 @@ void HostState::admit(tcp::socket socket)
     socket.set_option(tcp::no_delay(true), ec);
     std::string refusal;
     Session *givenUp = nullptr;
+    std::shared_ptr<Session> givenUpHeld; // null when it is ending on its own
     std::string givenUpWhy;
-    std::vector<Session *> cutShort;
+    std::vector<std::shared_ptr<Session>> cutShort; // let go after the lock: its end takes the lock
     auto session = std::make_shared<Session>(*this, std::move(socket), peer);
     {
         std::lock_guard lock(countMutex);
@@ -76,8 +79,10 @@ void HostState::admit(tcp::socket socket)
         }
         if (givenUp) {
             unlistKeyless(*givenUp);
-            if (auto *oldest = startRefusing(*givenUp))
-                cutShort.push_back(oldest);
+            givenUp->markGivenUp();
+            givenUpHeld = givenUp->weak_from_this().lock();
+            if (auto oldest = startRefusing(*givenUp))
+                cutShort.push_back(std::move(oldest));
         }
         if (refusal.empty()) {
             session->place = Place::Keyless;
@@ -86,15 +91,15 @@ void HostState::admit(tcp::socket socket)
             auto &waiting = keylessByPeer[peer];
             session->byPeerEntry = waiting.sessions.insert(waiting.sessions.end(), session.get());
             waiting.admittedSum += session->admitted.time_since_epoch();
-        } else if (auto *oldest = startRefusing(*session)) {
-            cutShort.push_back(oldest);
+        } else if (auto oldest = startRefusing(*session)) {
+            cutShort.push_back(std::move(oldest));
         }
     }
-    for (auto *oldest : cutShort)
+    for (const auto &oldest : cutShort)
         oldest->cutShort();
-    if (givenUp)
-        givenUp->giveUp(givenUpWhy);
-    session->start(refusal);
+    if (givenUpHeld)
+        givenUpHeld->giveUpInTurn(givenUpWhy);
+    session->startInTurn(std::move(refusal));
 }
 
 // The connection without the key that gives up its place: the oldest of the address whose
@@ -139,7 +144,7 @@ void HostState::unlistKeyless(Session &session)
     session.place = Place::None;
 }
 
-Session *HostState::startRefusing(Session &session)
+std::shared_ptr<Session> HostState::startRefusing(Session &session)
 {
     session.place = Place::Refusing;
     session.inOrderEntry = refusing.insert(refusing.end(), &session);
@@ -148,12 +153,12 @@ Session *HostState::startRefusing(Session &session)
     Session *oldest = refusing.front();
     refusing.pop_front();
     oldest->place = Place::None;
-    return oldest;
+    return oldest->weak_from_this().lock();
 }
 
 bool HostState::keyShown(Session &session)
 {
-    Session *oldest = nullptr;
+    std::shared_ptr<Session> oldest;
     {
         std::lock_guard lock(countMutex);
         if (session.place != Place::Keyless)
@@ -194,7 +199,7 @@ void HostState::secured(Session &session)
 
 void HostState::refused(Session &session)
 {
-    Session *oldest = nullptr;
+    std::shared_ptr<Session> oldest;
     {
         std::lock_guard lock(countMutex);
         if (session.place != Place::Keyless)

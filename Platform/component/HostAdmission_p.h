@@ -127,7 +127,7 @@ struct HostState {
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptRetry;
     std::unique_ptr<WorkQueue> workers;
-    std::thread ioThread;
+    std::vector<std::thread> ioThreads; // the event loop's; each connection's handlers run one at a time
     int port = 0;
 
     std::mutex countMutex;
@@ -136,9 +136,9 @@ struct HostState {
     std::size_t keyed = 0;
     std::map<std::string, std::size_t> keyedByPeer;
     // The served connections that have not shown the key, oldest first, in all and by address: a
-    // connection's age counts from its opening, and again from the end of its handshake.
-    // Such a connection is only ever handled on the event loop's thread (none of its work reaches
-    // a worker), which is where one is given up for a newer one.
+    // connection's age counts from its opening, and again from the end of its handshake. None of
+    // such a connection's work reaches a worker; one is given up for a newer one from the thread
+    // that admits the newer, which only marks it and leaves the rest to the connection's own turn.
     std::list<Session *> keylessInOrder;
     struct Waiting {
         std::list<Session *> sessions;
@@ -183,7 +183,8 @@ struct HostState {
     Session *toGiveUp() const;
     static Session *toGiveUp(const std::list<Session *> &waiting);
     void unlistKeyless(Session &session);
-    Session *startRefusing(Session &session); // with countMutex held; the connection to cut short
+    // With countMutex held; the connection to cut short, if it still lives.
+    std::shared_ptr<Session> startRefusing(Session &session);
 };
 
 // Boost.Asio opens its sockets without close-on-exec: the listening socket and a caller's

@@ -8,6 +8,9 @@
 #include <component/ObjectContext.h>
 #include <component/PeerIdentity.h>
 
+#include <sys/ioctl.h>
+
+#include <atomic>
 #include <cstdint>
 #include <sstream>
 
@@ -48,12 +51,15 @@ inline std::string printable(beast::string_view text)
 
 // One connection. It holds no thread: reads and writes wait in the event loop, and only a whole,
 // keyed request goes to a worker. Deadlines: the first byte of each request within the idle time,
-// the rest of it within the request time, and the answer taken within the request time.
+// the rest of it within the request time, and the answer taken within the request time. Its
+// handlers run on its strand (its socket's executor), one at a time; what other threads do to it
+// (the host admitting another connection, a worker's answer) is posted there, and what they ask
+// of it (speaking) is read from atomics and under its descriptor's lock.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HostState &host, tcp::socket socket, std::string peer)
         : m_host(host), m_stream(std::move(socket), *host.tls), m_socket(m_stream.next_layer()),
-          m_timer(m_stream.get_executor()), m_peer(std::move(peer))
+          m_timer(m_stream.get_executor()), m_fd(m_socket.native_handle()), m_peer(std::move(peer))
     {
     }
     ~Session() { m_host.release(*this); }
@@ -70,17 +76,39 @@ public:
     // handshake's last bytes is taken off the socket with them), unlike a caller that holds its
     // connection idle, before or after its handshake. A station makes its handshake and sends its
     // call at once; one that stalls in either meets the key's deadline.
+    // Any thread may ask.
     bool speaking()
     {
         if (m_inHandshake || m_heard)
             return true;
-        SSL *tls = m_stream.native_handle();
-        if (SSL_has_pending(tls) == 1 || BIO_ctrl_pending(SSL_get_rbio(tls)) > 0)
-            return true;
-        beast::error_code ec;
-        return m_socket.is_open() && m_socket.available(ec) > 0 && !ec;
+        std::lock_guard lock(m_fdMutex);
+        int waiting = 0;
+        return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0;
     }
 
+    // From the thread that admitted it.
+    void startInTurn(std::string refusal)
+    {
+        asio::post(m_stream.get_executor(),
+                   [self = shared_from_this(), refusal = std::move(refusal)]() mutable { self->start(std::move(refusal)); });
+    }
+
+    // By the host, under its count lock, when it gives this connection's place to a newer one:
+    // from now on nothing of it is taken in, and giveUpInTurn tells the caller.
+    void markGivenUp() { m_givenUp = true; }
+    void giveUpInTurn(std::string why)
+    {
+        asio::post(m_stream.get_executor(),
+                   [self = shared_from_this(), why = std::move(why)] { self->giveUp(why); });
+    }
+
+    // Ends the wait after a refusal early, to make room for a newer one. Any thread may ask.
+    void cutShort()
+    {
+        asio::post(m_stream.get_executor(), [self = shared_from_this()] { self->close(); });
+    }
+
+private:
     // With a refusal, the connection is told why it is not served, and nothing more.
     void start(std::string refusal)
     {
@@ -116,6 +144,10 @@ public:
     void giveUp(const std::string &why)
     {
         m_givenUp = true;
+        // Told once; and one that answered on its own meanwhile (a 401) or was closed is told nothing.
+        if (m_toldGivenUp || m_answering)
+            return;
+        m_toldGivenUp = true;
         m_host.logStranger("gave up a connection from " + m_peer + " unread: " + why);
         beast::error_code ec;
         m_socket.cancel(ec); // the wait, the handshake or the read of the head ends, and does nothing more
@@ -146,10 +178,6 @@ public:
         });
     }
 
-    // Ends the wait after a refusal early, to make room for a newer one.
-    void cutShort() { close(); }
-
-private:
     const ComponentHostOptions &options() const { return m_host.options; }
 
     // What the deadline armed last stands for.
@@ -173,8 +201,7 @@ private:
             if (self->m_deadline == Deadline::Key)
                 self->m_host.logStranger("closed a connection from " + self->m_peer + ": no key within " +
                                          std::to_string(self->options().keyTimeout.count()) + " ms");
-            beast::error_code ignored;
-            self->m_socket.close(ignored);
+            self->closeSocket();
         });
     }
     void arm(Deadline what, std::chrono::milliseconds timeout)
@@ -194,10 +221,14 @@ private:
         m_inHandshake = true;
         m_stream.async_handshake(asio::ssl::stream_base::server,
                                  [self = shared_from_this(), then = std::move(then)](beast::error_code ec) {
-                                     self->m_inHandshake = false;
-                                     if (self->m_givenUp)
-                                         return; // being told so
+                                     if (self->m_givenUp) {
+                                         // Being told so: through its handshake, the caller reads why.
+                                         self->m_secured = !ec;
+                                         self->m_inHandshake = false;
+                                         return;
+                                     }
                                      if (ec) {
+                                         self->m_inHandshake = false;
                                          // A caller that just let its connection go is no news.
                                          const bool left = ec == asio::ssl::error::stream_truncated ||
                                                            ec == asio::error::eof ||
@@ -207,8 +238,14 @@ private:
                                                                       ": no TLS handshake (" + ec.message() + ")");
                                          return self->close();
                                      }
+                                     // A head that came with the handshake's last bytes is in the
+                                     // TLS layer now, off the socket: it has come all the same.
+                                     SSL *tls = self->m_stream.native_handle();
+                                     if (SSL_has_pending(tls) == 1 || BIO_ctrl_pending(SSL_get_rbio(tls)) > 0)
+                                         self->m_heard = true;
                                      self->m_secured = true;
                                      self->m_host.secured(*self);
+                                     self->m_inHandshake = false; // and only now, at the back of the order
                                      // Verified by now against the authority, when the host asks for one.
                                      X509 *shown = SSL_get1_peer_certificate(self->m_stream.native_handle());
                                      self->m_identity = identityOf(shown, self->m_peer);
@@ -273,9 +310,12 @@ private:
             return refuse(401, "site key missing or wrong");
         if (!m_keyShown) {
             m_keyShown = true;
-            if (!m_host.keyShown(*this))
+            if (!m_host.keyShown(*this)) {
+                if (m_givenUp)
+                    return; // given up for a newer connection just before: it is told so in its turn
                 return respond(503, "the host refuses this connection: too many connections from this address",
                                "too many connections from this address", Then::LingerAndClose);
+            }
             arm(Deadline::Request, m_requestDeadline); // the key's deadline is met; the request's still runs
         }
         if (request.method() != http::verb::post || (request.target() != "/invoke" && request.target() != "/outcome"))
@@ -384,6 +424,7 @@ private:
     void respond(unsigned status, std::string body, const std::string &logReason, Then then,
                  const char *contentType = "text/plain", const char *flagHeader = nullptr)
     {
+        m_answering = true;
         if (status >= 400 && m_refusal.empty())
             note("refused a call from " + m_peer + ": " + std::to_string(status) +
                      (logReason.empty() ? "" : " " + logReason),
@@ -432,9 +473,20 @@ private:
 
     void close()
     {
+        m_answering = true; // nothing more is said on it
         disarm();
         beast::error_code ignored;
         m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        closeSocket();
+    }
+
+    // Under the descriptor's lock, so that speaking never asks a descriptor that another
+    // connection has been given since.
+    void closeSocket()
+    {
+        std::lock_guard lock(m_fdMutex);
+        m_fd = -1;
+        beast::error_code ignored;
         m_socket.close(ignored);
     }
 
@@ -442,15 +494,19 @@ private:
     asio::ssl::stream<tcp::socket> m_stream;
     tcp::socket &m_socket; // under the stream: waits, deadlines and closing
     asio::steady_timer m_timer;
+    std::mutex m_fdMutex;
+    int m_fd; // the socket's descriptor while it is open, -1 once closed
     std::uint64_t m_generation = 0; // of the deadline armed last; an earlier one that fires is void
     Deadline m_deadline = Deadline::Key;
     bool m_timedOut = false;
     std::chrono::steady_clock::time_point m_keyDeadline;     // for the head of the first request
     std::chrono::steady_clock::time_point m_requestDeadline; // for the request being read
     bool m_keyShown = false;
-    bool m_givenUp = false;
-    bool m_heard = false; // the first bytes of a request have come
-    bool m_inHandshake = false;
+    std::atomic<bool> m_givenUp{false};
+    bool m_toldGivenUp = false;
+    bool m_answering = false;            // an answer has been begun, or the connection closed
+    std::atomic<bool> m_heard{false};       // the first bytes of a request have come
+    std::atomic<bool> m_inHandshake{false};
     bool m_secured = false; // the handshake is through
     std::string m_peer;
     PeerIdentity m_identity; // from the certificate the caller showed in the handshake
