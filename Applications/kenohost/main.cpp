@@ -200,7 +200,7 @@ int main(int argc, char **argv)
         client.clientKeyFile = settings.keyFile.string();
         client.connectTimeout = std::chrono::milliseconds(std::min(settings.connectTimeoutMs, settings.serverCallTimeoutMs));
         client.callTimeout = std::chrono::milliseconds(settings.serverCallTimeoutMs);
-        client.reuseIdle = std::chrono::milliseconds(settings.idleTimeoutMs / 2);
+        client.reuseIdle = platform::reuseWithin(std::chrono::milliseconds(settings.idleTimeoutMs));
         // A call let go unread is sent again no longer than such a call may take.
         client.unreadResendFor = client.callTimeout;
         platform::setComponentSettings(client);

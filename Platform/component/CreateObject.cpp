@@ -12,6 +12,7 @@
 #include <component/SiteServerList_p.h>
 #include <component/StationTexts_p.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,11 @@ void setComponentSettings(ComponentSettings settings)
         g_settings = std::move(settings);
     }
     client::clearConnectionPool(); // connections made with the old timeouts
+}
+
+std::chrono::milliseconds reuseWithin(std::chrono::milliseconds hostIdle)
+{
+    return hostIdle - std::min(hostIdle / 4, std::chrono::milliseconds(1000));
 }
 
 ComponentSettings componentSettings()

@@ -68,6 +68,7 @@ struct ComponentSettings {
     std::chrono::milliseconds callTimeout{600000};
     // A connection left idle this long is closed rather than used again: the host closes idle
     // connections after its own idle time, and a call sent on one it has just closed would be lost.
+    // reuseWithin gives it for a host's idle time.
     std::chrono::milliseconds reuseIdle{2500};
     // How long a callOnce waits for its answer, and then, when the answer was lost or did not come
     // in that time, keeps asking its host what became of it (the host restarting after it died
@@ -89,6 +90,12 @@ struct ComponentSettings {
     std::string hostAccount = "keno";
 };
 void setComponentSettings(ComponentSettings settings);
+
+// How long a connection to a host that closes idle connections after hostIdle may stay idle and
+// still be used again: as long as the host keeps it, less the time a call may take to reach the
+// host (a quarter of that time, at most a second), so that a station that calls now and then keeps
+// its connection, and its TLS handshake, instead of making a new one for every call.
+std::chrono::milliseconds reuseWithin(std::chrono::milliseconds hostIdle);
 ComponentSettings componentSettings();
 
 // While set, a call to a component host on another machine waits for nothing: one waiting for its

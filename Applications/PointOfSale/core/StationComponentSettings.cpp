@@ -2,6 +2,7 @@
 
 #include <core/modINIRdWr.h>
 
+#include <component/ComponentHost.h>
 #include <component/SiteCertificates.h>
 #include <vb/Conversions.h>
 
@@ -25,6 +26,11 @@ platform::ComponentSettings stationComponentSettings(const std::filesystem::path
     };
     if (const auto port = wholeNumber("Port", 65535))
         settings.port = *port;
+    // The host's own key: its connections are kept as long as it keeps them idle.
+    if (const auto idle = wholeNumber("IdleTimeoutMs", 3600000))
+        settings.reuseIdle = platform::reuseWithin(std::chrono::milliseconds(*idle));
+    else
+        settings.reuseIdle = platform::reuseWithin(platform::ComponentHostOptions().idleTimeout);
     if (const auto seconds = wholeNumber("AnswerWaitSeconds", 3600))
         settings.answerWait = std::chrono::seconds(*seconds);
     // Unset, a call the host let go unread is sent again for as long as the answer is waited for.

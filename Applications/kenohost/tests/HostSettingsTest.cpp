@@ -48,10 +48,12 @@ TEST(HostSettings, ReadsTheComponentsSectionWithDefaults)
 
     // The deadlines and caps a hostile or broken caller meets, and the wait for other servers.
     const auto limits = kenohost::readHostSettings(
-        writeIni("[Components]\nSiteKey=k\nWorkers=4\nQueueLength=0\nRequestTimeoutMs=2500\nIdleTimeoutMs=800\n"
+        writeIni("[Components]\nSiteKey=k\nWorkers=4\nQueueLength=0\nIoThreads=2\nRequestTimeoutMs=2500\nIdleTimeoutMs=800\n"
                  "MaxConnections=900\nMaxConnectionsPerPeer=12\nConnectTimeoutMs=700\nServerCallTimeoutMs=1500\n"));
     EXPECT_EQ(limits.workers, 4);
     EXPECT_EQ(limits.queueLength, 0u);
+    EXPECT_EQ(limits.ioThreads, 2);
+    EXPECT_EQ(defaults.ioThreads, 4);
     EXPECT_EQ(limits.requestTimeoutMs, 2500);
     EXPECT_EQ(limits.idleTimeoutMs, 800);
     EXPECT_EQ(limits.maxConnections, 900u);

@@ -75,6 +75,28 @@ TEST(StationComponentSettings, SendsACallLetGoUnreadAgainForAsLongAsItsAnswerIsW
     std::filesystem::remove_all(folder);
 }
 
+// A station keeps its connection to the host as long as the host keeps it idle (the host's own
+// IdleTimeoutMs), less a margin for the call to reach the host before the host lets it go.
+TEST(StationComponentSettings, KeepsItsConnectionAsLongAsTheHostKeepsIt)
+{
+    char pattern[] = "/tmp/keno-components.XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    const auto ini = (folder / "BallBoard.ini").string();
+    const struct {
+        const char *hostIdle;
+        std::chrono::milliseconds expected;
+    } cases[] = {{"", std::chrono::milliseconds(4000)},
+                 {"60000", std::chrono::milliseconds(59000)},
+                 {"2000", std::chrono::milliseconds(1500)},
+                 {"soon", std::chrono::milliseconds(4000)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hostIdle);
+        core::WriteIniValue(ini, "Components", "IdleTimeoutMs", c.hostIdle);
+        EXPECT_EQ(core::stationComponentSettings(ini).reuseIdle, c.expected);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // A station renews its host's certificate where the host runs: the service's account and folder on
 // a site of several machines, its own user and folder on an embedded site.
 TEST(StationComponentSettings, NamesWhereTheHostsCertificateIsRenewed)
