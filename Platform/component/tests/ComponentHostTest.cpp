@@ -1011,7 +1011,12 @@ TEST_F(ComponentHostTest, ACallerWithANewConnectionForEachCallIsAnsweredEveryTim
             if (answer.rfind("HTTP/1.1 200", 0) == 0 && answer.find("{\"result\":1}") != std::string::npos)
                 ++answered;
             else
-                ADD_FAILURE() << "call " << i + 1 << " answered: " << answer;
+                ADD_FAILURE() << "call " << i + 1 << " answered: " << answer << "\nthe host's log:\n" << [this] {
+                    std::string all;
+                    for (const auto &line : logOf(0))
+                        all += line + "\n";
+                    return all;
+                }();
             if (answered != i + 1)
                 break;
         }
