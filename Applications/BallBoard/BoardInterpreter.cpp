@@ -11,6 +11,7 @@
 #include <clock/Clock.h>
 #include <vb/Conversions.h>
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,9 @@ struct TextFailure : std::runtime_error {
 };
 
 [[noreturn]] void fail(const char *what) { throw TextFailure(what); }
+
+// The games a board remembers having left: the last completed one and the one before it.
+constexpr std::size_t kGamesLeftKept = 2;
 
 // VB's Split: an empty text gives no parts at all.
 std::vector<std::string> split(std::string_view text, char separator, int limit = -1)
@@ -81,6 +85,17 @@ bool leavesTheBallsAlone(const std::string &text)
         if (code != "TM" && code != "SM" && code != "KB" && code != "RN" && !(i == 1 && code.empty()))
             return false;
     }
+    return true;
+}
+
+// Whether two draws as texts hold the same balls in the same order.
+bool sameBalls(const std::vector<std::string> &a, const std::vector<std::string> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (vb::Val(a[i]) != vb::Val(b[i]))
+            return false;
     return true;
 }
 
@@ -292,24 +307,42 @@ void BoardInterpreter::gameNumber(std::int16_t v)
     const std::string number = std::to_string(v);
     if (number == state.strGameNumber)
         return;
-    if ((state.fOpen || state.fClosed) && !state.strGameNumber.empty() && state.strGameNumber != "0") {
-        // A board selling or drawing a game keeps it when told the number of the last completed
-        // game: the console names that game again after its verification (with the repeats of its
-        // draw) also once the boards were cleared for the next game, and a board started again
-        // during the draw hears it again from the relay; the game on sale or being drawn would
+    const bool knowsAGame = !state.strGameNumber.empty() && state.strGameNumber != "0";
+    if ((state.fOpen || state.fClosed) && knowsAGame && hasLeft(number)) {
+        // A board selling or drawing a game keeps it when told the number of a game it has left:
+        // the console names the last completed game again after its verification (with the
+        // repeats of its draw) also once the boards were cleared for the next game, and a board
+        // connected again hears it again from the relay; the game on sale or being drawn would
         // otherwise give way to a game already drawn.
-        if (m_dataAccess.lastCompletedGameNumber() == number) {
-            logLine("game " + number + " passed over: it is the last completed game, the board sells game " +
-                    state.strGameNumber);
-            return;
-        }
+        logLine("game " + number + " passed over: the board has left it, it sells game " + state.strGameNumber);
+        return;
     }
+    if (knowsAGame) {
+        std::erase(m_gamesLeft, state.strGameNumber);
+        m_gamesLeft.push_back(state.strGameNumber);
+        if (m_gamesLeft.size() > kGamesLeftKept)
+            m_gamesLeft.pop_front();
+    }
+    std::erase(m_gamesLeft, number);
     state.strGameNumber = number;
     // A board selling a game shows its new number at once (a board started again, told the game by
     // the relay); a board drawing or showing results keeps the number of those balls until its
     // next state says otherwise.
     if (state.fOpen && !state.fClosed && !state.fEditing && !state.fResults)
         showState();
+}
+
+bool BoardInterpreter::hasLeft(const std::string &game) const
+{
+    return std::find(m_gamesLeft.begin(), m_gamesLeft.end(), game) != m_gamesLeft.end();
+}
+
+void BoardInterpreter::startAtGame(const std::string &game, const std::string &lastCompleted)
+{
+    state.strGameNumber = game;
+    m_gamesLeft.clear();
+    if (!lastCompleted.empty() && lastCompleted != game)
+        m_gamesLeft.push_back(lastCompleted);
 }
 
 void BoardInterpreter::gameClock(const std::string &field1)
@@ -519,6 +552,13 @@ void BoardInterpreter::lastBalls(const std::vector<std::string> &fields)
     field(fields, 2);
     std::string game;
     const auto list = split(m_dataAccess.getFinalBallDraw(&game), ',');
+    // A text that carries the draw it is about, and finds another as the last game's in the
+    // database, came before the location moved on (a board a game behind runs it late): it is
+    // passed over rather than shown as the draw of the game that has since closed.
+    if (fields.size() > 3 && fields[3] != "~" && !sameBalls(split(fields[3], ','), list)) {
+        logLine("last game's draw passed over: the text's draw is no longer the last game's");
+        return;
+    }
     // The text is about the last completed game. A board that has been cleared for a later game
     // (the game number it shows is another) passes it over: the last game's balls are not shown
     // again as if they were being drawn, nor its results under the next game's number. A board

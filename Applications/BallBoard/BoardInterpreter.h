@@ -83,6 +83,10 @@ public:
     // counted and recorded, and the state shown and logged once, as the board stands before any
     // text comes.
     void showDrawUnderWay(const std::string &draw);
+    // A board started during the day: the game its location is at and the last completed game, as
+    // the database had them at the start. A text that names that completed game afterwards is one
+    // sent before the location moved on (the relay's catch-up, a repeat of its draw).
+    void startAtGame(const std::string &game, const std::string &lastCompleted);
 
     BoardState state;
 
@@ -104,6 +108,8 @@ private:
     void postGame(std::int16_t value);
 
     void closedStep();
+    // Whether the board has moved on from this game to the one it shows.
+    bool hasLeft(const std::string &game) const;
     // Marks the balls of the list up to the count that the board has not shown yet.
     void markMissedBalls(const std::vector<std::string> &list, int count);
     // Opens the round window on the ball's picture and counts the ball once it showed. place: the
@@ -127,6 +133,11 @@ private:
     int m_textsUnderWay = 0; // texts that change the balls or the state, under way (nested or not)
     std::string m_stateLogged; // what the last STATE row said
     std::deque<std::pair<std::string, Road>> m_waiting;
+    // The games the board moved on from, the latest last (a few: the numbers come round again).
+    // Texts reach a board in the order they were sent but may run long after, once its balls are
+    // shown, so a game named again is judged by what the board has shown, not by the database of
+    // the moment, which may already have closed the game the text announces.
+    std::deque<std::string> m_gamesLeft;
 };
 
 } // namespace ballboard

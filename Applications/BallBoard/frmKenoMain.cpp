@@ -195,7 +195,7 @@ bool frmKenoMain::Form_Load()
     // catch-up brings the clock and the balls, and may name a game already drawn. A game being
     // drawn is shown closed with its balls so far from the first frame: the catch-up then finds
     // nothing left to show, and the board never says Open over a game that no longer sells.
-    interpreter->state.strGameNumber = oDataAccess->currentGameNumber();
+    interpreter->startAtGame(oDataAccess->currentGameNumber(), oDataAccess->lastCompletedGameNumber());
     if (const auto draw = oDataAccess->drawUnderWay())
         interpreter->showDrawUnderWay(*draw);
     else

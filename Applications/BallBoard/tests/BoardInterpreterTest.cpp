@@ -634,6 +634,66 @@ TEST_F(BoardInterpreterTest, TheConsolesTextsAroundAVerificationShowEachBallUnde
     EXPECT_NE(std::find(all.begin(), all.end(), "Game 8 ball 1: 33"), all.end());
 }
 
+// A board a game behind under load runs the console's texts long after they were sent: by then
+// the database has verified the game whose clear it is reading. The texts of two games in the order
+// a site sends them, each clear's texts twice (the clear's resends and the relay's catch-up), run
+// while the database already holds the game after them: the board shows each game's states and
+// balls under that game's own number, in order, and never a game it has left again.
+TEST_F(BoardInterpreterTest, ABoardAGameBehindShowsEachGameUnderItsOwnNumber)
+{
+    db.exec("INSERT INTO keno_bDrawParam2 (gamelocation, intGameNumber) VALUES ('MAIN', 4)");
+    for (int game : {2, 3})
+        db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber) "
+                "VALUES (?, 'MAIN', ?, ?)",
+                {game, draw(game * 20 - 19, 20), game});
+    db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber) "
+            "VALUES (4, 'MAIN', '', 4)");
+    const auto game = [this](int number) {
+        const std::string n = std::to_string(number);
+        const std::string next = std::to_string(number + 1);
+        const std::string balls = draw(number * 20 - 19, 20);
+        for (const char *text : {"TM;00:01;~;~!", "TM;00:00;~;~!", "GS;2;~;~!", "GS;2;~;~!"})
+            send(text);
+        send("GC;" + n + ";" + next + ";~!");
+        for (int ball = 1; ball <= 20; ++ball)
+            send("BD;" + std::to_string(number * 20 - 20 + ball) + ";" + std::to_string(ball) + ";" +
+                 draw(number * 20 - 19, ball) + "!");
+        send("LT;" + std::to_string(number * 20) + ";~;~!");
+        send("GS;4;~;~!");
+        // The clock starts again inside the verification: the next game's clear goes before the
+        // console names the verified game again and repeats its draw.
+        for (int twice = 0; twice < 2; ++twice)
+            for (const std::string &text : {"GM;" + next + ";~;~!", std::string("GS;1;~;~!"), std::string("CL;~;~;~!"),
+                                            std::string("SM;1;~;~!"), std::string("TM;04:59;~;~!")})
+                send(text);
+        send("VG;1;" + n + ";!");
+        send("GM;" + n + ";~;~!");
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            send("LB;~;20;" + balls + "!");
+            send("TM;04:5" + std::to_string(8 - repeat) + ";~;~!");
+        }
+    };
+    send("GM;2;~;~!");
+    game(2);
+    game(3);
+
+    std::vector<std::string> states;
+    const auto logged = db.query("SELECT Data FROM KENO_SENT_DATA WHERE Action = 'STATE'");
+    for (const auto &row : logged.rows())
+        states.push_back(vb::CStr(row[0]));
+    EXPECT_EQ(states, (std::vector<std::string>{"Game 2 Open", "Game 2 Closed", "Game 2 Results", "Game 3 Open",
+                                                "Game 3 Closed", "Game 3 Results", "Game 4 Open"}));
+    std::vector<std::string> balls;
+    for (int place = 1; place <= 20; ++place)
+        for (int number : {2, 3})
+            balls.push_back("Game " + std::to_string(number) + " ball " + std::to_string(place) + ": " +
+                            std::to_string(number * 20 - 20 + place));
+    EXPECT_EQ(shownLog(), balls);
+    EXPECT_EQ(flags(), "O---");
+    EXPECT_EQ(board.state.strGameNumber, "4");
+    EXPECT_EQ(board.state.g_intBallsDrawn, 0);
+}
+
 // A board a game behind, as a site's board was seen once: the relay's close of a game lets events
 // run before it acts, and the game's draw, its results and the next game's clear arrive meanwhile.
 // They wait behind the close instead of running inside it, so the close no longer acts after them
@@ -681,7 +741,7 @@ TEST_F(BoardInterpreterTest, ABoardStartedAgainDuringASaleShowsTheGameOnSaleAndI
     db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber) "
             "VALUES (8, 'MAIN', '', 8)");
     EXPECT_EQ(access.currentGameNumber(), "8");
-    board.state.strGameNumber = access.currentGameNumber();
+    board.startAtGame(access.currentGameNumber(), access.lastCompletedGameNumber());
     for (const char *text : {"GS;1;~;~!", "SM;1;~;~!", "GM;7;~;~!", "CL;~;~;~!", "LB;~;20;~!", "TM;03:12;~;~!"})
         send(text);
     EXPECT_EQ(flags(), "O---");
