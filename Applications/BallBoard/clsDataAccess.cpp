@@ -253,15 +253,27 @@ std::optional<std::string> clsDataAccess::drawUnderWay()
 bool clsDataAccess::dayEnded()
 {
     try {
+        // Two ways a day ends: with its log emptied, the "End Day" verification row stands alone
+        // until the next day's first close; with its log kept (the manager answered No to emptying
+        // it), wagering stays switched off by the day end, whose row comes after the day's last close.
+        const std::string location = vb::Trim(m_settings.g_strGameLocation);
+        const std::string newest = "SELECT MAX(T_stamp_date || ' ' || t_stamp_time) FROM keno_trans_log WHERE "
+                                   "TRIM(GameLocation) = ? AND Trans_Type = ";
         auto rs = database().OpenClientRecordSet(
             "SELECT (SELECT COUNT(*) FROM keno_trans_log WHERE TRIM(GameLocation) = ? AND Trans_Type = 'VG' AND "
             "TRIM(notes) = 'End Day'), (SELECT COUNT(*) FROM keno_trans_log WHERE TRIM(GameLocation) = ? AND "
-            "Trans_Type = 'CG')",
-            {vb::Trim(m_settings.g_strGameLocation), vb::Trim(m_settings.g_strGameLocation)});
+            "Trans_Type = 'CG'), (SELECT COUNT(*) FROM keno_game_config WHERE TRIM(GameLocation) = ? AND "
+            "TRIM(ShutdownGame) = 'Y'), (" + newest + "'WD'), (" + newest + "'CG')",
+            {location, location, location, location, location});
         if (rs.RecordCount() == 0)
             return false;
         rs.MoveFirst();
-        return vb::CLng(rs.field(std::size_t{0})) > 0 && vb::CLng(rs.field(std::size_t{1})) == 0;
+        if (vb::CLng(rs.field(std::size_t{0})) > 0 && vb::CLng(rs.field(std::size_t{1})) == 0)
+            return true;
+        const platform::Variant &switchedOff = rs.field(std::size_t{3});
+        const platform::Variant &lastClose = rs.field(std::size_t{4});
+        return vb::CLng(rs.field(std::size_t{2})) > 0 && !switchedOff.isNull() && !lastClose.isNull() &&
+               vb::CStr(switchedOff) >= vb::CStr(lastClose);
     } catch (const std::exception &error) {
         logLine(std::string("the day end cannot be read: ") + error.what());
         return false;

@@ -55,7 +55,8 @@ public:
     // when the database cannot say (logged, without a box: the board starts open as before).
     std::optional<std::string> drawUnderWay();
     // Whether this board's location has ended its day and no game has closed since: the day end
-    // leaves its "End Day" verification row alone in the log until the next day's first close.
+    // leaves its "End Day" verification row alone in the log until the next day's first close, or,
+    // when the log was kept, wagering switched off after the day's last close.
     // False when the database cannot say, without a box (the board goes on without it).
     bool dayEnded();
     // Whether a Vexa keno board hangs on this station; False on failure.

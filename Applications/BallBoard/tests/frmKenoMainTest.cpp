@@ -404,17 +404,25 @@ TEST_F(frmKenoMainTest, ABoardStartsOnItsLocationsGameAndThePostGameScreenNamesI
 }
 
 // A board started after the day end says the day has ended, as the running boards were told,
-// until the next day's first close; before the day end it starts on the game's clock.
+// until the next day's first close, whichever answer the manager gave to emptying the log (the
+// day end switches wagering off after the day's last close); before the day end it starts on the
+// game's clock.
 TEST_F(frmKenoMainTest, ABoardStartedAfterTheDayEndShowsDayEnded)
 {
     const struct {
         const char *name;
-        std::vector<std::pair<std::string, std::string>> rows; // the location's log: type, notes
+        std::vector<std::pair<std::string, std::string>> rows; // the location's log in order: type, notes
+        const char *wageringOff;                                // keno_game_config.ShutdownGame
         const char *clock;
     } cases[] = {
-        {"after the day end", {{"VG", "End Day"}}, "Day Ended"},
-        {"during the day", {{"VG", "Start Day"}, {"CG", ""}}, "00:00"},
-        {"the next day's first close", {{"VG", "End Day"}, {"CG", ""}}, "00:00"},
+        {"after the day end", {{"VG", "End Day"}}, "Y", "Day Ended"},
+        {"during the day", {{"VG", "Start Day"}, {"CG", ""}}, "N", "00:00"},
+        {"the next day's first close", {{"VG", "End Day"}, {"CG", ""}}, "N", "00:00"},
+        {"after the day end, its log kept", {{"VG", "Start Day"}, {"CG", ""}, {"VG", ""}, {"WD", "Wagering Disabled"}},
+         "Y", "Day Ended"},
+        {"wagering switched on again", {{"CG", ""}, {"WD", "Wagering Disabled"}, {"EW", "Wagering Enabled"}}, "N",
+         "00:00"},
+        {"a close after wagering was switched off", {{"CG", ""}, {"WD", "Wagering Disabled"}, {"CG", ""}}, "Y", "00:00"},
     };
     db.exec("INSERT INTO keno_bDrawParam2 (gamelocation, intGameNumber) VALUES ('MAIN', 6)");
     db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, BallDrawString, GameNumber, GameStatus) "
@@ -422,8 +430,12 @@ TEST_F(frmKenoMainTest, ABoardStartedAfterTheDayEndShowsDayEnded)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         db.exec("DELETE FROM keno_trans_log");
+        db.exec("UPDATE keno_game_config SET ShutdownGame = ?", {std::string(c.wageringOff)});
+        int second = 10;
         for (const auto &[type, notes] : c.rows)
-            db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, notes) VALUES ('MAIN', ?, ?)", {type, notes});
+            db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, notes, T_stamp_date, t_stamp_time) "
+                    "VALUES ('MAIN', ?, ?, '2026-12-17', ?)",
+                    {type, notes, "23:10:" + std::to_string(second++)});
         frmKenoMain form;
         ASSERT_TRUE(form.Form_Load());
         EXPECT_EQ(form.lblGame->text(), "Game 6");
