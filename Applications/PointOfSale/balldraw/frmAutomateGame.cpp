@@ -10,6 +10,7 @@
 #include <core/screens/FormRegistry.h>
 #include <core/screens/Globals.h>
 #include <core/KenoCodes.h>
+#include <core/data/ADOUtility.h>
 #include <core/screens/frmMainMenu.h>
 
 #include <component/ComError.h>
@@ -53,6 +54,15 @@ std::string fieldText(const platform::Recordset &rows, const char *column)
 bool nonZero(const std::string &text)
 {
     return vb::Val(text) != 0;
+}
+
+// The station's own ball source as its row keeps it ("1" random numbers, else the operator).
+std::string stationBallSource()
+{
+    const platform::Recordset row = core::ADOUtility(core::Deliverable::drawhall)
+                                        .OpenClientRecordSet("SELECT rng FROM keno_terminal_config WHERE TerminalNum = ?",
+                                                             {static_cast<long long>(vb::CLng(vb::Val(core::g_strTerminalNum)))});
+    return row.RecordCount() == 0 ? core::g_strRng : fieldText(row, "rng");
 }
 
 } // namespace
@@ -207,6 +217,7 @@ void frmAutomateGame::cmdModify_Click()
                    != platform::vbYes)
             return;
 
+        const bool blowerBefore = core::g_strAutoGame == "1";
         const std::int16_t result = platform::callMember(
             *administration::configOptionsAt(core::g_strMTSServer), "update_ConfigOptions_Game_Manager",
             &administration::clsConfigOptions::update_ConfigOptions_Game_Manager, values.boardClear, values.closeBoard,
@@ -220,6 +231,10 @@ void frmAutomateGame::cmdModify_Click()
             core::g_strAutoGame = values.autoGame;
             if (core::g_strAutoGame == "1")
                 core::g_strRng = "2";
+            else if (blowerBefore)
+                // Without the blower the station's own source draws from the next close on, the
+                // one the save's audit line names and the verification records, as after a restart.
+                core::g_strRng = stationBallSource();
         }
         platform::MsgBox(automationSaveMessage(result));
         LoadAutomationSettings();

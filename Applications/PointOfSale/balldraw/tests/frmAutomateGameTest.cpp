@@ -161,6 +161,33 @@ TEST_F(frmAutomateGameTest, ANewSiteHasNoBlowerAndKeepsItWithoutAnEdit)
     EXPECT_EQ(core::g_strRng, "1");
 }
 
+// The blower switched off: the station's own source draws from then on, the one the audit line
+// names and the game's verification records, not the operator's clicks left from the blower.
+TEST_F(frmAutomateGameTest, TheBlowerSwitchedOffGivesTheDrawToTheSourceItsLineNames)
+{
+    const struct { const char *stationRng; const char *line; const char *console; } cases[] = {
+        {"1", "Ball Draw Source = RNG (was Auto Blower)", "1"},
+        {"0", "Ball Draw Source = Manual (was Auto Blower)", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stationRng);
+        PrintRecorder::uninstall();
+        PrintRecorder::install();
+        db.exec("UPDATE keno_game_config SET AutoGame = 1");
+        db.exec("UPDATE keno_terminal_config SET rng = ?", {std::string(c.stationRng)});
+        core::g_strAutoGame = "1";
+        core::g_strRng = "2";
+        frmAutomateGame site;
+        site.Form_Load();
+        ASSERT_TRUE(site.chkAutoBlower->isChecked());
+        site.chkAutoBlower->setChecked(false);
+        site.cmdModify->click();
+        EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{std::string("UC|41|5|A1|N|") + c.line});
+        EXPECT_EQ(core::g_strAutoGame, "2");
+        EXPECT_EQ(core::g_strRng, c.console);
+    }
+}
+
 TEST_F(frmAutomateGameTest, FailedSaveLeavesTheConsoleSettingsAsTheyWere)
 {
     db.exec("DELETE FROM keno_game_config");
