@@ -71,7 +71,7 @@ public:
         const qreal bodyBottom = m_page.height() - m_footerHeight;
         qreal headingHeight = 0;
         for (const auto &[text, font] : m_headingLines)
-            headingHeight += QFontMetricsF(font, &m_writer).height() * 1.3;
+            headingHeight += headingLineHeight(text, font);
         headingHeight += m_lineHeight * 0.5;
         // The rows of each page, as many as fit under its headers (at least one, however tall).
         std::vector<std::pair<std::size_t, std::size_t>> pages;
@@ -92,12 +92,13 @@ public:
                 m_writer.newPage();
             qreal y = 0;
             if (page == 0) {
+                // A heading longer than the page (a casino's long name) wraps onto lines of its own.
                 for (const auto &[text, font] : m_headingLines) {
                     painter.setFont(font);
-                    const qreal height = QFontMetricsF(font, &m_writer).height();
-                    painter.drawText(QRectF(0, y, m_page.width(), height), Qt::AlignLeft | Qt::AlignVCenter,
+                    const qreal height = headingLineHeight(text, font);
+                    painter.drawText(QRectF(0, y, m_page.width(), height), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                                      QString::fromStdString(text));
-                    y += height * 1.3;
+                    y += height;
                 }
                 y += m_lineHeight * 0.5;
             }
@@ -119,6 +120,15 @@ public:
     }
 
 private:
+    // The height a heading takes, wrapped at the page's width, with the gap below it.
+    qreal headingLineHeight(const std::string &text, const QFont &font) const
+    {
+        const QFontMetricsF metrics(font, &m_writer);
+        const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, m_page.width(), 1e9), Qt::AlignLeft | Qt::TextWordWrap,
+                                                    QString::fromStdString(text));
+        return std::max(wrapped.height(), metrics.height()) + metrics.height() * 0.3;
+    }
+
     // Each column as wide as its widest text. When they do not fit the page, the widest columns are
     // narrowed to one common width, just enough, and their cells wrap: narrow columns (a time, a
     // number) stay whole, and a header is never narrower than itself while the page has room for the

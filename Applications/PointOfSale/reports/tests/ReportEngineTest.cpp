@@ -121,9 +121,13 @@ TEST_F(ReportEngineTest, ALongReportRunsOverPagesNumberedNofM)
 }
 
 // An audit line is printed whole however long it is, wrapped in its column, and so is every header
-// (a long note once cut the notes and narrowed "Terminal" and "Amount" to a few letters).
+// (a long note once cut the notes and narrowed "Terminal" and "Amount" to a few letters), and the
+// casino's name in the title, wrapped when it is longer than the page.
 TEST_F(ReportEngineTest, TheExceptionsLogPrintsEveryNoteAndHeaderWhole)
 {
+    const std::string casino = "The Golden Star Casino, Hotel, Racetrack and Conference Centre of the Northern Shore "
+                               "and the Lakes of the Western Hills";
+    db.exec("UPDATE keno_game_config SET CasinoName = ?", {casino});
     const std::vector<std::string> notes = {
         "Min Win Game Manager Approval changed from 1500 to 10.",
         "Casino Name changed from \"The Silver Star Casino and Hotel of the Northern Shore\" to \"The Golden Star "
@@ -149,6 +153,7 @@ TEST_F(ReportEngineTest, TheExceptionsLogPrintsEveryNoteAndHeaderWhole)
     const std::string page = squeezed(text);
     for (const std::string &expected : notes)
         EXPECT_NE(page.find(squeezed(expected)), std::string::npos) << expected << " in\n" << text;
+    EXPECT_NE(page.find(squeezed(casino)), std::string::npos) << casino << " in\n" << text;
     for (const char *header : {"Time", "Code", "Terminal", "Log Id", "Ticket", "Game", "Amount", "Notes"})
         EXPECT_NE(text.find(header), std::string::npos) << header << " in\n" << text;
     EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
