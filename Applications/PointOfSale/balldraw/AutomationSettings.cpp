@@ -89,6 +89,15 @@ std::string automationSaveMessage(std::int16_t result)
     }
 }
 
+bool automationUnchanged(const AutomationValues &values, const StoredAutomation &stored)
+{
+    const auto same = [](const std::string &saved, const std::string &kept) {
+        return vb::IsNumeric(kept) && vb::Val(saved) == vb::Val(kept);
+    };
+    return same(values.boardClear, stored.boardClear) && same(values.closeBoard, stored.closeBoard) &&
+           same(values.startGame, stored.startGame) && (values.autoGame == "1") == stored.blower;
+}
+
 bool automationSaved(std::int16_t result)
 {
     return result == 0 || result == -2;

@@ -48,6 +48,21 @@ std::variant<AutomationValues, AutomationRefusal> validateAutomation(const Autom
 // updated." for any other code.
 std::string automationSaveMessage(std::int16_t result);
 
+// The location's settings as stored: the seconds as their columns hold them, and whether the
+// blower draws.
+struct StoredAutomation {
+    std::string boardClear;
+    std::string closeBoard;
+    std::string startGame;
+    bool blower = false;
+};
+
+// Whether saving the values would store what is stored already (the seconds compared as numbers).
+bool automationUnchanged(const AutomationValues &values, const StoredAutomation &stored);
+
+// What the screen says when a save would change nothing, and so is not made.
+inline constexpr const char *kAutomationUnchanged = "The settings are unchanged: nothing was saved.";
+
 // Whether the save stored the settings, so the console may take them (0, and -2: stored, only its
 // audit row failed).
 bool automationSaved(std::int16_t result);

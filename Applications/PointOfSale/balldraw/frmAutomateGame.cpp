@@ -209,6 +209,18 @@ void frmAutomateGame::cmdModify_Click()
             return;
         }
         const auto &values = std::get<AutomationValues>(checked);
+        // A save that would store what is stored already is not made: no audit line, and the
+        // manager is not told that something was updated.
+        const platform::Recordset stored =
+            administration::clsConfigOptions().find_ConfigOptions(core::g_strGameLocation);
+        if (stored.RecordCount() == 1 &&
+            automationUnchanged(values, {fieldText(stored, "AutoBoardClear"), fieldText(stored, "AutoClose"),
+                                         fieldText(stored, "AutoStart"),
+                                         core::blowerDraws(fieldText(stored, "autogame"))})) {
+            platform::MsgBox(kAutomationUnchanged);
+            LoadAutomationSettings();
+            return;
+        }
         // A manager who answers No has no blower on that port: nothing is saved, so no close of a
         // game waits on a blower that is not there.
         if (entry.autoBlower

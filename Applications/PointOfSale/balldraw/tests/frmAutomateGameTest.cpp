@@ -144,11 +144,20 @@ TEST_F(frmAutomateGameTest, ANewSiteHasNoBlowerAndKeepsItWithoutAnEdit)
     site.Form_Load();
     EXPECT_FALSE(site.chkAutoBlower->isChecked());
     site.cmdModify->click();
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Configuration Options have been updated."});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"The settings are unchanged: nothing was saved."});
     EXPECT_EQ(column("AutoGame"), "0");
-    EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{"UC|41|5|A1|N|Auto Blower did not Change."});
+    EXPECT_TRUE(PrintRecorder::lines().empty());
     EXPECT_EQ(core::g_strAutoGame, "2");
     EXPECT_EQ(core::g_strRng, "1");
+
+    // A change of the seconds alone is saved, and says so; the blower keeps its stored value.
+    ui.clear();
+    site.txtAutoStartGame->setText("600");
+    site.cmdModify->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Configuration Options have been updated."});
+    EXPECT_EQ(column("AutoStart"), "600");
+    EXPECT_EQ(column("AutoGame"), "0");
+    EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{"UC|41|5|A1|N|Auto Blower did not Change."});
 
     ui.clear();
     ui.answer(platform::vbNo);
