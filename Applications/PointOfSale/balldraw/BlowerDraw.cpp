@@ -81,6 +81,25 @@ void BlowerDraw::drawOnKeypad()
     endDraw(true);
 }
 
+void BlowerDraw::takeUpOnKeypad(const std::vector<int> &recorded)
+{
+    startDraw();
+    for (std::size_t i = 0; i < recorded.size() && i < static_cast<std::size_t>(kBlowerPositions); ++i) {
+        const auto position = i + 1;
+        const int ball = recorded[i];
+        m_ballOfPosition[position] = static_cast<std::int16_t>(ball);
+        m_positionHandled[position] = true;
+        m_positionRecorded[position] = true;
+        if (readable(ball))
+            m_ballRecorded[static_cast<std::size_t>(ball)] = true;
+    }
+    m_drawing = true;
+    problem("The draw is taken up on the keypad after a restart: " + std::to_string(recorded.size()) +
+            " balls were recorded before it");
+    m_host.showMessage(takenUpMessage(static_cast<int>(recorded.size())));
+    endDraw(true);
+}
+
 void BlowerDraw::receive(const std::string &bytes)
 {
     m_stream.append(bytes);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One automated ball blower draw, from the draw command to the last ball: the replies taken in turn,
 // each acknowledged, each ball recorded one reply later as if its button had been pressed, and at the
@@ -17,6 +18,13 @@
 namespace balldraw {
 
 // What a blower draw needs of the console and its port. Port calls raise the port's ComError.
+// What the operator is told when a draw is taken up after a restart.
+inline std::string takenUpMessage(int kept)
+{
+    return "The draw is taken up where it stood: its first " + std::to_string(kept) +
+           " balls are kept.  Enter the remaining balls on the keypad.";
+}
+
 class BlowerDrawHost {
 public:
     virtual ~BlowerDrawHost() = default;
@@ -59,6 +67,10 @@ public:
     // A draw the blower cannot make (its port or the VCR did not answer): every position is typed
     // on the keypad, as at the end of a draw the blower stopped answering, and the game is drawn.
     void drawOnKeypad();
+    // A draw taken up after the station started again: the balls already recorded (in position
+    // order) keep their positions, and the positions after them are typed on the keypad. The
+    // blower is not asked to draw again: a new draw would not give the balls the players saw.
+    void takeUpOnKeypad(const std::vector<int> &recorded);
 
     // Bytes the blower sent: whole replies are handled in the order they came. Replies arriving
     // while one is being handled wait for it.

@@ -63,6 +63,19 @@ bool closedUnverifiedGame()
     return vb::CLng(closed.rows()[0][0]) > 0 && vb::CLng(verified.rows()[0][0]) == 0;
 }
 
+// The first count balls of a draw as the engine state keeps it ("3,6,9").
+std::vector<int> ballsOf(const std::string &draw, int count)
+{
+    std::vector<int> balls;
+    std::size_t start = 0;
+    while (static_cast<int>(balls.size()) < count && start <= draw.size()) {
+        const std::size_t comma = std::min(draw.find(',', start), draw.size());
+        balls.push_back(vb::CInt(vb::Val(draw.substr(start, comma - start))));
+        start = comma + 1;
+    }
+    return balls;
+}
+
 } // namespace
 
 std::string blowerPortSetting()
@@ -101,14 +114,18 @@ void StationDevices::StartBlowerDraw()
     bool vcrRecording = false;
     bool drawReady = false; // the game's draw cleared for the blower
     bool blowerStarted = false;
+    std::vector<int> takeUp; // the balls of a draw taken up after a restart
     m_console.setBusyPointer(true);
     try {
         [&] {
             engine::clsMain engine;
             const platform::Recordset row = engine.GetParam(location());
             ConsoleState &s = m_console.state();
-            if (core::g_fBallDrawRestart == 1) {
-                s.m_intBallCount = vb::CInt(row.field("intBallCount"));
+            // Balls recorded before the station started again are the game's: the boards showed
+            // them. The draw is taken up where the database has it, never drawn again.
+            const int recorded = vb::CInt(row.field("intBallCount"));
+            if (core::g_fBallDrawRestart == 1 || recorded > 0) {
+                s.m_intBallCount = static_cast<std::int16_t>(recorded);
             } else {
                 // The game's draw and the state's count of it are emptied together by the station's server.
                 if (!platform::callMember(*engine::stationGameRecords(), "ClearBlowerDraw",
@@ -122,6 +139,10 @@ void StationDevices::StartBlowerDraw()
             }
             m_console.DisableAll();
             drawReady = true;
+            if (recorded > 0) {
+                takeUp = ballsOf(vb::CStr(row.field("strBallDrawString")), recorded);
+                return;
+            }
             OpenBlowerPort();
             core::clsVCR vcr;
             for (int check = 0; check < kVcrChecks && !vcrRecording; ++check) {
@@ -140,6 +161,14 @@ void StationDevices::StartBlowerDraw()
         platform::MsgBox(vb::Str(error.number()) + " " + error.description(), platform::vbOKOnly, "BallBlower");
     }
     m_console.setBusyPointer(false);
+    if (!takeUp.empty()) {
+        try {
+            m_draw.takeUpOnKeypad(takeUp);
+        } catch (const platform::ComError &error) {
+            platform::MsgBox(vb::Str(error.number()) + " " + error.description(), platform::vbOKOnly, "BallBlower");
+        }
+        return;
+    }
     // The game is closed: a draw the blower cannot make is typed on the keypad, so the game is
     // drawn and the station goes on (ending it would leave the game closed without balls, and a
     // restart would meet the same blower).

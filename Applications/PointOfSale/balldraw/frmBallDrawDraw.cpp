@@ -463,8 +463,7 @@ void frmBallDraw::ResumeOpenGame()
                 platform::processEvents();
             }
             const int count = vb::CInt(row.field("intBallCount"));
-            if (!blower)
-                showBallsOf(draw, count);
+            showBallsOf(draw, count); // a blower's draw too: it is taken up where it stood
             m_s.m_intBallCount = static_cast<std::int16_t>(count);
             m_s.m_intQueueHead = static_cast<std::int16_t>(count);
             m_s.m_intQueueTail = static_cast<std::int16_t>(count);

@@ -188,6 +188,33 @@ TEST_F(BlowerGame, SilentBlowerEndsTheDrawThroughTheKeypad)
     EXPECT_FALSE(console.MSComm1().portOpen());
 }
 
+// A master station started again during a blower draw takes the draw up where the database has it:
+// the five balls recorded (and shown on the boards) stay the game's first five, the blower is not
+// told to draw again (a real blower would give another draw), and the operator is told what
+// remains and types it on the keypad; the game is then verified.
+TEST_F(BlowerGame, AStationStartedAgainDuringADrawKeepsItsBallsAndTakesItUp)
+{
+    closedGame(1002, "3,6,9,12,15,", 5);
+    openGame(1003);
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 1002, intBallCount = 5, strBallDrawString = '3,6,9,12,15,'");
+    m_db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) VALUES ('A1', 'CG', 1002, 2)");
+    m_db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) VALUES ('A1', 'VG', 1001, 1)");
+    for (int ball = 18; ball <= 60; ball += 3)
+        m_typed.push_back(ball);
+    frmBallDraw &console = load();
+    waitFor([&] { return rows("VG", 1002) == 1; });
+
+    ASSERT_FALSE(m_script.texts().empty());
+    EXPECT_EQ(m_script.texts().front(), balldraw::takenUpMessage(5));
+    EXPECT_EQ(fromConsole(6), command('f') + command('R')) << "the draw command never went";
+    ASSERT_EQ(m_prompts.size(), 15u);
+    EXPECT_EQ(m_prompts.front(), "Please enter the ball number for position  6.");
+    EXPECT_EQ(drawOf(1002), "3,6,9,12,15,18,21,24,27,30,33,36,39,42,45,48,51,54,57,60");
+    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_FALSE(console.MSComm1().portOpen());
+}
+
 TEST_F(BlowerGame, MenuStartIsRefusedForTheGameOnSale)
 {
     verifiedAndOpen(1001, 1002);

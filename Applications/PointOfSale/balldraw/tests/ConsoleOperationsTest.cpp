@@ -354,7 +354,9 @@ TEST_F(ConsoleTest, ABlowerStationResumesThroughItsBlower)
     EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
     EXPECT_EQ(core::g_strRng, "2"); // the blower wins over random numbers
     EXPECT_EQ(devices(console).calls, (std::vector<std::string>{"open", "open blower", "start blower", "last"}));
-    EXPECT_EQ(drawnButtons(console), 0);
+    // The balls recorded before the restart stay the draw's: the console shows them.
+    EXPECT_EQ(drawnButtons(console), 2);
+    EXPECT_EQ(labels(console)[0] + "," + labels(console)[1], "5,12");
     EXPECT_EQ(enabledButtons(console), 80);
     EXPECT_EQ(text("SELECT VCRShouldBeOn FROM keno_vcr"), "Y");
     EXPECT_FALSE(console.mnuEditLastBallDraw->isEnabled());
