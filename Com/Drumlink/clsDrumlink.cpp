@@ -240,6 +240,9 @@ std::string clsDrumlink::closeInTransaction(const std::string &location, const s
                                             const std::string &server)
 {
     checkArguments("CloseGame", location, inkrolling, server);
+    // Before the close's first statement: a database that lost a close the day's files show would
+    // draw that game again.
+    core::refuseWhileOlder(m_ado.DSN(), location, "clsDrumlink.CloseGame");
     checkAuthority("CloseGame", location, terminal, logId, 0);
     const auto refuse = [this](const char *code) {
         if (m_objContext)

@@ -636,6 +636,7 @@ std::string clsTicketCreate::write_ticket(std::int16_t pintNumOfGames, const std
     return guarded<std::string>("write_ticket", true, [&]() -> std::string {
         // Before the call's first statement, which begins its transaction (a printer on another host
         // is looked up among the site's servers).
+        core::refuseWhileOlder(m_ado.DSN(), pstrGameLocation, "clsTicketCreate");
         detail::NumberClaim number = detail::claimNumber(m_ado, detail::NumberedTable::Tickets, pstrGameLocation,
                                                                "write_ticket");
         detail::LinePrinter printer(pstrMTSServer, m_pendingLines);
@@ -801,6 +802,7 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
              .empty())
         return c::ParentNotWritten;
     return guarded<std::string>("save_ticket", true, [&]() -> std::string {
+        core::refuseWhileOlder(m_ado.DSN(), pstrGameLocation, "clsTicketCreate");
         core::CryptAll crypt;
         const std::string gcArray = crypt.Decrypt(pstrGCArray, pstrGameLocation);
         const std::string ogArray = crypt.Decrypt(pstrOGArray, pstrGameLocation);

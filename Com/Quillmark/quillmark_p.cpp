@@ -239,4 +239,23 @@ bool lostByRestore(core::ADOUtility &ado, const std::string &location, std::int6
     return core::printedBeforeRestore(ado, location, sequence);
 }
 
+namespace {
+std::function<void()> &holdUp()
+{
+    static std::function<void()> instance;
+    return instance;
+}
+} // namespace
+
+void beforePrinting()
+{
+    if (holdUp())
+        holdUp()();
+}
+
+void holdUpBeforePrintingForTests(std::function<void()> hold)
+{
+    holdUp() = std::move(hold);
+}
+
 } // namespace quillmark::detail

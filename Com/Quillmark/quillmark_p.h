@@ -6,6 +6,7 @@
 #include <component/Variant.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ std::optional<TicketNumber> parseTicketNumber(const std::string &text);
 // was restored from a backup: a number the restored database never held (the restore command records
 // them so), or one the location's day's files show sold in the days the restore lost.
 bool lostByRestore(core::ADOUtility &ado, const std::string &location, std::int64_t sequence);
+
+// Runs what a test set to hold a call up right before its lines are printed (the host paused inside
+// the call); nothing otherwise.
+void beforePrinting();
+void holdUpBeforePrintingForTests(std::function<void()> holdUp);
 
 // A terminal number or log id: digits only (blanks around them allowed), within a Long.
 std::optional<std::int32_t> parseWholeNumber(std::string_view text);

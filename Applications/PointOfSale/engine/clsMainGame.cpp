@@ -136,6 +136,9 @@ bool clsMain::CloseGame(const std::string &pstrGameLocation, const std::string &
     const std::string &location = pstrGameLocation;
     try {
         const platform::Variant closed = runPrinting(kRequired, [&] {
+            // Before the close's first statement: a database that lost a close the day's files show
+            // would draw that game again.
+            core::refuseWhileOlder(m_ado.DSN(), location, "clsMain.CloseGame");
             if (GameOpen(location) == "-4")
                 return platform::Variant(false);
             // The lock and everything after it share one transaction: a refused or failed close

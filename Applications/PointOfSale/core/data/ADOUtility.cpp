@@ -144,6 +144,10 @@ public:
         }
     }
 
+    // Whether the server is known to have ended the transaction's session, found without a round
+    // trip (see ADOUtility::transactionEnded).
+    bool endedByServer() const { return m_connection && m_connection->closedByServer(); }
+
     // Holds a write for the commit (see ADOUtility::HoldForCommit); false where the connection
     // sends nothing together, or a caller counts on going on after a refusal.
     bool hold(bool statementSavepoints, BoundStatement write,
@@ -313,6 +317,15 @@ template <typename Work> auto ADOUtility::withConnection(Connection *connection,
         return shared->run(m_statementSavepoints, work);
     Loan loan{ConnectionPool::acquire(resolveDataSource(m_dsn))};
     return work(*loan.connection);
+}
+
+bool ADOUtility::transactionEnded() const
+{
+    platform::ObjectContext *context = platform::ObjectContext::current();
+    if (!context || !context->IsInTransaction())
+        return false;
+    const auto *named = dynamic_cast<SourceName *>(context->resource(namedSourceKey(m_dsn)));
+    return named && named->connection().endedByServer();
 }
 
 bool ADOUtility::HoldForCommit(BoundStatement write, std::function<platform::ComError(const QueryOutcome &)> refused)

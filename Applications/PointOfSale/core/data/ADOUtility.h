@@ -100,6 +100,12 @@ public:
     // failure as ExecuteSQL reports it, LastErrorNumber saying so).
     bool HoldForCommit(BoundStatement write, std::function<platform::ComError(const QueryOutcome &)> refused);
 
+    // Whether the database server is known to have ended the session of the running component
+    // call's transaction on this source (a session bound ran out while the process was held up,
+    // the server went down), found without a round trip: nothing of the transaction will commit.
+    // False outside a transaction, and before its first statement.
+    bool transactionEnded() const;
+
     // The engine behind DSN, for the few statements the two engines write differently. Raises
     // ComError E_FAIL when the data source cannot be found.
     Dialect dialect() const;

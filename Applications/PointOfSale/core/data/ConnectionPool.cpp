@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -14,6 +15,7 @@ namespace {
 // a restarted server or a dropped link leaves dead connections in the list.
 constexpr auto kCheckAfterIdle = std::chrono::seconds(10);
 std::atomic<std::size_t> g_idleLimit{16};
+std::atomic<std::uint64_t> g_linksLost{0};
 
 using IdleConnections = std::map<std::string, std::vector<std::unique_ptr<DatabaseConnection>>>;
 
@@ -52,6 +54,7 @@ std::unique_ptr<DatabaseConnection> ConnectionPool::acquire(const DataSource &so
         }
         if (std::chrono::steady_clock::now() - connection->lastUsed() < kCheckAfterIdle || connection->alive())
             return connection;
+        ++g_linksLost;
     }
     return DatabaseConnection::open(source);
 }
@@ -64,6 +67,7 @@ void ConnectionPool::release(std::unique_ptr<DatabaseConnection> connection)
     auto &idle = pool().idle[connection->key()];
     if (connection->broken()) {
         // A lost link usually means the server went away: its idle siblings are dead as well.
+        ++g_linksLost;
         idle.clear();
         return;
     }
@@ -88,6 +92,11 @@ void ConnectionPool::setIdleLimit(std::size_t connections)
 std::size_t ConnectionPool::idleLimit()
 {
     return g_idleLimit;
+}
+
+std::uint64_t ConnectionPool::linksLost()
+{
+    return g_linksLost;
 }
 
 void closePooledConnections()

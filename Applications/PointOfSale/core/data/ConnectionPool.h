@@ -4,6 +4,7 @@
 #include <core/data/DatabaseConnection.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace core {
@@ -24,6 +25,11 @@ public:
     // to what its calls can hold together, or every call past that many opens a new connection.
     static void setIdleLimit(std::size_t connections);
     static std::size_t idleLimit();
+    // How many links to a database server this process has found lost so far. The connection that
+    // follows is a new session, and the server it reaches may not be the one that was lost (a
+    // standby promoted, a database recovered to an earlier moment): what depends on the database
+    // holding everything it held before is looked at again when this has moved.
+    static std::uint64_t linksLost();
 };
 
 // Closes every pooled connection of this process.

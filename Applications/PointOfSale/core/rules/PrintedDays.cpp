@@ -179,11 +179,28 @@ std::vector<PrintedLine> printedLines(const std::string &dayFile)
     std::ifstream in(dayFile, std::ios::binary);
     LineReader reader;
     std::size_t restoredBelow = 0;
+    // A line's notes stand under their own caption right below it.
+    enum class Notes { None, Caption, Text } notes = Notes::None;
     for (std::string raw; std::getline(in, raw);) {
-        if (raw.rfind(kRestoreNote, 0) == 0)
+        const std::string text = vb::Trim(withoutCarriageReturns(raw));
+        if (text.empty())
+            continue; // each item of the file ends in an empty line of its own
+        if (notes == Notes::Caption && text == "Notes") {
+            notes = Notes::Text;
+            continue;
+        }
+        if (notes == Notes::Text && !lines.empty()) {
+            notes = Notes::None;
+            lines.back().notes = text;
+            continue;
+        }
+        notes = Notes::None;
+        if (raw.rfind(kRestoreNote, 0) == 0) {
             restoredBelow = lines.size();
-        else if (auto line = reader.read(raw))
+        } else if (auto line = reader.read(raw)) {
             lines.push_back(std::move(*line));
+            notes = Notes::Caption;
+        }
     }
     for (std::size_t i = 0; i < restoredBelow; ++i)
         lines[i].beforeRestore = true;

@@ -6,17 +6,23 @@
 #include <core/data/DatabaseConnection.h>
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
+#include <core/rules/GameLock.h>
 
 #include <clock/Clock.h>
+#include <component/ObjectContext.h>
 
 #include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
+
+#include <syslog.h>
 
 namespace core {
 
@@ -194,16 +200,180 @@ bool hasRow(DatabaseConnection &connection, const char *table, const std::string
         > 0;
 }
 
-// Each ticket a day's file shows sold, saved or paid that the database does not hold so, for the
-// manager; a ticket shown paid is marked paid, so that it is not paid again without the manager.
+// The codes of the lines whose row names the ticket (keno_trans_log's SeqNumber) and of those whose
+// row names the game: what a lost line is found by.
+bool namesTicketRow(const std::string &code)
+{
+    for (const char *ticketCode : {"CT", "RT", "ST", "PT", "VT", "QR"})
+        if (code == ticketCode)
+            return true;
+    return false;
+}
+bool namesGameRow(const std::string &code)
+{
+    return code == "CG" || code == "VG";
+}
+
+// Whether the database holds the row of the day's log the line was printed for; none where the line
+// names nothing its row can be found by (a line of another kind, or one without its number).
+std::optional<bool> rowHeld(DatabaseConnection &connection, const std::string &location, const PrintedLine &line)
+{
+    const auto count = [&](const char *sql, platform::VariantList params) {
+        return integerOr0(connection.query(sql, params).field(std::size_t{0})) > 0;
+    };
+    if (namesTicketRow(line.code) && !line.ticket.empty())
+        return count("select count(*) from keno_trans_log where GameLocation = ? and Trans_Type = ? and SeqNumber = ?",
+                     {location, line.code, static_cast<long long>(std::stoll(line.ticket))});
+    if (namesGameRow(line.code) && !line.game.empty()) {
+        // A verification's row becomes EV when its game is edited.
+        const long long game = std::stoll(line.game);
+        return count("select count(*) from keno_trans_log where GameLocation = ? and Trans_Type in (?, ?) and "
+                     "(absGameNumber = ? or GameNumber = ?)",
+                     {location, line.code, std::string(line.code == "VG" ? "EV" : line.code), game, game});
+    }
+    return std::nullopt;
+}
+
+// The lines this process printed in transactions not yet committed, by location, code and number:
+// those left once their transaction ended were rolled back.
+struct PrintedForCommit {
+    std::mutex mutex;
+    std::multiset<std::string> lines;
+};
+PrintedForCommit &printedForCommit()
+{
+    static PrintedForCommit printed;
+    return printed;
+}
+std::string printedKey(const std::string &location, const std::string &code, const std::string &key)
+{
+    return location + '\n' + code + '\n' + key;
+}
+bool rolledBackHere(const std::string &location, const PrintedLine &line)
+{
+    PrintedForCommit &printed = printedForCommit();
+    std::lock_guard lock(printed.mutex);
+    return printed.lines.contains(printedKey(location, line.code, namesGameRow(line.code) ? line.game : line.ticket));
+}
+
+// The lines the database lost: from the last line printed, back to the last whose row it holds,
+// below the last restore noted in the files (the lines above it were settled by that restore).
+std::vector<LostLine> lostLines(DatabaseConnection &connection, const DayFilesAndDatabase &found)
+{
+    const std::vector<DayLine> lines = linesSince(found);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].line.beforeRestore)
+            from = i + 1;
+    std::vector<LostLine> lost;
+    for (std::size_t i = lines.size(); i-- > from;) {
+        const std::optional<bool> held = rowHeld(connection, found.location, lines[i].line);
+        if (!held)
+            continue;
+        if (*held)
+            break;
+        if (!rolledBackHere(found.location, lines[i].line))
+            lost.push_back({lines[i].day, lines[i].line});
+    }
+    std::reverse(lost.begin(), lost.end());
+    return lost;
+}
+
+// How the refusal and the manager's list name a lost line.
+std::string lostLineText(const LostLine &lost)
+{
+    const PrintedLine &line = lost.line;
+    std::string what;
+    if (line.code == "CT" || line.code == "RT")
+        what = "ticket " + line.ticket + (line.code == "RT" ? " replayed" : " sold");
+    else if (line.code == "ST")
+        what = "saved ticket " + line.ticket;
+    else if (line.code == "PT")
+        what = "payment of ticket " + line.ticket;
+    else if (line.code == "VT" || line.code == "QR")
+        what = "void of ticket " + line.ticket;
+    else if (line.code == "CG")
+        what = "close of game " + line.game;
+    else
+        what = "draw of game " + line.game;
+    return what + " at " + line.time;
+}
+
+// The cents of an amount as a day's file prints it ("$40.00", "($40.00)"); 0 when it holds none.
+std::int64_t centsOf(const std::string &amount)
+{
+    std::int64_t cents = 0;
+    int decimals = -1;
+    for (const char c : amount) {
+        if (c == '.')
+            decimals = 0;
+        else if (c >= '0' && c <= '9' && decimals < 2) {
+            cents = cents * 10 + (c - '0');
+            if (decimals >= 0)
+                ++decimals;
+        }
+    }
+    for (int missing = decimals < 0 ? 2 : 2 - decimals; missing > 0; --missing)
+        cents *= 10;
+    return cents;
+}
+std::string dollarsOf(std::int64_t cents)
+{
+    std::string text = std::to_string(cents % 100);
+    return "$" + std::to_string(cents / 100) + "." + (text.size() < 2 ? "0" : "") + text;
+}
+
+// The balls a day's file shows drawn in the game, in the order drawn.
+std::vector<std::string> ballsOf(const std::vector<DayLine> &lines, const std::string &game)
+{
+    std::vector<std::string> balls;
+    constexpr std::string_view kBall = "Ball Number = ";
+    for (const DayLine &each : lines) {
+        const PrintedLine &line = each.line;
+        if ((line.code != "NR" && line.code != "EB") || line.game != game)
+            continue;
+        const std::size_t at = line.notes.find(kBall);
+        if (at == std::string::npos)
+            continue;
+        std::istringstream number(line.notes.substr(at + kBall.size()));
+        std::string ball;
+        if (number >> ball)
+            balls.push_back(ball);
+    }
+    return balls;
+}
+
+// Each ticket a day's file shows sold, saved, paid or voided that the database does not hold so,
+// for the manager; a ticket shown paid is marked paid, and one shown voided marked voided, so that
+// it is not paid or refunded again without the manager. Each lost game is named with its balls.
 void listLostTickets(DatabaseConnection &connection, const DayFilesAndDatabase &found, std::vector<std::string> &manager)
 {
     std::set<std::string> told;
-    for (const DayLine &each : linesSince(found)) {
+    std::set<std::string> lost;
+    const auto keyOf = [](long long day, const PrintedLine &line) {
+        return std::to_string(day) + ' ' + line.code + ' ' + line.ticket + ' ' + line.game + ' ' + line.time;
+    };
+    for (const LostLine &each : found.lost)
+        lost.insert(keyOf(each.day, each.line));
+    std::int64_t paidOut = 0;
+    std::int64_t refunded = 0;
+    const std::vector<DayLine> lines = linesSince(found);
+    for (const DayLine &each : lines) {
         const PrintedLine &line = each.line;
+        const bool isLost = lost.contains(keyOf(each.day, line));
+        const std::string at = " at " + line.time + " (day " + std::to_string(each.day) + ")";
+        if (line.code == "CG" && isLost) {
+            const std::vector<std::string> balls = ballsOf(lines, line.game);
+            std::string drawn;
+            for (const std::string &ball : balls)
+                drawn += (drawn.empty() ? "" : ", ") + ball;
+            manager.push_back("Game " + line.game + " was closed" + at +
+                              (drawn.empty() ? std::string() : " and drawn on " + drawn) +
+                              "; the database had lost its close and draw: the game is not drawn again, and its "
+                              "tickets are settled from the day's file.");
+        }
         if (line.ticket.empty())
             continue;
-        const std::string at = " at " + line.time + " (day " + std::to_string(each.day) + ")";
         if ((line.code == "CT" || line.code == "RT") && !hasRow(connection, "keno_parent", line.ticket)) {
             if (told.insert("T" + line.ticket).second)
                 manager.push_back("Ticket " + line.ticket + " was sold" + at + " for " + line.amount +
@@ -216,15 +386,26 @@ void listLostTickets(DatabaseConnection &connection, const DayFilesAndDatabase &
                 "update keno_parent set prevstatus = status, status = 'P' where GameLocation = ? and SeqNumber = ? "
                 "and (status is null or status in ('F', 'G'))",
                 {found.location, static_cast<long long>(std::stoll(line.ticket))});
-            std::string paid = line.amount; // money out of the drawer prints in brackets
-            std::erase(paid, '(');
-            std::erase(paid, ')');
-            if (changed > 0)
+            const std::string paid = dollarsOf(centsOf(line.amount)); // money out prints in brackets
+            if (isLost)
+                paidOut += centsOf(line.amount);
+            if (changed > 0 || isLost)
                 manager.push_back("Ticket " + line.ticket + " was paid " + paid + at +
                                   "; the database had lost the payment and now holds the ticket paid, without the "
-                                  "payment's row.");
+                                  "payment's row: pay nothing on it again.");
+        } else if ((line.code == "VT" || line.code == "QR") && isLost) {
+            connection.execute("update keno_parent set prevstatus = status, status = 'V' where GameLocation = ? and "
+                               "SeqNumber = ? and status is null",
+                               {found.location, static_cast<long long>(std::stoll(line.ticket))});
+            refunded += centsOf(line.amount);
+            manager.push_back("Ticket " + line.ticket + " was voided" + at + ", " + dollarsOf(centsOf(line.amount)) +
+                              " refunded; the database had lost the void and now holds the ticket voided, without "
+                              "the refund's row: refund nothing on it again.");
         }
     }
+    if (paidOut > 0 || refunded > 0)
+        manager.push_back("The drawers' rows miss " + dollarsOf(paidOut) + " paid out and " + dollarsOf(refunded) +
+                          " refunded by the payments and voids above: count the drawers against the day's file.");
 }
 
 // The location's open game, where its number was drawn before the restore, is numbered past every
@@ -265,7 +446,7 @@ void moveOpenGame(DatabaseConnection &connection, const DayFilesAndDatabase &fou
 bool DayFilesAndDatabase::databaseOlder() const
 {
     return printed.lastDay > databaseDay || databaseDayEnded || printed.highestTicket > ticketsNumbered ||
-           printed.highestSaved > savedNumbered;
+           printed.highestSaved > savedNumbered || !lost.empty();
 }
 
 std::string DayFilesAndDatabase::refusal() const
@@ -277,9 +458,19 @@ std::string DayFilesAndDatabase::refusal() const
     else if (printed.highestTicket > ticketsNumbered)
         shown = "ticket " + std::to_string(printed.highestTicket) + " printed, the database numbered up to " +
                 std::to_string(ticketsNumbered);
-    else
+    else if (printed.highestSaved > savedNumbered)
         shown = "saved ticket " + std::to_string(printed.highestSaved) + " printed, the database numbered up to " +
                 std::to_string(savedNumbered);
+    if (!lost.empty()) {
+        // Every lost line is named up to a screen's worth: the technician finds the rest in the files.
+        constexpr std::size_t kNamed = 12;
+        std::string named;
+        for (std::size_t i = 0; i < lost.size() && i < kNamed; ++i)
+            named += (named.empty() ? "" : ", ") + lostLineText(lost[i]);
+        if (lost.size() > kNamed)
+            named += " and " + std::to_string(lost.size() - kNamed) + " more";
+        shown += (shown.empty() ? "" : "; ") + std::string("lines the database lost: ") + named;
+    }
     return "The site's database is older than the day's files of location " + location + " (they show " + shown +
            "), as after a restore from a backup: nothing is sold, paid or ended there until the technician has run "
            "\"kenosetup restored\" on the server.";
@@ -306,12 +497,89 @@ DayFilesAndDatabase compareWithDayFiles(DatabaseConnection &connection, const st
     return found;
 }
 
+DayFilesAndDatabase compareLineByLine(DatabaseConnection &connection, const std::string &location)
+{
+    DayFilesAndDatabase found = compareWithDayFiles(connection, location);
+    found.lost = lostLines(connection, found);
+    return found;
+}
+
+void notePrintedForCommit(const std::string &location, const std::string &code, const std::string &key)
+{
+    platform::ObjectContext *context = platform::ObjectContext::current();
+    if (!context || !context->IsInTransaction())
+        return;
+    std::string printed = printedKey(location, code, key);
+    {
+        PrintedForCommit &all = printedForCommit();
+        std::lock_guard lock(all.mutex);
+        all.lines.insert(printed);
+    }
+    platform::afterCommit([printed = std::move(printed)] {
+        PrintedForCommit &all = printedForCommit();
+        std::lock_guard lock(all.mutex);
+        if (const auto line = all.lines.find(printed); line != all.lines.end())
+            all.lines.erase(line);
+    });
+}
+
 namespace {
 
-// The locations found older as the host started, until found otherwise.
+// Compares the location with its day's files line by line in a transaction of its own on the
+// connection that holds the location: the calls under way have committed or rolled back, so a line
+// without its row is not a call's whose commit is still to come. Where the database is older, the
+// restore is noted with the moment found, by whom; a note that fails is told in noteFailure.
+DayFilesAndDatabase compareHoldingLocation(DatabaseConnection &connection, const std::string &location,
+                                           const std::string &by, std::string *noteFailure)
+{
+    const bool postgres = connection.dialect() == Dialect::PostgreSQL;
+    connection.execute(postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+    try {
+        if (postgres) {
+            const BoundStatement lock = boundaryLock(location);
+            connection.query(lock.text, lock.params);
+        }
+        const DayFilesAndDatabase found = compareLineByLine(connection, location);
+        if (found.databaseOlder() && noteFailure) {
+            connection.execute("SAVEPOINT keno_restore_note");
+            try {
+                noteRestoreFound(connection, found, by);
+                connection.execute("RELEASE SAVEPOINT keno_restore_note");
+            } catch (const platform::ComError &error) {
+                connection.execute("ROLLBACK TO SAVEPOINT keno_restore_note");
+                *noteFailure = "The restore of the site's database could not be noted in it (" + error.description() +
+                               "): until \"kenosetup restored\" has run, a station that asks about a call it sent "
+                               "before the restore is told the call was not kept.";
+            }
+        }
+        connection.execute("COMMIT");
+        return found;
+    } catch (...) {
+        try {
+            connection.execute("ROLLBACK");
+        } catch (...) {
+            // The first failure is the one to tell; a connection whose rollback failed is dropped.
+        }
+        throw;
+    }
+}
+
+DayFilesAndDatabase compareHoldingLocation(const std::string &dsn, const std::string &location, const std::string &by,
+                                           std::string *noteFailure)
+{
+    std::unique_ptr<DatabaseConnection> connection = ConnectionPool::acquire(resolveDataSource(dsn));
+    DayFilesAndDatabase found = compareHoldingLocation(*connection, location, by, noteFailure);
+    ConnectionPool::release(std::move(connection));
+    return found;
+}
+
+// The locations found older, until found otherwise, and the links to the database this process had
+// lost when each location was last compared.
 struct OlderLocations {
     std::mutex mutex;
     std::set<std::string> locations;
+    std::map<std::string, std::uint64_t> comparedAt;
+    std::uint64_t everyComparedAt = 0; // as the host started
 };
 OlderLocations &olderLocations()
 {
@@ -323,6 +591,7 @@ OlderLocations &olderLocations()
 
 std::vector<std::string> checkEveryLocation(const DataSource &source)
 {
+    const std::uint64_t linksLost = ConnectionPool::linksLost();
     std::unique_ptr<DatabaseConnection> connection = ConnectionPool::acquire(source);
     std::vector<std::string> refusals;
     std::set<std::string> older;
@@ -330,45 +599,62 @@ std::vector<std::string> checkEveryLocation(const DataSource &source)
     for (const auto &row : locations.rows()) {
         if (row.at(0).isNull())
             continue;
-        const DayFilesAndDatabase found = compareWithDayFiles(*connection, row.at(0).text());
+        std::string noteFailure;
+        const DayFilesAndDatabase found = compareHoldingLocation(*connection, row.at(0).text(), "kenohost", &noteFailure);
         if (found.databaseOlder()) {
             older.insert(found.location);
             refusals.push_back(found.refusal());
-            try {
-                noteRestoreFound(*connection, found, "kenohost");
-            } catch (const platform::ComError &error) {
-                refusals.push_back("The restore of the site's database could not be noted in it (" +
-                                   error.description() +
-                                   "): until \"kenosetup restored\" has run, a station that asks about a call it "
-                                   "sent before the restore is told the call was not kept.");
-            }
+            if (!noteFailure.empty())
+                refusals.push_back(noteFailure);
         }
     }
     ConnectionPool::release(std::move(connection));
     OlderLocations &held = olderLocations();
     std::lock_guard lock(held.mutex);
     held.locations = std::move(older);
+    held.comparedAt.clear();
+    held.everyComparedAt = linksLost;
     return refusals;
 }
 
 void refuseWhileOlder(const std::string &dsn, const std::string &location, const char *source)
 {
     OlderLocations &held = olderLocations();
+    const std::uint64_t linksLost = ConnectionPool::linksLost();
+    bool olderBefore = false;
     {
         std::lock_guard lock(held.mutex);
-        if (!held.locations.contains(location))
+        const auto compared = held.comparedAt.find(location);
+        const std::uint64_t comparedAt = compared == held.comparedAt.end() ? held.everyComparedAt : compared->second;
+        olderBefore = held.locations.contains(location);
+        if (!olderBefore && comparedAt >= linksLost)
             return;
     }
-    refuseIfOlder(dsn, location, source);
-    std::lock_guard lock(held.mutex);
-    held.locations.erase(location);
+    // Found older before, or the database reached anew since the location was last compared: the
+    // new session may have reached a standby promoted without the last moments, or a database
+    // recovered to an earlier one. The restore is noted once, when it is found.
+    std::string noteFailure;
+    const DayFilesAndDatabase found =
+        compareHoldingLocation(dsn, location, "kenohost", olderBefore ? nullptr : &noteFailure);
+    if (found.databaseOlder() && !olderBefore)
+        ::syslog(LOG_ERR, "%s", found.refusal().c_str());
+    if (!noteFailure.empty())
+        ::syslog(LOG_ERR, "%s", noteFailure.c_str());
+    {
+        std::lock_guard lock(held.mutex);
+        held.comparedAt[location] = linksLost;
+        if (found.databaseOlder())
+            held.locations.insert(location);
+        else
+            held.locations.erase(location);
+    }
+    if (found.databaseOlder())
+        throw platform::ComError(kDatabaseOlderThanDayFiles, source, found.refusal());
 }
 
 void refuseIfOlder(const std::string &dsn, const std::string &location, const char *source)
 {
-    std::unique_ptr<DatabaseConnection> connection = ConnectionPool::acquire(resolveDataSource(dsn));
-    const DayFilesAndDatabase found = compareWithDayFiles(*connection, location);
-    ConnectionPool::release(std::move(connection));
+    const DayFilesAndDatabase found = compareHoldingLocation(dsn, location, "kenohost", nullptr);
     if (found.databaseOlder())
         throw platform::ComError(kDatabaseOlderThanDayFiles, source, found.refusal());
 }
@@ -427,7 +713,11 @@ std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, 
 {
     connection.execute(connection.dialect() == Dialect::PostgreSQL ? "BEGIN" : "BEGIN IMMEDIATE");
     try {
-        const DayFilesAndDatabase found = compareWithDayFiles(connection, location);
+        if (connection.dialect() == Dialect::PostgreSQL) {
+            const BoundStatement lock = boundaryLock(location);
+            connection.query(lock.text, lock.params);
+        }
+        const DayFilesAndDatabase found = compareLineByLine(connection, location);
         std::vector<std::string> manager;
         if (found.databaseOlder() || found.printed.highestGame > found.highestGame) {
             if (!blockRecordExists(connection))

@@ -25,9 +25,23 @@ struct DataSource;
 // older than the location's day's files; its text is DayFilesAndDatabase::refusal.
 inline constexpr long kDatabaseOlderThanDayFiles = platform::vbObjectError + 30001;
 
+// The error a call is refused with when the database ended its transaction before the call's line
+// was printed: nothing of the call will commit, so no line may stand for it.
+inline constexpr long kTransactionEndedBeforePrint = platform::vbObjectError + 30003;
+
 // The text that marks a block of ticket numbers recorded by the restore (keno_ticket_number_block's
 // ReservedBy): numbers the day's files show printed that the restored database never held.
 inline constexpr const char *kRestoredNumbersBy = "restored database";
+
+// A line of the location's day's files that the database has no row of, printed after the last
+// line whose row it holds: work the database lost with its last moments (a restore, a failover to a
+// standby that had not received them, a recovery to an earlier moment). A line without its row
+// that a later line's row follows was rolled back, not lost; so was one whose call this process
+// saw end without its commit (notePrintedForCommit).
+struct LostLine {
+    long long day = 0;
+    PrintedLine line;
+};
 
 // What the site database and the location's day's files each hold of the location.
 struct DayFilesAndDatabase {
@@ -38,9 +52,13 @@ struct DayFilesAndDatabase {
     std::int64_t savedNumbered = 0;   // the same of saved tickets
     std::int64_t highestGame = 0;     // the location's highest game the database holds (absolute)
     bool databaseDayEnded = false;    // the database's day has its report: its end ran after the backup
+    // The sales, replays, saves, payments, voids, game closes and verifications the files show and
+    // the database lost, in the order printed (compareLineByLine finds them; empty otherwise).
+    std::vector<LostLine> lost;
 
     // Whether the database has lost work the files show: a ticket or saved ticket number printed
-    // past its numbering, or its day's file ended, or a day's file of a later day than its own.
+    // past its numbering, or its day's file ended, or a day's file of a later day than its own, or
+    // a line it lost.
     bool databaseOlder() const;
     // What a sale is refused with while it is.
     std::string refusal() const;
@@ -50,15 +68,30 @@ struct DayFilesAndDatabase {
 // transaction folder. Database failures raise ComError.
 DayFilesAndDatabase compareWithDayFiles(DatabaseConnection &connection, const std::string &location);
 
-// The component host's check as it starts: every location is compared with its day's files, and
-// those whose database is older are remembered for refuseWhileOlder and the restore noted with the
-// moment the host found it. Answers their refusals, for the host's log (with a line where the
-// restore could not be noted). Database failures raise ComError.
+// The same, and every line the database lost (DayFilesAndDatabase::lost), looked at line by line
+// from the last restore noted in the files on. Run in a transaction that holds the location (its
+// boundary lock on PostgreSQL, the write lock on SQLite), so that no call's line printed before its
+// commit is taken for lost. Database failures raise ComError.
+DayFilesAndDatabase compareLineByLine(DatabaseConnection &connection, const std::string &location);
+
+// Notes, in the running component call's transaction, the line it prints of the location: until
+// the transaction commits, the line is this process's own that may yet be rolled back, and once it
+// ended without committing, a line without its row is known rolled back rather than lost. code is
+// the line's, key its ticket's number (or game's) as printed. Nothing outside a transaction.
+void notePrintedForCommit(const std::string &location, const std::string &code, const std::string &key);
+
+// The component host's check as it starts: every location is compared with its day's files line
+// by line, and those whose database is older are remembered for refuseWhileOlder and the restore
+// noted with the moment the host found it. Answers their refusals, for the host's log (with a line
+// where the restore could not be noted). Database failures raise ComError.
 std::vector<std::string> checkEveryLocation(const DataSource &source);
 
 // Raises kDatabaseOlderThanDayFiles, source the caller's, while the location's database was found
-// older than its day's files as the host started and is so still: a payment or void the files show
-// made may not be made again, nor anything else done, until the restore command has run.
+// older than its day's files and is so still: a payment or void the files show made may not be made
+// again, nor anything else done, until the restore command has run. Found as the host started, and
+// again at the first call of the location after this process lost a link to the database (the new
+// session may reach a standby promoted or a database recovered to an earlier moment). Call it
+// before the call's own transaction has begun.
 void refuseWhileOlder(const std::string &dsn, const std::string &location, const char *source);
 
 // Raises kDatabaseOlderThanDayFiles, source the caller's, when the location's database is older than
@@ -82,11 +115,13 @@ bool printedBeforeRestore(ADOUtility &ado, const std::string &location, std::int
 
 // Moves the location's numbering in the database past what its day's files show, in one
 // transaction on the connection: ticket and saved numbers (the numbers printed and lost recorded
-// as a block of kRestoredNumbersBy, so that a paper of them is told apart), the open game, the
-// day's number (past a day whose file was ended), and each ticket a day's file shows paid marked
-// paid; the restore is noted with its moment. Answers the lines for the manager: what the database
-// lost, to be settled by hand. Nothing is changed, and nothing listed, when the database is not
-// older. Database failures raise ComError with nothing changed.
+// as a block of kRestoredNumbersBy, so that a paper of them is told apart), the open game (where a
+// file shows it closed, so no game is drawn twice), the day's number (past a day whose file was
+// ended), each ticket a day's file shows paid marked paid and each one it shows voided marked
+// voided; the restore is noted with its moment. Answers the lines for the manager: what the
+// database lost, to be settled by hand, each lost payment and void with its amount, each lost game
+// with its balls, and what the drawer's rows miss. Nothing is changed, and nothing listed, when the
+// database is not older. Database failures raise ComError with nothing changed.
 std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, const std::string &location);
 
 } // namespace core
