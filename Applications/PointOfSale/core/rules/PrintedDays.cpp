@@ -91,6 +91,8 @@ public:
                          "",
                          numberField(afterTime, kGameFrom, kGameWidth),
                          field(afterTime, kAmountFrom, kAmountWidth),
+                         "",
+                         false,
                          ""};
         if (code == "CT" || code == "RT") {
             // A sale's number may be wider than its column: it is the line's last word.
