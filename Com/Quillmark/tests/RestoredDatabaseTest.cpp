@@ -68,6 +68,29 @@ protected:
                                      none, none, none, ""});
         openGame(game + 1);
     }
+    // The game closed, drawn and verified as the console does it: the lines and their rows.
+    void closeAndDraw(long long game, const std::vector<int> &balls)
+    {
+        const auto printer = platform::CreateObject("Inkroll.clsPrint");
+        const platform::Variant none;
+        const auto logged = [&](const char *code, const std::string &notes) {
+            m_db.exec("insert into keno_trans_log (TerminalNum, GameNumber, absGameNumber, Trans_Type, GameLocation, "
+                      "t_stamp_time, notes) values (40, ?, ?, ?, ?, '12:30:00', ?)",
+                      {game, game, code, kLocation, notes});
+            printer->call("PrintTrans", {code, "12:30:00", "40", "2", kLocation, "N", std::to_string(game), none, none,
+                                         none, none, notes});
+        };
+        logged("CG", "");
+        for (std::size_t i = 0; i < balls.size(); ++i)
+            logged("NR", "Ball Position = " + std::to_string(i + 1) + " Ball Number = " + std::to_string(balls[i]));
+        logged("VG", "");
+        openGame(game + 1);
+    }
+    std::string voidIt(const std::string &number)
+    {
+        logOn(5, 12);
+        return dec(call("void_ticket", {enc(number), "5", 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation}));
+    }
     // Last night's backup, and the host started again in the morning: its numbers are reserved anew.
     void backUpAndStart()
     {
@@ -433,4 +456,55 @@ TEST_F(RestoredDatabaseTest, APaperTheRestoreLostIsNotOnFileAtEveryCounter)
     }
     EXPECT_EQ(recall(afternoon).rfind("1+S+", 0), 0u) << "the afternoon's ticket stands";
     EXPECT_EQ(recall(lastNight).rfind("1+S+", 0), 0u) << "last night's ticket stands";
+}
+
+// A database that lost its last seconds (a standby promoted before they reached it, a recovery to a
+// moment before them) holds the numbers handed out since: only the lines of the day's files tell
+// what it lost. The host refuses the location's money calls naming them, and the restore command
+// marks the payment and the void so that neither is made again, names their amounts and the lost
+// game's balls, and opens the next game past the one drawn, which is not drawn again.
+TEST_F(RestoredDatabaseTest, LostSecondsInsideANumberBlockAreFoundLineByLine)
+{
+    const std::string paid = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    closeAndDraw(10, {1, 2, 3});
+    wins(paid);
+    const std::string voided = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    m_db.backUp(); // all the database keeps: the process holds its block of numbers on
+
+    pay(paid);
+    voidIt(voided);
+    ASSERT_EQ(count("select count(*) from keno_trans_log where Trans_Type in ('PT', 'VT')"), 2);
+    const std::string sold = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    closeAndDraw(11, {7, 19, 33});
+    m_db.restoreBackup();
+
+    const std::vector<std::string> atStart = refusalsAtStart();
+    ASSERT_EQ(atStart.size(), 1u) << testing::PrintToString(atStart);
+    for (const std::string &named :
+         {"payment of ticket " + std::to_string(seqOf(paid)) + " at 12:00:00",
+          "void of ticket " + std::to_string(seqOf(voided)), "ticket " + std::to_string(seqOf(sold)) + " sold",
+          std::string("close of game 11"), std::string("draw of game 11")})
+        EXPECT_NE(atStart[0].find(named), std::string::npos) << named << "\n" << atStart[0];
+    const std::string refused = "error " + std::to_string(core::kDatabaseOlderThanDayFiles) + ": ";
+    EXPECT_EQ(answerOf([&] { return pay(paid); }).rfind(refused, 0), 0u) << "not paid twice";
+    EXPECT_EQ(answerOf([&] { return voidIt(voided); }).rfind(refused, 0), 0u) << "not refunded twice";
+    EXPECT_EQ(answerOf([&] { return sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0); }).rfind(refused, 0), 0u);
+
+    const std::vector<std::string> manager = restoreCommand();
+    for (const std::string &named : {
+             "Ticket " + std::to_string(seqOf(paid)) + " was paid $40.00",
+             "Ticket " + std::to_string(seqOf(voided)) + " was voided at 12:00:00 (day 3), $2.00 refunded",
+             "Ticket " + std::to_string(seqOf(sold)) + " was sold",
+             std::string("Game 11 was closed at 12:30:00 (day 3) and drawn on 7, 19, 33"),
+             std::string("The drawers' rows miss $40.00 paid out and $2.00 refunded"),
+             std::string("the open game is numbered 12"),
+         })
+        EXPECT_TRUE(mentions(manager, named)) << named << "\n" << testing::PrintToString(manager);
+    EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
+    EXPECT_EQ(pay(paid).rfind("-25+", 0), 0u) << "already paid";
+    EXPECT_EQ(voidIt(voided), "-3") << "already settled";
+    EXPECT_EQ(dec(call("recall_ticket", {enc(sold), kLocation})), "-5") << "not on file";
+    const std::string afternoon = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    EXPECT_EQ(count("select absGameNumber from keno_parent where SeqNumber = ?", {seqOf(afternoon)}), 12)
+        << "game 11 is not drawn again";
 }
