@@ -20,6 +20,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class RestoredDatabaseTest : public QuillmarkTest {
@@ -507,4 +510,35 @@ TEST_F(RestoredDatabaseTest, LostSecondsInsideANumberBlockAreFoundLineByLine)
     const std::string afternoon = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
     EXPECT_EQ(count("select absGameNumber from keno_parent where SeqNumber = ?", {seqOf(afternoon)}), 12)
         << "game 11 is not drawn again";
+}
+
+// A standby promoted while the host runs: the host never starts again, but its links to the lost
+// server break, and the first call of the location on a new session finds the lost payment.
+TEST_F(RestoredDatabaseTest, TheFirstCallOnANewSessionComparesTheDatabaseAgain)
+{
+    if (!m_db.isPostgreSQL())
+        GTEST_SKIP() << "the link to a database server";
+    const std::string paid = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    closeAndDraw(10, {1, 2, 3});
+    wins(paid);
+    ASSERT_EQ(refusalsAtStart(), std::vector<std::string>{}) << "the host started on the primary";
+    m_db.backUp(); // what the standby had received
+    pay(paid);
+    m_db.restoreBackup(); // the standby promoted in the primary's place
+
+    // The host's pooled link reaches the lost server's end (told on a link of the test's own).
+    const core::DataSource source = core::resolveDataSource("FILEDSN=" + m_db.dsnFile().string());
+    core::ConnectionPool::release(core::ConnectionPool::acquire(source));
+    const auto admin = core::DatabaseConnection::open(source);
+    const char *others = "from pg_stat_activity where datname = current_database() and pid <> pg_backend_pid()";
+    admin->query(std::string("select pg_terminate_backend(pid) ") + others);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (admin->query(std::string("select count(*) ") + others).field(std::size_t{0}).integer() > 0 &&
+           std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const std::string answer = answerOf([&] { return pay(paid); });
+    EXPECT_EQ(answer.rfind("error " + std::to_string(core::kDatabaseOlderThanDayFiles), 0), 0u) << answer;
+    EXPECT_NE(answer.find("payment of ticket " + std::to_string(seqOf(paid))), std::string::npos) << answer;
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'PT'"), 0) << "not paid twice";
 }

@@ -619,6 +619,9 @@ std::vector<std::string> checkEveryLocation(const DataSource &source)
 
 void refuseWhileOlder(const std::string &dsn, const std::string &location, const char *source)
 {
+    // The pool's idle connection is looked at first (without a round trip): one the server closed
+    // counts as a lost link before the count is read, so the call runs on no new session unchecked.
+    ConnectionPool::release(ConnectionPool::acquire(resolveDataSource(dsn)));
     OlderLocations &held = olderLocations();
     const std::uint64_t linksLost = ConnectionPool::linksLost();
     bool olderBefore = false;
