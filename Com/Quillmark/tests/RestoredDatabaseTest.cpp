@@ -5,6 +5,7 @@
 #include "QuillmarkFixture.h"
 
 #include <Quillmark/TicketNumbering.h>
+#include <Quillmark/quillmark_p.h>
 #include <Servers.h>
 
 #include <component/CallJournal.h>
@@ -541,4 +542,33 @@ TEST_F(RestoredDatabaseTest, TheFirstCallOnANewSessionComparesTheDatabaseAgain)
     EXPECT_EQ(answer.rfind("error " + std::to_string(core::kDatabaseOlderThanDayFiles), 0), 0u) << answer;
     EXPECT_NE(answer.find("payment of ticket " + std::to_string(seqOf(paid))), std::string::npos) << answer;
     EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'PT'"), 0) << "not paid twice";
+}
+
+// A host held up inside a sale past the database's bound on a transaction: the database ends the
+// sale's session, so the sale is not made and a station that asks is told so. No line of it may
+// stand in the day's file, the witness of what was done.
+TEST_F(RestoredDatabaseTest, NoLineIsPrintedForATransactionTheDatabaseEnded)
+{
+    if (!m_db.isPostgreSQL())
+        GTEST_SKIP() << "a database server's bound on a transaction";
+    sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0);
+    const core::DataSource source = core::resolveDataSource("FILEDSN=" + m_db.dsnFile().string());
+    // The bound runs out: the server ends the session that sits in its transaction.
+    quillmark::detail::holdUpBeforePrintingForTests([&] {
+        const auto admin = core::DatabaseConnection::open(source);
+        const char *held = "from pg_stat_activity where datname = current_database() and state = 'idle in transaction'";
+        admin->query(std::string("select pg_terminate_backend(pid) ") + held);
+        const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (admin->query(std::string("select count(*) ") + held).field(std::size_t{0}).integer() > 0 &&
+               std::chrono::steady_clock::now() < gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    const std::string answer = answerOf([&] { return sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0); });
+    quillmark::detail::holdUpBeforePrintingForTests(nullptr);
+
+    EXPECT_EQ(answer.rfind("error " + std::to_string(core::kTransactionEndedBeforePrint), 0), 0u) << answer;
+    const auto lines = transactionLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const DayLine &line) { return line.fields[1] == "CT"; }), 1)
+        << dayFile();
+    EXPECT_EQ(count("select count(*) from keno_parent"), 1);
 }
