@@ -11,7 +11,6 @@
 #include <core/rules/DayFileNoted.h>
 #include <core/RaisedError.h>
 #include <core/rules/RestoredDatabase.h>
-#include <vb/Conversions.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
@@ -85,11 +84,7 @@ inline void clsTicketCreate::printPendingLines()
     // A line stands for work that commits. Once the database has ended the call's transaction (its
     // session bound ran out while this process was held up), nothing of it ever will, and a station
     // told so must find no line of it in the day's file.
-    if (m_ado.transactionEnded())
-        throw platform::ComError(core::kTransactionEndedBeforePrint, "clsTicketCreate",
-                                 "The database ended the call's transaction before its line was printed (the "
-                                 "server was held up past the database's bound on a transaction, or the database "
-                                 "went away): nothing of the call was done.");
+    core::refuseToPrintForEndedTransaction(m_ado, "clsTicketCreate");
     for (const auto &print : lines)
         print();
 }
@@ -249,21 +244,13 @@ public:
             std::optional<core::DayFileNoted> noted;
             if (location)
                 noted.emplace(*location, day);
+            core::notePrintedForCommit(args);
             object->call("PrintTrans", args);
-            if (args.size() > kTicketArgument && args[kLocationArgument].type() == platform::Variant::Type::Text &&
-                args[0].type() == platform::Variant::Type::Text)
-                core::notePrintedForCommit(args[kLocationArgument].text(), args[0].text(),
-                                           textOf(args[kTicketArgument]));
         });
     }
 
 private:
     static constexpr std::size_t kLocationArgument = 4; // PrintTrans's pstrGameLocation
-    static constexpr std::size_t kTicketArgument = 8;   // PrintTrans's pstrTicketNum
-    static std::string textOf(const platform::Variant &value)
-    {
-        return value.isNull() ? std::string() : vb::Trim(vb::CStr(value));
-    }
     std::shared_ptr<platform::ComObject> m_object;
     std::vector<std::function<void()>> &m_pending;
 };

@@ -614,9 +614,12 @@ platform::Variant clsMain::printingLines(const std::function<platform::Variant()
         auto lines = std::move(m_pendingLines);
         m_pendingLines.clear();
         const platform::ObjectContext *context = platform::ObjectContext::current();
-        if (!context || context->vote() != platform::ObjectContext::Vote::Abort)
+        if (!lines.empty() && (!context || context->vote() != platform::ObjectContext::Vote::Abort)) {
+            // A line stands for work that commits: none once the database has ended the transaction.
+            core::refuseToPrintForEndedTransaction(m_ado, "clsMain");
             for (const auto &print : lines)
                 print();
+        }
     }
     return result;
 }
@@ -629,7 +632,10 @@ platform::Variant clsMain::runPrinting(platform::TransactionAttribute attribute,
 
 void clsMain::printLine(const std::shared_ptr<platform::ComObject> &printer, platform::VariantList args)
 {
-    auto print = [printer, args = std::move(args)] { printer->call("PrintTrans", args); };
+    auto print = [printer, args = std::move(args)] {
+        core::notePrintedForCommit(args);
+        printer->call("PrintTrans", args);
+    };
     if (m_printingDepth == 0)
         print();
     else

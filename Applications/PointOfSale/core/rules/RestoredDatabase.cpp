@@ -7,6 +7,7 @@
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
 #include <core/rules/GameLock.h>
+#include <vb/Conversions.h>
 
 #include <clock/Clock.h>
 #include <component/ObjectContext.h>
@@ -234,27 +235,53 @@ std::optional<bool> rowHeld(DatabaseConnection &connection, const std::string &l
     return std::nullopt;
 }
 
-// The lines this process printed in transactions not yet committed, by location, code and number:
-// those left once their transaction ended were rolled back.
-struct PrintedForCommit {
-    std::mutex mutex;
-    std::multiset<std::string> lines;
+// The record, beside the location's day's files, of the lines whose call the process that printed
+// them saw rolled back: "CT 1234" a line. Like the files it outlives the database, so a host that
+// starts later, or reaches the database anew, tells such a line from one the database lost. (Not a
+// .txt and no "~": nothing that reads the day's files takes it for one.)
+std::string rolledBackRecord(const std::string &location)
+{
+    return translogFolder() + location + ".rolled-back";
+}
+std::mutex &rolledBackRecordMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+bool rolledBack(const std::string &location, const PrintedLine &line)
+{
+    const std::string wanted = line.code + ' ' + (namesGameRow(line.code) ? line.game : line.ticket);
+    std::lock_guard lock(rolledBackRecordMutex());
+    std::ifstream in(rolledBackRecord(location), std::ios::binary);
+    for (std::string recorded; std::getline(in, recorded);)
+        if (recorded == wanted)
+            return true;
+    return false;
+}
+
+// The lines a component call's transaction printed: recorded as rolled back if it ends so.
+class PrintedInTransaction : public platform::TransactionResource {
+public:
+    static constexpr const char *kKey = "core.printed-lines";
+    void add(std::string location, std::string line) { m_lines.emplace_back(std::move(location), std::move(line)); }
+    void commit() override {}
+    void rollback() noexcept override
+    {
+        try {
+            std::lock_guard lock(rolledBackRecordMutex());
+            for (const auto &[location, line] : m_lines) {
+                std::ofstream out(rolledBackRecord(location), std::ios::binary | std::ios::app);
+                out << line << '\n';
+            }
+        } catch (...) {
+            // Unrecorded, the line reads as lost: the location is refused until the technician looks.
+        }
+        m_lines.clear();
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_lines;
 };
-PrintedForCommit &printedForCommit()
-{
-    static PrintedForCommit printed;
-    return printed;
-}
-std::string printedKey(const std::string &location, const std::string &code, const std::string &key)
-{
-    return location + '\n' + code + '\n' + key;
-}
-bool rolledBackHere(const std::string &location, const PrintedLine &line)
-{
-    PrintedForCommit &printed = printedForCommit();
-    std::lock_guard lock(printed.mutex);
-    return printed.lines.contains(printedKey(location, line.code, namesGameRow(line.code) ? line.game : line.ticket));
-}
 
 // The lines the database lost: from the last line printed, back to the last whose row it holds,
 // below the last restore noted in the files (the lines above it were settled by that restore).
@@ -272,7 +299,7 @@ std::vector<LostLine> lostLines(DatabaseConnection &connection, const DayFilesAn
             continue;
         if (*held)
             break;
-        if (!rolledBackHere(found.location, lines[i].line))
+        if (!rolledBack(found.location, lines[i].line))
             lost.push_back({lines[i].day, lines[i].line});
     }
     std::reverse(lost.begin(), lost.end());
@@ -507,20 +534,35 @@ DayFilesAndDatabase compareLineByLine(DatabaseConnection &connection, const std:
 void notePrintedForCommit(const std::string &location, const std::string &code, const std::string &key)
 {
     platform::ObjectContext *context = platform::ObjectContext::current();
-    if (!context || !context->IsInTransaction())
+    if (!context || !context->IsInTransaction() || key.empty() || (!namesTicketRow(code) && !namesGameRow(code)))
         return;
-    std::string printed = printedKey(location, code, key);
-    {
-        PrintedForCommit &all = printedForCommit();
-        std::lock_guard lock(all.mutex);
-        all.lines.insert(printed);
+    auto *printed = dynamic_cast<PrintedInTransaction *>(context->resource(PrintedInTransaction::kKey));
+    if (!printed) {
+        auto added = std::make_unique<PrintedInTransaction>();
+        printed = added.get();
+        context->addResource(PrintedInTransaction::kKey, std::move(added));
     }
-    platform::afterCommit([printed = std::move(printed)] {
-        PrintedForCommit &all = printedForCommit();
-        std::lock_guard lock(all.mutex);
-        if (const auto line = all.lines.find(printed); line != all.lines.end())
-            all.lines.erase(line);
-    });
+    printed->add(location, code + ' ' + key);
+}
+
+void refuseToPrintForEndedTransaction(const ADOUtility &ado, const char *source)
+{
+    if (ado.transactionEnded())
+        throw platform::ComError(kTransactionEndedBeforePrint, source,
+                                 "The database ended the call's transaction before its line was printed (the server "
+                                 "was held up past the database's bound on a transaction, or the database went "
+                                 "away): nothing of the call was done.");
+}
+
+void notePrintedForCommit(const platform::VariantList &printTrans)
+{
+    // PrintTrans's pstrTransType, pstrGameLocation, pstrGameNumber and pstrTicketNum.
+    constexpr std::size_t kCode = 0, kLocation = 4, kGame = 6, kTicket = 8;
+    const auto text = [&](std::size_t at) {
+        return printTrans.size() <= at || printTrans[at].isNull() ? std::string() : vb::Trim(vb::CStr(printTrans[at]));
+    };
+    const std::string code = text(kCode);
+    notePrintedForCommit(text(kLocation), code, text(namesGameRow(code) ? kGame : kTicket));
 }
 
 namespace {

@@ -28,6 +28,10 @@ inline constexpr long kDatabaseOlderThanDayFiles = platform::vbObjectError + 300
 // The error a call is refused with when the database ended its transaction before the call's line
 // was printed: nothing of the call will commit, so no line may stand for it.
 inline constexpr long kTransactionEndedBeforePrint = platform::vbObjectError + 30003;
+// Raises it, source the caller's, when the database is known to have ended the running component
+// call's transaction on ado's source (ADOUtility::transactionEnded). Called right before a call
+// prints its lines.
+void refuseToPrintForEndedTransaction(const ADOUtility &ado, const char *source);
 
 // The text that marks a block of ticket numbers recorded by the restore (keno_ticket_number_block's
 // ReservedBy): numbers the day's files show printed that the restored database never held.
@@ -74,11 +78,14 @@ DayFilesAndDatabase compareWithDayFiles(DatabaseConnection &connection, const st
 // commit is taken for lost. Database failures raise ComError.
 DayFilesAndDatabase compareLineByLine(DatabaseConnection &connection, const std::string &location);
 
-// Notes, in the running component call's transaction, the line it prints of the location: until
-// the transaction commits, the line is this process's own that may yet be rolled back, and once it
-// ended without committing, a line without its row is known rolled back rather than lost. code is
-// the line's, key its ticket's number (or game's) as printed. Nothing outside a transaction.
+// Notes, in the running component call's transaction, the line it is about to print of the
+// location (a print that fails may have written it all the same): should
+// the transaction be rolled back, the line is recorded so beside the location's day's files, and a
+// line without its row is then known rolled back rather than lost. code is the line's, key its
+// ticket's number (or game's) as printed. Nothing outside a transaction.
 void notePrintedForCommit(const std::string &location, const std::string &code, const std::string &key);
+// The same from the arguments the line was printed with (Inkroll's PrintTrans, in order).
+void notePrintedForCommit(const platform::VariantList &printTrans);
 
 // The component host's check as it starts: every location is compared with its day's files line
 // by line, and those whose database is older are remembered for refuseWhileOlder and the restore
