@@ -11,6 +11,7 @@
 #include <component/CallJournal.h>
 #include <component/ComponentHost.h>
 #include <component/ComponentWire.h>
+#include <component/ObjectContext.h>
 #include <core/rules/CallOutcomes.h>
 #include <core/data/ConnectionPool.h>
 #include <core/data/DataSource.h>
@@ -72,7 +73,8 @@ protected:
                                      none, none, none, ""});
         openGame(game + 1);
     }
-    // The game closed, drawn and verified as the console does it: the lines and their rows.
+    // The game closed, drawn and verified as the console does it: the lines and their rows, each
+    // line noted for its commit.
     void closeAndDraw(long long game, const std::vector<int> &balls)
     {
         const auto printer = platform::CreateObject("Inkroll.clsPrint");
@@ -81,8 +83,13 @@ protected:
             m_db.exec("insert into keno_trans_log (TerminalNum, GameNumber, absGameNumber, Trans_Type, GameLocation, "
                       "t_stamp_time, notes) values (40, ?, ?, ?, ?, '12:30:00', ?)",
                       {game, game, code, kLocation, notes});
-            printer->call("PrintTrans", {code, "12:30:00", "40", "2", kLocation, "N", std::to_string(game), none, none,
-                                         none, none, notes});
+            const platform::VariantList line{code, "12:30:00", "40", "2", kLocation, "N", std::to_string(game),
+                                             none, none, none, none, notes};
+            platform::runInContext(platform::TransactionAttribute::Required, [&] {
+                core::notePrintedForCommit(line);
+                printer->call("PrintTrans", line);
+                return platform::Variant();
+            });
         };
         logged("CG", "");
         for (std::size_t i = 0; i < balls.size(); ++i)

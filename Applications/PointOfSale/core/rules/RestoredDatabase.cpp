@@ -235,59 +235,41 @@ std::optional<bool> rowHeld(DatabaseConnection &connection, const std::string &l
     return std::nullopt;
 }
 
-// The record, beside the location's day's files, of the lines whose call the process that printed
-// them saw rolled back: "CT 1234" a line. Like the files it outlives the database, so a host that
-// starts later, or reaches the database anew, tells such a line from one the database lost. (Not a
-// .txt and no "~": nothing that reads the day's files takes it for one.)
-std::string rolledBackRecord(const std::string &location)
+// The record, beside the location's day's files, of the lines whose call committed: "CT 1234" a
+// line, written once the commit returned. Like the files it outlives the database, so a line
+// without its row that it names was committed and then lost with the database; one it does not name
+// was rolled back, or its host died before the commit (nothing of the call stands). (Not a .txt and
+// no "~": nothing that reads the day's files takes it for one.)
+std::string committedRecord(const std::string &location)
 {
-    return translogFolder() + location + ".rolled-back";
+    return translogFolder() + location + ".committed";
 }
-std::mutex &rolledBackRecordMutex()
+std::mutex &committedRecordMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
-bool rolledBack(const std::string &location, const PrintedLine &line)
+std::string committedKey(const PrintedLine &line)
 {
-    const std::string wanted = line.code + ' ' + (namesGameRow(line.code) ? line.game : line.ticket);
-    std::lock_guard lock(rolledBackRecordMutex());
-    std::ifstream in(rolledBackRecord(location), std::ios::binary);
-    for (std::string recorded; std::getline(in, recorded);)
-        if (recorded == wanted)
-            return true;
-    return false;
+    return line.code + ' ' + (namesGameRow(line.code) ? line.game : line.ticket);
+}
+std::set<std::string> committedLines(const std::string &location)
+{
+    std::set<std::string> committed;
+    std::lock_guard lock(committedRecordMutex());
+    std::ifstream in(committedRecord(location), std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        committed.insert(line);
+    return committed;
 }
 
-// The lines a component call's transaction printed: recorded as rolled back if it ends so.
-class PrintedInTransaction : public platform::TransactionResource {
-public:
-    static constexpr const char *kKey = "core.printed-lines";
-    void add(std::string location, std::string line) { m_lines.emplace_back(std::move(location), std::move(line)); }
-    void commit() override {}
-    void rollback() noexcept override
-    {
-        try {
-            std::lock_guard lock(rolledBackRecordMutex());
-            for (const auto &[location, line] : m_lines) {
-                std::ofstream out(rolledBackRecord(location), std::ios::binary | std::ios::app);
-                out << line << '\n';
-            }
-        } catch (...) {
-            // Unrecorded, the line reads as lost: the location is refused until the technician looks.
-        }
-        m_lines.clear();
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> m_lines;
-};
-
 // The lines the database lost: from the last line printed, back to the last whose row it holds,
-// below the last restore noted in the files (the lines above it were settled by that restore).
+// below the last restore noted in the files (the lines above it were settled by that restore), each
+// a committed call's.
 std::vector<LostLine> lostLines(DatabaseConnection &connection, const DayFilesAndDatabase &found)
 {
     const std::vector<DayLine> lines = linesSince(found);
+    const std::set<std::string> committed = committedLines(found.location);
     std::size_t from = 0;
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (lines[i].line.beforeRestore)
@@ -299,7 +281,7 @@ std::vector<LostLine> lostLines(DatabaseConnection &connection, const DayFilesAn
             continue;
         if (*held)
             break;
-        if (!rolledBack(found.location, lines[i].line))
+        if (committed.contains(committedKey(lines[i].line)))
             lost.push_back({lines[i].day, lines[i].line});
     }
     std::reverse(lost.begin(), lost.end());
@@ -536,13 +518,15 @@ void notePrintedForCommit(const std::string &location, const std::string &code, 
     platform::ObjectContext *context = platform::ObjectContext::current();
     if (!context || !context->IsInTransaction() || key.empty() || (!namesTicketRow(code) && !namesGameRow(code)))
         return;
-    auto *printed = dynamic_cast<PrintedInTransaction *>(context->resource(PrintedInTransaction::kKey));
-    if (!printed) {
-        auto added = std::make_unique<PrintedInTransaction>();
-        printed = added.get();
-        context->addResource(PrintedInTransaction::kKey, std::move(added));
-    }
-    printed->add(location, code + ' ' + key);
+    platform::afterCommit([record = committedRecord(location), line = code + ' ' + key] {
+        try {
+            std::lock_guard lock(committedRecordMutex());
+            std::ofstream(record, std::ios::binary | std::ios::app) << line << '\n';
+        } catch (...) {
+            // The call committed all the same: unrecorded, its line is not found should the
+            // database lose it, as before the record was kept.
+        }
+    });
 }
 
 void refuseToPrintForEndedTransaction(const ADOUtility &ado, const char *source)

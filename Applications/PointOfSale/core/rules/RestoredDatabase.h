@@ -38,10 +38,10 @@ void refuseToPrintForEndedTransaction(const ADOUtility &ado, const char *source)
 inline constexpr const char *kRestoredNumbersBy = "restored database";
 
 // A line of the location's day's files that the database has no row of, printed after the last
-// line whose row it holds: work the database lost with its last moments (a restore, a failover to a
-// standby that had not received them, a recovery to an earlier moment). A line without its row
-// that a later line's row follows was rolled back, not lost; so was one whose call this process
-// saw end without its commit (notePrintedForCommit).
+// line whose row it holds, whose call committed (notePrintedForCommit): work the database lost with
+// its last moments (a restore, a failover to a standby that had not received them, a recovery to an
+// earlier moment). A line without its row that a later line's row follows was rolled back, not
+// lost; so was one whose commit was never recorded.
 struct LostLine {
     long long day = 0;
     PrintedLine line;
@@ -78,11 +78,10 @@ DayFilesAndDatabase compareWithDayFiles(DatabaseConnection &connection, const st
 // commit is taken for lost. Database failures raise ComError.
 DayFilesAndDatabase compareLineByLine(DatabaseConnection &connection, const std::string &location);
 
-// Notes, in the running component call's transaction, the line it is about to print of the
-// location (a print that fails may have written it all the same): should
-// the transaction be rolled back, the line is recorded so beside the location's day's files, and a
-// line without its row is then known rolled back rather than lost. code is the line's, key its
-// ticket's number (or game's) as printed. Nothing outside a transaction.
+// Notes, in the running component call's transaction, the line it prints of the location: once the
+// transaction has committed, the line is recorded so beside the location's day's files, and should
+// the database lose the line's row, the line is known lost rather than rolled back. code is the
+// line's, key its ticket's number (or game's) as printed. Nothing outside a transaction.
 void notePrintedForCommit(const std::string &location, const std::string &code, const std::string &key);
 // The same from the arguments the line was printed with (Inkroll's PrintTrans, in order).
 void notePrintedForCommit(const platform::VariantList &printTrans);
