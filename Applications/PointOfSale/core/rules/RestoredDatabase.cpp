@@ -551,50 +551,31 @@ void notePrintedForCommit(const platform::VariantList &printTrans)
 
 namespace {
 
-// Compares the location with its day's files line by line in a transaction of its own on the
-// connection that holds the location: the calls under way have committed or rolled back, so a line
-// without its row is not a call's whose commit is still to come. Where the database is older, the
-// restore is noted with the moment found, by whom; a note that fails is told in noteFailure.
-DayFilesAndDatabase compareHoldingLocation(DatabaseConnection &connection, const std::string &location,
-                                           const std::string &by, std::string *noteFailure)
+// Compares the location with its day's files line by line on the connection. No call under way
+// needs waiting for: a line counts as lost only once the record names its call committed, and the
+// record is read before the rows are looked for. Where the database is older, the restore is noted
+// with the moment found, by whom; a note that fails is told in noteFailure.
+DayFilesAndDatabase compareNow(DatabaseConnection &connection, const std::string &location, const std::string &by,
+                               std::string *noteFailure)
 {
-    const bool postgres = connection.dialect() == Dialect::PostgreSQL;
-    connection.execute(postgres ? "BEGIN" : "BEGIN IMMEDIATE");
-    try {
-        if (postgres) {
-            const BoundStatement lock = boundaryLock(location);
-            connection.query(lock.text, lock.params);
-        }
-        const DayFilesAndDatabase found = compareLineByLine(connection, location);
-        if (found.databaseOlder() && noteFailure) {
-            connection.execute("SAVEPOINT keno_restore_note");
-            try {
-                noteRestoreFound(connection, found, by);
-                connection.execute("RELEASE SAVEPOINT keno_restore_note");
-            } catch (const platform::ComError &error) {
-                connection.execute("ROLLBACK TO SAVEPOINT keno_restore_note");
-                *noteFailure = "The restore of the site's database could not be noted in it (" + error.description() +
-                               "): until \"kenosetup restored\" has run, a station that asks about a call it sent "
-                               "before the restore is told the call was not kept.";
-            }
-        }
-        connection.execute("COMMIT");
-        return found;
-    } catch (...) {
+    const DayFilesAndDatabase found = compareLineByLine(connection, location);
+    if (found.databaseOlder() && noteFailure) {
         try {
-            connection.execute("ROLLBACK");
-        } catch (...) {
-            // The first failure is the one to tell; a connection whose rollback failed is dropped.
+            noteRestoreFound(connection, found, by);
+        } catch (const platform::ComError &error) {
+            *noteFailure = "The restore of the site's database could not be noted in it (" + error.description() +
+                           "): until \"kenosetup restored\" has run, a station that asks about a call it sent "
+                           "before the restore is told the call was not kept.";
         }
-        throw;
     }
+    return found;
 }
 
-DayFilesAndDatabase compareHoldingLocation(const std::string &dsn, const std::string &location, const std::string &by,
-                                           std::string *noteFailure)
+DayFilesAndDatabase compareNow(const std::string &dsn, const std::string &location, const std::string &by,
+                               std::string *noteFailure)
 {
     std::unique_ptr<DatabaseConnection> connection = ConnectionPool::acquire(resolveDataSource(dsn));
-    DayFilesAndDatabase found = compareHoldingLocation(*connection, location, by, noteFailure);
+    DayFilesAndDatabase found = compareNow(*connection, location, by, noteFailure);
     ConnectionPool::release(std::move(connection));
     return found;
 }
@@ -626,7 +607,7 @@ std::vector<std::string> checkEveryLocation(const DataSource &source)
         if (row.at(0).isNull())
             continue;
         std::string noteFailure;
-        const DayFilesAndDatabase found = compareHoldingLocation(*connection, row.at(0).text(), "kenohost", &noteFailure);
+        const DayFilesAndDatabase found = compareNow(*connection, row.at(0).text(), "kenohost", &noteFailure);
         if (found.databaseOlder()) {
             older.insert(found.location);
             refusals.push_back(found.refusal());
@@ -664,7 +645,7 @@ void refuseWhileOlder(const std::string &dsn, const std::string &location, const
     // recovered to an earlier one. The restore is noted once, when it is found.
     std::string noteFailure;
     const DayFilesAndDatabase found =
-        compareHoldingLocation(dsn, location, "kenohost", olderBefore ? nullptr : &noteFailure);
+        compareNow(dsn, location, "kenohost", olderBefore ? nullptr : &noteFailure);
     if (found.databaseOlder() && !olderBefore)
         ::syslog(LOG_ERR, "%s", found.refusal().c_str());
     if (!noteFailure.empty())
@@ -683,7 +664,7 @@ void refuseWhileOlder(const std::string &dsn, const std::string &location, const
 
 void refuseIfOlder(const std::string &dsn, const std::string &location, const char *source)
 {
-    const DayFilesAndDatabase found = compareHoldingLocation(dsn, location, "kenohost", nullptr);
+    const DayFilesAndDatabase found = compareNow(dsn, location, "kenohost", nullptr);
     if (found.databaseOlder())
         throw platform::ComError(kDatabaseOlderThanDayFiles, source, found.refusal());
 }

@@ -73,9 +73,8 @@ struct DayFilesAndDatabase {
 DayFilesAndDatabase compareWithDayFiles(DatabaseConnection &connection, const std::string &location);
 
 // The same, and every line the database lost (DayFilesAndDatabase::lost), looked at line by line
-// from the last restore noted in the files on. Run in a transaction that holds the location (its
-// boundary lock on PostgreSQL, the write lock on SQLite), so that no call's line printed before its
-// commit is taken for lost. Database failures raise ComError.
+// from the last restore noted in the files on. A call under way is never taken for lost (its
+// commit is not recorded yet), so nothing need be held. Database failures raise ComError.
 DayFilesAndDatabase compareLineByLine(DatabaseConnection &connection, const std::string &location);
 
 // Notes, in the running component call's transaction, the line it prints of the location: once the
