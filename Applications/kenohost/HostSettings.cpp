@@ -158,6 +158,19 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
         number(iniFile, "ServerCallTimeoutMs", settings.serverCallTimeoutMs, 100, 600000));
     settings.managerGrantSeconds = static_cast<long long>(
         number(iniFile, "ManagerGrantSeconds", settings.managerGrantSeconds, 10, 3600));
+    settings.writerIdleMinutes =
+        static_cast<long long>(number(iniFile, "WriterIdleMinutes", settings.writerIdleMinutes, 1, 1440));
+    settings.writerLifeHours =
+        static_cast<long long>(number(iniFile, "WriterLifeHours", settings.writerLifeHours, 1, 72));
+    settings.consoleIdleMinutes =
+        static_cast<long long>(number(iniFile, "ConsoleIdleMinutes", settings.consoleIdleMinutes, 1, 1440));
+    settings.consoleLifeHours =
+        static_cast<long long>(number(iniFile, "ConsoleLifeHours", settings.consoleLifeHours, 1, 72));
+    settings.minimumManagerPasswordDigits = static_cast<int>(
+        number(iniFile, "MinimumManagerPasswordDigits", settings.minimumManagerPasswordDigits, 1, 20));
+    settings.minimumWriterPasswordDigits = static_cast<int>(
+        number(iniFile, "MinimumWriterPasswordDigits", settings.minimumWriterPasswordDigits, 1, 20));
+    settings.lockoutFailures = static_cast<int>(number(iniFile, "LockoutFailures", settings.lockoutFailures, 0, 1000));
     settings.home = iniFile.parent_path();
     settings.certificateFile = siteFile(iniFile, "Certificate", platform::kHostCertificateFile);
     settings.keyFile = siteFile(iniFile, "CertificateKey", platform::kHostKeyFile);

@@ -53,6 +53,19 @@ struct HostSettings {
     // ManagerGrantSeconds: how long a manager's password checked for one call (a big win's approval)
     // waits for that call
     long long managerGrantSeconds = 120;
+    // WriterIdleMinutes, WriterLifeHours: a writer's session ends once no call used it for this long,
+    // or this long after its log-on; ConsoleIdleMinutes, ConsoleLifeHours: a manager's console the same.
+    long long writerIdleMinutes = 120;
+    long long writerLifeHours = 16;
+    long long consoleIdleMinutes = 30;
+    long long consoleLifeHours = 8;
+    // MinimumManagerPasswordDigits, MinimumWriterPasswordDigits: the fewest digits a password changed
+    // through the host may have, for a game manager's level and above and for a writer's.
+    int minimumManagerPasswordDigits = 6;
+    int minimumWriterPasswordDigits = 4;
+    // LockoutFailures: wrong passwords in a row after which an account is locked out until a manager
+    // changes it (0: never)
+    int lockoutFailures = 5;
     // Certificate, CertificateKey: the host's TLS certificate and key; CertificateAuthority: the
     // site's authority, which its calls to other servers verify them by. A relative path is one in
     // the folder of BallBoard.ini.

@@ -4,14 +4,18 @@
 
 #include <clock/Clock.h>
 #include <commandline/CommandLine.h>
+#include <spool/SiteFile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+
+#include <unistd.h>
 
 namespace kenohost {
 
@@ -37,20 +41,26 @@ std::string oneLine(std::string text)
     return text;
 }
 
+std::int64_t nowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(platform::now().time_since_epoch()).count();
+}
+
 } // namespace
 
-PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::path file)
-    : m_oneCallGrantMs(oneCallGrantMs), m_file(std::move(file))
+PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::path file, Limits limits)
+    : m_oneCallGrantMs(oneCallGrantMs), m_file(std::move(file)), m_limits(limits)
 {
     load();
 }
 
 // First the version that wrote it, "V version"; then one line a session: "W station logid level
-// location" a writer's, "C station managerid level location" a console's; the location is the rest
-// of the line. A line without one was kept before sessions had their place: it is not taken, and its
-// writer logs on again. Sessions another version wrote are not taken at all: a version that does not
-// keep them (an older one run in between, a downgrade) lets people log on and off at the stations
-// without this file hearing of it.
+// t=started/seen location" a writer's, "C station managerid level t=started/seen location" a
+// console's, the times in seconds since the epoch; the location is the rest of the line. A line
+// without one was kept before sessions had their place: it is not taken, and its writer logs on
+// again. Sessions another version wrote are not taken at all: a version that does not keep them (an
+// older one run in between, a downgrade) lets people log on and off at the stations without this
+// file hearing of it.
 void PeopleSessions::load()
 {
     if (m_file.empty())
@@ -69,10 +79,18 @@ void PeopleSessions::load()
         if (!(fields >> kind >> station >> id >> level) || !std::getline(fields >> std::ws, location) ||
             location.empty())
             continue;
+        std::int64_t started = 0;
+        std::int64_t seen = 0;
+        std::istringstream times(location.rfind("t=", 0) == 0 ? location.substr(2) : std::string());
+        char slash = 0;
+        if (!(times >> started >> slash >> seen) || slash != '/' || !std::getline(times >> std::ws, location) ||
+            location.empty())
+            continue;
+        const Person person{canonical(id), level, location, started, seen, seen};
         if (kind == "W")
-            m_writers[station] = Person{canonical(id), level, location};
+            m_writers[station] = person;
         else if (kind == "C")
-            m_grants[station].console = Person{canonical(id), level, location};
+            m_grants[station].console = person;
     }
 }
 
@@ -80,25 +98,26 @@ void PeopleSessions::save()
 {
     if (m_file.empty())
         return;
-    // Written whole beside the file and renamed over it: a host killed while it writes leaves the
-    // last whole set.
-    const std::filesystem::path written = m_file.string() + ".new";
+    std::ostringstream text;
+    text << kVersionLine << platform::programVersion() << '\n';
+    const auto line = [&](const char *kind, long station, Person &person) {
+        text << kind << ' ' << station << ' ' << person.logId << ' ' << person.level << " t=" << person.startedS << '/'
+             << person.seenS << ' ' << oneLine(person.location) << '\n';
+        person.keptSeenS = person.seenS;
+    };
+    for (auto &[station, writer] : m_writers)
+        line("W", station, writer);
+    for (auto &[station, grants] : m_grants)
+        if (grants.console)
+            line("C", station, *grants.console);
     std::filesystem::create_directories(m_file.parent_path());
-    {
-        std::ofstream out(written, std::ios::trunc);
-        out << kVersionLine << platform::programVersion() << '\n';
-        for (const auto &[station, writer] : m_writers)
-            out << "W " << station << ' ' << writer.logId << ' ' << writer.level << ' ' << oneLine(writer.location)
-                << '\n';
-        for (const auto &[station, grants] : m_grants)
-            if (grants.console)
-                out << "C " << station << ' ' << grants.console->logId << ' ' << grants.console->level << ' '
-                    << oneLine(grants.console->location) << '\n';
-        out.flush();
-        if (!out)
-            throw std::runtime_error("the log-ons could not be kept in " + written.string());
-    }
-    std::filesystem::rename(written, m_file);
+    // Whole or not at all, and the host's own (0600) whatever the umask: whoever could write it could
+    // give a station any session at the host's next start. A partial file left behind keeps its rights
+    // when opened again, so it goes first.
+    const std::string partial = m_file.string() + ".partial";
+    ::unlink(partial.c_str());
+    if (const auto failure = platform::writeFileWhole(m_file.string(), text.str(), 0600))
+        throw std::runtime_error("the log-ons could not be kept in " + failure->path + ": " + failure->why);
 }
 
 std::int64_t PeopleSessions::waitSecondsBeforeCheck(const std::string &logId)
@@ -131,7 +150,8 @@ void PeopleSessions::writerLoggedOn(long station, const std::string &logId, int 
     std::lock_guard lock(m_mutex);
     // A station serves one writer at a time: the next log-on there replaces the last, and whatever
     // manager the last one called stays behind with it.
-    m_writers[station] = Person{canonical(logId), level, location};
+    const std::int64_t now = nowSeconds();
+    m_writers[station] = Person{canonical(logId), level, location, now, now, 0};
     m_grants.erase(station);
     save();
 }
@@ -152,7 +172,8 @@ void PeopleSessions::managerLoggedOn(long station, const std::string &managerId,
     std::lock_guard lock(m_mutex);
     StationGrants &grants = m_grants[station];
     if (untilClosed) {
-        grants.console = Person{canonical(managerId), level, location};
+        const std::int64_t now = nowSeconds();
+        grants.console = Person{canonical(managerId), level, location, now, now, 0};
         save();
     } else
         grants.oneCall =
@@ -176,11 +197,71 @@ void PeopleSessions::dayEnded(long station, const std::string &location)
 std::optional<std::string> PeopleSessions::locationAt(long station)
 {
     std::lock_guard lock(m_mutex);
-    if (const auto writer = m_writers.find(station); writer != m_writers.end())
-        return writer->second.location;
-    if (const auto grants = m_grants.find(station); grants != m_grants.end() && grants->second.console)
-        return grants->second.console->location;
+    if (const Person *writer = liveWriter(station))
+        return writer->location;
+    if (const Person *console = liveConsole(station))
+        return console->location;
     return std::nullopt;
+}
+
+bool PeopleSessions::live(Person &person, std::int64_t idle, std::int64_t life)
+{
+    const std::int64_t now = nowSeconds();
+    if (now - person.seenS > idle || now - person.startedS > life)
+        return false;
+    person.seenS = now;
+    return true;
+}
+
+PeopleSessions::Person *PeopleSessions::liveWriter(long station)
+{
+    const auto found = m_writers.find(station);
+    if (found == m_writers.end())
+        return nullptr;
+    Person &writer = found->second;
+    if (!live(writer, m_limits.writerIdle, m_limits.writerLife)) {
+        // Whatever manager it called ends with it, as at its log-off.
+        m_writers.erase(found);
+        m_grants.erase(station);
+        save();
+        return nullptr;
+    }
+    if (writer.seenS - writer.keptSeenS >= m_limits.writerIdle / 4)
+        save();
+    return &writer;
+}
+
+PeopleSessions::Person *PeopleSessions::liveConsole(long station)
+{
+    const auto found = m_grants.find(station);
+    if (found == m_grants.end() || !found->second.console)
+        return nullptr;
+    Person &console = *found->second.console;
+    if (!live(console, m_limits.consoleIdle, m_limits.consoleLife)) {
+        found->second.console.reset();
+        save();
+        return nullptr;
+    }
+    if (console.seenS - console.keptSeenS >= m_limits.consoleIdle / 4)
+        save();
+    return &console;
+}
+
+void PeopleSessions::setLog(std::function<void(const std::string &line)> log)
+{
+    std::lock_guard lock(m_mutex);
+    m_log = std::move(log);
+}
+
+void PeopleSessions::refused(const std::string &what)
+{
+    std::function<void(const std::string &)> log;
+    {
+        std::lock_guard lock(m_mutex);
+        log = m_log;
+    }
+    if (log)
+        log("refused " + what);
 }
 
 void PeopleSessions::managerLoggedOff(long station)
@@ -193,28 +274,26 @@ void PeopleSessions::managerLoggedOff(long station)
 std::optional<PeopleSessions::Person> PeopleSessions::writerAt(long station)
 {
     std::lock_guard lock(m_mutex);
-    const auto found = m_writers.find(station);
-    if (found == m_writers.end())
-        return std::nullopt;
-    return found->second;
+    if (const Person *writer = liveWriter(station))
+        return *writer;
+    return std::nullopt;
 }
 
-bool PeopleSessions::managerMayAct(long station, const std::string &managerId, int minLevel, const std::string &call)
+bool PeopleSessions::managerMayAct(long station, const std::string &managerId, int minLevel,
+                                   const std::optional<Approval> &approval)
 {
     const std::string id = canonical(managerId);
-    const auto is = [&](const std::optional<Person> &person) {
-        return person && person->logId == id && person->level >= minLevel;
-    };
+    const auto is = [&](const Person &person) { return person.logId == id && person.level >= minLevel; };
     std::lock_guard lock(m_mutex);
-    if (const auto writer = m_writers.find(station); writer != m_writers.end() && is(writer->second))
+    if (const Person *writer = liveWriter(station); writer && is(*writer))
+        return true;
+    if (const Person *console = liveConsole(station); console && is(*console))
         return true;
     const auto found = m_grants.find(station);
     if (found == m_grants.end())
         return false;
     StationGrants &grants = found->second;
-    if (is(grants.console))
-        return true;
-    if (!grants.oneCall || !is(grants.oneCall->manager))
+    if (!approval || !grants.oneCall || !is(grants.oneCall->manager))
         return false;
     Grant &grant = *grants.oneCall;
     if (platform::tickMs() > grant.untilMs) {
@@ -222,18 +301,19 @@ bool PeopleSessions::managerMayAct(long station, const std::string &managerId, i
         return false;
     }
     if (grant.usedBy)
-        return *grant.usedBy == call;
-    grant.usedBy = call;
+        return !approval->callId.empty() && grant.usedBy->callId == approval->callId &&
+               grant.usedBy->call == approval->call;
+    grant.usedBy = approval;
     return true;
 }
 
 bool PeopleSessions::managerHolds(long station, int minLevel)
 {
     std::lock_guard lock(m_mutex);
-    if (const auto writer = m_writers.find(station); writer != m_writers.end() && writer->second.level >= minLevel)
+    if (const Person *writer = liveWriter(station); writer && writer->level >= minLevel)
         return true;
-    const auto found = m_grants.find(station);
-    return found != m_grants.end() && found->second.console && found->second.console->level >= minLevel;
+    const Person *console = liveConsole(station);
+    return console && console->level >= minLevel;
 }
 
 } // namespace kenohost

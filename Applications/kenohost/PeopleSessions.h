@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -11,16 +12,29 @@
 
 namespace kenohost {
 
+// How long a session lasts, in seconds: idle, since the last call that used it; life, since its
+// log-on.
+struct SessionLimits {
+    std::int64_t writerIdle = 2 * 60 * 60;
+    std::int64_t writerLife = 16 * 60 * 60;
+    std::int64_t consoleIdle = 30 * 60;
+    std::int64_t consoleLife = 8 * 60 * 60;
+};
+
 // The people the host checked, station by station: the writer whose log-on it verified there, until
 // the log-off or the station's next log-on, and the manager whose password it verified there, for
-// one call in that manager's name within the grant's life, or, at the console, until the console
-// closes. The sessions and the consoles' grants are kept in a file of the host's, so that a host
-// started again (after a crash, an upgrade, or a call it died in) knows them still: the writer's
-// stations sell on, and a call sent again after a lost answer passes as the first did.
+// the one approval the manager typed it for within the grant's life, or, at the console, until the
+// console closes. A writer's session and a console end too once idle for longer than the site
+// allows, or older than their life, whatever the station sends: a station left logged on, or one
+// that never closes its console, holds nobody's rights for good. The sessions and the consoles'
+// grants are kept in a file of the host's, with their times, so that a host started again (after a
+// crash, an upgrade, or a call it died in) knows them still and ends them when it would have: the
+// writer's stations sell on, and a call sent again after a lost answer passes as the first did.
 class PeopleSessions : public core::LogOnKeeper {
 public:
+    using Limits = SessionLimits;
     // file: where the sessions are kept (read at once; empty: in memory only).
-    explicit PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::path file = {});
+    explicit PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::path file = {}, Limits limits = {});
 
     std::int64_t waitSecondsBeforeCheck(const std::string &logId) override;
     void checked(const std::string &logId, bool matched) override;
@@ -30,19 +44,33 @@ public:
                          const std::string &location) override;
     void managerLoggedOff(long station) override;
     void dayEnded(long station, const std::string &location) override;
+    void refused(const std::string &what) override;
+    // Where refusals no row records are told (the host's log); unset: nowhere.
+    void setLog(std::function<void(const std::string &line)> log);
 
     struct Person {
         std::string logId;
         int level = 0;
         std::string location; // the game location the password was checked for
+        std::int64_t startedS = 0; // the log-on, in seconds since the epoch
+        std::int64_t seenS = 0;    // the last call that used the session
+        std::int64_t keptSeenS = 0; // seenS as the file holds it
     };
     // The writer logged on at the station through this host; none: nobody.
     std::optional<Person> writerAt(long station);
+    // A call that an approval's grant may pass (a big win's approval): its identity (empty: it carries
+    // none) and the member with its arguments as one text.
+    struct Approval {
+        std::string callId;
+        std::string call;
+    };
     // Whether that manager, of minLevel or above, may act at the station for this call: logged on
-    // there, or holding the console's grant, or one call's within its life, which the call uses up.
-    // call: the member and its arguments as one text, so that the same call sent again (its answer
-    // was lost) passes within the life as the first did.
-    bool managerMayAct(long station, const std::string &managerId, int minLevel, const std::string &call);
+    // there, or holding the console's grant, or, for an approval, the grant of an approval log-on
+    // within its life. That grant is spent by the first approval it passes: afterwards it passes
+    // only that call sent again under its own identity (its answer was lost), never another call,
+    // nor the same text under another identity or none.
+    bool managerMayAct(long station, const std::string &managerId, int minLevel,
+                       const std::optional<Approval> &approval);
     // Whether a manager of minLevel or above holds the station: logged on there, or holding the
     // console's grant. For a call that names no manager and acts for the console's.
     bool managerHolds(long station, int minLevel);
@@ -54,7 +82,7 @@ private:
     struct Grant {
         Person manager;
         std::int64_t untilMs = 0;
-        std::optional<std::string> usedBy; // the call that used it
+        std::optional<Approval> usedBy; // the approval that spent it
     };
     struct StationGrants {
         std::optional<Person> console; // the manager of the open console
@@ -67,9 +95,18 @@ private:
 
     void load();
     void save(); // with m_mutex held
+    // The station's writer and console while within their limits, each used by the call now; one
+    // past them ends here. With m_mutex held.
+    Person *liveWriter(long station);
+    Person *liveConsole(long station);
+    // Whether the person is within the limits now; a live one is marked used, and the file is
+    // written again once the mark it holds is a quarter of the idle limit old.
+    bool live(Person &person, std::int64_t idle, std::int64_t life);
 
     std::int64_t m_oneCallGrantMs;
     std::filesystem::path m_file;
+    Limits m_limits;
+    std::function<void(const std::string &line)> m_log;
     std::mutex m_mutex;
     std::map<long, Person> m_writers;
     std::map<long, StationGrants> m_grants;

@@ -6,6 +6,7 @@
 #include <component/ComponentRegistry.h>
 #include <core/KenoCodes.h>
 #include <core/data/ADOUtility.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/security/StationCertificates.h>
 #include <vb/Conversions.h>
 
@@ -62,6 +63,12 @@ struct CallRule {
     bool stationsRow = false;
     // Why only a master station may call a masterOnly member, for the refusal; none: the draw's steps.
     const char *masterWhy = nullptr;
+    // The one call a manager's approval log-on is typed for (a big win's approval): the only member
+    // that grant passes, once.
+    bool approval = false;
+    // A log-on's purpose, which must be one the log-on knows: any other would have its password
+    // checked and its level answered with no row written.
+    int purposeArgument = kNone;
 };
 
 // A step of the console's that names no station nor person, only the location (at a place that
@@ -85,7 +92,8 @@ constexpr CallRule kRules[] = {
     {"quillmark.clsticketcreate", "writecheck", 1, false, 4, false, 2, false, 5, true},
     {"quillmark.clsticketcreate", "writeadjustment", 2, false, 5, false, 3, false, 6, true},
     {"quillmark.clsticketcreate", "void_ticket", 3, false, 9, false, 1},
-    {"quillmark.clsticketcreate", "gmauthorize_ticket", 2, false, 4, false, kNone, false, 1},
+    {"quillmark.clsticketcreate", "gmauthorize_ticket", 2, false, 4, false, kNone, false, 1, false,
+     core::kLevelGameManager, 0, kNone, kNone, false, nullptr, true},
     {"quillmark.clsticketcreate", "paid_ticket", 3, false, 6, false, 1},
     {"prjdrumlink.clsdrumlink", "verifygame", 1, false, 0, true},
     {"prjdrumlink.clsdrumlink", "closegame", 1, false, 0, true},
@@ -206,7 +214,7 @@ constexpr CallRule kRules[] = {
     // The log-on's rows name the station, and its password is checked for the station's own location;
     // the day end's log-out of every writer only from the master, under the manager ending the day.
     {"keno.stationlogon", "logon", 4, false, 2, false, kNone, false, kNone, false, core::kLevelGameManager, 0, kNone,
-     kNone, true},
+     kNone, true, nullptr, false, 3},
     {"keno.stationlogon", "logoff", 2, false, 1, false, kNone, false, kNone, false, core::kLevelGameManager, 0, kNone,
      kNone, true},
     {"keno.stationlogon", "dayendlogoff", 2, false, 1, true, kNone, false, kNone, false, core::kLevelGameManager,
@@ -273,8 +281,8 @@ std::optional<long> wholeNumber(const std::string &text)
     return value;
 }
 
-// The member and its arguments as one text: a one-call grant is used up by one call, and passes
-// only that call again (sent anew after its answer was lost).
+// The member and its arguments as one text: an approval's grant is spent by one call, and passes
+// only that call again, under its identity (sent anew after its answer was lost).
 std::string callText(const std::string &progId, const std::string &member, const platform::VariantList &args)
 {
     std::string text = platform::lowerCase(progId) + "." + platform::lowerCase(member);
@@ -290,7 +298,7 @@ std::string callText(const std::string &progId, const std::string &member, const
 
 void admitPeople(PeopleSessions &people, const std::function<std::optional<int>(long)> &accountLevel,
                  const CallRule &rule, long station, const std::string &progId, const std::string &member,
-                 const platform::VariantList &args)
+                 const platform::VariantList &args, const std::string &callId)
 {
     if (rule.consoleLevel > 0 && !people.managerHolds(station, rule.consoleLevel))
         deny(progId, member,
@@ -328,7 +336,10 @@ void admitPeople(PeopleSessions &people, const std::function<std::optional<int>(
             const int neededToGive = above(given);
             const int neededToChange = above(held);
             const int needed = std::max(neededToGive, neededToChange);
-            if (!id || !people.managerMayAct(station, std::to_string(*id), needed, callText(progId, member, args))) {
+            const auto approval = rule.approval ? std::optional<PeopleSessions::Approval>(
+                                                      {callId, callText(progId, member, args)})
+                                                : std::nullopt;
+            if (!id || !people.managerMayAct(station, std::to_string(*id), needed, approval)) {
                 const std::string byWhom = " only by a manager of a higher level whose password the server checked at "
                                            "station " + std::to_string(station) + ", and manager " +
                                            (manager.empty() ? std::string("none") : manager) + " is not one.";
@@ -402,7 +413,7 @@ std::string StationCalls::heldSerial(long station)
 }
 
 void StationCalls::admit(const platform::PeerIdentity &caller, const std::string &progId, const std::string &member,
-                         const platform::VariantList &args)
+                         const platform::VariantList &args, const std::string &callId)
 {
     if (caller.siteServer)
         return;
@@ -442,12 +453,21 @@ void StationCalls::admit(const platform::PeerIdentity &caller, const std::string
                      std::to_string(station) + " logged on at location " + *loggedOnAt + " through the server.");
         }
     }
+    if (rule->purposeArgument != kNone) {
+        const std::string purpose = withoutBlanks(argumentText(args, rule->purposeArgument));
+        const auto number = wholeNumber(purpose);
+        if (!number || !core::logOnPurpose(static_cast<int>(*number)))
+            deny(progId, member,
+                 "a log-on's purpose is one of 0 to 8, and station " + std::to_string(station) + " sent " +
+                     (purpose.empty() ? std::string("none") : purpose) + " for id " +
+                     withoutBlanks(argumentText(args, 0)) + ".");
+    }
     if (rule->masterOnly && !m_isMaster(station, withoutBlanks(argumentText(args, rule->locationArgument))))
         deny(progId, member,
              "station " + std::to_string(station) + " is not a master station of this location: " +
                  (rule->masterWhy ? rule->masterWhy
                                   : "only the master station closes, draws, verifies and edits its games."));
-    admitPeople(*m_people, m_accountLevel, *rule, station, progId, member, args);
+    admitPeople(*m_people, m_accountLevel, *rule, station, progId, member, args, callId);
 }
 
 } // namespace kenohost

@@ -43,9 +43,9 @@ public:
                  std::function<std::optional<int>(long logId)> accountLevel = storedAccountLevel);
 
     // Raises ComError 70 "Permission denied: ..." for a call the caller may not make, before
-    // anything of it has run; returns for one it may.
+    // anything of it has run; returns for one it may. callId: the call's identity (empty: none).
     void admit(const platform::PeerIdentity &caller, const std::string &progId, const std::string &member,
-               const platform::VariantList &args);
+               const platform::VariantList &args, const std::string &callId = {});
 
 private:
     std::string heldSerial(long station); // the table's serial for the station; empty: none

@@ -82,7 +82,9 @@ platform::CommandHelp help()
         "station, a ball draw's call from a station that is not a master of its location, and a call from a "
         "station without its current certificate are refused (70 \"Permission denied: ...\"), as is a call naming a "
         "writer who did not log on at that station through it, or a manager whose password it did not check there "
-        "for the call (Keno.StationLogOn; ManagerGrantSeconds). It writes the log-on's, log-off's and password change's "
+        "for the call (Keno.StationLogOn; ManagerGrantSeconds); a writer's session and a manager's console end "
+        "once idle or old past WriterIdleMinutes, WriterLifeHours, ConsoleIdleMinutes and ConsoleLifeHours, across "
+        "its restarts too. It writes the log-on's, log-off's and password change's "
         "rows and which station a writer is logged on at, naming the station of the certificate, and the rows of "
         "the master station's draw (the game it opens, its balls and their log rows, the draw's state and its "
         "clear, the stamps that stop and start the open game's sale), only for a master station of the location "
@@ -218,9 +220,17 @@ int main(int argc, char **argv)
         options.clientAuthorityFile = settings.certificateAuthorityFile.string();
         // The writers and managers whose passwords this host checked, station by station: the calls
         // that name them pass only from there.
+        kenohost::PeopleSessions::Limits limits;
+        limits.writerIdle = settings.writerIdleMinutes * 60;
+        limits.writerLife = settings.writerLifeHours * 60 * 60;
+        limits.consoleIdle = settings.consoleIdleMinutes * 60;
+        limits.consoleLife = settings.consoleLifeHours * 60 * 60;
         const auto people = std::make_shared<kenohost::PeopleSessions>(
-            settings.managerGrantSeconds * 1000, core::iniFile().parent_path() / core::kPeopleSessionsFile);
-        core::registerStationLogOn(people);
+            settings.managerGrantSeconds * 1000, core::iniFile().parent_path() / core::kPeopleSessionsFile, limits);
+        people->setLog([](const std::string &line) { report(LOG_WARNING, line); });
+        core::registerStationLogOn(
+            people, core::PasswordRules{settings.minimumManagerPasswordDigits, settings.minimumWriterPasswordDigits,
+                                        settings.lockoutFailures});
         // The Admin Shell's password is checked here too, so that no station reads its hash.
         core::registerAdminShellLogOn(people);
         const auto stationCalls = std::make_shared<kenohost::StationCalls>(
@@ -245,8 +255,9 @@ int main(int argc, char **argv)
                 return false;
             });
         options.admitCall = [stationCalls](const platform::PeerIdentity &caller, const std::string &progId,
-                                           const std::string &member, const platform::VariantList &args) {
-            stationCalls->admit(caller, progId, member, args);
+                                           const std::string &member, const platform::VariantList &args,
+                                           const std::string &callId) {
+            stationCalls->admit(caller, progId, member, args, callId);
         };
         options.maxRequestBytes = settings.maxRequestBytes;
         options.threads = settings.workers;

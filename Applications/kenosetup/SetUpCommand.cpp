@@ -40,6 +40,11 @@ int setUp(Options options)
               << secrets.adminPassword << "\n"
               << "Admin Shell password: " << secrets.shellPassword << "\n"
               << "These passwords are shown only this once and are stored only as hashes: note them now.\n";
+    if (!options.postgreSQL())
+        std::cout << "\nThe site's database is the SQLite file in " << options.home.string()
+                  << ": every program of the site, a station's too, opens it with its user's own rights and may "
+                     "read and change every table, the password hashes included. A site whose stations must not "
+                     "is set up on PostgreSQL (see the site guide).\n";
     return 0;
 }
 

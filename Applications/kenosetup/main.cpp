@@ -58,8 +58,10 @@ platform::CommandHelp commandHelp()
         "loads the schema and the rows a location needs before a station can run, makes this machine the "
         "location's master station and a first administrator, and prints the administrator's and the "
         "Admin Shell's passwords once: they are stored only as hashes.",
-        "The first form keeps the site in an embedded SQLite file in DIR. The others set up a PostgreSQL "
-        "site in an empty database, named by a data-source file or by the values to write one; the "
+        "The first form keeps the site in an embedded SQLite file in DIR: every program of such a site, a "
+        "station's too, opens that file with its user's own rights and may read and change every table, the "
+        "password hashes included, so a site whose stations must not is set up on PostgreSQL, where each "
+        "station has a role of its own kind. The others set up a PostgreSQL site in an empty database, named by a data-source file or by the values to write one; the "
         "password comes from PGPASSWORD, since a command line is visible to every user of the machine. A "
         "folder that already holds a site is left as it is; a database that holds any table is refused. "
         "A set-up that fails leaves nothing behind.",

@@ -35,7 +35,9 @@ struct JournalledCall {
     std::string callId;
     std::string member;     // "ProgID.member", as the caller named it
     std::string argsDigest; // of the arguments as they travelled (see HostAnswers.cpp)
-    std::string station;    // the caller's address as the host saw it: a record, not a proof
+    // Who made it: "station N" for a caller with station N's certificate (whom alone a question about
+    // the call is answered), else the caller's address as the host saw it, a record, not a proof.
+    std::string station;
 };
 
 // What the journal held under an identity when a call came with it.
@@ -98,13 +100,14 @@ public:
     virtual bool kept(const JournalledCall &call, const std::string &answer) = 0;
     virtual std::chrono::milliseconds commitCheckTime() const = 0;
 
-    // Outside any transaction: what became of the call, told to whoever holds its identity (the
-    // 128 random bits only its station was given; the address a station asks from changes). A call
+    // Outside any transaction: what became of the call, told to the station that made it, whatever
+    // address it asks from now (the address a station asks from changes), and to nobody else. A call
     // that has not stood by now is marked settled, so it can never stand later, and answered not
     // kept; a call still running is waited for a few seconds, then answered not known (the caller
     // asks again). A call the journal cannot account for (past what it keeps, or lost with a
     // restored database) is answered not known for good (SettledCall::final), with the way to
-    // settle it. station: the asker's address, for the record.
+    // settle it. station: the asker as JournalledCall::station names a caller; a call made by a
+    // station's certificate is told only to that station.
     virtual wire::SettledCall settle(const wire::OutcomeQuestion &question, const std::string &station) = 0;
 };
 

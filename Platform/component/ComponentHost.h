@@ -31,9 +31,10 @@ struct ComponentHostOptions {
     // Runs on the worker before anything of a call over the network (its class is not even looked
     // up), with who made it as its certificate says and the call as it came: a ComError it raises is
     // the call's answer, and nothing of the call runs. Unset: every call is let through. The member
-    // itself may ask currentPeer() for the same identity.
+    // itself may ask currentPeer() for the same identity. callId: the call's identity (empty: it
+    // carries none), by which a call sent again after its answer was lost is known.
     std::function<void(const PeerIdentity &caller, const std::string &progId, const std::string &member,
-                       const VariantList &args)>
+                       const VariantList &args, const std::string &callId)>
         admitCall;
     std::size_t maxRequestBytes = 4u << 20;
     int threads = 32;             // workers: each runs one complete, authenticated call at a time

@@ -53,6 +53,13 @@ std::string answerFromJournal(const JournalledCall &call, const JournalEntry &he
                    "identity of its own.");
 }
 
+// Who made a call, as its journal row keeps it and as a question about it is asked: the station its
+// certificate names, which its address (that changes) is not; a caller without one by its address.
+std::string callerOf(const PeerIdentity &caller)
+{
+    return caller.station ? "station " + std::to_string(*caller.station) : caller.address;
+}
+
 } // namespace
 
 // What the host answers to a call. Empty: the call's commit lost its link and whether its work stands
@@ -65,7 +72,7 @@ std::string answerFromJournal(const JournalledCall &call, const JournalEntry &he
 // stands exactly when the work does (see CallJournal.h), and a call settled "not kept" while it waited
 // for the lock does nothing. A lost commit of such a call is settled by that row, whatever its member.
 std::optional<std::string> answerCall(const wire::Call &call, const ComponentHostOptions &options,
-                                      const std::string &peer)
+                                      const PeerIdentity &caller)
 {
     const std::string source = call.progId + "." + call.method;
     try {
@@ -83,7 +90,7 @@ std::optional<std::string> answerCall(const wire::Call &call, const ComponentHos
         };
         JournalledCall identified;
         if (journal) {
-            identified = {call.callId, source, argumentsDigest(call), peer};
+            identified = {call.callId, source, argumentsDigest(call), callerOf(caller)};
             journal->ready();
         }
         std::string answer;
@@ -141,28 +148,41 @@ std::optional<std::string> answerCall(const wire::Call &call, const ComponentHos
 // The answer to a call the host's admission refuses, before anything of it runs; nothing when it
 // is let through.
 std::optional<std::string> refusalOf(const wire::Call &call, const ComponentHostOptions &options,
-                                     const PeerIdentity &caller)
+                                     const PeerIdentity &caller, std::string &why)
 {
     if (!options.admitCall)
         return std::nullopt;
+    const auto refused = [&](const ComError &error) {
+        why = std::to_string(error.number()) + " " + error.description();
+        return wire::encodeError(error);
+    };
     try {
-        options.admitCall(caller, call.progId, call.method, call.args);
+        options.admitCall(caller, call.progId, call.method, call.args, call.callId);
         return std::nullopt;
     } catch (const ComError &error) {
-        return wire::encodeError(error);
+        return refused(error);
     } catch (const std::exception &error) {
-        return wire::encodeError(ComError(kUnspecifiedError, call.progId + "." + call.method, error.what()));
+        return refused(ComError(kUnspecifiedError, call.progId + "." + call.method, error.what()));
     }
 }
 
-// What became of an identified call, asked by a caller that lost its answer.
-std::string answerOutcomeQuestion(const wire::OutcomeQuestion &question, const std::string &peer)
+// What became of an identified call, asked by a caller that lost its answer: told only to the
+// station whose certificate made it (the journal compares).
+std::string answerOutcomeQuestion(const wire::OutcomeQuestion &question, const ComponentHostOptions &options,
+                                  const PeerIdentity &caller)
 {
+    // A host that knows its callers by their certificates tells nothing to a caller that showed none,
+    // nor lets it settle an identity "not kept" before its station's call comes.
+    if (!options.clientAuthorityFile.empty() && !caller.station && !caller.siteServer)
+        return wire::encodeSettled({wire::Outcome::NotKnown,
+                                    "this host tells what became of a call only to the station whose certificate "
+                                    "made it, and " + caller.address + " showed none",
+                                    true});
     const auto journal = callJournal();
     if (!journal)
         return wire::encodeSettled({wire::Outcome::NotKnown, "this host keeps no answers"});
     try {
-        return wire::encodeSettled(journal->settle(question, peer));
+        return wire::encodeSettled(journal->settle(question, callerOf(caller)));
     } catch (const std::exception &error) {
         return wire::encodeSettled({wire::Outcome::NotKnown, error.what()});
     }

@@ -15,14 +15,16 @@ namespace platform::host {
 // could not be found out; nothing is answered, so that the caller asks what became of the call (its
 // journal row tells once the database does) rather than hear of an error for work that may stand.
 std::optional<std::string> answerCall(const wire::Call &call, const ComponentHostOptions &options,
-                                      const std::string &peer);
+                                      const PeerIdentity &caller);
 
-// The answer to a call the host's admission refuses, before anything of it runs; nothing when it
-// is let through.
+// The answer to a call the host's admission refuses, before anything of it runs, and why (its error's
+// number and text) for the log; nothing when it is let through.
 std::optional<std::string> refusalOf(const wire::Call &call, const ComponentHostOptions &options,
-                                     const PeerIdentity &caller);
+                                     const PeerIdentity &caller, std::string &why);
 
-// What became of an identified call, asked by a caller that lost its answer.
-std::string answerOutcomeQuestion(const wire::OutcomeQuestion &question, const std::string &peer);
+// What became of an identified call, asked by a caller that lost its answer: told only to the
+// station whose certificate made it.
+std::string answerOutcomeQuestion(const wire::OutcomeQuestion &question, const ComponentHostOptions &options,
+                                  const PeerIdentity &caller);
 
 } // namespace platform::host

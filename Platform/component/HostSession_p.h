@@ -350,17 +350,27 @@ private:
                 const auto question = wire::decodeOutcomeQuestion(body);
                 decoded = question.has_value();
                 if (decoded)
-                    answer = answerOutcomeQuestion(*question, self->m_peer);
+                    answer = answerOutcomeQuestion(*question, self->options(), self->m_identity);
                 else
                     reason = "the question is not {\"call\": <32 hexadecimal digits>}";
             } else {
                 const auto call = wire::decodeCall(body, reason);
                 decoded = call.has_value();
-                if (decoded && (answered = refusalOf(*call, self->options(), self->m_identity))) {
+                std::string why;
+                if (decoded && (answered = refusalOf(*call, self->options(), self->m_identity, why))) {
                     answer = std::move(*answered);
+                    // Every refusal is on record, with who the caller's certificate says it is; of one
+                    // caller's refusals a few lines an interval, the rest counted, so that a flood
+                    // cannot fill the disk.
+                    const std::string who = self->m_identity.station
+                                                ? "station " + std::to_string(*self->m_identity.station)
+                                                : self->m_identity.siteServer ? "a site server" : "no certificate";
+                    self->m_host.logShared("refused call by " + who, self->options().repeatedLogLines,
+                                           "refused a call from " + self->m_peer + " (" + who + "): " + call->progId +
+                                               "." + call->method + ": " + why);
                 } else if (decoded) {
                     const PeerScope caller(self->m_identity);
-                    answered = answerCall(*call, self->options(), self->m_peer);
+                    answered = answerCall(*call, self->options(), self->m_identity);
                     if (answered)
                         answer = std::move(*answered);
                     else

@@ -710,3 +710,13 @@ CREATE TABLE keno_database_restore (
     ToDay integer NOT NULL,
     NotedBy text
 );
+
+-- The wrong passwords typed for each account since its last right one, from any station and across
+-- the host's restarts: at the site's number (kenohost's LockoutFailures) the account is locked out
+-- until a manager changes it on the account screen. LastFailure is local time. The log-on makes the
+-- table on a site database made before it.
+CREATE TABLE keno_logon_failure (
+    LogId integer PRIMARY KEY,
+    Failures integer NOT NULL,
+    LastFailure text
+);

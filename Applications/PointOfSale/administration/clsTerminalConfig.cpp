@@ -6,10 +6,12 @@
 #include <core/rules/AuditRow.h>
 #include <core/KenoHome.h>
 #include <core/KenoCodes.h>
+#include <core/security/StationCertificates.h>
 #include <vb/Conversions.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 #include <spool/SiteFile.h>
 
@@ -148,6 +150,23 @@ template <typename Work> auto trappedIn(const char *member, Work &&work)
     return detail::trapped(kClass, member, number, description, std::forward<Work>(work));
 }
 
+// A station retired everywhere (no active row left at any location) loses its certificate at once:
+// the host refuses its next call, a log-on too, until kenosetup issues it one again. Only where this
+// process keeps the site's table of the stations' certificates (the host's site folder).
+void revokeIfRetired(core::ADOUtility &ado, long terminal)
+{
+    const std::filesystem::path table = core::iniFile().parent_path() / core::kStationCertificatesFile;
+    if (!std::filesystem::exists(table))
+        return;
+    platform::Recordset active = ado.OpenClientRecordSet(
+        "SELECT count(*) FROM keno_terminal_config "
+        "WHERE TerminalNum = ? AND UPPER(TRIM(COALESCE(Active, ''))) <> 'N'",
+        {static_cast<std::int64_t>(terminal)});
+    if (vb::CLng(active.field(std::size_t{0})) > 0)
+        return;
+    core::changeStationCertificates(table, [&](std::map<long, std::string> &held) { return held.erase(terminal) != 0; });
+}
+
 } // namespace
 
 std::int32_t clsTerminalConfig::delete_terminal(const std::string &pstrTerminalNum,
@@ -158,10 +177,11 @@ std::int32_t clsTerminalConfig::delete_terminal(const std::string &pstrTerminalN
         if (!terminal)
             return -1;
         core::ADOUtility ado(core::Deliverable::drawhall);
-        return ado.ExecuteSQL("UPDATE keno_terminal_config SET Active = 'N' WHERE TerminalNum = ? AND GameLocation = ?",
-                              {*terminal, pstrGameLocation})
-                   ? -1
-                   : 0;
+        if (ado.ExecuteSQL("UPDATE keno_terminal_config SET Active = 'N' WHERE TerminalNum = ? AND GameLocation = ?",
+                           {*terminal, pstrGameLocation}))
+            return -1;
+        revokeIfRetired(ado, *terminal);
+        return 0;
     });
 }
 
@@ -231,6 +251,7 @@ std::int32_t clsTerminalConfig::Update_terminal(
                            ""};
         if (!core::writeAuditRow(ado, row))
             return -2;
+        revokeIfRetired(ado, *terminal);
         detail::printWithNotes(*printer, row, pstrInkrolling, message);
         return static_cast<std::int32_t>(*terminal);
     });

@@ -4,6 +4,7 @@
 
 #include <core/data/ADOUtility.h>
 #include <core/rules/AuditRow.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/security/PasswordHash.h>
 #include <core/security/WriterPasswords.h>
 
@@ -136,6 +137,8 @@ std::int32_t clsWriterModifications::Update_writer(const std::string &pstrLogId,
         core::AuditRow row{"UW", pstrTerminalNum, pstrOperatorLogId, pstrGameLocation, pstrUserName, "", ""};
         if (!core::writeAuditRow(ado, row))
             return -2;
+        // The manager who changed the account unlocks it: its wrong passwords are forgotten.
+        core::forgetWrongPasswords(ado, *logId);
         core::printAuditRow(*printer, row, pstrInkrolling);
         return static_cast<std::int32_t>(*logId);
     });

@@ -8,6 +8,7 @@
 #include <component/SiteCertificates.h>
 #include <core/data/clsVCR.h>
 #include <core/security/PasswordHash.h>
+#include <core/KenoHome.h>
 #include <core/rules/AdminShellLogOn.h>
 #include <core/rules/DailyWagersServer.h>
 #include <core/rules/ServerLogOn.h>
@@ -59,9 +60,9 @@ class StationCallsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/keno-station-calls-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_folder = pattern;
+        // The host's site folder is the test database's (which removes it): a station retired through
+        // the host loses its line in the site's table there.
+        m_folder = core::iniFile().parent_path();
         fs::create_directories(m_folder / "tls");
         hold(kMaster);
         hold(kWriter);
@@ -98,8 +99,8 @@ protected:
         options.siteKey = kSiteKey;
         testsupport::useSiteTls(options);
         options.admitCall = [calls = m_calls](const platform::PeerIdentity &caller, const std::string &progId,
-                                              const std::string &member, const VariantList &args) {
-            calls->admit(caller, progId, member, args);
+                                              const std::string &member, const VariantList &args, const std::string &callId) {
+            calls->admit(caller, progId, member, args, callId);
         };
         m_host = std::make_unique<platform::ComponentHost>(options);
         m_port = m_host->start();
@@ -117,16 +118,16 @@ protected:
         platform::setTickSourceForTests({});
         core::setPasswordCostForTests(std::nullopt);
         platform::setComponentSettings({});
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
     }
+
+    fs::path stationTable() const { return m_folder / core::kStationCertificatesFile; }
 
     // The site's table holds the station's test certificate.
     void hold(long station)
     {
-        auto table = core::readStationCertificates(m_folder / core::kStationCertificatesFile);
+        auto table = core::readStationCertificates(stationTable());
         table[station] = testsupport::stationTls(station).serial;
-        core::writeStationCertificates(m_folder / core::kStationCertificatesFile, table);
+        core::writeStationCertificates(stationTable(), table);
     }
 
     // These tests are of who the host believes, not of its speed: a handshake or an answer that a
@@ -401,11 +402,11 @@ TEST_F(StationCallsTest, RefusesAStationWithoutItsCurrentCertificateAndSaysHowTo
         << text;
 
     // Issued a new certificate, the station's old one is refused from the next call on.
-    auto table = core::readStationCertificates(m_folder / core::kStationCertificatesFile);
+    auto table = core::readStationCertificates(stationTable());
     table[kWriter] = "0BADC0DE";
     // The table is read again by its change time, which a file system may keep to the second.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    core::writeStationCertificates(m_folder / core::kStationCertificatesFile, table);
+    core::writeStationCertificates(stationTable(), table);
     EXPECT_EQ(numberOf(kWriter, kTickets, "GetGameNumber", {"MAIN"}, &text), kDenied);
     EXPECT_NE(text.find("station 12 is not the one the site holds for it"), std::string::npos) << text;
 
@@ -413,7 +414,7 @@ TEST_F(StationCallsTest, RefusesAStationWithoutItsCurrentCertificateAndSaysHowTo
     table.erase(kWriter);
     table.erase(kMaster);
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    core::writeStationCertificates(m_folder / core::kStationCertificatesFile, table);
+    core::writeStationCertificates(stationTable(), table);
     EXPECT_EQ(numberOf(kMaster, kDraw, "GetLastBallCalled", {"MAIN", 5, 1}), kDenied);
 }
 
@@ -438,10 +439,11 @@ TEST_F(StationCallsTest, AManagersCallPassesOnlyWithThePasswordTheServerCheckedA
     ASSERT_EQ(logOn(kOtherWriter, "30", "3030", 3), 300);
     EXPECT_EQ(approve("t1"), kDenied) << "checked at another station";
 
-    // Checked for one approval: it passes, and passes again only as the same call sent anew.
+    // Checked for one approval: it passes once; the same text again without the call's identity is
+    // another approval.
     ASSERT_EQ(logOn(kWriter, "030", "3030", 3), 300);
     EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval("t1", " 30 ")), kAdmitted);
-    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval("t1", " 30 ")), kAdmitted);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval("t1", " 30 ")), kDenied);
     EXPECT_EQ(approve("t2"), kDenied);
     ASSERT_EQ(logOn(kWriter, "30", "3030", 3), 300);
     m_tickMs += kOneCallGrantMs + 1;
@@ -483,6 +485,65 @@ TEST_F(StationCallsTest, AManagersCallPassesOnlyWithThePasswordTheServerCheckedA
     EXPECT_EQ(numberOf(kOtherWriter, kDayEnd, "EndOfShift", {"13", "30", "", "N", "MAIN"}), kDenied);
     atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
     expectAll(kDenied);
+}
+
+// An approval's log-on is for the one approval the manager typed the password for: it passes no
+// other member (a hand pay, wagering off, a pay table), and once spent it passes only that call sent
+// again under its own identity after its answer was lost.
+TEST_F(StationCallsTest, AnApprovalsLogOnPassesItsOneApprovalOnceAndItsResendByIdentityAlone)
+{
+    const platform::PeerIdentity station12{"10.0.0.12", kWriter, false, testsupport::stationTls(kWriter).serial};
+    const auto admitted = [&](const std::string &progId, const std::string &member, const VariantList &args,
+                              const std::string &callId) {
+        try {
+            m_calls->admit(station12, progId, member, args, callId);
+            return kAdmitted;
+        } catch (const ComError &error) {
+            return error.number();
+        }
+    };
+    const VariantList handPay = {"5", "30", "900.00", "HP", "N", "MAIN", "12"};
+    const VariantList wageringOff = {"MAIN", "Y", "12", "30", "N"};
+    VariantList payTable = {"1", "3", "3", "45", "0", "0", "0", "0", "N", "MAIN", "12", "40", 20, 80, ""};
+    const struct {
+        const char *what;
+        const char *manager;
+        const char *password;
+        std::string progId;
+        std::string member;
+        VariantList args;
+    } others[] = {
+        {"a hand pay", "30", "3030", kTickets, "write_hand_ticket", handPay},
+        {"wagering off", "30", "3030", kDayEnd, "Game_On_Off", wageringOff},
+        {"a pay table's row", "40", "4040", "MasterData.clsPayTableModifications", "Update_PayTable", payTable},
+    };
+    for (const auto &c : others) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(logOn(kWriter, c.manager, c.password, 3), 300);
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, "call-" + std::string(c.what)), kDenied);
+    }
+
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 3), 300);
+    const struct {
+        const char *what;
+        std::string member;
+        VariantList args;
+        std::string callId;
+        long expected;
+    } cases[] = {
+        {"the approval", "gmauthorize_ticket", approval("t1", "30"), "id-1", kAdmitted},
+        {"the approval sent again under its identity", "gmauthorize_ticket", approval("t1", "30"), "id-1", kAdmitted},
+        {"the same approval under another identity", "gmauthorize_ticket", approval("t1", "30"), "id-2", kDenied},
+        {"the same approval without an identity", "gmauthorize_ticket", approval("t1", "30"), "", kDenied},
+        {"another ticket under the approval's identity", "gmauthorize_ticket", approval("t2", "30"), "id-1",
+         kDenied},
+        {"a hand pay under the approval's identity", "write_hand_ticket", handPay, "id-1", kDenied},
+        {"a hand pay", "write_hand_ticket", handPay, "id-3", kDenied},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(admitted(kTickets, c.member, c.args, c.callId), c.expected);
+    }
 }
 
 TEST_F(StationCallsTest, AWritersCallPassesOnlyFromTheStationTheServerLoggedTheWriterOnAt)
@@ -532,6 +593,11 @@ TEST_F(StationCallsTest, AWritersCallPassesOnlyFromTheStationTheServerLoggedTheW
     ASSERT_EQ(logOn(kOtherWriter, "6", "2222", 0), 100);
     EXPECT_EQ(numberOf(kWriter, kTickets, "write_ticket", sale("12", "6")), kDenied);
     EXPECT_EQ(numberOf(kOtherWriter, kTickets, "write_ticket", sale("13", "6")), kAdmitted);
+    std::string refusal;
+    EXPECT_EQ(numberOf(kWriter, "Keno.StationLogOn", "LogOff", {"6", "MAIN", "12"}, &refusal), kDenied);
+    EXPECT_EQ(refusal, "Permission denied: writer 6 is logged on at station 13, not at station 12: a writer is "
+                       "logged off only at the station the writer is logged on at.");
+    EXPECT_EQ(m_database.scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'LO'").integer(), 0);
     // Logged on at station 13, writer 6 is refused here until logged off there.
     std::string row;
     ASSERT_EQ(logOn(kWriter, "6", "2222", 0, &row), 100);
@@ -581,6 +647,8 @@ TEST_F(StationCallsTest, ALogOnWritesItsRowsForTheCertificatesStationAtItsOwnLoc
          "Permission denied: the call names station 13, but it comes from station 12."},
         {"another station's log-off", VariantList{"5", "MAIN", "13"},
          "Permission denied: the call names station 13, but it comes from station 12."},
+        {"a log-on of a purpose the log-on does not know", {"5", "1111", "MAIN", 9, "12"},
+         "Permission denied: a log-on's purpose is one of 0 to 8, and station 12 sent 9 for id 5."},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.what);
@@ -690,8 +758,19 @@ TEST_F(StationCallsTest, TheAdminShellsPasswordIsCheckedByTheServerAndAWrongOneM
         atStation(station, [&](const std::string &server) { answer = core::adminShellLogOnAtServer(server, password); });
         return answer;
     };
+    std::mutex loggedMutex; // written by the host's worker
+    std::vector<std::string> logged;
+    m_people->setLog([&](const std::string &line) {
+        const std::lock_guard lock(loggedMutex);
+        logged.push_back(line);
+    });
     EXPECT_EQ(shellLogOn(kWriter, "24681357"), core::kShellPasswordRight);
     EXPECT_EQ(shellLogOn(kWriter, "24681358"), core::kShellPasswordWrong);
+    {
+        const std::lock_guard lock(loggedMutex);
+        EXPECT_EQ(logged, std::vector<std::string>{"refused a wrong Admin Shell password from station 12 at 127.0.0.1"});
+    }
+    m_people->setLog({});
     try {
         shellLogOn(kOtherWriter, "24681357");
         ADD_FAILURE() << "checked at once";
@@ -893,6 +972,38 @@ TEST_F(StationCallsTest, AccountsOptionsAndPayTablesChangeOnlyUnderAManagerTheSe
     expectEach("the administrator after the console closed", "12", "40", denied);
 }
 
+// A new password has at least the digits the site sets for the account's level, whatever the
+// station let through: 6 for a manager, 4 for a writer unless the site says otherwise.
+TEST_F(StationCallsTest, ANewPasswordHasTheDigitsTheSiteSetsForTheAccountsLevel)
+{
+    const struct {
+        const char *what;
+        const char *id;
+        const char *old;
+        const char *fresh;
+        long refused; // 0: changed
+    } cases[] = {
+        {"a writer's of one digit", "5", "1111", "1", core::kPasswordTooShort},
+        {"a writer's of three digits", "5", "1111", "123", core::kPasswordTooShort},
+        {"a writer's of four digits", "5", "1111", "1234", 0},
+        {"a manager's of four digits", "30", "3030", "3131", core::kPasswordTooShort},
+        {"a manager's of six digits", "30", "3030", "303030", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(logOn(kWriter, c.id, c.old, 0), 100);
+        std::string text;
+        EXPECT_EQ(numberOf(kWriter, kLogOn, "ChangePassword", {c.id, c.old, c.fresh, c.fresh, "MAIN", "12"}, &text),
+                  c.refused);
+        EXPECT_EQ(core::accountsWithPassword(c.id, c.fresh, "MAIN").RecordCount(), c.refused ? 0 : 1) << text;
+        if (c.refused)
+            EXPECT_NE(text.find("The new password must have at least"), std::string::npos) << text;
+        else // back as it was, for the next case
+            m_database.exec("UPDATE keno_writer SET password = ? WHERE LogId = ?",
+                            {core::hashPassword(c.old), std::stoi(c.id)});
+    }
+}
+
 TEST_F(StationCallsTest, AWriterChangesOnlyThePasswordOfTheWriterLoggedOnThere)
 {
     ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
@@ -978,7 +1089,7 @@ TEST_F(StationCallsTest, AManagerChangesOrDeletesOnlyAccountsBelowTheManagersOwn
     ASSERT_EQ(logOn(kOtherWriter, "31", "3131", 0), 300);
     long answer = -99;
     atStation(kOtherWriter, [&](const std::string &server) {
-        answer = core::changePasswordAtServer(server, "31", "3131", "5555", "5555", "MAIN", "13");
+        answer = core::changePasswordAtServer(server, "31", "3131", "555555", "555555", "MAIN", "13");
     });
     EXPECT_EQ(answer, core::kPasswordChanged);
 }
@@ -1305,6 +1416,87 @@ TEST_F(StationCallsTest, TheConsolesManagerAddsAnAccountThroughTheServerWhichRec
     EXPECT_EQ(account.RecordCount(), 1);
     EXPECT_EQ(account.columnIndex("password"), -1);
     EXPECT_EQ(account.field("UserName").text(), "asmith");
+}
+
+// A station retired (its row set inactive) loses its certificate with the row: the host refuses it
+// from its next call, the log-on of a writer or of a manager's console included.
+TEST_F(StationCallsTest, ARetiredStationIsRefusedFromItsNextCallLogOnsIncluded)
+{
+    administration::registerAdministration();
+    ASSERT_EQ(logOn(kOtherWriter, "6", "2222", 0), 100);
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
+    EXPECT_EQ(numberOf(kWriter, kTerminals, "delete_terminal", {"13", "MAIN"}), 0);
+    EXPECT_EQ(vb::CStr(m_database.scalar("SELECT Active FROM keno_terminal_config WHERE TerminalNum = 13")), "N");
+    const struct {
+        const char *what;
+        std::string progId;
+        std::string member;
+        VariantList args;
+    } cases[] = {
+        {"a sale", kTickets, "write_ticket", {1, "a", 1, "b", 1, "c", 1, "13", "N", "MAIN", "6", 1}},
+        {"a writer's log-on", "Keno.StationLogOn", "LogOn", {"6", "2222", "MAIN", 0, "13"}},
+        {"a manager's console", "Keno.StationLogOn", "LogOn", {"30", "3030", "MAIN", 5, "13"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        EXPECT_EQ(numberOf(kOtherWriter, c.progId, c.member, c.args, &text), kDenied);
+        EXPECT_NE(text.find("it was revoked or replaced"), std::string::npos) << text;
+    }
+    EXPECT_EQ(numberOf(kWriter, kTickets, "recall_ticket", {"ticket", "MAIN"}), kAdmitted) << "another station";
+}
+
+
+// After the site's number of wrong passwords in a row (5), from any station, an account is locked
+// out, its right password refused too, across a restart of the host, until a manager changes the
+// account; a right password before that forgets the wrong ones.
+TEST_F(StationCallsTest, AnAccountIsLockedOutAfterFiveWrongPasswordsUntilAManagerChangesIt)
+{
+    const auto lockedOut = [&](long station, const std::string &id, const std::string &password) {
+        try {
+            logOn(station, id, password, 0);
+            return false;
+        } catch (const ComError &error) {
+            EXPECT_EQ(error.number(), core::kLogOnLockedOut) << error.description();
+            EXPECT_EQ(error.description(), "Id " + id + " is locked out after 5 wrong passwords: a manager unlocks "
+                                           "it by changing the account.");
+            return true;
+        }
+    };
+    const auto wrong = [&](long station, const std::string &id) {
+        m_tickMs += 60000; // past the wait a wrong password earns
+        EXPECT_EQ(logOn(station, id, "9999", 0), -1);
+    };
+    // Four wrong, then the right one: nothing is held against the account.
+    for (int i = 0; i < 4; ++i)
+        wrong(kWriter, "6");
+    m_tickMs += 60000;
+    ASSERT_EQ(logOn(kWriter, "6", "2222", 0), 100);
+    wrong(kWriter, "6");
+    m_tickMs += 60000;
+    EXPECT_FALSE(lockedOut(kWriter, "6", "2222"));
+
+    // Five wrong from two stations lock the account, whatever password or station comes next.
+    for (const long station : {kWriter, kOtherWriter, kWriter, kOtherWriter, kWriter})
+        wrong(station, "30");
+    m_tickMs += 60000;
+    EXPECT_TRUE(lockedOut(kOtherWriter, "30", "3030"));
+    EXPECT_EQ(logOn(kOtherWriter, "31", "3131", 0), 300) << "another account";
+    // A host started again (its waits forgotten) counts them still.
+    core::registerStationLogOn(std::make_shared<kenohost::PeopleSessions>(kOneCallGrantMs));
+    EXPECT_TRUE(lockedOut(kWriter, "30", "3030"));
+    EXPECT_EQ(m_database.scalar("SELECT count(*) FROM keno_logon_failure WHERE LogId = 30").integer(), 1);
+
+    // The administrator changes the account at the console, which unlocks it.
+    core::registerStationLogOn(m_people);
+    administration::registerAdministration();
+    platform::registerClass<PrintedLines>("Inkroll.clsPrint", platform::TransactionAttribute::NotSupported)
+        .member("PrintTrans", &PrintedLines::PrintTrans, platform::optionalArguments(6));
+    ASSERT_EQ(logOn(kWriter, "40", "4040", 5), 400);
+    EXPECT_EQ(numberOf(kWriter, administration::kWriterAccountsProgId, "Update_writer",
+                       {"30", "", "A", "", "B", "300", "user30", "N", "MAIN", "12", "40", "A", ""}),
+              0);
+    EXPECT_EQ(logOn(kOtherWriter, "30", "3030", 0), 300);
 }
 
 } // namespace

@@ -1387,6 +1387,33 @@ TEST_F(ComponentHostTest, RepeatedLinesOnCallersWithTheKeyAreCountedKindByKind)
     EXPECT_EQ(lines.size(), 6u);
 }
 
+// Every call the host's admission refuses is on record with who the caller's certificate says it is,
+// the member and the refusal's words; of one caller's refusals a few lines an interval, the rest
+// counted, so that a flood of refused calls cannot fill the disk.
+TEST_F(ComponentHostTest, EveryRefusedCallIsLoggedAndAFloodOfThemCounted)
+{
+    startHost([](platform::ComponentHostOptions &options) {
+        options.repeatedLogLines = 3;
+        options.strangerLogInterval = std::chrono::seconds(1);
+        options.admitCall = [](const platform::PeerIdentity &, const std::string &progId, const std::string &member,
+                               const VariantList &args, const std::string &) {
+            if (member == "Echo" && !args.empty() && args[0].text() == "refuse")
+                throw ComError(70, progId + "." + member, "Permission denied: the call names writer 6.");
+        };
+    });
+    auto remote = CreateObject("Test.Hosted", server());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_THROW(remote->call("Echo", {std::string("refuse")}), ComError);
+    EXPECT_EQ(remote->call("Echo", {std::string("pass")}), Variant(std::string("pass")));
+    const auto lines = logOf(4); // and the line counting the rest, once the interval is over
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i], "refused a call from 127.0.0.1 (a site server): Test.Hosted.Echo: 70 Permission denied: "
+                            "the call names writer 6.");
+    EXPECT_EQ(lines[3].rfind("left out 2 more lines like \"refused a call from 127.0.0.1 (a site server)", 0), 0u)
+        << lines[3];
+}
+
 // A host that gave a connection up before reading its call says so; the call, which ran nowhere,
 // is sent again on a new connection, and only such an answer is sent again. The time for sending
 // it again runs from the host's first such answer: a loaded host that held the first sending up
@@ -1870,6 +1897,31 @@ TEST_F(ComponentHostTest, AnIdentifiedCallWhoseCommitCannotBeSettledIsLeftToItsS
     } catch (const ComError &error) {
         EXPECT_EQ(error.description(), "connection lost");
     }
+}
+
+// A host that knows its callers by their certificates tells what became of a call to no caller that
+// showed none: such a caller neither learns an answer nor settles an identity "not kept" before the
+// station's own call comes.
+TEST_F(ComponentHostTest, WhatBecameOfACallIsToldToNoCallerWithoutACertificate)
+{
+    const auto journal = std::make_shared<JournalOfTheTest>();
+    platform::setCallJournal(journal);
+    struct Unset {
+        ~Unset() { platform::setCallJournal(nullptr); }
+    } unset;
+    platform::ComponentSettings settings;
+    settings.siteKey = kSiteKey;
+    testsupport::useSiteTls(settings);
+    settings.clientCertificateFile = settings.clientKeyFile = "";
+    platform::setComponentSettings(settings);
+    try {
+        CreateObject("Test.Hosted", server())->callOnce("WriteLost");
+        ADD_FAILURE() << "answered";
+    } catch (const ComError &error) {
+        EXPECT_NE(error.description().find("only to the station whose certificate made it"), std::string::npos)
+            << error.description();
+    }
+    EXPECT_TRUE(journal->asked.empty());
 }
 
 namespace {

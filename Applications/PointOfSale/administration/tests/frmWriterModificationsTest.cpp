@@ -208,8 +208,8 @@ TEST_F(AccountScreen, ASiteWithAServerChangesAccountsOnlyUnderTheManagerItChecke
     options.siteKey = "account-key";
     testsupport::useSiteTls(options);
     options.admitCall = [calls](const platform::PeerIdentity &caller, const std::string &progId,
-                                const std::string &member, const platform::VariantList &args) {
-        calls->admit(caller, progId, member, args);
+                                const std::string &member, const platform::VariantList &args, const std::string &callId) {
+        calls->admit(caller, progId, member, args, callId);
     };
     auto host = std::make_unique<platform::ComponentHost>(options);
     platform::ComponentSettings settings;

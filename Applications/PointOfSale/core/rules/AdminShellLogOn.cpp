@@ -4,6 +4,7 @@
 #include <core/security/PasswordHash.h>
 
 #include <component/ComponentRegistry.h>
+#include <component/PeerIdentity.h>
 #include <component/TypedCall.h>
 #include <vb/Conversions.h>
 
@@ -41,8 +42,17 @@ public:
         const platform::Variant &stored = rows.field(std::size_t{0});
         const bool right =
             stored.type() == platform::Variant::Type::Text && verifyPassword(vb::Trim(stored.text()), pstrPassword);
-        if (m_keeper)
+        if (m_keeper) {
             m_keeper->checked(kAttemptsName, right);
+            // Its guesses are on record: the waits after each bound how many lines they make.
+            if (!right) {
+                const platform::PeerIdentity *peer = platform::currentPeer();
+                m_keeper->refused("a wrong Admin Shell password from " +
+                                  (peer && peer->station ? "station " + std::to_string(*peer->station) + " at "
+                                                         : std::string()) +
+                                  (peer ? peer->address : std::string("this process")));
+            }
+        }
         return right ? kShellPasswordRight : kShellPasswordWrong;
     }
 

@@ -393,6 +393,24 @@ constexpr const char *kHowToSettle =
     "recall the ticket by the serial the station printed or would have printed (Last Ten shows the writer's "
     "sales), or pay or void it again by its serial, to see what stands; then sell on";
 
+// A call made with a station's certificate is told to that station alone: another station, or a caller
+// without a certificate, that learned its identity learns nothing of it.
+bool madeByAnother(const platform::JournalEntry &entry, const std::string &asker)
+{
+    const std::string &maker = entry.call.station;
+    return maker.rfind("station ", 0) == 0 && maker != asker;
+}
+
+platform::wire::SettledCall byAnother(const std::string &asker)
+{
+    platform::wire::SettledCall settled;
+    settled.outcome = platform::wire::Outcome::NotKnown;
+    settled.final = true;
+    settled.answer = "the call was made by another station, and only the station that made a call is told what "
+                     "became of it (asked by " + asker + ")";
+    return settled;
+}
+
 } // namespace
 
 platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQuestion &question,
@@ -425,6 +443,10 @@ platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQu
         }
         if (pastKeeping || restored) {
             if (auto entry = heldUnder(ado, callId)) {
+                if (madeByAnother(*entry, station)) {
+                    settled = byAnother(station);
+                    return platform::Variant();
+                }
                 settled.outcome = entry->answer ? Outcome::Kept : Outcome::NotKept;
                 settled.answer = entry->answer.value_or(std::string());
                 return platform::Variant();
@@ -453,9 +475,13 @@ platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQu
             settled.outcome = Outcome::NotKept;
             return platform::Variant();
         }
-        // Whoever asks with the identity learns its answer: the identity is the station's secret,
-        // and a station's address changes (a restart that DHCP gives another).
+        // The station that made the call learns its answer from whatever address it asks (a restart
+        // that DHCP gives another).
         const auto entry = heldUnder(ado, callId);
+        if (entry && madeByAnother(*entry, station)) {
+            settled = byAnother(station);
+            return platform::Variant();
+        }
         settled.outcome = entry && entry->answer ? Outcome::Kept : Outcome::NotKept;
         if (entry && entry->answer)
             settled.answer = *entry->answer;

@@ -6,6 +6,7 @@
 #include <core/data/ADOUtility.h>
 #include <core/security/WriterPasswords.h>
 
+#include <clock/Clock.h>
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
@@ -13,6 +14,7 @@
 #include <component/TypedCall.h>
 #include <vb/Conversions.h>
 
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -21,6 +23,7 @@ namespace core {
 namespace {
 
 constexpr const char *kProgId = "Keno.StationLogOn";
+constexpr long kPermissionDenied = 70;
 
 constexpr const char *kAdministratorOnly =
     "Security level for pay table changes, game config, or ball blower controls must be 400 or higher (i.e. it "
@@ -92,6 +95,72 @@ std::string stationAddress(const std::string &terminal)
     return vb::Trim(vb::CStr(row.field(std::size_t{0})));
 }
 
+// The station the account is logged on at, as its row says; 0: none (or no such account).
+long loggedOnAt(const std::string &logId, const std::string &gameLocation)
+{
+    if (!keypadCode(logId))
+        return 0;
+    ADOUtility ado(Deliverable::drawhall);
+    platform::Recordset rows = ado.OpenClientRecordSet(
+        "select max(TerminalNum) from keno_writer where LogId = ? and GameLocation = ?",
+        {static_cast<long long>(vb::Val(logId)), gameLocation});
+    return rows.eof() || rows.field(std::size_t{0}).isNull() ? 0 : vb::CLng(rows.field(std::size_t{0}));
+}
+
+// The wrong passwords of each account, kept in the site's database so that every host and every
+// restart counts them (keno_logon_failure). Made on a site database made before it.
+constexpr const char *kFailureTable =
+    "keno_logon_failure (LogId integer primary key, Failures integer not null, LastFailure text)";
+
+std::atomic<bool> g_failureTableSeen{false};
+
+void ensureFailureTable(ADOUtility &ado)
+{
+    if (g_failureTableSeen)
+        return;
+    const bool postgres = ado.dialect() == Dialect::PostgreSQL;
+    platform::Recordset present = ado.OpenClientRecordSet(
+        postgres ? "select case when to_regclass('keno_logon_failure') is null then 0 else 1 end"
+                 : "select count(*) from sqlite_master where type = 'table' and name = 'keno_logon_failure'");
+    if (vb::CLng(present.field(std::size_t{0})) == 0 &&
+        ado.ExecuteSQL(std::string("create table if not exists ") + kFailureTable, {}))
+        throw platform::ComError(ado.LastErrorNumber(), kProgId,
+                                 "the table of wrong passwords could not be made: " + ado.LastErrorDescription());
+    g_failureTableSeen = true;
+}
+
+// The wrong passwords typed for the account since its last right one.
+long wrongPasswords(const std::string &logId)
+{
+    ADOUtility ado(Deliverable::drawhall);
+    ensureFailureTable(ado);
+    platform::Recordset rows = ado.OpenClientRecordSet("select Failures from keno_logon_failure where LogId = ?",
+                                                       {static_cast<long long>(vb::Val(logId))});
+    return rows.eof() ? 0 : vb::CLng(rows.field(std::size_t{0}));
+}
+
+// One more wrong password, for an account of the location only: ids guessed at random make no rows.
+void countWrongPassword(const std::string &logId, const std::string &gameLocation)
+{
+    ADOUtility ado(Deliverable::drawhall);
+    ensureFailureTable(ado);
+    const long long id = static_cast<long long>(vb::Val(logId));
+    if (ado.ExecuteSQL("insert into keno_logon_failure (LogId, Failures, LastFailure) "
+                       "select ?, 1, ? where exists (select 1 from keno_writer where LogId = ? and GameLocation = ?) "
+                       "on conflict (LogId) do update set Failures = keno_logon_failure.Failures + 1, "
+                       "LastFailure = excluded.LastFailure",
+                       {id, platform::localDateTimeText(), id, gameLocation}))
+        throw platform::ComError(ado.LastErrorNumber(), kProgId,
+                                 "the wrong password could not be counted: " + ado.LastErrorDescription());
+}
+
+void forgetWrongPasswordsOf(const std::string &logId)
+{
+    ADOUtility ado(Deliverable::drawhall);
+    ensureFailureTable(ado);
+    forgetWrongPasswords(ado, static_cast<long long>(vb::Val(logId)));
+}
+
 // Runs the rows' work in one transaction, kept only when keep(its answer) says so.
 template <typename Work, typename Keep> auto inOneTransaction(Work &&work, Keep &&keep)
 {
@@ -108,7 +177,9 @@ template <typename Work, typename Keep> auto inOneTransaction(Work &&work, Keep 
 
 class StationLogOn {
 public:
-    explicit StationLogOn(std::shared_ptr<LogOnKeeper> keeper) : m_keeper(std::move(keeper)) {}
+    StationLogOn(std::shared_ptr<LogOnKeeper> keeper, PasswordRules rules) : m_keeper(std::move(keeper)), m_rules(rules)
+    {
+    }
 
     platform::Recordset LogOn(const std::string &pstrLogId, const std::string &pstrPassword,
                               const std::string &pstrGameLocation, std::int16_t pintPurpose,
@@ -130,24 +201,29 @@ public:
         };
         try {
             refuseWhileWaiting(logId, "LogOn");
+            if (purpose && keypadCode(logId))
+                refuseWhileLockedOut(logId, "LogOn");
         } catch (const platform::ComError &) {
             refused(purpose ? purpose->failureDescription : "");
             throw;
         }
+        // A purpose the log-on does not know asks for nothing it could grant: its password is not
+        // checked, so that no answer tells whether it was right.
+        if (!purpose)
+            return answer(-1, {});
         // The keypad types digits only: anything else was refused at the station already, and is
         // no guess at a password.
         if (!keypadCode(logId) || !keypadCode(pstrPassword))
-            return answer(-1, refused(purpose ? purpose->failureDescription : ""));
+            return answer(-1, refused(purpose->failureDescription));
         const platform::Recordset rows = accountsWithPassword(logId, pstrPassword, pstrGameLocation);
         if (m_keeper)
             m_keeper->checked(logId, rows.RecordCount() == 1);
+        counted(logId, pstrGameLocation, rows.RecordCount() == 1);
         if (rows.RecordCount() != 1) {
             const std::int16_t level = rows.RecordCount() > 1 ? -2 : -1;
-            return answer(level, refused(purpose ? purpose->failureDescription : ""));
+            return answer(level, refused(purpose->failureDescription));
         }
         const std::int16_t level = vb::CInt(rows.field("SecurityLevel"));
-        if (!purpose)
-            return answer(level, "0");
         if (level < purpose->levelRequired)
             return answer(level, refused(purpose->refusalDescription));
 
@@ -189,9 +265,13 @@ public:
     {
         const std::string logId = vb::Trim(pstrLogId);
         refuseWhileWaiting(logId, "ChangePassword");
+        if (keypadCode(logId))
+            refuseWhileLockedOut(logId, "ChangePassword");
         const platform::Recordset rows = accountsWithPassword(logId, pstrOldPassword, pstrGameLocation);
         if (m_keeper)
             m_keeper->checked(logId, rows.RecordCount() == 1);
+        if (keypadCode(logId))
+            counted(logId, pstrGameLocation, rows.RecordCount() == 1);
         if (rows.RecordCount() < 1)
             return kPasswordOldRefused;
         if (rows.RecordCount() > 1)
@@ -200,6 +280,13 @@ public:
             return kPasswordNotConfirmed;
         if (!keypadCode(pstrNewPassword))
             return kPasswordNotDigits;
+        const int level = vb::CInt(rows.field("SecurityLevel"));
+        const int digits = level >= kLevelGameManager ? m_rules.managerDigits : m_rules.writerDigits;
+        if (static_cast<int>(vb::Trim(pstrNewPassword).size()) < digits)
+            throw platform::ComError(kPasswordTooShort, std::string(kProgId) + ".ChangePassword",
+                                     "The new password must have at least " + std::to_string(digits) +
+                                         " digits for an account of level " + std::to_string(level) +
+                                         ": nothing was changed.");
         const std::string terminal = rowStation(pstrTerminalNum);
         return inOneTransaction(
             [&] {
@@ -218,6 +305,23 @@ public:
                         const std::string &pstrTerminalNum)
     {
         const std::string logId = vb::Trim(pstrLogId);
+        // A station logs off only the writer logged on there: a log-off row in the name of a writer
+        // logged on elsewhere would say that writer stopped while selling on. A writer logged on
+        // nowhere (the day end logged everybody off) has nothing to log off, and no row is written.
+        if (const auto station = callingStation()) {
+            const long at = loggedOnAt(logId, pstrGameLocation);
+            if (at != 0 && at != *station)
+                throw platform::ComError(kPermissionDenied, std::string(kProgId) + ".LogOff",
+                                         "Permission denied: writer " + logId + " is logged on at station " +
+                                             std::to_string(at) + ", not at station " + std::to_string(*station) +
+                                             ": a writer is logged off only at the station the writer is logged "
+                                             "on at.");
+            if (at == 0) {
+                if (m_keeper)
+                    m_keeper->writerLoggedOff(*station, logId);
+                return 0;
+            }
+        }
         const std::string code = inOneTransaction(
             [&] { return clsExceptions().WriteLogout(rowStation(pstrTerminalNum), logId, pstrGameLocation); },
             [](const std::string &result) { return result == "0"; });
@@ -267,7 +371,33 @@ private:
                                          std::to_string(wait) + (wait == 1 ? " second." : " seconds."));
     }
 
+    // An account locked out after the site's number of wrong passwords is refused, right password or
+    // not, until a manager changes it.
+    void refuseWhileLockedOut(const std::string &logId, const char *member)
+    {
+        if (m_rules.lockoutFailures <= 0)
+            return;
+        if (const long failures = wrongPasswords(logId); failures >= m_rules.lockoutFailures)
+            throw platform::ComError(kLogOnLockedOut, std::string(kProgId) + "." + member,
+                                     "Id " + logId + " is locked out after " + std::to_string(failures) +
+                                         " wrong passwords: a manager unlocks it by changing the account.");
+    }
+
+    // A wrong password counts against the account; a right one forgets the wrong ones before it.
+    void counted(const std::string &logId, const std::string &gameLocation, bool matched)
+    {
+        if (m_rules.lockoutFailures <= 0)
+            return;
+        if (matched) {
+            if (wrongPasswords(logId) > 0)
+                forgetWrongPasswordsOf(logId);
+        } else {
+            countWrongPassword(logId, gameLocation);
+        }
+    }
+
     std::shared_ptr<LogOnKeeper> m_keeper;
+    PasswordRules m_rules;
 };
 
 std::shared_ptr<platform::ComObject> logOnObject(const std::string &serverName)
@@ -279,6 +409,14 @@ std::shared_ptr<platform::ComObject> logOnObject(const std::string &serverName)
 
 } // namespace
 
+void forgetWrongPasswords(ADOUtility &ado, long long logId)
+{
+    ensureFailureTable(ado);
+    if (ado.ExecuteSQL("delete from keno_logon_failure where LogId = ?", {logId}))
+        throw platform::ComError(ado.LastErrorNumber(), kProgId,
+                                 "the account's wrong passwords could not be forgotten: " + ado.LastErrorDescription());
+}
+
 const LogOnPurpose *logOnPurpose(int purpose)
 {
     for (const LogOnPurpose &p : kPurposes)
@@ -287,10 +425,10 @@ const LogOnPurpose *logOnPurpose(int purpose)
     return nullptr;
 }
 
-void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper)
+void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper, PasswordRules rules)
 {
     platform::registerClass<StationLogOn>(kProgId, platform::TransactionAttribute::NotSupported,
-                                          [keeper] { return std::make_shared<StationLogOn>(keeper); })
+                                          [keeper, rules] { return std::make_shared<StationLogOn>(keeper, rules); })
         .member("LogOn", &StationLogOn::LogOn)
         .member("ChangePassword", &StationLogOn::ChangePassword)
         .member("LogOff", &StationLogOn::LogOff)

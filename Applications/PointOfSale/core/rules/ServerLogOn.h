@@ -9,6 +9,8 @@
 
 namespace core {
 
+class ADOUtility;
+
 // What a component host keeps of the people it checked, station by station: a writer's session
 // from the log-on to the log-off, and a manager's grant for the call (or the console) the manager
 // typed the password for, each with the account's security level at its log-on. The server takes
@@ -35,6 +37,9 @@ public:
     // The day at the location is over: every writer's session there ends, and every manager's
     // grant but the one of the station that ends the day, which its last steps still need.
     virtual void dayEnded(long station, const std::string &location) = 0;
+    // A wrong password that no row of the log records (the Admin Shell's), for the host's log: what
+    // was refused and from where.
+    virtual void refused(const std::string &what) { (void)what; }
 };
 
 // What each purpose of a log-on requires, the audit row it writes and the texts the log-on form
@@ -64,6 +69,24 @@ struct LogOnAnswer {
 inline constexpr std::int16_t kApprovalLogOnPurpose = 3;
 // Raised by the log-on while an id waits after wrong passwords.
 inline constexpr long kLogOnTooSoon = platform::vbObjectError + 10003;
+// Raised by ChangePassword for a new password shorter than the site allows the account's level;
+// the message gives the least number of digits.
+inline constexpr long kPasswordTooShort = platform::vbObjectError + 10004;
+// Raised by the log-on and the password change for an account locked out after wrong passwords.
+inline constexpr long kLogOnLockedOut = platform::vbObjectError + 10005;
+
+// What the site sets for passwords: the fewest digits a new one may have, a manager's (a game
+// manager's level and above) and a writer's; and after how many wrong ones in a row, from any
+// station and across restarts, an account is locked out until a manager changes it (0: never).
+struct PasswordRules {
+    int managerDigits = 6;
+    int writerDigits = 4;
+    int lockoutFailures = 5;
+};
+
+// A manager changed the account on its screen: its wrong passwords are forgotten, and a lockout
+// ends. On the connection's transaction.
+void forgetWrongPasswords(ADOUtility &ado, long long logId);
 
 // The answers of ChangePassword.
 inline constexpr std::int16_t kPasswordChanged = 0;
@@ -87,12 +110,13 @@ inline constexpr std::int16_t kPasswordNoShift = -8;
 // only when the row was written; it answers a recordset of one row, SecurityLevel and Result
 // (LogOnAnswer). ChangePassword(log id, old, new, confirmation, location, station) checks the old
 // password as the log-on does and stores the new one's hash with its PC row (the host lets a
-// station change only its logged-on writer's). LogOff(log id, location, station) writes the LO row,
+// station change only its logged-on writer's); a new password shorter than rules give the account's
+// level raises kPasswordTooShort, nothing stored. LogOff(log id, location, station) writes the LO row,
 // frees the writer's station and ends the station's writer session and manager grant, answering
 // clsExceptions.WriteLogout's code; DayEndLogOff(log id, location, station) does the same for every
 // writer logged on at the location, the day end's log-out; ManagerLogOff() ends the station's
 // manager grant. Without a keeper (a station serving itself) it keeps no sessions.
-void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper = nullptr);
+void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper = nullptr, PasswordRules rules = {});
 
 // The station's side, against the server it names (empty: this process). Failures raise the
 // server's ComError.

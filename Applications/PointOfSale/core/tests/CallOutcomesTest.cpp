@@ -40,13 +40,14 @@ protected:
     // What the journal held under the identity, where it held something (the call then did nothing).
     std::optional<platform::JournalEntry> call(const std::string &callId, const std::string &answer,
                                                const std::function<void()> &then = [] {},
-                                               core::CallOutcomes *journal = nullptr)
+                                               core::CallOutcomes *journal = nullptr,
+                                               const std::string &station = kStation)
     {
         core::CallOutcomes &outcomesUsed = journal ? *journal : outcomes;
         std::optional<platform::JournalEntry> held;
         try {
             platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
-                const platform::JournalledCall identified{callId, "Test.Writer.Write", "digest of " + answer, kStation};
+                const platform::JournalledCall identified{callId, "Test.Writer.Write", "digest of " + answer, station};
                 held = outcomesUsed.claim(identified);
                 if (held)
                     throw RolledBack();
@@ -212,6 +213,27 @@ TEST_F(CallOutcomesTest, AnIdentityIsHeldWithItsCallAndToldToWhoeverHoldsIt)
     EXPECT_EQ(elsewhere.outcome, Outcome::Kept);
     EXPECT_EQ(elsewhere.answer, "answer of a");
     EXPECT_EQ(outcomes.settle({"a"}, kStation).outcome, Outcome::Kept);
+}
+
+// A call made with a station's certificate is told to that station, from any address, and to nobody
+// else that learned its identity: another station, or a caller without a certificate.
+TEST_F(CallOutcomesTest, ACallMadeWithAStationsCertificateIsToldToThatStationAlone)
+{
+    call("a", "answer of a", [] {}, nullptr, "station 12");
+    const struct {
+        const char *asker;
+        Outcome expected;
+    } cases[] = {
+        {"station 13", Outcome::NotKnown},
+        {"10.0.0.12", Outcome::NotKnown},
+        {"station 12", Outcome::Kept},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asker);
+        const auto told = outcomes.settle({"a"}, c.asker);
+        EXPECT_EQ(told.outcome, c.expected);
+        EXPECT_EQ(told.answer.find("answer of a") != std::string::npos, c.expected == Outcome::Kept) << told.answer;
+    }
 }
 
 // A site database made before the table was part of the schema gets it, and one made before the

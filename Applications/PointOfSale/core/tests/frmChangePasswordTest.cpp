@@ -193,7 +193,7 @@ TEST_F(ChangePassword, AStationOfASiteWithAServerChangesThePasswordThroughIt)
     options.siteKey = "password-key";
     testsupport::useSiteTls(options);
     options.admitCall = [&](const platform::PeerIdentity &caller, const std::string &progId,
-                            const std::string &member, const platform::VariantList &) {
+                            const std::string &member, const platform::VariantList &, const std::string &) {
         const std::lock_guard lock(mutex);
         reached.push_back(progId + "." + member + " from station " +
                           (caller.station ? std::to_string(*caller.station) : std::string("none")));

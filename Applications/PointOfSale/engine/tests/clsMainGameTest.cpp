@@ -357,7 +357,7 @@ TEST_F(EngineTest, OnASiteWithAServerTheEditIsWrittenByTheServerWhichMayRefuseIt
     options.siteKey = "engine-test-key";
     testsupport::useSiteTls(options);
     options.admitCall = [&](const platform::PeerIdentity &, const std::string &progId, const std::string &member,
-                            const platform::VariantList &args) {
+                            const platform::VariantList &args, const std::string &) {
         if (platform::lowerCase(progId) != "keno.gamerecords")
             return;
         {

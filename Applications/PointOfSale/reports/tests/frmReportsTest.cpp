@@ -103,7 +103,7 @@ TEST_F(frmReportsTest, SpotActionHasTheStationsServerRollUpTheWagers)
     options.siteKey = "reports-key";
     testsupport::useSiteTls(options);
     options.admitCall = [&](const platform::PeerIdentity &, const std::string &progId, const std::string &member,
-                            const platform::VariantList &args) {
+                            const platform::VariantList &args, const std::string &) {
         std::string call = progId + "." + member;
         for (const auto &arg : args)
             call += " " + arg.text();
