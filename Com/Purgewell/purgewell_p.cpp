@@ -36,8 +36,11 @@ std::tm localNow()
 
 Stamp stampNow()
 {
-    const std::string stamp = platform::localDateTimeText();
-    return {stamp.substr(0, 10), stamp.substr(11), stamp, std::stoi(stamp.substr(5, 2)), std::stoi(stamp.substr(0, 4))};
+    // The site's clock, as every other record of the site: a day end or a switch of wagering after
+    // this machine's clock stepped back is stamped after the day's rows, and judged by that clock.
+    const core::SiteStamp stamp = core::siteStamp();
+    return {stamp.date, stamp.time, stamp.dateTime(), std::stoi(stamp.date.substr(5, 2)),
+            std::stoi(stamp.date.substr(0, 4))};
 }
 
 std::string daysBeforeNow(int days)

@@ -4,6 +4,7 @@
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/rules/RestoredDatabase.h>
+#include <core/rules/SiteClock.h>
 
 #include <core/SYSGetComputerName.h>
 
@@ -258,7 +259,7 @@ private:
             connection->execute("insert into keno_ticket_number_block (NumberedTable, FirstNumber, Numbers, "
                                 "GameLocation, ReservedBy, T_stamp) values (?, ?, ?, ?, ?, ?)",
                                 {m_table, static_cast<long long>(last + 1), static_cast<long long>(kNumbersPerBlock),
-                                 m_location, reservingProcess(), platform::localDateTimeText()});
+                                 m_location, reservingProcess(), core::siteStamp().dateTime()});
             connection->execute("COMMIT");
             m_recordReady = true;
             core::ConnectionPool::release(std::move(connection));
@@ -307,7 +308,7 @@ private:
             "select FirstNumber, Numbers, (select max(TransLogNum) from keno_game_config where GameLocation = ?) "
             "from recorded",
             {m_table, static_cast<long long>(kNumbersPerBlock), m_table, m_location, reservingProcess(),
-             platform::localDateTimeText(), m_location});
+             core::siteStamp().dateTime(), m_location});
         m_recordReady = true;
         core::ConnectionPool::release(std::move(connection));
         std::vector<NumberBlock> runs;

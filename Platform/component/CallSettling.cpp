@@ -98,7 +98,7 @@ Variant RemoteObject::callOnce(const std::string &member, const VariantList &arg
         tellLateOutcome(lateOutcome(earlier, settled));
     }
     UnsettledCall call{hostPort(m_host, m_port), newCallId(), progId(), member, args, signature,
-                       std::chrono::system_clock::now()};
+                       std::chrono::system_clock::now(), std::chrono::steady_clock::now()};
     unsettledCalls().sending(call);
     // A money call waits for its answer about as long as for the host's word on a lost one:
     // a host held after the call's commit is asked what it kept instead of holding the writer
@@ -177,10 +177,20 @@ std::string RemoteObject::invokeWaiting(const std::string &body, std::chrono::mi
 RemoteObject::Asked RemoteObject::awaitOutcome(const UnsettledCall &call, std::chrono::milliseconds wait)
 {
     const ComponentSettings settings = componentSettings();
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::string question = wire::encodeOutcomeQuestion({call.callId, utcStamp(call.sent)});
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    bool olderHost = false; // a host of an older release takes the question with the identity alone
+    const auto question = [&] {
+        if (olderHost)
+            return wire::encodeOutcomeQuestion({call.callId});
+        std::optional<std::chrono::milliseconds> age;
+        if (call.sentTick)
+            age = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                        *call.sentTick);
+        return wire::encodeOutcomeQuestion({call.callId, utcStamp(call.sent), age});
+    };
     std::string why = "the server did not answer";
     bool answered = false;
+    std::optional<std::chrono::steady_clock::time_point> heldSince; // the host's first word that it is held
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -190,8 +200,8 @@ RemoteObject::Asked RemoteObject::awaitOutcome(const UnsettledCall &call, std::c
         noticeAnswerWait(lostAnswerText(std::chrono::duration_cast<std::chrono::seconds>(
                                                     left + std::chrono::milliseconds(999))));
         try {
-            const auto [status, body] = exchange("/outcome", question, std::min<std::chrono::milliseconds>(
-                                                                             settings.callTimeout, left));
+            const auto [status, body] = exchange("/outcome", question(), std::min<std::chrono::milliseconds>(
+                                                                               settings.callTimeout, left));
             if (status == 200) {
                 answered = true;
                 wire::SettledCall settled = wire::decodeSettled(body, progId());
@@ -200,9 +210,16 @@ RemoteObject::Asked RemoteObject::awaitOutcome(const UnsettledCall &call, std::c
                     return {std::move(settled), true};
                 }
                 why = "the server could not tell yet: " + settled.answer;
-            } else if (status == 400 && question.find("\"sent\"") != std::string::npos) {
-                // A host of an older release takes the question with the identity alone.
-                question = wire::encodeOutcomeQuestion({call.callId, {}});
+                // A call the host cannot tell yet because a session of the database still holds it
+                // (its host died mid-call) is told once the database ends that session, within
+                // the site's bound: the station asks for as long, not only its own wait.
+                if (settled.askFor) {
+                    if (!heldSince)
+                        heldSince = std::chrono::steady_clock::now();
+                    deadline = std::max(deadline, *heldSince + *settled.askFor);
+                }
+            } else if (status == 400 && !olderHost) {
+                olderHost = true;
                 continue;
             } else {
                 why = "the server answered " + std::to_string(status);

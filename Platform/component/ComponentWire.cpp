@@ -274,6 +274,8 @@ std::string encodeOutcomeQuestion(const OutcomeQuestion &question)
     json document{{"call", question.callId}};
     if (!question.sent.empty())
         document["sent"] = question.sent;
+    if (question.age)
+        document["age"] = std::max<std::int64_t>(question.age->count(), 0);
     return document.dump();
 }
 
@@ -285,12 +287,21 @@ std::optional<OutcomeQuestion> decodeOutcomeQuestion(const std::string &body)
         return std::nullopt;
     OutcomeQuestion question{document["call"].get<std::string>(), {}};
     const bool withSent = document.contains("sent");
-    if (document.size() != (withSent ? 2u : 1u))
+    const bool withAge = document.contains("age");
+    if (document.size() != 1u + (withSent ? 1u : 0u) + (withAge ? 1u : 0u))
         return std::nullopt;
     if (withSent) {
         if (!document["sent"].is_string() || !isUtcStamp(document["sent"].get<std::string>()))
             return std::nullopt;
         question.sent = document["sent"].get<std::string>();
+    }
+    if (withAge) {
+        if (!document["age"].is_number_unsigned())
+            return std::nullopt;
+        const std::uint64_t age = document["age"].get<std::uint64_t>();
+        if (age > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        question.age = std::chrono::milliseconds(static_cast<std::int64_t>(age));
     }
     return question;
 }
@@ -308,17 +319,28 @@ std::string encodeSettled(const SettledCall &settled)
     json document{{"notKnown", settled.answer}};
     if (settled.final)
         document["final"] = true;
+    else if (settled.askFor)
+        document["askFor"] = std::max<std::int64_t>(settled.askFor->count(), 0);
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
+
+// A host's bound is a session's idle time and a margin: a day at most, whatever a host says.
+constexpr std::chrono::seconds kLongestAskFor{86400};
 
 SettledCall decodeSettled(const std::string &body, const std::string &progId)
 {
     const json document = json::parse(body, nullptr, false);
     if (document.is_discarded() || !document.is_object())
         notAnAnswer(progId);
-    if (document.contains("notKnown") && document["notKnown"].is_string())
-        return {Outcome::NotKnown, document["notKnown"].get<std::string>(),
-                document.contains("final") && document["final"].is_boolean() && document["final"].get<bool>()};
+    if (document.contains("notKnown") && document["notKnown"].is_string()) {
+        SettledCall settled{Outcome::NotKnown, document["notKnown"].get<std::string>(),
+                            document.contains("final") && document["final"].is_boolean() &&
+                                document["final"].get<bool>()};
+        if (document.contains("askFor") && document["askFor"].is_number_unsigned())
+            settled.askFor = std::chrono::seconds(
+                std::min<std::uint64_t>(document["askFor"].get<std::uint64_t>(), kLongestAskFor.count()));
+        return settled;
+    }
     if (!document.contains("kept") || !document["kept"].is_boolean())
         notAnAnswer(progId);
     if (!document["kept"].get<bool>())

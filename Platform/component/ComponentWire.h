@@ -3,6 +3,7 @@
 #include <component/ComError.h>
 #include <component/Variant.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,10 +15,13 @@ namespace platform {
 //            whose caller must learn what became of it if its answer is lost (see CallJournal.h)
 //     answer {"result": ...} or {"error": {"number": N, "source": "...", "description": "..."}}
 // and, on the path /outcome, the question what became of such a call and its answer:
-//     question {"call": "<identity>", "sent": "<when the station sent it, UTC, YYYY-MM-DDTHH:MM:SSZ>"}
-//              ("sent" may be left out; a host of an older release refuses it, 400, and is asked without)
+//     question {"call": "<identity>", "sent": "<when the station sent it, UTC, YYYY-MM-DDTHH:MM:SSZ>",
+//              "age": <milliseconds since it was sent, by the sending program's steady clock>}
+//              ("sent" and "age" may be left out; a host of an older release refuses them, 400, and is
+//              asked without)
 //     answer   {"kept": true, "answer": "<the call's answer as it would have come>"}, {"kept": false},
-//              or {"notKnown": "<why>"}, with "final": true where asking again cannot tell more
+//              or {"notKnown": "<why>"}, with "final": true where asking again cannot tell more, or
+//              "askFor": <seconds> where asking again for that long can (a call still held)
 // Values are null, booleans, numbers (an integer stays an integer, a number with a fraction is a
 // double), strings, or a recordset {"columns": [...], "rows": [[...], ...]} of such scalars.
 namespace wire {
@@ -56,9 +60,15 @@ std::string hexText(const unsigned char *bytes, std::size_t size);
 bool isUtcStamp(const std::string &text);
 
 struct OutcomeQuestion {
-    OutcomeQuestion(std::string id, std::string sentAt = {}) : callId(std::move(id)), sent(std::move(sentAt)) {}
+    OutcomeQuestion(std::string id, std::string sentAt = {}, std::optional<std::chrono::milliseconds> sentAgo = {})
+        : callId(std::move(id)), sent(std::move(sentAt)), age(sentAgo)
+    {
+    }
     std::string callId;
-    std::string sent; // empty: not told
+    std::string sent; // empty: not told; the station's clock, which may be wrong by days
+    // How long ago the call was sent by the steady clock of the program that sent it, which no step
+    // of a clock moves: told only by the run of the program that sent the call (none after a restart).
+    std::optional<std::chrono::milliseconds> age;
 };
 std::string encodeOutcomeQuestion(const OutcomeQuestion &question);
 // Empty when the body is not such a question.
@@ -74,6 +84,9 @@ struct SettledCall {
     Outcome outcome = Outcome::NotKnown;
     std::string answer; // Kept: the call's answer; NotKnown: why it is not known
     bool final = false; // NotKnown: the host can never tell (past what it keeps, a restored database)
+    // NotKnown, not final: how long the host may take to tell (a call held by a session of a host
+    // that died, which the database ends within its bound); none: the caller's own wait.
+    std::optional<std::chrono::seconds> askFor;
 };
 std::string encodeSettled(const SettledCall &settled);
 // Raises ComError 440 when the body is not such an answer.

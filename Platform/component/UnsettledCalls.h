@@ -3,6 +3,7 @@
 #include <component/Variant.h>
 
 #include <chrono>
+#include <optional>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -20,6 +21,9 @@ struct UnsettledCall {
     VariantList args;
     std::string signature; // the call without its identity: the same call sent again matches it
     std::chrono::system_clock::time_point sent;
+    // The same moment on this run's steady clock, which tells the host how long ago the call went
+    // whatever this machine's clock says; a call found on the disk at a start has none.
+    std::optional<std::chrono::steady_clock::time_point> sentTick;
 };
 
 // The identities of such calls. In memory, the ones whose outcome was not known when their wait

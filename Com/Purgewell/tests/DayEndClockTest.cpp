@@ -3,8 +3,11 @@
 
 #include <Purgewell/DayEndClock.h>
 #include <Purgewell/PurgewellCodes.h>
+#include <testsupport/MovedClocks.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(DayEndClock, DoubtsAClockBehindTheLogOrFarPastTheDaysFirstGame)
 {
@@ -74,6 +77,30 @@ TEST_F(PurgewellTest, EndOfDayRefusesADoubtfulClockUntilAManagerConfirmsIt)
         m_db.exec("delete from keno_ball_draw");
         m_db.exec("delete from keno_ball_draw_hist");
     }
+}
+
+// The switch of wagering and the day end stamp and judge by the site's clock, as the day's records
+// were stamped: after this machine's clock stepped back an hour, which the site's clock carries, the
+// day end is not taken for a clock set back, and its rows come after the day's.
+TEST_F(PurgewellTest, TheSwitchAndTheDayEndGoByTheSitesClock)
+{
+    testsupport::MovedClocks clocks(2026, 12, 17, 11, 35, 50);
+    m_db.exec("delete from keno_trans_log");
+    const core::SiteStamp closed = core::siteStamp();
+    logRow(closed.date, closed.time, "CG", 12, 0, 1);
+    logRow(closed.date, closed.time, "VG", 12, 0, 1);
+    clocks.step(-1h);
+    clocks.pass(2s);
+
+    EXPECT_EQ(code("Game_On_Off", {kLocation, "N", "2", "5", "N"}), "0");
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+    EXPECT_EQ(code("CleanTrans", {"2", "5", "", kLocation}), "0");
+    std::string stamped;
+    for (const auto &row : m_db.query("select Trans_Type || ' ' || T_stamp_date || ' ' || t_stamp_time from "
+                                      "keno_archived_trans where Trans_Type in ('EW', 'WD', 'ED') order by 1")
+                               .rows())
+        stamped += vb::CStr(row.at(0)) + "; ";
+    EXPECT_EQ(stamped, "ED 2026-12-17 11:35:52; EW 2026-12-17 11:35:52; WD 2026-12-17 11:35:52; ");
 }
 
 // A winner's age for the late-pay rule is the number of day ends since the day it was sold, not

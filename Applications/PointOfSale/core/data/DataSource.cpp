@@ -228,6 +228,17 @@ std::string quotedValue(const std::string &value)
 // signed that names it as the data source does: the root certificate SSLrootcert names (a relative
 // path is one in the site folder, so that a station's copy names its own), by default the site's
 // authority beside BallBoard.ini. A data source cannot ask for less.
+// A bound in seconds the data source sets (0 to a day), else the fallback.
+long secondsKey(const KeyList &keys, const char *key, long fallback)
+{
+    const auto *value = findKey(keys, key);
+    if (!value || value->empty())
+        return fallback;
+    char *end = nullptr;
+    const long given = std::strtol(value->c_str(), &end, 10);
+    return end != value->c_str() && *end == '\0' && given >= 0 && given <= 86400 ? given : fallback;
+}
+
 std::string serverConnectionInfo(const KeyList &keys)
 {
     static const std::pair<const char *, const char *> kNames[] = {
@@ -244,20 +255,13 @@ std::string serverConnectionInfo(const KeyList &keys)
     // No session of the site's holds a transaction, or its link, for long: a host that died with its
     // link silent (a power cut, a partition) would otherwise hold the location's lock until
     // PostgreSQL's own keepalive gave up, two hours on. The keys of the data source set the bounds.
-    const auto seconds = [&](const char *key, long fallback) {
-        const auto *value = findKey(keys, key);
-        if (!value || value->empty())
-            return fallback;
-        char *end = nullptr;
-        const long given = std::strtol(value->c_str(), &end, 10);
-        return end != value->c_str() && *end == '\0' && given >= 0 && given <= 86400 ? given : fallback;
-    };
+    const auto seconds = [&](const char *key, long fallback) { return secondsKey(keys, key, fallback); };
     const long silentLink = seconds("TcpUserTimeoutSeconds", 30);
     info += " keepalives=1 keepalives_idle=" + std::to_string(std::max(1L, silentLink / 3)) +
             " keepalives_interval=" + std::to_string(std::max(1L, silentLink / 9)) + " keepalives_count=3" +
             " tcp_user_timeout=" + std::to_string(silentLink * 1000);
     info += " options=" + quotedValue("-c idle_in_transaction_session_timeout=" +
-                                      std::to_string(seconds("IdleInTransactionSeconds", 60) * 1000) +
+                                      std::to_string(seconds("IdleInTransactionSeconds", kDefaultIdleInTransactionSeconds) * 1000) +
                                       " -c statement_timeout=" + std::to_string(seconds("StatementSeconds", 900) * 1000));
     const auto *root = findKey(keys, "SSLrootcert");
     const std::filesystem::path rootCertificate = root && !root->empty() ? *root : std::string(kSiteRootCertificate);
@@ -395,6 +399,7 @@ DataSource resolveUncached(const std::string &connectionString, std::filesystem:
     source.key = source.connectionString;
     if (source.dialect == Dialect::PostgreSQL) {
         source.serverConnectionInfo = serverConnectionInfo(keys);
+        source.idleInTransactionSeconds = secondsKey(keys, "IdleInTransactionSeconds", kDefaultIdleInTransactionSeconds);
         const auto *protocol = findKey(keys, "Protocol");
         source.statementSavepoints = !protocol || protocol->empty() || protocol->back() == '2';
         // The driver's "level of rollback on errors" rides on its protocol keyword: 7.4-2 (its

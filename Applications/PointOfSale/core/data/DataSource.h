@@ -27,7 +27,13 @@ struct DataSource {
     // ODBC driver's default, which its Protocol keyword turns off) rather than ending the transaction.
     std::string serverConnectionInfo;
     bool statementSavepoints = true;
+    // PostgreSQL: how long a session may stand in a transaction without a word before the server
+    // ends it (IdleInTransactionSeconds), so how long a host that died mid-call can hold what its
+    // call held.
+    long idleInTransactionSeconds = 0;
 };
+
+inline constexpr long kDefaultIdleInTransactionSeconds = 60;
 
 // The root certificate a PostgreSQL data source verifies its server by when it names none
 // (SSLrootcert): the site's certificate authority, in the site folder.

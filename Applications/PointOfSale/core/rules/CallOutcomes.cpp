@@ -221,7 +221,7 @@ BoundStatement CallOutcomes::claimStatement(const platform::JournalledCall &call
     return {std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Member, ArgsDigest, Station, "
                         "DayNumber) values (?, null, ?, ?, ?, ?, ") +
                 kSiteDay + ") on conflict (CallId) do nothing returning CallId",
-            {call.callId, platform::localDateTimeText(), call.member, call.argsDigest, call.station}};
+            {call.callId, siteStamp().dateTime(), call.member, call.argsDigest, call.station}};
 }
 
 std::optional<platform::JournalEntry> CallOutcomes::claimed(const platform::JournalledCall &call,
@@ -301,7 +301,8 @@ void CallOutcomes::keep(const platform::JournalledCall &call, const std::string 
     const std::string insert = std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Member, "
                                            "ArgsDigest, Station, DayNumber) values (?, ?, ?, ?, ?, ?, ") +
                                kSiteDay + ")";
-    const platform::VariantList row{call.callId, answer, platform::localDateTimeText(), call.member, call.argsDigest, call.station};
+    const platform::VariantList row{call.callId, answer, siteStamp().dateTime(), call.member, call.argsDigest,
+                                    call.station};
     // On PostgreSQL the row goes to the server with the COMMIT, in its round trip. A row already
     // under the identity must then stop the COMMIT behind it, so the insert is refused outright
     // (the key's unique violation) rather than skipped.
@@ -388,6 +389,20 @@ std::string utcText(std::chrono::system_clock::time_point moment)
     return text;
 }
 
+// The row that keeps the newest time and site day of the rows removed: no call's identity (32 hex
+// digits) can name it.
+constexpr const char *kPrunedMark = "pruned-through";
+
+std::optional<std::string> prunedThrough(ADOUtility &ado)
+{
+    platform::Recordset rs =
+        ado.OpenClientRecordSet("select T_stamp from keno_call_outcome where CallId = ?", {kPrunedMark});
+    if (rs.RecordCount() == 0)
+        return std::nullopt;
+    rs.MoveFirst();
+    return rs.field(std::size_t{0}).text();
+}
+
 // How a call the journal cannot account for is settled: its ticket server's rows decide.
 constexpr const char *kHowToSettle =
     "recall the ticket by the serial the station printed or would have printed (Last Ten shows the writer's "
@@ -419,90 +434,151 @@ platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQu
     using platform::wire::Outcome;
     const std::string &callId = question.callId;
     platform::wire::SettledCall settled;
-    // A call sent longer ago than the journal keeps rows (by the station's clock, a day's margin for
-    // clocks that disagree) may have had its row deleted: no row then says nothing.
     const int days = journalDaysSetting();
     const auto sent = utcMoment(question.sent);
-    const bool pastKeeping =
-        sent && *sent < std::chrono::system_clock::time_point(platform::now()) - std::chrono::hours(24 * (days - 1));
-    platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
-        ADOUtility ado = journalAccess(m_dsn);
-        if (ado.dialect() == Dialect::PostgreSQL)
-            ado.OpenClientRecordSet("select set_config('lock_timeout', ?, true)", {std::to_string(m_waitSeconds) + "s"});
-        long inserted = 0;
-        // A call sent before the site's database was brought back from a backup may have been kept
-        // in the database the backup replaced: no row in this one says nothing of it. The margin is
-        // the clocks' own: a call sent since by a station a little behind is judged as any other.
-        std::optional<std::string> restored;
-        if (sent && !pastKeeping) {
-            if (const auto latest = latestRestore(ado)) {
-                const auto moment = utcMoment(*latest);
-                if (moment && *sent < *moment - std::chrono::seconds(clockSkewToleranceSeconds()))
-                    restored = utcText(*moment);
+    // When the call went by this server's clock: the age the station's program counted on its
+    // steady clock. The station's own clock ("sent") may be days out, and is never relied on to
+    // say that a call was not made.
+    std::optional<platform::TimePoint> sentHere;
+    if (question.age)
+        sentHere = siteNow() - *question.age;
+    // The question's transaction met the call's still standing: its host is running it, or died
+    // with it, and the database ends a session left so within the site's bound.
+    struct StillHeld {};
+    try {
+        platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
+            ADOUtility ado = journalAccess(m_dsn);
+            if (ado.dialect() == Dialect::PostgreSQL)
+                ado.OpenClientRecordSet("select set_config('lock_timeout', ?, true)", {std::to_string(m_waitSeconds) + "s"});
+            // A call the journal may have removed the row of: no row then says nothing, unless the call
+            // went after the newest row removed (with a day's margin for a step of the clock).
+            const std::optional<std::string> pruned = prunedThrough(ado);
+            const bool perhapsPruned =
+                pruned && !(sentHere && platform::localDateTimeText(*sentHere - std::chrono::hours(24)) > *pruned);
+            // A call sent before the site's database was brought back from a backup may have been kept
+            // in the database the backup replaced: no row in this one says nothing of it. The margin is
+            // the clocks' own: a call sent since by a station a little behind is judged as any other.
+            std::optional<std::string> restored;
+            const auto sentAt = sentHere ? sentHere : sent;
+            if (sentAt && !perhapsPruned) {
+                if (const auto latest = latestRestore(ado)) {
+                    const auto moment = utcMoment(*latest);
+                    if (moment && *sentAt < *moment - std::chrono::seconds(clockSkewToleranceSeconds()))
+                        restored = utcText(*moment);
+                }
             }
-        }
-        if (pastKeeping || restored) {
-            if (auto entry = heldUnder(ado, callId)) {
-                if (madeByAnother(*entry, station)) {
-                    settled = byAnother(station);
+            if (perhapsPruned || restored) {
+                if (auto entry = heldUnder(ado, callId)) {
+                    if (madeByAnother(*entry, station)) {
+                        settled = byAnother(station);
+                        return platform::Variant();
+                    }
+                    settled.outcome = entry->answer ? Outcome::Kept : Outcome::NotKept;
+                    settled.answer = entry->answer.value_or(std::string());
                     return platform::Variant();
                 }
-                settled.outcome = entry->answer ? Outcome::Kept : Outcome::NotKept;
-                settled.answer = entry->answer.value_or(std::string());
+                settled.outcome = Outcome::NotKnown;
+                settled.final = true;
+                const std::string sentText = sentAt ? " sent on " + utcText(*sentAt) : std::string();
+                settled.answer = perhapsPruned
+                                     ? "too old: this server keeps what became of a call for " + std::to_string(days) +
+                                           " days and has removed what it kept through " + *pruned +
+                                           ", and nothing shows that the call" + sentText + " was made since: " +
+                                           kHowToSettle
+                                     : "restored: the site's database was brought back from a backup on " + *restored +
+                                           " and holds nothing of the call" + sentText + ": " + kHowToSettle +
+                                           "; a ticket the restore lost is answered not on file, and the manager "
+                                           "settles it from the restore's list";
                 return platform::Variant();
             }
-            settled.outcome = Outcome::NotKnown;
-            settled.final = true;
-            settled.answer = pastKeeping ? "too old: this server keeps what became of a call for " +
-                                               std::to_string(days) + " days, and the call was sent on " +
-                                               utcText(*sent) + ": " + kHowToSettle
-                                         : "restored: the site's database was brought back from a backup on " +
-                                               *restored + " and holds nothing of the call sent on " +
-                                               utcText(*sent) + ": " + kHowToSettle +
-                                               "; a ticket the restore lost is answered not on file, and the manager "
-                                               "settles it from the restore's list";
+            // The row is written unless one is there: a call still running holds its claim's key, so this
+            // waits for its end, and then finds its answer or takes its place for good.
+            long inserted = 0;
+            if (ado.ExecuteSQL(std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Station, DayNumber) "
+                                           "values (?, null, ?, ?, ") +
+                                   kSiteDay + ") on conflict (CallId) do nothing",
+                               {callId, siteStamp().dateTime(), station}, nullptr, inserted)) {
+                if (ado.LastErrorDescription().find("lock timeout") == std::string::npos)
+                    throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
+                                             "the call may still be running: " + ado.LastErrorDescription());
+                throw StillHeld{};
+            }
+            if (inserted == 1) {
+                settled.outcome = Outcome::NotKept;
+                return platform::Variant();
+            }
+            // The station that made the call learns its answer from whatever address it asks (a restart
+            // that DHCP gives another).
+            const auto entry = heldUnder(ado, callId);
+            if (entry && madeByAnother(*entry, station)) {
+                settled = byAnother(station);
+                return platform::Variant();
+            }
+            settled.outcome = entry && entry->answer ? Outcome::Kept : Outcome::NotKept;
+            if (entry && entry->answer)
+                settled.answer = *entry->answer;
             return platform::Variant();
-        }
-        // The row is written unless one is there: a call still running holds its claim's key, so this
-        // waits for its end, and then finds its answer or takes its place for good.
-        if (ado.ExecuteSQL(std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Station, DayNumber) "
-                                       "values (?, null, ?, ?, ") +
-                               kSiteDay + ") on conflict (CallId) do nothing",
-                           {callId, platform::localDateTimeText(), station}, nullptr, inserted))
-            throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
-                                     "the call may still be running: " + ado.LastErrorDescription());
-        if (inserted == 1) {
-            settled.outcome = Outcome::NotKept;
-            return platform::Variant();
-        }
-        // The station that made the call learns its answer from whatever address it asks (a restart
-        // that DHCP gives another).
-        const auto entry = heldUnder(ado, callId);
-        if (entry && madeByAnother(*entry, station)) {
-            settled = byAnother(station);
-            return platform::Variant();
-        }
-        settled.outcome = entry && entry->answer ? Outcome::Kept : Outcome::NotKept;
-        if (entry && entry->answer)
-            settled.answer = *entry->answer;
-        return platform::Variant();
-    });
+        });
+    } catch (const StillHeld &) {
+        const std::chrono::seconds bound = stillHeldBound();
+        platform::wire::SettledCall held{Outcome::NotKnown,
+                                         "not known yet: the call is still under way on the server, or was left "
+                                         "there by a server that stopped, which the site's database ends within " +
+                                             std::to_string(bound.count()) + " seconds; ask again"};
+        held.askFor = bound;
+        return held;
+    }
     return settled;
+}
+
+std::chrono::seconds CallOutcomes::stillHeldBound() const
+{
+    // The session's idle bound, the wait of the question that met it and of the next, and a margin.
+    long idle = kDefaultIdleInTransactionSeconds;
+    try {
+        const DataSource source = resolveDataSource(m_dsn);
+        if (source.dialect == Dialect::PostgreSQL)
+            idle = source.idleInTransactionSeconds;
+    } catch (const platform::ComError &) {
+    }
+    return std::chrono::seconds(idle + 2 * m_waitSeconds + 10);
 }
 
 void CallOutcomes::forgetOld()
 {
     // Only a row older than the kept days both by the clock and by the site's day ends goes: a clock
     // stepped ahead makes no row minutes old look old, and a site that stood still keeps its rows.
+    // The newest time removed is kept in its own row, so that a question about a call with no row
+    // is answered "not known" rather than "not kept" unless the call went after it.
     const int days = journalDaysSetting();
-    const platform::TimePoint before = platform::now() - std::chrono::hours(24 * days);
-    ADOUtility ado = journalAccess(m_dsn);
-    // A row an older release wrote (a site run on it again after an upgrade, a downgrade) has no day:
-    // it counts its days from now, as the rows it kept before its table had the column do.
-    ado.ExecuteSQL(std::string("update keno_call_outcome set DayNumber = ") + kSiteDay + " where DayNumber is null");
-    ado.ExecuteSQL(std::string("delete from keno_call_outcome where T_stamp < ? and DayNumber <= ") + kSiteDay +
-                       " - ?",
-                   {platform::localDateTimeText(before), days});
+    const std::string before = platform::localDateTimeText(siteNow() - std::chrono::hours(24 * days));
+    platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
+        ADOUtility ado = journalAccess(m_dsn);
+        // A row an older release wrote (a site run on it again after an upgrade, a downgrade) has no
+        // day: it counts its days from now, as the rows it kept before its table had the column do.
+        if (ado.ExecuteSQL(std::string("update keno_call_outcome set DayNumber = ") + kSiteDay +
+                           " where DayNumber is null"))
+            throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
+                                     "the journal's rows without a day could not be given one: " +
+                                         ado.LastErrorDescription());
+        const std::string due = std::string("from keno_call_outcome where CallId <> ? and T_stamp < ? and "
+                                             "DayNumber <= ") + kSiteDay + " - ?";
+        const platform::VariantList params{kPrunedMark, before, days};
+        platform::Recordset newest =
+            ado.OpenClientRecordSet("select max(T_stamp) as Through, max(DayNumber) as Day " + due, params);
+        if (newest.RecordCount() == 0 || newest.field("Through").isNull())
+            return platform::Variant();
+        if (ado.ExecuteSQL(
+                "insert into keno_call_outcome (CallId, Answer, T_stamp, DayNumber) values (?, ?, ?, ?) on conflict "
+                "(CallId) do update set T_stamp = excluded.T_stamp, DayNumber = excluded.DayNumber "
+                "where keno_call_outcome.T_stamp < excluded.T_stamp",
+                {kPrunedMark, "the rows of calls through this time were removed", newest.field("Through"),
+                 newest.field("Day")}) ||
+            ado.ExecuteSQL("delete " + due, params))
+            throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
+                                     "the journal's old rows could not be removed: " + ado.LastErrorDescription());
+        return platform::Variant();
+    });
 }
 
 std::optional<std::string> CallOutcomes::backendEndingConcern() const

@@ -22,12 +22,17 @@ namespace core {
 // PostgreSQL; SQLite's busy wait on its file).
 //
 // The setting CallJournalDays (General, 30; 7 to 3650): how long a row is kept. A row goes only once
-// it is older than that both by kenohost's clock and by the site's day ends (a row carries the day
+// it is older than that both by the site's clock and by the site's day ends (a row carries the day
 // count, keno_game_config.TransLogNum, it was written on), so no clock step makes a row minutes old
-// look old. A question about a call sent longer ago than that, by the asking station's word, with no
-// row, is answered not known for good ("too old"), never "not kept"; so is one sent before the site
-// database was last found brought back from a backup (keno_database_restore, less the site's clock
-// tolerance), which the backup's database cannot account for ("restored").
+// look old. The journal keeps the newest time and day it removed (its row "pruned-through"): a
+// question about a call with no row is answered "not kept" only when nothing was removed or the
+// call went after that time by this server's clock (the age the station's program counted on its
+// steady clock, a day's margin); otherwise not known for good ("too old"), whatever the station's
+// clock says. So is one sent before the site database was last found brought back from a backup
+// (keno_database_restore, less the site's clock tolerance), which the backup's database cannot
+// account for ("restored"). A question that meets the call's transaction still standing is answered
+// not known yet, with how long the station should keep asking (the data source's
+// IdleInTransactionSeconds and a margin).
 // The setting CommitCheckSeconds (General, 30; 1 to 3599): how long a call whose commit lost its link
 // asks the database whether its work stands, by its journal row or by the ticket server's own rows.
 std::chrono::milliseconds commitCheckSetting();
@@ -74,6 +79,9 @@ public:
 
 private:
     struct Unusable; // why the table cannot be used: the log's line and the station's part of it
+    // How long a question may meet a call's transaction still standing: a session a host that died
+    // left behind is ended within the data source's IdleInTransactionSeconds.
+    std::chrono::seconds stillHeldBound() const;
     void prepareTable();
     void logOnce(const std::string &line);
 

@@ -4,6 +4,7 @@
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
 #include <testsupport/FakeSiteClock.h>
+#include <testsupport/MovedClocks.h>
 #include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
 
@@ -18,45 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// This machine's clock and the steady clock, both moved by the test, and the site clock's lines kept.
-class MovedClocks {
-public:
-    MovedClocks()
-    {
-        testsupport::setLocalClock(2026, 12, 12, 12, 0, 0);
-        m_wall = platform::now();
-        platform::setNowSourceForTests([this] { return m_wall; });
-        platform::setTickSourceForTests([this] { return m_tick; });
-        core::forgetSiteClockReading();
-        core::setSiteClockLog([this](const std::string &line) { m_lines.push_back(line); });
-    }
-    ~MovedClocks()
-    {
-        core::setSiteClockLog({});
-        platform::setTickSourceForTests({});
-        platform::setNowSourceForTests({});
-        core::forgetSiteClockReading();
-    }
-    MovedClocks(const MovedClocks &) = delete;
-    MovedClocks &operator=(const MovedClocks &) = delete;
-
-    // Time passes: both clocks run.
-    void pass(std::chrono::milliseconds span)
-    {
-        m_wall += span;
-        m_tick += span.count();
-    }
-    // This machine's clock alone is set (an NTP step, a hand), the steady clock runs on.
-    void step(std::chrono::seconds by) { m_wall += by; }
-
-    platform::TimePoint wall() const { return m_wall; }
-    const std::vector<std::string> &lines() const { return m_lines; }
-
-private:
-    platform::TimePoint m_wall;
-    std::int64_t m_tick = 7'000'000;
-    std::vector<std::string> m_lines;
-};
+using testsupport::MovedClocks;
 
 std::string text(platform::TimePoint at) { return platform::localDateTimeText(at); }
 
