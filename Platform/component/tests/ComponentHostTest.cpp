@@ -1995,6 +1995,67 @@ private:
 
 } // namespace
 
+namespace {
+
+// A journal whose call is held for its first questions (a session a host that died left standing,
+// which the database ends within its bound), then found kept.
+class JournalHeldAWhile : public platform::CallJournal {
+public:
+    void ready() override {}
+    std::optional<platform::JournalEntry> claim(const platform::JournalledCall &) override { return std::nullopt; }
+    void keep(const platform::JournalledCall &, const std::string &, bool) override {}
+    bool kept(const platform::JournalledCall &, const std::string &) override { return false; }
+    std::chrono::milliseconds commitCheckTime() const override { return std::chrono::milliseconds(300); }
+    platform::wire::SettledCall settle(const platform::wire::OutcomeQuestion &question, const std::string &) override
+    {
+        std::lock_guard lock(m_mutex);
+        ages.push_back(question.age);
+        if (ages.size() < 4) {
+            platform::wire::SettledCall held{platform::wire::Outcome::NotKnown, "not known yet: held"};
+            held.askFor = std::chrono::seconds(5);
+            return held;
+        }
+        return {platform::wire::Outcome::Kept, platform::wire::encodeResult(Variant(std::string("first")))};
+    }
+    std::vector<std::optional<std::chrono::milliseconds>> ages; // what each question said of its call's age
+
+private:
+    std::mutex m_mutex;
+};
+
+} // namespace
+
+// A call its host cannot tell yet, because the database still holds it, is asked about for as long
+// as the host says the database may hold it, not only the station's own answer wait; and the
+// question tells how long ago the call went by the station's steady clock, which no clock step moves.
+TEST_F(ComponentHostTest, AStationAsksAboutAHeldCallForAsLongAsItsHostSays)
+{
+    const auto journal = std::make_shared<JournalHeldAWhile>();
+    const HostsJournal hosts(journal);
+    platform::ComponentSettings settings = platform::componentSettings();
+    settings.answerWait = std::chrono::milliseconds(300);
+    platform::setComponentSettings(settings);
+    std::vector<platform::LateOutcome> told;
+    platform::setLateOutcomeNotice([&](const platform::LateOutcome &outcome) { told.push_back(outcome); });
+    struct Unset {
+        ~Unset() { platform::setLateOutcomeNotice({}); }
+    } unset;
+    const VariantList args{Variant(std::string("first"))};
+    platform::unsettledCalls().notKnown({server(), "0123456789abcdef0123456789abcdef", "Test.Hosted", "Echo", args,
+                                         platform::wire::encodeCall({"Test.Hosted", "Echo", args, {}}),
+                                         std::chrono::system_clock::now() - std::chrono::hours(24 * 4),
+                                         std::chrono::steady_clock::now() - std::chrono::seconds(2)});
+
+    EXPECT_EQ(CreateObject("Test.Hosted", server())->callOnce("Echo", {Variant(std::string("second"))}).text(),
+              "second");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].kept) << told[0].notKnown;
+    ASSERT_EQ(journal->ages.size(), 4u);
+    ASSERT_TRUE(journal->ages[0]);
+    EXPECT_GE(*journal->ages[0], std::chrono::seconds(2));
+    EXPECT_LT(*journal->ages[0], std::chrono::hours(1));
+}
+
 // A station whose earlier money call its host can never tell about is not held back by it: the
 // writer is told what is known and how to settle it, the call is forgotten, and the station sells on.
 // The same call sent again is refused once with that text (the writer settles it first), then goes.

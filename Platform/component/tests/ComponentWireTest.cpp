@@ -111,10 +111,14 @@ TEST(ComponentWire, CarriesTheOutcomeOfAnIdentifiedCall)
 {
     const std::string callId = "fedcba9876543210fedcba9876543210";
     for (const std::string sent : {"", "2026-12-12T14:22:07Z"}) {
-        const auto question = wire::decodeOutcomeQuestion(wire::encodeOutcomeQuestion({callId, sent}));
-        ASSERT_TRUE(question);
-        EXPECT_EQ(question->callId, callId);
-        EXPECT_EQ(question->sent, sent);
+        for (const auto age : {std::optional<std::chrono::milliseconds>(), std::optional(std::chrono::milliseconds(0)),
+                               std::optional(std::chrono::milliseconds(2'592'000'123))}) {
+            const auto question = wire::decodeOutcomeQuestion(wire::encodeOutcomeQuestion({callId, sent, age}));
+            ASSERT_TRUE(question);
+            EXPECT_EQ(question->callId, callId);
+            EXPECT_EQ(question->sent, sent);
+            EXPECT_EQ(question->age, age);
+        }
     }
     const std::string answer = wire::encodeResult(Variant(std::string("-1+0012 7160")));
     for (const wire::SettledCall &settled : {wire::SettledCall{wire::Outcome::Kept, answer},
@@ -126,9 +130,16 @@ TEST(ComponentWire, CarriesTheOutcomeOfAnIdentifiedCall)
         EXPECT_FALSE(back.final);
     }
     EXPECT_TRUE(wire::decodeSettled(wire::encodeSettled({wire::Outcome::NotKnown, "too old", true}), "p").final);
+    wire::SettledCall held{wire::Outcome::NotKnown, "not known yet"};
+    held.askFor = std::chrono::seconds(72);
+    EXPECT_EQ(wire::decodeSettled(wire::encodeSettled(held), "p").askFor, held.askFor);
+    EXPECT_EQ(wire::decodeSettled(R"({"notKnown": "held", "askFor": 999999999})", "p").askFor,
+              std::chrono::seconds(86400));
     for (const char *question : {R"({"call": "FEDCBA9876543210FEDCBA9876543210"})", R"({"call": "fedcba98"})",
                                  R"({"call": 5})", R"({"call": "fedcba9876543210fedcba9876543210", "x": 1})", "[]",
-                                 R"({"call": "fedcba9876543210fedcba9876543210", "sent": "2026-12-12 14:22:07"})"})
+                                 R"({"call": "fedcba9876543210fedcba9876543210", "sent": "2026-12-12 14:22:07"})",
+                                 R"({"call": "fedcba9876543210fedcba9876543210", "age": -5})",
+                                 R"({"call": "fedcba9876543210fedcba9876543210", "age": "5"})"})
         EXPECT_FALSE(wire::decodeOutcomeQuestion(question)) << question;
     std::string reason;
     EXPECT_FALSE(wire::decodeCall(R"({"progid": "p", "method": "m", "call": "../x"})", reason));

@@ -261,8 +261,9 @@ TEST_F(CallOutcomesTest, ASiteDatabaseWithoutTheTableOrItsNewerColumnsGetsThem)
 
 // A row goes only once it is older than the kept days both by the clock and by the site's day ends:
 // a clock stepped ahead (or a host started on a clock days behind and then corrected) never takes a
-// row minutes old. A question about a call sent before what the journal keeps, with no row, is not
-// known for good ("too old", and how to settle it), never "not kept".
+// row minutes old. Once rows have gone, a question about a call with no row is not known for good
+// ("too old", and how to settle it), never "not kept", unless this server can tell the call went
+// after the newest row removed: the station's clock, which may be days out, does not count.
 TEST_F(CallOutcomesTest, ARowIsKeptByTheClockAndTheDayEndsAndAnOlderCallIsNotKnown)
 {
     db.exec("insert into keno_game_config (GameLocation, TransLogNum) values ('A1', 7)");
@@ -295,7 +296,7 @@ TEST_F(CallOutcomesTest, ARowIsKeptByTheClockAndTheDayEndsAndAnOlderCallIsNotKno
         {"the clock stepped 3 days ahead", 3, 0, Outcome::Kept},
         {"the clock 40 days ahead, no day end", 40, 0, Outcome::Kept},
         {"30 day ends within a day", 1, 30, Outcome::Kept},
-        {"31 days and 30 day ends", 31, 30, Outcome::NotKept},
+        {"31 days and 30 day ends", 31, 30, Outcome::NotKnown},
     };
     int dayEndsSoFar = 0;
     for (const auto &c : cases) {
@@ -307,19 +308,38 @@ TEST_F(CallOutcomesTest, ARowIsKeptByTheClockAndTheDayEndsAndAnOlderCallIsNotKno
         // Asked as an older station asks, without the moment it sent the call.
         EXPECT_EQ(outcomes.settle({"a"}, kStation).outcome, c.expected);
         EXPECT_EQ(outcomes.settle({"older"}, kStation).outcome, c.expected);
-        if (c.expected == Outcome::NotKept)
-            db.exec("delete from keno_call_outcome where CallId in ('a', 'older')");
     }
     EXPECT_EQ(dayEndsSoFar, 30);
 
-    // A call sent 31 days ago whose row went: not known, for good, and how to settle it; one sent
-    // within the kept days with no row was never kept.
-    const auto old = outcomes.settle({"b", utc(start)}, kStation);
-    EXPECT_EQ(old.outcome, Outcome::NotKnown);
-    EXPECT_TRUE(old.final);
-    EXPECT_EQ(old.answer.rfind("too old: this server keeps what became of a call for 30 days", 0), 0u) << old.answer;
-    EXPECT_NE(old.answer.find("recall the ticket by the serial"), std::string::npos) << old.answer;
-    EXPECT_EQ(outcomes.settle({"b", utc(start + days(30))}, kStation).outcome, Outcome::NotKept);
+    // Asked 31 days on, the journal having removed the rows through the start.
+    const auto minutes = [](int n) { return std::optional<std::chrono::milliseconds>(std::chrono::minutes(n)); };
+    const struct {
+        const char *name;
+        platform::wire::OutcomeQuestion question;
+        Outcome expected;
+    } questions[] = {
+        {"sent 31 days ago", {"b", utc(start)}, Outcome::NotKnown},
+        {"31 days old, by a station clock 4 days ahead sent 27 days ago", {"c", utc(start + days(4))},
+         Outcome::NotKnown},
+        {"sent a minute ago by this run of the station's program", {"d", utc(start + days(31)), minutes(1)},
+         Outcome::NotKept},
+        {"a minute ago by the steady clock, 40 days ago by the station's", {"e", utc(start - days(9)), minutes(1)},
+         Outcome::NotKept},
+        {"sent as long ago as the rows removed", {"f", {}, minutes(31 * 24 * 60)}, Outcome::NotKnown},
+    };
+    for (const auto &q : questions) {
+        SCOPED_TRACE(q.name);
+        const auto settled = outcomes.settle(q.question, kStation);
+        EXPECT_EQ(settled.outcome, q.expected);
+        if (q.expected == Outcome::NotKnown) {
+            EXPECT_TRUE(settled.final);
+            EXPECT_EQ(settled.answer.rfind("too old: this server keeps what became of a call for 30 days", 0), 0u)
+                << settled.answer;
+            EXPECT_NE(settled.answer.find("recall the ticket by the serial"), std::string::npos) << settled.answer;
+        }
+    }
+    // Asked again, the answer stands: a call found not kept is marked so for good.
+    EXPECT_EQ(outcomes.settle({"d"}, kStation).outcome, Outcome::NotKept);
 }
 
 // A host started while the site database could not be reached says so, not that the table is
@@ -396,7 +416,15 @@ TEST_F(CallOutcomesTest, AQuestionAboutACallThatDoesNotEndIsNotAnswered)
         });
     });
     kept.get_future().wait();
-    EXPECT_THROW(briefly.settle({"stuck"}, kStation), platform::ComError);
+    // Answered in the host's words, with how long the database may hold the call: the session's idle
+    // bound, the questions' waits and a margin.
+    const auto held = briefly.settle({"stuck"}, kStation);
+    EXPECT_EQ(held.outcome, Outcome::NotKnown);
+    EXPECT_FALSE(held.final);
+    const long idle = core::resolveDataSource("FILEDSN=KENO.DSN").idleInTransactionSeconds;
+    EXPECT_EQ(held.askFor, std::chrono::seconds(idle + 12));
+    EXPECT_EQ(held.answer.rfind("not known yet: the call is still under way on the server", 0), 0u) << held.answer;
+    EXPECT_EQ(held.answer.find("lock timeout"), std::string::npos) << held.answer;
     release.set_value();
     running.get();
     EXPECT_EQ(briefly.settle({"stuck"}, kStation).outcome, Outcome::Kept);
