@@ -43,7 +43,8 @@ DayEndClockLimits dayEndClockLimits()
 }
 
 std::optional<std::string> dayEndClockDoubt(const std::string &now, const std::string &newestRow,
-                                            const std::string &firstGameClose, const DayEndClockLimits &limits)
+                                            const std::string &firstGameClose, const std::string &newestGameClose,
+                                            const DayEndClockLimits &limits)
 {
     const auto clock = wallSeconds(now);
     if (!clock)
@@ -51,12 +52,35 @@ std::optional<std::string> dayEndClockDoubt(const std::string &now, const std::s
     if (const auto newest = wallSeconds(newestRow); newest && *clock + limits.toleranceSeconds < *newest)
         return "The clock reads " + now + ", before the transaction log's newest entry of " + newestRow +
                ".  The clock has been set back.";
+    const long long longest = static_cast<long long>(limits.longestDayHours) * 3600;
+    if (const auto first = wallSeconds(firstGameClose), last = wallSeconds(newestGameClose);
+        first && last && *last - *first > longest) {
+        const std::string from = businessDayFrom(newestGameClose, limits);
+        return "The day's games closed from " + firstGameClose + " to " + newestGameClose + ", " +
+               std::to_string((*last - *first) / 3600) + " hours apart (a day runs at most " +
+               std::to_string(limits.longestDayHours) + " hours): the clock was set during the day.  The day is "
+               "filed under the date of its games closed since " + from + ", by the clock that reads " + now +
+               " now.";
+    }
     if (const auto first = wallSeconds(firstGameClose);
         first && *clock - *first > static_cast<long long>(limits.longestDayHours) * 3600)
         return "The clock reads " + now + ", " + std::to_string((*clock - *first) / 3600) +
                " hours after the day's first game closed at " + firstGameClose + " (a day runs at most " +
                std::to_string(limits.longestDayHours) + " hours).  The clock may be set ahead.";
     return std::nullopt;
+}
+
+std::string businessDayFrom(const std::string &newestGameClose, const DayEndClockLimits &limits)
+{
+    const auto newest = wallSeconds(newestGameClose);
+    if (!newest)
+        return {};
+    const std::time_t from = static_cast<std::time_t>(*newest - static_cast<long long>(limits.longestDayHours) * 3600);
+    std::tm at{};
+    gmtime_r(&from, &at);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &at);
+    return text;
 }
 
 } // namespace purgewell

@@ -20,7 +20,17 @@ DayEndClockLimits dayEndClockLimits();
 // without rows or without a closed game) asks nothing of the clock. A day end files the day under
 // its date and counts a ticket's age by it, so a clock set back (now before the log's newest row)
 // or stepped far forward (long after the day's first close) must be confirmed by a manager first.
+// A day whose own game closes lie further apart than a business day runs had its clock set during
+// it (a host started on a wrong date and set right, or the reverse): that is asked of a manager too,
+// naming the date the day is filed under (see businessDayFrom).
 std::optional<std::string> dayEndClockDoubt(const std::string &now, const std::string &newestRow,
-                                            const std::string &firstGameClose, const DayEndClockLimits &limits);
+                                            const std::string &firstGameClose, const std::string &newestGameClose,
+                                            const DayEndClockLimits &limits);
+
+// The stamp from which the day's game closes name its business date: the longest business day
+// before its newest close. A close earlier than that was stamped before the clock was set during the
+// day, and the day's later records, made under the clock the day ends by, say which day it is. Empty
+// when the newest close is no stamp.
+std::string businessDayFrom(const std::string &newestGameClose, const DayEndClockLimits &limits);
 
 } // namespace purgewell

@@ -199,7 +199,8 @@ void clsPurgewell::refuseDoubtfulClock(core::ADOUtility &ado, const std::string 
 {
     platform::Recordset stamps = ado.OpenClientRecordSet(
         "select max(T_stamp_date || ' ' || t_stamp_time) as newest, "
-        "min(case when Trans_Type = 'CG' then T_stamp_date || ' ' || t_stamp_time end) as firstClose "
+        "min(case when Trans_Type = 'CG' then T_stamp_date || ' ' || t_stamp_time end) as firstClose, "
+        "max(case when Trans_Type = 'CG' then T_stamp_date || ' ' || t_stamp_time end) as newestClose "
         "from keno_trans_log where GameLocation = ?",
         {location});
     const auto stampOf = [&stamps](const char *column) {
@@ -207,7 +208,7 @@ void clsPurgewell::refuseDoubtfulClock(core::ADOUtility &ado, const std::string 
         return value.isNull() ? std::string() : vb::Trim(vb::CStr(value));
     };
     if (const auto doubt = dayEndClockDoubt(detail::stampNow().dateTime, stampOf("newest"), stampOf("firstClose"),
-                                            dayEndClockLimits()))
+                                            stampOf("newestClose"), dayEndClockLimits()))
         throw platform::ComError(codes::kClockInDoubt, "clsPurgewell.EndOfDay", *doubt);
 }
 

@@ -1,6 +1,7 @@
 // The close-out of the transaction log at the end and at the start of a day.
 #include "clsPurgewell.h"
 
+#include "DayEndClock.h"
 #include "DayEndSteps.h"
 #include "PurgewellCodes.h"
 #include "purgewell_frame_p.h"
@@ -165,12 +166,25 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
                         static_cast<long long>(shift)}))
         return "-1";
 
-    // The business date: the day's first game close at the end of a day, the log's first row at
-    // the start of one.
+    // The business date: the day's first game close at the end of a day (of the closes within a
+    // business day of its newest: those before were stamped by a clock set right since), the log's
+    // first row at the start of one.
+    std::string closesFrom;
+    if (endOfDay) {
+        platform::Recordset newest = ado.OpenClientRecordSet(
+            "select max(T_stamp_date || ' ' || t_stamp_time) from keno_trans_log where GameLocation = ? and "
+            "Trans_Type = 'CG'",
+            {location});
+        if (newest.RecordCount() == 1)
+            newest.MoveFirst();
+        if (newest.RecordCount() == 1 && !newest.field(0).isNull())
+            closesFrom = businessDayFrom(vb::Trim(vb::CStr(newest.field(0))), dayEndClockLimits());
+    }
     platform::Recordset first = ado.OpenClientRecordSet(
-        endOfDay ? "select min(T_stamp_date) from keno_trans_log where GameLocation = ? and Trans_Type = 'CG'"
+        endOfDay ? "select min(T_stamp_date) from keno_trans_log where GameLocation = ? and Trans_Type = 'CG' "
+                   "and T_stamp_date || ' ' || t_stamp_time >= ?"
                  : "select min(T_stamp_date) from keno_trans_log where GameLocation = ?",
-        {location});
+        endOfDay ? platform::VariantList{location, closesFrom} : platform::VariantList{location});
     if (first.RecordCount() > 1)
         return "-4";
     if (first.RecordCount() == 0)

@@ -13,33 +13,58 @@ TEST(DayEndClock, DoubtsAClockBehindTheLogOrFarPastTheDaysFirstGame)
 {
     const purgewell::DayEndClockLimits limits{5, 30};
     const struct {
-        const char *now, *newest, *firstClose;
+        const char *now, *newest, *firstClose, *newestClose;
         const char *doubt; // a part of the reason, or null when the clock is trusted
     } cases[] = {
-        {"2026-12-12 23:00:00", "2026-12-12 22:59:00", "2026-12-12 09:05:00", nullptr},
+        {"2026-12-12 23:00:00", "2026-12-12 22:59:00", "2026-12-12 09:05:00", "2026-12-12 22:55:00", nullptr},
         // A station a few seconds ahead stamped the newest row.
-        {"2026-12-12 23:00:00", "2026-12-12 23:00:05", "2026-12-12 09:05:00", nullptr},
-        {"2026-12-12 23:00:00", "2026-12-12 23:00:06", "2026-12-12 09:05:00",
+        {"2026-12-12 23:00:00", "2026-12-12 23:00:05", "2026-12-12 09:05:00", "2026-12-12 22:55:00", nullptr},
+        {"2026-12-12 23:00:00", "2026-12-12 23:00:06", "2026-12-12 09:05:00", "2026-12-12 22:55:00",
          "before the transaction log's newest entry of 2026-12-12 23:00:06.  The clock has been set back."},
         // Stepped back an hour in the night: the log's rows lie ahead of it.
-        {"2026-12-13 00:30:00", "2026-12-13 01:10:00", "2026-12-12 09:05:00", "set back"},
-        {"2026-12-13 15:05:00", "2026-12-13 01:10:00", "2026-12-12 09:05:00", nullptr},
-        {"2026-12-13 15:05:01", "2026-12-13 01:10:00", "2026-12-12 09:05:00",
+        {"2026-12-13 00:30:00", "2026-12-13 01:10:00", "2026-12-12 09:05:00", "2026-12-13 01:05:00", "set back"},
+        {"2026-12-13 15:05:00", "2026-12-13 01:10:00", "2026-12-12 09:05:00", "2026-12-13 01:05:00", nullptr},
+        {"2026-12-13 15:05:01", "2026-12-13 01:10:00", "2026-12-12 09:05:00", "2026-12-13 01:05:00",
          "30 hours after the day's first game closed at 2026-12-12 09:05:00 (a day runs at most 30 hours)"},
         // Forty days ahead.
-        {"2027-01-21 23:00:00", "2026-12-12 22:59:00", "2026-12-12 09:05:00", "973 hours after"},
+        {"2027-01-21 23:00:00", "2026-12-12 22:59:00", "2026-12-12 09:05:00", "2026-12-12 22:55:00", "973 hours after"},
+        // A host started forty days behind and set right at noon: its day's own closes lie forty days
+        // apart, which is said as such, with the date the day is filed under.
+        {"2026-12-17 23:00:00", "2026-12-17 22:59:00", "2026-11-07 09:05:00", "2026-12-17 22:55:00",
+         "The day's games closed from 2026-11-07 09:05:00 to 2026-12-17 22:55:00, 973 hours apart (a day runs at "
+         "most 30 hours): the clock was set during the day.  The day is filed under the date of its games closed "
+         "since 2026-12-16 16:55:00, by the clock that reads 2026-12-17 23:00:00 now."},
         // A log without rows, or without a closed game, asks nothing of the clock.
-        {"2027-01-21 23:00:00", "", "", nullptr},
-        {"2027-01-21 23:00:00", "2026-12-12 22:59:00", "", nullptr},
+        {"2027-01-21 23:00:00", "", "", "", nullptr},
+        {"2027-01-21 23:00:00", "2026-12-12 22:59:00", "", "", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.now) + " / " + c.newest + " / " + c.firstClose);
-        const auto doubt = purgewell::dayEndClockDoubt(c.now, c.newest, c.firstClose, limits);
+        const auto doubt = purgewell::dayEndClockDoubt(c.now, c.newest, c.firstClose, c.newestClose, limits);
         ASSERT_EQ(doubt.has_value(), c.doubt != nullptr) << doubt.value_or("");
         if (c.doubt) {
             EXPECT_NE(doubt->find(c.doubt), std::string::npos) << *doubt;
         }
     }
+}
+
+// A host started on a date forty days behind and set right during the day: the day is filed under
+// the date of its closes since, not that of its first close under the wrong clock.
+TEST_F(PurgewellTest, ADayWhoseClockWasSetRightIsFiledUnderItsLaterDate)
+{
+    m_db.exec("delete from keno_trans_log");
+    logRow("2026-11-07", "09:05:00", "CG", 12, 0, 1);
+    logRow("2026-11-07", "10:40:00", "CT", 12, 77);
+    logRow("2026-12-17", "12:05:00", "CG", 12, 0, 2);
+    logRow("2026-12-17", "13:40:00", "CT", 12, 78);
+    logRow("2026-12-17", "22:05:00", "CG", 12, 0, 3);
+    logRow("2026-12-17", "22:06:00", "VG", 12, 0, 3);
+    setClock(2026, 12, 17, 23, 0, 0);
+
+    EXPECT_EQ(code("CleanTrans", {"2", "5", "", kLocation}), "0");
+    EXPECT_EQ(count("select count(*) from keno_archived_trans where trans_date_of_record = '2026-12-17' and "
+                    "month_of_record = 12"),
+              7);
 }
 
 // A day end whose clock was set back, or jumped far ahead, writes nothing and says why, until a
