@@ -117,13 +117,14 @@ TEST_F(PurgewellTest, TheSwitchAndTheDayEndGoByTheSitesClock)
     clocks.step(-1h);
     clocks.pass(2s);
 
-    EXPECT_EQ(code("Game_On_Off", {kLocation, "N", "2", "5", "N"}), "0");
+    EXPECT_EQ(vb::CStr(call("Game_On_Off", {kLocation, "N", "2", "5", "N"})), "0");
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
     EXPECT_EQ(code("CleanTrans", {"2", "5", "", kLocation}), "0");
+    const platform::Recordset rows = m_db.query("select Trans_Type || ' ' || T_stamp_date || ' ' || t_stamp_time "
+                                                "from keno_archived_trans where Trans_Type in ('EW', 'WD', 'ED') "
+                                                "order by 1");
     std::string stamped;
-    for (const auto &row : m_db.query("select Trans_Type || ' ' || T_stamp_date || ' ' || t_stamp_time from "
-                                      "keno_archived_trans where Trans_Type in ('EW', 'WD', 'ED') order by 1")
-                               .rows())
+    for (const auto &row : rows.rows())
         stamped += vb::CStr(row.at(0)) + "; ";
     EXPECT_EQ(stamped, "ED 2026-12-17 11:35:52; EW 2026-12-17 11:35:52; WD 2026-12-17 11:35:52; ");
 }

@@ -381,7 +381,7 @@ TEST_F(RepeatedIdentityTest, AStationWhoseAddressChangedSettlesItsCallByItsIdent
     } unset;
     platform::unsettledCalls().notKnown({host, identity, kTicketServer, "write_ticket", firstArgs,
                                          platform::wire::encodeCall({kTicketServer, "write_ticket", firstArgs, {}}),
-                                         std::chrono::system_clock::now() - std::chrono::minutes(5)});
+                                         std::chrono::system_clock::now() - std::chrono::minutes(5), {}});
 
     const std::string second =
         dec(platform::CreateObject(kTicketServer, host)->callOnce("write_ticket", saleArgs(2)).text());

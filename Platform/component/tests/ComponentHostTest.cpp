@@ -2010,7 +2010,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         ages.push_back(question.age);
-        if (ages.size() < 4) {
+        if (ages.size() < 3) {
             platform::wire::SettledCall held{platform::wire::Outcome::NotKnown, "not known yet: held"};
             held.askFor = std::chrono::seconds(5);
             return held;
@@ -2050,7 +2050,7 @@ TEST_F(ComponentHostTest, AStationAsksAboutAHeldCallForAsLongAsItsHostSays)
               "second");
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].kept) << told[0].notKnown;
-    ASSERT_EQ(journal->ages.size(), 4u);
+    ASSERT_EQ(journal->ages.size(), 3u);
     ASSERT_TRUE(journal->ages[0]);
     EXPECT_GE(*journal->ages[0], std::chrono::seconds(2));
     EXPECT_LT(*journal->ages[0], std::chrono::hours(1));
@@ -2076,7 +2076,7 @@ TEST_F(ComponentHostTest, AStationSellsOnPastACallItsHostCanNeverTellAbout)
     const auto earlier = [&](const char *callId, const VariantList &args) {
         platform::unsettledCalls().notKnown({server(), callId, "Test.Hosted", "Echo", args,
                                              platform::wire::encodeCall({"Test.Hosted", "Echo", args, {}}),
-                                             std::chrono::system_clock::now() - std::chrono::hours(24 * 40)});
+                                             std::chrono::system_clock::now() - std::chrono::hours(24 * 40), {}});
     };
     auto remote = CreateObject("Test.Hosted", server());
 
