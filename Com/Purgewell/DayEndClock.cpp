@@ -4,6 +4,9 @@
 #include <core/rules/SiteClock.h>
 #include <core/modINIRdWr.h>
 
+#include <clock/Clock.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -22,6 +25,41 @@ std::optional<long long> wallSeconds(const std::string &stamp)
     at.tm_year -= 1900;
     at.tm_mon -= 1;
     return static_cast<long long>(timegm(&at));
+}
+
+// The moments a local stamp may name: two in the hour the change back from daylight saving
+// repeats, one otherwise (an hour the change to it skips is read as the library reads it).
+struct Moments {
+    std::time_t earliest;
+    std::time_t latest;
+};
+
+std::optional<Moments> momentsOf(const std::string &stamp)
+{
+    std::tm read{};
+    if (std::sscanf(stamp.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &read.tm_year, &read.tm_mon, &read.tm_mday,
+                    &read.tm_hour, &read.tm_min, &read.tm_sec) != 6)
+        return std::nullopt;
+    read.tm_year -= 1900;
+    read.tm_mon -= 1;
+    std::optional<Moments> found;
+    for (const int dst : {0, 1}) {
+        std::tm at = read;
+        at.tm_isdst = dst;
+        const std::time_t moment = platform::localMakeTime(at);
+        // A reading taken in the wrong season comes back normalised to another hour.
+        if (moment == -1 || at.tm_hour != read.tm_hour || at.tm_mday != read.tm_mday)
+            continue;
+        found = found ? Moments{std::min(found->earliest, moment), std::max(found->latest, moment)}
+                      : Moments{moment, moment};
+    }
+    if (found)
+        return found;
+    read.tm_isdst = -1;
+    const std::time_t moment = platform::localMakeTime(read);
+    if (moment == -1)
+        return std::nullopt;
+    return Moments{moment, moment};
 }
 
 int positiveSetting(const char *key, int fallback)
@@ -49,7 +87,12 @@ std::optional<std::string> dayEndClockDoubt(const std::string &now, const std::s
     const auto clock = wallSeconds(now);
     if (!clock)
         return "The clock's reading " + now + " is no date and time.";
-    if (const auto newest = wallSeconds(newestRow); newest && *clock + limits.toleranceSeconds < *newest)
+    // Set back only when the clock is behind the newest row however the hour a change back from
+    // daylight saving repeats is read: a day end at 01:10 after the fall back follows a close at
+    // 01:29 of the hour before.
+    const auto nowMoments = momentsOf(now);
+    if (const auto newest = momentsOf(newestRow);
+        newest && nowMoments && nowMoments->latest + limits.toleranceSeconds < newest->earliest)
         return "The clock reads " + now + ", before the transaction log's newest entry of " + newestRow +
                ".  The clock has been set back.";
     const long long longest = static_cast<long long>(limits.longestDayHours) * 3600;

@@ -3,6 +3,7 @@
 
 #include <Purgewell/DayEndClock.h>
 #include <Purgewell/PurgewellCodes.h>
+#include <testsupport/LocalZone.h>
 #include <testsupport/MovedClocks.h>
 
 namespace {
@@ -45,6 +46,28 @@ TEST(DayEndClock, DoubtsAClockBehindTheLogOrFarPastTheDaysFirstGame)
         if (c.doubt) {
             EXPECT_NE(doubt->find(c.doubt), std::string::npos) << *doubt;
         }
+    }
+}
+
+// Stamps are the site's local time: the hour the change back from daylight saving repeats reads
+// the same twice, and a day end in its second run, after a close in its first, is no clock set back.
+TEST(DayEndClock, TakesTheRepeatedHourOfTheFallBackForNoStepBack)
+{
+    const testsupport::LocalZone newYork("America/New_York");
+    const purgewell::DayEndClockLimits limits{5, 30};
+    const struct {
+        const char *now, *newest;
+        bool setBack;
+    } cases[] = {
+        // 1 November 2026: 01:00 to 01:59 run twice, first in daylight time, then in standard time.
+        {"2026-11-01 01:10:00", "2026-11-01 01:29:00", false},
+        {"2026-11-01 00:50:00", "2026-11-01 01:29:00", true},
+        {"2026-11-02 01:10:00", "2026-11-02 01:29:00", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.now);
+        const auto doubt = purgewell::dayEndClockDoubt(c.now, c.newest, "2026-10-31 10:00:00", c.newest, limits);
+        EXPECT_EQ(doubt && doubt->find("set back") != std::string::npos, c.setBack) << doubt.value_or("");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/KenoHome.h>
+#include "GameLock.h"
 #include "RestoredDatabase.h"
 #include "SiteClock.h"
 #include <core/modINIRdWr.h>
@@ -494,14 +495,22 @@ platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQu
             // The row is written unless one is there: a call still running holds its claim's key, so this
             // waits for its end, and then finds its answer or takes its place for good.
             long inserted = 0;
-            if (ado.ExecuteSQL(std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Station, DayNumber) "
-                                           "values (?, null, ?, ?, ") +
-                                   kSiteDay + ") on conflict (CallId) do nothing",
-                               {callId, siteStamp().dateTime(), station}, nullptr, inserted)) {
-                if (ado.LastErrorDescription().find("lock timeout") == std::string::npos)
-                    throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
-                                             "the call may still be running: " + ado.LastErrorDescription());
-                throw StillHeld{};
+            bool failed = false;
+            try {
+                failed = ado.ExecuteSQL(std::string("insert into keno_call_outcome (CallId, Answer, T_stamp, Station, "
+                                                    "DayNumber) values (?, null, ?, ?, ") +
+                                            kSiteDay + ") on conflict (CallId) do nothing",
+                                        {callId, siteStamp().dateTime(), station}, nullptr, inserted);
+            } catch (const platform::ComError &error) {
+                if (isLockTimeout(error))
+                    throw StillHeld{};
+                throw;
+            }
+            if (failed) {
+                if (ado.LastErrorDescription().find("lock timeout") != std::string::npos)
+                    throw StillHeld{};
+                throw platform::ComError(ado.LastErrorNumber(), "CallOutcomes",
+                                         "the call may still be running: " + ado.LastErrorDescription());
             }
             if (inserted == 1) {
                 settled.outcome = Outcome::NotKept;

@@ -418,7 +418,12 @@ TEST_F(CallOutcomesTest, AQuestionAboutACallThatDoesNotEndIsNotAnswered)
     kept.get_future().wait();
     // Answered in the host's words, with how long the database may hold the call: the session's idle
     // bound, the questions' waits and a margin.
-    const auto held = briefly.settle({"stuck"}, kStation);
+    platform::wire::SettledCall held;
+    try {
+        held = briefly.settle({"stuck"}, kStation);
+    } catch (const platform::ComError &error) {
+        ADD_FAILURE() << error.description(); // the call is let go below all the same
+    }
     EXPECT_EQ(held.outcome, Outcome::NotKnown);
     EXPECT_FALSE(held.final);
     const long idle = core::resolveDataSource("FILEDSN=KENO.DSN").idleInTransactionSeconds;

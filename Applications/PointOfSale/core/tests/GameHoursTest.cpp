@@ -1,5 +1,7 @@
 #include <core/rules/GameHours.h>
 
+#include <testsupport/LocalZone.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -71,28 +73,7 @@ std::time_t utc(int month, int day, int hour, int minute, int second = 0)
     return timegm(&t);
 }
 
-// The process's local time zone for the length of a test.
-class LocalZone {
-public:
-    explicit LocalZone(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
+using testsupport::LocalZone;
 
 // New York, 2026: daylight saving ends on 1 November at 02:00 (the clock reads 01:00-01:59 twice,
 // EDT = UTC-4 then EST = UTC-5) and begins on 8 March at 02:00 EST (02:00-02:59 never read).
