@@ -1,4 +1,5 @@
 #include "RestoredDatabase.h"
+#include "SiteClock.h"
 
 #include <core/data/ADOUtility.h>
 #include <core/data/ConnectionPool.h>
@@ -94,7 +95,7 @@ constexpr const char *kRestoreRecordPresentSQLite =
 // The moment as the stations' questions about their calls carry it, so the two compare as text.
 std::string utcNow()
 {
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
+    const std::time_t seconds = platform::Clock::to_time_t(siteNow());
     std::tm fields{};
     gmtime_r(&seconds, &fields);
     char text[32];
@@ -173,7 +174,7 @@ void moveNumbering(DatabaseConnection &connection, const NumberedTable &numbered
                        "ReservedBy, T_stamp, DayEnded) values (?, ?, ?, ?, ?, ?, ?)",
                        {numbered.table, static_cast<long long>(held + 1), static_cast<long long>(printed - held),
                         found.location, std::string(kRestoredNumbersBy) + " on " + GetMachineName(),
-                        platform::localDateTimeText(), static_cast<long long>(found.databaseDay)});
+                        siteStamp().dateTime(), static_cast<long long>(found.databaseDay)});
     manager.push_back("The " + std::string(numbered.what) + " numbers " + std::to_string(held + 1) + " to " +
                       std::to_string(printed) + " may have been printed before the restore; the next " +
                       numbered.what + " is numbered " + std::to_string(printed + 1) + ".");
@@ -754,7 +755,7 @@ std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, 
             noteRestoreFound(connection, found, "kenosetup restored");
             connection.execute("COMMIT");
             // The day end that closes the day tells the lines above the note from those of a rollback.
-            noteRestore(dayFilePath(translogFolder(), location, day), platform::localDateTimeText());
+            noteRestore(dayFilePath(translogFolder(), location, day), siteStamp().dateTime());
             return manager;
         }
         connection.execute("COMMIT");
