@@ -40,8 +40,13 @@ add_test(NAME sale_keno_strangers_smoke
          COMMAND sale_keno strangers $<TARGET_FILE:kenohost> sqlite per-call 20 2 10)
 add_test(NAME sale_keno_strangers_postgresql_smoke
          COMMAND ${sale_smoke} 20 $<TARGET_FILE:sale_keno> strangers $<TARGET_FILE:kenohost> postgresql per-call 20 2 10)
+# Two stations, a connection a call, beside a stranger holding their address's places, a busy loop
+# beside them: every sale is answered.
+add_test(NAME sale_keno_own_address_smoke
+         COMMAND sale_keno own-address $<TARGET_FILE:kenohost> sqlite per-call with 1 2 10)
 set_tests_properties(bare_sale_sqlite_smoke bare_sale_sqlite_day_file_smoke sale_keno_smoke bare_sale_pq_smoke bare_sale_pq_tls_hop_smoke sale_keno_postgresql_smoke
                      sale_keno_host_smoke sale_keno_room_smoke sale_keno_strangers_smoke sale_keno_strangers_postgresql_smoke
+                     sale_keno_own_address_smoke
                      PROPERTIES LABELS "bench;database" TIMEOUT 120)
 
 # A TCP proxy that delays each direction, standing for a LAN between kenohost and its database

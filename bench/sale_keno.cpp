@@ -13,6 +13,14 @@
 //       call (as a station's client does after a pause), while strangers hold an idle connection
 //       from each of that many loopback addresses (127.0.0.2 on; 0 for none), each opened again
 //       a moment after the host lets it go.
+//   sale_keno own-address <kenohost program> sqlite|postgresql kept|per-call with|without <busy loops>
+//                         <stations> <sales each> [server pid]
+//       the same, with or without a stranger on the stations' own address (127.0.0.1) that holds
+//       every place the host gives an address without the key (64) and opens each again the moment
+//       the host lets it go, while that many processes spin on the machine's cores to load it.
+//       Fails when a sale is not answered; reports each sale's time (median, 99th percentile,
+//       longest) and the time of a TLS handshake from the stations' address, made every 20 ms
+//       while the stations sell (median, 99th percentile, and those that failed).
 //   sale_keno room <kenohost program> <stations> <seconds> [server pid]
 //       a big room: that many stations sell for that many seconds on PostgreSQL through a kenohost
 //       process, each with its own kept connection (station processes of 8 stations each, so that
@@ -33,6 +41,7 @@
 #include <component/SiteCertificates.h>
 #include <testsupport/SiteTls.h>
 #include <testsupport/Strangers.h>
+#include <testsupport/TlsBridge.h>
 #include <core/security/CryptAll.h>
 #include <testsupport/TestDatabase.h>
 
@@ -50,6 +59,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -153,10 +163,109 @@ private:
     pid_t m_pid = 0;
 };
 
+// The places the host gives one address's connections without the key (its MaxConnectionsPerPeer,
+// left at the default as kenosetup leaves it).
+constexpr int kPlacesOfAnAddress = 64;
+
+// Processes that spin for as long as this lives, loading the machine's cores as other programs
+// would. Forked copies of this process, so made before it starts a thread.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                volatile unsigned long spins = 0;
+                for (;;)
+                    spins = spins + 1;
+            }
+            if (pid < 0)
+                throw std::runtime_error("a busy loop could not be started");
+            m_pids.push_back(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (const pid_t pid : m_pids) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyLoops(const BusyLoops &) = delete;
+    BusyLoops &operator=(const BusyLoops &) = delete;
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+// A TLS handshake from the stations' address every 20 ms, timed from the connection's opening to the
+// handshake's end, as a station's new connection meets the host; the connection is then let go.
+class HandshakeProbe {
+public:
+    HandshakeProbe(int port, bool on)
+    {
+        if (!on)
+            return;
+        m_thread = std::thread([this, port] {
+            while (!m_stop) {
+                const double begun = bench_now_seconds();
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(static_cast<std::uint16_t>(port));
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                const int plain = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                                      ? testsupport::tlsBridge(fd, testsupport::siteTls().authority)
+                                      : (::close(fd), -1);
+                if (plain >= 0) {
+                    m_ms.push_back((bench_now_seconds() - begun) * 1000);
+                    ::close(plain);
+                } else {
+                    ++m_failed;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~HandshakeProbe() { stop(); }
+    HandshakeProbe(const HandshakeProbe &) = delete;
+    HandshakeProbe &operator=(const HandshakeProbe &) = delete;
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Once stopped.
+    const std::vector<double> &milliseconds() const { return m_ms; }
+    int failed() const { return m_failed; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<double> m_ms;
+    int m_failed = 0;
+    std::thread m_thread;
+};
+
+// The value below which that share of the times lies (1.0: the longest); 0 for none.
+double percentileOf(std::vector<double> times, double share)
+{
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    const auto at = static_cast<std::size_t>(std::ceil(share * static_cast<double>(times.size())));
+    return times[std::min(times.size() - 1, at > 0 ? at - 1 : 0)];
+}
+
 struct HostRun {
     testsupport::Engine engine = testsupport::Engine::PostgreSQL;
     bool perCall = false;      // a new connection for every call
     int strangerAddresses = 0; // strangers' idle connections, one from each
+    bool doorTimed = false;          // each sale's time and a probe's handshakes reported
+    bool ownAddressStranger = false; // a stranger on the stations' own address, holding all its places
+    int busyLoops = 0;               // processes that spin beside the run
     int stations = 8;
     long salesEach = 0;
     long serverPid = 0;
@@ -172,8 +281,10 @@ int throughHost(const std::string &program, const HostRun &run)
     std::ofstream(db->homeFolder() / "BallBoard.ini")
         << "[Components]\nAddress=127.0.0.1\nPort=" << port << "\nSiteKey=" << siteKey << "\n";
     testsupport::placeSiteTls(db->homeFolder());
-    if (run.strangerAddresses > 0 && !testsupport::roomForStrangers())
+    if ((run.strangerAddresses > 0 || run.ownAddressStranger) && !testsupport::roomForStrangers())
         throw std::runtime_error("the open-file limit is too low for the strangers' sockets");
+    // Before any thread of this process, as the spinning children are forked copies of it.
+    BusyLoops busy(run.busyLoops);
     HostProcess host(program, port);
 
     platform::ComponentSettings settings;
@@ -187,21 +298,29 @@ int throughHost(const std::string &program, const HostRun &run)
     // The strangers come before the stations' first sales, so that the timed ones meet the host
     // turning them over as it goes on doing.
     testsupport::Strangers strangers(port, testsupport::loopbackSources(run.strangerAddresses, 1));
-    if (run.strangerAddresses > 0)
+    std::optional<testsupport::Strangers> neighbour;
+    if (run.ownAddressStranger)
+        neighbour.emplace(port, testsupport::loopbackSources(1, kPlacesOfAnAddress, true), std::chrono::milliseconds(0));
+    if (run.strangerAddresses > 0 || run.ownAddressStranger)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<std::vector<double>> saleMs(static_cast<std::size_t>(run.stations));
     std::barrier start(run.stations + 1);
     std::barrier end(run.stations + 1);
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;
     for (int s = 0; s < run.stations; ++s)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, &times = saleMs[static_cast<std::size_t>(s)]] {
             try {
                 auto object = platform::CreateObject("Quillmark.clsTicketCreate", server);
                 for (int i = 0; i < kWarmUpSales; ++i)
                     sell(*object, args);
+                times.reserve(static_cast<std::size_t>(run.salesEach));
                 start.arrive_and_wait();
-                for (long i = 0; i < run.salesEach; ++i)
+                for (long i = 0; i < run.salesEach; ++i) {
+                    const double begun = bench_now_seconds();
                     sell(*object, args);
+                    times.push_back((bench_now_seconds() - begun) * 1000);
+                }
             } catch (const std::exception &error) {
                 if (!failed.exchange(true))
                     std::fprintf(stderr, "sale_keno: %s\n", error.what());
@@ -216,17 +335,38 @@ int throughHost(const std::string &program, const HostRun &run)
     const double cpuStart = bench_own_cpu_seconds();
     const double hostStart = bench_tree_cpu_seconds(host.pid());
     const double serverStart = bench_tree_cpu_seconds(run.serverPid);
-    const long turnedOverStart = strangers.ended();
+    const long turnedOverStart = strangers.ended() + (neighbour ? neighbour->ended() : 0);
+    HandshakeProbe handshakes(port, run.doorTimed);
     end.arrive_and_wait();
+    handshakes.stop();
     const double seconds = bench_now_seconds() - begun;
     const double cpu = bench_own_cpu_seconds() - cpuStart;
     const double hostCpu = bench_tree_cpu_seconds(host.pid()) - hostStart;
     const double serverCpu = bench_tree_cpu_seconds(run.serverPid) - serverStart;
-    const long turnedOver = strangers.ended() - turnedOverStart;
+    const long turnedOver = strangers.ended() + (neighbour ? neighbour->ended() : 0) - turnedOverStart;
     for (auto &thread : threads)
         thread.join();
     if (failed)
         return 1;
+    if (run.doorTimed) {
+        std::vector<double> all;
+        for (const auto &times : saleMs)
+            all.insert(all.end(), times.begin(), times.end());
+        const auto hs = handshakes.milliseconds();
+        std::printf("{\"what\": \"keno through kenohost, %d stations on %s, %s, %s a stranger holding the %d places of "
+                    "their address, %d busy loops (%ld connections let go)\", \"sales\": %ld, \"seconds\": %.6f, "
+                    "\"cpu_seconds\": %.6f, \"host_cpu_seconds\": %.6f, \"db_cpu_seconds\": %.6f, "
+                    "\"p50_ms\": %.3f, \"p99_ms\": %.3f, \"worst_ms\": %.3f, \"handshakes\": %zu, "
+                    "\"handshakes_failed\": %d, \"handshake_p50_ms\": %.3f, \"handshake_p99_ms\": %.3f}\n",
+                    run.stations, postgreSQL ? "PostgreSQL" : "SQLite",
+                    run.perCall ? "a connection a call" : "connections kept",
+                    run.ownAddressStranger ? "beside" : "without", kPlacesOfAnAddress, run.busyLoops, turnedOver,
+                    run.stations * run.salesEach, seconds, cpu, hostCpu, serverCpu, percentileOf(all, 0.5),
+                    percentileOf(all, 0.99), percentileOf(all, 1.0), hs.size(), handshakes.failed(),
+                    percentileOf(hs, 0.5), percentileOf(hs, 0.99));
+        std::fflush(stdout);
+        return 0;
+    }
     std::string what = "keno through kenohost, " + std::to_string(run.stations) + " stations";
     if (run.engine == testsupport::Engine::SQLite || run.perCall || run.strangerAddresses > 0)
         what += std::string(postgreSQL ? " on PostgreSQL" : " on SQLite") +
@@ -637,6 +777,8 @@ int usage()
                          "       sale_keno host <kenohost program> <stations> <sales each> [server pid]\n"
                          "       sale_keno strangers <kenohost program> sqlite|postgresql kept|per-call <addresses> "
                          "<stations> <sales each> [server pid]\n"
+                         "       sale_keno own-address <kenohost program> sqlite|postgresql kept|per-call with|without "
+                         "<busy loops> <stations> <sales each> [server pid]\n"
                          "       sale_keno room <kenohost program> <stations> <seconds> [server pid]\n");
     return 2;
 }
@@ -665,6 +807,20 @@ int main(int argc, char **argv)
             run.stations = std::stoi(args[5]);
             run.salesEach = std::stol(args[6]);
             run.serverPid = args.size() == 8 ? std::stol(args[7]) : 0;
+            return throughHost(args[1], run);
+        }
+        if ((args.size() == 8 || args.size() == 9) && args[0] == "own-address" &&
+            (args[2] == "sqlite" || args[2] == "postgresql") && (args[3] == "kept" || args[3] == "per-call") &&
+            (args[4] == "with" || args[4] == "without")) {
+            HostRun run;
+            run.engine = args[2] == "sqlite" ? testsupport::Engine::SQLite : testsupport::Engine::PostgreSQL;
+            run.perCall = args[3] == "per-call";
+            run.doorTimed = true;
+            run.ownAddressStranger = args[4] == "with";
+            run.busyLoops = std::stoi(args[5]);
+            run.stations = std::stoi(args[6]);
+            run.salesEach = std::stol(args[7]);
+            run.serverPid = args.size() == 9 ? std::stol(args[8]) : 0;
             return throughHost(args[1], run);
         }
         if ((args.size() == 4 || args.size() == 5) && args[0] == "room")
