@@ -79,11 +79,7 @@ public:
     // Any thread may ask.
     bool speaking()
     {
-        if (m_inHandshake || m_heard)
-            return true;
-        std::lock_guard lock(m_fdMutex);
-        int waiting = 0;
-        return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0;
+        return m_inHandshake || m_heard || onSocket();
     }
 
     // From the thread that admitted it.
@@ -180,6 +176,20 @@ private:
 
     const ComponentHostOptions &options() const { return m_host.options; }
 
+    // Whether bytes of the caller's wait on the socket. Any thread may ask.
+    bool onSocket()
+    {
+        std::lock_guard lock(m_fdMutex);
+        int waiting = 0;
+        return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0;
+    }
+    // Whether bytes of the caller's wait unread, on the socket or in the TLS layer. On the strand.
+    bool unreadBytes()
+    {
+        SSL *tls = m_stream.native_handle();
+        return onSocket() || SSL_has_pending(tls) == 1 || BIO_ctrl_pending(SSL_get_rbio(tls)) > 0;
+    }
+
     // What the deadline armed last stands for.
     enum class Deadline { Key, Idle, Request, Answer, Linger };
 
@@ -190,6 +200,14 @@ private:
         m_timer.async_wait([self = shared_from_this(), generation = ++m_generation](beast::error_code ec) {
             if (ec || generation != self->m_generation)
                 return;
+            // A caller whose bytes came in time but wait unread, because the event loop of a loaded
+            // machine came round to them late, kept the key's time: they are read, within that time
+            // again. Once only, so that a caller cannot hold its place longer by trickling bytes.
+            if (self->m_deadline == Deadline::Key && !self->m_keyDeadlineMoved && self->unreadBytes()) {
+                self->m_keyDeadlineMoved = true;
+                self->m_keyDeadline = std::chrono::steady_clock::now() + self->options().keyTimeout;
+                return self->arm(Deadline::Key, self->m_keyDeadline);
+            }
             // A caller through its handshake that has sent nothing of a head may be a station held
             // up on its side: nothing of its call was read, so it is told to send it again, as one
             // given up for a newer connection is, not cut off as if the call might have run.
@@ -512,6 +530,7 @@ private:
     std::chrono::steady_clock::time_point m_keyDeadline;     // for the head of the first request
     std::chrono::steady_clock::time_point m_requestDeadline; // for the request being read
     bool m_keyShown = false;
+    bool m_keyDeadlineMoved = false; // once, for bytes that came in time and waited unread
     std::atomic<bool> m_givenUp{false};
     bool m_toldGivenUp = false;
     bool m_answering = false;            // an answer has been begun, or the connection closed
