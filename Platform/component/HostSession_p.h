@@ -301,7 +301,14 @@ private:
 
     void readHead()
     {
-        m_requestDeadline = std::chrono::steady_clock::now() + options().requestTimeout;
+        const auto now = std::chrono::steady_clock::now();
+        m_requestDeadline = now + options().requestTimeout;
+        // First bytes read past the key's deadline came before the loop read them, maybe in time:
+        // the rest of the head is given the time once more, as bytes found waiting are.
+        if (!m_keyShown && !m_keyDeadlineMoved && m_keyDeadline <= now) {
+            m_keyDeadlineMoved = true;
+            m_keyDeadline = now + options().keyTimeout;
+        }
         if (!m_keyShown && m_keyDeadline < m_requestDeadline)
             arm(Deadline::Key, m_keyDeadline);
         else
