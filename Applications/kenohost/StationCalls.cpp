@@ -121,6 +121,7 @@ constexpr CallRule kRules[] = {
     {"keno.gamerecords", "clearblowerdraw", 1, false, 0, true},
     {"keno.gamerecords", "stopsellingopengame", kNone, false, 0, true},
     {"keno.gamerecords", "sellopengameagain", kNone, false, 0, true},
+    {"keno.gamerecords", "startgameclock", kNone, false, 0, true},
     // The console's reset of the location's draws, at a writer or the master station: under the manager
     // it names, whose password the host checked at the station, while a game manager holds the station
     // (logged on there, or at its console), so that the location it names is always compared with the

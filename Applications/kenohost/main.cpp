@@ -17,6 +17,7 @@
 #include <core/KenoHome.h>
 #include <core/rules/AdminShellLogOn.h>
 #include <core/rules/RestoredDatabase.h>
+#include <core/rules/SaleEnd.h>
 #include <core/rules/ServerLogOn.h>
 #include <core/rules/SiteClock.h>
 #include <core/rules/SiteServers.h>
@@ -325,6 +326,14 @@ int main(int argc, char **argv)
         } catch (const std::exception &error) {
             report(LOG_WARNING, std::string("whether the site's database is older than its day's files could not be "
                                             "found out; each sale finds it out again: ") + error.what());
+        }
+        // A site database made before the server kept each game's end of sale gets the column now,
+        // before the first sale reads it.
+        try {
+            core::ADOUtility ado;
+            core::ensureSaleEndColumn(ado);
+        } catch (const std::exception &error) {
+            report(LOG_ERR, error.what());
         }
         platform::ComponentHost host(options);
         const int port = host.start();

@@ -9,6 +9,7 @@
 #include <core/rules/CallOutcomes.h>
 #include <core/rules/GameHours.h>
 #include <core/rules/GameLock.h>
+#include <core/rules/SaleEnd.h>
 #include <core/KenoCodes.h>
 #include <core/KenoHome.h>
 #include <core/rules/SiteClock.h>
@@ -121,14 +122,18 @@ SaleLimits limitsOf(platform::Recordset &rs)
 }
 
 // The open game from its lookup's rows and its absGameNumber, trimmed as results return it.
-OpenGameLookup openGameOf(Rows rows, const platform::Variant &absGameNumber, const platform::Variant &finish)
+OpenGameLookup openGameOf(Rows rows, const platform::Variant &absGameNumber, const platform::Variant &finish,
+                          const platform::Variant &saleEnd)
 {
     OpenGameLookup lookup;
     lookup.rows = rows;
     if (rows == Rows::One) {
         lookup.absText = vb::Trim(textOf(absGameNumber));
         lookup.absGame = vb::CLng(platform::Variant(lookup.absText));
-        lookup.salesStopped = !finish.isNull() && !vb::Trim(textOf(finish)).empty();
+        // The server's own end of the game's clock stops the sale even while the console, which
+        // stamps the finish, is late to.
+        lookup.salesStopped = (!finish.isNull() && !vb::Trim(textOf(finish)).empty()) ||
+                              core::saleEnded(saleEnd, core::siteNow());
     }
     return lookup;
 }
@@ -195,13 +200,15 @@ namespace {
 OpenGameLookup openGameRead(core::ADOUtility &ado, const std::string &location)
 {
     platform::Recordset rs = ado.OpenClientRecordSet(
-        "select absGameNumber, t_stamp_finish from keno_ball_draw where GameLocation = ? and GameStatus = 'O'",
+        "select absGameNumber, t_stamp_finish, t_stamp_sale_end from keno_ball_draw where GameLocation = ? and "
+        "GameStatus = 'O'",
         {location});
     const Rows rows = rowsOf(rs);
     if (rows == Rows::One)
         rs.MoveFirst();
-    return rows == Rows::One ? openGameOf(rows, rs.field("absGameNumber"), rs.field("t_stamp_finish"))
-                             : openGameOf(rows, platform::Variant(), platform::Variant());
+    return rows == Rows::One ? openGameOf(rows, rs.field("absGameNumber"), rs.field("t_stamp_finish"),
+                                          rs.field("t_stamp_sale_end"))
+                             : openGameOf(rows, platform::Variant(), platform::Variant(), platform::Variant());
 }
 
 bool locksGames(core::ADOUtility &ado)
@@ -240,10 +247,11 @@ namespace {
 const std::string saleReading =
     "select c.shutdowngame, c.gamestarttime, c.gamefinishtime, c.GameRange, c.MaxGamesOnTicket, "
     "c.MaxNumsInGroup, c.MaxWager, c.BallsDrawnPerGame, c.TransLogNum, s.Shifts, s.Shift, b.OpenGames, "
-    "b.OpenGame, b.OpenGameFinish from keno_game_config c "
+    "b.OpenGame, b.OpenGameFinish, b.OpenGameSaleEnd from keno_game_config c "
     "cross join (select count(1) as Shifts, max(Shift) as Shift from keno_shift where GameLocation = ?) s "
     "cross join (select count(1) as OpenGames, max(absGameNumber) as OpenGame, max(t_stamp_finish) as "
-    "OpenGameFinish from keno_ball_draw where GameLocation = ? and GameStatus = 'O') b "
+    "OpenGameFinish, max(t_stamp_sale_end) as OpenGameSaleEnd from keno_ball_draw where GameLocation = ? and "
+    "GameStatus = 'O') b "
     "where c.GameLocation = ?";
 
 } // namespace
@@ -286,7 +294,8 @@ SaleReading readForSale(core::ADOUtility &ado, core::ReadAhead &ahead, const std
         const std::int64_t n = vb::CLng(rs.field(count));
         return n == 0 ? Rows::None : (n == 1 ? Rows::One : Rows::Many);
     };
-    reading.game = openGameOf(counted("OpenGames"), rs.field("OpenGame"), rs.field("OpenGameFinish"));
+    reading.game = openGameOf(counted("OpenGames"), rs.field("OpenGame"), rs.field("OpenGameFinish"),
+                             rs.field("OpenGameSaleEnd"));
     reading.shift = shiftOf(counted("Shifts"), rs.field("Shift"));
     return reading;
 }

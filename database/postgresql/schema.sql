@@ -166,7 +166,10 @@ CREATE TABLE keno_ball_draw (
     t_stamp_start text,
     t_stamp_finish text,
     BallDrawString text,
-    GameStatus text
+    GameStatus text,
+    -- When the open game's sale ends, in milliseconds since the epoch on the site's clock: the server
+    -- sets it when the master's console starts the game's clock and refuses sales past it.
+    t_stamp_sale_end bigint
 );
 CREATE INDEX keno_ball_draw_game ON keno_ball_draw (GameLocation, absGameNumber);
 CREATE INDEX keno_ball_draw_status ON keno_ball_draw (GameLocation, GameStatus);

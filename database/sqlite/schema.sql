@@ -164,7 +164,10 @@ CREATE TABLE keno_ball_draw (
     t_stamp_start TEXT,
     t_stamp_finish TEXT,
     BallDrawString TEXT,
-    GameStatus TEXT
+    GameStatus TEXT,
+    -- When the open game's sale ends, in milliseconds since the epoch on the site's clock: the server
+    -- sets it when the master's console starts the game's clock and refuses sales past it.
+    t_stamp_sale_end INTEGER
 );
 CREATE INDEX keno_ball_draw_game ON keno_ball_draw (GameLocation, absGameNumber);
 CREATE INDEX keno_ball_draw_status ON keno_ball_draw (GameLocation, GameStatus);

@@ -113,6 +113,16 @@ bool sellOpenGameAgain(const std::string &location, std::string &failure)
         failure);
 }
 
+bool startGameClock(const std::string &location, int seconds, std::string &failure)
+{
+    return onStationServer(
+        [&](platform::ComObject &records) {
+            platform::callMember(records, "StartGameClock", &engine::GameRecords::StartGameClock, location,
+                                 static_cast<std::int32_t>(seconds));
+        },
+        failure);
+}
+
 platform::Recordset bigWins(const std::string &location, std::int64_t absGameNumber)
 {
     core::Query query;

@@ -47,6 +47,8 @@ bool stopSellingOpenGame(const std::string &location, const std::string &stamp, 
 // The open game sells again: its clock starts afresh (the console's start-up) and the boards show
 // it open. False when the stamp could not be taken away.
 bool sellOpenGameAgain(const std::string &location, std::string &failure);
+// The open game's clock started for `seconds`: it sells again, until its end the server keeps.
+bool startGameClock(const std::string &location, int seconds, std::string &failure);
 
 // The displayed number of an absolute game number.
 inline std::int64_t displayedGame(std::int64_t absGameNumber, int gameRange)

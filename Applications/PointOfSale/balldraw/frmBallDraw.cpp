@@ -238,12 +238,13 @@ void frmBallDraw::setClockTimers(bool enabled)
 void frmBallDraw::startTheClock()
 {
     // A game whose sale stopped when its time ran out (the console started again, or connected
-    // again, before its close) sells again for the clock that starts now.
+    // again, before its close) sells again for the clock that starts now. The server keeps the
+    // clock's end and stops the sale there itself: the console's own stop may come late.
     std::string failure;
-    if (!sellOpenGameAgain(location(), failure))
+    const int seconds = countdownSeconds(core::g_intAutoStart, core::g_intMinGameTimeOpen);
+    if (!startGameClock(location(), seconds, failure))
         syslog(LOG_ERR, "drawhall: the open game was not set to sell again for its new clock: %s", failure.c_str());
-    startClock(m_s, platform::tickMs(), countdownSeconds(core::g_intAutoStart, core::g_intMinGameTimeOpen),
-               core::g_intAutoBoardClear);
+    startClock(m_s, platform::tickMs(), seconds, core::g_intAutoBoardClear);
 }
 
 // --- start-up, unload and navigation

@@ -8,6 +8,7 @@
 #include <core/data/ADOUtility.h>
 #include <core/data/Query.h>
 #include <core/rules/GameLock.h>
+#include <core/rules/SaleEnd.h>
 #include <core/rules/SiteClock.h>
 #include <component/ObjectContext.h>
 #include <engine/GameRules.h>
@@ -172,6 +173,16 @@ void GameRecords::SellOpenGameAgain(const std::string &pstrGameLocation)
         throw platform::ComError(ado.LastErrorNumber(), "frmBallDraw", ado.LastErrorDescription());
 }
 
+void GameRecords::StartGameClock(const std::string &pstrGameLocation, std::int32_t pintSeconds)
+{
+    core::ADOUtility ado;
+    core::ensureSaleEndColumn(ado);
+    if (ado.ExecuteSQL("UPDATE keno_ball_draw SET t_stamp_finish = '', t_stamp_sale_end = ? "
+                       "WHERE GameLocation = ? AND GameStatus = 'O'",
+                       {core::saleEndAfter(core::siteNow(), pintSeconds), pstrGameLocation}))
+        throw platform::ComError(ado.LastErrorNumber(), "frmBallDraw", ado.LastErrorDescription());
+}
+
 void registerGameRecords()
 {
     // Required: made in the station's own process, a member joins the transaction its caller runs, if any.
@@ -185,7 +196,8 @@ void registerGameRecords()
         .member("InitGame", &GameRecords::InitGame)
         .member("ClearBlowerDraw", &GameRecords::ClearBlowerDraw)
         .member("StopSellingOpenGame", &GameRecords::StopSellingOpenGame)
-        .member("SellOpenGameAgain", &GameRecords::SellOpenGameAgain);
+        .member("SellOpenGameAgain", &GameRecords::SellOpenGameAgain)
+        .member("StartGameClock", &GameRecords::StartGameClock);
 }
 
 std::shared_ptr<platform::ComObject> gameRecordsAt(const std::string &server)

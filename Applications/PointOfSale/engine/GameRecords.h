@@ -73,6 +73,10 @@ public:
     // close takes it; and taken away again. Errors as the database raises them.
     void StopSellingOpenGame(const std::string &pstrGameLocation, const std::string &pstrStamp);
     void SellOpenGameAgain(const std::string &pstrGameLocation);
+    // The open game's clock started at the console for pintSeconds: it sells again (as
+    // SellOpenGameAgain) and its sale ends pintSeconds from now on the site's clock, when the ticket
+    // server refuses it whatever the console shows. Errors as the database raises them.
+    void StartGameClock(const std::string &pstrGameLocation, std::int32_t pintSeconds);
 
 private:
     // Refuses a state naming a game the draw is not at, or a verified one.

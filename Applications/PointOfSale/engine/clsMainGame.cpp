@@ -218,12 +218,24 @@ void clsMain::recordClear(const std::string &pstrGameLocation, bool pfFormOpenin
             fReset = false;
             if (!pfFormOpening)
                 intBallCount = 0;
+            // A clear while the game the state names is closed (its draw under way or not yet
+            // verified: a console started again, its draw loaded again) says so, and leaves the
+            // boards its balls: a board's clear shows the game open, and a closed game is never
+            // announced open again.
+            const bool closedGame =
+                !editing &&
+                vb::CLng(m_ado
+                             .OpenClientRecordSet("SELECT COUNT(*) AS N FROM keno_ball_draw WHERE GameLocation = ? "
+                                                  "AND absGameNumber = ? AND GameStatus = 'C'",
+                                                  {pstrGameLocation, static_cast<long>(intGameNumber)})
+                             .field("N")) > 0;
             storeState(pstrGameLocation);
             pauseAfter();
             if (!editing)
-                send(boardMessage("GS", "1"));
+                send(boardMessage("GS", closedGame ? "2" : "1"));
             pauseAfter(true);
-            send(boardMessage("CL"));
+            if (!closedGame)
+                send(boardMessage("CL"));
             if (!gameFlaggedOpen && !editing)
                 send(boardMessage("SM", "1"));
             return platform::Variant();

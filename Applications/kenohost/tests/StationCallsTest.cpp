@@ -312,6 +312,7 @@ TEST_F(StationCallsTest, TheMastersDrawIsWrittenOnlyForAMasterStationOfTheLocati
         {"StopSellingOpenGame",
          [](const std::string &l, const std::string &) { return VariantList{l, "2026-12-16 10:00:00"}; }},
         {"SellOpenGameAgain", [](const std::string &l, const std::string &) { return VariantList{l}; }},
+        {"StartGameClock", [](const std::string &l, const std::string &) { return VariantList{l, 300}; }},
     };
     for (const auto &m : members) {
         SCOPED_TRACE(m.member);

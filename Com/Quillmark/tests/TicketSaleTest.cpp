@@ -7,6 +7,8 @@
 #include <core/data/ConnectionPool.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
+#include <core/rules/SaleEnd.h>
+#include <clock/Clock.h>
 
 #include <unistd.h>
 
@@ -167,6 +169,30 @@ INSTANTIATE_TEST_SUITE_P(
         // PostgreSQL kept "Y" of "Y\0" and paid the ticket from the pool it never fed.
         SaleRefusal{"ProgressiveFlagWithANulByte", "", kGca, kEg, 0, "12", 1, "", std::string("Y\0", 2), "-22"}),
     [](const testing::TestParamInfo<SaleRefusal> &info) { return std::string(info.param.name); });
+
+// The master's console started the game's clock for five minutes at 12:00:00 and has not stopped
+// the sale (a box open on it): the server refuses the sale itself from the clock's end, as it
+// refuses a game whose sale the console stopped.
+TEST_F(QuillmarkTest, TheServerStopsTheSaleAtTheEndOfTheGamesClockWhateverTheConsoleDoes)
+{
+    setClock(12, 0, 0);
+    m_db.exec("update keno_ball_draw set t_stamp_sale_end = ? where GameStatus = 'O'",
+              {core::saleEndAfter(platform::now(), 300)});
+    const struct {
+        int minute, second;
+        bool sells;
+    } moments[] = {{4, 59, true}, {5, 0, false}, {9, 0, false}};
+    for (const auto &m : moments) {
+        SCOPED_TRACE(std::to_string(m.minute) + ":" + std::to_string(m.second));
+        setClock(12, m.minute, m.second);
+        const std::string answer = sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0);
+        if (m.sells)
+            EXPECT_GT(answer.size(), 3u) << answer;
+        else
+            EXPECT_EQ(answer, "-28");
+    }
+    EXPECT_EQ(count("select count(*) from keno_parent"), 1) << "the sale before the end, and nothing after it";
+}
 
 // The pay table must hold every catch a way can make: up to its spots, or to the balls the
 // location's game draws where that is fewer (20 where the location names none).

@@ -5,6 +5,10 @@
 #include <engine/GameRecords.h>
 
 #include <component/TypedCall.h>
+#include <clock/Clock.h>
+#include <vb/Conversions.h>
+
+#include <chrono>
 
 namespace enginetest {
 namespace {
@@ -40,6 +44,25 @@ TEST_F(EngineTest, TheBlowersFreshDrawEmptiesTheDrawAndTheStateTogether)
     EXPECT_EQ(stateNumber("intBallCount"), 0);
     EXPECT_EQ(stateText("strBallDrawString"), "");
     EXPECT_EQ(stateNumber("intGameNumber"), 1002);
+}
+
+// The console's clock start on a site database made before the server kept the end of a game's
+// sale: the column is added, the game sells again (its stopped sale taken back) and the end is the
+// clock's length from the server's now.
+TEST_F(EngineTest, TheClockStartKeepsTheEndOfTheGamesSaleOnTheServer)
+{
+    openGame(1002);
+    m_db.exec("ALTER TABLE keno_ball_draw DROP COLUMN t_stamp_sale_end");
+    m_db.exec("UPDATE keno_ball_draw SET t_stamp_finish = '12/12/2026 11:59:00 AM' WHERE absGameNumber = 1002");
+    testsupport::setLocalClock(2026, 12, 12, 12, 0, 0);
+    const platform::TimePoint start = platform::now();
+    platform::callMember(*engine::stationGameRecords(), "StartGameClock", &engine::GameRecords::StartGameClock,
+                         "A1", std::int32_t{300});
+    platform::setNowSourceForTests({});
+    EXPECT_EQ(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002").text(), "");
+    EXPECT_EQ(vb::CDbl(m_db.scalar("SELECT t_stamp_sale_end FROM keno_ball_draw WHERE absGameNumber = 1002")),
+              static_cast<double>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count() + 300000));
 }
 
 } // namespace

@@ -213,10 +213,37 @@ TEST_F(EngineTest, ClearingTheBoardResetsTheCountUnlessTheFormIsOpening)
     clsMain engine;
     engine.Clear("A1", true);
     EXPECT_EQ(stateNumber("intBallCount"), 2);
-    EXPECT_EQ(boardTexts(3), (std::vector<std::string>{"GS;1;~;~!", "CL;~;~;~!", "SM;1;~;~!"}));
+    EXPECT_EQ(boardTexts(2), (std::vector<std::string>{"GS;2;~;~!", "SM;1;~;~!"}));
     engine.Clear("A1", false);
     EXPECT_EQ(stateNumber("intBallCount"), 0);
     EXPECT_EQ(stateText("strBallDrawString"), "5,7,"); // the clear leaves the stored draw alone
+}
+
+// The first clear of a console started again tells the boards the state of the game its state names:
+// a closed game (its draw under way, or drawn and not verified) stays closed with its balls on the
+// boards, never announced open again; the open game is announced open on a cleared board.
+TEST_F(EngineTest, TheFirstClearOfARestartedConsoleAnnouncesTheGameAsItStands)
+{
+    const struct {
+        const char *what;
+        bool closed;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"closed, unverified", true, {"GS;2;~;~!"}},
+        {"open", false, {"GS;1;~;~!", "CL;~;~;~!"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_db.exec("DELETE FROM keno_ball_draw");
+        if (c.closed)
+            closedGame(12, "5,7,", 2);
+        else
+            openGame(13);
+        m_db.exec("UPDATE KENO_BDRAWPARAM2 SET fOpenGame = 1"); // as the console's load sets it
+        clsMain().Clear("A1", true);
+        EXPECT_EQ(boardTexts(c.texts.size()), c.texts);
+        EXPECT_TRUE(m_board->texts(1, std::chrono::milliseconds(100)).empty());
+    }
 }
 
 struct UndoCase {

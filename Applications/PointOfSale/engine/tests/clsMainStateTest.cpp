@@ -121,8 +121,9 @@ TEST_F(EngineTest, LoadingTheOpenGameRedrawsTheStoredBallsInOrder)
     clsMain engine;
     m_waitsMs.clear();
     engine.LoadOpenGame("A1");
-    EXPECT_EQ(boardTexts(5), (std::vector<std::string>{"GS;1;~;~!", "CL;~;~;~!", "SM;1;~;~!", "BD;12;1;12,!",
-                                                       "BD;5;2;12,5,!"}));
+    // The game is closed, its draw not verified: it stays closed, its balls drawn again over themselves.
+    EXPECT_EQ(boardTexts(4),
+              (std::vector<std::string>{"GS;2;~;~!", "SM;1;~;~!", "BD;12;1;12,!", "BD;5;2;12,5,!"}));
     EXPECT_EQ(gameDraw(12), "12,5,");
     EXPECT_EQ(stateText("strBallDrawString"), "12,5,");
     EXPECT_EQ(stateNumber("intBallCount"), 2);
