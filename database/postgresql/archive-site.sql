@@ -29,7 +29,8 @@ CREATE TABLE keno_ball_draw_temp (
     t_stamp_start text,
     t_stamp_finish text,
     BallDrawString text,
-    GameStatus text
+    GameStatus text,
+    t_stamp_sale_end bigint
 );
 CREATE TABLE keno_ball_draw_hist_temp (
     GameNumber integer,

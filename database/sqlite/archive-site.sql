@@ -29,7 +29,8 @@ CREATE TABLE keno_ball_draw_temp (
     t_stamp_start TEXT,
     t_stamp_finish TEXT,
     BallDrawString TEXT,
-    GameStatus TEXT
+    GameStatus TEXT,
+    t_stamp_sale_end INTEGER
 );
 CREATE TABLE keno_ball_draw_hist_temp (
     GameNumber INTEGER,

@@ -180,6 +180,7 @@ TEST(Schema, ArchiveCopiesHaveTheLiveColumnsInOrder)
 
     std::vector<std::string> games = columns("keno_ball_draw");
     std::erase(games, "gamestatus");
+    std::erase(games, "t_stamp_sale_end"); // the end of an open game's sale: no closed game keeps it
     std::vector<std::string> history = columns("keno_ball_draw_hist");
     std::sort(games.begin(), games.end());
     std::sort(history.begin(), history.end());
