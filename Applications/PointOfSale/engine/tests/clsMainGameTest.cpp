@@ -242,7 +242,7 @@ TEST_F(EngineTest, TheFirstClearOfARestartedConsoleAnnouncesTheGameAsItStands)
         m_db.exec("UPDATE KENO_BDRAWPARAM2 SET fOpenGame = 1"); // as the console's load sets it
         clsMain().Clear("A1", true);
         EXPECT_EQ(boardTexts(c.texts.size()), c.texts);
-        EXPECT_TRUE(m_board->texts(1, std::chrono::milliseconds(100)).empty());
+        EXPECT_EQ(m_board->texts(m_seen + 1, std::chrono::milliseconds(100)).size(), m_seen) << "nothing more";
     }
 }
 
