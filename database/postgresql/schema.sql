@@ -158,6 +158,8 @@ CREATE TABLE keno_shift (
 CREATE INDEX keno_shift_location ON keno_shift (GameLocation);
 
 -- The games. Game 1 of a fresh ball draw may carry no absolute number yet.
+-- t_stamp_sale_end: when the open game's sale ends, in milliseconds since the epoch on the site's
+-- clock; the server sets it when the master's console starts the game's clock and refuses sales past it.
 CREATE TABLE keno_ball_draw (
     GameNumber integer,
     absGameNumber integer,
@@ -167,8 +169,6 @@ CREATE TABLE keno_ball_draw (
     t_stamp_finish text,
     BallDrawString text,
     GameStatus text,
-    -- When the open game's sale ends, in milliseconds since the epoch on the site's clock: the server
-    -- sets it when the master's console starts the game's clock and refuses sales past it.
     t_stamp_sale_end bigint
 );
 CREATE INDEX keno_ball_draw_game ON keno_ball_draw (GameLocation, absGameNumber);
