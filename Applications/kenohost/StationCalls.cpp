@@ -244,6 +244,22 @@ constexpr CallRule kRules[] = {
     {"keno.ballfrequency", "writeballfrequency", 2, false, 0, false, 3},
 };
 
+// The account screens' members that give an account a password: it has the digits the site sets
+// for the level given, as a password the writer changes does, whatever the station let through.
+// An update with no password keeps the stored one.
+struct NewPasswordRule {
+    const char *progId;
+    const char *member;
+    int passwordArgument;
+    int levelArgument;
+    bool keptWhenEmpty;
+};
+
+constexpr NewPasswordRule kNewPasswords[] = {
+    {"administration.clswritermodifications", "create_writer", 0, 4, false},
+    {"administration.clswritermodifications", "update_writer", 1, 5, true},
+};
+
 const CallRule *ruleFor(const std::string &progId, const std::string &member)
 {
     const std::string klass = platform::lowerCase(progId);
@@ -388,9 +404,10 @@ StationCalls::StationCalls(std::filesystem::path siteFolder,
                            std::function<bool(long station, const std::string &location)> isMaster,
                            std::shared_ptr<PeopleSessions> people,
                            std::function<bool(long station, const std::string &location)> hasRow,
-                           std::function<std::optional<int>(long logId)> accountLevel)
+                           std::function<std::optional<int>(long logId)> accountLevel,
+                           core::PasswordRules passwordRules)
     : m_siteFolder(std::move(siteFolder)), m_certificatesFile(m_siteFolder / core::kStationCertificatesFile), m_isMaster(std::move(isMaster)), m_people(std::move(people)),
-      m_hasRow(std::move(hasRow)), m_accountLevel(std::move(accountLevel))
+      m_hasRow(std::move(hasRow)), m_accountLevel(std::move(accountLevel)), m_passwordRules(passwordRules)
 {
 }
 
@@ -469,6 +486,16 @@ void StationCalls::admit(const platform::PeerIdentity &caller, const std::string
                  (rule->masterWhy ? rule->masterWhy
                                   : "only the master station closes, draws, verifies and edits its games."));
     admitPeople(*m_people, m_accountLevel, *rule, station, progId, member, args, callId);
+    for (const auto &given : kNewPasswords) {
+        if (platform::lowerCase(progId) != given.progId || platform::lowerCase(member) != given.member)
+            continue;
+        const std::string password = withoutBlanks(argumentText(args, given.passwordArgument));
+        // A level that is not a whole number is refused by the member itself, with nothing written.
+        const auto level = wholeNumber(withoutBlanks(argumentText(args, given.levelArgument)));
+        if (level && !(password.empty() && given.keptWhenEmpty))
+            core::requirePasswordDigits(m_passwordRules, static_cast<int>(std::clamp(*level, 0L, kHighestLevel)),
+                                        password, progId + "." + member);
+    }
 }
 
 } // namespace kenohost

@@ -36,11 +36,14 @@ public:
     // holds now (none: no such account), so that a manager changes or deletes only accounts below
     // the manager's own level.
     // siteFolder: the host's site folder, which holds the site's table of station certificates.
+    // passwordRules: the fewest digits a password an account is given on the account screens may
+    // have, as the password change keeps them.
     StationCalls(std::filesystem::path siteFolder,
                  std::function<bool(long station, const std::string &location)> isMaster,
                  std::shared_ptr<PeopleSessions> people,
                  std::function<bool(long station, const std::string &location)> hasRow,
-                 std::function<std::optional<int>(long logId)> accountLevel = storedAccountLevel);
+                 std::function<std::optional<int>(long logId)> accountLevel = storedAccountLevel,
+                 core::PasswordRules passwordRules = {});
 
     // Raises ComError 70 "Permission denied: ..." for a call the caller may not make, before
     // anything of it has run; returns for one it may. callId: the call's identity (empty: none).
@@ -56,6 +59,7 @@ private:
     std::shared_ptr<PeopleSessions> m_people;
     std::function<bool(long, const std::string &)> m_hasRow;
     std::function<std::optional<int>(long)> m_accountLevel;
+    core::PasswordRules m_passwordRules;
     std::mutex m_mutex;
     std::filesystem::file_time_type m_readAt{};
     bool m_read = false;

@@ -229,9 +229,9 @@ int main(int argc, char **argv)
         const auto people = std::make_shared<kenohost::PeopleSessions>(
             settings.managerGrantSeconds * 1000, core::iniFile().parent_path() / core::kPeopleSessionsFile, limits);
         people->setLog([](const std::string &line) { report(LOG_WARNING, line); });
-        core::registerStationLogOn(
-            people, core::PasswordRules{settings.minimumManagerPasswordDigits, settings.minimumWriterPasswordDigits,
-                                        settings.lockoutFailures});
+        const core::PasswordRules passwordRules{settings.minimumManagerPasswordDigits,
+                                                settings.minimumWriterPasswordDigits, settings.lockoutFailures};
+        core::registerStationLogOn(people, passwordRules);
         // The Admin Shell's password is checked here too, so that no station reads its hash.
         core::registerAdminShellLogOn(people);
         const auto stationCalls = std::make_shared<kenohost::StationCalls>(
@@ -254,7 +254,8 @@ int main(int argc, char **argv)
                     if (vb::Trim(vb::CStr(rows.field(std::size_t{0}))) == location)
                         return true;
                 return false;
-            });
+            },
+            kenohost::storedAccountLevel, passwordRules);
         options.admitCall = [stationCalls](const platform::PeerIdentity &caller, const std::string &progId,
                                            const std::string &member, const platform::VariantList &args,
                                            const std::string &callId) {

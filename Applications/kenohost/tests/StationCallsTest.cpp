@@ -839,7 +839,7 @@ std::vector<ConsoleChange> consoleChanges()
          300},
         {"a game manager's account added", kAccounts, "create_Writer",
          [](const std::string &station, const std::string &manager) {
-             return VariantList{"2468", "ANN", "B", "SMITH", "300", "asmith", "N", "MAIN", station, manager, "A", ""};
+             return VariantList{"246802", "ANN", "B", "SMITH", "300", "asmith", "N", "MAIN", station, manager, "A", ""};
          },
          400},
         {"a writer's account changed", kAccounts, "Update_writer",
@@ -1005,6 +1005,43 @@ TEST_F(StationCallsTest, ANewPasswordHasTheDigitsTheSiteSetsForTheAccountsLevel)
     }
 }
 
+// The account screens give a password the same least digits, whatever the screen let through: an
+// account is not made or given a short password past the rule a password change keeps.
+TEST_F(StationCallsTest, AnAccountsScreenGivesAPasswordTheDigitsTheSiteSetsForTheLevelGiven)
+{
+    const auto created = [](const std::string &password, const std::string &level) {
+        return VariantList{password, "ANN", "B", "SMITH", level, "asmith", "N", "MAIN", "12", "40", "A", ""};
+    };
+    const auto updated = [](const std::string &password, const std::string &level) {
+        return VariantList{"6", password, "ANN", "B", "SMITH", level, "asmith", "N", "MAIN", "12", "40", "A", ""};
+    };
+    const struct {
+        const char *what;
+        std::string member;
+        VariantList args;
+        long expected;
+    } cases[] = {
+        {"a writer added with three digits", "create_Writer", created("123", "200"), core::kPasswordTooShort},
+        {"a writer added with none", "create_Writer", created("", "200"), core::kPasswordTooShort},
+        {"a writer added with four digits", "create_Writer", created("1234", "200"), kAdmitted},
+        {"a manager added with five digits", "create_Writer", created("12345", "300"), core::kPasswordTooShort},
+        {"a manager added with six digits", "create_Writer", created("123456", "300"), kAdmitted},
+        {"a writer given three digits", "Update_writer", updated(" 123 ", "200"), core::kPasswordTooShort},
+        {"a writer made a manager with four digits", "Update_writer", updated("1234", "300"), core::kPasswordTooShort},
+        {"a writer made a manager with six digits", "Update_writer", updated("123456", "300"), kAdmitted},
+        {"a writer made a manager keeping the password", "Update_writer", updated("", "300"), kAdmitted},
+    };
+    ASSERT_EQ(logOn(kWriter, "40", "4040", 6), 400);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        EXPECT_EQ(numberOf(kWriter, kAccounts, c.member, c.args, &text), c.expected) << text;
+        if (c.expected == core::kPasswordTooShort) {
+            EXPECT_NE(text.find("The new password must have at least"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(StationCallsTest, AWriterChangesOnlyThePasswordOfTheWriterLoggedOnThere)
 {
     ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
@@ -1060,7 +1097,7 @@ TEST_F(StationCallsTest, AManagerChangesOrDeletesOnlyAccountsBelowTheManagersOwn
         {"a writer's password changed", "Update_writer", change("6", "5555", "200", "30"), kAdmitted, kAdmitted},
         {"a writer deleted", "delete_writer", removal("6", "30"), kAdmitted, kAdmitted},
         {"a peer lowered to a writer", "Update_writer", change("31", "", "200", "30"), kDenied, kAdmitted},
-        {"a peer's password changed", "Update_writer", change("31", "5555", "300", "30"), kDenied, kAdmitted},
+        {"a peer's password changed", "Update_writer", change("31", "555555", "300", "30"), kDenied, kAdmitted},
         {"a peer deleted", "delete_writer", removal("31", "30"), kDenied, kAdmitted},
         {"the manager's own account lowered", "Update_writer", change("30", "", "200", "30"), kDenied, kAdmitted},
         {"an administrator lowered", "Update_writer", change("40", "", "200", "30"), kDenied, kDenied},

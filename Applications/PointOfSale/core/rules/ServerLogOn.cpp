@@ -280,13 +280,8 @@ public:
             return kPasswordNotConfirmed;
         if (!keypadCode(pstrNewPassword))
             return kPasswordNotDigits;
-        const int level = vb::CInt(rows.field("SecurityLevel"));
-        const int digits = level >= kLevelGameManager ? m_rules.managerDigits : m_rules.writerDigits;
-        if (static_cast<int>(vb::Trim(pstrNewPassword).size()) < digits)
-            throw platform::ComError(kPasswordTooShort, std::string(kProgId) + ".ChangePassword",
-                                     "The new password must have at least " + std::to_string(digits) +
-                                         " digits for an account of level " + std::to_string(level) +
-                                         ": nothing was changed.");
+        requirePasswordDigits(m_rules, vb::CInt(rows.field("SecurityLevel")), pstrNewPassword,
+                              std::string(kProgId) + ".ChangePassword");
         const std::string terminal = rowStation(pstrTerminalNum);
         return inOneTransaction(
             [&] {
@@ -423,6 +418,17 @@ const LogOnPurpose *logOnPurpose(int purpose)
         if (p.purpose == purpose)
             return &p;
     return nullptr;
+}
+
+void requirePasswordDigits(const PasswordRules &rules, int level, const std::string &password,
+                           const std::string &source)
+{
+    const int digits = level >= kLevelGameManager ? rules.managerDigits : rules.writerDigits;
+    if (static_cast<int>(vb::Trim(password).size()) < digits)
+        throw platform::ComError(kPasswordTooShort, source,
+                                 "The new password must have at least " + std::to_string(digits) +
+                                     " digits for an account of level " + std::to_string(level) +
+                                     ": nothing was changed.");
 }
 
 void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper, PasswordRules rules)

@@ -84,6 +84,11 @@ struct PasswordRules {
     int lockoutFailures = 5;
 };
 
+// Raises kPasswordTooShort, from source ("ProgId.Member"), for a new password (blanks around it
+// ignored) with fewer digits than the rules give an account of that level.
+void requirePasswordDigits(const PasswordRules &rules, int level, const std::string &password,
+                           const std::string &source);
+
 // A manager changed the account on its screen: its wrong passwords are forgotten, and a lockout
 // ends. On the connection's transaction.
 void forgetWrongPasswords(ADOUtility &ado, long long logId);
