@@ -487,9 +487,9 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
     const int annTerminal = e2e::addTerminal();
     const int megTerminal = e2e::addTerminal();
     const std::string annId = e2e::addPerson("ann", "1357", 200);
-    const std::string megId = e2e::addPerson("meg", "9753", 300);
+    const std::string megId = e2e::addPerson("meg", "975310", 300);
     ProcessStation ann(annTerminal, annId, "1357");
-    ProcessStation meg(megTerminal, megId, "9753");
+    ProcessStation meg(megTerminal, megId, "975310");
     ASSERT_TRUE(ann.loggedOn()) << ann.logOnMessage();
     ASSERT_TRUE(meg.loggedOn()) << meg.logOnMessage();
     FormStation master(*this);

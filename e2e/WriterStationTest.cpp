@@ -75,7 +75,7 @@ TEST_F(WriterStationProcesses, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTe
     const int annTerminal = e2e::addTerminal();
     const int megTerminal = e2e::addTerminal();
     const std::string ann = e2e::addPerson("ann", "1357", 200);
-    const std::string meg = e2e::addPerson("meg", "9753", 300);
+    const std::string meg = e2e::addPerson("meg", "975310", 300);
     const std::int32_t game = openGame();
     ASSERT_GT(game, 0);
 
@@ -83,7 +83,7 @@ TEST_F(WriterStationProcesses, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTe
         return std::make_unique<e2e::WriterStationProcess>(annTerminal, ann, "1357");
     });
     auto megStarted = std::async(std::launch::async, [&] {
-        return std::make_unique<e2e::WriterStationProcess>(megTerminal, meg, "9753");
+        return std::make_unique<e2e::WriterStationProcess>(megTerminal, meg, "975310");
     });
     const auto annStation = annStarted.get();
     const auto megStation = megStarted.get();
@@ -134,7 +134,7 @@ TEST_F(WriterStationProcesses, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTe
     const e2e::StationAnswer refused = annStation->pay(bigWinner);
     EXPECT_FALSE(refused.done) << refused.detail;
     EXPECT_EQ(ticketColumn(bigWinner, "authorized").integer(), -1);
-    const e2e::StationAnswer approved = megStation->payWithApproval(bigWinner, meg, "9753");
+    const e2e::StationAnswer approved = megStation->payWithApproval(bigWinner, meg, "975310");
     EXPECT_TRUE(approved.done) << approved.message << " / " << approved.detail;
     EXPECT_EQ(ticketColumn(bigWinner, "authorized").integer(), 300);
 
@@ -163,7 +163,7 @@ TEST_F(WriterStationProcesses, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTe
 TEST_F(WriterStationProcesses, TheHostHoldsTheTestsCallsToTheMasterStationsRules)
 {
     const int writerTerminal = e2e::addTerminal();
-    const std::string meg = e2e::addPerson("meg", "9753", 300);
+    const std::string meg = e2e::addPerson("meg", "975310", 300);
     const std::string master = core::g_strTerminalNum;
     const auto purgewell = platform::CreateObject("Purgewell.clsPurgewell", site->hostName);
     const struct {
