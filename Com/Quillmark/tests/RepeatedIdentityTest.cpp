@@ -141,7 +141,9 @@ protected:
     // The body of the host's answer to a request on path, as a station's client would send it.
     std::string post(const char *path, const std::string &body)
     {
-        httplib::SSLClient client("127.0.0.1", m_port);
+        // With the host's own certificate, as a site server calls another: the host tells what became
+        // of a call only to a caller whose certificate it knows.
+        httplib::SSLClient client("127.0.0.1", m_port, testsupport::siteTls().certificate, testsupport::siteTls().key);
         client.set_ca_cert_path(testsupport::siteTls().authority);
         client.enable_server_certificate_verification(true);
         const auto answer = client.Post(path, {{"X-Keno-Key", "repeated-identity-key"}}, body, "application/json");

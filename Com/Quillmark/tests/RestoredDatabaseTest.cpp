@@ -297,7 +297,9 @@ public:
     // The body of the host's answer, as a station's client sends the request.
     std::string post(const char *path, const std::string &body)
     {
-        httplib::SSLClient client("127.0.0.1", m_port);
+        // With the host's own certificate, as a site server calls another: the host tells what became
+        // of a call only to a caller whose certificate it knows.
+        httplib::SSLClient client("127.0.0.1", m_port, testsupport::siteTls().certificate, testsupport::siteTls().key);
         client.set_ca_cert_path(testsupport::siteTls().authority);
         client.enable_server_certificate_verification(true);
         const auto answer = client.Post(path, {{"X-Keno-Key", kHostKey}}, body, "application/json");
