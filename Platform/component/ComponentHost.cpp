@@ -10,6 +10,7 @@
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -53,6 +54,16 @@ asio::ssl::context serverContext(const ComponentHostOptions &options)
             SSL_CTX_set_client_CA_list(native, names);
         SSL_CTX_set_verify(native, SSL_VERIFY_PEER, nullptr);
     }
+    // OpenSSL works out what a certificate's extensions say the first time it needs them and keeps
+    // the result in the certificate. The authority's and the host's certificates are shared by every
+    // handshake, and handshakes run on several threads at once: they are worked out here, before the
+    // first one, as OpenSSL asks of a certificate shared between threads (X509_check_purpose with -1).
+    if (X509 *own = SSL_CTX_get0_certificate(native))
+        X509_check_purpose(own, -1, 0);
+    STACK_OF(X509_OBJECT) *trusted = X509_STORE_get0_objects(SSL_CTX_get_cert_store(native));
+    for (int i = 0; i < sk_X509_OBJECT_num(trusted); ++i)
+        if (X509 *certificate = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(trusted, i)))
+            X509_check_purpose(certificate, -1, 0);
     return context;
 }
 
