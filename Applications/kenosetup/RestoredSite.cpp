@@ -4,6 +4,8 @@
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/rules/RestoredDatabase.h>
+#include <Inkroll/clsPrint.h>
+#include <Winreckon/clsWinreckon.h>
 
 #include <cstdlib>
 #include <string>
@@ -16,6 +18,10 @@ void settleRestoredSite(const std::filesystem::path &home, std::ostream &out)
     // Everything below reads the site's own settings: none of the caller's.
     setenv("KENO_HOME", home.c_str(), 1);
     unsetenv("KENO_DSN_DIR");
+    // A game the database lost is verified again by the console's own pay calculation, which prints
+    // its results into the day's file.
+    winreckon::registerWinreckon();
+    inkroll::registerInkroll();
     const std::unique_ptr<core::DatabaseConnection> connection =
         core::DatabaseConnection::open(core::resolveDataSource(core::ADOUtility().DSN()));
     std::vector<std::string> locations;

@@ -97,6 +97,62 @@ protected:
         logged("VG", "");
         openGame(game + 1);
     }
+    // The game closed and drawn on the balls as the console does it (the draw's row, the lines and
+    // their rows, each line noted for its commit), the next game opened, then verified by the pay
+    // calculation, which prints its line once it has committed. Without the verification when
+    // verified is false.
+    void playGame(long long game, const std::vector<int> &balls, bool verified = true)
+    {
+        const auto printer = platform::CreateObject("Inkroll.clsPrint");
+        const platform::Variant none;
+        const auto logged = [&](const char *code, long long number, const std::string &notes) {
+            m_db.exec("insert into keno_trans_log (TerminalNum, GameNumber, absGameNumber, Trans_Type, GameLocation, "
+                      "T_stamp_date, t_stamp_time, logid, notes) values (2, ?, ?, ?, ?, '2026-12-12', '12:30:00', 40, ?)",
+                      {number, number, code, kLocation, notes});
+            const platform::VariantList line{code, "12:30:00", "40", "2", kLocation, "N", std::to_string(number),
+                                             none, none, none, none, notes};
+            platform::runInContext(platform::TransactionAttribute::Required, [&] {
+                core::notePrintedForCommit(line);
+                printer->call("PrintTrans", line);
+                return platform::Variant();
+            });
+        };
+        std::string draw;
+        for (const int ball : balls)
+            draw += (draw.empty() ? "" : ",") + std::to_string(ball);
+        m_db.exec("update keno_ball_draw set GameStatus = 'C', BallDrawString = ? where absGameNumber = ?", {draw, game});
+        logged("CG", game, "");
+        for (std::size_t i = 0; i < balls.size(); ++i)
+            logged("NR", game,
+                   "Ball Position = " + std::to_string(i + 1) + " Ball Number = " + std::to_string(balls[i]));
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation, GameStatus) values (?, ?, 'A1', 'O')",
+                  {game + 1, game + 1});
+        logged("OG", game + 1, "");
+        if (verified)
+            verify();
+    }
+    void verify()
+    {
+        ASSERT_EQ(platform::CreateObject("Winreckon.clsWinreckon")
+                      ->call("CalculateTickets", {kLocation, "2", "40", "", 999, "N"})
+                      .text(),
+                  "0");
+    }
+    // The location draws twenty balls a game and its limits let the pay calculation run.
+    void drawTwenty()
+    {
+        m_db.exec("update keno_game_config set BallsDrawnPerGame = 20, MinWinGMVideo = 2000, "
+                  "MaxAggregateWinAmount = 1000000, MinAmountInAggregateCalc = 0, AutoGame = 0");
+        m_db.exec("insert into KENO_BDRAWPARAM2 (gamelocation, gamestatus, intGameNumber) values ('A1', 1, 10)");
+    }
+    // Twenty balls holding the picks of the test's one-way ticket (3, 5, 12 and 33).
+    static std::vector<int> twentyWith(std::initializer_list<int> picks)
+    {
+        std::vector<int> balls(picks);
+        for (int ball = 41; balls.size() < 20; ++ball)
+            balls.push_back(ball);
+        return balls;
+    }
     std::string voidIt(const std::string &number)
     {
         logOn(5, 12);
@@ -496,7 +552,7 @@ TEST_F(RestoredDatabaseTest, LostSecondsInsideANumberBlockAreFoundLineByLine)
     for (const std::string &named :
          {"payment of ticket " + std::to_string(seqOf(paid)) + " at 12:00:00",
           "void of ticket " + std::to_string(seqOf(voided)), "ticket " + std::to_string(seqOf(sold)) + " sold",
-          std::string("close of game 11"), std::string("draw of game 11")})
+          std::string("close of game 11"), std::string("verification of game 11")})
         EXPECT_NE(atStart[0].find(named), std::string::npos) << named << "\n" << atStart[0];
     const std::string refused = "error " + std::to_string(core::kDatabaseOlderThanDayFiles) + ": ";
     EXPECT_EQ(answerOf([&] { return pay(paid); }).rfind(refused, 0), 0u) << "not paid twice";
@@ -509,10 +565,35 @@ TEST_F(RestoredDatabaseTest, LostSecondsInsideANumberBlockAreFoundLineByLine)
              "Ticket " + std::to_string(seqOf(voided)) + " was voided at 12:00:00 (day 3), $2.00 refunded",
              "Ticket " + std::to_string(seqOf(sold)) + " was sold",
              std::string("Game 11 was closed at 12:30:00 (day 3) and drawn on 7, 19, 33"),
-             std::string("The drawers' rows miss $40.00 paid out and $2.00 refunded"),
              std::string("the open game is numbered 12"),
          })
         EXPECT_TRUE(mentions(manager, named)) << named << "\n" << testing::PrintToString(manager);
+    EXPECT_FALSE(mentions(manager, "The drawers' rows miss")) << testing::PrintToString(manager);
+
+    // The lost payment's and void's rows are written again from their lines, so that the drawer's
+    // rows hold what left it.
+    const platform::Recordset rows = m_db.query(
+        "select Trans_Type, TerminalNum, SeqNumber, amount, logid, shift, T_stamp_date, t_stamp_time, absGameNumber "
+        "from keno_trans_log where Trans_Type in ('PT', 'VT', 'QR') order by SeqNumber");
+    ASSERT_EQ(rows.rows().size(), 2u);
+    const struct {
+        const char *code;
+        std::string number;
+        double amount;
+    } written[] = {{"PT", paid, -40.0}, {"VT", voided, -2.0}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(written[i].code);
+        const auto &row = rows.rows()[i];
+        EXPECT_EQ(row[0].text(), written[i].code);
+        EXPECT_EQ(row[1].integer(), 12);
+        EXPECT_EQ(row[2].integer(), seqOf(written[i].number));
+        EXPECT_DOUBLE_EQ(vb::CDbl(row[3]), written[i].amount);
+        EXPECT_EQ(row[4].integer(), 5);
+        EXPECT_EQ(row[5].integer(), 1);
+        EXPECT_EQ(row[6].text(), "2026-12-12");
+        EXPECT_EQ(row[7].text(), "12:00:00");
+        EXPECT_EQ(row[8].integer(), 11);
+    }
     EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
     EXPECT_EQ(pay(paid).rfind("-25+", 0), 0u) << "already paid";
     EXPECT_EQ(voidIt(voided), "-3") << "already settled";
@@ -580,4 +661,77 @@ TEST_F(RestoredDatabaseTest, NoLineIsPrintedForATransactionTheDatabaseEnded)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const DayLine &line) { return line.fields[1] == "CT"; }), 1)
         << dayFile();
     EXPECT_EQ(count("select count(*) from keno_parent"), 1);
+}
+
+// A game the database lost the close and draw of (a standby promoted without its last seconds) is
+// written back from the day's file and verified on the file's balls, never drawn again: its ticket
+// wins as it won before, and the payment the file shows made on it stands with its row.
+TEST_F(RestoredDatabaseTest, ALostGameIsWrittenBackAndVerifiedOnTheFilesBalls)
+{
+    drawTwenty();
+    const std::string ticket = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    const std::string loser = ticketNumber(sell(kOneWayGCA, 3, "1;2;4;6;?", kOneWayEG, 0));
+    m_db.backUp();
+
+    const std::vector<int> balls = twentyWith({33, 3, 12, 5});
+    playGame(10, balls);
+    const double won = number("select sum(ValueOfTicket) from keno_child where SeqNumber = ?", {seqOf(ticket)});
+    ASSERT_GT(won, 0);
+    ASSERT_EQ(pay(ticket).rfind("-", 0), 0u);
+    m_db.restoreBackup();
+
+    const std::vector<std::string> manager = restoreCommand();
+    std::string drawn;
+    for (const int ball : balls)
+        drawn += (drawn.empty() ? "" : ",") + std::to_string(ball);
+    EXPECT_TRUE(mentions(manager, "Game 10 was closed at 12:30:00 (day 3) and drawn on 33, 3, 12, 5, 41"))
+        << testing::PrintToString(manager);
+    EXPECT_TRUE(mentions(manager, "Game 11 is open.")) << testing::PrintToString(manager);
+    EXPECT_EQ(m_db.scalar("select BallDrawString from keno_ball_draw where absGameNumber = 10").text(), drawn);
+    EXPECT_EQ(m_db.scalar("select GameStatus from keno_ball_draw where absGameNumber = 10").text(), "C");
+    for (const auto &[code, rows] : std::vector<std::pair<std::string, long long>>{{"CG", 1}, {"NR", 20}, {"OG", 1},
+                                                                                   {"VG", 1}, {"PT", 1}}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = ?", {code}), rows);
+    }
+    EXPECT_DOUBLE_EQ(number("select sum(ValueOfTicket) from keno_child where SeqNumber = ?", {seqOf(ticket)}), won);
+    EXPECT_DOUBLE_EQ(number("select amount from keno_trans_log where Trans_Type = 'PT'"), -won);
+    EXPECT_EQ(m_db.scalar("select status from keno_parent where SeqNumber = ?", {seqOf(ticket)}).text(), "P");
+    EXPECT_EQ(m_db.scalar("select status from keno_parent where SeqNumber = ?", {seqOf(loser)}).text(), "F");
+    EXPECT_EQ(count("select count(*) from keno_ball_draw where GameStatus = 'O' and absGameNumber = 11"), 1);
+    EXPECT_EQ(count("select intGameNumber from KENO_BDRAWPARAM2"), 11);
+    EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
+    EXPECT_EQ(pay(ticket).rfind("-25+", 0), 0u) << "already paid";
+    const std::string afternoon = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    EXPECT_EQ(count("select absGameNumber from keno_parent where SeqNumber = ?", {seqOf(afternoon)}), 11);
+}
+
+// A verification's line is printed once it has committed, so no record beside the files names it:
+// a database that lost the verification alone (its close and draw kept) is found older by its line,
+// and the restore command verifies the game again on the file's balls.
+TEST_F(RestoredDatabaseTest, ALostVerificationAloneIsFoundAndTheGameVerifiedAgain)
+{
+    drawTwenty();
+    const std::string ticket = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    playGame(10, twentyWith({3, 5, 12, 33}), false);
+    m_db.backUp();
+    verify();
+    const double won = number("select sum(ValueOfTicket) from keno_child where SeqNumber = ?", {seqOf(ticket)});
+    ASSERT_GT(won, 0);
+    m_db.restoreBackup();
+
+    const std::vector<std::string> atStart = refusalsAtStart();
+    ASSERT_EQ(atStart.size(), 1u);
+    EXPECT_NE(atStart[0].find("verification of game 10"), std::string::npos) << atStart[0];
+    EXPECT_EQ(answerOf([&] { return pay(ticket); }).rfind("error " + std::to_string(core::kDatabaseOlderThanDayFiles), 0),
+              0u);
+
+    const std::vector<std::string> manager = restoreCommand();
+    EXPECT_TRUE(mentions(manager, "Game 10 was verified before the restore")) << testing::PrintToString(manager);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'VG' and absGameNumber = 10"), 1);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'CG'"), 1) << "not closed again";
+    EXPECT_DOUBLE_EQ(number("select sum(ValueOfTicket) from keno_child where SeqNumber = ?", {seqOf(ticket)}), won);
+    EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
+    EXPECT_EQ(pay(ticket).rfind("-", 0), 0u) << "the ticket wins on the file's balls";
+    EXPECT_EQ(restoreCommand(), std::vector<std::string>{}) << "a second run changes nothing";
 }

@@ -93,7 +93,9 @@ public:
                          field(afterTime, kAmountFrom, kAmountWidth),
                          "",
                          false,
-                         ""};
+                         "",
+                         fields[0],
+                         numberField(afterTime, 0, kGameFrom)};
         if (code == "CT" || code == "RT") {
             // A sale's number may be wider than its column: it is the line's last word.
             if (fields.size() < 4 || !isDigits(fields.back()))

@@ -23,6 +23,8 @@ struct PrintedLine {
     std::string beforeTicket; // a sale's or replay's line up to its amount's last character
     bool beforeRestore = false; // printed before a restore of the site's database noted below it
     std::string notes;          // the notes printed under the line ("Ball Position = 1 Ball Number = 7"); may be empty
+    std::string terminal;       // the station that printed it, as printed
+    std::string logId;          // the writer logged on, as printed; empty when the line has none
 };
 
 // The note the restore command writes into the day's file the location goes on in: the lines above

@@ -11,6 +11,7 @@
 #include <vb/Conversions.h>
 
 #include <clock/Clock.h>
+#include <component/CreateObject.h>
 #include <component/ObjectContext.h>
 
 #include <algorithm>
@@ -264,6 +265,14 @@ std::set<std::string> committedLines(const std::string &location)
     return committed;
 }
 
+// A verification's line is printed once its calculation has committed (a line cannot be taken
+// back, and a calculation may fail to its last statement): the line is itself the record of the
+// commit, and no record beside the files is written for it.
+bool printedAfterCommit(const std::string &code)
+{
+    return code == "VG";
+}
+
 // The lines the database lost: from the last line printed, back to the last whose row it holds,
 // below the last restore noted in the files (the lines above it were settled by that restore), each
 // a committed call's.
@@ -282,7 +291,7 @@ std::vector<LostLine> lostLines(DatabaseConnection &connection, const DayFilesAn
             continue;
         if (*held)
             break;
-        if (committed.contains(committedKey(lines[i].line)))
+        if (printedAfterCommit(lines[i].line.code) || committed.contains(committedKey(lines[i].line)))
             lost.push_back({lines[i].day, lines[i].line});
     }
     std::reverse(lost.begin(), lost.end());
@@ -305,7 +314,7 @@ std::string lostLineText(const LostLine &lost)
     else if (line.code == "CG")
         what = "close of game " + line.game;
     else
-        what = "draw of game " + line.game;
+        what = "verification of game " + line.game;
     return what + " at " + line.time;
 }
 
@@ -353,6 +362,321 @@ std::vector<std::string> ballsOf(const std::vector<DayLine> &lines, const std::s
     return balls;
 }
 
+// The date of a line as the rows keep it ("2026-12-16" of "12/16/2026"); the site's date today for
+// a line of a file printed without dates.
+std::string rowDate(const PrintedLine &line)
+{
+    const std::string &date = line.date;
+    if (date.size() == 10 && date[2] == '/' && date[5] == '/')
+        return date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2);
+    return siteStamp().date;
+}
+
+// The absolute number of a game a line prints by its displayed number (a payment's and a void's
+// line print the open game so): the one of that display nearest the game given.
+std::int64_t absoluteGame(std::int64_t printed, std::int64_t near, std::int64_t range)
+{
+    const std::int64_t modulus = range + 1;
+    if (modulus <= 1 || printed >= modulus)
+        return printed;
+    std::int64_t game = near - near % modulus + printed;
+    if (game > near + modulus / 2)
+        game -= modulus;
+    else if (game < near - modulus / 2)
+        game += modulus;
+    return std::max(game, printed);
+}
+
+std::int64_t displayedGame(std::int64_t game, std::int64_t range)
+{
+    return range + 1 > 0 ? game % (range + 1) : game;
+}
+
+platform::Variant numberOrNull(const std::string &digits)
+{
+    return digits.empty() ? platform::Variant() : platform::Variant(static_cast<long long>(std::stoll(digits)));
+}
+
+// Writes again, from its line, the log row of a lost payment or void: the ticket's station, the
+// writer, the moment and the amount the line shows, the game it was made in, and the location's
+// shift. False, and nothing written, when the database holds no ticket of the line's number: the
+// row has no station to name then.
+bool writeLostMoneyRow(DatabaseConnection &connection, const DayFilesAndDatabase &found, const PrintedLine &line)
+{
+    const long long sequence = std::stoll(line.ticket);
+    const platform::Recordset ticket = connection.query(
+        "select TerminalNum from keno_parent where GameLocation = ? and SeqNumber = ?", {found.location, sequence});
+    if (ticket.rows().empty())
+        return false;
+    const platform::Recordset config =
+        connection.query("select GameRange from keno_game_config where GameLocation = ?", {found.location});
+    const std::int64_t range = config.rows().empty() ? 0 : integerOr0(config.field(std::size_t{0}));
+    const platform::Recordset shift =
+        connection.query("select Shift from keno_shift where GameLocation = ?", {found.location});
+    const std::int64_t game =
+        absoluteGame(line.game.empty() ? found.highestGame : std::stoll(line.game), found.highestGame, range);
+    // Money out: the row holds it negative, as the call wrote it.
+    const double amount = -static_cast<double>(centsOf(line.amount)) / 100.0;
+    const platform::VariantList values{ticket.field(std::size_t{0}),
+                                       sequence,
+                                       rowDate(line),
+                                       static_cast<long long>(displayedGame(game, range)),
+                                       static_cast<long long>(game),
+                                       line.code,
+                                       found.location,
+                                       line.time,
+                                       amount,
+                                       numberOrNull(line.logId),
+                                       shift.rows().empty() ? platform::Variant() : shift.field(std::size_t{0})};
+    if (line.code == "PT") {
+        platform::VariantList payment = values;
+        payment.emplace_back(std::string(line.notes.find("Late Pay") != std::string::npos ? "Y" : "N"));
+        payment.emplace_back(line.notes);
+        connection.execute("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
+                           "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, latepay, notes) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           payment);
+    } else {
+        connection.execute("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
+                           "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           values);
+    }
+    return true;
+}
+
+// A game the day's files show closed that the database lost the close, the draw or the
+// verification of, with the lines that show them.
+struct LostGame {
+    std::int64_t game = 0; // absolute, as the close's and the verification's lines print it
+    long long day = 0;
+    std::optional<PrintedLine> close;
+    std::optional<PrintedLine> opening; // of the game after it
+    std::optional<PrintedLine> verification;
+    std::vector<PrintedLine> ballLines;      // in the order printed
+    std::map<int, std::string> ballsByPlace; // the draw as the file shows it last (an edit's ball in its place)
+};
+
+std::optional<std::pair<int, std::string>> placedBall(const PrintedLine &line)
+{
+    constexpr std::string_view kPlace = "Ball Position = ";
+    constexpr std::string_view kBall = "Ball Number = ";
+    const std::size_t place = line.notes.find(kPlace);
+    const std::size_t ball = line.notes.find(kBall);
+    if (place == std::string::npos || ball == std::string::npos)
+        return std::nullopt;
+    int position = 0;
+    std::string number;
+    std::istringstream(line.notes.substr(place + kPlace.size())) >> position;
+    std::istringstream(line.notes.substr(ball + kBall.size())) >> number;
+    if (position < 1 || number.empty())
+        return std::nullopt;
+    return std::pair{position, number};
+}
+
+// The games whose close or verification the database lost, in the order played, each with its
+// lines from the location's day's files.
+std::vector<LostGame> lostGames(const DayFilesAndDatabase &found, std::int64_t range)
+{
+    std::map<std::int64_t, LostGame> games;
+    for (const LostLine &lost : found.lost)
+        if (namesGameRow(lost.line.code) && !lost.line.game.empty()) {
+            LostGame &game = games[std::stoll(lost.line.game)];
+            game.game = std::stoll(lost.line.game);
+            game.day = lost.day;
+        }
+    if (games.empty())
+        return {};
+    const std::vector<DayLine> lines = linesSince(found);
+    for (auto &[number, game] : games) {
+        const std::string absolute = std::to_string(number);
+        const std::string displayed = std::to_string(displayedGame(number, range));
+        const std::string next = std::to_string(gameAfter(number, range));
+        // The game's balls are the lines after its close, up to the next close.
+        bool afterClose = false;
+        for (const DayLine &each : lines) {
+            const PrintedLine &line = each.line;
+            if (line.code == "CG") {
+                afterClose = line.game == absolute;
+                if (afterClose) {
+                    game.close = line;
+                    game.ballLines.clear();
+                    game.ballsByPlace.clear();
+                }
+            } else if (line.code == "OG" && line.game == next) {
+                game.opening = line;
+            } else if (line.code == "VG" && line.game == absolute) {
+                game.verification = line;
+            } else if (afterClose && (line.code == "NR" || line.code == "EB") &&
+                       (line.game == displayed || line.game == absolute)) {
+                game.ballLines.push_back(line);
+                if (const auto ball = placedBall(line))
+                    game.ballsByPlace[ball->first] = ball->second;
+            }
+        }
+    }
+    std::vector<LostGame> ordered;
+    for (auto &[number, game] : games)
+        ordered.push_back(std::move(game));
+    return ordered;
+}
+
+// The game's draw as the file shows it, as keno_ball_draw keeps it ("7,19,33,..."), when the file
+// shows it whole: a ball in each place up to the location's balls drawn a game.
+std::optional<std::string> wholeDraw(const LostGame &game, std::int64_t ballsPerGame)
+{
+    std::string draw;
+    for (std::int64_t place = 1; place <= ballsPerGame; ++place) {
+        const auto ball = game.ballsByPlace.find(static_cast<int>(place));
+        if (ball == game.ballsByPlace.end())
+            return std::nullopt;
+        draw += (draw.empty() ? "" : ",") + ball->second;
+    }
+    if (game.ballsByPlace.size() != static_cast<std::size_t>(ballsPerGame))
+        return std::nullopt;
+    return draw;
+}
+
+// Writes the lost game's close, draw and the next game's opening again from the file's lines, and
+// verifies the game on the file's balls with the pay calculation the console runs, in one
+// transaction: the game is never drawn again, and its tickets are judged on the balls the day's
+// file shows drawn. Answers the manager's line; none, and nothing changed, when the file does not
+// show the game's draw whole (its tickets are then settled by hand). A calculation that fails
+// raises ComError with nothing changed.
+std::optional<std::string> restoreLostGame(const std::string &location, const LostGame &lost)
+{
+    std::optional<std::string> told;
+    platform::runInContext(platform::TransactionAttribute::Required, [&] {
+        ADOUtility ado(Deliverable::Winreckon);
+        const auto run = [&](const std::string &sql, const platform::VariantList &params) {
+            if (ado.ExecuteSQL(sql, params))
+                throw platform::ComError(ado.LastErrorNumber(), "kenosetup", ado.LastErrorDescription());
+        };
+        const auto held = [&](const std::string &sql, const platform::VariantList &params) {
+            return integerOr0(ado.OpenClientRecordSet(sql, params).field(std::size_t{0})) > 0;
+        };
+        const platform::Recordset config = ado.OpenClientRecordSet(
+            "select GameRange, BallsDrawnPerGame, Inkrolling from keno_game_config where GameLocation = ?", {location});
+        const std::int64_t range = integerOr0(config.field(std::size_t{0}));
+        // Twenty where the location names no other number: the boards know a draw as twenty balls.
+        const std::int64_t ballsPerGame =
+            integerOr0(config.field(std::size_t{1})) > 0 ? integerOr0(config.field(std::size_t{1})) : 20;
+        const std::string inkrolling =
+            config.field(std::size_t{2}).isNull() ? std::string() : vb::Trim(config.field(std::size_t{2}).text());
+        const platform::Recordset shiftRow =
+            ado.OpenClientRecordSet("select Shift from keno_shift where GameLocation = ?", {location});
+        const platform::Variant shift = shiftRow.rows().empty() ? platform::Variant() : shiftRow.field(std::size_t{0});
+        const long long game = lost.game;
+        const long long displayed = displayedGame(game, range);
+        const long long next = gameAfter(game, range);
+        const std::optional<std::string> draw = wholeDraw(lost, ballsPerGame);
+        const bool closeHeld =
+            held("select count(*) from keno_trans_log where GameLocation = ? and Trans_Type = 'CG' and absGameNumber = ?",
+                 {location, game});
+        if (!draw && (!closeHeld || !lost.ballLines.empty()))
+            return platform::Variant();
+        const auto gameRow = [&](const std::string &code, const PrintedLine &line) {
+            run("insert into keno_trans_log (TerminalNum, SeqNumber, GameNumber, absGameNumber, t_stamp_date, t_stamp_time, "
+                "Trans_Type, GameLocation, Shift, logid, notes) values (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {numberOrNull(line.terminal), code == "OG" ? displayedGame(next, range) : displayed,
+                 code == "OG" ? next : game, rowDate(line), line.time, code, location, shift, numberOrNull(line.logId),
+                 line.notes});
+        };
+        if (draw) {
+            const std::string closed = lost.close ? rowDate(*lost.close) + " " + lost.close->time : siteStamp().dateTime();
+            if (held("select count(*) from keno_ball_draw where GameLocation = ? and absGameNumber = ?", {location, game}))
+                run("update keno_ball_draw set GameStatus = 'C', BallDrawString = ?, t_stamp_finish = coalesce(t_stamp_finish, ?) "
+                    "where GameLocation = ? and absGameNumber = ?",
+                    {*draw, closed, location, game});
+            else
+                run("insert into keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, t_stamp_finish, "
+                    "BallDrawString, GameStatus) values (?, ?, ?, ?, ?, ?, 'C')",
+                    {displayed, game, lost.close ? numberOrNull(lost.close->terminal) : platform::Variant(), location,
+                     closed, *draw});
+            if (!closeHeld && lost.close)
+                gameRow("CG", *lost.close);
+            // The balls' rows are the file's lines: those the database kept are the same lines'.
+            run("delete from keno_trans_log where GameLocation = ? and Trans_Type in ('NR', 'EB') and absGameNumber = ?",
+                {location, game});
+            for (const PrintedLine &ball : lost.ballLines)
+                gameRow(ball.code, ball);
+        }
+        if (!held("select count(*) from keno_ball_draw where GameLocation = ? and absGameNumber = ?", {location, next})) {
+            run("insert into keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, t_stamp_start, "
+                "GameStatus) values (?, ?, ?, ?, ?, 'O')",
+                {displayedGame(next, range), next,
+                 lost.opening ? numberOrNull(lost.opening->terminal) : platform::Variant(), location,
+                 lost.opening ? rowDate(*lost.opening) + " " + lost.opening->time : siteStamp().dateTime()});
+            if (lost.opening &&
+                !held("select count(*) from keno_trans_log where GameLocation = ? and Trans_Type = 'OG' and "
+                      "absGameNumber = ?",
+                      {location, next}))
+                gameRow("OG", *lost.opening);
+        }
+        // The console goes on with the next game, as after its own verification.
+        run("update KENO_BDRAWPARAM2 set intGameNumber = ?, intBallCount = 0, strBallDrawString = '', fEdit = 0, "
+            "fReset = 0 where gamelocation = ? and (intGameNumber is null or intGameNumber <= ?)",
+            {next, location, game});
+        const std::string at = lost.close ? " at " + lost.close->time + " (day " + std::to_string(lost.day) + ")" : "";
+        std::string balls;
+        for (const auto &[place, ball] : lost.ballsByPlace)
+            balls += (balls.empty() ? "" : ", ") + ball;
+        if (!held("select count(*) from keno_trans_log where GameLocation = ? and Trans_Type in ('VG', 'EV') and "
+                  "(absGameNumber = ? or GameNumber = ?)",
+                  {location, game, game})) {
+            const PrintedLine &by = lost.verification ? *lost.verification : *lost.close;
+            try {
+                const std::string answer = vb::Trim(vb::CStr(platform::CreateObject("Winreckon.clsWinreckon")
+                                                                  ->call("CalculateTickets",
+                                                                         {location, by.terminal, by.logId, std::string(),
+                                                                          static_cast<int>(range), inkrolling})));
+                if (answer != "0")
+                    throw platform::ComError(static_cast<long>(vb::Val(answer)), "clsWinreckon.CalculateTickets",
+                                             "the calculation answered " + answer);
+            } catch (const platform::ComError &error) {
+                throw platform::ComError(error.number(), "kenosetup",
+                                         "Game " + std::to_string(game) + " of location " + location +
+                                             ", whose close, draw or verification the database lost, could not be "
+                                             "verified on its balls from the day's file (" + error.description() +
+                                             "): nothing of it was changed. Settle the cause and run the command again.");
+            }
+        }
+        told = draw && !closeHeld
+                   ? "Game " + std::to_string(game) + " was closed" + at + " and drawn on " + balls +
+                         "; the database had lost its close and draw: they are written again from the day's file and "
+                         "the game is verified on those balls, never drawn again. Game " + std::to_string(next) +
+                         " is open."
+                   : "Game " + std::to_string(game) +
+                         " was verified before the restore; the database had lost its verification: the game is "
+                         "verified again on its balls as the day's file shows them.";
+        return platform::Variant();
+    });
+    return told;
+}
+
+// Each lost game restored and verified in the order played, each in a transaction of its own (the
+// calculation verifies the game before the open one). The first whose draw the file does not show
+// whole ends the run: the games after it are named for the manager instead, and the open game is
+// numbered past them. Answers whether any game was restored.
+bool restoreLostGames(DatabaseConnection &connection, const DayFilesAndDatabase &found,
+                      std::vector<std::string> &manager)
+{
+    const platform::Recordset config =
+        connection.query("select GameRange from keno_game_config where GameLocation = ?", {found.location});
+    const std::int64_t range = config.rows().empty() ? 0 : integerOr0(config.field(std::size_t{0}));
+    bool restored = false;
+    for (const LostGame &game : lostGames(found, range)) {
+        if (!game.close && !game.verification)
+            break;
+        const std::optional<std::string> told = restoreLostGame(found.location, game);
+        if (!told)
+            break;
+        manager.push_back(*told);
+        restored = true;
+    }
+    return restored;
+}
+
 // Each ticket a day's file shows sold, saved, paid or voided that the database does not hold so,
 // for the manager; a ticket shown paid is marked paid, and one shown voided marked voided, so that
 // it is not paid or refunded again without the manager. Each lost game is named with its balls.
@@ -397,25 +721,41 @@ void listLostTickets(DatabaseConnection &connection, const DayFilesAndDatabase &
                 "and (status is null or status in ('F', 'G'))",
                 {found.location, static_cast<long long>(std::stoll(line.ticket))});
             const std::string paid = dollarsOf(centsOf(line.amount)); // money out prints in brackets
-            if (isLost)
+            const bool rowWritten = isLost && writeLostMoneyRow(connection, found, line);
+            if (isLost && !rowWritten)
                 paidOut += centsOf(line.amount);
-            if (changed > 0 || isLost)
+            if (rowWritten)
+                manager.push_back("Ticket " + line.ticket + " was paid " + paid + at +
+                                  "; the database had lost the payment: its row is written again from the day's "
+                                  "file and the ticket is paid: pay nothing on it again.");
+            else if (changed > 0 || isLost)
                 manager.push_back("Ticket " + line.ticket + " was paid " + paid + at +
                                   "; the database had lost the payment and now holds the ticket paid, without the "
                                   "payment's row: pay nothing on it again.");
+            if (rowWritten && line.notes.find("Last Ball Bonus") != std::string::npos)
+                manager.push_back("Ticket " + line.ticket + "'s payment" + at + " included a last ball bonus (\"" +
+                                  line.notes + "\") whose row is not written again: count it against the day's file.");
         } else if ((line.code == "VT" || line.code == "QR") && isLost) {
             connection.execute("update keno_parent set prevstatus = status, status = 'V' where GameLocation = ? and "
                                "SeqNumber = ? and status is null",
                                {found.location, static_cast<long long>(std::stoll(line.ticket))});
-            refunded += centsOf(line.amount);
-            manager.push_back("Ticket " + line.ticket + " was voided" + at + ", " + dollarsOf(centsOf(line.amount)) +
-                              " refunded; the database had lost the void and now holds the ticket voided, without "
-                              "the refund's row: refund nothing on it again.");
+            const std::string refund = dollarsOf(centsOf(line.amount));
+            if (writeLostMoneyRow(connection, found, line)) {
+                manager.push_back("Ticket " + line.ticket + " was voided" + at + ", " + refund +
+                                  " refunded; the database had lost the void: its row is written again from the "
+                                  "day's file and the ticket is voided: refund nothing on it again.");
+            } else {
+                refunded += centsOf(line.amount);
+                manager.push_back("Ticket " + line.ticket + " was voided" + at + ", " + refund +
+                                  " refunded; the database had lost the void and now holds the ticket voided, "
+                                  "without the refund's row: refund nothing on it again.");
+            }
         }
     }
     if (paidOut > 0 || refunded > 0)
         manager.push_back("The drawers' rows miss " + dollarsOf(paidOut) + " paid out and " + dollarsOf(refunded) +
-                          " refunded by the payments and voids above: count the drawers against the day's file.");
+                          " refunded by the payments and voids above whose rows could not be written again (their "
+                          "tickets are not on file): count the drawers against the day's file.");
 }
 
 // The location's open game, where its number was drawn before the restore, is numbered past every
@@ -722,6 +1062,10 @@ bool printedBeforeRestore(ADOUtility &ado, const std::string &location, std::int
 
 std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, const std::string &location)
 {
+    // The lost games first, each verified on the file's balls: the tickets on them are judged before
+    // the payments the files show made on them are recorded again.
+    std::vector<std::string> manager;
+    const bool gamesRestored = restoreLostGames(connection, compareLineByLine(connection, location), manager);
     connection.execute(connection.dialect() == Dialect::PostgreSQL ? "BEGIN" : "BEGIN IMMEDIATE");
     try {
         if (connection.dialect() == Dialect::PostgreSQL) {
@@ -729,8 +1073,7 @@ std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, 
             connection.query(lock.text, lock.params);
         }
         const DayFilesAndDatabase found = compareLineByLine(connection, location);
-        std::vector<std::string> manager;
-        if (found.databaseOlder() || found.printed.highestGame > found.highestGame) {
+        if (gamesRestored || found.databaseOlder() || found.printed.highestGame > found.highestGame) {
             if (!blockRecordExists(connection))
                 throw platform::ComError(5, "kenosetup",
                                          "The site database has no table keno_ticket_number_block: start kenohost "

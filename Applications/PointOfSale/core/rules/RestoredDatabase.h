@@ -118,15 +118,20 @@ std::optional<std::string> latestRestore(ADOUtility &ado);
 // the database has no ticket under. Database failures raise ComError.
 bool printedBeforeRestore(ADOUtility &ado, const std::string &location, std::int64_t sequence);
 
-// Moves the location's numbering in the database past what its day's files show, in one
-// transaction on the connection: ticket and saved numbers (the numbers printed and lost recorded
-// as a block of kRestoredNumbersBy, so that a paper of them is told apart), the open game (where a
-// file shows it closed, so no game is drawn twice), the day's number (past a day whose file was
-// ended), each ticket a day's file shows paid marked paid and each one it shows voided marked
-// voided; the restore is noted with its moment. Answers the lines for the manager: what the
-// database lost, to be settled by hand, each lost payment and void with its amount, each lost game
-// with its balls, and what the drawer's rows miss. Nothing is changed, and nothing listed, when the
-// database is not older. Database failures raise ComError with nothing changed.
+// Moves the location's database past what its day's files show. First each game whose close, draw
+// or verification it lost is written back from the file's lines and verified on the file's balls by
+// the pay calculation (Winreckon.clsWinreckon, registered by the caller), one transaction a game and
+// in the order played, so that no game is drawn twice and its tickets are judged on the balls the
+// customers saw; a game whose draw the file does not show whole ends that, and is named instead.
+// Then, in one transaction on the connection: ticket and saved numbers (the numbers printed and lost
+// recorded as a block of kRestoredNumbersBy, so that a paper of them is told apart), the open game
+// (where a file shows it closed and it was not restored), the day's number (past a day whose file
+// was ended), each ticket a day's file shows paid marked paid and each one it shows voided marked
+// voided, and each lost payment's and void's log row written again from its line; the restore is
+// noted with its moment. Answers the lines for the manager: what the database lost, each lost
+// payment and void with its amount, each lost game with its balls, and what the drawer's rows
+// still miss. Nothing is changed, and nothing listed, when the database is not older. Database
+// failures raise ComError; a game restored before the failure stays restored, the rest is unchanged.
 std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, const std::string &location);
 
 } // namespace core
