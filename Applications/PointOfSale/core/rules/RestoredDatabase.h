@@ -38,7 +38,8 @@ void refuseToPrintForEndedTransaction(const ADOUtility &ado, const char *source)
 inline constexpr const char *kRestoredNumbersBy = "restored database";
 
 // A line of the location's day's files that the database has no row of, printed after the last
-// line whose row it holds, whose call committed (notePrintedForCommit): work the database lost with
+// line whose row it holds, whose call committed (notePrintedForCommit; a verification's line is
+// printed only after its commit, so it is its own record): work the database lost with
 // its last moments (a restore, a failover to a standby that had not received them, a recovery to an
 // earlier moment). A line without its row that a later line's row follows was rolled back, not
 // lost; so was one whose commit was never recorded.
