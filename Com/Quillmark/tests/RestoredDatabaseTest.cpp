@@ -145,7 +145,7 @@ protected:
                   "MaxAggregateWinAmount = 1000000, MinAmountInAggregateCalc = 0, AutoGame = 0");
         m_db.exec("insert into KENO_BDRAWPARAM2 (gamelocation, gamestatus, intGameNumber) values ('A1', 1, 10)");
     }
-    // Twenty balls holding the picks of the test's one-way ticket (3, 5, 12 and 33).
+    // Twenty balls: those given, then 41 on.
     static std::vector<int> twentyWith(std::initializer_list<int> picks)
     {
         std::vector<int> balls(picks);
@@ -280,7 +280,8 @@ TEST_F(RestoredDatabaseTest, AGameTheFilesShowPlayedIsNotOpenedAgain)
 }
 
 // The day end names the morning's lines the restored database lost as lost by the restore, not as
-// rolled back, and says the day's totals do not cover them.
+// rolled back, and says the day's totals do not cover them; a payment whose row the restore command
+// wrote again from its line is counted, not named.
 TEST_F(RestoredDatabaseTest, TheDayEndNamesTheLinesTheRestoreLost)
 {
     const std::string lastNight = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
@@ -298,11 +299,11 @@ TEST_F(RestoredDatabaseTest, TheDayEndNamesTheLinesTheRestoreLost)
     for (const std::string &note : {
              "Ticket " + std::to_string(seqOf(morning)) + " printed at 12:00:00 (CT) was sold and has no row: it was "
              "lost by the restore of the site's database from a backup.",
-             "Payment of ticket " + std::to_string(seqOf(lastNight)) + " printed at 12:00:00 (PT) has no row: it was "
-             "lost by the restore of the site's database from a backup.",
              std::string("The day's totals do not cover the "),
          })
         EXPECT_NE(file.find(note), std::string::npos) << note << "\n" << file;
+    EXPECT_EQ(file.find("Payment of ticket " + std::to_string(seqOf(lastNight)) + " printed"), std::string::npos)
+        << "the restore wrote the payment's row again\n" << file;
     EXPECT_EQ(file.find("rolled back after its line was printed"), std::string::npos) << file;
 }
 
@@ -670,7 +671,7 @@ TEST_F(RestoredDatabaseTest, ALostGameIsWrittenBackAndVerifiedOnTheFilesBalls)
 {
     drawTwenty();
     const std::string ticket = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
-    const std::string loser = ticketNumber(sell(kOneWayGCA, 3, "1;2;4;6;?", kOneWayEG, 0));
+    const std::string loser = ticketNumber(sell(kOneWayGCA, 3, "3;1;2;4;?", "3|1|2|4|?", 0));
     m_db.backUp();
 
     const std::vector<int> balls = twentyWith({33, 3, 12, 5});

@@ -289,6 +289,11 @@ std::vector<LostLine> lostLines(DatabaseConnection &connection, const DayFilesAn
         const std::optional<bool> held = rowHeld(connection, found.location, lines[i].line);
         if (!held)
             continue;
+        // A line printed after its commit does not bound the lost lines: the calls whose lines
+        // stand above it may have committed after it (and the restore command's own verification
+        // prints its line below the lines it has yet to settle).
+        if (*held && printedAfterCommit(lines[i].line.code))
+            continue;
         if (*held)
             break;
         if (printedAfterCommit(lines[i].line.code) || committed.contains(committedKey(lines[i].line)))
