@@ -98,7 +98,9 @@ platform::CommandHelp commandHelp()
         "restored, run with kenohost stopped after the site's database was brought back from a backup, reads each "
         "location's day's files (DIR/translog), which still hold the work done since the backup, and moves the "
         "database's ticket and saved ticket numbers, its open game and its day past what they show, so that no "
-        "number a customer's paper carries is given out again; it marks paid each ticket they show paid, and lists "
+        "number a customer's paper carries is given out again; it writes back each game whose close, draw or "
+        "verification the database lost and verifies it on the balls the files show (never drawn again), marks "
+        "paid each ticket they show paid, writes each lost payment's and void's row again from its line, and lists "
         "what the database lost for the manager to settle. Until it has run, kenohost sells nothing at a location "
         "whose database is older than its day's files. Run again, it changes nothing.",
         "check shows, changing nothing, what the site in DIR holds that today's set-up would make otherwise: "
