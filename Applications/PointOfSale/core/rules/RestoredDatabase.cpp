@@ -630,6 +630,15 @@ std::optional<std::string> restoreLostGame(const std::string &location, const Lo
                   "(absGameNumber = ? or GameNumber = ?)",
                   {location, game, game})) {
             const PrintedLine &by = lost.verification ? *lost.verification : *lost.close;
+            // The calculation verifies the game before the open one: with another open, it would
+            // judge another game's tickets on this game's balls.
+            const platform::Recordset open = ado.OpenClientRecordSet(
+                "select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'", {location});
+            if (open.rows().size() != 1 || integerOr0(open.field(std::size_t{0})) != next)
+                throw platform::ComError(kDatabaseOlderThanDayFiles, "kenosetup",
+                                         "Game " + std::to_string(game) + " of location " + location +
+                                             " is not verified: the database's open game is not game " +
+                                             std::to_string(next) + ", the one after it. Nothing of it was changed.");
             try {
                 const std::string answer = vb::Trim(vb::CStr(platform::CreateObject("Winreckon.clsWinreckon")
                                                                   ->call("CalculateTickets",
