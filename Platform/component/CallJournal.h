@@ -109,6 +109,15 @@ public:
     // settle it. station: the asker as JournalledCall::station names a caller; a call made by a
     // station's certificate is told only to that station.
     virtual wire::SettledCall settle(const wire::OutcomeQuestion &question, const std::string &station) = 0;
+
+    // Outside any transaction, reading only (nothing is marked settled): what the journal holds
+    // under the identity, for a refusal's words; none where it holds nothing. Raises when the
+    // journal cannot be read. A journal that cannot look holds nothing.
+    virtual std::optional<JournalEntry> held(const std::string &callId)
+    {
+        (void)callId;
+        return std::nullopt;
+    }
 };
 
 // What an identified call raises when the journal held its identity already: the host rolls the

@@ -60,6 +60,50 @@ std::string callerOf(const PeerIdentity &caller)
     return caller.station ? "station " + std::to_string(*caller.station) : caller.address;
 }
 
+// The error of a call the host's admission refuses for want of a right.
+constexpr long kPermissionDenied = 70;
+
+// A call refused for want of a right whose identity the journal holds as done is its station's
+// resend of a call that was made (the writer's log-on went with a restart or an upgrade, the
+// station's certificate was replaced): the refusal says so, so that nobody takes the call for one
+// that was not made and makes it a second time. Told as the call's outcome is told (see
+// answerOutcomeQuestion): to the station that made it, never to a caller without a certificate of
+// a host that knows its callers by theirs.
+ComError withWhatWasDone(const ComError &refusal, const wire::Call &call, const ComponentHostOptions &options,
+                         const PeerIdentity &caller)
+{
+    if (refusal.number() != kPermissionDenied || call.callId.empty())
+        return refusal;
+    if (!options.clientAuthorityFile.empty() && !caller.station && !caller.siteServer)
+        return refusal;
+    const auto journal = callJournal();
+    if (!journal)
+        return refusal;
+    bool done = false;
+    try {
+        if (const auto held = journal->held(call.callId); held && held->answer) {
+            // The same call, as answerFromJournal tells it (a row of an older host is the station's own).
+            const JournalledCall &earlier = held->call;
+            const bool sameCall = (earlier.member.empty() && earlier.argsDigest.empty()) ||
+                                  (earlier.member == call.progId + "." + call.method &&
+                                   earlier.argsDigest == argumentsDigest(call));
+            const bool byAnother = earlier.station.rfind("station ", 0) == 0 && earlier.station != callerOf(caller);
+            done = sameCall && !byAnother;
+        }
+    } catch (const std::exception &error) {
+        return ComError(refusal.number(), refusal.source(),
+                        refusal.description() + " (Whether the call was done when it was first sent could not be "
+                                                "looked up: " + error.what() + ")");
+    }
+    if (!done)
+        return refusal;
+    return ComError(refusal.number(), refusal.source(),
+                    refusal.description() +
+                        " The call itself was done when it was first sent, and the server keeps its answer: it is not "
+                        "done again, and once this is mended (the writer logged on again at the station) the call sent "
+                        "again is answered with it.");
+}
+
 } // namespace
 
 // What the host answers to a call. Empty: the call's commit lost its link and whether its work stands
@@ -160,7 +204,7 @@ std::optional<std::string> refusalOf(const wire::Call &call, const ComponentHost
         options.admitCall(caller, call.progId, call.method, call.args, call.callId);
         return std::nullopt;
     } catch (const ComError &error) {
-        return refused(error);
+        return refused(withWhatWasDone(error, call, options, caller));
     } catch (const std::exception &error) {
         return refused(ComError(kUnspecifiedError, call.progId + "." + call.method, error.what()));
     }

@@ -1973,6 +1973,117 @@ TEST_F(ComponentHostTest, AnIdentifiedCallTheHostFoundNotKeptIsAnsweredAsNotMade
 
 namespace {
 
+// A journal that holds, under whatever identity it is asked about, what the test puts in it.
+class JournalHolding : public platform::CallJournal {
+public:
+    void ready() override {}
+    std::optional<platform::JournalEntry> claim(const platform::JournalledCall &) override { return std::nullopt; }
+    void keep(const platform::JournalledCall &, const std::string &, bool) override {}
+    bool kept(const platform::JournalledCall &, const std::string &) override { return false; }
+    std::chrono::milliseconds commitCheckTime() const override { return std::chrono::milliseconds(300); }
+    platform::wire::SettledCall settle(const platform::wire::OutcomeQuestion &, const std::string &) override
+    {
+        return {platform::wire::Outcome::NotKnown, "not asked in this test"};
+    }
+    std::optional<platform::JournalEntry> held(const std::string &) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (unreadable)
+            throw ComError(-2147467259L, "CallOutcomes", "no such table: keno_call_outcome");
+        return entry;
+    }
+    void hold(std::optional<platform::JournalEntry> held, bool cannotBeRead = false)
+    {
+        std::lock_guard lock(m_mutex);
+        entry = std::move(held);
+        unreadable = cannotBeRead;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::optional<platform::JournalEntry> entry;
+    bool unreadable = false;
+};
+
+} // namespace
+
+// A call refused for want of a right whose identity the journal holds as done (the writer's log-on
+// went with the host's upgrade, and the station sends the call again) is told that it was done and
+// that its answer is kept, so that nobody makes it a second time. As a call's outcome is, it is told
+// only to the station that made it, of that call alone; a journal that cannot be read is said to.
+TEST_F(ComponentHostTest, ARefusedCallTheJournalHoldsAsDoneSaysItWasDone)
+{
+    const std::string refusal = "Permission denied: the call names writer 6, but no writer is logged on at station 7 "
+                                "through the server: log on at the station.";
+    startHost([&refusal](platform::ComponentHostOptions &options) {
+        options.admitCall = [&refusal](const platform::PeerIdentity &, const std::string &progId,
+                                       const std::string &member, const VariantList &, const std::string &) {
+            if (member == "Echo")
+                throw ComError(70, progId + "." + member, refusal);
+        };
+    });
+    const auto journal = std::make_shared<JournalHolding>();
+    const HostsJournal hosts(journal);
+    const std::string done = refusal + " The call itself was done when it was first sent, and the server keeps its "
+                                       "answer: it is not done again, and once this is mended (the writer logged on "
+                                       "again at the station) the call sent again is answered with it.";
+    const auto kept = [](const std::string &member, const std::string &station) {
+        platform::JournalEntry entry;
+        entry.call = {"", member, member.empty() ? "" : "the digest of other arguments", station};
+        entry.answer = "{\"result\":\"sold\"}";
+        return entry;
+    };
+    platform::JournalEntry notKept = kept("", "station 7");
+    notKept.answer.reset();
+    const struct {
+        const char *name;
+        std::optional<platform::JournalEntry> held;
+        bool withCertificate; // station 7's; else none
+        bool identified;
+        std::string said;
+    } cases[] = {
+        {"kept by an older host, which kept the station's address", kept("", "127.0.0.1"), true, true, done},
+        {"kept from this station", kept("", "station 7"), true, true, done},
+        {"kept from another station", kept("", "station 8"), true, true, refusal},
+        {"another call under the identity", kept("Test.Hosted.Echo", "station 7"), true, true, refusal},
+        {"settled as not kept", notKept, true, true, refusal},
+        {"nothing held", std::nullopt, true, true, refusal},
+        {"a caller without a station's certificate", kept("", "127.0.0.1"), false, true, refusal},
+        {"a call without an identity", kept("", "station 7"), true, false, refusal},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        journal->hold(c.held);
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
+        if (c.withCertificate)
+            testsupport::useStationTls(settings, 7);
+        else
+            settings.clientCertificateFile = settings.clientKeyFile = "";
+        platform::setComponentSettings(settings);
+        auto remote = CreateObject("Test.Hosted", server());
+        try {
+            c.identified ? remote->callOnce("Echo", {std::string("a ticket")}) : remote->call("Echo", {std::string("a ticket")});
+            ADD_FAILURE() << "a refused call was answered";
+        } catch (const ComError &error) {
+            EXPECT_EQ(error.number(), 70);
+            EXPECT_EQ(error.description(), c.said);
+        }
+    }
+
+    journal->hold(kept("", "station 7"), true);
+    try {
+        CreateObject("Test.Hosted", server())->callOnce("Echo", {std::string("a ticket")});
+        ADD_FAILURE() << "a refused call was answered";
+    } catch (const ComError &error) {
+        EXPECT_EQ(error.description(), refusal + " (Whether the call was done when it was first sent could not be "
+                                                 "looked up: no such table: keno_call_outcome)");
+    }
+}
+
+namespace {
+
 // A journal that can tell nothing of any call asked about, for good (a call older than it keeps).
 class JournalThatCannotTell : public platform::CallJournal {
 public:

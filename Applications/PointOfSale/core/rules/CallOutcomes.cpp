@@ -331,6 +331,12 @@ void CallOutcomes::keep(const platform::JournalledCall &call, const std::string 
         throw identityUsedError();
 }
 
+std::optional<platform::JournalEntry> CallOutcomes::held(const std::string &callId)
+{
+    ADOUtility ado = journalAccess(m_dsn);
+    return heldUnder(ado, callId);
+}
+
 bool CallOutcomes::kept(const platform::JournalledCall &call, const std::string &answer)
 {
     // The call's own row with its own answer: a row another call left under the identity (its

@@ -50,6 +50,7 @@ public:
     std::chrono::milliseconds commitCheckTime() const override { return commitCheckSetting(); }
     platform::wire::SettledCall settle(const platform::wire::OutcomeQuestion &question,
                                        const std::string &station) override;
+    std::optional<platform::JournalEntry> held(const std::string &callId) override;
 
     // The claim as a statement a caller sends with others in one round trip (after the location's
     // lock), and what its rows (claimed) mean: empty when the identity is the call's now, else what

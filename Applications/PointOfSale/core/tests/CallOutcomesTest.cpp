@@ -215,6 +215,28 @@ TEST_F(CallOutcomesTest, AnIdentityIsHeldWithItsCallAndToldToWhoeverHoldsIt)
     EXPECT_EQ(outcomes.settle({"a"}, kStation).outcome, Outcome::Kept);
 }
 
+// What the journal holds under an identity is looked up (for the words of a refused call) by reading
+// alone: an identity it holds nothing under is not settled by the look, and stays free for its call.
+TEST_F(CallOutcomesTest, WhatIsHeldUnderAnIdentityIsReadWithoutSettlingIt)
+{
+    call("a", "answer of a", [] {}, nullptr, "station 12");
+    const auto held = outcomes.held("a");
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->call.member, "Test.Writer.Write");
+    EXPECT_EQ(held->call.argsDigest, "digest of answer of a");
+    EXPECT_EQ(held->call.station, "station 12");
+    EXPECT_EQ(held->answer, std::optional<std::string>("answer of a"));
+
+    EXPECT_FALSE(outcomes.held("b").has_value());
+    EXPECT_FALSE(call("b", "answer of b").has_value()) << "looking the identity up took it";
+    EXPECT_EQ(workRows("b"), 1);
+
+    EXPECT_EQ(outcomes.settle({"c"}, kStation).outcome, Outcome::NotKept);
+    const auto notKept = outcomes.held("c");
+    ASSERT_TRUE(notKept.has_value());
+    EXPECT_FALSE(notKept->answer.has_value());
+}
+
 // A call made with a station's certificate is told to that station, from any address, and to nobody
 // else that learned its identity: another station, or a caller without a certificate.
 TEST_F(CallOutcomesTest, ACallMadeWithAStationsCertificateIsToldToThatStationAlone)
