@@ -40,7 +40,7 @@ start_host() {
     fail "kenohost did not serve; its log: /home/$user/kenohost.log"
 }
 stop_host() { kill "$host_pid"; wait "$host_pid" || true; }
-sales() { sqlite3 "$home/keno.db" "SELECT count(*) FROM keno_parent"; }
+sales() { as_user sqlite3 "$home/keno.db" "SELECT count(*) FROM keno_parent"; }
 timed_install() {
     local started=$EPOCHREALTIME
     apt-get install -y "$@" >"/home/$user/apt.log" 2>&1 || { cat "/home/$user/apt.log" >&2; fail "apt-get install $* failed"; }
@@ -56,7 +56,7 @@ made=$(as_user kenosetup --home "$home" --location "$location")
 admin=$(grep -o 'log id [0-9]*' <<<"$made" | head -1 | grep -o '[0-9]*$')
 password=$(grep -o 'password [0-9]*' <<<"$made" | head -1 | grep -o '[0-9]*$')
 [[ -n $admin && -n $password ]] || fail "kenosetup printed no administrator: $made"
-master=$(sqlite3 "$home/keno.db" "SELECT TerminalNum FROM keno_terminal_config WHERE GameLocation = '$location'")
+master=$(as_user sqlite3 "$home/keno.db" "SELECT TerminalNum FROM keno_terminal_config WHERE GameLocation = '$location'")
 start_host
 station_call open-game "$location"
 station_call old-log-on "$location" "$master" "$admin"
