@@ -29,17 +29,33 @@ fail() { echo "upgrade walk: $*" >&2; exit 1; }
 as_user() { runuser -u "$user" -- env KENO_HOME="$home" XDG_RUNTIME_DIR="/home/$user/run" "$@"; }
 station_call() { as_user python3 "$here/walk_station.py" "$home" "$@"; }
 host_pid=
+serving() { (exec 3<>/dev/tcp/127.0.0.1/7470) 2>/dev/null; }
+# The host as a site without systemd runs it, by hand as the site's user. Its own process is ended
+# (runuser, its parent here, does not pass the signal on), and the port must be free before the
+# next start, so that no host left running answers for the new one.
 start_host() {
-    as_user kenohost >>"/home/$user/kenohost.log" 2>&1 &
-    host_pid=$!
-    for _ in $(seq 100); do
-        (exec 3<>/dev/tcp/127.0.0.1/7470) 2>/dev/null && return 0
-        kill -0 "$host_pid" 2>/dev/null || break
+    ! serving || fail "something already serves 127.0.0.1:7470"
+    runuser -u "$user" -- env KENO_HOME="$home" XDG_RUNTIME_DIR="/home/$user/run" kenohost \
+        >>"/home/$user/kenohost.log" 2>&1 &
+    local runner=$!
+    for _ in $(seq 150); do
+        host_pid=$(pgrep -P "$runner" -x kenohost || true)
+        [[ -n $host_pid ]] && serving && return 0
+        kill -0 "$runner" 2>/dev/null || break
         sleep 0.2
     done
     fail "kenohost did not serve; its log: /home/$user/kenohost.log"
 }
-stop_host() { kill "$host_pid"; wait "$host_pid" || true; }
+stop_host() {
+    kill "$host_pid"
+    for _ in $(seq 150); do
+        if ! kill -0 "$host_pid" 2>/dev/null && ! serving; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "kenohost (process $host_pid) did not end"
+}
 sales() { as_user sqlite3 "$home/keno.db" "SELECT count(*) FROM keno_parent"; }
 timed_install() {
     local started=$EPOCHREALTIME
@@ -49,6 +65,8 @@ timed_install() {
 }
 
 # The previous release, a site set up by it, and its sales.
+dpkg-query -W keno >/dev/null 2>&1 && apt-get purge -y keno >/dev/null 2>&1
+rm -rf "$home"
 id "$user" >/dev/null 2>&1 || adduser --disabled-password --gecos "" "$user" >/dev/null
 install -d -o "$user" -m 0700 "/home/$user/run"
 echo "installed $(timed_install "$old")"
