@@ -4,6 +4,8 @@
 #include "WatchedProgram.h"
 
 #include <core/KenoHome.h>
+#include <core/rules/AdminShellLogOn.h>
+#include <component/ComError.h>
 #include <core/modINIRdWr.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
@@ -17,9 +19,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pulsewatch {
 
 namespace {
+
+constexpr long kPermissionDenied = 70;
 
 // What a program that cannot be started reports.
 constexpr const char *kNotStarted = "File not found";
@@ -95,8 +101,27 @@ int Form1::chosenOption() const
     return 0;
 }
 
+bool Form1::sessionOpen()
+{
+    if (!m_server)
+        return true;
+    try {
+        core::adminShellSessionAtServer(*m_server);
+        return true;
+    } catch (const platform::ComError &error) {
+        platform::MsgBox(error.description());
+        // Ended at the server: the Admin Shell is logged on to again. A server that did not answer
+        // leaves the form as it is, its step not taken.
+        if (error.number() == kPermissionDenied)
+            close();
+        return false;
+    }
+}
+
 void Form1::cmdStart_Click()
 {
+    if (!sessionOpen())
+        return;
     const int option = chosenOption();
     const std::string path = txtpath->text().toStdString();
     if (option == 2 && vb::Trim(path).empty()) {
@@ -121,6 +146,8 @@ void Form1::cmdStart_Click()
 
 void Form1::cmdCheck_Click()
 {
+    if (!sessionOpen())
+        return;
     if (!m_watched.watching())
         return;
     platform::MsgBox(m_watched.responding() ? "Responding" : "Not Responding", platform::vbInformation,
@@ -129,6 +156,8 @@ void Form1::cmdCheck_Click()
 
 void Form1::cmdStop_Click()
 {
+    if (!sessionOpen())
+        return;
     // The launcher keeps watching it, so its next check shows the launcher.
     m_watched.killWatched();
 }
@@ -141,6 +170,15 @@ void Form1::cmdQuit_Click()
 void Form1::Form_Unload()
 {
     m_watched.releaseBrowser();
+    if (!m_server)
+        return;
+    // The session ends with the form, so that nobody takes a step on it from this station after.
+    const std::string server = *std::exchange(m_server, std::nullopt);
+    try {
+        core::adminShellLogOffAtServer(server);
+    } catch (const platform::ComError &error) {
+        platform::MsgBox(error.description());
+    }
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <string>
 
 class QGroupBox;
@@ -17,7 +18,9 @@ class WatchedProgram;
 
 // The Admin Shell: an administrator starts a program (the browser, Tapedeck or any command line),
 // asks whether its screen answers, and ends it. It works on the launcher's watched program, so
-// what it starts or ends is what the launcher watches.
+// what it starts or ends is what the launcher watches. Each step is taken only while the session
+// its log-on opened at the server is open (idle or old past the site's limits, it is not): an
+// ended one says so and closes the Admin Shell, to be logged on to again. Quit ends the session.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +28,8 @@ public:
 
     // The VCR program "Tape Deck" starts: the installed one (tests name another).
     void setTapedeckProgram(std::string commandLine) { m_tapedeckProgram = std::move(commandLine); }
+    // The server that checked the log-on and keeps its session (empty: this process).
+    void setSessionServer(std::string server) { m_server = std::move(server); }
 
     QGroupBox *fraStart;
     std::array<QRadioButton *, 3> optApp; // browser, Tape Deck, Other
@@ -49,9 +54,12 @@ protected:
 
 private:
     int chosenOption() const;
+    // Whether the log-on's session is open at the server; an ended one is said and closes the form.
+    bool sessionOpen();
 
     WatchedProgram &m_watched;
     std::string m_tapedeckProgram;
+    std::optional<std::string> m_server; // none: opened without a log-on's server (tests)
 };
 
 } // namespace pulsewatch

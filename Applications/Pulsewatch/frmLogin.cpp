@@ -22,7 +22,7 @@ constexpr const char *kAttemptsName = "Admin Shell";
 
 } // namespace
 
-frmLogin::frmLogin(std::function<void()> onLoggedOn, std::function<std::optional<std::string>()> stationServer,
+frmLogin::frmLogin(std::function<void(const std::string &server)> onLoggedOn, std::function<std::optional<std::string>()> stationServer,
                    QWidget *parent)
     : QWidget(parent, Qt::Window), m_onLoggedOn(std::move(onLoggedOn)), m_stationServer(std::move(stationServer))
 {
@@ -92,7 +92,7 @@ void frmLogin::checkPassword()
     const bool right = answer == core::kShellPasswordRight;
     if (right) {
         attempts.succeeded(kAttemptsName);
-        m_onLoggedOn();
+        m_onLoggedOn(*server);
         close();
         return;
     }

@@ -21,9 +21,10 @@ class frmLogin : public QWidget {
     Q_OBJECT
 public:
     // stationServer: the server the station's row names (empty: none, this process checks), asked at
-    // each try; none when it could not be read, which the data-access box has said.
-    frmLogin(std::function<void()> onLoggedOn, std::function<std::optional<std::string>()> stationServer,
-             QWidget *parent = nullptr);
+    // each try; none when it could not be read, which the data-access box has said. onLoggedOn is
+    // told the server that checked the password, which keeps the Admin Shell's session.
+    frmLogin(std::function<void(const std::string &server)> onLoggedOn,
+             std::function<std::optional<std::string>()> stationServer, QWidget *parent = nullptr);
 
     QLabel *lblUserName;
     QLineEdit *txtUserName; // shown, never read: the site has one password
@@ -39,7 +40,7 @@ public slots:
 private:
     void checkPassword();
 
-    std::function<void()> m_onLoggedOn;
+    std::function<void(const std::string &server)> m_onLoggedOn;
     std::function<std::optional<std::string>()> m_stationServer;
     bool m_checking = false; // the wait after wrong passwords lets a second press through
 };

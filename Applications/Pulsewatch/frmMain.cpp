@@ -195,7 +195,8 @@ void frmMain::cmdVPN_Click()
 void frmMain::cmdAdmin_Click()
 {
     if (!m_login) {
-        m_login = new frmLogin([this] { showAdminShell(); }, [this] { return stationServer(); });
+        m_login = new frmLogin([this](const std::string &server) { showAdminShell(server); },
+                               [this] { return stationServer(); });
     }
     m_login->show();
     m_login->raise();
@@ -216,12 +217,13 @@ std::optional<std::string> frmMain::stationServer()
     return server.isNull() ? std::string() : vb::Trim(vb::CStr(server));
 }
 
-void frmMain::showAdminShell()
+void frmMain::showAdminShell(const std::string &server)
 {
     if (!m_shell) {
         m_shell = new Form1(m_watched);
         m_shell->Form_Load();
     }
+    m_shell->setSessionServer(server);
     m_shell->show();
     m_shell->raise();
 }

@@ -64,7 +64,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void showAdminShell();
+    void showAdminShell(const std::string &server);
     // The server the station's row names, where its Admin Shell's password is checked (empty: no
     // row, or none named); none when the row could not be read (the data-access box said why).
     std::optional<std::string> stationServer();

@@ -166,6 +166,9 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
         static_cast<long long>(number(iniFile, "ConsoleIdleMinutes", settings.consoleIdleMinutes, 1, 1440));
     settings.consoleLifeHours =
         static_cast<long long>(number(iniFile, "ConsoleLifeHours", settings.consoleLifeHours, 1, 72));
+    settings.adminIdleMinutes =
+        static_cast<long long>(number(iniFile, "AdminIdleMinutes", settings.adminIdleMinutes, 1, 1440));
+    settings.adminLifeHours = static_cast<long long>(number(iniFile, "AdminLifeHours", settings.adminLifeHours, 1, 72));
     settings.minimumManagerPasswordDigits = static_cast<int>(
         number(iniFile, "MinimumManagerPasswordDigits", settings.minimumManagerPasswordDigits, 1, 20));
     settings.minimumWriterPasswordDigits = static_cast<int>(

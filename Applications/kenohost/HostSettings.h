@@ -54,11 +54,14 @@ struct HostSettings {
     // waits for that call
     long long managerGrantSeconds = 120;
     // WriterIdleMinutes, WriterLifeHours: a writer's session ends once no call used it for this long,
-    // or this long after its log-on; ConsoleIdleMinutes, ConsoleLifeHours: a manager's console the same.
+    // or this long after its log-on; ConsoleIdleMinutes, ConsoleLifeHours: a manager's console the same;
+    // AdminIdleMinutes, AdminLifeHours: a station's Admin Shell the same.
     long long writerIdleMinutes = 120;
     long long writerLifeHours = 16;
     long long consoleIdleMinutes = 30;
     long long consoleLifeHours = 8;
+    long long adminIdleMinutes = 15;
+    long long adminLifeHours = 4;
     // MinimumManagerPasswordDigits, MinimumWriterPasswordDigits: the fewest digits a password changed
     // through the host may have, for a game manager's level and above and for a writer's.
     int minimumManagerPasswordDigits = 6;

@@ -22,6 +22,10 @@ namespace kenohost {
 namespace {
 
 constexpr const char *kVersionLine = "V ";
+// What the file keeps of an Admin Shell in the fields of a person: it is nobody's account, and of
+// no location.
+constexpr const char *kShellId = "shell";
+constexpr const char *kShellLocation = "-";
 
 // A log id as one text however it was typed ("030" and "30" are one account).
 std::string canonical(const std::string &id)
@@ -56,7 +60,8 @@ PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::pat
 
 // First the version that wrote it, "V version"; then one line a session: "W station logid level
 // t=started/seen location" a writer's, "C station managerid level t=started/seen location" a
-// console's, the times in seconds since the epoch; the location is the rest of the line. A line
+// console's, "A station shell 0 t=started/seen -" an open Admin Shell's, the times in seconds since
+// the epoch; the location is the rest of the line. A line
 // without one was kept before sessions had their place: it is not taken, and its writer logs on
 // again. Sessions another version wrote are not taken at all: a version that does not keep them (an
 // older one run in between, a downgrade) lets people log on and off at the stations without this
@@ -91,6 +96,8 @@ void PeopleSessions::load()
             m_writers[station] = person;
         else if (kind == "C")
             m_grants[station].console = person;
+        else if (kind == "A")
+            m_shells[station] = person;
     }
 }
 
@@ -110,6 +117,8 @@ void PeopleSessions::save()
     for (auto &[station, grants] : m_grants)
         if (grants.console)
             line("C", station, *grants.console);
+    for (auto &[station, shell] : m_shells)
+        line("A", station, shell);
     std::filesystem::create_directories(m_file.parent_path());
     // Whole or not at all, and the host's own (0600) whatever the umask: whoever could write it could
     // give a station any session at the host's next start. A partial file left behind keeps its rights
@@ -166,18 +175,55 @@ void PeopleSessions::writerLoggedOff(long station, const std::string &logId)
     save();
 }
 
-void PeopleSessions::managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed,
+void PeopleSessions::managerLoggedOn(long station, const std::string &managerId, int level, core::ManagerGrant grant,
                                      const std::string &location)
 {
     std::lock_guard lock(m_mutex);
     StationGrants &grants = m_grants[station];
-    if (untilClosed) {
+    if (grant == core::ManagerGrant::Console) {
         const std::int64_t now = nowSeconds();
         grants.console = Person{canonical(managerId), level, location, now, now, 0};
         save();
     } else
-        grants.oneCall =
-            Grant{Person{canonical(managerId), level, location}, platform::tickMs() + m_oneCallGrantMs, std::nullopt};
+        grants.oneCall = Grant{Person{canonical(managerId), level, location}, grant,
+                               platform::tickMs() + m_oneCallGrantMs, std::nullopt};
+}
+
+void PeopleSessions::adminShellOpened(long station)
+{
+    std::lock_guard lock(m_mutex);
+    const std::int64_t now = nowSeconds();
+    m_shells[station] = Person{kShellId, 0, kShellLocation, now, now, 0};
+    save();
+}
+
+void PeopleSessions::adminShellClosed(long station)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_shells.erase(station) > 0)
+        save();
+}
+
+bool PeopleSessions::adminShellOpen(long station)
+{
+    std::lock_guard lock(m_mutex);
+    return liveShell(station) != nullptr;
+}
+
+PeopleSessions::Person *PeopleSessions::liveShell(long station)
+{
+    const auto found = m_shells.find(station);
+    if (found == m_shells.end())
+        return nullptr;
+    Person &shell = found->second;
+    if (!live(shell, m_limits.adminIdle, m_limits.adminLife)) {
+        m_shells.erase(found);
+        save();
+        return nullptr;
+    }
+    if (shell.seenS - shell.keptSeenS >= m_limits.adminIdle / 4)
+        save();
+    return &shell;
 }
 
 void PeopleSessions::dayEnded(long station, const std::string &location)
@@ -284,16 +330,17 @@ bool PeopleSessions::managerMayAct(long station, const std::string &managerId, i
 {
     const std::string id = canonical(managerId);
     const auto is = [&](const Person &person) { return person.logId == id && person.level >= minLevel; };
+    const bool freshOnly = approval && approval->kind == core::ManagerGrant::AdministratorApproval;
     std::lock_guard lock(m_mutex);
-    if (const Person *writer = liveWriter(station); writer && is(*writer))
+    if (const Person *writer = liveWriter(station); !freshOnly && writer && is(*writer))
         return true;
-    if (const Person *console = liveConsole(station); console && is(*console))
+    if (const Person *console = liveConsole(station); !freshOnly && console && is(*console))
         return true;
     const auto found = m_grants.find(station);
     if (found == m_grants.end())
         return false;
     StationGrants &grants = found->second;
-    if (!approval || !grants.oneCall || !is(grants.oneCall->manager))
+    if (!approval || !grants.oneCall || grants.oneCall->kind != approval->kind || !is(grants.oneCall->manager))
         return false;
     Grant &grant = *grants.oneCall;
     if (platform::tickMs() > grant.untilMs) {

@@ -19,14 +19,17 @@ struct SessionLimits {
     std::int64_t writerLife = 16 * 60 * 60;
     std::int64_t consoleIdle = 30 * 60;
     std::int64_t consoleLife = 8 * 60 * 60;
+    std::int64_t adminIdle = 15 * 60;
+    std::int64_t adminLife = 4 * 60 * 60;
 };
 
 // The people the host checked, station by station: the writer whose log-on it verified there, until
 // the log-off or the station's next log-on, and the manager whose password it verified there, for
 // the one approval the manager typed it for within the grant's life, or, at the console, until the
-// console closes. A writer's session and a console end too once idle for longer than the site
-// allows, or older than their life, whatever the station sends: a station left logged on, or one
-// that never closes its console, holds nobody's rights for good. The sessions and the consoles'
+// console closes; and the Admin Shell opened there with the site's password, until it is quit. A
+// writer's session, a console and an Admin Shell end too once idle for longer than the site allows,
+// or older than their life, whatever the station sends: a station left logged on, or one that never
+// closes its console or its Admin Shell, holds nobody's rights for good. The sessions and the consoles'
 // grants are kept in a file of the host's, with their times, so that a host started again (after a
 // crash, an upgrade, or a call it died in) knows them still and ends them when it would have: the
 // writer's stations sell on, and a call sent again after a lost answer passes as the first did.
@@ -40,11 +43,14 @@ public:
     void checked(const std::string &logId, bool matched) override;
     void writerLoggedOn(long station, const std::string &logId, int level, const std::string &location) override;
     void writerLoggedOff(long station, const std::string &logId) override;
-    void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed,
+    void managerLoggedOn(long station, const std::string &managerId, int level, core::ManagerGrant grant,
                          const std::string &location) override;
     void managerLoggedOff(long station) override;
     void dayEnded(long station, const std::string &location) override;
     void refused(const std::string &what) override;
+    void adminShellOpened(long station) override;
+    void adminShellClosed(long station) override;
+    bool adminShellOpen(long station) override;
     // Where refusals no row records are told (the host's log); unset: nowhere.
     void setLog(std::function<void(const std::string &line)> log);
 
@@ -58,17 +64,21 @@ public:
     };
     // The writer logged on at the station through this host; none: nobody.
     std::optional<Person> writerAt(long station);
-    // A call that an approval's grant may pass (a big win's approval): its identity (empty: it carries
-    // none) and the member with its arguments as one text.
+    // A call that an approval's grant may pass: its identity (empty: it carries none), the member
+    // with its arguments as one text, and the kind of grant it needs: a big win's approval, or an
+    // administrator's approval of a change of the master, a station's kind or the draw's source.
     struct Approval {
         std::string callId;
         std::string call;
+        core::ManagerGrant kind = core::ManagerGrant::Approval;
     };
     // Whether that manager, of minLevel or above, may act at the station for this call: logged on
-    // there, or holding the console's grant, or, for an approval, the grant of an approval log-on
-    // within its life. That grant is spent by the first approval it passes: afterwards it passes
-    // only that call sent again under its own identity (its answer was lost), never another call,
-    // nor the same text under another identity or none.
+    // there, or holding the console's grant, or, for an approval, the grant of an approval log-on of
+    // its kind within its life. An administrator's approval passes only on that grant, typed for the
+    // change: neither the console nor a log-on at the station stands in for it. The grant is spent by
+    // the first approval it passes: afterwards it passes only that call sent again under its own
+    // identity (its answer was lost), never another call, nor the same text under another identity
+    // or none.
     bool managerMayAct(long station, const std::string &managerId, int minLevel,
                        const std::optional<Approval> &approval);
     // Whether a manager of minLevel or above holds the station: logged on there, or holding the
@@ -81,6 +91,7 @@ public:
 private:
     struct Grant {
         Person manager;
+        core::ManagerGrant kind = core::ManagerGrant::Approval;
         std::int64_t untilMs = 0;
         std::optional<Approval> usedBy; // the approval that spent it
     };
@@ -99,6 +110,7 @@ private:
     // past them ends here. With m_mutex held.
     Person *liveWriter(long station);
     Person *liveConsole(long station);
+    Person *liveShell(long station);
     // Whether the person is within the limits now; a live one is marked used, and the file is
     // written again once the mark it holds is a quarter of the idle limit old.
     bool live(Person &person, std::int64_t idle, std::int64_t life);
@@ -110,6 +122,7 @@ private:
     std::mutex m_mutex;
     std::map<long, Person> m_writers;
     std::map<long, StationGrants> m_grants;
+    std::map<long, Person> m_shells; // the stations' open Admin Shells
     std::map<std::string, Failures> m_failures;
 };
 

@@ -69,6 +69,9 @@ struct CallRule {
     // A log-on's purpose, which must be one the log-on knows: any other would have its password
     // checked and its level answered with no row written.
     int purposeArgument = kNone;
+    // The call may change which station is a master, a station's kind or the draw's source: such a
+    // change passes only with an administrator's approval typed for it at the station, spent by it.
+    bool administratorChange = false;
 };
 
 // A step of the console's that names no station nor person, only the location (at a place that
@@ -189,7 +192,9 @@ constexpr CallRule kRules[] = {
     {"administration.clswritermodifications", "delete_writer", 2, false, 1, false, kNone, false, 3, false,
      core::kLevelGameManager, 0, kNone, 0},
     {"administration.clsconfigoptions", "game_on_off", 2, false, 0, false, kNone, false, 3},
-    {"administration.clsconfigoptions", "update_configoptions_game_manager", 5, false, 4, false, kNone, false, 6},
+    // Switching the ball blower on or off changes the location's draw source: an administrator's change.
+    {"administration.clsconfigoptions", "update_configoptions_game_manager", 5, false, 4, false, kNone, false, 6,
+     false, core::kLevelGameManager, 0, kNone, kNone, false, nullptr, false, kNone, true},
     {"administration.clsconfigoptions", "update_configoptions", 34, false, 33, false, kNone, false, 35, false,
      core::kLevelAdministrator},
     {"masterdata.clspaytablemodifications", "create_paytable", 10, false, 9, false, kNone, false, 11, false,
@@ -205,9 +210,12 @@ constexpr CallRule kRules[] = {
     {"masterdata.clswagertype", "delete_wagertype", 2, false, 1, false, kNone, false, 3, false,
      core::kLevelAdministrator},
     // The station rows decide which station is a master: changed only from the console, the retiring
-    // of a row (which names no manager) under the console's manager too.
-    {"administration.clsterminalconfig", "create_terminal", 33, false, 14, false, kNone, false, 32},
-    {"administration.clsterminalconfig", "update_terminal", 34, false, 15, false, kNone, false, 33},
+    // of a row (which names no manager) under the console's manager too. A new station, another type
+    // or the random-number draw switched is an administrator's change, approved for the call.
+    {"administration.clsterminalconfig", "create_terminal", 33, false, 14, false, kNone, false, 32, false,
+     core::kLevelGameManager, 0, kNone, kNone, false, nullptr, false, kNone, true},
+    {"administration.clsterminalconfig", "update_terminal", 34, false, 15, false, kNone, false, 33, false,
+     core::kLevelGameManager, 0, kNone, kNone, false, nullptr, false, kNone, true},
     {"administration.clsterminalconfig", "delete_terminal", kNone, false, 1, false, kNone, false, kNone, false,
      core::kLevelGameManager, core::kLevelGameManager},
     // A writer changes only the password of the writer logged on at the station.
@@ -315,7 +323,8 @@ std::string callText(const std::string &progId, const std::string &member, const
 
 void admitPeople(PeopleSessions &people, const std::function<std::optional<int>(long)> &accountLevel,
                  const CallRule &rule, long station, const std::string &progId, const std::string &member,
-                 const platform::VariantList &args, const std::string &callId)
+                 const platform::VariantList &args, const std::string &callId,
+                 const std::optional<std::string> &administratorChange)
 {
     if (rule.consoleLevel > 0 && !people.managerHolds(station, rule.consoleLevel))
         deny(progId, member,
@@ -352,11 +361,23 @@ void admitPeople(PeopleSessions &people, const std::function<std::optional<int>(
                     held = *level;
             const int neededToGive = above(given);
             const int neededToChange = above(held);
-            const int needed = std::max(neededToGive, neededToChange);
-            const auto approval = rule.approval ? std::optional<PeopleSessions::Approval>(
-                                                      {callId, callText(progId, member, args)})
-                                                : std::nullopt;
+            int needed = std::max(neededToGive, neededToChange);
+            std::optional<PeopleSessions::Approval> approval;
+            if (administratorChange) {
+                needed = std::max(needed, core::kLevelAdministrator);
+                approval = PeopleSessions::Approval{callId, callText(progId, member, args),
+                                                    core::ManagerGrant::AdministratorApproval};
+            } else if (rule.approval) {
+                approval = PeopleSessions::Approval{callId, callText(progId, member, args)};
+            }
             if (!id || !people.managerMayAct(station, std::to_string(*id), needed, approval)) {
+                if (administratorChange)
+                    deny(progId, member,
+                         *administratorChange + " is an administrator's change: it is made only under an "
+                         "administrator whose password the server checked at station " + std::to_string(station) +
+                         " for it (the approval's log-on, spent by the one change), and manager " +
+                         (manager.empty() ? std::string("none") : manager) +
+                         " has no such approval: the administrator types the password again for the change.");
                 const std::string byWhom = " only by a manager of a higher level whose password the server checked at "
                                            "station " + std::to_string(station) + ", and manager " +
                                            (manager.empty() ? std::string("none") : manager) + " is not one.";
@@ -400,14 +421,61 @@ std::optional<int> storedAccountLevel(long logId)
     return vb::CLng(rows.field(std::size_t{0}));
 }
 
+std::optional<std::string> storedAdministratorChange(const std::string &member, const platform::VariantList &args)
+{
+    const auto text = [&](int index) { return withoutBlanks(argumentText(args, index)); };
+    if (member == "create_terminal")
+        return "adding a station of type " + (text(4).empty() ? std::string("none") : text(4));
+    if (member == "update_terminal") {
+        const auto terminal = wholeNumber(text(13));
+        if (!terminal)
+            return std::nullopt;
+        platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(
+            "SELECT TerminalType, rng FROM keno_terminal_config WHERE TerminalNum = ? AND GameLocation = ?",
+            {static_cast<std::int64_t>(*terminal), text(15)});
+        // No row, or two: the member changes nothing.
+        if (rows.RecordCount() != 1)
+            return std::nullopt;
+        const auto stored = [&](std::size_t column) {
+            const platform::Variant &value = rows.field(column);
+            return value.isNull() ? std::string() : withoutBlanks(vb::CStr(value));
+        };
+        const std::string name = "station " + std::to_string(*terminal);
+        if (stored(0) != text(4))
+            return "making " + name + " of type " + (text(4).empty() ? std::string("none") : text(4)) + " (it is " +
+                   (stored(0).empty() ? std::string("none") : stored(0)) + ")";
+        // "1" draws by random numbers; anything else (an older row's empty value too) does not.
+        if ((stored(1) == "1") != (text(11) == "1"))
+            return std::string(text(11) == "1" ? "switching on" : "switching off") + " the random-number draw of " +
+                   name;
+        return std::nullopt;
+    }
+    if (member == "update_configoptions_game_manager") {
+        platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(
+            "SELECT AutoGame FROM keno_game_config WHERE GameLocation = ?", {text(4)});
+        if (rows.RecordCount() != 1)
+            return std::nullopt;
+        const platform::Variant &autoGame = rows.field(std::size_t{0});
+        const bool blowerBefore = core::blowerDraws(autoGame.isNull() ? std::string() : vb::Trim(vb::CStr(autoGame)));
+        if (blowerBefore == core::blowerDraws(text(3)))
+            return std::nullopt;
+        return std::string(blowerBefore ? "switching off" : "switching on") + " the ball blower as the draw's source";
+    }
+    return std::nullopt;
+}
+
 StationCalls::StationCalls(std::filesystem::path siteFolder,
                            std::function<bool(long station, const std::string &location)> isMaster,
                            std::shared_ptr<PeopleSessions> people,
                            std::function<bool(long station, const std::string &location)> hasRow,
                            std::function<std::optional<int>(long logId)> accountLevel,
-                           core::PasswordRules passwordRules)
+                           core::PasswordRules passwordRules,
+                           std::function<std::optional<std::string>(const std::string &member,
+                                                                    const platform::VariantList &args)>
+                               administratorChange)
     : m_siteFolder(std::move(siteFolder)), m_certificatesFile(m_siteFolder / core::kStationCertificatesFile), m_isMaster(std::move(isMaster)), m_people(std::move(people)),
-      m_hasRow(std::move(hasRow)), m_accountLevel(std::move(accountLevel)), m_passwordRules(passwordRules)
+      m_hasRow(std::move(hasRow)), m_accountLevel(std::move(accountLevel)), m_passwordRules(passwordRules),
+      m_administratorChange(std::move(administratorChange))
 {
 }
 
@@ -476,7 +544,7 @@ void StationCalls::admit(const platform::PeerIdentity &caller, const std::string
         const auto number = wholeNumber(purpose);
         if (!number || !core::logOnPurpose(static_cast<int>(*number)))
             deny(progId, member,
-                 "a log-on's purpose is one of 0 to 8, and station " + std::to_string(station) + " sent " +
+                 "a log-on's purpose is one of 0 to 9, and station " + std::to_string(station) + " sent " +
                      (purpose.empty() ? std::string("none") : purpose) + " for id " +
                      withoutBlanks(argumentText(args, 0)) + ".");
     }
@@ -485,7 +553,9 @@ void StationCalls::admit(const platform::PeerIdentity &caller, const std::string
              "station " + std::to_string(station) + " is not a master station of this location: " +
                  (rule->masterWhy ? rule->masterWhy
                                   : "only the master station closes, draws, verifies and edits its games."));
-    admitPeople(*m_people, m_accountLevel, *rule, station, progId, member, args, callId);
+    const auto administratorChange =
+        rule->administratorChange ? m_administratorChange(platform::lowerCase(member), args) : std::nullopt;
+    admitPeople(*m_people, m_accountLevel, *rule, station, progId, member, args, callId, administratorChange);
     for (const auto &given : kNewPasswords) {
         if (platform::lowerCase(progId) != given.progId || platform::lowerCase(member) != given.member)
             continue;

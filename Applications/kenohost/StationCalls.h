@@ -19,6 +19,12 @@ namespace kenohost {
 // none: no such account.
 std::optional<int> storedAccountLevel(long logId);
 
+// What the call (member in lower case, with its arguments) changes of which station is a master, a
+// station's kind or a location's draw source, as the site's tables stand: a new station row, a row
+// given another type or its random-number draw switched, the ball blower switched on or off as
+// the location's source. None: nothing of these (or a call its member refuses by itself).
+std::optional<std::string> storedAdministratorChange(const std::string &member, const platform::VariantList &args);
+
 // Whom the host believes: a call over the network comes from the station whose certificate its
 // caller showed, and a station argument that names another station is refused, as is a call of
 // the draw's or the console's from a station that is not a master of the location. The station's
@@ -37,13 +43,18 @@ public:
     // the manager's own level.
     // siteFolder: the host's site folder, which holds the site's table of station certificates.
     // passwordRules: the fewest digits a password an account is given on the account screens may
-    // have, as the password change keeps them.
+    // have, as the password change keeps them. administratorChange: what a call of the station
+    // rows or the automation changes of the master, a station's kind or the draw's source, which
+    // passes only with an administrator's approval typed for it (storedAdministratorChange).
     StationCalls(std::filesystem::path siteFolder,
                  std::function<bool(long station, const std::string &location)> isMaster,
                  std::shared_ptr<PeopleSessions> people,
                  std::function<bool(long station, const std::string &location)> hasRow,
                  std::function<std::optional<int>(long logId)> accountLevel = storedAccountLevel,
-                 core::PasswordRules passwordRules = {});
+                 core::PasswordRules passwordRules = {},
+                 std::function<std::optional<std::string>(const std::string &member,
+                                                          const platform::VariantList &args)>
+                     administratorChange = storedAdministratorChange);
 
     // Raises ComError 70 "Permission denied: ..." for a call the caller may not make, before
     // anything of it has run; returns for one it may. callId: the call's identity (empty: none).
@@ -60,6 +71,8 @@ private:
     std::function<bool(long, const std::string &)> m_hasRow;
     std::function<std::optional<int>(long)> m_accountLevel;
     core::PasswordRules m_passwordRules;
+    std::function<std::optional<std::string>(const std::string &, const platform::VariantList &)>
+        m_administratorChange;
     std::mutex m_mutex;
     std::filesystem::file_time_type m_readAt{};
     bool m_read = false;

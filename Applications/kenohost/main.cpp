@@ -83,9 +83,11 @@ platform::CommandHelp help()
         "station, a ball draw's call from a station that is not a master of its location, and a call from a "
         "station without its current certificate are refused (70 \"Permission denied: ...\"), as is a call naming a "
         "writer who did not log on at that station through it, or a manager whose password it did not check there "
-        "for the call (Keno.StationLogOn; ManagerGrantSeconds); a writer's session and a manager's console end "
-        "once idle or old past WriterIdleMinutes, WriterLifeHours, ConsoleIdleMinutes and ConsoleLifeHours, across "
-        "its restarts too. It writes the log-on's, log-off's and password change's "
+        "for the call (Keno.StationLogOn; ManagerGrantSeconds); a new station, a station's type, its random-number "
+        "draw or the ball blower as the draw's source changes only under an administrator's approval typed for "
+        "that one change; a writer's session, a manager's console and a station's Admin Shell end once idle or old "
+        "past WriterIdleMinutes, WriterLifeHours, ConsoleIdleMinutes, ConsoleLifeHours, AdminIdleMinutes and "
+        "AdminLifeHours, across its restarts too. It writes the log-on's, log-off's and password change's "
         "rows and which station a writer is logged on at, naming the station of the certificate, and the rows of "
         "the master station's draw (the game it opens, its balls and their log rows, the draw's state and its "
         "clear, the stamps that stop and start the open game's sale), only for a master station of the location "
@@ -226,6 +228,8 @@ int main(int argc, char **argv)
         limits.writerLife = settings.writerLifeHours * 60 * 60;
         limits.consoleIdle = settings.consoleIdleMinutes * 60;
         limits.consoleLife = settings.consoleLifeHours * 60 * 60;
+        limits.adminIdle = settings.adminIdleMinutes * 60;
+        limits.adminLife = settings.adminLifeHours * 60 * 60;
         const auto people = std::make_shared<kenohost::PeopleSessions>(
             settings.managerGrantSeconds * 1000, core::iniFile().parent_path() / core::kPeopleSessionsFile, limits);
         people->setLog([](const std::string &line) { report(LOG_WARNING, line); });

@@ -11,6 +11,7 @@
 #include <core/screens/Globals.h>
 #include <core/data/Query.h>
 #include <core/data/StrictNumber.h>
+#include <core/rules/ServerLogOn.h>
 #include <component/TypedCall.h>
 #include <masterdata/clsLocation.h>
 #include <ui/MsgBox.h>
@@ -37,6 +38,23 @@ namespace {
 bool isNumber(const std::string &text)
 {
     return core::strictNumber(text).has_value();
+}
+
+// Whether the save makes a new station, gives a station another type or switches its random-number
+// draw: the server takes such a change only with an administrator's approval typed for it. A row
+// that cannot be read asks for none: the server answers what became of it.
+bool changesKindOrSource(bool create, const std::string &number, const std::string &type, const std::string &rng)
+{
+    if (create)
+        return true;
+    const platform::Recordset row = clsTerminalConfig().find_terminal(number, core::g_strGameLocation);
+    if (row.RecordCount() != 1)
+        return false;
+    const auto stored = [&](const char *column) {
+        const platform::Variant &value = row.field(column);
+        return value.isNull() ? std::string() : vb::Trim(vb::CStr(value));
+    };
+    return stored("TerminalType") != type || (stored("rng") == "1") != (rng == "1");
 }
 
 double numberOrZero(const std::string &text)
@@ -589,9 +607,19 @@ void frmTerminal::save(bool create)
     const std::string board = flag(chkKenoBoard, "Y", "N");
     const std::string vcr = flag(chkVCR, "Y", "N");
     const std::string topTen = flag(chkTopTenDisplay, "Y", "N");
-    const std::string logId = core::actingManagerId();
+    std::string logId = core::actingManagerId();
 
     trapped([&] {
+        // The administrator types the password again for this one change, and the change is made
+        // in the administrator's name: the console's log-on alone does not make it.
+        if (changesKindOrSource(create, number, type, rng)) {
+            const bool approved = core::Authorize(core::kAdministratorApprovalPurpose);
+            core::g_fAuthorized = false;
+            core::g_intLogonPurpose = 0;
+            if (!approved)
+                return;
+            logId = core::g_strAuthLogId;
+        }
         // Through the server, which checks the station and the console's manager the call names.
         const auto store = terminalsAt(core::g_strMTSServer);
         if (create) {

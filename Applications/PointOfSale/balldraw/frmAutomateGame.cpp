@@ -12,6 +12,7 @@
 #include <core/KenoCodes.h>
 #include <core/data/ADOUtility.h>
 #include <core/screens/frmMainMenu.h>
+#include <core/rules/ServerLogOn.h>
 
 #include <component/ComError.h>
 #include <component/TypedCall.h>
@@ -229,12 +230,25 @@ void frmAutomateGame::cmdModify_Click()
                    != platform::vbYes)
             return;
 
+        // Switching the blower on or off changes the location's draw source: the administrator types
+        // the password again for this one save, which is made in the administrator's name.
+        std::string logId = core::actingManagerId();
+        if (stored.RecordCount() == 1 &&
+            core::blowerDraws(fieldText(stored, "autogame")) != core::blowerDraws(values.autoGame)) {
+            const bool approved = core::Authorize(core::kAdministratorApprovalPurpose);
+            core::g_fAuthorized = false;
+            core::g_intLogonPurpose = 0;
+            if (!approved)
+                return;
+            logId = core::g_strAuthLogId;
+        }
+
         const bool blowerBefore = core::g_strAutoGame == "1";
         const std::int16_t result = platform::callMember(
             *administration::configOptionsAt(core::g_strMTSServer), "update_ConfigOptions_Game_Manager",
             &administration::clsConfigOptions::update_ConfigOptions_Game_Manager, values.boardClear, values.closeBoard,
-            values.startGame, values.autoGame, vb::Trim(core::g_strGameLocation), core::g_strTerminalNum,
-            core::actingManagerId(), core::g_strInkrolling, core::g_strMTSServer);
+            values.startGame, values.autoGame, vb::Trim(core::g_strGameLocation), core::g_strTerminalNum, logId,
+            core::g_strInkrolling, core::g_strMTSServer);
         // The console runs on these settings: they change only with what the database now holds.
         if (automationSaved(result)) {
             core::g_intAutoStart = values.startGameSeconds;

@@ -164,7 +164,7 @@ public:
     }
     void writerLoggedOn(long, const std::string &, int, const std::string &) override {}
     void writerLoggedOff(long, const std::string &) override {}
-    void managerLoggedOn(long, const std::string &, int, bool, const std::string &) override {}
+    void managerLoggedOn(long, const std::string &, int, core::ManagerGrant, const std::string &) override {}
     void dayEnded(long, const std::string &) override {}
     void managerLoggedOff(long) override {}
 

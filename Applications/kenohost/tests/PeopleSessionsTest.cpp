@@ -28,8 +28,8 @@ TEST(PeopleSessions, AHostStartedAgainKnowsWhoLoggedOnWhereButNoGrantForOneCall)
         kenohost::PeopleSessions host(120000, file);
         host.writerLoggedOn(12, "5", 100, "MAIN");
         host.writerLoggedOn(13, "6", 100, "MAIN");
-        host.managerLoggedOn(12, "30", 300, true, "MAIN");
-        host.managerLoggedOn(12, "31", 300, false, "MAIN");
+        host.managerLoggedOn(12, "30", 300, core::ManagerGrant::Console, "MAIN");
+        host.managerLoggedOn(12, "31", 300, core::ManagerGrant::Approval, "MAIN");
         host.writerLoggedOff(13, "6");
     }
     kenohost::PeopleSessions again(120000, file);
@@ -53,7 +53,7 @@ TEST(PeopleSessions, AHostStartedAgainKeepsEachSessionsLocationAndDropsOneKeptWi
     {
         kenohost::PeopleSessions host(120000, file);
         host.writerLoggedOn(12, "5", 100, "MAIN FLOOR");
-        host.managerLoggedOn(14, "30", 300, true, "WEST");
+        host.managerLoggedOn(14, "30", 300, core::ManagerGrant::Console, "WEST");
     }
     std::ofstream(file, std::ios::app) << "W 13 6 100\n";
     kenohost::PeopleSessions again(120000, file);
@@ -79,7 +79,7 @@ TEST(PeopleSessions, AHostTakesNoSessionAnotherVersionKept)
     {
         kenohost::PeopleSessions host(120000, file);
         host.writerLoggedOn(12, "5", 100, "MAIN");
-        host.managerLoggedOn(14, "30", 300, true, "MAIN");
+        host.managerLoggedOn(14, "30", 300, core::ManagerGrant::Console, "MAIN");
     }
     std::ifstream kept(file);
     std::string version;
@@ -109,7 +109,7 @@ TEST(PeopleSessions, TheSessionsFileIsTheHostsOwnWhateverTheUmask)
         host.writerLoggedOn(12, "5", 100, "MAIN");
         std::ofstream(file.string() + ".partial") << "C 12 40 400 MAIN\n";
         fs::permissions(file.string() + ".partial", fs::perms::all);
-        host.managerLoggedOn(12, "30", 300, true, "MAIN");
+        host.managerLoggedOn(12, "30", 300, core::ManagerGrant::Console, "MAIN");
     }
     ::umask(umaskBefore);
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -151,7 +151,7 @@ TEST(PeopleSessions, ASessionEndsOnceIdleOrOldPastItsLimitsAcrossARestartToo)
         {
             kenohost::PeopleSessions host(120000, file, limits);
             if (c.console)
-                host.managerLoggedOn(12, "30", 300, true, "MAIN");
+                host.managerLoggedOn(12, "30", 300, core::ManagerGrant::Console, "MAIN");
             else
                 host.writerLoggedOn(12, "30", 300, "MAIN");
             for (std::size_t i = 0; i + 1 < c.steps.size(); ++i) {

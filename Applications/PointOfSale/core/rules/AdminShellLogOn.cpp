@@ -9,6 +9,7 @@
 #include <vb/Conversions.h>
 
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 namespace core {
@@ -19,6 +20,17 @@ constexpr const char *kProgId = "Keno.AdminShell";
 // The name the keeper counts the Admin Shell's wrong passwords under, as the station's own log-on
 // form counts them.
 constexpr const char *kAttemptsName = "Admin Shell";
+constexpr long kPermissionDenied = 70;
+
+// The station whose certificate the caller showed; none for a caller in this process or another
+// server of the site, which opens no Admin Shell.
+std::optional<long> callingStation()
+{
+    const platform::PeerIdentity *peer = platform::currentPeer();
+    if (!peer || peer->siteServer)
+        return std::nullopt;
+    return peer->station;
+}
 
 class AdminShell {
 public:
@@ -53,7 +65,33 @@ public:
                                   (peer ? peer->address : std::string("this process")));
             }
         }
+        if (right && m_keeper)
+            if (const auto station = callingStation())
+                m_keeper->adminShellOpened(*station);
         return right ? kShellPasswordRight : kShellPasswordWrong;
+    }
+
+    std::int16_t Session()
+    {
+        // A station serving itself keeps no session: its Admin Shell is as open as its log-on left it.
+        if (!m_keeper || !platform::currentPeer())
+            return 0;
+        const auto station = callingStation();
+        if (!station || !m_keeper->adminShellOpen(*station))
+            throw platform::ComError(kPermissionDenied, std::string(kProgId) + ".Session",
+                                     "Permission denied: the Admin Shell of " +
+                                         (station ? "station " + std::to_string(*station) : std::string("this caller")) +
+                                         " is not logged on at the server (it was quit, or idle or open longer than "
+                                         "the site allows): log on to the Admin Shell again.");
+        return 0;
+    }
+
+    std::int16_t LogOff()
+    {
+        if (m_keeper)
+            if (const auto station = callingStation())
+                m_keeper->adminShellClosed(*station);
+        return 0;
     }
 
 private:
@@ -66,7 +104,9 @@ void registerAdminShellLogOn(std::shared_ptr<LogOnKeeper> keeper)
 {
     platform::registerClass<AdminShell>(kProgId, platform::TransactionAttribute::NotSupported,
                                         [keeper] { return std::make_shared<AdminShell>(keeper); })
-        .member("LogOn", &AdminShell::LogOn);
+        .member("LogOn", &AdminShell::LogOn)
+        .member("Session", &AdminShell::Session)
+        .member("LogOff", &AdminShell::LogOff);
 }
 
 std::int16_t adminShellLogOnAtServer(const std::string &serverName, const std::string &password)
@@ -74,6 +114,16 @@ std::int16_t adminShellLogOnAtServer(const std::string &serverName, const std::s
     // A process that serves the class already (a host, with its keeper) keeps its own.
     const auto shell = platform::CreateObjectServedHere(kProgId, serverName, [] { registerAdminShellLogOn(); });
     return static_cast<std::int16_t>(shell->call("LogOn", {password}).integer());
+}
+
+void adminShellSessionAtServer(const std::string &serverName)
+{
+    platform::CreateObjectServedHere(kProgId, serverName, [] { registerAdminShellLogOn(); })->call("Session", {});
+}
+
+void adminShellLogOffAtServer(const std::string &serverName)
+{
+    platform::CreateObjectServedHere(kProgId, serverName, [] { registerAdminShellLogOn(); })->call("LogOff", {});
 }
 
 } // namespace core

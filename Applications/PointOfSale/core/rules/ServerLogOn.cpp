@@ -46,6 +46,12 @@ constexpr LogOnPurpose kPurposes[] = {
     {6, 400, "Pay Tables", "LT", kAdministratorOnly, "Pay Tables Security", "Pay Tables"},
     {7, 400, "Game Config", "LC", kAdministratorOnly, "Game Config Security", "Game Config"},
     {8, 400, "Automated Ball Blower", "LB", kAdministratorOnly, "Auto Ball Blower Security", "Auto Ball Blower"},
+    // Recorded as a configuration log-on, as the console's game configuration is: the readers of the
+    // log know its code, and the notes say which log-on it was.
+    {9, 400, "Administrator Approval", "LC",
+     "Security level for a change of the master station, a station's type or the ball draw source must be 400 or "
+     "higher (i.e. it must be an administrator).",
+     "Administrator Approval Security", "Administrator Approval"},
 };
 
 // The station a log-on is kept for: the one whose certificate the caller showed. A caller in this
@@ -175,6 +181,15 @@ template <typename Work, typename Keep> auto inOneTransaction(Work &&work, Keep 
     return answer;
 }
 
+ManagerGrant grantOf(std::int16_t purpose)
+{
+    if (purpose == kApprovalLogOnPurpose)
+        return ManagerGrant::Approval;
+    if (purpose == kAdministratorApprovalPurpose)
+        return ManagerGrant::AdministratorApproval;
+    return ManagerGrant::Console;
+}
+
 class StationLogOn {
 public:
     StationLogOn(std::shared_ptr<LogOnKeeper> keeper, PasswordRules rules) : m_keeper(std::move(keeper)), m_rules(rules)
@@ -241,7 +256,7 @@ public:
                         m_keeper->writerLoggedOn(*station, logId, level, vb::Trim(pstrGameLocation));
                     // A manager's grant only for a log-on the station grants, whose row was written.
                     else if (station && rowWritten(code) && purpose->purpose != 0 && level >= kLevelGameManager)
-                        m_keeper->managerLoggedOn(*station, logId, level, pintPurpose != kApprovalLogOnPurpose,
+                        m_keeper->managerLoggedOn(*station, logId, level, grantOf(pintPurpose),
                                                   vb::Trim(pstrGameLocation));
                     return code;
                 },

@@ -18,6 +18,12 @@ class ADOUtility;
 // Where a site's component host keeps them, in the site folder.
 inline constexpr const char *kPeopleSessionsFile = "tls/people-sessions";
 
+// What a manager's log-on grants at a station: the console (and the screens it opens) until the
+// station closes it; or one call within the grant's life, a big win's approval, or an
+// administrator's approval of a change of which station is the master, a station's kind or the
+// draw's source, each passing only calls of its own kind.
+enum class ManagerGrant { Console, Approval, AdministratorApproval };
+
 class LogOnKeeper {
 public:
     virtual ~LogOnKeeper() = default;
@@ -29,9 +35,9 @@ public:
     // session must name.
     virtual void writerLoggedOn(long station, const std::string &logId, int level, const std::string &location) = 0;
     virtual void writerLoggedOff(long station, const std::string &logId) = 0;
-    // untilClosed: the console's grant (and the screens it opens), held until the station closes
-    // it; else one call's, which stands beside the console's.
-    virtual void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed,
+    // grant: the console's, held until the station closes it, or one call's, which stands beside
+    // the console's.
+    virtual void managerLoggedOn(long station, const std::string &managerId, int level, ManagerGrant grant,
                                  const std::string &location) = 0;
     virtual void managerLoggedOff(long station) = 0;
     // The day at the location is over: every writer's session there ends, and every manager's
@@ -40,6 +46,17 @@ public:
     // A wrong password that no row of the log records (the Admin Shell's), for the host's log: what
     // was refused and from where.
     virtual void refused(const std::string &what) { (void)what; }
+    // The Admin Shell opened at the station with the site's password, and closed there. A keeper
+    // that keeps no sessions opens none.
+    virtual void adminShellOpened(long station) { (void)station; }
+    virtual void adminShellClosed(long station) { (void)station; }
+    // Whether the station's Admin Shell is open and within the site's limits; an open one is used
+    // by the step asking.
+    virtual bool adminShellOpen(long station)
+    {
+        (void)station;
+        return false;
+    }
 };
 
 // What each purpose of a log-on requires, the audit row it writes and the texts the log-on form
@@ -53,7 +70,7 @@ struct LogOnPurpose {
     const char *refusalDescription; // the refused row's notes then
     const char *failureDescription; // the refused row's notes for a wrong id or password
 };
-// The purpose's row, or null for a purpose outside 0 to 8 (which writes no row).
+// The purpose's row, or null for a purpose outside 0 to 9 (which writes no row).
 const LogOnPurpose *logOnPurpose(int purpose);
 
 // What a log-on answers: the account's security level (-1 no active account of the location with
@@ -67,6 +84,10 @@ struct LogOnAnswer {
 // The log-on purpose of a big win's approval: the manager approves one ticket. Every other
 // manager's log-on opens the console or a screen of it, whose manager acts until it closes.
 inline constexpr std::int16_t kApprovalLogOnPurpose = 3;
+// The log-on of an administrator's approval of one change of which station is the master, a
+// station's kind or the draw's source, typed at the moment of the change: its grant passes that one
+// change.
+inline constexpr std::int16_t kAdministratorApprovalPurpose = 9;
 // Raised by the log-on while an id waits after wrong passwords.
 inline constexpr long kLogOnTooSoon = platform::vbObjectError + 10003;
 // Raised by ChangePassword for a new password shorter than the site allows the account's level;

@@ -577,11 +577,11 @@ public:
     {
         tell("writer " + logId + " off at " + std::to_string(station));
     }
-    void managerLoggedOn(long station, const std::string &managerId, int level, bool untilClosed,
+    void managerLoggedOn(long station, const std::string &managerId, int level, core::ManagerGrant grant,
                          const std::string &) override
     {
         tell("manager " + managerId + " (" + std::to_string(level) + ") at " + std::to_string(station) +
-             (untilClosed ? " until closed" : " for one call"));
+             (grant == core::ManagerGrant::Console ? " until closed" : " for one call"));
     }
     void managerLoggedOff(long station) override { tell("managers off at " + std::to_string(station)); }
     void dayEnded(long station, const std::string &location) override
