@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -167,6 +168,21 @@ public:
     void managerLoggedOn(long, const std::string &, int, core::ManagerGrant, const std::string &) override {}
     void dayEnded(long, const std::string &) override {}
     void managerLoggedOff(long) override {}
+    void adminShellOpened(long station) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open.insert(station);
+    }
+    void adminShellClosed(long station) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open.erase(station);
+    }
+    bool adminShellOpen(long station) override
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_open.count(station) > 0;
+    }
 
     void makeWait(std::int64_t seconds)
     {
@@ -183,6 +199,7 @@ private:
     std::mutex m_mutex;
     std::int64_t m_waitSeconds = 0;
     std::vector<std::string> m_seen;
+    std::set<long> m_open; // the stations whose Admin Shell is open
 };
 
 // A station whose row names the site's server has the password checked there, showing its own
@@ -223,6 +240,29 @@ TEST_F(AdminShellTest, AStationOfASiteWithAServerHasThePasswordCheckedThere)
     ASSERT_NE(m_launcher.adminShell(), nullptr);
     EXPECT_EQ(server->seen(),
               (std::vector<std::string>{"Admin Shell wrong from station 12", "Admin Shell right from station 12"}));
+
+    // Each step asks the server whether the log-on's session is open: once it ended there (idle or
+    // old past the site's limits), the step is refused and the Admin Shell closes, to be logged on
+    // to again; Quit ends it at the server.
+    EXPECT_TRUE(server->adminShellOpen(12));
+    script.clear();
+    m_launcher.adminShell()->cmdCheck_Click();
+    EXPECT_TRUE(script.texts().empty());
+    server->adminShellClosed(12);
+    m_launcher.adminShell()->cmdCheck_Click();
+    EXPECT_EQ(script.texts(),
+              std::vector<std::string>{"Permission denied: the Admin Shell of station 12 is not logged on at the "
+                                       "server (it was quit, or idle or open longer than the site allows): log on to "
+                                       "the Admin Shell again."});
+    flushDeletes();
+    EXPECT_EQ(m_launcher.adminShell(), nullptr);
+    m_launcher.cmdAdmin_Click();
+    m_launcher.loginForm()->txtPassword->setText("2468");
+    m_launcher.loginForm()->cmdOK_Click();
+    ASSERT_NE(m_launcher.adminShell(), nullptr);
+    EXPECT_TRUE(server->adminShellOpen(12));
+    m_launcher.adminShell()->cmdQuit_Click();
+    EXPECT_FALSE(server->adminShellOpen(12));
 }
 
 TEST_F(AdminShellTest, CancelHidesTheLogOnWithWhatWasTyped)

@@ -119,26 +119,30 @@ TEST(PeopleSessions, TheSessionsFileIsTheHostsOwnWhateverTheUmask)
     fs::remove_all(pattern);
 }
 
-// A writer's session and a manager's console end once no call used them for the idle limit, or
-// once older than their life however busy, whatever the station sends; the host started again
-// ends them when it would have.
+// A writer's session, a manager's console and an Admin Shell end once no call used them for the
+// idle limit, or once older than their life however busy, whatever the station sends; the host
+// started again ends them when it would have.
 TEST(PeopleSessions, ASessionEndsOnceIdleOrOldPastItsLimitsAcrossARestartToo)
 {
     platform::TimePoint clock = platform::now();
     platform::setNowSourceForTests([&clock] { return clock; });
-    const kenohost::PeopleSessions::Limits limits{600, 3600, 300, 1800};
+    const kenohost::PeopleSessions::Limits limits{600, 3600, 300, 1800, 200, 900};
+    enum class Kind { Writer, Console, Shell };
     const struct {
         const char *what;
-        bool console;
+        Kind kind;
         std::vector<int> steps; // seconds to each use; the host starts again before the last
         bool live;
     } cases[] = {
-        {"a writer used within its idle limit", false, {500, 500, 500}, true},
-        {"a writer idle past its limit", false, {601}, false},
-        {"a writer used until past its life", false, {500, 500, 500, 500, 500, 500, 500, 500}, false},
-        {"a console used within its idle limit", true, {250, 250, 250}, true},
-        {"a console idle past its limit", true, {301}, false},
-        {"a console used until past its life", true, {250, 250, 250, 250, 250, 250, 250, 250}, false},
+        {"a writer used within its idle limit", Kind::Writer, {500, 500, 500}, true},
+        {"a writer idle past its limit", Kind::Writer, {601}, false},
+        {"a writer used until past its life", Kind::Writer, {500, 500, 500, 500, 500, 500, 500, 500}, false},
+        {"a console used within its idle limit", Kind::Console, {250, 250, 250}, true},
+        {"a console idle past its limit", Kind::Console, {301}, false},
+        {"a console used until past its life", Kind::Console, {250, 250, 250, 250, 250, 250, 250, 250}, false},
+        {"an Admin Shell used within its idle limit", Kind::Shell, {150, 150, 150}, true},
+        {"an Admin Shell idle past its limit", Kind::Shell, {201}, false},
+        {"an Admin Shell used until past its life", Kind::Shell, {150, 150, 150, 150, 150, 150, 150}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,14 +150,21 @@ TEST(PeopleSessions, ASessionEndsOnceIdleOrOldPastItsLimitsAcrossARestartToo)
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         const fs::path file = fs::path(pattern) / "tls" / "people-sessions";
         const auto used = [&c](kenohost::PeopleSessions &host) {
-            return c.console ? host.managerHolds(12, 300) : host.writerAt(12).has_value();
+            switch (c.kind) {
+            case Kind::Writer: return host.writerAt(12).has_value();
+            case Kind::Console: return host.managerHolds(12, 300);
+            case Kind::Shell: return host.adminShellOpen(12);
+            }
+            return false;
         };
         {
             kenohost::PeopleSessions host(120000, file, limits);
-            if (c.console)
+            if (c.kind == Kind::Console)
                 host.managerLoggedOn(12, "30", 300, core::ManagerGrant::Console, "MAIN");
-            else
+            else if (c.kind == Kind::Writer)
                 host.writerLoggedOn(12, "30", 300, "MAIN");
+            else
+                host.adminShellOpened(12);
             for (std::size_t i = 0; i + 1 < c.steps.size(); ++i) {
                 clock += std::chrono::seconds(c.steps[i]);
                 ASSERT_TRUE(used(host)) << "use " << i;
@@ -162,10 +173,39 @@ TEST(PeopleSessions, ASessionEndsOnceIdleOrOldPastItsLimitsAcrossARestartToo)
         kenohost::PeopleSessions again(120000, file, limits);
         clock += std::chrono::seconds(c.steps.back());
         EXPECT_EQ(used(again), c.live);
-        EXPECT_EQ(again.managerMayAct(12, "30", 300, std::nullopt), c.live);
+        if (c.kind != Kind::Shell)
+            EXPECT_EQ(again.managerMayAct(12, "30", 300, std::nullopt), c.live);
+        else
+            EXPECT_FALSE(again.managerMayAct(12, "30", 0, std::nullopt)) << "an Admin Shell is nobody's log-on";
         fs::remove_all(pattern);
     }
     platform::setNowSourceForTests({});
+}
+
+// An administrator's approval passes the one change it was typed for: not the console's log-on nor
+// a big win's approval in its place, not a big win's approval on it; spent by its change, which
+// passes again only under the same identity.
+TEST(PeopleSessions, AnAdministratorsApprovalPassesItsOneChangeOnce)
+{
+    using Grant = core::ManagerGrant;
+    using Approval = kenohost::PeopleSessions::Approval;
+    kenohost::PeopleSessions host(120000);
+    const Approval change{"id-1", "update_terminal 12 M", Grant::AdministratorApproval};
+    host.writerLoggedOn(12, "40", 400, "MAIN");
+    host.managerLoggedOn(12, "40", 400, Grant::Console, "MAIN");
+    EXPECT_FALSE(host.managerMayAct(12, "40", 400, change)) << "the administrator logged on and at the console";
+    EXPECT_TRUE(host.managerMayAct(12, "40", 400, std::nullopt)) << "what the console does itself";
+    host.managerLoggedOn(12, "40", 400, Grant::Approval, "MAIN");
+    EXPECT_FALSE(host.managerMayAct(12, "40", 400, change)) << "a big win's approval";
+    host.managerLoggedOff(12);
+    host.managerLoggedOn(12, "40", 400, Grant::AdministratorApproval, "MAIN");
+    EXPECT_FALSE(host.managerMayAct(12, "40", 300, Approval{"id-1", "a big win"})) << "a big win on it";
+    EXPECT_FALSE(host.managerMayAct(12, "41", 400, change)) << "another administrator";
+    EXPECT_TRUE(host.managerMayAct(12, "40", 400, change));
+    EXPECT_TRUE(host.managerMayAct(12, "40", 400, change)) << "sent again under its identity";
+    EXPECT_FALSE(host.managerMayAct(12, "40", 400, Approval{"id-2", change.call, change.kind})) << "a second one";
+    EXPECT_FALSE(host.managerMayAct(12, "40", 400, Approval{"id-1", "update_terminal 12 W", change.kind}))
+        << "another change under its identity";
 }
 
 } // namespace

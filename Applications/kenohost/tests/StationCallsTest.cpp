@@ -547,6 +547,105 @@ TEST_F(StationCallsTest, AnApprovalsLogOnPassesItsOneApprovalOnceAndItsResendByI
     }
 }
 
+// Which station is the master, a station's type, its random-number draw and the ball blower as the
+// location's draw source change only under an administrator's password typed for that one change at
+// the station: not under the console's log-on, a big win's approval or a manager's; the approval is
+// spent by its change, and passes it again only sent anew under its identity. What changes none of
+// these stays the console's.
+TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAnAdministratorsApprovalOnce)
+{
+    m_database.exec("UPDATE keno_terminal_config SET TerminalType = 'W', rng = '2' WHERE TerminalNum = 12");
+    m_database.exec("INSERT INTO keno_game_config (GameLocation, AutoGame) VALUES ('MAIN', '2')");
+    const platform::PeerIdentity station12{"10.0.0.12", kWriter, false, testsupport::stationTls(kWriter).serial};
+    const auto admitted = [&](const std::string &progId, const std::string &member, const VariantList &args,
+                              const std::string &callId, std::string *text = nullptr) {
+        try {
+            m_calls->admit(station12, progId, member, args, callId);
+            return kAdmitted;
+        } catch (const ComError &error) {
+            if (text)
+                *text = error.description();
+            return error.number();
+        }
+    };
+    const auto station12As = [](const std::string &type, const std::string &rng, const std::string &manager) {
+        VariantList args(38, Variant(std::string()));
+        args[4] = type;
+        args[11] = rng;
+        args[13] = "12";
+        args[15] = "MAIN";
+        args[33] = manager;
+        args[34] = "12";
+        return args;
+    };
+    const auto newStation = [](const std::string &manager) {
+        VariantList args(37, Variant(std::string()));
+        args[4] = "W";
+        args[14] = "MAIN";
+        args[32] = manager;
+        args[33] = "12";
+        return args;
+    };
+    const auto automation = [](const std::string &blower, const std::string &manager) {
+        return VariantList{"0", "0", "300", blower, "MAIN", "12", manager, "N", ""};
+    };
+    const struct {
+        const char *what;
+        std::string progId;
+        std::string member;
+        VariantList args;
+    } changes[] = {
+        {"the station made the master", kTerminals, "Update_terminal", station12As("M", "2", "40")},
+        {"its random-number draw switched on", kTerminals, "Update_terminal", station12As("W", "1", "40")},
+        {"a station added", kTerminals, "create_terminal", newStation("40")},
+        {"the blower made the draw's source", kOptions, "update_ConfigOptions_Game_Manager", automation("1", "40")},
+    };
+
+    // The administrator's console, and a big win's approval by the administrator, pass none of them.
+    ASSERT_EQ(logOn(kWriter, "40", "4040", 5), 400);
+    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("W", "2", "40"), "same"), kAdmitted)
+        << "a change of neither the type nor the draw";
+    EXPECT_EQ(admitted(kOptions, "update_ConfigOptions_Game_Manager", automation("2", "40"), "same"), kAdmitted)
+        << "the automation without the blower switched";
+    ASSERT_EQ(logOn(kWriter, "40", "4040", 3), 400);
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, std::string("console-") + c.what), kDenied);
+    }
+    std::string text;
+    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "40"), "x", &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: making station 12 of type M (it is W) is an administrator's change: it is made "
+                    "only under an administrator whose password the server checked at station 12 for it (the "
+                    "approval's log-on, spent by the one change), and manager 40 has no such approval: the "
+                    "administrator types the password again for the change.");
+    // A game manager's password is refused for the approval, and grants nothing.
+    std::string row;
+    EXPECT_EQ(logOn(kWriter, "30", "3030", core::kAdministratorApprovalPurpose, &row), 300);
+    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "30"), "by-30"), kDenied);
+
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(logOn(kWriter, "40", "4040", core::kAdministratorApprovalPurpose), 400);
+        const std::string id = std::string("approved-") + c.what;
+        VariantList namingAnother = c.args;
+        for (auto &argument : namingAnother)
+            if (argument.type() == Variant::Type::Text && argument.text() == "40")
+                argument = std::string("30");
+        EXPECT_EQ(admitted(c.progId, c.member, namingAnother, id + "-30"), kDenied) << "naming another manager";
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, id), kAdmitted);
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, id), kAdmitted) << "sent again under its identity";
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, id + "-again"), kDenied) << "the approval spent";
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, ""), kDenied) << "without an identity";
+    }
+    atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
+    ASSERT_EQ(logOn(kWriter, "40", "4040", core::kAdministratorApprovalPurpose), 400);
+    EXPECT_EQ(admitted(kTickets, "gmauthorize_ticket", approval("t1", "40"), "win"), kDenied)
+        << "the administrator's approval is not a big win's";
+    m_tickMs += kOneCallGrantMs + 1;
+    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "40"), "late"), kDenied)
+        << "the approval's life is over";
+}
+
 TEST_F(StationCallsTest, AWritersCallPassesOnlyFromTheStationTheServerLoggedTheWriterOnAt)
 {
     const auto sale = [](const std::string &station, const std::string &writer) {
@@ -648,8 +747,8 @@ TEST_F(StationCallsTest, ALogOnWritesItsRowsForTheCertificatesStationAtItsOwnLoc
          "Permission denied: the call names station 13, but it comes from station 12."},
         {"another station's log-off", VariantList{"5", "MAIN", "13"},
          "Permission denied: the call names station 13, but it comes from station 12."},
-        {"a log-on of a purpose the log-on does not know", {"5", "1111", "MAIN", 9, "12"},
-         "Permission denied: a log-on's purpose is one of 0 to 8, and station 12 sent 9 for id 5."},
+        {"a log-on of a purpose the log-on does not know", {"5", "1111", "MAIN", 10, "12"},
+         "Permission denied: a log-on's purpose is one of 0 to 9, and station 12 sent 10 for id 5."},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.what);
@@ -789,6 +888,63 @@ TEST_F(StationCallsTest, TheAdminShellsPasswordIsCheckedByTheServerAndAWrongOneM
     EXPECT_EQ(shellLogOn(kWriter, "24681357"), core::kShellPasswordMissing);
 }
 
+// The Admin Shell's right password opens a session of its station at the server, which each of its
+// steps asks for: it ends once idle or open past the site's limits (15 minutes, 4 hours), or at its
+// Quit; another station's Admin Shell is not opened by it.
+TEST_F(StationCallsTest, TheAdminShellsSessionIsTheStationsAndEndsOnceIdleOldOrQuit)
+{
+    core::registerAdminShellLogOn(m_people);
+    m_database.exec("DELETE FROM KENO_CTRL WHERE Name = 'PASSWORD'");
+    m_database.exec("INSERT INTO KENO_CTRL (Name, Value, Date) VALUES ('PASSWORD', ?, '')",
+                    {core::hashPassword("24681357")});
+    platform::TimePoint clock = platform::now();
+    platform::setNowSourceForTests([&clock] { return clock; });
+    const auto shellLogOn = [this](long station) {
+        std::int16_t answer = -99;
+        atStation(station, [&](const std::string &server) { answer = core::adminShellLogOnAtServer(server, "24681357"); });
+        return answer;
+    };
+    // The refusal's number and text; empty: the session is open.
+    const auto session = [this](long station) {
+        std::string refusal;
+        atStation(station, [&](const std::string &server) {
+            try {
+                core::adminShellSessionAtServer(server);
+            } catch (const ComError &error) {
+                refusal = std::to_string(error.number()) + " " + error.description();
+            }
+        });
+        return refusal;
+    };
+    const std::string ended = "70 Permission denied: the Admin Shell of station 12 is not logged on at the server (it "
+                              "was quit, or idle or open longer than the site allows): log on to the Admin Shell again.";
+    EXPECT_EQ(session(kWriter), ended) << "before its log-on";
+    ASSERT_EQ(shellLogOn(kWriter), core::kShellPasswordRight);
+    EXPECT_EQ(session(kWriter), "");
+    EXPECT_NE(session(kOtherWriter), "") << "another station's";
+
+    for (int step = 0; step < 3; ++step) {
+        clock += std::chrono::minutes(14);
+        EXPECT_EQ(session(kWriter), "") << "used within its idle limit, step " << step;
+    }
+    clock += std::chrono::minutes(16);
+    EXPECT_EQ(session(kWriter), ended) << "idle past its limit";
+
+    ASSERT_EQ(shellLogOn(kWriter), core::kShellPasswordRight);
+    for (int step = 0; step < 17; ++step) {
+        clock += std::chrono::minutes(14);
+        ASSERT_EQ(session(kWriter), "") << "step " << step;
+    }
+    clock += std::chrono::minutes(14);
+    EXPECT_EQ(session(kWriter), ended) << "open past its life however busy";
+
+    // Ended by its Quit.
+    ASSERT_EQ(shellLogOn(kWriter), core::kShellPasswordRight);
+    atStation(kWriter, [](const std::string &server) { core::adminShellLogOffAtServer(server); });
+    EXPECT_EQ(session(kWriter), ended) << "quit";
+    platform::setNowSourceForTests({});
+}
+
 TEST_F(StationCallsTest, RefusesACertificateOfAnotherAuthorityInTheHandshake)
 {
     const auto stranger = platform::makeSiteAuthority("ELSEWHERE", 30);
@@ -827,6 +983,9 @@ struct ConsoleChange {
     std::function<VariantList(const std::string &station, const std::string &manager)> args;
     int level;
     bool namesManager = true; // false: it acts for whoever holds the console
+    // A new station or one made the master: it passes only under an administrator's approval typed
+    // for it, never under the console's log-on.
+    bool administratorsApproval = false;
 };
 
 std::vector<ConsoleChange> consoleChanges()
@@ -895,7 +1054,7 @@ std::vector<ConsoleChange> consoleChanges()
              args[33] = station;
              return args;
          },
-         300},
+         400, true, true},
         {"a station made the master", kTerminals, "Update_terminal",
          [](const std::string &station, const std::string &manager) {
              VariantList args(38, Variant(std::string()));
@@ -906,7 +1065,7 @@ std::vector<ConsoleChange> consoleChanges()
              args[34] = station;
              return args;
          },
-         300},
+         400, true, true},
         {"a station row retired", kTerminals, "delete_terminal",
          [](const std::string &, const std::string &) { return VariantList{"1", "MAIN"}; }, 300, false},
         {"a wager type added", kWagerTypes, "create_WagerType",
@@ -944,7 +1103,6 @@ TEST_F(StationCallsTest, AccountsOptionsAndPayTablesChangeOnlyUnderAManagerTheSe
         }
     };
     const auto denied = [](const ConsoleChange &) { return kDenied; };
-    const auto admitted = [](const ConsoleChange &) { return kAdmitted; };
     expectEach("a writer naming a manager nobody logged on", "12", "30", denied);
     expectEach("a writer in its own name", "12", "5", denied);
     expectEach("a writer naming the administrator", "12", "40", denied);
@@ -960,6 +1118,9 @@ TEST_F(StationCallsTest, AccountsOptionsAndPayTablesChangeOnlyUnderAManagerTheSe
     ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
     expectEach("the console's manager", "12", "30",
                [](const ConsoleChange &c) { return c.level <= 300 ? kAdmitted : kDenied; });
+    const auto withoutItsApproval = [](const ConsoleChange &c) {
+        return c.administratorsApproval ? kDenied : kAdmitted;
+    };
     const auto forTheConsole = [](const ConsoleChange &c) { return c.namesManager ? kDenied : kAdmitted; };
     std::string text;
     EXPECT_EQ(numberOf(kWriter, kAccounts, "create_Writer", consoleChanges()[1].args("12", "30"), &text), kDenied);
@@ -967,7 +1128,7 @@ TEST_F(StationCallsTest, AccountsOptionsAndPayTablesChangeOnlyUnderAManagerTheSe
                     "password the server checked at station 12, and manager 30 is not one.");
     expectEach("the console's manager naming the administrator", "12", "40", forTheConsole);
     ASSERT_EQ(logOn(kWriter, "40", "4040", 6), 400);
-    expectEach("the administrator of the pay tables' log-on", "12", "40", admitted);
+    expectEach("the administrator of the pay tables' log-on", "12", "40", withoutItsApproval);
     expectEach("the manager the administrator took over from", "12", "30", forTheConsole);
     atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
     expectEach("the administrator after the console closed", "12", "40", denied);

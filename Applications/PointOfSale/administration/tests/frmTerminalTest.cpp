@@ -1,6 +1,20 @@
 #include "ScreenFixture.h"
 
+#include <administration/AdministrationServer.h>
 #include <administration/frmTerminal.h>
+#include <component/ComponentHost.h>
+#include <component/ComponentRegistry.h>
+#include <core/rules/ServerLogOn.h>
+#include <core/screens/ConsoleSession.h>
+#include <core/screens/frmMainMenu.h>
+#include <core/security/PasswordHash.h>
+#include <core/security/StationCertificates.h>
+#include <testsupport/SiteTls.h>
+
+#include <PeopleSessions.h>
+#include <StationCalls.h>
+
+#include <QDialog>
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,11 +24,15 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 // The ball-draw source the console last loaded; the screens read it as the program holds it.
 #include <core/screens/Globals.h>
@@ -29,6 +47,14 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
+        // A new station, another type or the random-number draw switched asks for an administrator's
+        // password on the log-on form: answered here as approve says.
+        core::setLogOnForm(&logon);
+        script.onModal([this](QDialog &) {
+            purposes.push_back(core::g_intLogonPurpose);
+            core::g_fAuthorized = approve();
+            return core::g_fAuthorized ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
         form = std::make_unique<frmTerminal>();
         form->Form_Load();
         form->show();
@@ -37,6 +63,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        core::setLogOnForm(nullptr);
         core::g_strAutoGame.clear();
         ScreenFixture::TearDown();
     }
@@ -81,6 +108,13 @@ protected:
         script.clear();
     }
 
+    core::frmMainMenu logon;
+    std::function<bool()> approve = [] {
+        core::g_strAuthLogId = "40";
+        core::g_intAuthSecurityLevel = 400;
+        return true;
+    };
+    std::vector<int> purposes; // of the log-ons asked for
     std::unique_ptr<frmTerminal> form;
 };
 
@@ -436,6 +470,105 @@ TEST_F(TerminalScreen, TheSiteGuidesWriterRowIsAskedForInItsOrderAndCreated)
         SCOPED_TRACE(stored.columns()[column]);
         EXPECT_EQ(vb::CStr(stored.field(column)), expected[column]);
     }
+}
+
+// A station of a site with a server: making a station the master asks for an administrator's
+// password at that moment, and the change is made in the administrator's name; without it nothing
+// changes, and the server refuses the console's manager alone. A change of neither the type nor the
+// draw stays the console manager's, with no password asked.
+TEST_F(TerminalScreen, ASiteWithAServerMakesAStationTheMasterOnlyUnderAnAdministratorsPasswordTypedForIt)
+{
+    for (const auto &[id, password, level] : {std::tuple{30, "303030", 300}, std::tuple{40, "404040", 400}})
+        db.exec("INSERT INTO keno_writer (LogId, password, UserName, SecurityLevel, Active, GameLocation) "
+                "VALUES (?, ?, 'x', ?, 'A', 'MAIN')",
+                {id, core::hashPassword(password), level});
+    db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('MAIN', 1)");
+    char folder[] = "/tmp/keno-terminal-host-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::filesystem::path certificates = std::filesystem::path(folder) / core::kStationCertificatesFile;
+    std::filesystem::create_directories(certificates.parent_path());
+    core::writeStationCertificates(certificates, {{3, testsupport::stationTls(3).serial}});
+    const auto people = std::make_shared<kenohost::PeopleSessions>(120000);
+    core::registerStationLogOn(people);
+    administration::registerAdministration();
+    const auto calls = std::make_shared<kenohost::StationCalls>(
+        folder, [](long, const std::string &) { return false; }, people,
+        [](long station, const std::string &location) { return station == 3 && location == "MAIN"; });
+    platform::ComponentHostOptions options;
+    options.siteKey = "terminal-key";
+    testsupport::useSiteTls(options);
+    options.admitCall = [calls](const platform::PeerIdentity &caller, const std::string &progId,
+                                const std::string &member, const platform::VariantList &args, const std::string &callId) {
+        calls->admit(caller, progId, member, args, callId);
+    };
+    auto host = std::make_unique<platform::ComponentHost>(options);
+    platform::ComponentSettings settings;
+    settings.siteKey = "terminal-key";
+    testsupport::useStationTls(settings, 3);
+    platform::setComponentSettings(settings);
+    core::g_strMTSServer = "127.0.0.1:" + std::to_string(host->start());
+    ASSERT_EQ(core::logOnAtServer(core::g_strMTSServer, "30", "303030", "MAIN", 5, "3").level, 300);
+    core::beginConsoleSession("30", 200);
+
+    const long terminal = addStation("W", "2");
+    const auto modifyTo = [&](const char *type) {
+        purposes.clear();
+        chooseChange(terminal);
+        form->cmdFind_Click();
+        fillValid();
+        selectType(type);
+        form->cmdModify_Click();
+    };
+    const auto typeOf = [&] {
+        return vb::CStr(db.scalar("SELECT TerminalType FROM keno_terminal_config WHERE TerminalNum = " +
+                                  std::to_string(terminal)));
+    };
+    const auto auditRows = [&](const std::string &logId) {
+        return count("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'UT' AND logid = " + logId);
+    };
+
+    approve = [] { return false; };
+    modifyTo("M");
+    EXPECT_EQ(purposes, std::vector<int>{core::kAdministratorApprovalPurpose});
+    EXPECT_EQ(lastBox(), "(no box)");
+    EXPECT_EQ(typeOf(), "W") << "the password not given";
+
+    // The console's manager typing a password of its own is refused by the server.
+    approve = [] {
+        core::g_strAuthLogId = "30";
+        return true;
+    };
+    modifyTo("M");
+    EXPECT_EQ(lastBox().rfind(" 70 Permission denied: making station " + std::to_string(terminal) + " of type M (it is "
+                              "W) is an administrator's change",
+                              0),
+              0u);
+    EXPECT_EQ(typeOf(), "W");
+
+    // The administrator's password, checked by the server for the change, as the log-on form does.
+    approve = [] {
+        core::g_strAuthLogId = "40";
+        return core::logOnAtServer(core::g_strMTSServer, "40", "404040", "MAIN", core::kAdministratorApprovalPurpose,
+                                   "3")
+                   .level >= 400;
+    };
+    modifyTo("M");
+    EXPECT_EQ(lastBox(), "Terminal " + std::to_string(terminal) + " has been updated.");
+    EXPECT_EQ(typeOf(), "M");
+    EXPECT_EQ(auditRows("40"), 1);
+
+    // The master's other settings are the console's: no password is asked.
+    modifyTo("M");
+    EXPECT_TRUE(purposes.empty());
+    EXPECT_EQ(lastBox(), "Terminal " + std::to_string(terminal) + " has been updated.");
+    EXPECT_EQ(auditRows("30"), 1);
+
+    host.reset();
+    platform::unregisterClass("Keno.StationLogOn");
+    platform::setComponentSettings({});
+    core::g_strMTSServer.clear();
+    core::endConsoleSession();
+    std::filesystem::remove_all(folder);
 }
 
 // The station and account screens take the left column of a two-monitor station, 12085 twips
