@@ -85,7 +85,7 @@ protected:
 
 TEST_F(LostAnswers, WhatTheStationShowsIsWhatTheDatabaseHolds)
 {
-    const int terminal = e2e::addTerminal();
+    const int terminal = e2e::addTerminal(site->adminPassword);
     const std::string ann = e2e::addPerson("ann", "1357", 200);
     ASSERT_GT(openGame(), 0);
     e2e::WriterStationProcess station(terminal, ann, "1357");

@@ -484,8 +484,8 @@ void SiteDayTest::runTheDay(bool killHostMidDay)
 
     // Two writer stations of their own: a writer's, and a game manager's who approves big wins.
     // The master station's writer form sells too.
-    const int annTerminal = e2e::addTerminal();
-    const int megTerminal = e2e::addTerminal();
+    const int annTerminal = e2e::addTerminal(m_adminPassword);
+    const int megTerminal = e2e::addTerminal(m_adminPassword);
     const std::string annId = e2e::addPerson("ann", "1357", 200);
     const std::string megId = e2e::addPerson("meg", "975310", 300);
     ProcessStation ann(annTerminal, annId, "1357");

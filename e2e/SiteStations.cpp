@@ -1,5 +1,7 @@
 #include "SiteStations.h"
 
+#include <core/rules/ServerLogOn.h>
+
 #include <administration/AdministrationServer.h>
 #include <administration/clsTerminalConfig.h>
 #include <administration/clsWriterModifications.h>
@@ -50,9 +52,13 @@ Operator siteOperator(const std::string &location)
 
 } // namespace
 
-int addTerminal(const std::string &location)
+int addTerminal(const std::string &adminPassword, const std::string &location)
 {
     const Operator op = siteOperator(location);
+    if (core::logOnAtServer(op.server, op.logId, adminPassword, location, core::kAdministratorApprovalPurpose,
+                            op.terminal)
+            .level < core::kLevelAdministrator)
+        throw std::runtime_error("the administrator's approval of the new station was refused");
     // An address from a documentation range that no station of the site has yet: no machine of a
     // real network answers to it (a test machine's own address may well be in the range).
     long long stations = firstValue("SELECT count(*) FROM keno_terminal_config").integer();

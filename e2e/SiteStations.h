@@ -11,8 +11,10 @@
 namespace e2e {
 
 // A writer station at the location, with an address of its own (the station finds its row by it,
-// see WriterStationProcess). The store numbers stations: the answer is the new terminal's number.
-int addTerminal(const std::string &location = "MAIN");
+// see WriterStationProcess). A new station is an administrator's change: the administrator's
+// password is typed for it again (the approval's log-on at the master), as the terminal screen asks.
+// The store numbers stations: the answer is the new terminal's number.
+int addTerminal(const std::string &adminPassword, const std::string &location = "MAIN");
 
 // An account of the location; its password is stored as the store hashes it. Writers are level
 // 200, game managers 300 (the store makes no administrators). The answer is the log id the log-on

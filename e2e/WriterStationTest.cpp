@@ -52,7 +52,7 @@ protected:
 // logs on, the writer form opens and sells that type.
 TEST_F(WriterStationProcesses, AWriterSellsAtAStationOfASiteKenosetupAloneMade)
 {
-    const int terminal = e2e::addTerminal();
+    const int terminal = e2e::addTerminal(site->adminPassword);
     const std::string sue = e2e::addPerson("sue", "2468", 200);
     ASSERT_GT(openGame(), 0);
     e2e::WriterStationProcess station(terminal, sue, "2468");
@@ -72,8 +72,8 @@ TEST_F(WriterStationProcesses, AWriterSellsAtAStationOfASiteKenosetupAloneMade)
 // that did it, and the drawer report shows the writer's day.
 TEST_F(WriterStationProcesses, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTerminals)
 {
-    const int annTerminal = e2e::addTerminal();
-    const int megTerminal = e2e::addTerminal();
+    const int annTerminal = e2e::addTerminal(site->adminPassword);
+    const int megTerminal = e2e::addTerminal(site->adminPassword);
     const std::string ann = e2e::addPerson("ann", "1357", 200);
     const std::string meg = e2e::addPerson("meg", "975310", 300);
     const std::int32_t game = openGame();
@@ -162,7 +162,7 @@ TEST_F(WriterStationProcesses, TwoStationsSellPayWithApprovalAndVoidOnTheirOwnTe
 // host checked there, the master's call is taken.
 TEST_F(WriterStationProcesses, TheHostHoldsTheTestsCallsToTheMasterStationsRules)
 {
-    const int writerTerminal = e2e::addTerminal();
+    const int writerTerminal = e2e::addTerminal(site->adminPassword);
     const std::string meg = e2e::addPerson("meg", "975310", 300);
     const std::string master = core::g_strTerminalNum;
     const auto purgewell = platform::CreateObject("Purgewell.clsPurgewell", site->hostName);
@@ -200,7 +200,7 @@ TEST_F(WriterStationProcesses, TheHostHoldsTheTestsCallsToTheMasterStationsRules
 // mid-day is gone at once.
 TEST_F(WriterStationProcesses, ARefusedLogOnIsReportedAndAKilledStationIsGone)
 {
-    const int terminal = e2e::addTerminal();
+    const int terminal = e2e::addTerminal(site->adminPassword);
     const std::string ann = e2e::addPerson("ann", "1357", 200);
     ASSERT_GT(openGame(), 0);
     e2e::WriterStationProcess station(terminal, ann, "7531");

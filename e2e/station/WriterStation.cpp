@@ -263,7 +263,10 @@ Answer WriterStation::createTerminal(const std::string &manager, const std::stri
     screen->chkPostGameScreenFlag->setChecked(false);
     screen->cboDefaultWagerType->setCurrentIndex(0);
     screen->cboTerminalLocation->setCurrentIndex(0);
+    // A new station is an administrator's change: the screen asks for the password again.
+    m_logOns = {{manager, password}};
     screen->cmdCreate->click();
+    m_logOns.clear();
     // Back to selling: the screen hands the station to its writer.
     screen->cmdWriterStation->click();
 

@@ -197,7 +197,7 @@ TEST(PeopleSessions, AnAdministratorsApprovalPassesItsOneChangeOnce)
     EXPECT_TRUE(host.managerMayAct(12, "40", 400, std::nullopt)) << "what the console does itself";
     host.managerLoggedOn(12, "40", 400, Grant::Approval, "MAIN");
     EXPECT_FALSE(host.managerMayAct(12, "40", 400, change)) << "a big win's approval";
-    host.managerLoggedOff(12);
+    host.writerLoggedOff(12, "40"); // the console's grants end with it
     host.managerLoggedOn(12, "40", 400, Grant::AdministratorApproval, "MAIN");
     EXPECT_FALSE(host.managerMayAct(12, "40", 300, Approval{"id-1", "a big win"})) << "a big win on it";
     EXPECT_FALSE(host.managerMayAct(12, "41", 400, change)) << "another administrator";

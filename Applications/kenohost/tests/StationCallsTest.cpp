@@ -547,105 +547,6 @@ TEST_F(StationCallsTest, AnApprovalsLogOnPassesItsOneApprovalOnceAndItsResendByI
     }
 }
 
-// Which station is the master, a station's type, its random-number draw and the ball blower as the
-// location's draw source change only under an administrator's password typed for that one change at
-// the station: not under the console's log-on, a big win's approval or a manager's; the approval is
-// spent by its change, and passes it again only sent anew under its identity. What changes none of
-// these stays the console's.
-TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAnAdministratorsApprovalOnce)
-{
-    m_database.exec("UPDATE keno_terminal_config SET TerminalType = 'W', rng = '2' WHERE TerminalNum = 12");
-    m_database.exec("INSERT INTO keno_game_config (GameLocation, AutoGame) VALUES ('MAIN', '2')");
-    const platform::PeerIdentity station12{"10.0.0.12", kWriter, false, testsupport::stationTls(kWriter).serial};
-    const auto admitted = [&](const std::string &progId, const std::string &member, const VariantList &args,
-                              const std::string &callId, std::string *text = nullptr) {
-        try {
-            m_calls->admit(station12, progId, member, args, callId);
-            return kAdmitted;
-        } catch (const ComError &error) {
-            if (text)
-                *text = error.description();
-            return error.number();
-        }
-    };
-    const auto station12As = [](const std::string &type, const std::string &rng, const std::string &manager) {
-        VariantList args(38, Variant(std::string()));
-        args[4] = type;
-        args[11] = rng;
-        args[13] = "12";
-        args[15] = "MAIN";
-        args[33] = manager;
-        args[34] = "12";
-        return args;
-    };
-    const auto newStation = [](const std::string &manager) {
-        VariantList args(37, Variant(std::string()));
-        args[4] = "W";
-        args[14] = "MAIN";
-        args[32] = manager;
-        args[33] = "12";
-        return args;
-    };
-    const auto automation = [](const std::string &blower, const std::string &manager) {
-        return VariantList{"0", "0", "300", blower, "MAIN", "12", manager, "N", ""};
-    };
-    const struct {
-        const char *what;
-        std::string progId;
-        std::string member;
-        VariantList args;
-    } changes[] = {
-        {"the station made the master", kTerminals, "Update_terminal", station12As("M", "2", "40")},
-        {"its random-number draw switched on", kTerminals, "Update_terminal", station12As("W", "1", "40")},
-        {"a station added", kTerminals, "create_terminal", newStation("40")},
-        {"the blower made the draw's source", kOptions, "update_ConfigOptions_Game_Manager", automation("1", "40")},
-    };
-
-    // The administrator's console, and a big win's approval by the administrator, pass none of them.
-    ASSERT_EQ(logOn(kWriter, "40", "4040", 5), 400);
-    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("W", "2", "40"), "same"), kAdmitted)
-        << "a change of neither the type nor the draw";
-    EXPECT_EQ(admitted(kOptions, "update_ConfigOptions_Game_Manager", automation("2", "40"), "same"), kAdmitted)
-        << "the automation without the blower switched";
-    ASSERT_EQ(logOn(kWriter, "40", "4040", 3), 400);
-    for (const auto &c : changes) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(admitted(c.progId, c.member, c.args, std::string("console-") + c.what), kDenied);
-    }
-    std::string text;
-    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "40"), "x", &text), kDenied);
-    EXPECT_EQ(text, "Permission denied: making station 12 of type M (it is W) is an administrator's change: it is made "
-                    "only under an administrator whose password the server checked at station 12 for it (the "
-                    "approval's log-on, spent by the one change), and manager 40 has no such approval: the "
-                    "administrator types the password again for the change.");
-    // A game manager's password is refused for the approval, and grants nothing.
-    std::string row;
-    EXPECT_EQ(logOn(kWriter, "30", "3030", core::kAdministratorApprovalPurpose, &row), 300);
-    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "30"), "by-30"), kDenied);
-
-    for (const auto &c : changes) {
-        SCOPED_TRACE(c.what);
-        ASSERT_EQ(logOn(kWriter, "40", "4040", core::kAdministratorApprovalPurpose), 400);
-        const std::string id = std::string("approved-") + c.what;
-        VariantList namingAnother = c.args;
-        for (auto &argument : namingAnother)
-            if (argument.type() == Variant::Type::Text && argument.text() == "40")
-                argument = std::string("30");
-        EXPECT_EQ(admitted(c.progId, c.member, namingAnother, id + "-30"), kDenied) << "naming another manager";
-        EXPECT_EQ(admitted(c.progId, c.member, c.args, id), kAdmitted);
-        EXPECT_EQ(admitted(c.progId, c.member, c.args, id), kAdmitted) << "sent again under its identity";
-        EXPECT_EQ(admitted(c.progId, c.member, c.args, id + "-again"), kDenied) << "the approval spent";
-        EXPECT_EQ(admitted(c.progId, c.member, c.args, ""), kDenied) << "without an identity";
-    }
-    atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
-    ASSERT_EQ(logOn(kWriter, "40", "4040", core::kAdministratorApprovalPurpose), 400);
-    EXPECT_EQ(admitted(kTickets, "gmauthorize_ticket", approval("t1", "40"), "win"), kDenied)
-        << "the administrator's approval is not a big win's";
-    m_tickMs += kOneCallGrantMs + 1;
-    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "40"), "late"), kDenied)
-        << "the approval's life is over";
-}
-
 TEST_F(StationCallsTest, AWritersCallPassesOnlyFromTheStationTheServerLoggedTheWriterOnAt)
 {
     const auto sale = [](const std::string &station, const std::string &writer) {
@@ -1132,6 +1033,105 @@ TEST_F(StationCallsTest, AccountsOptionsAndPayTablesChangeOnlyUnderAManagerTheSe
     expectEach("the manager the administrator took over from", "12", "30", forTheConsole);
     atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
     expectEach("the administrator after the console closed", "12", "40", denied);
+}
+
+// Which station is the master, a station's type, its random-number draw and the ball blower as the
+// location's draw source change only under an administrator's password typed for that one change at
+// the station: not under the console's log-on, a big win's approval or a manager's; the approval is
+// spent by its change, and passes it again only sent anew under its identity. What changes none of
+// these stays the console's.
+TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAnAdministratorsApprovalOnce)
+{
+    m_database.exec("UPDATE keno_terminal_config SET TerminalType = 'W', rng = '2' WHERE TerminalNum = 12");
+    m_database.exec("INSERT INTO keno_game_config (GameLocation, AutoGame) VALUES ('MAIN', '2')");
+    const platform::PeerIdentity station12{"10.0.0.12", kWriter, false, testsupport::stationTls(kWriter).serial};
+    const auto admitted = [&](const std::string &progId, const std::string &member, const VariantList &args,
+                              const std::string &callId, std::string *text = nullptr) {
+        try {
+            m_calls->admit(station12, progId, member, args, callId);
+            return kAdmitted;
+        } catch (const ComError &error) {
+            if (text)
+                *text = error.description();
+            return error.number();
+        }
+    };
+    const auto station12As = [](const std::string &type, const std::string &rng, const std::string &manager) {
+        VariantList args(38, Variant(std::string()));
+        args[4] = type;
+        args[11] = rng;
+        args[13] = "12";
+        args[15] = "MAIN";
+        args[33] = manager;
+        args[34] = "12";
+        return args;
+    };
+    const auto newStation = [](const std::string &manager) {
+        VariantList args(37, Variant(std::string()));
+        args[4] = "W";
+        args[14] = "MAIN";
+        args[32] = manager;
+        args[33] = "12";
+        return args;
+    };
+    const auto automation = [](const std::string &blower, const std::string &manager) {
+        return VariantList{"0", "0", "300", blower, "MAIN", "12", manager, "N", ""};
+    };
+    const struct {
+        const char *what;
+        std::string progId;
+        std::string member;
+        VariantList args;
+    } changes[] = {
+        {"the station made the master", kTerminals, "Update_terminal", station12As("M", "2", "40")},
+        {"its random-number draw switched on", kTerminals, "Update_terminal", station12As("W", "1", "40")},
+        {"a station added", kTerminals, "create_terminal", newStation("40")},
+        {"the blower made the draw's source", kOptions, "update_ConfigOptions_Game_Manager", automation("1", "40")},
+    };
+
+    // The administrator's console, and a big win's approval by the administrator, pass none of them.
+    ASSERT_EQ(logOn(kWriter, "40", "4040", 5), 400);
+    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("W", "2", "40"), "same"), kAdmitted)
+        << "a change of neither the type nor the draw";
+    EXPECT_EQ(admitted(kOptions, "update_ConfigOptions_Game_Manager", automation("2", "40"), "same"), kAdmitted)
+        << "the automation without the blower switched";
+    ASSERT_EQ(logOn(kWriter, "40", "4040", 3), 400);
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, std::string("console-") + c.what), kDenied);
+    }
+    std::string text;
+    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "40"), "x", &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: making station 12 of type M (it is W) is an administrator's change: it is made "
+                    "only under an administrator whose password the server checked at station 12 for it (the "
+                    "approval's log-on, spent by the one change), and manager 40 has no such approval: the "
+                    "administrator types the password again for the change.");
+    // A game manager's password is refused for the approval, and grants nothing.
+    std::string row;
+    EXPECT_EQ(logOn(kWriter, "30", "3030", core::kAdministratorApprovalPurpose, &row), 300);
+    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "30"), "by-30"), kDenied);
+
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(logOn(kWriter, "40", "4040", core::kAdministratorApprovalPurpose), 400);
+        const std::string id = std::string("approved-") + c.what;
+        VariantList namingAnother = c.args;
+        for (auto &argument : namingAnother)
+            if (argument.type() == Variant::Type::Text && argument.text() == "40")
+                argument = std::string("30");
+        EXPECT_EQ(admitted(c.progId, c.member, namingAnother, id + "-30"), kDenied) << "naming another manager";
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, id), kAdmitted);
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, id), kAdmitted) << "sent again under its identity";
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, id + "-again"), kDenied) << "the approval spent";
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, ""), kDenied) << "without an identity";
+    }
+    atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
+    ASSERT_EQ(logOn(kWriter, "40", "4040", core::kAdministratorApprovalPurpose), 400);
+    EXPECT_EQ(admitted(kTickets, "gmauthorize_ticket", approval("t1", "40"), "win"), kDenied)
+        << "the administrator's approval is not a big win's";
+    m_tickMs += kOneCallGrantMs + 1;
+    EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "40"), "late"), kDenied)
+        << "the approval's life is over";
 }
 
 // A new password has at least the digits the site sets for the account's level, whatever the

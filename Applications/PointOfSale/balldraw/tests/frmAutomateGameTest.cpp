@@ -1,7 +1,10 @@
 #include <balldraw/frmAutomateGame.h>
 
 #include <administration/tests/PrintRecorder.h>
+#include <core/rules/ServerLogOn.h>
+#include <core/screens/ConsoleSession.h>
 #include <core/screens/FormRegistry.h>
+#include <core/screens/frmMainMenu.h>
 #include <core/screens/Globals.h>
 #include <core/screens/WriterGlobals.h>
 
@@ -10,12 +13,14 @@
 #include <vb/Conversions.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -41,12 +46,23 @@ protected:
                 "MinGameTimeOpen, ShutdownGame) VALUES ('A1', 300, 0, 60, 2, 300, 'N')");
         db.exec("INSERT INTO keno_terminal_config (TerminalNum, IPAddress, TerminalType, Active, GameLocation, rng) "
                 "VALUES (5, '127.0.0.2', 'M', 'A', 'A1', '1')");
+        // Switching the blower asks for an administrator's password on the log-on form: answered here
+        // as approve says, by administrator 40.
+        core::setLogOnForm(&logon);
+        ui.onModal([this](QDialog &) {
+            purposes.push_back(core::g_intLogonPurpose);
+            core::g_fAuthorized = approve;
+            core::g_strAuthLogId = "40";
+            core::g_intAuthSecurityLevel = 400;
+            return approve ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
         form = new frmAutomateGame;
         form->Form_Load();
     }
     void TearDown() override
     {
         delete form;
+        core::setLogOnForm(nullptr);
         PrintRecorder::uninstall();
         core::resetWriterGlobals();
         core::resetGlobals();
@@ -67,6 +83,9 @@ protected:
 
     testsupport::TestDatabase db;
     platform::ScriptedUi ui;
+    core::frmMainMenu logon;
+    bool approve = true;
+    std::vector<int> purposes; // of the log-ons asked for
     frmAutomateGame *form = nullptr;
     bool ended = false;
 };
@@ -126,6 +145,7 @@ TEST_F(frmAutomateGameTest, SaveStoresTheSettingsAndTheConsoleTakesThem)
     EXPECT_EQ(core::g_strRng, "2");
     EXPECT_EQ(PrintRecorder::lines().size(), 1u);
     EXPECT_EQ(form->txtAutoStartGame->text().toStdString(), "1000") << "reloaded from the database";
+    EXPECT_EQ(purposes, std::vector<int>{core::kAdministratorApprovalPurpose}) << "the blower switched on";
 
     ui.clear();
     enter(false, "abc", true, "0", false); // unchecked: not looked at, saved as 0
@@ -191,10 +211,34 @@ TEST_F(frmAutomateGameTest, TheBlowerSwitchedOffGivesTheDrawToTheSourceItsLineNa
         ASSERT_TRUE(site.chkAutoBlower->isChecked());
         site.chkAutoBlower->setChecked(false);
         site.cmdModify->click();
-        EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{std::string("UC|41|5|A1|N|") + c.line});
+        EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{std::string("UC|40|5|A1|N|") + c.line})
+            << "in the name of the administrator who approved it";
         EXPECT_EQ(core::g_strAutoGame, "2");
         EXPECT_EQ(core::g_strRng, c.console);
     }
+}
+
+// The blower switched changes the location's draw source: without the administrator's password
+// typed for it nothing is saved; a save that keeps the source asks for none, under the console's
+// manager.
+TEST_F(frmAutomateGameTest, SwitchingTheBlowerAsksForAnAdministratorsPasswordAndWithoutItSavesNothing)
+{
+    approve = false;
+    enter(true, "120", true, "600", true);
+    form->cmdModify->click();
+    EXPECT_EQ(purposes, std::vector<int>{core::kAdministratorApprovalPurpose});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Is the Automated Ball Blower plugged into comm port 3?"});
+    EXPECT_EQ(column("AutoGame") + "/" + column("AutoBoardClear"), "2/60");
+    EXPECT_EQ(core::g_strAutoGame, "2");
+    EXPECT_TRUE(PrintRecorder::lines().empty());
+
+    purposes.clear();
+    ui.clear();
+    enter(true, "120", true, "600", false);
+    form->cmdModify->click();
+    EXPECT_TRUE(purposes.empty());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Configuration Options have been updated."});
+    EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{"UC|41|5|A1|N|Auto Blower did not Change."});
 }
 
 TEST_F(frmAutomateGameTest, FailedSaveLeavesTheConsoleSettingsAsTheyWere)
