@@ -115,7 +115,8 @@ bool listensOn(const std::string &address, int port)
 } // namespace
 
 DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::string &hostName,
-                                         const std::string &location, const std::string &address, bool withPictures)
+                                         const std::string &location, const std::string &address, bool withPictures,
+                                         int pacePercent)
     : m_address(address), m_terminalLocation("BOARD " + address)
 {
     std::string folder = (fs::temp_directory_path() / "keno-board-XXXXXX").string();
@@ -168,6 +169,7 @@ DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::
         set("General", "BoardMessagePort", std::to_string(m_port));
         set("General", "BoardMessageAddress", address);
         set("General", "VexaPort", "/dev/no-vexa-board");
+        set("General", "PacePercent", std::to_string(pacePercent));
         set("Marquee", "TerminalLocation", m_terminalLocation);
         set("Marquee", "TerminalNum", std::to_string(m_terminal));
         if (withPictures)

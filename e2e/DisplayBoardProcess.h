@@ -37,9 +37,10 @@ public:
     // a loopback address other than 127.0.0.1. Waits until the board listens; running() says
     // whether it does, problem() why not.
     // withPictures false: a station that has none of the site's pictures in its folder.
+    // pacePercent: the board's own pauses around each ball, in percent of their usual length.
     DisplayBoardProcess(const std::filesystem::path &siteFolder, const std::string &hostName,
                         const std::string &location = "MAIN", const std::string &address = "127.0.0.2",
-                        bool withPictures = true);
+                        bool withPictures = true, int pacePercent = 100);
     ~DisplayBoardProcess(); // ends the board (SIGTERM, SIGKILL if it hangs) and removes its folder
     DisplayBoardProcess(const DisplayBoardProcess &) = delete;
     DisplayBoardProcess &operator=(const DisplayBoardProcess &) = delete;

@@ -338,7 +338,8 @@ protected:
     // and runOutTheClock ticks each that is running when its time on the test clock comes.
     void takeOverTheConsoleTimers()
     {
-        for (QTimer *timer : {console().Timer1, console().Timer2, console().tmrClearBoard, console().tmrLastBall})
+        for (QTimer *timer :
+             {console().Timer1, console().Timer2, console().tmrClearBoard, console().tmrLastBall, console().tmrCloseGame})
             timer->setInterval(std::chrono::hours(1));
     }
     // A game's countdown on the console's clock, five seconds a step: the clock's ticks (the board
@@ -359,6 +360,11 @@ protected:
                 console().tmrClearBoard_Timer();
             if (console().Timer1->isActive())
                 console().Timer1_Timer();
+            // The close at 00:00 comes in steps a second apart.
+            for (int step = 0; step < 10 && console().tmrCloseGame->isActive(); ++step) {
+                m_tick += 1000;
+                console().tmrCloseGame_Timer();
+            }
         }
         m_lastStamp = std::time(nullptr);
         if (core::g_strRng == "1")
@@ -707,7 +713,8 @@ public:
         m_timers = {{"Timer1", console.Timer1, [&console] { console.Timer1_Timer(); }, 1},
                     {"Timer2", console.Timer2, [&console] { console.Timer2_Timer(); }, 1},
                     {"tmrClearBoard", console.tmrClearBoard, [&console] { console.tmrClearBoard_Timer(); }, 10},
-                    {"tmrLastBall", console.tmrLastBall, [&console] { console.tmrLastBall_Timer(); }, 5}};
+                    {"tmrLastBall", console.tmrLastBall, [&console] { console.tmrLastBall_Timer(); }, 5},
+                    {"tmrCloseGame", console.tmrCloseGame, [&console] { console.tmrCloseGame_Timer(); }, 1}};
     }
     void fireThoseDue()
     {
@@ -761,6 +768,13 @@ private:
 // game's draw or results under the last game's own number.
 TEST_F(SiteDayTest, TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
 {
+    // The board and the console both run four times their usual pace: the board still falls behind
+    // the console as it does at its usual pace, and the day takes a quarter of the time.
+    constexpr int kPace = 4;
+    board.reset();
+    board = std::make_unique<e2e::DisplayBoardProcess>(site->folder(), site->hostName, kLocation, "127.0.0.2", true,
+                                                       100 / kPace);
+    ASSERT_TRUE(board->running()) << board->problem() << "\n" << board->output();
     ASSERT_NO_FATAL_FAILURE(startMasterStation());
     ui.clear();
     automateTheGames();
@@ -775,10 +789,11 @@ TEST_F(SiteDayTest, TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
     ASSERT_EQ(core::g_strRng, "1");
     takeOverTheConsoleTimers();
     ConsoleTimers timers(console(), m_now);
-    // A second of the console's waits passes in a twentieth of it: the board keeps its own pace,
-    // so it is still showing a draw when the console has verified it and cleared for the next game.
+    // A second of the console's waits passes in a twentieth of it at the board's usual pace: the
+    // board keeps its own pace, so it is still showing a draw when the console has verified it and
+    // cleared for the next game.
     platform::setSleeperForTests([this, &timers](std::int64_t ms) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms / 20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms / (20 * kPace)));
         m_tick += std::max<std::int64_t>(ms, 1);
         m_now += std::chrono::milliseconds(ms);
         timers.fireThoseDue();

@@ -498,7 +498,7 @@ void BoardInterpreter::ballDrawn(const std::vector<std::string> &fields)
     const int b = vb::CInt(vb::Val(entry(list, state.g_intBallsDrawn - 1)));
     setNumber(b, m_pictures.strSecondaryPictures);
     setStrip(b);
-    core::PauseMs(250);
+    core::PauseMs(m_settings.paced(250));
 }
 
 void BoardInterpreter::markMissedBalls(const std::vector<std::string> &list, int count)
@@ -542,7 +542,7 @@ void BoardInterpreter::noRead(const std::vector<std::string> &fields)
     } else {
         setStrip(a);
     }
-    core::PauseMs(250);
+    core::PauseMs(m_settings.paced(250));
     m_screen.showNoRead(std::to_string(a), ordinalWord(p));
     m_screen.letEventsRun();
 }
@@ -588,12 +588,12 @@ void BoardInterpreter::lastBalls(const std::vector<std::string> &fields)
         if (i == state.g_intBallsDrawn) {
             state.g_strBallPicture = splashPicture(list[static_cast<std::size_t>(i)]);
             state.fBallShown = m_screen.displayBall(state.g_strBallPicture);
-            core::PauseMs(500);
+            core::PauseMs(m_settings.paced(500));
             if (state.fBallShown) {
                 state.g_intBallsDrawn = static_cast<std::int16_t>(i + 1);
                 logShownBall(list[static_cast<std::size_t>(i)]);
                 setStrip(n);
-                core::PauseMs(500);
+                core::PauseMs(m_settings.paced(500));
             }
         }
     }

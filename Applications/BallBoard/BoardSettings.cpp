@@ -112,6 +112,14 @@ void LoadSettings(BoardSettings &s)
         s.strVexaPortValue = ini("General", "VexaPort", "4");
         s.intVexaPort = vb::CInt(vb::Val(s.strVexaPortValue));
     });
+    skipOnFailure([&] {
+        const std::string pace = vb::Trim(ini("General", "PacePercent", "100"));
+        const bool whole = !pace.empty() && pace.size() <= 3 && std::all_of(pace.begin(), pace.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+        const int percent = whole ? std::stoi(pace) : 100;
+        s.intPacePercent = percent >= 1 && percent <= 100 ? percent : 100;
+    });
 }
 
 std::string GetGameLocation(BoardSettings &s)

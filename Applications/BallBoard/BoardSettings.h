@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,10 +30,18 @@ struct BoardSettings {
     std::string strFinalPath;
     std::int16_t intVexaPort = 0;
     std::string strVexaPortValue; // as written: a number, or a device path the number cannot say
+    // [General] PacePercent: the board's own pauses around each ball it shows (the round window's
+    // opening, the pauses before and after it), as a share in percent of their usual length. 100,
+    // the usual pace, unless the value is a whole number from 1 to 100; a site's test board shows
+    // its balls faster.
+    int intPacePercent = 100;
 
     // keno_game_config of the location.
     std::int16_t intBallsDrawnPerGame = 0;
     double dblBallDrawDelaySecs = 0;
+
+    // A pause of the board's own at the board's pace; never below 1 ms, so it still lets events run.
+    std::int64_t paced(std::int64_t ms) const { return std::max<std::int64_t>(1, ms * intPacePercent / 100); }
 
     // A standalone station with two monitors replays a draw ball by ball.
     bool replaysDrawSlowly() const { return g_strStandalone == "Y" && g_intNumOfMonitors == 2; }

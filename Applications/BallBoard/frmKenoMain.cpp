@@ -130,6 +130,7 @@ bool frmKenoMain::Form_Load()
     }
     LoadDesktopConfig(settings);
     LoadSettings(settings);
+    showBall->setStepMs(static_cast<int>(settings.paced(frmShowBall::kStepMs)));
     PopulateGameConfiguration(settings);
     CheckDuplicateStation(settings);
 

@@ -78,7 +78,7 @@ bool frmShowBall::DisplayImage(const std::string &picture)
     for (int step = kFirstStep; step <= kLastStep; ++step) {
         clip(ellipseBox(step));
         platform::processEvents();
-        core::PauseMs(kStepMs);
+        core::PauseMs(m_stepMs);
     }
     hide();
     return true;

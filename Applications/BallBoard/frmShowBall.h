@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 
 namespace ballboard {
@@ -32,11 +33,14 @@ public:
     // Shows the picture opening in the circle, then hides the window; false when anything failed
     // (a picture that cannot be loaded leaves the window hidden).
     bool DisplayImage(const std::string &picture);
+    // The pause of each step of the opening circle (kStepMs unless the board's pace is set).
+    void setStepMs(int ms) { m_stepMs = std::max(1, ms); }
 
     QLabel *Picture1;
 
 private:
     void clip(const QRect &box);
+    int m_stepMs = kStepMs;
     QWidget *m_viewport; // the main window's animation viewport, hidden when a ball shows
 };
 

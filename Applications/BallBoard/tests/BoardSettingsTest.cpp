@@ -132,6 +132,31 @@ TEST_F(BoardSettingsTest, IniValuesConvertAndFallBackToTheirDefaults)
     EXPECT_EQ(settings.strFrameCount[6], "31");
 }
 
+// The board's own pauses at its pace: a whole percent from 1 to 100, anything else the usual pace;
+// a pause never shrinks to nothing, so it still lets events run.
+TEST_F(BoardSettingsTest, ThePaceIsAWholePercentFrom1To100OrTheUsualOne)
+{
+    const struct { const char *ini; int percent; std::int64_t halfSecond; std::int64_t step; } cases[] = {
+        {"", 100, 500, 20},
+        {"PacePercent=25\n", 25, 125, 5},
+        {"PacePercent= 1 \n", 1, 5, 1},
+        {"PacePercent=0\n", 100, 500, 20},
+        {"PacePercent=101\n", 100, 500, 20},
+        {"PacePercent=-5\n", 100, 500, 20},
+        {"PacePercent=2.5\n", 100, 500, 20},
+        {"PacePercent=fast\n", 100, 500, 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ini);
+        writeIni(c.ini);
+        BoardSettings settings;
+        ballboard::LoadSettings(settings);
+        EXPECT_EQ(settings.intPacePercent, c.percent);
+        EXPECT_EQ(settings.paced(500), c.halfSecond);
+        EXPECT_EQ(settings.paced(20), c.step);
+    }
+}
+
 // How long a refused second copy's box waits for nobody: the setting's whole seconds, 1 to an hour;
 // anything else is the default, never a box that closes at once or stays for ever.
 TEST_F(BoardSettingsTest, ASecondCopysBoxStaysItsSettingsSecondsOrTen)

@@ -155,10 +155,13 @@ void frmBallDraw::buildControls()
     tmrClearBoard->setInterval(10000);
     tmrLastBall = new QTimer(this);
     tmrLastBall->setInterval(5000);
+    tmrCloseGame = new QTimer(this);
+    tmrCloseGame->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &frmBallDraw::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &frmBallDraw::Timer2_Timer);
     connect(tmrClearBoard, &QTimer::timeout, this, &frmBallDraw::tmrClearBoard_Timer);
     connect(tmrLastBall, &QTimer::timeout, this, &frmBallDraw::tmrLastBall_Timer);
+    connect(tmrCloseGame, &QTimer::timeout, this, &frmBallDraw::tmrCloseGame_Timer);
 
     connect(cmdWriter, &QPushButton::clicked, this, &frmBallDraw::cmdWriter_Click);
     connect(cmdAuto, &QPushButton::clicked, this, &frmBallDraw::cmdAuto_Click);
@@ -438,6 +441,8 @@ void frmBallDraw::Form_Unload()
     setClockTimers(false);
     tmrClearBoard->stop();
     tmrLastBall->stop();
+    tmrCloseGame->stop();
+    m_closeStep = 0;
     try {
         if (engine::g_oSocket)
             engine::g_oSocket->Disconnect();
@@ -620,6 +625,8 @@ void frmBallDraw::DayEnded()
     setClockTimers(false);
     tmrClearBoard->stop();
     tmrLastBall->stop();
+    tmrCloseGame->stop();
+    m_closeStep = 0;
     try {
         sendBoard(kDayEndedText);
     } catch (const std::exception &error) {

@@ -68,6 +68,8 @@ public:
     QTimer *Timer2;
     QTimer *tmrClearBoard;
     QTimer *tmrLastBall;
+    // The close at 00:00, one step a second (see tmrCloseGame_Timer).
+    QTimer *tmrCloseGame;
     QMenu *mnuEditBallDraw;
     QAction *mnuEditLastBallDraw;
     QAction *mnuStartBallBlower;
@@ -123,6 +125,7 @@ public slots:
     void Timer2_Timer();
     void tmrClearBoard_Timer();
     void tmrLastBall_Timer();
+    void tmrCloseGame_Timer();
     void mnuEditLastBallDraw_Click();
     void mnuDisplayLastGame_Click();
     void mnuEnableScreen_Click();
@@ -182,6 +185,8 @@ private:
     bool m_unloadRequested = false;
     bool m_unloaded = false;
     bool m_clearRunning = false;
+    // The next step of the close at 00:00 that tmrCloseGame runs; 0 when no close is under way.
+    int m_closeStep = 0;
 };
 
 // What the boards show once the location's day has ended, sent as their clock: no game sells, and

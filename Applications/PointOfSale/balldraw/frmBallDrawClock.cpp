@@ -85,36 +85,17 @@ void frmBallDraw::Timer1_Timer()
         return;
     }
     // Clear Board still enabled: the finished draw is still on the boards, so no game closes yet.
-    if (!cmdClear->isEnabled()) {
+    // A close already under way is not started again.
+    if (!cmdClear->isEnabled() && m_closeStep == 0) {
         lblTime->setText("00:00");
         guarded([&] { m_devices->SendNextGameNumberToBoard(); });
         setClockTimers(false);
-        platform::processEvents();
-        core::WaitSecs(1);
-        guarded([&] { sendBoard("TM;00:00;~;~!"); });
-        core::WaitSecs(1);
-        platform::processEvents();
-        // The game's sale stops before the players are told that it is closed: no ticket is sold
-        // under a board that says Closed. When the sale cannot be stopped the boards are not told
-        // yet; the close tells them.
-        std::string failure;
-        if (stopSellingOpenGame(location(), stopOfSaleStamp(), failure))
-            guarded([&] { sendBoard("GS;2;~;~!"); });
-        else
-            syslog(LOG_ERR, "drawhall: the sale of the game whose time ran out was not stopped, so the boards are "
-                            "told it is closed only at its close: %s", failure.c_str());
-        core::WaitSecs(1);
-        if (core::g_intAutoStart > 0 || core::g_intAutoDrawGamesLeft >= 1) {
-            if (core::g_fBallDrawShown) {
-                cmdCloseGame_Click();
-                if (core::g_intAutoDrawGamesLeft > 0)
-                    --core::g_intAutoDrawGamesLeft;
-            } else {
-                cmdCloseGame->setEnabled(true);
-            }
-        } else {
-            cmdCloseGame->setEnabled(true);
-        }
+        // The rest of the close comes a second a step on a timer of its own, never in a wait inside
+        // this tick: a wait lets a click run, and a box that click opens (a question of Automate Game)
+        // would hold the wait, and the close behind it, until the operator answered. A timer's step
+        // runs on time inside the box's own event loop.
+        m_closeStep = 1;
+        tmrCloseGame->start();
     }
     if (lblTime->text() != "00:00" && !m_s.m_fClearByProgram)
         guarded([&] { sendBoard("TM;" + vb::Trim(lblTime->text().toStdString()) + ";~;~!"); });
@@ -133,6 +114,45 @@ void frmBallDraw::Timer2_Timer()
             sendBoard(text);
         }
     });
+}
+
+void frmBallDraw::tmrCloseGame_Timer()
+{
+    switch (m_closeStep) {
+    case 1:
+        guarded([&] { sendBoard("TM;00:00;~;~!"); });
+        m_closeStep = 2;
+        return;
+    case 2: {
+        // The game's sale stops before the players are told that it is closed: no ticket is sold
+        // under a board that says Closed. When the sale cannot be stopped the boards are not told
+        // yet; the close tells them.
+        std::string failure;
+        if (stopSellingOpenGame(location(), stopOfSaleStamp(), failure))
+            guarded([&] { sendBoard("GS;2;~;~!"); });
+        else
+            syslog(LOG_ERR, "drawhall: the sale of the game whose time ran out was not stopped, so the boards are "
+                            "told it is closed only at its close: %s", failure.c_str());
+        m_closeStep = 3;
+        return;
+    }
+    default:
+        break;
+    }
+    // The last step: the timer stops first, so the close's own waits never run a step again.
+    tmrCloseGame->stop();
+    m_closeStep = 0;
+    if (core::g_intAutoStart > 0 || core::g_intAutoDrawGamesLeft >= 1) {
+        if (core::g_fBallDrawShown) {
+            cmdCloseGame_Click();
+            if (core::g_intAutoDrawGamesLeft > 0)
+                --core::g_intAutoDrawGamesLeft;
+        } else {
+            cmdCloseGame->setEnabled(true);
+        }
+    } else {
+        cmdCloseGame->setEnabled(true);
+    }
 }
 
 void frmBallDraw::tmrClearBoard_Timer()

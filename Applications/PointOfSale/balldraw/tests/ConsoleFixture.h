@@ -198,6 +198,16 @@ protected:
         m_tick += time.count();
     }
 
+    // The clock reached 00:00: the close's steps come a second apart, each on the console's close
+    // timer, as the program's event loop runs them.
+    void runTheClose(balldraw::frmBallDraw &console)
+    {
+        for (int step = 0; step < 10 && console.tmrCloseGame->isActive(); ++step) {
+            pass(std::chrono::seconds(1));
+            console.tmrCloseGame_Timer();
+        }
+    }
+
     // Game `previous` drawn and verified, `open` open for sale, the engine state naming the open game.
     void verifiedAndOpen(long previous, long open, const std::string &draw = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20")
     {

@@ -10,6 +10,7 @@
 #include <component/CreateObject.h>
 
 #include <QAction>
+#include <QEventLoop>
 
 #include <filesystem>
 
@@ -124,6 +125,7 @@ TEST_P(ClockEnd, ClosesOnlyAutomaticGamesOfAConsoleInFront)
     EXPECT_LE(countShown(console), c.autoStart > 5 ? c.autoStart - 3 : 2);
     pass(std::chrono::seconds(c.autoStart > 5 ? c.autoStart : 5));
     console.Timer1_Timer();
+    runTheClose(console);
     EXPECT_TRUE(boardRead("TM;00:00;~;~!"));
     EXPECT_TRUE(boardRead("GS;2;~;~!"));
     // The game's sale stopped before the boards were told it is closed (its finish stamped, which
@@ -145,6 +147,58 @@ INSTANTIATE_TEST_SUITE_P(Console, ClockEnd,
                                          EndCase{"AutomaticBehindTheWriter", 30, false, false},
                                          EndCase{"ByTheOperator", 0, true, false}),
                          [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+// A box the operator opened on the master station just as the clock reached 00:00 runs an event
+// loop of its own until it is answered: the game's close goes on inside it, a second a step, so
+// the sale stops and the game closes on time while the box stands unanswered.
+TEST_F(ConsoleTest, ABoxOpenAtZeroDoesNotHoldTheClose)
+{
+    m_db.exec("UPDATE keno_game_config SET AutoStart = 30, MinGameTimeOpen = 5, AutoBoardClear = 1");
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    core::g_fBallDrawShown = true;
+    pass(std::chrono::seconds(3));
+    console.Timer1_Timer(); // the board clear
+    ASSERT_EQ(rows("CG", 1002), 0);
+
+    using Clock = std::chrono::steady_clock;
+    bool boxShown = false;
+    bool closedUnderTheBox = false;
+    Clock::duration closedAfter{};
+    Clock::time_point tickedAt = Clock::now(); // set again at the 00:00 tick
+    m_script.onModal([&](QDialog &) {
+        boxShown = true;
+        // The operator leaves the box unanswered for longer than the whole close takes.
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (rows("CG", 1002) == 0 && Clock::now() < until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        closedUnderTheBox = rows("CG", 1002) == 1;
+        closedAfter = Clock::now() - tickedAt;
+        return int(QDialog::Rejected);
+    });
+    QMetaObject::invokeMethod(
+        qApp, [] {
+            QDialog box;
+            platform::ShowModal(box);
+        },
+        Qt::QueuedConnection);
+    pass(std::chrono::seconds(30));
+    tickedAt = Clock::now();
+    console.Timer1_Timer();
+    for (const auto until = Clock::now() + std::chrono::seconds(15); !boxShown && Clock::now() < until;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(boxShown);
+    EXPECT_TRUE(closedUnderTheBox);
+    // Three steps a second apart, with room for a loaded machine.
+    EXPECT_LT(closedAfter, std::chrono::seconds(6));
+    EXPECT_TRUE(boardRead("TM;00:00;~;~!"));
+    EXPECT_TRUE(boardRead("GS;2;~;~!"));
+    EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());
+    EXPECT_EQ(count("SELECT absGameNumber FROM keno_ball_draw WHERE GameStatus = 'O'"), 1003);
+    EXPECT_FALSE(console.tmrCloseGame->isActive());
+}
 
 // The game's selling time runs on the steady clock from its start: the wall clock stepped back an
 // hour mid-game (the time service, the end of daylight saving) neither keeps the game selling past
@@ -180,6 +234,7 @@ TEST_F(ConsoleTest, TheCountdownKeepsTheGamesTimeWhenTheWallClockSteps)
         EXPECT_FALSE(console.cmdCloseGame->isEnabled());
         pass(std::chrono::seconds(1));
         console.Timer1_Timer();
+        runTheClose(console);
         EXPECT_EQ(console.lblTime->text(), "00:00");
         EXPECT_TRUE(console.cmdCloseGame->isEnabled());
         EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());
@@ -198,6 +253,7 @@ TEST_F(ConsoleTest, AGameWhoseTimeRanOutSellsAgainForANewClock)
     EXPECT_EQ(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")), "");
     pass(std::chrono::seconds(6));
     console.Timer1_Timer();
+    runTheClose(console);
     EXPECT_TRUE(boardRead("GS;2;~;~!"));
     EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());
 }

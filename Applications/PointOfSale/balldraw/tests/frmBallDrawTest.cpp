@@ -96,6 +96,7 @@ TEST_P(FirstGameAfterStartUp, OffersCloseGameOnlyAtTheEndOfItsSellingTime)
     EXPECT_TRUE(balldraw::consoleState().m_fBoardClearedByClock);
     pass(std::chrono::seconds(1));
     console.Timer1_Timer();
+    runTheClose(console);
     EXPECT_EQ(console.lblTime->text(), "00:00");
     EXPECT_TRUE(console.cmdCloseGame->isEnabled());
 }
@@ -302,6 +303,7 @@ protected:
             return;
         m_ticking = true;
         console.Timer1_Timer();
+        runTheClose(console);
         m_ticking = false;
     }
     void TearDown() override
