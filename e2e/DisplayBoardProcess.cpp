@@ -115,8 +115,7 @@ bool listensOn(const std::string &address, int port)
 } // namespace
 
 DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::string &hostName,
-                                         const std::string &location, const std::string &address, bool withPictures,
-                                         int pacePercent)
+                                         const std::string &location, const std::string &address, bool withPictures)
     : m_address(address), m_terminalLocation("BOARD " + address)
 {
     std::string folder = (fs::temp_directory_path() / "keno-board-XXXXXX").string();
@@ -169,7 +168,6 @@ DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::
         set("General", "BoardMessagePort", std::to_string(m_port));
         set("General", "BoardMessageAddress", address);
         set("General", "VexaPort", "/dev/no-vexa-board");
-        set("General", "PacePercent", std::to_string(pacePercent));
         set("Marquee", "TerminalLocation", m_terminalLocation);
         set("Marquee", "TerminalNum", std::to_string(m_terminal));
         if (withPictures)
@@ -201,6 +199,13 @@ bool DisplayBoardProcess::restart()
 {
     end();
     return start(m_program);
+}
+
+bool DisplayBoardProcess::restartAtPace(int pacePercent)
+{
+    end();
+    core::WriteIniValue((m_folder / "BallBoard.ini").string(), "General", "PacePercent", std::to_string(pacePercent));
+    return start(m_program) && waitUntilListening();
 }
 
 long DisplayBoardProcess::receivedCount(const std::string &text) const

@@ -37,10 +37,9 @@ public:
     // a loopback address other than 127.0.0.1. Waits until the board listens; running() says
     // whether it does, problem() why not.
     // withPictures false: a station that has none of the site's pictures in its folder.
-    // pacePercent: the board's own pauses around each ball, in percent of their usual length.
     DisplayBoardProcess(const std::filesystem::path &siteFolder, const std::string &hostName,
                         const std::string &location = "MAIN", const std::string &address = "127.0.0.2",
-                        bool withPictures = true, int pacePercent = 100);
+                        bool withPictures = true);
     ~DisplayBoardProcess(); // ends the board (SIGTERM, SIGKILL if it hangs) and removes its folder
     DisplayBoardProcess(const DisplayBoardProcess &) = delete;
     DisplayBoardProcess &operator=(const DisplayBoardProcess &) = delete;
@@ -73,6 +72,9 @@ public:
     // Ends the board by SIGTERM, as its launcher does before starting it again, and starts it
     // again in the same folder, without waiting for it to listen.
     bool restart();
+    // Ends the board, has it run its own pauses around each ball at pacePercent of their usual
+    // length (BallBoard.ini PacePercent) and starts it again: true once it listens.
+    bool restartAtPace(int pacePercent);
 
 private:
     bool start(const std::string &commandLine);

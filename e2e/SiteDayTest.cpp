@@ -768,13 +768,10 @@ private:
 // game's draw or results under the last game's own number.
 TEST_F(SiteDayTest, TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
 {
-    // The board and the console both run four times their usual pace: the board still falls behind
-    // the console as it does at its usual pace, and the day takes a quarter of the time.
+    // The board and the console both run four times their usual pace: the board falls behind the
+    // console as it does at its usual pace, and the board's part of the day takes a quarter of the time.
     constexpr int kPace = 4;
-    board.reset();
-    board = std::make_unique<e2e::DisplayBoardProcess>(site->folder(), site->hostName, kLocation, "127.0.0.2", true,
-                                                       100 / kPace);
-    ASSERT_TRUE(board->running()) << board->problem() << "\n" << board->output();
+    ASSERT_TRUE(board->restartAtPace(100 / kPace)) << board->problem() << "\n" << board->output();
     ASSERT_NO_FATAL_FAILURE(startMasterStation());
     ui.clear();
     automateTheGames();

@@ -184,6 +184,9 @@ TEST_F(ConsoleTest, ABoxOpenAtZeroDoesNotHoldTheClose)
             platform::ShowModal(box);
         },
         Qt::QueuedConnection);
+    // The console's waits let events run, as the program's do.
+    platform::setEventPump([] { QCoreApplication::processEvents(); });
+    const std::shared_ptr<void> pumpGoes(nullptr, [](void *) { platform::setEventPump({}); });
     pass(std::chrono::seconds(30));
     tickedAt = Clock::now();
     console.Timer1_Timer();
