@@ -799,8 +799,17 @@ TEST_F(SiteDayTest, TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
         for (int s = 0; s < seconds; ++s)
             platform::sleepMs(1000);
     };
-    for (int s = 0; s < 2000 && rows("VG", first + 2) == 0; ++s)
+    // A game sells for five minutes and a board shows a draw in about half a minute: at a site the
+    // board has shown the last draw before the next game closes. Here the console's minutes pass in
+    // seconds and the board's pace is the machine's, so ten seconds before each close the console
+    // waits for the board as the site's five minutes do; the clear, the repeats of the last draw and
+    // the next game's clock still reach the board while it shows the draw.
+    const auto ballsDrawn = [&] { return 20 * (rows("VG", first) + rows("VG", first + 1) + rows("VG", first + 2)); };
+    for (int s = 0; s < 2000 && rows("VG", first + 2) == 0; ++s) {
+        if (console().lblTime->text() == "00:10" && ballsDrawn() > 0)
+            board->ballsShown(std::size_t(ballsDrawn()));
         runFor(1);
+    }
     ASSERT_EQ(rows("VG", first + 2), 1) << shown(ui);
     // The repeats of the last draw and of the clear go on for half a minute into the next sale.
     runFor(40);
