@@ -154,8 +154,11 @@ void placeSiteTls(const fs::path &home)
         fs::copy_file(from, home / to, fs::copy_options::skip_existing);
 }
 
-std::string postdated(const std::string &certificatePem, const std::string &authorityKeyPem,
-                      std::chrono::seconds ahead)
+namespace {
+
+// The certificate given with one of its times moved, signed again with the authority's key (PEM).
+std::string withTimeMoved(const std::string &certificatePem, const std::string &authorityKeyPem,
+                          ASN1_TIME *(*time)(X509 *), std::chrono::seconds fromNow)
 {
     const auto bio = [](const std::string &text) {
         return std::unique_ptr<BIO, decltype(&BIO_free)>(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())),
@@ -166,12 +169,25 @@ std::string postdated(const std::string &certificatePem, const std::string &auth
     const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
         PEM_read_bio_PrivateKey(bio(authorityKeyPem).get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
     const std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
-    if (!certificate || !key || !out || !X509_gmtime_adj(X509_getm_notBefore(certificate.get()), ahead.count()) ||
+    if (!certificate || !key || !out || !X509_gmtime_adj(time(certificate.get()), fromNow.count()) ||
         X509_sign(certificate.get(), key.get(), EVP_sha256()) == 0 || PEM_write_bio_X509(out.get(), certificate.get()) != 1)
-        throw std::runtime_error("cannot postdate the certificate");
+        throw std::runtime_error("cannot move the certificate's time");
     char *data = nullptr;
     const long size = BIO_get_mem_data(out.get(), &data);
     return std::string(data, static_cast<std::size_t>(size));
+}
+
+} // namespace
+
+std::string postdated(const std::string &certificatePem, const std::string &authorityKeyPem,
+                      std::chrono::seconds ahead)
+{
+    return withTimeMoved(certificatePem, authorityKeyPem, X509_getm_notBefore, ahead);
+}
+
+std::string endingIn(const std::string &certificatePem, const std::string &authorityKeyPem, std::chrono::seconds left)
+{
+    return withTimeMoved(certificatePem, authorityKeyPem, X509_getm_notAfter, left);
 }
 
 } // namespace testsupport

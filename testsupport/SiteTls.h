@@ -49,4 +49,7 @@ void placeSiteTls(const std::filesystem::path &home);
 std::string postdated(const std::string &certificatePem, const std::string &authorityKeyPem,
                       std::chrono::seconds ahead);
 
+// The certificate given, ending `left` from now instead, signed again with the authority's key (PEM).
+std::string endingIn(const std::string &certificatePem, const std::string &authorityKeyPem, std::chrono::seconds left);
+
 } // namespace testsupport

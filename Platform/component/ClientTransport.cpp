@@ -6,6 +6,7 @@
 #include <component/ComObjects_p.h>
 #include <component/ComponentWire.h>
 #include <component/RefusedHosts.h>
+#include <component/ResumedSessions_p.h>
 #include <component/SiteCertificates.h>
 #include <component/StationTexts_p.h>
 
@@ -162,6 +163,7 @@ public:
         client->enable_server_certificate_verification(false);
         verifyServerInHandshake(client->ssl_context(), settings.certificateAuthorityFile, host);
         SSL_CTX_set_min_proto_version(client->ssl_context(), TLS1_2_VERSION);
+        resumeSessions(client->ssl_context(), host, port);
         client->set_keep_alive(true);
         client->set_tcp_nodelay(true);
         client->set_socket_options(closeSocketOnExec);

@@ -13,6 +13,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace platform {
@@ -24,6 +25,41 @@ namespace host {
 
 namespace {
 
+// Whether the certificate a session was made with still verifies against the authority, as it
+// would in a new handshake: a resumed handshake shows no certificate, so OpenSSL checks nothing.
+// Whether the site still holds it for its station is the calls' own check, made on every call.
+bool stillVerifies(SSL *ssl, X509 *certificate)
+{
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> check(X509_STORE_CTX_new(), X509_STORE_CTX_free);
+    if (!check || X509_STORE_CTX_init(check.get(), SSL_CTX_get_cert_store(SSL_get_SSL_CTX(ssl)), certificate, nullptr) != 1)
+        return false;
+    X509_STORE_CTX_set_default(check.get(), "ssl_client");
+    X509_VERIFY_PARAM_set1(X509_STORE_CTX_get0_param(check.get()), SSL_get0_param(ssl));
+    return X509_verify_cert(check.get()) == 1;
+}
+
+// A ticket a caller brings back is taken only while the certificate in its session still
+// verifies; otherwise the caller makes a whole handshake, in which its certificate is judged anew.
+SSL_TICKET_RETURN resumeOnlyVerified(SSL *ssl, SSL_SESSION *session, const unsigned char *, size_t,
+                                     SSL_TICKET_STATUS status, void *)
+{
+    switch (status) {
+    case SSL_TICKET_EMPTY:
+    case SSL_TICKET_NO_DECRYPT:
+        return SSL_TICKET_RETURN_IGNORE_RENEW;
+    case SSL_TICKET_SUCCESS:
+    case SSL_TICKET_SUCCESS_RENEW:
+        break;
+    default:
+        return SSL_TICKET_RETURN_ABORT;
+    }
+    X509 *certificate = SSL_SESSION_get0_peer(session);
+    const bool verifiesCallers = (SSL_get_verify_mode(ssl) & SSL_VERIFY_PEER) != 0;
+    if (verifiesCallers && certificate && !stillVerifies(ssl, certificate))
+        return SSL_TICKET_RETURN_IGNORE_RENEW;
+    return status == SSL_TICKET_SUCCESS_RENEW ? SSL_TICKET_RETURN_USE_RENEW : SSL_TICKET_RETURN_USE;
+}
+
 // TLS 1.3, or 1.2 for a caller without it; never anything older.
 asio::ssl::context serverContext(const ComponentHostOptions &options)
 {
@@ -32,9 +68,16 @@ asio::ssl::context serverContext(const ComponentHostOptions &options)
     SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
     context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_compression |
                         asio::ssl::context::single_dh_use);
-    // The stations' client never resumes a session: tickets would only cost each handshake.
-    SSL_CTX_set_num_tickets(native, 0);
+    // A station that opens a new connection after a quiet while resumes its session from a ticket
+    // instead of paying for a whole handshake again. The host keeps nothing itself: a ticket holds
+    // the session, sealed with a key of this context alone, so that no other host (nor this one
+    // started again) can take it. A resumed caller is held to its certificate as a new one is
+    // (stillVerifies).
+    SSL_CTX_set_num_tickets(native, 1);
     SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_OFF);
+    static const unsigned char sessionContext[] = "kenohost component host";
+    SSL_CTX_set_session_id_context(native, sessionContext, sizeof sessionContext - 1);
+    SSL_CTX_set_session_ticket_cb(native, nullptr, resumeOnlyVerified, nullptr);
     beast::error_code ec;
     context.use_certificate_chain_file(options.certificateFile, ec);
     if (ec)
@@ -158,6 +201,11 @@ int ComponentHost::port() const
 std::size_t ComponentHost::callsWaiting() const
 {
     return m_impl->workers ? m_impl->workers->waiting() : 0;
+}
+
+std::uint64_t ComponentHost::resumedHandshakes() const
+{
+    return m_impl->resumedHandshakes;
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -118,6 +119,8 @@ public:
     int port() const;
     // Complete calls waiting for a worker now.
     std::size_t callsWaiting() const;
+    // Handshakes that resumed a caller's earlier TLS session instead of making a new one.
+    std::uint64_t resumedHandshakes() const;
 
 private:
     struct Impl;

@@ -13,6 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -129,6 +130,7 @@ struct HostState {
     std::unique_ptr<WorkQueue> workers;
     std::vector<std::thread> ioThreads; // the event loop's; each connection's handlers run one at a time
     int port = 0;
+    std::atomic<std::uint64_t> resumedHandshakes{0};
 
     std::mutex countMutex;
     // Connections that showed the key, in all and by address. What strangers hold is counted

@@ -262,6 +262,8 @@ private:
                                      if (SSL_has_pending(tls) == 1 || BIO_ctrl_pending(SSL_get_rbio(tls)) > 0)
                                          self->m_heard = true;
                                      self->m_secured = true;
+                                     if (SSL_session_reused(tls) == 1)
+                                         ++self->m_host.resumedHandshakes;
                                      self->m_host.secured(*self);
                                      self->m_inHandshake = false; // and only now, at the back of the order
                                      // Verified by now against the authority, when the host asks for one.

@@ -419,6 +419,24 @@ TEST_F(StationCallsTest, RefusesAStationWithoutItsCurrentCertificateAndSaysHowTo
     EXPECT_EQ(numberOf(kMaster, kDraw, "GetLastBallCalled", {"MAIN", 5, 1}), kDenied);
 }
 
+// A station's new connection resumes its TLS session instead of showing its certificate again: the
+// certificate the session was made with is held to the site's table on every call all the same, so
+// one revoked since is refused on the resumed session.
+TEST_F(StationCallsTest, ACertificateRevokedIsRefusedOnTheSessionItsStationResumes)
+{
+    EXPECT_EQ(numberOf(kWriter, kTickets, "GetGameNumber", {"MAIN"}), kAdmitted);
+    auto table = core::readStationCertificates(stationTable());
+    table.erase(kWriter);
+    // The table is read again by its change time, which a file system may keep to the second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    core::writeStationCertificates(stationTable(), table);
+    const auto resumedBefore = m_host->resumedHandshakes();
+    std::string text;
+    EXPECT_EQ(numberOf(kWriter, kTickets, "GetGameNumber", {"MAIN"}, &text), kDenied); // on a new connection
+    EXPECT_NE(text.find("it was revoked or replaced"), std::string::npos) << text;
+    EXPECT_EQ(m_host->resumedHandshakes(), resumedBefore + 1);
+}
+
 VariantList approval(const std::string &ticket, const std::string &manager)
 {
     return {ticket, manager, "12", 300, "MAIN"};

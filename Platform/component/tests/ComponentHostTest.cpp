@@ -107,6 +107,17 @@ public:
         g_holdChanged.wait(lock, [] { return !g_hold; });
         return ++g_calls;
     }
+    // Who the host takes the caller for, by the certificate of its connection's session.
+    std::string Caller()
+    {
+        ++g_calls;
+        const platform::PeerIdentity *peer = platform::currentPeer();
+        if (!peer)
+            return "this process";
+        if (peer->station)
+            return "station " + std::to_string(*peer->station);
+        return peer->siteServer ? "a site server" : "no certificate";
+    }
     long Sleep(long ms)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -229,7 +240,8 @@ protected:
             .member("WriteLost", &Hosted::WriteLost)
             .member("WriteLostUndone", &Hosted::WriteLostUndone)
             .member("Hold", &Hosted::Hold)
-            .member("Sleep", &Hosted::Sleep);
+            .member("Sleep", &Hosted::Sleep)
+            .member("Caller", &Hosted::Caller);
         startHost();
         setKey(kSiteKey);
         g_journal.clear();
@@ -1766,6 +1778,69 @@ TEST_F(ComponentHostTest, AStationChecksTheNameOfTheHostItReachedInEveryHandshak
         m_log.clear();
     }
     testing::internal::GetCapturedStderr();
+}
+
+// A station's new connection resumes the TLS session of its last one instead of making a whole
+// handshake, and the host takes the caller for the certificate the session was made with. A
+// session is never offered with another certificate, and never taken once the certificate it was
+// made with has ended: that caller makes a whole handshake, and is refused in it.
+TEST_F(ComponentHostTest, ANewConnectionResumesTheSessionOfItsOwnCertificateWhileThatVerifies)
+{
+    const OwnCertificates own;
+    const platform::CertificateAndKey authority = siteAuthorityOfTheTests();
+    const auto ending = platform::makeStationCertificate(authority, 13, 30);
+    const std::string endingFile =
+        own.write("station13.pem", testsupport::endingIn(ending.certificate, authority.key, std::chrono::seconds(4)));
+    const std::string endingKey = own.write("station13.key", ending.key);
+    const auto endsAt = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    enum Shows { Site, Station12, Station13 };
+    // Each call on a new connection; what the host said the caller is, or nothing when it was refused.
+    const auto callerAs = [&](Shows shows) -> std::optional<std::string> {
+        platform::ComponentSettings settings;
+        settings.siteKey = kSiteKey;
+        testsupport::useSiteTls(settings);
+        if (shows == Station12)
+            testsupport::useStationTls(settings, 12);
+        if (shows == Station13) {
+            settings.clientCertificateFile = endingFile;
+            settings.clientKeyFile = endingKey;
+        }
+        settings.reuseIdle = std::chrono::milliseconds(0);
+        settings.unreadResendFor = std::chrono::milliseconds(500);
+        platform::setComponentSettings(settings);
+        try {
+            return CreateObject("Test.Hosted", server())->call("Caller", {}).text();
+        } catch (const ComError &) {
+            return std::nullopt;
+        }
+    };
+    const struct {
+        const char *name;
+        Shows shows;
+        std::optional<std::string> taken;
+        bool resumed;
+    } cases[] = {
+        {"the first call", Site, "a site server", false},
+        {"the next, on a new connection", Site, "a site server", true},
+        {"with a station's certificate", Station12, "station 12", false},
+        {"the station's next", Station12, "station 12", true},
+        {"the site's certificate again", Site, "a site server", true},
+        {"a certificate that ends soon", Station13, "station 13", false},
+        {"its next, while it has not ended", Station13, "station 13", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto resumedBefore = m_host->resumedHandshakes();
+        EXPECT_EQ(callerAs(c.shows), c.taken);
+        EXPECT_EQ(m_host->resumedHandshakes() - resumedBefore, c.resumed ? 1u : 0u);
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), endsAt) << "the machine was too slow for the certificate's time";
+    std::this_thread::sleep_until(endsAt + std::chrono::milliseconds(1500)); // its end is kept to the second
+    const int callsBefore = g_calls;
+    const auto resumedBefore = m_host->resumedHandshakes();
+    EXPECT_EQ(callerAs(Station13), std::nullopt) << "a session of a certificate that has ended";
+    EXPECT_EQ(m_host->resumedHandshakes(), resumedBefore);
+    EXPECT_EQ(g_calls, callsBefore);
 }
 
 // A station that meets the same refusal call after call (a clock years ahead refuses them all)
