@@ -158,7 +158,7 @@ namespace {
 
 // The certificate given with one of its times moved, signed again with the authority's key (PEM).
 std::string withTimeMoved(const std::string &certificatePem, const std::string &authorityKeyPem,
-                          ASN1_TIME *(*time)(X509 *), std::chrono::seconds fromNow)
+                          ASN1_TIME *(*time)(const X509 *), std::chrono::seconds fromNow)
 {
     const auto bio = [](const std::string &text) {
         return std::unique_ptr<BIO, decltype(&BIO_free)>(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())),
