@@ -210,10 +210,15 @@ private:
             }
             // A caller through its handshake that has sent nothing of a head may be a station held
             // up on its side: nothing of its call was read, so it is told to send it again, as one
-            // given up for a newer connection is, not cut off as if the call might have run.
+            // given up for a newer connection is, not cut off as if the call might have run. The
+            // event loop may have taken its first bytes off the socket already and not yet handed
+            // them to the read (a loaded machine runs the two a moment apart, in either order):
+            // the read is ended, and whether it brings bytes decides (readFirstBytes).
             if (self->m_deadline == Deadline::Key && self->m_secured && !self->m_heard) {
-                self->m_host.refused(*self);
-                return self->giveUp("no key within " + std::to_string(self->options().keyTimeout.count()) + " ms");
+                self->m_keyPassed = true;
+                beast::error_code ignored;
+                self->m_socket.cancel(ignored);
+                return;
             }
             self->m_timedOut = true;
             if (self->m_deadline == Deadline::Key)
@@ -291,14 +296,27 @@ private:
         // in the stream already), so that the request's own deadline starts when they are in.
         m_stream.async_read_some(m_buffer.prepare(kFirstRead),
                                  [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-                                     if (self->m_givenUp)
-                                         return; // being told so
-                                     if (ec)
-                                         return self->close(); // idle too long, or the station let it go
-                                     self->m_buffer.commit(bytes);
-                                     self->m_heard = true;
-                                     self->readHead();
+                                     self->readFirstBytes(ec, bytes);
                                  });
+    }
+
+    void readFirstBytes(beast::error_code ec, std::size_t bytes)
+    {
+        if (m_givenUp)
+            return; // being told so
+        if (ec == asio::error::operation_aborted && m_keyPassed) {
+            m_host.refused(*this);
+            return giveUp("no key within " + std::to_string(options().keyTimeout.count()) + " ms");
+        }
+        if (ec)
+            return close(); // idle too long, or the station let it go
+        // Taken off the socket before the key's deadline was handled, so they came in time: the
+        // rest of the head has the key's time once more.
+        if (m_keyPassed)
+            m_keyDeadline = std::chrono::steady_clock::now() + options().keyTimeout;
+        m_buffer.commit(bytes);
+        m_heard = true;
+        readHead();
     }
 
     void readHead()
@@ -540,6 +558,7 @@ private:
     std::chrono::steady_clock::time_point m_requestDeadline; // for the request being read
     bool m_keyShown = false;
     bool m_keyDeadlineMoved = false; // once, for bytes that came in time and waited unread
+    bool m_keyPassed = false;        // the key's deadline passed, the caller through its handshake and silent
     std::atomic<bool> m_givenUp{false};
     bool m_toldGivenUp = false;
     bool m_answering = false;            // an answer has been begun, or the connection closed

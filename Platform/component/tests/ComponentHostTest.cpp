@@ -990,6 +990,9 @@ TEST_F(ComponentHostTest, CallsBeyondTheWorkersAndTheirQueueGet503AtOnce)
 // a time however many calls it makes: none of them may count against it once answered.
 TEST_F(ComponentHostTest, ACallerWithANewConnectionForEachCallIsAnsweredEveryTime)
 {
+    // The caller sends each call once, as no station does: the key's deadline, which a loaded
+    // machine's handshakes or its caller's own thread can meet, is set beyond what this test is about.
+    startHost([](platform::ComponentHostOptions &options) { options.keyTimeout = std::chrono::seconds(10); });
     const struct {
         const char *name;
         const char *connection; // the caller's Connection header
