@@ -9,6 +9,7 @@
 #include <core/rules/PrintedDays.h>
 
 #include <component/ComError.h>
+#include <component/Variant.h>
 
 #include <cstdint>
 #include <optional>
