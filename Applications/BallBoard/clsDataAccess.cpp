@@ -7,6 +7,7 @@
 #include <core/KenoHome.h>
 #include <core/SYSGetComputerName.h>
 #include <core/modINIRdWr.h>
+#include <core/rules/StampOffset.h>
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
@@ -256,10 +257,13 @@ bool clsDataAccess::dayEnded()
         // Two ways a day ends: with its log emptied, the "End Day" verification row stands alone
         // until the next day's first close; with its log kept (the manager answered No to emptying
         // it), wagering stays switched off by the day end, whose row comes after the day's last close.
+        // The rows are compared by the moments they name: a switch in the hour the change back from
+        // daylight saving repeats reads earlier than a close in its first run.
         const std::string location = vb::Trim(m_settings.g_strGameLocation);
-        const std::string newest = "SELECT MAX(T_stamp_date || ' ' || t_stamp_time) FROM keno_trans_log WHERE "
+        core::ADOUtility ado = database();
+        const std::string newest = "SELECT MAX(" + core::utcStampSql(ado.dialect()) + ") FROM keno_trans_log WHERE "
                                    "TRIM(GameLocation) = ? AND Trans_Type = ";
-        auto rs = database().OpenClientRecordSet(
+        auto rs = ado.OpenClientRecordSet(
             "SELECT (SELECT COUNT(*) FROM keno_trans_log WHERE TRIM(GameLocation) = ? AND Trans_Type = 'VG' AND "
             "TRIM(notes) = 'End Day'), (SELECT COUNT(*) FROM keno_trans_log WHERE TRIM(GameLocation) = ? AND "
             "Trans_Type = 'CG'), (SELECT COUNT(*) FROM keno_game_config WHERE TRIM(GameLocation) = ? AND "

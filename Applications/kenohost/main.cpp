@@ -18,6 +18,7 @@
 #include <core/rules/AdminShellLogOn.h>
 #include <core/rules/RestoredDatabase.h>
 #include <core/rules/SaleEnd.h>
+#include <core/rules/StampOffset.h>
 #include <core/rules/ServerLogOn.h>
 #include <core/rules/SiteClock.h>
 #include <core/rules/SiteServers.h>
@@ -337,6 +338,14 @@ int main(int argc, char **argv)
         try {
             core::ADOUtility ado;
             core::ensureSaleEndColumn(ado);
+        } catch (const std::exception &error) {
+            report(LOG_ERR, error.what());
+        }
+        // A site database made before the log's rows kept their stamp's offset gets the column now,
+        // before the first row is written.
+        try {
+            core::ADOUtility ado;
+            core::ensureStampOffsetColumns(ado);
         } catch (const std::exception &error) {
             report(LOG_ERR, error.what());
         }

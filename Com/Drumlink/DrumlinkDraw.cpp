@@ -149,11 +149,11 @@ bool clsDrumlink::recordBall(std::int16_t index, const std::string &location, co
                 if (fEdit)
                     notes += " Ball Removed = " + vb::CStr(static_cast<int>(removedBall));
                 if (m_ado.ExecuteSQL("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, t_stamp_time, GameNumber, "
-                                     "absGameNumber, Trans_Type, GameLocation, notes, logid) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                     "absGameNumber, Trans_Type, GameLocation, notes, logid, t_stamp_offset) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                      {*detail::wholeNumber(terminal), date, time, vb::CLng(vb::Val(gameText)),
                                       static_cast<long>(intGameNumber), code, location, notes,
-                                      *detail::wholeNumber(logId)})) {
+                                      *detail::wholeNumber(logId), core::stampOffset(date, time)})) {
                     platform::ObjectContext::current()->SetAbort();
                     entryAllowed = false;
                     return false;

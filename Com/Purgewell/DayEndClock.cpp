@@ -2,65 +2,18 @@
 
 #include <core/KenoHome.h>
 #include <core/rules/SiteClock.h>
+#include <core/rules/StampOffset.h>
 #include <core/modINIRdWr.h>
 
-#include <clock/Clock.h>
+#include <component/Recordset.h>
+#include <vb/Conversions.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace purgewell {
 
 namespace {
-
-// Seconds of a wall-clock stamp on one scale (the stamps' own time zone, read as UTC): a daylight-
-// saving hour shifts a difference by an hour at most, far inside what the limits judge.
-std::optional<long long> wallSeconds(const std::string &stamp)
-{
-    std::tm at{};
-    if (std::sscanf(stamp.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &at.tm_year, &at.tm_mon, &at.tm_mday, &at.tm_hour,
-                    &at.tm_min, &at.tm_sec) != 6)
-        return std::nullopt;
-    at.tm_year -= 1900;
-    at.tm_mon -= 1;
-    return static_cast<long long>(timegm(&at));
-}
-
-// The moments a local stamp may name: two in the hour the change back from daylight saving
-// repeats, one otherwise (an hour the change to it skips is read as the library reads it).
-struct Moments {
-    std::time_t earliest;
-    std::time_t latest;
-};
-
-std::optional<Moments> momentsOf(const std::string &stamp)
-{
-    std::tm read{};
-    if (std::sscanf(stamp.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &read.tm_year, &read.tm_mon, &read.tm_mday,
-                    &read.tm_hour, &read.tm_min, &read.tm_sec) != 6)
-        return std::nullopt;
-    read.tm_year -= 1900;
-    read.tm_mon -= 1;
-    std::optional<Moments> found;
-    for (const int dst : {0, 1}) {
-        std::tm at = read;
-        at.tm_isdst = dst;
-        const std::time_t moment = platform::localMakeTime(at);
-        // A reading taken in the wrong season comes back normalised to another hour.
-        if (moment == -1 || at.tm_hour != read.tm_hour || at.tm_mday != read.tm_mday)
-            continue;
-        found = found ? Moments{std::min(found->earliest, moment), std::max(found->latest, moment)}
-                      : Moments{moment, moment};
-    }
-    if (found)
-        return found;
-    read.tm_isdst = -1;
-    const std::time_t moment = platform::localMakeTime(read);
-    if (moment == -1)
-        return std::nullopt;
-    return Moments{moment, moment};
-}
 
 int positiveSetting(const char *key, int fallback)
 {
@@ -72,6 +25,33 @@ int positiveSetting(const char *key, int fallback)
     return fallback;
 }
 
+std::optional<core::Moments> momentsOf(const LogStamp &stamp)
+{
+    return core::momentsOf(stamp.reading, stamp.offsetMinutes);
+}
+
+long long secondsFrom(platform::TimePoint earlier, platform::TimePoint later)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(later - earlier).count();
+}
+
+// The first or the newest row of the location's log that the condition picks, by the moment each
+// names.
+LogStamp loggedStamp(core::ADOUtility &ado, const std::string &location, const std::string &condition, bool newest)
+{
+    const std::string moment = core::utcStampSql(ado.dialect());
+    platform::Recordset rows = ado.OpenClientRecordSet(
+        "select T_stamp_date || ' ' || t_stamp_time as stamp, t_stamp_offset from keno_trans_log where GameLocation = ? " +
+            condition + " and " + moment + " is not null order by " + moment + (newest ? " desc" : "") + " limit 1",
+        {location});
+    if (rows.RecordCount() == 0)
+        return {};
+    rows.MoveFirst();
+    const platform::Variant &offset = rows.field("t_stamp_offset");
+    return {vb::Trim(vb::CStr(rows.field("stamp"))),
+            offset.isNull() ? std::nullopt : std::optional<int>(static_cast<int>(vb::CLng(offset)))};
+}
+
 } // namespace
 
 DayEndClockLimits dayEndClockLimits()
@@ -80,50 +60,51 @@ DayEndClockLimits dayEndClockLimits()
     return {core::clockSkewToleranceSeconds(), positiveSetting("LongestBusinessDayHours", defaults.longestDayHours)};
 }
 
-std::optional<std::string> dayEndClockDoubt(const std::string &now, const std::string &newestRow,
-                                            const std::string &firstGameClose, const std::string &newestGameClose,
+DayLogStamps dayLogStamps(core::ADOUtility &ado, const std::string &location)
+{
+    return {loggedStamp(ado, location, "", true), loggedStamp(ado, location, "and Trans_Type = 'CG'", false),
+            loggedStamp(ado, location, "and Trans_Type = 'CG'", true)};
+}
+
+std::optional<std::string> dayEndClockDoubt(const LogStamp &now, const LogStamp &newestRow,
+                                            const LogStamp &firstGameClose, const LogStamp &newestGameClose,
                                             const DayEndClockLimits &limits)
 {
-    const auto clock = wallSeconds(now);
+    const auto clock = momentsOf(now);
     if (!clock)
-        return "The clock's reading " + now + " is no date and time.";
-    // Set back only when the clock is behind the newest row however the hour a change back from
-    // daylight saving repeats is read: a day end at 01:10 after the fall back follows a close at
-    // 01:29 of the hour before.
-    const auto nowMoments = momentsOf(now);
+        return "The clock's reading " + now.reading + " is no date and time.";
+    // Set back only when the clock is behind the newest row whichever moment each may name: a row
+    // kept without its offset in the hour a change back from daylight saving repeats may be of
+    // either run of it.
     if (const auto newest = momentsOf(newestRow);
-        newest && nowMoments && nowMoments->latest + limits.toleranceSeconds < newest->earliest)
-        return "The clock reads " + now + ", before the transaction log's newest entry of " + newestRow +
-               ".  The clock has been set back.";
+        newest && clock->latest + std::chrono::seconds(limits.toleranceSeconds) < newest->earliest)
+        return "The clock reads " + now.reading + ", before the transaction log's newest entry of " +
+               newestRow.reading + ".  The clock has been set back.";
     const long long longest = static_cast<long long>(limits.longestDayHours) * 3600;
-    if (const auto first = wallSeconds(firstGameClose), last = wallSeconds(newestGameClose);
-        first && last && *last - *first > longest) {
-        const std::string from = businessDayFrom(newestGameClose, limits);
-        return "The day's games closed from " + firstGameClose + " to " + newestGameClose + ", " +
-               std::to_string((*last - *first) / 3600) + " hours apart (a day runs at most " +
+    const auto first = momentsOf(firstGameClose);
+    if (const auto last = momentsOf(newestGameClose);
+        first && last && secondsFrom(first->earliest, last->earliest) > longest) {
+        const auto from = businessDayFrom(newestGameClose, limits);
+        return "The day's games closed from " + firstGameClose.reading + " to " + newestGameClose.reading + ", " +
+               std::to_string(secondsFrom(first->earliest, last->earliest) / 3600) + " hours apart (a day runs at most " +
                std::to_string(limits.longestDayHours) + " hours): the clock was set during the day.  The day is "
-               "filed under the date of its games closed since " + from + ", by the clock that reads " + now +
-               " now.";
+               "filed under the date of its games closed since " + platform::localDateTimeText(*from) +
+               ", by the clock that reads " + now.reading + " now.";
     }
-    if (const auto first = wallSeconds(firstGameClose);
-        first && *clock - *first > static_cast<long long>(limits.longestDayHours) * 3600)
-        return "The clock reads " + now + ", " + std::to_string((*clock - *first) / 3600) +
-               " hours after the day's first game closed at " + firstGameClose + " (a day runs at most " +
+    if (first && secondsFrom(first->earliest, clock->earliest) > longest)
+        return "The clock reads " + now.reading + ", " +
+               std::to_string(secondsFrom(first->earliest, clock->earliest) / 3600) +
+               " hours after the day's first game closed at " + firstGameClose.reading + " (a day runs at most " +
                std::to_string(limits.longestDayHours) + " hours).  The clock may be set ahead.";
     return std::nullopt;
 }
 
-std::string businessDayFrom(const std::string &newestGameClose, const DayEndClockLimits &limits)
+std::optional<platform::TimePoint> businessDayFrom(const LogStamp &newestGameClose, const DayEndClockLimits &limits)
 {
-    const auto newest = wallSeconds(newestGameClose);
+    const auto newest = momentsOf(newestGameClose);
     if (!newest)
-        return {};
-    const std::time_t from = static_cast<std::time_t>(*newest - static_cast<long long>(limits.longestDayHours) * 3600);
-    std::tm at{};
-    gmtime_r(&from, &at);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &at);
-    return text;
+        return std::nullopt;
+    return newest->earliest - std::chrono::hours(limits.longestDayHours);
 }
 
 } // namespace purgewell

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <core/data/ADOUtility.h>
+
+#include <clock/Clock.h>
+
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace purgewell {
 
@@ -15,22 +20,44 @@ struct DayEndClockLimits {
 };
 DayEndClockLimits dayEndClockLimits();
 
+// A stamp as the log keeps it: the site's local "YYYY-MM-DD HH:MM:SS" and the minutes it was ahead
+// of UTC, none on a row of an older release (its reading is then any moment it may name). Empty: no
+// such row.
+struct LogStamp {
+    LogStamp(std::string reading = {}, std::optional<int> offsetMinutes = std::nullopt)
+        : reading(std::move(reading)), offsetMinutes(offsetMinutes)
+    {
+    }
+    LogStamp(const char *reading) : LogStamp(std::string(reading)) {}
+    std::string reading;
+    std::optional<int> offsetMinutes;
+};
+
+// The stamps of a location's day log a day end judges its clock by: its newest row, and its first and
+// newest game close, each by the moment it names (a row of the hour the change back from daylight
+// saving repeats sorts by its offset).
+struct DayLogStamps {
+    LogStamp newest;
+    LogStamp firstClose;
+    LogStamp newestClose;
+};
+DayLogStamps dayLogStamps(core::ADOUtility &ado, const std::string &location);
+
 // Why a day end should not trust the clock it runs under, or nothing when the clock agrees with the
-// day's log. All stamps are "YYYY-MM-DD HH:MM:SS" of the site's local clock; an empty stamp (a log
-// without rows or without a closed game) asks nothing of the clock. A day end files the day under
-// its date and counts a ticket's age by it, so a clock set back (now before the log's newest row)
-// or stepped far forward (long after the day's first close) must be confirmed by a manager first.
-// A day whose own game closes lie further apart than a business day runs had its clock set during
-// it (a host started on a wrong date and set right, or the reverse): that is asked of a manager too,
-// naming the date the day is filed under (see businessDayFrom).
-std::optional<std::string> dayEndClockDoubt(const std::string &now, const std::string &newestRow,
-                                            const std::string &firstGameClose, const std::string &newestGameClose,
+// day's log. An empty stamp (a log without rows or without a closed game) asks nothing of the clock.
+// A day end files the day under its date and counts a ticket's age by it, so a clock set back (now
+// before the log's newest row) or stepped far forward (long after the day's first close) must be
+// confirmed by a manager first. A day whose own game closes lie further apart than a business day
+// runs had its clock set during it (a host started on a wrong date and set right, or the reverse):
+// that is asked of a manager too, naming the date the day is filed under (see businessDayFrom).
+std::optional<std::string> dayEndClockDoubt(const LogStamp &now, const LogStamp &newestRow,
+                                            const LogStamp &firstGameClose, const LogStamp &newestGameClose,
                                             const DayEndClockLimits &limits);
 
-// The stamp from which the day's game closes name its business date: the longest business day
+// The moment from which the day's game closes name its business date: the longest business day
 // before its newest close. A close earlier than that was stamped before the clock was set during the
-// day, and the day's later records, made under the clock the day ends by, say which day it is. Empty
+// day, and the day's later records, made under the clock the day ends by, say which day it is. None
 // when the newest close is no stamp.
-std::string businessDayFrom(const std::string &newestGameClose, const DayEndClockLimits &limits);
+std::optional<platform::TimePoint> businessDayFrom(const LogStamp &newestGameClose, const DayEndClockLimits &limits);
 
 } // namespace purgewell

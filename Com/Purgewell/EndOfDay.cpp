@@ -197,18 +197,10 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
 
 void clsPurgewell::refuseDoubtfulClock(core::ADOUtility &ado, const std::string &location)
 {
-    platform::Recordset stamps = ado.OpenClientRecordSet(
-        "select max(T_stamp_date || ' ' || t_stamp_time) as newest, "
-        "min(case when Trans_Type = 'CG' then T_stamp_date || ' ' || t_stamp_time end) as firstClose, "
-        "max(case when Trans_Type = 'CG' then T_stamp_date || ' ' || t_stamp_time end) as newestClose "
-        "from keno_trans_log where GameLocation = ?",
-        {location});
-    const auto stampOf = [&stamps](const char *column) {
-        const platform::Variant &value = stamps.field(column);
-        return value.isNull() ? std::string() : vb::Trim(vb::CStr(value));
-    };
-    if (const auto doubt = dayEndClockDoubt(detail::stampNow().dateTime, stampOf("newest"), stampOf("firstClose"),
-                                            stampOf("newestClose"), dayEndClockLimits()))
+    const DayLogStamps stamps = dayLogStamps(ado, location);
+    const detail::Stamp now = detail::stampNow();
+    if (const auto doubt = dayEndClockDoubt({now.dateTime, now.offsetMinutes}, stamps.newest, stamps.firstClose,
+                                            stamps.newestClose, dayEndClockLimits()))
         throw platform::ComError(codes::kClockInDoubt, "clsPurgewell.EndOfDay", *doubt);
 }
 

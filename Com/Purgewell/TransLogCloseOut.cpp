@@ -8,6 +8,7 @@
 #include "purgewell_p.h"
 
 #include <core/rules/GameLock.h>
+#include <core/rules/StampOffset.h>
 #include <vb/Conversions.h>
 
 #include <fstream>
@@ -125,8 +126,9 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
             // precedes every row written since; on a tie of the second the put-back row comes first.
             const std::string insertion = ado.dialect() == core::Dialect::PostgreSQL ? "ctid" : "rowid";
             platform::Recordset first = ado.OpenClientRecordSet(
-                "select Trans_Type from keno_trans_log where GameLocation = ? order by T_stamp_date, t_stamp_time, "
-                "case when Trans_Type = 'VG' then 0 else 1 end, " + insertion + " limit 1",
+                "select Trans_Type from keno_trans_log where GameLocation = ? order by " +
+                    core::utcStampSql(ado.dialect()) + ", case when Trans_Type = 'VG' then 0 else 1 end, " +
+                    insertion + " limit 1",
                 {location});
             first.MoveFirst();
             if (vb::CStr(first.field("Trans_Type")) != "VG")
@@ -139,8 +141,8 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
     // ties with it: games are verified in the order of their numbers, so of rows of one second
     // the highest game number is the game verified last.
     platform::Recordset vg = ado.OpenClientRecordSet(
-        "select absGameNumber from keno_trans_log where GameLocation = ? and Trans_Type = 'VG' "
-        "order by T_stamp_date desc, t_stamp_time desc, coalesce(absGameNumber, -1) desc limit 1",
+        "select absGameNumber from keno_trans_log where GameLocation = ? and Trans_Type = 'VG' order by " +
+            core::utcStampSql(ado.dialect()) + " desc, coalesce(absGameNumber, -1) desc limit 1",
         {location});
     if (vg.RecordCount() == 0)
         return "-9";
@@ -161,9 +163,9 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
     if (!terminalNumber || !logNumber || !detail::isStationAndWriter(ado, location, *terminalNumber, *logNumber))
         return "-1";
     if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
-                       "t_stamp_time, logid, shift) values (?, ?, ?, ?, ?, ?, ?)",
+                       "t_stamp_time, logid, shift, t_stamp_offset) values (?, ?, ?, ?, ?, ?, ?, ?)",
                        {*terminalNumber, stamp.date, endOfDay ? "ED" : "SD", location, stamp.time, *logNumber,
-                        static_cast<long long>(shift)}))
+                        static_cast<long long>(shift), stamp.offsetMinutes}))
         return "-1";
 
     // The business date: the day's first game close at the end of a day (of the closes within a
@@ -171,18 +173,12 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
     // first row at the start of one.
     std::string closesFrom;
     if (endOfDay) {
-        platform::Recordset newest = ado.OpenClientRecordSet(
-            "select max(T_stamp_date || ' ' || t_stamp_time) from keno_trans_log where GameLocation = ? and "
-            "Trans_Type = 'CG'",
-            {location});
-        if (newest.RecordCount() == 1)
-            newest.MoveFirst();
-        if (newest.RecordCount() == 1 && !newest.field(0).isNull())
-            closesFrom = businessDayFrom(vb::Trim(vb::CStr(newest.field(0))), dayEndClockLimits());
+        if (const auto from = businessDayFrom(dayLogStamps(ado, location).newestClose, dayEndClockLimits()))
+            closesFrom = core::utcStampText(*from);
     }
     platform::Recordset first = ado.OpenClientRecordSet(
         endOfDay ? "select min(T_stamp_date) from keno_trans_log where GameLocation = ? and Trans_Type = 'CG' "
-                   "and T_stamp_date || ' ' || t_stamp_time >= ?"
+                   "and " + core::utcStampSql(ado.dialect()) + " >= ?"
                  : "select min(T_stamp_date) from keno_trans_log where GameLocation = ?",
         endOfDay ? platform::VariantList{location, closesFrom} : platform::VariantList{location});
     if (first.RecordCount() > 1)
@@ -198,9 +194,9 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
     long copied = 0;
     if (ado.ExecuteSQL("insert into keno_archived_trans (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
                        "Trans_Type, GameLocation, t_stamp_time, notes, amount, shift, logid, trans_date_of_record, "
-                       "latepay, absGameNumber, month_of_record, year_of_record) "
+                       "latepay, absGameNumber, month_of_record, year_of_record, t_stamp_offset) "
                        "select TerminalNum, SeqNumber, T_stamp_date, GameNumber, Trans_Type, GameLocation, "
-                       "t_stamp_time, notes, amount, shift, logid, ?, latepay, absGameNumber, ?, ? "
+                       "t_stamp_time, notes, amount, shift, logid, ?, latepay, absGameNumber, ?, ?, t_stamp_offset "
                        "from keno_trans_log where GameLocation = ?",
                        {record.text, record.month, record.year, location}, nullptr, copied))
         return "-6";
@@ -229,9 +225,9 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
         return "-7";
 
     if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
-                       "t_stamp_time, logid, shift, absGameNumber, notes) values (?, ?, 'VG', ?, ?, ?, ?, ?, ?)",
+                       "t_stamp_time, logid, shift, absGameNumber, notes, t_stamp_offset) values (?, ?, 'VG', ?, ?, ?, ?, ?, ?, ?)",
                        {*terminalNumber, stamp.date, location, stamp.time, *logNumber, static_cast<long long>(shift),
-                        static_cast<long long>(lastGame), endOfDay ? "End Day" : "Start Day"}))
+                        static_cast<long long>(lastGame), endOfDay ? "End Day" : "Start Day", stamp.offsetMinutes}))
         return "-1";
 
     if (endOfDay)

@@ -87,8 +87,8 @@ std::int16_t clsPurgewell::Game_On_Off(const std::string &pstrGameLocation, cons
         if (!terminal || !logId || !detail::isStationAndWriter(ado, pstrGameLocation, *terminal, *logId))
             return -2;
         if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
-                           "t_stamp_time, logid, notes) values (?, ?, ?, ?, ?, ?, ?)",
-                           {*terminal, stamp.date, code, pstrGameLocation, stamp.time, *logId, note}))
+                           "t_stamp_time, logid, notes, t_stamp_offset) values (?, ?, ?, ?, ?, ?, ?, ?)",
+                           {*terminal, stamp.date, code, pstrGameLocation, stamp.time, *logId, note, stamp.offsetMinutes}))
             return -2;
         const platform::Variant omitted;
         platform::VariantList args{code,    stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,
@@ -131,8 +131,8 @@ std::string clsPurgewell::TakeBackUnclaimed(const std::string &pstrTerminalNumbe
         const std::string note = "Unclaimed mark taken back: ticket " + std::to_string(*ticketTerminal) + " " +
                                  std::to_string(*sequence);
         if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, GameLocation, "
-                           "t_stamp_time, logid, notes) values (?, ?, ?, 'UU', ?, ?, ?, ?)",
-                           {*terminal, *sequence, stamp.date, pstrGameLocation, stamp.time, *logId, note}))
+                           "t_stamp_time, logid, notes, t_stamp_offset) values (?, ?, ?, 'UU', ?, ?, ?, ?, ?)",
+                           {*terminal, *sequence, stamp.date, pstrGameLocation, stamp.time, *logId, note, stamp.offsetMinutes}))
             return "-3";
         const platform::Variant omitted;
         platform::VariantList args{"UU",           stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,

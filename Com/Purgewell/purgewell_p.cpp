@@ -40,7 +40,7 @@ Stamp stampNow()
     // this machine's clock stepped back is stamped after the day's rows, and judged by that clock.
     const core::SiteStamp stamp = core::siteStamp();
     return {stamp.date, stamp.time, stamp.dateTime(), std::stoi(stamp.date.substr(5, 2)),
-            std::stoi(stamp.date.substr(0, 4))};
+            std::stoi(stamp.date.substr(0, 4)), stamp.offsetMinutes};
 }
 
 std::string daysBeforeNow(int days)

@@ -21,6 +21,7 @@ struct Stamp {
     std::string dateTime; // YYYY-MM-DD HH:MM:SS
     int month = 0;        // 1..12
     int year = 0;
+    int offsetMinutes = 0; // how far the local time is ahead of UTC, kept beside the log's stamps
 };
 Stamp stampNow();
 // Now less whole calendar days, time of day kept, as "YYYY-MM-DD HH:MM:SS": the cut-off that stored

@@ -572,12 +572,12 @@ std::string writeTicket(core::ADOUtility &ado, detail::LinePrinter &printer, con
                               {pool.percent, detail::dollars(stakeCents), ticket.location, pool.wagerType}});
         }
         writes.push_back({"insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
-                          "absgamenumber, Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
-                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          "absgamenumber, Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes, t_stamp_offset) "
+                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                           {ticket.terminal, seq, ticket.stamp.date, static_cast<long long>(ticket.displayed),
                            static_cast<long long>(ticket.absGame), ticket.transCode, ticket.location,
                            ticket.stamp.time, detail::dollars(amountCents), ticket.logId, shift.shift,
-                           ticket.notes}});
+                           ticket.notes, ticket.stamp.offsetMinutes}});
     }
     core::WriteAhead ahead(ado, std::move(writes));
     if (headerWithWrites && ahead.next())
@@ -872,9 +872,9 @@ std::string clsTicketCreate::save_ticket(std::int16_t pintNumOfGames, const std:
                                  {number, gcArray, pintLargestGrouping}))
                 return c::WaysNotWritten;
             if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, "
-                                 "GameLocation, t_stamp_time, amount, logid, shift) "
-                                 "values (?, ?, ?, 'ST', ?, ?, 0, ?, ?)",
-                                 {*terminal, number, stamp.date, pstrGameLocation, stamp.time, *logId, shift.shift}))
+                                 "GameLocation, t_stamp_time, amount, logid, shift, t_stamp_offset) "
+                                 "values (?, ?, ?, 'ST', ?, ?, 0, ?, ?, ?)",
+                                 {*terminal, number, stamp.date, pstrGameLocation, stamp.time, *logId, shift.shift, stamp.offsetMinutes}))
                 return c::SaveRowNotWritten;
             printer.printLine({"ST", stamp.time, pstrLogId, pstrTerminalNum, pstrGameLocation, pstrInkrolling,
                                nullptr, nullptr, vb::CStr(number)});
@@ -990,8 +990,8 @@ std::string clsTicketCreate::recall_ticket(const std::string &pstrTicketInfo, co
                 if (station.rows != Rows::One || station.inactive)
                     return c::CopyNotWritten;
                 if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
-                                     "t_stamp_time, logid, notes) values (?, ?, 'CP', ?, ?, ?, ?)",
-                                     {*terminal, stamp.date, pstrGameLocation, stamp.time, *logId, note}))
+                                     "t_stamp_time, logid, notes, t_stamp_offset) values (?, ?, 'CP', ?, ?, ?, ?, ?)",
+                                     {*terminal, stamp.date, pstrGameLocation, stamp.time, *logId, note, stamp.offsetMinutes}))
                     return c::CopyNotWritten;
                 printer.printLine({"CP", stamp.time, pstrLogId, pstrTerminalNum, pstrGameLocation,
                                    pstrInkrolling, nullptr, nullptr, nullptr, nullptr, nullptr, note});
@@ -1230,9 +1230,9 @@ std::string clsTicketCreate::write_hand_ticket(const std::string &pstrLogIdToBeC
         if (shift.rows == Rows::None)
             return c::ShiftMissing;
         if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
-                             "t_stamp_time, amount, logid, shift, notes) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                             "t_stamp_time, amount, logid, shift, notes, t_stamp_offset) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                              {*terminal, stamp.date, pstrHandPayOrVoid, pstrGameLocation, stamp.time,
-                              detail::dollars(-vb::ToCents(*value)), *charged, shift.shift, pstrLogIdManager}))
+                              detail::dollars(-vb::ToCents(*value)), *charged, shift.shift, pstrLogIdManager, stamp.offsetMinutes}))
             return c::RowNotWritten;
         printer.printLine({pstrHandPayOrVoid, stamp.time, pstrLogIdManager, pstrTerminalNumber,
                            pstrGameLocation, pstrInkrolling, nullptr, nullptr, nullptr, nullptr, pstrValue});

@@ -261,13 +261,13 @@ std::string clsTicketCreate::paid_ticket(const std::string &pstrTicketInfo, cons
         const std::string amount = detail::centsText(-total);
         const std::string insert =
             "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
-            "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, latepay, notes) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+            "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, latepay, notes, t_stamp_offset) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
         const auto logRow = [&](const char *code, std::int64_t cents, const std::string &rowNotes) {
             return m_ado.ExecuteSQL(insert, {ticket.terminal, static_cast<long long>(ticket.sequence), stamp.date,
                                              static_cast<long long>(displayed), static_cast<long long>(game.absGame),
                                              code, pstrGameLocation, stamp.time, detail::dollars(cents), logId,
-                                             shift.shift, latePay, rowNotes});
+                                             shift.shift, latePay, rowNotes, stamp.offsetMinutes});
         };
         if (logRow("PT", -total, notes))
             return c::PaymentRowNotWritten;
@@ -399,11 +399,11 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
             winningsText = detail::centsText(-winnings);
             if (m_ado.ExecuteSQL(
                     "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absGameNumber, "
-                    "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes) "
-                    "values (?, ?, ?, ?, ?, 'PT', ?, ?, ?, ?, ?, ?)",
+                    "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes, t_stamp_offset) "
+                    "values (?, ?, ?, ?, ?, 'PT', ?, ?, ?, ?, ?, ?, ?)",
                     {ticket.terminal, static_cast<long long>(ticket.sequence), stamp.date,
                      static_cast<long long>(displayed), static_cast<long long>(game.absGame), pstrGameLocation,
-                     stamp.time, detail::dollars(-winnings), logId, shift.shift, notes}))
+                     stamp.time, detail::dollars(-winnings), logId, shift.shift, notes, stamp.offsetMinutes}))
                 return c::RowNotWritten;
             printer.printLine({"PT", stamp.time, pstrLogId, ticket.terminalText, pstrGameLocation,
                                pstrInkrolling, displayedText, ticket.terminalText, ticket.sequenceText,
@@ -412,11 +412,11 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
         const std::string refundText = detail::centsText(-refund);
         if (m_ado.ExecuteSQL(
                 "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absgamenumber, "
-                "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift) "
-                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, t_stamp_offset) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {ticket.terminal, static_cast<long long>(ticket.sequence), stamp.date,
                  static_cast<long long>(displayed), static_cast<long long>(game.absGame), refundCode,
-                 pstrGameLocation, stamp.time, detail::dollars(-refund), logId, shift.shift}))
+                 pstrGameLocation, stamp.time, detail::dollars(-refund), logId, shift.shift, stamp.offsetMinutes}))
             return c::RowNotWritten;
         detail::checkOutcomeByLogRow(pstrGameLocation, ticket.terminal, ticket.sequence, refundCode, logId, stamp);
         printer.printLine({refundCode, stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,
@@ -498,9 +498,9 @@ std::string clsTicketCreate::gmauthorize_ticket(const std::string &pstrTicketInf
         if (changed != 1)
             return c::NotFlagged; // approved from another station a moment ago
         if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, "
-                             "GameLocation, t_stamp_time, logid, shift) values (?, ?, ?, 'GA', ?, ?, ?, ?)",
+                             "GameLocation, t_stamp_time, logid, shift, t_stamp_offset) values (?, ?, ?, 'GA', ?, ?, ?, ?, ?)",
                              {ticket->terminal, static_cast<long long>(ticket->sequence), stamp.date,
-                              pstrGameLocation, stamp.time, *approver, shift.shift})) {
+                              pstrGameLocation, stamp.time, *approver, shift.shift, stamp.offsetMinutes})) {
             if (m_objContext)
                 m_objContext->SetAbort();
             return c::RowNotWritten;
@@ -560,9 +560,9 @@ std::string clsTicketCreate::writeChargedRow(const char *member, const std::stri
 
         const std::string notes = "Trans written by " + managerId + " at terminal " + terminalNumber;
         if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
-                             "t_stamp_time, amount, logid, shift, notes) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                             "t_stamp_time, amount, logid, shift, notes, t_stamp_offset) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                              {writerTerminal, stamp.date, transCode, location, stamp.time,
-                              detail::dollars(vb::ToCents(*value)), *writer, shift.shift, notes}))
+                              detail::dollars(vb::ToCents(*value)), *writer, shift.shift, notes, stamp.offsetMinutes}))
             return c::RowNotWritten;
         printer.printLine({transCode, stamp.time, logId, vb::CStr(static_cast<long long>(writerTerminal)),
                            location, inkrolling, nullptr, nullptr, nullptr, nullptr, amount, notes});
@@ -631,9 +631,9 @@ std::string clsTicketCreate::WriteCoupon(const std::string &pdblCouponValue, con
         if (shift.rows == Rows::None)
             return c::ShiftMissing;
         if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
-                             "t_stamp_time, amount, logid, shift) values (?, ?, 'CO', ?, ?, ?, ?, ?)",
+                             "t_stamp_time, amount, logid, shift, t_stamp_offset) values (?, ?, 'CO', ?, ?, ?, ?, ?, ?)",
                              {*terminal, stamp.date, pstrGameLocation, stamp.time,
-                              detail::dollars(vb::ToCents(*value)), *writer, shift.shift}))
+                              detail::dollars(vb::ToCents(*value)), *writer, shift.shift, stamp.offsetMinutes}))
             return c::RowNotWritten;
         printer.printLine({"CO", stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation, pstrInkrolling,
                            nullptr, nullptr, nullptr, nullptr, pdblCouponValue});

@@ -41,15 +41,6 @@ std::optional<T> digitsOnly(std::string_view text)
     return value;
 }
 
-// The site's clock, which never goes back within a game whatever this machine's clock does.
-std::tm localNow()
-{
-    const std::time_t t = platform::Clock::to_time_t(core::siteNow());
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    return local;
-}
-
 std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
     std::int64_t q = a / b;
@@ -100,14 +91,11 @@ std::optional<double> parseAmount(const std::string &text)
     return value;
 }
 
+// The site's clock, which never goes back within a game whatever this machine's clock does.
 Stamp currentStamp()
 {
-    const std::tm local = localNow();
-    char date[16];
-    char time[16];
-    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
-    std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    return {date, time};
+    const core::SiteStamp stamp = core::siteStamp();
+    return {stamp.date, stamp.time, stamp.offsetMinutes};
 }
 
 std::string textOf(const platform::Variant &value)

@@ -47,10 +47,12 @@ std::optional<std::int32_t> parseWholeNumber(std::string_view text);
 // An amount as decimal text ("12.50", "-50"); none for text that is not a finite number.
 std::optional<double> parseAmount(const std::string &text);
 
-// The server's current date and time of day as stored and returned: "YYYY-MM-DD", "HH:MM:SS".
+// The server's current date and time of day as stored and returned: "YYYY-MM-DD", "HH:MM:SS", and
+// the minutes that local time was ahead of UTC, which the log's rows keep beside it.
 struct Stamp {
     std::string date;
     std::string time;
+    int offsetMinutes = 0;
 };
 Stamp currentStamp();
 

@@ -8,6 +8,7 @@
 #include "winreckon_calc_p.h"
 #include "winreckon_p.h"
 
+#include <core/rules/SiteClock.h>
 #include <component/ComError.h>
 #include <component/CreateObject.h>
 #include <component/ObjectContext.h>
@@ -138,10 +139,10 @@ bool clsWinreckon::insertTransaction(std::int32_t game, const std::string &date,
             throw platform::ComError(11, "clsWinreckon", "Division by zero");
         const std::int16_t displayed = vb::CInt(static_cast<double>(game % modulus));
         if (m_ado.ExecuteSQL("INSERT INTO KENO_TRANS_LOG (TerminalNum, SeqNumber, GameNumber, absGameNumber, t_stamp_date, "
-                             "t_stamp_time, trans_type, GameLocation, Shift, logid, notes) "
-                             "VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                             "t_stamp_time, trans_type, GameLocation, Shift, logid, notes, t_stamp_offset) "
+                             "VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                              {static_cast<long>(terminal), static_cast<long>(displayed), static_cast<long>(game), date,
-                              time, code, location, static_cast<long>(shift), logIdParam(logId), notes}))
+                              time, code, location, static_cast<long>(shift), logIdParam(logId), notes, core::stampOffset(date, time)}))
             throw platform::ComError(m_ado.LastErrorNumber(), "clsWinreckon", m_ado.LastErrorDescription());
         return true;
     } catch (...) {

@@ -14,6 +14,7 @@
 
 #include <core/KenoHome.h>
 #include <core/rules/LocationDayFile.h>
+#include <core/rules/StampOffset.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
@@ -311,8 +312,8 @@ long clsWinreckon::reprintMissingResults(const std::string &location, const std:
             continue;
         const platform::Recordset vg = m_ado.OpenClientRecordSet(
             "select TerminalNum, logid, notes, t_stamp_time from keno_trans_log where GameLocation = ? "
-            "and trans_type in ('VG', 'EV') and absGameNumber = ? and GameNumber is not null "
-            "order by T_stamp_date desc, t_stamp_time desc limit 1",
+            "and trans_type in ('VG', 'EV') and absGameNumber = ? and GameNumber is not null order by " +
+                core::utcStampSql(m_ado.dialect()) + " desc limit 1",
             {location, static_cast<long>(game)});
         const auto &stamp = vg.rows().at(0);
         platform::Recordset draw = m_ado.OpenClientRecordSet(

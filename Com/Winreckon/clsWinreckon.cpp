@@ -711,11 +711,11 @@ void clsWinreckon::settle(Calculation &calc)
     // The GP row carries the start of the calculation: a game verified across midnight belongs to
     // the day it was started in.
     if (m_ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, absGameNumber, GameNumber, Trans_Type, "
-                         "GameLocation, t_stamp_time, amount, logid, shift) values (?, ?, ?, ?, 'GP', ?, ?, ?, ?, ?)",
+                         "GameLocation, t_stamp_time, amount, logid, shift, t_stamp_offset) values (?, ?, ?, ?, 'GP', ?, ?, ?, ?, ?, ?)",
                          {static_cast<long>(calc.terminal), calc.startDate, static_cast<long>(calc.gameToVerify),
                           static_cast<long>(calc.verifiedGameNumber), calc.location, calc.startTime,
                           detail::dollars(calc.gamePayoutCents), static_cast<long>(calc.logId),
-                          static_cast<long>(calc.shift)}))
+                          static_cast<long>(calc.shift), core::stampOffset(calc.startDate, calc.startTime)}))
         throw CalculationFailure{codes::GamePayoutInsertFailed, ""};
 
     // Winners and totals are read now, inside the calculation; they are printed once it is

@@ -19,7 +19,8 @@ CREATE TABLE keno_archived_trans_temp (
     latepay text,
     absGameNumber integer,
     month_of_record integer,
-    year_of_record integer
+    year_of_record integer,
+    t_stamp_offset integer
 );
 CREATE TABLE keno_ball_draw_temp (
     GameNumber integer,

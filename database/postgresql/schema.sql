@@ -11,6 +11,11 @@
 -- StationRoles.cpp: a table added here is no station's until it is named there.
 
 -- The transaction log of the current business day.
+-- T_stamp_date and t_stamp_time are the site clock's local date and time; t_stamp_offset the minutes
+-- that clock was ahead of UTC then (negative west of Greenwich), which tells apart two rows of the hour
+-- the change back from daylight saving repeats: the day's rows are ordered and judged by the stamp
+-- less its offset. Null on a row of an older release, whose stamp is local time. kenohost adds it to
+-- both log tables of a site database made before it.
 CREATE TABLE keno_trans_log (
     TerminalNum integer,
     SeqNumber integer,
@@ -24,14 +29,16 @@ CREATE TABLE keno_trans_log (
     shift integer,
     logid integer,
     latepay text,
-    absGameNumber integer
+    absGameNumber integer,
+    t_stamp_offset integer
 );
 -- With the amount: the drawer totals printed after each verified game sum the day's log by code,
 -- and a game's totals by code and game, from the index alone.
 CREATE INDEX keno_trans_log_game ON keno_trans_log (GameLocation, Trans_Type, absGameNumber, amount);
 CREATE INDEX keno_trans_log_ticket ON keno_trans_log (GameLocation, TerminalNum, SeqNumber);
 
--- Past business days of keno_trans_log. The column order is the one the day-end copy inserts by.
+-- Past business days of keno_trans_log. The column order is the one the day-end copy inserts by;
+-- t_stamp_offset last, where kenohost adds it to a site database made before it.
 CREATE TABLE keno_archived_trans (
     TerminalNum integer,
     SeqNumber integer,
@@ -48,7 +55,8 @@ CREATE TABLE keno_archived_trans (
     latepay text,
     absGameNumber integer,
     month_of_record integer,
-    year_of_record integer
+    year_of_record integer,
+    t_stamp_offset integer
 );
 CREATE INDEX keno_archived_trans_ticket ON keno_archived_trans (GameLocation, TerminalNum, SeqNumber, Trans_Type);
 CREATE INDEX keno_archived_trans_record ON keno_archived_trans (GameLocation, trans_date_of_record);

@@ -19,7 +19,8 @@ CREATE TABLE keno_archived_trans_temp (
     latepay TEXT,
     absGameNumber INTEGER,
     month_of_record INTEGER,
-    year_of_record INTEGER
+    year_of_record INTEGER,
+    t_stamp_offset INTEGER
 );
 CREATE TABLE keno_ball_draw_temp (
     GameNumber INTEGER,

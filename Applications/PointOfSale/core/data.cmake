@@ -6,6 +6,7 @@ add_executable(core_data_tests
     tests/GameLockTest.cpp
     tests/QueryTest.cpp
     tests/SiteClockTest.cpp
+    tests/StampOffsetTest.cpp
     tests/StrictNumberTest.cpp
     tests/clsVCRTest.cpp
 )

@@ -576,9 +576,9 @@ bool clsMain::insertTransaction(std::int32_t absGameNumber, const std::string &d
         const std::string terminalText = vb::CStr(terminal);
         execute("insertTransaction",
                 "INSERT INTO keno_trans_log (TerminalNum, SeqNumber, GameNumber, absGameNumber, t_stamp_date, "
-                "t_stamp_time, trans_type, GameLocation, Shift, logid, notes) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                "t_stamp_time, trans_type, GameLocation, Shift, logid, notes, t_stamp_offset) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {numberParam(terminal), displayed, static_cast<long>(absGameNumber), date, time, code, location,
-                 static_cast<int>(shift), numberParam(logId), notes});
+                 static_cast<int>(shift), numberParam(logId), notes, core::stampOffset(date, time)});
         const std::string game = vb::CStr(static_cast<long>(absGameNumber));
         printLine(printer, {code, lineTime, logId, terminalText, location, inkrolling, game, platform::Variant(),
                             platform::Variant(), platform::Variant(), platform::Variant(), notes});

@@ -360,9 +360,9 @@ bool clsMain::recordBall(std::int16_t pintIndex, const std::string &location, co
                 if (editing)
                     notes += " Ball Removed = " + vb::Str(static_cast<int>(removedBall));
                 if (m_ado.ExecuteSQL("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, t_stamp_time, GameNumber, "
-                                     "absGameNumber, Trans_Type, GameLocation, notes, logid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                     "absGameNumber, Trans_Type, GameLocation, notes, logid, t_stamp_offset) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                      {numberParam(terminal), date, time, vb::CLng(vb::Val(gameText)),
-                                      static_cast<long>(intGameNumber), code, location, notes, numberParam(logId)})) {
+                                      static_cast<long>(intGameNumber), code, location, notes, numberParam(logId), core::stampOffset(date, time)})) {
                     detail::abortTransaction(); // nothing of this ball is kept
                     return false;
                 }
@@ -612,9 +612,9 @@ std::string clsMain::ReCalculateTickets(const std::string &pstrGameLocation, con
                                  {location}))
                 return fail("-37");
             if (m_ado.ExecuteSQL("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, absGameNumber, Trans_Type, "
-                                 "GameLocation, t_stamp_time, amount, logid, shift) VALUES (?, ?, ?, 'RP', ?, ?, ?, ?, ?)",
+                                 "GameLocation, t_stamp_time, amount, logid, shift, t_stamp_offset) VALUES (?, ?, ?, 'RP', ?, ?, ?, ?, ?, ?)",
                                  {numberParam(pstrTerminalNumber), date, static_cast<long>(pintGameNumber), location,
-                                  time, amount, numberParam(pstrLogID), static_cast<int>(shift)}))
+                                  time, amount, numberParam(pstrLogID), static_cast<int>(shift), core::stampOffset(date, time)}))
                 return fail("-36");
             return platform::Variant("0");
         });

@@ -7,6 +7,7 @@
 #include <core/screens/Globals.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/rules/DailyWagersServer.h>
+#include <core/rules/SiteClock.h>
 #include <ui/MsgBox.h>
 #include <vb/Conversions.h>
 
@@ -114,13 +115,13 @@ std::string clsPurgewell::EndOfDay(const std::string &terminalNumber, const std:
 
         const auto terminal = vb::Trim(terminalNumber);
         if (ado.ExecuteSQL("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
-                           "t_stamp_time, logid, shift) VALUES (?, ?, 'ED', ?, ?, ?, ?)",
+                           "t_stamp_time, logid, shift, t_stamp_offset) VALUES (?, ?, 'ED', ?, ?, ?, ?, ?)",
                            {vb::IsNumeric(terminal) ? platform::Variant(vb::CLng(platform::Variant(terminal)))
                                                     : platform::Variant(),
                             date, gameLocation, time,
                             vb::IsNumeric(vb::Trim(logId)) ? platform::Variant(vb::CLng(platform::Variant(vb::Trim(logId))))
                                                            : platform::Variant(),
-                            shift}))
+                            shift, core::stampOffset(date, time)}))
             return "-1";
 
         const platform::Recordset oldest =
@@ -139,9 +140,10 @@ std::string clsPurgewell::EndOfDay(const std::string &terminalNumber, const std:
             try {
                 odbc.execute("INSERT INTO keno_archived_trans (TerminalNum, SeqNumber, T_stamp_date, GameNumber, "
                              "Trans_Type, GameLocation, t_stamp_time, notes, amount, shift, logid, "
-                             "trans_date_of_record, latepay, absGameNumber) SELECT TerminalNum, SeqNumber, "
-                             "T_stamp_date, GameNumber, Trans_Type, GameLocation, t_stamp_time, notes, amount, shift, "
-                             "logid, ?, latepay, absGameNumber FROM keno_trans_log WHERE GameLocation = ?",
+                             "trans_date_of_record, latepay, absGameNumber, t_stamp_offset) SELECT TerminalNum, "
+                             "SeqNumber, T_stamp_date, GameNumber, Trans_Type, GameLocation, t_stamp_time, notes, "
+                             "amount, shift, logid, ?, latepay, absGameNumber, t_stamp_offset FROM keno_trans_log "
+                             "WHERE GameLocation = ?",
                              {dateOfRecord, gameLocation});
             } catch (const platform::ComError &) {
                 code = "-6";

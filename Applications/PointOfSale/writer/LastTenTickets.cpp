@@ -1,6 +1,7 @@
 #include "LastTenTickets.h"
 
 #include <core/data/ADOUtility.h>
+#include <core/rules/StampOffset.h>
 #include <vb/Conversions.h>
 
 namespace writer {
@@ -9,10 +10,11 @@ std::vector<LoggedTicket> LastTenTickets(core::ADOUtility &data, const std::stri
                                          const std::string &terminalNum)
 {
     // Rows without a sequence number (log-ons, log-outs) never take a place, so the database can
-    // stop after ten.
+    // stop after ten. Newest first by the moment each names: a sale in the hour the change back from
+    // daylight saving repeats reads earlier than one in its first run.
     auto rows = data.OpenClientRecordSet(
         "select seqnumber, trans_type from keno_trans_log where GameLocation = ? and terminalnum = ?"
-        " and seqnumber is not null order by t_stamp_date desc, t_stamp_time desc, seqnumber desc limit 10",
+        " and seqnumber is not null order by " + core::utcStampSql(data.dialect()) + " desc, seqnumber desc limit 10",
         {vb::Trim(gameLocation), static_cast<std::int64_t>(vb::CLng(vb::Val(terminalNum)))});
     std::vector<LoggedTicket> tickets;
     for (; !rows.eof(); rows.MoveNext())

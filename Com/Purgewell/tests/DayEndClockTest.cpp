@@ -152,6 +152,78 @@ TEST_F(PurgewellTest, TheSwitchAndTheDayEndGoByTheSitesClock)
     EXPECT_EQ(stamped, "ED 2026-12-17 11:35:52; EW 2026-12-17 11:35:52; WD 2026-12-17 11:35:52; ");
 }
 
+// On 1 November 2026 New York's clocks run 01:00 to 01:59 twice, first in daylight time (UTC-4),
+// then in standard time (UTC-5), and the log keeps each stamp's offset: a day end in the second run
+// after a close in the first is no clock set back, a clock behind a close of the second run is, and
+// the switch stamps its rows with the offset of the run they are in.
+TEST_F(PurgewellTest, TheDayEndJudgesTheFallBacksRepeatedHourByTheStampsOffsets)
+{
+    const testsupport::LocalZone newYork("America/New_York");
+    const struct {
+        const char *name;
+        const char *closed; // the day's newest close
+        int offset;
+        std::chrono::minutes sinceHalfPastMidnight; // of daylight time: 100 minutes is 01:10 standard time
+        bool setBack;
+    } cases[] = {
+        {"a day end at 01:10 after a close at 01:29 of daylight time", "01:29:00", -240, 100min, false},
+        {"a clock at 01:20 behind a close at 01:50 of standard time", "01:50:00", -300, 110min, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_db.exec("delete from keno_trans_log");
+        m_db.exec("update keno_game_config set ShutdownGame = 'N', TransLogNum = 41");
+        m_db.exec("insert into keno_ball_draw (GameNumber, absGameNumber, GameLocation) values (1, 1, 'A1')");
+        logRow("2026-10-31", "22:05:00", "CG", 12, 0, 1, kLocation, -240);
+        logRow("2026-11-01", c.closed, "CG", 12, 0, 2, kLocation, c.offset);
+        testsupport::MovedClocks clocks(2026, 11, 1, 0, 30, 0);
+        clocks.pass(c.sinceHalfPastMidnight);
+        if (c.setBack) {
+            const platform::ComError error = raised("EndOfDay", {"2", "5", "", "N", kLocation});
+            EXPECT_EQ(error.number(), purgewell::codes::kClockInDoubt);
+            EXPECT_NE(error.description().find("The clock reads 2026-11-01 01:20:00, before the transaction log's "
+                                               "newest entry of 2026-11-01 01:50:00.  The clock has been set back."),
+                      std::string::npos)
+                << error.description();
+            continue;
+        }
+        EXPECT_EQ(vb::CStr(call("Game_On_Off", {kLocation, "N", "2", "5", "N"})), "0");
+        EXPECT_EQ(text("select T_stamp_date || ' ' || t_stamp_time || ' ' || t_stamp_offset from keno_trans_log "
+                       "where Trans_Type = 'WD'"),
+                  "2026-11-01 01:10:00 -300");
+        EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+        EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42);
+        std::filesystem::remove(m_home / "bat" / "ConvertToPDF.bat.args");
+        m_db.exec("delete from keno_ball_draw");
+        m_db.exec("delete from keno_ball_draw_hist");
+    }
+}
+
+// The close-out puts back the game verified last by the moments its rows name, not by their local
+// times, which the fall back's repeated hour reads earlier; the archived rows keep their offsets.
+TEST_F(PurgewellTest, TheCloseOutTakesTheGameVerifiedLastAcrossTheFallBack)
+{
+    const testsupport::LocalZone newYork("America/New_York");
+    m_db.exec("delete from keno_trans_log");
+    logRow("2026-11-01", "01:59:50", "CG", 12, 0, 5, kLocation, -240);
+    logRow("2026-11-01", "01:59:57", "VG", 12, 0, 5, kLocation, -240);
+    logRow("2026-11-01", "01:00:00", "CG", 12, 0, 6, kLocation, -300);
+    logRow("2026-11-01", "01:00:02", "VG", 12, 0, 6, kLocation, -300);
+    testsupport::MovedClocks clocks(2026, 11, 1, 0, 30, 0);
+    clocks.pass(95min); // 01:05 of standard time
+
+    EXPECT_EQ(code("CleanTrans", {"2", "5", "", kLocation}), "0");
+    EXPECT_EQ(text("select absGameNumber || ' ' || t_stamp_time || ' ' || t_stamp_offset from keno_trans_log "
+                   "where Trans_Type = 'VG'"),
+              "6 01:05:00 -300");
+    EXPECT_EQ(text("select count(*) from keno_archived_trans where trans_date_of_record = '2026-11-01' and "
+                   "t_stamp_offset = -240"),
+              "2");
+    EXPECT_EQ(text("select T_stamp_date || ' ' || t_stamp_time || ' ' || t_stamp_offset from keno_archived_trans "
+                   "where Trans_Type = 'ED'"),
+              "2026-11-01 01:05:00 -300");
+}
+
 // A winner's age for the late-pay rule is the number of day ends since the day it was sold, not
 // its sale's date against the day end's clock: neither a sale dated by a clock that was behind nor a
 // day end under a clock that ran ahead makes a winner unclaimed early, and none is kept late.

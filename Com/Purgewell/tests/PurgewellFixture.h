@@ -191,13 +191,15 @@ public:
     }
 
     // A log row of the location.
+    // offset: the minutes the stamp is ahead of UTC; none, as an older release wrote.
     void logRow(const std::string &date, const std::string &time, const std::string &type, long long terminal = 12,
-                long long seq = 0, const platform::Variant &absGame = {}, const std::string &location = kLocation)
+                long long seq = 0, const platform::Variant &absGame = {}, const std::string &location = kLocation,
+                const platform::Variant &offset = {})
     {
         m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, Trans_Type, GameLocation, "
-                  "t_stamp_time, shift, logid, absGameNumber) values (?, ?, ?, ?, ?, ?, 3, 5, ?)",
+                  "t_stamp_time, shift, logid, absGameNumber, t_stamp_offset) values (?, ?, ?, ?, ?, ?, 3, 5, ?, ?)",
                   {terminal, seq == 0 ? platform::Variant() : platform::Variant(seq), date, type, location, time,
-                   absGame});
+                   absGame, offset});
     }
 
     // A ticket of the location with one way per win given.

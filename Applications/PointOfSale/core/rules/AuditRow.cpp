@@ -34,13 +34,14 @@ platform::Variant wholeNumberOrNull(const std::string &text)
 bool writeAuditRow(ADOUtility &ado, AuditRow &row)
 {
     // Taken once: the row and its printed line carry the same moment.
-    const std::time_t seconds = platform::Clock::to_time_t(siteNow());
+    const platform::TimePoint moment = siteNow();
+    const std::time_t seconds = platform::Clock::to_time_t(moment);
     row.date = stamp(seconds, "%Y-%m-%d");
     row.time = stamp(seconds, "%H:%M:%S");
     return !ado.ExecuteSQL("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
-                           "t_stamp_time, logid, notes) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           "t_stamp_time, logid, notes, t_stamp_offset) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                            {wholeNumberOrNull(row.terminalNum), row.date, row.transCode, row.gameLocation, row.time,
-                            wholeNumberOrNull(row.logId), row.notes});
+                            wholeNumberOrNull(row.logId), row.notes, utcOffsetMinutes(moment)});
 }
 
 void printAuditRow(platform::ComObject &printer, const AuditRow &row, const std::string &inkrolling,

@@ -153,35 +153,12 @@ platform::TimePoint carried(const Reading &reading, std::int64_t tick)
 // reads the same twice: the one nearer this process's own clock is taken.
 std::optional<platform::TimePoint> momentOf(const std::string &reading)
 {
-    std::tm read{};
-    char rest = 0;
-    if (std::sscanf(reading.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &read.tm_year, &read.tm_mon, &read.tm_mday,
-                    &read.tm_hour, &read.tm_min, &read.tm_sec, &rest) != 6)
+    const auto moments = momentsOf(reading);
+    if (!moments)
         return std::nullopt;
-    read.tm_year -= 1900;
-    read.tm_mon -= 1;
     const platform::TimePoint own = platform::now();
-    std::optional<platform::TimePoint> nearest;
-    for (const int dst : {0, 1}) {
-        std::tm at = read;
-        at.tm_isdst = dst;
-        const std::time_t seconds = platform::localMakeTime(at);
-        // A reading taken in the wrong season comes back normalised to another hour.
-        if (seconds == -1 || at.tm_hour != read.tm_hour || at.tm_mday != read.tm_mday)
-            continue;
-        const platform::TimePoint moment = platform::Clock::from_time_t(seconds);
-        const auto fromOwn = [&own](platform::TimePoint at) { return at > own ? at - own : own - at; };
-        if (!nearest || fromOwn(moment) < fromOwn(*nearest))
-            nearest = moment;
-    }
-    if (nearest)
-        return nearest;
-    // An hour skipped by the change to daylight saving, which no clock shows.
-    read.tm_isdst = -1;
-    const std::time_t seconds = platform::localMakeTime(read);
-    if (seconds == -1)
-        return std::nullopt;
-    return platform::Clock::from_time_t(seconds);
+    const auto fromOwn = [&own](platform::TimePoint at) { return at > own ? at - own : own - at; };
+    return fromOwn(moments->latest) < fromOwn(moments->earliest) ? moments->latest : moments->earliest;
 }
 
 // False when the text is no reading.
@@ -207,6 +184,59 @@ void noteUnanswered(const std::string &server, std::int64_t tick)
 }
 
 } // namespace
+
+int utcOffsetMinutes(platform::TimePoint at)
+{
+    const std::time_t seconds = platform::Clock::to_time_t(at);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return static_cast<int>(local.tm_gmtoff / 60);
+}
+
+std::optional<Moments> momentsOf(const std::string &reading, std::optional<int> offsetMinutes)
+{
+    std::tm read{};
+    char rest = 0;
+    if (std::sscanf(reading.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &read.tm_year, &read.tm_mon, &read.tm_mday,
+                    &read.tm_hour, &read.tm_min, &read.tm_sec, &rest) != 6)
+        return std::nullopt;
+    read.tm_year -= 1900;
+    read.tm_mon -= 1;
+    if (offsetMinutes) {
+        const platform::TimePoint moment =
+            platform::Clock::from_time_t(timegm(&read)) - std::chrono::minutes(*offsetMinutes);
+        return Moments{moment, moment};
+    }
+    std::optional<Moments> found;
+    for (const int dst : {0, 1}) {
+        std::tm at = read;
+        at.tm_isdst = dst;
+        const std::time_t seconds = platform::localMakeTime(at);
+        // A reading taken in the wrong season comes back normalised to another hour.
+        if (seconds == -1 || at.tm_hour != read.tm_hour || at.tm_mday != read.tm_mday)
+            continue;
+        const platform::TimePoint moment = platform::Clock::from_time_t(seconds);
+        found = found ? Moments{std::min(found->earliest, moment), std::max(found->latest, moment)}
+                      : Moments{moment, moment};
+    }
+    if (found)
+        return found;
+    // An hour skipped by the change to daylight saving, which no clock shows.
+    read.tm_isdst = -1;
+    const std::time_t seconds = platform::localMakeTime(read);
+    if (seconds == -1)
+        return std::nullopt;
+    const platform::TimePoint moment = platform::Clock::from_time_t(seconds);
+    return Moments{moment, moment};
+}
+
+platform::Variant stampOffset(const std::string &date, const std::string &time)
+{
+    const auto moment = momentOf(date + " " + time);
+    if (!moment)
+        return platform::Variant();
+    return static_cast<long long>(utcOffsetMinutes(*moment));
+}
 
 platform::TimePoint ownSiteNow()
 {
@@ -420,7 +450,7 @@ SiteStamp siteStamp()
     char time[16];
     std::strftime(date, sizeof date, "%Y-%m-%d", &local);
     std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    return {date, time};
+    return {date, time, static_cast<int>(local.tm_gmtoff / 60)};
 }
 
 std::string momentStampText(const std::string &serverName, const std::string &what)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <clock/Clock.h>
+#include <component/Variant.h>
 
 #include <functional>
 #include <optional>
@@ -35,13 +36,34 @@ platform::TimePoint siteNow();
 std::string siteNowText(const char *strftimePattern); // siteNow() in local time, e.g. "%Y-%m-%d"
 
 // One reading of the site's clock as the rows keep it: "YYYY-MM-DD" and "HH:MM:SS" of the same
-// moment. A date and a time read apart can straddle midnight and name a moment that never was.
+// moment, and how many minutes the local time was ahead of UTC then (negative west of Greenwich).
+// A date and a time read apart can straddle midnight and name a moment that never was; the hour the
+// change back from daylight saving repeats reads the same twice, and the offset tells which.
 struct SiteStamp {
     std::string date;
     std::string time;
+    int offsetMinutes = 0;
     std::string dateTime() const { return date + " " + time; }
 };
 SiteStamp siteStamp();
+
+// Minutes this machine's local time is ahead of UTC at a moment.
+int utcOffsetMinutes(platform::TimePoint at);
+
+// The moments a local "YYYY-MM-DD HH:MM:SS" reading may name: two an hour apart in the hour the
+// change back from daylight saving repeats, one otherwise (an hour the change to it skips is read
+// as the C library reads it). Kept with its offset, a reading names one moment. None when the text
+// is no reading.
+struct Moments {
+    platform::TimePoint earliest;
+    platform::TimePoint latest;
+};
+std::optional<Moments> momentsOf(const std::string &reading, std::optional<int> offsetMinutes = std::nullopt);
+
+// The offset a row keeps beside a stamp it was given as a date and a time (by a caller, or read a
+// moment ago): that of the moment the reading names nearest this process's clock, which in the
+// repeated hour is the one just lived. Null when the date and time are no reading.
+platform::Variant stampOffset(const std::string &date, const std::string &time);
 
 // The site's clock where this process keeps it (the server, or a station that cannot reach its
 // server): this machine's clock, except that it never answers earlier than it answered before, so

@@ -52,14 +52,14 @@ bool insertEvent(ADOUtility &ado, const std::string &terminalNum, const std::str
     // By the site's clock, as the server stamps the sales around a log-on.
     const SiteStamp stamp = siteStamp();
     platform::VariantList params{numberOrNull(terminalNum), stamp.date, transCode, gameLocation, stamp.time,
-                                 numberOrNull(logId), shift};
+                                 numberOrNull(logId), shift, stamp.offsetMinutes};
     std::string statement = "insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
-                            "t_stamp_time, logid, shift";
+                            "t_stamp_time, logid, shift, t_stamp_offset";
     if (notes) {
-        statement += ", notes) values (?, ?, ?, ?, ?, ?, ?, ?)";
+        statement += ", notes) values (?, ?, ?, ?, ?, ?, ?, ?, ?)";
         params.emplace_back(*notes);
     } else {
-        statement += ") values (?, ?, ?, ?, ?, ?, ?)";
+        statement += ") values (?, ?, ?, ?, ?, ?, ?, ?)";
     }
     return ado.ExecuteSQL(statement, params);
 }

@@ -168,7 +168,8 @@ TEST(Schema, ArchiveCopiesHaveTheLiveColumnsInOrder)
 
     std::vector<std::string> archivedTrans = columns("keno_trans_log");
     archivedTrans.insert(archivedTrans.begin() + 11, "trans_date_of_record");
-    archivedTrans.insert(archivedTrans.end(), {"month_of_record", "year_of_record"});
+    // The offset of the stamp stays last, where it is added to a site database made before it.
+    archivedTrans.insert(archivedTrans.end() - 1, {"month_of_record", "year_of_record"});
     EXPECT_EQ(columns("keno_archived_trans"), archivedTrans);
 
     // The archive server's staging tables are loaded into their targets by position.

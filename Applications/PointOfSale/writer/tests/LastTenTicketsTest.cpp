@@ -4,6 +4,7 @@
 
 #include <core/data/ADOUtility.h>
 #include <core/screens/Globals.h>
+#include <testsupport/LocalZone.h>
 #include <testsupport/TestDatabase.h>
 #include <ui/MsgBox.h>
 
@@ -17,11 +18,11 @@
 namespace {
 
 void logRow(testsupport::TestDatabase &db, int terminal, const platform::Variant &seq, const char *type,
-            const char *date, const char *time, const char *location = "MAIN")
+            const char *date, const char *time, const char *location = "MAIN", const platform::Variant &offset = {})
 {
-    db.exec("INSERT INTO keno_trans_log (GameLocation, TerminalNum, SeqNumber, Trans_Type, T_stamp_date, t_stamp_time)"
-            " VALUES (?, ?, ?, ?, ?, ?)",
-            {location, terminal, seq, type, date, time});
+    db.exec("INSERT INTO keno_trans_log (GameLocation, TerminalNum, SeqNumber, Trans_Type, T_stamp_date, t_stamp_time,"
+            " t_stamp_offset) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {location, terminal, seq, type, date, time, offset});
 }
 
 std::string listed(const std::vector<writer::LoggedTicket> &tickets)
@@ -53,6 +54,19 @@ TEST(LastTenTickets, ListsTheTerminalsNewestNumberedRows)
     ASSERT_EQ(tickets.size(), 10u);
     EXPECT_EQ(tickets.front().seqNumber, "21");
     EXPECT_EQ(tickets.back().seqNumber, "12");
+}
+
+// On 1 November 2026 New York's clocks run 01:00 to 01:59 twice: a sale of the second run (UTC-5)
+// is newer than one of the first (UTC-4) though its local time reads earlier.
+TEST(LastTenTickets, ASaleOfTheFallBacksRepeatedHourIsNewerThanOneOfItsFirstRun)
+{
+    testsupport::TestDatabase db;
+    const testsupport::LocalZone newYork("America/New_York");
+    logRow(db, 3, 100, "WT", "2026-11-01", "00:40:00", "MAIN"); // an older release's, kept without offset
+    logRow(db, 3, 101, "WT", "2026-11-01", "01:59:57", "MAIN", -240);
+    logRow(db, 3, 102, "WT", "2026-11-01", "01:00:02", "MAIN", -300);
+    core::ADOUtility data;
+    EXPECT_EQ(listed(writer::LastTenTickets(data, "MAIN", "3")), "102WT 101WT 100WT ");
 }
 
 // The window shows only when there is something to show, and a second press refills it in place.

@@ -1,0 +1,97 @@
+// The offset from UTC the log's rows keep beside their local stamps: added to an older site's
+// tables, written for a stamp given as text, and the moment each row names on either engine.
+#include <core/data/ADOUtility.h>
+#include <core/rules/SiteClock.h>
+#include <core/rules/StampOffset.h>
+#include <testsupport/LocalZone.h>
+#include <testsupport/MovedClocks.h>
+#include <testsupport/TestDatabase.h>
+
+#include <clock/Clock.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A row an older release wrote keeps no offset, and the column is added to both log tables once.
+TEST(StampOffset, AnOlderSitesLogTablesGetTheColumnOnce)
+{
+    testsupport::TestDatabase db;
+    for (const char *table : {"keno_trans_log", "keno_archived_trans"}) {
+        db.exec(std::string("ALTER TABLE ") + table + " DROP COLUMN t_stamp_offset");
+        db.exec(std::string("INSERT INTO ") + table + " (GameLocation, T_stamp_date, t_stamp_time) "
+                "VALUES ('A1', '2026-11-01', '01:00:02')");
+    }
+    core::ADOUtility ado;
+    core::ensureStampOffsetColumns(ado);
+    core::ensureStampOffsetColumns(ado);
+    for (const char *table : {"keno_trans_log", "keno_archived_trans"}) {
+        SCOPED_TRACE(table);
+        EXPECT_TRUE(db.scalar(std::string("SELECT t_stamp_offset FROM ") + table).isNull());
+        db.exec(std::string("UPDATE ") + table + " SET t_stamp_offset = -300");
+        EXPECT_EQ(db.scalar(std::string("SELECT t_stamp_offset FROM ") + table).integer(), -300);
+    }
+}
+
+// On 1 November 2026 New York's clocks run 01:00 to 01:59 twice, first in daylight time (UTC-4),
+// then in standard time (UTC-5). A stamp given as text is kept with the offset of the run just lived.
+TEST(StampOffset, AStampGivenAsTextKeepsTheOffsetOfTheHourJustLived)
+{
+    const testsupport::LocalZone newYork("America/New_York");
+    testsupport::MovedClocks clocks(2026, 11, 1, 0, 30, 0);
+    clocks.pass(89min + 59s); // 01:59:59 daylight time
+    EXPECT_EQ(core::stampOffset("2026-11-01", "01:59:57").integer(), -240);
+    EXPECT_EQ(core::siteStamp().offsetMinutes, -240);
+    clocks.pass(5s); // 01:00:04 standard time
+    EXPECT_EQ(core::stampOffset("2026-11-01", "01:00:02").integer(), -300);
+    // Seven seconds ago, not fifty-nine minutes ahead.
+    EXPECT_EQ(core::stampOffset("2026-11-01", "01:59:57").integer(), -240);
+    EXPECT_EQ(core::siteStamp().time, "01:00:04");
+    EXPECT_EQ(core::siteStamp().offsetMinutes, -300);
+    EXPECT_TRUE(core::stampOffset("2026-11-01", "").isNull());
+}
+
+// The moment of each row as UTC text, the order of the day's events: a sale of the repeated hour's
+// second run comes after one of its first run; a row without an offset is read with the zone's
+// offset now, and a row without a stamp names none.
+TEST(StampOffset, EachRowNamesItsMomentInUtc)
+{
+    testsupport::TestDatabase db;
+    const testsupport::LocalZone newYork("America/New_York");
+    testsupport::MovedClocks clocks(2026, 12, 12, 12, 0, 0); // standard time: UTC-5
+    const struct {
+        const char *name, *date, *time;
+        platform::Variant offset;
+        const char *utc; // null: none
+    } rows[] = {
+        {"a first run", "2026-11-01", "01:59:57", -240, "2026-11-01 05:59:57"},
+        {"b second run", "2026-11-01", "01:00:02", -300, "2026-11-01 06:00:02"},
+        {"c older release", "2026-11-01", "03:00:00", nullptr, "2026-11-01 08:00:00"},
+        {"d east of Greenwich", "2026-11-01", "00:30:00", 60, "2026-10-31 23:30:00"},
+        {"e no stamp", "", "01:00:00", nullptr, nullptr},
+        {"f no time", "2026-11-01", nullptr, -300, nullptr},
+    };
+    for (const auto &row : rows)
+        db.exec("INSERT INTO keno_trans_log (GameLocation, notes, T_stamp_date, t_stamp_time, t_stamp_offset) "
+                "VALUES ('A1', ?, ?, ?, ?)",
+                {row.name, row.date, row.time ? platform::Variant(row.time) : platform::Variant(), row.offset});
+    const platform::Recordset read =
+        db.query("SELECT notes, " + core::utcStampSql(db.dialect()) + " FROM keno_trans_log ORDER BY notes");
+    ASSERT_EQ(read.RecordCount(), static_cast<long>(std::size(rows)));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const platform::Variant &utc = read.rows().at(i).at(1);
+        if (rows[i].utc)
+            EXPECT_EQ(utc.text(), rows[i].utc);
+        else
+            EXPECT_TRUE(utc.isNull());
+    }
+    EXPECT_EQ(core::utcStampText(platform::Clock::from_time_t(0) + 26h), "1970-01-02 02:00:00");
+}
+
+} // namespace
