@@ -35,15 +35,19 @@ void ensureStampOffsetColumns(ADOUtility &ado)
 
 std::string utcStampSql(Dialect dialect, const std::string &prefix)
 {
+    const std::string date = prefix + "T_stamp_date";
+    const std::string time = prefix + "t_stamp_time";
     const std::string offset =
         "coalesce(" + prefix + "t_stamp_offset, " + std::to_string(utcOffsetMinutes(platform::now())) + ")";
-    const std::string local = prefix + "T_stamp_date || ' ' || " + prefix + "t_stamp_time";
+    // A text that is no stamp names no moment: on PostgreSQL it would stop the cast, and the
+    // statement with it; SQLite would read a time alone as one of 1 January 2000.
     if (dialect == Dialect::PostgreSQL)
-        // A text that is no stamp would stop the cast, and the statement with it: it reads as null.
-        return "(case when " + prefix + "T_stamp_date ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' and " + prefix +
-               "t_stamp_time ~ '^[0-9]{2}:[0-9]{2}:[0-9]{2}$' then to_char((" + local +
+        return "(case when " + date + " ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' and " + time +
+               " ~ '^[0-9]{2}:[0-9]{2}:[0-9]{2}$' then to_char((" + date + " || ' ' || " + time +
                ")::timestamp - make_interval(mins => " + offset + "), 'YYYY-MM-DD HH24:MI:SS') end)";
-    return "datetime(" + local + ", (-" + offset + ") || ' minutes')";
+    return "(case when " + date + " glob '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' and " + time +
+           " glob '[0-9][0-9]:[0-9][0-9]:[0-9][0-9]' then datetime(" + date + " || ' ' || " + time + ", (-" + offset +
+           ") || ' minutes') end)";
 }
 
 std::string utcStampText(platform::TimePoint moment)
