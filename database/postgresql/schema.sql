@@ -37,7 +37,7 @@ CREATE TABLE keno_trans_log (
 CREATE INDEX keno_trans_log_game ON keno_trans_log (GameLocation, Trans_Type, absGameNumber, amount);
 CREATE INDEX keno_trans_log_ticket ON keno_trans_log (GameLocation, TerminalNum, SeqNumber);
 
--- Past business days of keno_trans_log. The column order is the one the day-end copy inserts by;
+-- Past business days of keno_trans_log. The column order is the one the day-end copy inserts by,
 -- t_stamp_offset last, where kenohost adds it to a site database made before it.
 CREATE TABLE keno_archived_trans (
     TerminalNum integer,
