@@ -188,10 +188,10 @@ TEST_F(PurgewellTest, TheDayEndJudgesTheFallBacksRepeatedHourByTheStampsOffsets)
             continue;
         }
         EXPECT_EQ(vb::CStr(call("Game_On_Off", {kLocation, "N", "2", "5", "N"})), "0");
-        EXPECT_EQ(text("select T_stamp_date || ' ' || t_stamp_time || ' ' || t_stamp_offset from keno_trans_log "
-                       "where Trans_Type = 'WD'"),
-                  "2026-11-01 01:10:00 -300");
         EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+        EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type in ('EW', 'WD') and T_stamp_date = "
+                        "'2026-11-01' and t_stamp_time = '01:10:00' and t_stamp_offset = -300"),
+                  2);
         EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42);
         std::filesystem::remove(m_home / "bat" / "ConvertToPDF.bat.args");
         m_db.exec("delete from keno_ball_draw");
