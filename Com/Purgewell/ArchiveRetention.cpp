@@ -138,7 +138,8 @@ std::string daysBefore(const std::string &isoDate, int days)
     return text;
 }
 
-// A kept-days setting of General: 0 (for good) or least to kMostKeptDays; any other value is the default.
+} // namespace
+
 int keptDaysSetting(const char *key, int byDefault, int least)
 {
     const std::string text = vb::Trim(
@@ -149,6 +150,8 @@ int keptDaysSetting(const char *key, int byDefault, int least)
         return byDefault;
     return days == 0 || (days >= least && days <= kMostKeptDays) ? static_cast<int>(days) : byDefault;
 }
+
+namespace {
 
 std::string keptNote(const std::string &what, const std::string &why)
 {

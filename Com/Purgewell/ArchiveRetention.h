@@ -42,6 +42,10 @@ struct ArchiveRemoval {
 ArchiveRemoval removeArchivedRowsTheArchiveHolds(core::ADOUtility &ado, const std::string &location, int keptDays,
                                                  bool filesDue);
 
+// A kept-days setting of General (BallBoard.ini): 0 (for good) or least to 36500; any other value,
+// or none, is read as byDefault.
+int keptDaysSetting(const char *key, int byDefault, int least);
+
 // The setting DayFilesDays (General): how long the location's day's files (the transaction file,
 // its PDF and the console's report copies of the day) stay at the site; 0 for good, otherwise 90 to
 // 36500; any other value is read as the default, 400.

@@ -2,6 +2,7 @@
 #include "clsPurgewell.h"
 
 #include "ArchiveRetention.h"
+#include "CommittedRecord.h"
 #include "DayEndClock.h"
 #include "DayEndSteps.h"
 #include "DayReports.h"
@@ -134,10 +135,16 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
                            {pstrGameLocation}))
             raiseFailedStatement(ado);
 
+        const std::string day = core::siteLocationDayFile(ado, m_strTranslogPath, loc, transLogNum);
         // Then the numbers the location's processes reserved and never gave to a ticket, so that the
         // day's gaps in the numbering are accounted for; each block is named by one day end only.
-        const std::vector<std::string> reservedNotes =
-            detail::reservedNotUsedNotes(detail::takeReservedNotUsed(ado, pstrGameLocation, transLogNum));
+        const std::vector<std::string> reservedNotes = detail::reservedNotUsedNotes(
+            detail::takeReservedNotUsed(ado, pstrGameLocation, transLogNum, day + ".txt"));
+        // The record of the calls committed keeps the lines of the days a later comparison of the
+        // database with the day's files may still read; trimmed while the location's calls are held.
+        std::optional<std::string> recordNote;
+        if (const int recordDays = detail::committedRecordDaysSetting(); recordDays > 0)
+            recordNote = detail::trimCommittedRecord(m_strTranslogPath, loc, transLogNum + 1 - recordDays);
 
         // The converter reads the day's log once the close is durable; a missing one fails the
         // call now, while it can still be undone.
@@ -145,7 +152,6 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
             detail::pdfConverter(m_strBatPath, platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER));
         const std::string source = "clsPurgewell.EndOfDay";
         detail::checkRunnable(converter, source);
-        const std::string day = core::siteLocationDayFile(ado, m_strTranslogPath, loc, transLogNum);
         // The day's last lines name each sale the file shows that the day's log does not hold (one
         // rolled back after its line was printed), then the numbers reserved and not used. The log
         // printing server still writes to this day's file, as it reads the number committed.
@@ -156,6 +162,8 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         for (std::string &note : detail::dayFileNotes(day + ".txt", unsold))
             notes.push_back(std::move(note));
         notes.insert(notes.end(), reservedNotes.begin(), reservedNotes.end());
+        if (recordNote)
+            notes.push_back(std::move(*recordNote));
         notes.insert(notes.end(), retentionNotes.begin(), retentionNotes.end());
         for (std::string &note : detail::removeDayFiles(dueFiles, fileDays))
             notes.push_back(std::move(note));

@@ -38,11 +38,16 @@ struct ReservedNotUsed {
 };
 
 // Takes the location's blocks that no day end has named yet, marking them as named by the day
-// (its number, keno_game_config.TransLogNum), and answers their numbers that no row carries. Runs
-// in the day end's transaction, so a day end undone names nothing. A site database without the
-// record of reservations (no ticket server has run on it since it was brought up to date) has
-// nothing to name. Database failures raise ComError.
-ReservedNotUsed takeReservedNotUsed(core::ADOUtility &ado, const std::string &location, std::int32_t day);
+// (its number, keno_game_config.TransLogNum), and answers their numbers that no row carries and
+// the day's file (dayFile, the day's transaction file) does not show printed, with the numbers
+// among and just below them that no block of any location holds (a block lost to a crash of the
+// database server) and nothing carries: from just past the highest block below the day's blocks up
+// to the day's highest. Runs in the day end's transaction, so a day
+// end undone names nothing. A site database without the record of reservations (no ticket server
+// has run on it since it was brought up to date) has nothing to name. Database failures raise
+// ComError.
+ReservedNotUsed takeReservedNotUsed(core::ADOUtility &ado, const std::string &location, std::int32_t day,
+                                    const std::string &dayFile);
 
 // The day's file's notes of them: "Ticket numbers reserved and not used: 101-199, 202-300" (and
 // "Saved ticket numbers ..."), a lone number as itself; a long list goes on over as many notes as

@@ -137,3 +137,51 @@ TEST_F(PurgewellTest, EndOfDayOnASiteWithoutTheRecordOfReservationsNamesNothing)
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
     EXPECT_EQ(reservedNotesIn(readFile(m_home / "translog" / "A1~41.txt")), std::vector<std::string>{});
 }
+
+// After a crash of the database server the numbering goes on past numbers no block was recorded for
+// (PostgreSQL's sequence skips the values it had logged ahead): the day end names them with the
+// blocks' unused numbers, those between the day's blocks and those just below its first, but not a
+// number a row carries, one the day's file shows printed, or one of another location's block.
+TEST_F(PurgewellTest, EndOfDayNamesTheNumbersNoBlockHoldsThatNothingCarries)
+{
+    addLocation("B2");
+    const auto sold = [this](long long number, const std::string &location) {
+        m_db.exec("insert into keno_parent (TerminalNum, SeqNumber, GameLocation, NumberOfGames, status) "
+                  "values (12, ?, ?, 1, 'F')",
+                  {number, location});
+    };
+    // The day before: named by its day end.
+    reservedBlock("keno_parent", 101, 100);
+    m_db.exec("update keno_ticket_number_block set DayEnded = 40 where FirstNumber = 101");
+    // 201-232 lost with the crash; then this day's blocks, B2's among them, and 433-440 lost too.
+    reservedBlock("keno_parent", 233, 100);
+    sold(233, kLocation);
+    sold(234, kLocation);
+    reservedBlock("keno_parent", 333, 100, "B2");
+    sold(435, "B2"); // numbered without a reservation
+    reservedBlock("keno_parent", 441, 100);
+    for (long long number = 441; number <= 539; ++number)
+        sold(number, kLocation);
+    // Sales whose rows are missing: their lines are named as such, their numbers were used.
+    auto printer = platform::CreateObject("Inkroll.clsPrint");
+    for (const char *ticket : {"436", "540"})
+        printer->call("PrintTrans", {"CT", "10:59:00", "5", "12", kLocation, "N", "10", "12", ticket, "1", "2", ""});
+    // Saved tickets: a block below, 2-10 in none, and the day's block used whole.
+    reservedBlock("keno_parent_saved", 1, 1);
+    m_db.exec("update keno_ticket_number_block set DayEnded = 40 where NumberedTable = 'keno_parent_saved'");
+    reservedBlock("keno_parent_saved", 11, 1);
+    m_db.exec("insert into keno_parent_saved (SeqNumber, NumberOfGames, GameLocation, LogId, TicketType) "
+              "values (11, 1, 'A1', 5, 'S')");
+
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+    EXPECT_EQ(reservedNotesIn(readFile(m_home / "translog" / "A1~41.txt")),
+              (std::vector<std::string>{"Ticket numbers reserved and not used: 201-232, 235-332, 433-434, 437-440",
+                                        "Saved ticket numbers reserved and not used: 2-10"}));
+
+    // The next day's first block follows this day's: nothing below it is named again.
+    m_db.exec("update keno_game_config set ShutdownGame = 'N'");
+    reservedBlock("keno_parent", 541, 1);
+    sold(541, kLocation);
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+    EXPECT_EQ(reservedNotesIn(readFile(m_home / "translog" / "A1~42.txt")), std::vector<std::string>{});
+}

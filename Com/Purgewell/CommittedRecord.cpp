@@ -1,0 +1,144 @@
+#include "CommittedRecord.h"
+
+#include "ArchiveRetention.h"
+
+#include <core/rules/PrintedDays.h>
+#include <spool/SiteFile.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace purgewell::detail {
+
+namespace {
+
+constexpr int kDefaultRecordDays = 7;
+constexpr int kLeastRecordDays = 1;
+
+// How far past the first kept day the day's files are read: the day being ended, the next one (whose
+// file may hold a line already) and any days a restore moved the location past.
+constexpr int kDaysWithoutFileToEnd = 31;
+
+// Reads what is left of the open file from its position on.
+bool readRest(int fd, std::string &text)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool writeAll(int fd, const std::string &text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+// What a record's line may name of a day's line: its code with its ticket's or its game's number.
+std::set<std::string> namedLinesFrom(const std::string &folder, const std::string &location, long long firstDay)
+{
+    std::set<std::string> named;
+    int withoutFile = 0;
+    for (long long day = firstDay; withoutFile < kDaysWithoutFileToEnd; ++day) {
+        const std::vector<core::PrintedLine> lines = core::printedLines(core::dayFilePath(folder, location, day));
+        withoutFile = lines.empty() ? withoutFile + 1 : 0;
+        for (const core::PrintedLine &line : lines) {
+            if (!line.ticket.empty())
+                named.insert(line.code + ' ' + line.ticket);
+            if (!line.game.empty())
+                named.insert(line.code + ' ' + line.game);
+        }
+    }
+    return named;
+}
+
+std::string notTrimmed(const std::string &record, const std::string &why)
+{
+    return "The record of committed calls " + record + " could not be trimmed to the days a restore still reads (" +
+           why + "); it is kept whole.";
+}
+
+} // namespace
+
+int committedRecordDaysSetting()
+{
+    return keptDaysSetting("CommittedRecordDays", kDefaultRecordDays, kLeastRecordDays);
+}
+
+std::optional<std::string> trimCommittedRecord(const std::string &folder, const std::string &location,
+                                               long long firstDay)
+{
+    const std::string record = folder + location + ".committed";
+    const int fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::nullopt : std::optional<std::string>(notTrimmed(record, std::strerror(errno)));
+    std::string whole;
+    if (!readRest(fd, whole)) {
+        const int error = errno;
+        ::close(fd);
+        return notTrimmed(record, std::strerror(error));
+    }
+    const std::set<std::string> named = namedLinesFrom(folder, location, firstDay);
+    std::string kept;
+    bool trimmed = false;
+    std::istringstream lines(whole);
+    for (std::string line; std::getline(lines, line);) {
+        if (named.contains(line))
+            kept += line + '\n';
+        else
+            trimmed = true;
+    }
+    if (!trimmed) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (const auto failure = platform::writeFileWhole(record, kept, 0600)) {
+        ::close(fd);
+        return notTrimmed(record, failure->path + ": " + failure->why);
+    }
+    // A call that committed just before the hold adds its line once its commit returns: one that
+    // reached the old record after it was read is carried over, whole lines or not, as it came.
+    std::string late;
+    const bool readLate = readRest(fd, late);
+    const int lateError = errno;
+    ::close(fd);
+    if (!readLate)
+        return notTrimmed(record, "the lines added while it was trimmed could not be read: " +
+                                      std::string(std::strerror(lateError)));
+    if (late.empty())
+        return std::nullopt;
+    const int out = ::open(record.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (out < 0 || !writeAll(out, late)) {
+        const int error = errno;
+        if (out >= 0)
+            ::close(out);
+        return notTrimmed(record, "the lines added while it was trimmed could not be carried over: " +
+                                      std::string(std::strerror(error)));
+    }
+    ::close(out);
+    return std::nullopt;
+}
+
+} // namespace purgewell::detail
