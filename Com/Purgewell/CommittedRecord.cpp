@@ -20,10 +20,6 @@ namespace {
 constexpr int kDefaultRecordDays = 7;
 constexpr int kLeastRecordDays = 1;
 
-// How far past the first kept day the day's files are read: the day being ended, the next one (whose
-// file may hold a line already) and any days a restore moved the location past.
-constexpr int kDaysWithoutFileToEnd = 31;
-
 // Reads what is left of the open file from its position on.
 bool readRest(int fd, std::string &text)
 {
@@ -57,20 +53,17 @@ bool writeAll(int fd, const std::string &text)
 }
 
 // What a record's line may name of a day's line: its code with its ticket's or its game's number.
-std::set<std::string> namedLinesFrom(const std::string &folder, const std::string &location, long long firstDay)
+std::set<std::string> namedLinesFrom(const std::string &folder, const std::string &location, long long firstDay,
+                                     long long lastDay)
 {
     std::set<std::string> named;
-    int withoutFile = 0;
-    for (long long day = firstDay; withoutFile < kDaysWithoutFileToEnd; ++day) {
-        const std::vector<core::PrintedLine> lines = core::printedLines(core::dayFilePath(folder, location, day));
-        withoutFile = lines.empty() ? withoutFile + 1 : 0;
-        for (const core::PrintedLine &line : lines) {
+    for (long long day = firstDay; day <= lastDay; ++day)
+        for (const core::PrintedLine &line : core::printedLines(core::dayFilePath(folder, location, day))) {
             if (!line.ticket.empty())
                 named.insert(line.code + ' ' + line.ticket);
             if (!line.game.empty())
                 named.insert(line.code + ' ' + line.game);
         }
-    }
     return named;
 }
 
@@ -88,7 +81,7 @@ int committedRecordDaysSetting()
 }
 
 std::optional<std::string> trimCommittedRecord(const std::string &folder, const std::string &location,
-                                               long long firstDay)
+                                               long long firstDay, long long lastDay)
 {
     const std::string record = folder + location + ".committed";
     const int fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC);
@@ -100,7 +93,7 @@ std::optional<std::string> trimCommittedRecord(const std::string &folder, const 
         ::close(fd);
         return notTrimmed(record, std::strerror(error));
     }
-    const std::set<std::string> named = namedLinesFrom(folder, location, firstDay);
+    const std::set<std::string> named = namedLinesFrom(folder, location, firstDay, lastDay);
     std::string kept;
     bool trimmed = false;
     std::istringstream lines(whole);

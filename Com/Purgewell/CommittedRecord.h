@@ -20,14 +20,14 @@ namespace purgewell::detail {
 int committedRecordDaysSetting();
 
 // Keeps of the location's record only the lines that name a line of its day's files from firstDay
-// on (a call's code with its ticket's or game's number as printed): the lines of earlier days, and
-// lines no day's file shows, go. Written whole as the site's records are (a file beside it, flushed
+// to lastDay (a call's code with its ticket's or game's number as printed): the lines of earlier
+// days, and lines no day's file shows, go. Written whole as the site's records are (a file beside it, flushed
 // and renamed into place, for the site's service account alone), so a crash leaves the old record
 // or the new. A line a call's commit adds while it is trimmed is carried into the new record. Run
 // while the location's money calls are held (the day end's hold), so that no call of the new day
 // commits meanwhile. Answers, when the record could not be trimmed, the note for the day's file
 // that says why; it then stays as it was. Nothing when there is no record.
 std::optional<std::string> trimCommittedRecord(const std::string &folder, const std::string &location,
-                                               long long firstDay);
+                                               long long firstDay, long long lastDay);
 
 } // namespace purgewell::detail

@@ -144,7 +144,8 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         // database with the day's files may still read; trimmed while the location's calls are held.
         std::optional<std::string> recordNote;
         if (const int recordDays = detail::committedRecordDaysSetting(); recordDays > 0)
-            recordNote = detail::trimCommittedRecord(m_strTranslogPath, loc, transLogNum + 1 - recordDays);
+            recordNote =
+                detail::trimCommittedRecord(m_strTranslogPath, loc, transLogNum + 1 - recordDays, transLogNum + 1);
 
         // The converter reads the day's log once the close is durable; a missing one fails the
         // call now, while it can still be undone.
