@@ -3,6 +3,7 @@
 #include "ArchiveRetention.h"
 
 #include <core/rules/PrintedDays.h>
+#include <core/rules/RestoredDatabase.h>
 #include <spool/SiteFile.h>
 
 #include <cerrno>
@@ -84,6 +85,9 @@ std::optional<std::string> trimCommittedRecord(const std::string &folder, const 
                                                long long firstDay, long long lastDay)
 {
     const std::string record = folder + location + ".committed";
+    // A call of this process that committed just before the hold appends once its commit returns:
+    // it waits for the rewrite, so its line reaches the new file and not the one replaced.
+    const auto held = core::holdCommittedRecord();
     const int fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? std::nullopt : std::optional<std::string>(notTrimmed(record, std::strerror(errno)));

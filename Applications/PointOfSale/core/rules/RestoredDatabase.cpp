@@ -15,6 +15,7 @@
 #include <component/ObjectContext.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <ctime>
 #include <filesystem>
@@ -25,7 +26,9 @@
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
 #include <syslog.h>
+#include <unistd.h>
 
 namespace core {
 
@@ -250,6 +253,24 @@ std::mutex &committedRecordMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+// Appends a line to the record, which is created private as the site's other files are.
+void appendToCommittedRecord(const std::string &record, const std::string &line)
+{
+    const int fd = ::open(record.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const std::string whole = line + '\n';
+    std::size_t done = 0;
+    while (done < whole.size()) {
+        const ssize_t wrote = ::write(fd, whole.data() + done, whole.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        done += static_cast<std::size_t>(wrote);
+    }
+    ::close(fd);
 }
 std::string committedKey(const PrintedLine &line)
 {
@@ -868,6 +889,11 @@ DayFilesAndDatabase compareLineByLine(DatabaseConnection &connection, const std:
     return found;
 }
 
+std::unique_lock<std::mutex> holdCommittedRecord()
+{
+    return std::unique_lock(committedRecordMutex());
+}
+
 void notePrintedForCommit(const std::string &location, const std::string &code, const std::string &key)
 {
     platform::ObjectContext *context = platform::ObjectContext::current();
@@ -876,7 +902,7 @@ void notePrintedForCommit(const std::string &location, const std::string &code, 
     platform::afterCommit([record = committedRecord(location), line = code + ' ' + key] {
         try {
             std::lock_guard lock(committedRecordMutex());
-            std::ofstream(record, std::ios::binary | std::ios::app) << line << '\n';
+            appendToCommittedRecord(record, line);
         } catch (...) {
             // The call committed all the same: unrecorded, its line is not found should the
             // database lose it, as before the record was kept.

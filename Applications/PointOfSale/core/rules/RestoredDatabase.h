@@ -12,6 +12,7 @@
 #include <component/Variant.h>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +85,9 @@ DayFilesAndDatabase compareLineByLine(DatabaseConnection &connection, const std:
 // the database lose the line's row, the line is known lost rather than rolled back. code is the
 // line's, key its ticket's number (or game's) as printed. Nothing outside a transaction.
 void notePrintedForCommit(const std::string &location, const std::string &code, const std::string &key);
+// Holds this process's appends to the record of committed calls while the day end rewrites it, so
+// no line a call adds lands in the file the rewrite is replacing.
+std::unique_lock<std::mutex> holdCommittedRecord();
 // The same from the arguments the line was printed with (Inkroll's PrintTrans, in order).
 void notePrintedForCommit(const platform::VariantList &printTrans);
 
