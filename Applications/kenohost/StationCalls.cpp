@@ -72,6 +72,10 @@ struct CallRule {
     // The call may change which station is a master, a station's kind or the draw's source: such a
     // change passes only with an administrator's approval typed for it at the station, spent by it.
     bool administratorChange = false;
+    // The manager named approves the writer's call rather than picking the drawer: the writer must
+    // still be the one logged on at the station, and is checked first, so that a call refused for
+    // its writer spends no approval.
+    bool managerApprovesWriter = false;
 };
 
 // A step of the console's that names no station nor person, only the location (at a place that
@@ -94,7 +98,10 @@ constexpr CallRule kRules[] = {
     {"quillmark.clsticketcreate", "writecoupon", 1, false, 4, false, 2},
     {"quillmark.clsticketcreate", "writecheck", 1, false, 4, false, 2, false, 5, true},
     {"quillmark.clsticketcreate", "writeadjustment", 2, false, 5, false, 3, false, 6, true},
-    {"quillmark.clsticketcreate", "void_ticket", 3, false, 9, false, 1},
+    // A void of another writer's ticket names the manager who approves it, whose approval log-on it
+    // spends; the writer's own void names none.
+    {"quillmark.clsticketcreate", "void_ticket", 3, false, 9, false, 1, false, 10, true, core::kLevelGameManager, 0,
+     kNone, kNone, false, nullptr, true, kNone, false, true},
     {"quillmark.clsticketcreate", "gmauthorize_ticket", 2, false, 4, false, kNone, false, 1, false,
      core::kLevelGameManager, 0, kNone, kNone, false, nullptr, true},
     {"quillmark.clsticketcreate", "paid_ticket", 3, false, 6, false, 1},
@@ -336,6 +343,16 @@ void admitPeople(PeopleSessions &people, const std::function<std::optional<int>(
     };
     const std::string writer =
         rule.writerArgument == kNone ? std::string() : withoutBlanks(argumentText(args, rule.writerArgument));
+    const auto requireWriter = [&] {
+        if (rule.writerArgument == kNone || (writer.empty() && rule.writerOptional) || isLoggedOn(writer))
+            return;
+        deny(progId, member,
+             "the call names writer " + (writer.empty() ? std::string("none") : writer) + ", but " +
+                 (loggedOn ? "writer " + loggedOn->logId + " is" : std::string("no writer is")) +
+                 " logged on at station " + std::to_string(station) + " through the server: log on at the station.");
+    };
+    if (rule.managerApprovesWriter)
+        requireWriter();
     if (rule.managerArgument != kNone) {
         const std::string manager = withoutBlanks(argumentText(args, rule.managerArgument));
         if (!manager.empty() || !rule.managerOptional) {
@@ -395,12 +412,7 @@ void admitPeople(PeopleSessions &people, const std::function<std::optional<int>(
             return;
         }
     }
-    if (rule.writerArgument == kNone || (writer.empty() && rule.writerOptional) || isLoggedOn(writer))
-        return;
-    deny(progId, member,
-         "the call names writer " + (writer.empty() ? std::string("none") : writer) + ", but " +
-             (loggedOn ? "writer " + loggedOn->logId + " is" : std::string("no writer is")) +
-             " logged on at station " + std::to_string(station) + " through the server: log on at the station.");
+    requireWriter();
 }
 
 } // namespace

@@ -174,6 +174,8 @@ inline constexpr const char *HigherApproval = "-21";
 inline constexpr const char *SatelliteLimit = "-22";
 inline constexpr const char *ParlayStarted = "-23";
 inline constexpr const char *NotOnFile = "-24";    // as the payment's NotOnFile
+// Another writer sold the ticket, and no active manager of the location was named to approve its void.
+inline constexpr const char *OtherWritersTicket = "-25";
 } // namespace voiding
 
 namespace approve { // gmauthorize_ticket (plain)

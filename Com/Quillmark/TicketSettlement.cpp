@@ -9,6 +9,10 @@
 #include <core/security/CryptAll.h>
 #include <core/rules/GameLock.h>
 #include <core/KenoCodes.h>
+#include <core/KenoHome.h>
+#include <core/modINIRdWr.h>
+
+#include <component/ComponentRegistry.h>
 
 #include <vb/Conversions.h>
 
@@ -49,6 +53,22 @@ Flagging flagForApproval(core::ADOUtility &ado, const platform::VariantList &key
     platform::Recordset still =
         ado.OpenClientRecordSet(std::string("select 1 from keno_parent") + kTicketFilter + statusFilter, key);
     return still.RecordCount() == 1 ? Flagging::ApprovedMeanwhile : Flagging::Settled;
+}
+
+// Whether a ticket another writer sold is voided only under a manager's approval: the site's
+// VoidAnotherWritersTicketNeedsManager in BallBoard.ini's [Components], True unless set False. Read
+// at every void, so that a change holds from the next one on.
+bool voidOfAnotherWritersTicketNeedsManager()
+{
+    constexpr const char *kKey = "VoidAnotherWritersTicketNeedsManager";
+    const std::string value = platform::lowerCase(vb::Trim(core::ReadIniValue(core::iniFile().string(), "Components", kKey, "True")));
+    if (value == "true" || value == "yes" || value == "y" || value == "1")
+        return true;
+    if (value == "false" || value == "no" || value == "n" || value == "0")
+        return false;
+    throw platform::ComError(13, "clsTerminalConfig.VOID_TICKET",
+                             std::string("Type mismatch: ") + kKey + " in the [Components] section of " +
+                                 core::iniFile().string() + " is \"" + value + "\"; set it to True or False.");
 }
 
 } // namespace
@@ -299,7 +319,8 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
                                          std::int16_t /*pintGameRange*/, const std::string &pstrTerminalNumber,
                                          const std::string &pstrInkrolling, double pdblMaxWinSatelite,
                                          double pdblMinWinGMApproval, double pdblMinWinOfficialNotify,
-                                         const std::string &pstrTerminalType, const std::string &pstrGameLocation)
+                                         const std::string &pstrTerminalType, const std::string &pstrGameLocation,
+                                         const std::string &pstrManagerId)
 {
     namespace c = codes::voiding;
     if (!arguments::firstRefused(arguments::kVoidTicket, {pstrTicketInfo, pstrLogId, pstrTerminalNumber,
@@ -319,7 +340,7 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
 
         platform::Recordset parent = m_ado.OpenClientRecordSet(
             std::string("select absgamenumber, tickettype, numberOfGames, gamenumber, status, specialtype, "
-                        "authorized from keno_parent") + kTicketFilter + " and status is null",
+                        "authorized, LogId from keno_parent") + kTicketFilter + " and status is null",
             key);
         if (parent.RecordCount() != 1)
             return c::NotUnsettled;
@@ -359,6 +380,22 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
         }
         const std::int64_t winnings = detail::sumInCents(won);
 
+        // Another writer's ticket: its stake is in the seller's drawer and the refund would come out
+        // of the voiding writer's, so a manager of the location approves the void, and its rows say
+        // whose ticket it was and who approved.
+        std::string approvalNotes;
+        const platform::Variant &seller = parent.field("LogId");
+        if (!seller.isNull() && vb::CLng(seller) != logId && voidOfAnotherWritersTicketNeedsManager()) {
+            const auto manager = detail::parseWholeNumber(pstrManagerId);
+            if (!manager || !detail::mayWriteCash(m_ado, pstrGameLocation, *manager, false))
+                return c::OtherWritersTicket;
+            approvalNotes = "Ticket of writer " + vb::CStr(seller) + ", void approved by manager " +
+                            std::to_string(*manager);
+        }
+        const auto withApproval = [&](const std::string &notes) {
+            return approvalNotes.empty() || notes.empty() ? notes + approvalNotes : notes + " " + approvalNotes;
+        };
+
         const auto askApproval = [&](const char *code, int below) -> std::string {
             switch (flagForApproval(m_ado, key, " and status is null", below)) {
             case Flagging::Failed:
@@ -390,9 +427,9 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
         if (changed != 1)
             return c::NotUnsettled; // another station settled it first
 
-        const std::string notes = vb::Trim(pstrTerminalNumber) != vb::Trim(ticket.terminalText)
-                                      ? "TermPaidAt = " + pstrTerminalNumber
-                                      : std::string();
+        const std::string notes = withApproval(vb::Trim(pstrTerminalNumber) != vb::Trim(ticket.terminalText)
+                                                   ? "TermPaidAt = " + pstrTerminalNumber
+                                                   : std::string());
         const std::string displayedText = vb::CStr(static_cast<long long>(displayed));
         std::string winningsText = "0";
         if (winnings > 0) {
@@ -412,11 +449,13 @@ std::string clsTicketCreate::void_ticket(const std::string &pstrTicketInfo, cons
         const std::string refundText = detail::centsText(-refund);
         if (m_ado.ExecuteSQL(
                 "insert into keno_trans_log (TerminalNum, SeqNumber, T_stamp_date, GameNumber, absgamenumber, "
-                "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, t_stamp_offset) "
-                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                "Trans_Type, GameLocation, t_stamp_time, amount, logid, shift, notes, t_stamp_offset) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {ticket.terminal, static_cast<long long>(ticket.sequence), stamp.date,
                  static_cast<long long>(displayed), static_cast<long long>(game.absGame), refundCode,
-                 pstrGameLocation, stamp.time, detail::dollars(-refund), logId, shift.shift, stamp.offsetMinutes}))
+                 pstrGameLocation, stamp.time, detail::dollars(-refund), logId, shift.shift,
+                 approvalNotes.empty() ? platform::Variant() : platform::Variant(approvalNotes),
+                 stamp.offsetMinutes}))
             return c::RowNotWritten;
         detail::checkOutcomeByLogRow(pstrGameLocation, ticket.terminal, ticket.sequence, refundCode, logId, stamp);
         printer.printLine({refundCode, stamp.time, pstrLogId, pstrTerminalNumber, pstrGameLocation,

@@ -559,7 +559,7 @@ void registerQuillmark()
         .member("WriteCoupon", &clsTicketCreate::WriteCoupon)
         .member("WriteCheck", &clsTicketCreate::WriteCheck, platform::optionalArguments(1))
         .member("WriteAdjustment", &clsTicketCreate::WriteAdjustment, platform::optionalArguments(1))
-        .member("void_ticket", &clsTicketCreate::void_ticket)
+        .member("void_ticket", &clsTicketCreate::void_ticket, platform::optionalArguments(1))
         .member("gmauthorize_ticket", &clsTicketCreate::gmauthorize_ticket)
         .member("paid_ticket", &clsTicketCreate::paid_ticket, platform::optionalArguments(3));
 }

@@ -96,12 +96,16 @@ public:
                                 const std::string &pstrInkrolling, const std::string &pstrGameLocation,
                                 const std::string &pstrManagerId = "");
     // The limits and the terminal type are read from the location's configuration and the voiding
-    // station's row; the values passed are not trusted.
+    // station's row; the values passed are not trusted. A ticket another writer sold is voided only
+    // under an active manager of the location named in pstrManagerId (unless the site's
+    // VoidAnotherWritersTicketNeedsManager is False): the refund comes out of the voiding writer's
+    // drawer while the stake sits in the seller's, and its row names the seller and the manager.
     std::string void_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,
                             std::int16_t pintGameRange, const std::string &pstrTerminalNumber,
                             const std::string &pstrInkrolling, double pdblMaxWinSatelite,
                             double pdblMinWinGMApproval, double pdblMinWinOfficialNotify,
-                            const std::string &pstrTerminalType, const std::string &pstrGameLocation);
+                            const std::string &pstrTerminalType, const std::string &pstrGameLocation,
+                            const std::string &pstrManagerId = "");
     // Stores the approver's security level as keno_writer holds it; an approver who is not an
     // active manager of the location is refused with "-4".
     std::string gmauthorize_ticket(const std::string &pstrTicketInfo, const std::string &pstrLogId,

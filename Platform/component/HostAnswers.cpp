@@ -20,6 +20,8 @@ namespace {
 
 // The number a failure that is not a component error travels as ("Unspecified error").
 constexpr long kUnspecifiedError = -2147467259L; // 0x80004005
+// A call its caller may not make, as the admission and the members that check rights themselves raise it.
+constexpr long kPermissionDenied = 70;
 
 // The digest kept with an identity: of the call as it travelled, identity left out, so that the same
 // member with the same arguments sent again matches it and anything else does not.
@@ -116,7 +118,7 @@ ComError withWhatWasDone(const ComError &refusal, const wire::Call &call, const 
 // stands exactly when the work does (see CallJournal.h), and a call settled "not kept" while it waited
 // for the lock does nothing. A lost commit of such a call is settled by that row, whatever its member.
 std::optional<std::string> answerCall(const wire::Call &call, const ComponentHostOptions &options,
-                                      const PeerIdentity &caller)
+                                      const PeerIdentity &caller, std::string *refusal)
 {
     const std::string source = call.progId + "." + call.method;
     try {
@@ -181,6 +183,8 @@ std::optional<std::string> answerCall(const wire::Call &call, const ComponentHos
                                               "made; do it again. (" + lost.description() + ")"));
         return wire::encodeError(lost);
     } catch (const ComError &error) {
+        if (refusal && error.number() == kPermissionDenied)
+            *refusal = std::to_string(error.number()) + " " + error.description();
         return wire::encodeError(error);
     } catch (const std::exception &error) {
         return wire::encodeError(ComError(kUnspecifiedError, source, error.what()));

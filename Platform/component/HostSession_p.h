@@ -402,20 +402,25 @@ private:
                 const auto call = wire::decodeCall(body, reason);
                 decoded = call.has_value();
                 std::string why;
-                if (decoded && (answered = refusalOf(*call, self->options(), self->m_identity, why))) {
-                    answer = std::move(*answered);
-                    // Every refusal is on record, with who the caller's certificate says it is; of one
-                    // caller's refusals a few lines an interval, the rest counted, so that a flood
-                    // cannot fill the disk.
+                // Every refusal is on record, the admission's and a member's own alike, with who the
+                // caller's certificate says it is; of one caller's refusals a few lines an interval,
+                // the rest counted, so that a flood cannot fill the disk.
+                const auto logRefusal = [&] {
                     const std::string who = self->m_identity.station
                                                 ? "station " + std::to_string(*self->m_identity.station)
                                                 : self->m_identity.siteServer ? "a site server" : "no certificate";
                     self->m_host.logShared("refused call by " + who, self->options().repeatedLogLines,
                                            "refused a call from " + self->m_peer + " (" + who + "): " + call->progId +
                                                "." + call->method + ": " + why);
+                };
+                if (decoded && (answered = refusalOf(*call, self->options(), self->m_identity, why))) {
+                    answer = std::move(*answered);
+                    logRefusal();
                 } else if (decoded) {
                     const PeerScope caller(self->m_identity);
-                    answered = answerCall(*call, self->options(), self->m_identity);
+                    answered = answerCall(*call, self->options(), self->m_identity, &why);
+                    if (!why.empty())
+                        logRefusal();
                     if (answered)
                         answer = std::move(*answered);
                     else

@@ -10,6 +10,7 @@
 
 #include <clock/Clock.h>
 #include <component/ComError.h>
+#include <core/KenoCodes.h>
 #include <core/security/CryptAll.h>
 #include <core/screens/Globals.h>
 #include <core/screens/KeypadGlobals.h>
@@ -222,18 +223,39 @@ void TicketSettlement::VoidTicket(const std::string &pstrTicketInfo)
     try {
         core::CryptAll crypt;
         const std::string &location = core::g_strGameLocation;
-        platform::Variant answer;
-        {
-            const auto server = ticketServer();
-            const std::string serial = crypt.Encrypt(pstrTicketInfo, location);
-            platform::processEvents();
-            answer = server->callOnce("void_ticket",
-                                  {serial, core::g_strLogId, static_cast<std::int64_t>(core::g_intGameRange),
-                                   core::g_strTerminalNum, core::g_strInkrolling, core::g_dblMaxWinSatelite,
-                                   core::g_dblMinWinGMApproval, core::g_dblMinWinOfficialNotify, core::g_strTerminalType,
-                                   location});
+        // The manager is named only for a ticket another writer sold, and only after the server
+        // said so: a writer's own void sends the arguments it always sent.
+        const auto voidAt = [&](const std::optional<std::string> &manager) {
+            platform::Variant answer;
+            {
+                const auto server = ticketServer();
+                const std::string serial = crypt.Encrypt(pstrTicketInfo, location);
+                platform::processEvents();
+                platform::VariantList args{serial, core::g_strLogId, static_cast<std::int64_t>(core::g_intGameRange),
+                                           core::g_strTerminalNum, core::g_strInkrolling, core::g_dblMaxWinSatelite,
+                                           core::g_dblMinWinGMApproval, core::g_dblMinWinOfficialNotify,
+                                           core::g_strTerminalType, location};
+                if (manager)
+                    args.emplace_back(*manager);
+                answer = server->callOnce("void_ticket", args);
+            }
+            return crypt.Decrypt(answer.text(), location);
+        };
+        std::string result = voidAt(std::nullopt);
+        if (result == kVoidNeedsManager) {
+            m_screen.showMessage(kOtherWritersTicket);
+            const auto approver = m_screen.askApproval();
+            if (!approver) {
+                m_screen.EnableAll();
+                return;
+            }
+            if (approver->level < core::kLevelGameManager) {
+                m_screen.showMessage(kVoidApproverNotManager);
+                m_screen.EnableAll();
+                return;
+            }
+            result = voidAt(approver->logId);
         }
-        const std::string result = crypt.Decrypt(answer.text(), location);
         if (const auto message = voidCodeMessage(result, location)) {
             m_screen.showMessage(*message);
         } else {

@@ -48,6 +48,13 @@ public:
 
     virtual void showMessage(const std::string &text) = 0;          // OK only
     virtual bool askYesNo(const std::string &text) = 0;
+    // The log-on box of a manager's approval for the one call that follows: who logged on, with
+    // the account's level; nothing when the box was left without a log-on.
+    struct Approver {
+        std::string logId;
+        int level = 0;
+    };
+    virtual std::optional<Approver> askApproval() = 0;
 };
 
 // The writer station's settling side: paying, approving, voiding, recalling, copying and replaying

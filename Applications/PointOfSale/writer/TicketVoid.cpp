@@ -12,7 +12,7 @@ namespace writer {
 
 std::optional<std::string> voidCodeMessage(const std::string &result, const std::string &gameLocation)
 {
-    const std::array<std::pair<const char *, std::string>, 24> messages = {{
+    const std::array<std::pair<const char *, std::string>, 25> messages = {{
         {"-1", kNoWaysPlayed},
         {"-2", kNoOriginalGroup},
         {"-3", "Either a Game is in progress, ticket has been completed, or ticket does not exist.  Ticket Void "
@@ -38,6 +38,7 @@ std::optional<std::string> voidCodeMessage(const std::string &result, const std:
         {"-22", kOverSatelliteMaximum},
         {"-23", "Cannot void an in progress parlay ticket."},
         {"-24", kNotOnFileAfterRestore},
+        {kVoidNeedsManager, kOtherWritersTicket},
     }};
     for (const auto &[code, message] : messages)
         if (result == code)

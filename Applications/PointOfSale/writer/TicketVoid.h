@@ -7,8 +7,16 @@
 // What the writer station makes of the ticket server's answer to a void. No widgets.
 namespace writer {
 
-// The message box of a void_ticket code ("-1" to "-23"), or nothing for an answer that is no code.
+// The message box of a void_ticket code ("-1" to "-25"), or nothing for an answer that is no code.
 std::optional<std::string> voidCodeMessage(const std::string &result, const std::string &gameLocation);
+
+// The code of a ticket another writer sold, voided only under a manager's approval: the station asks
+// for the manager's log-on and sends the void again naming the manager.
+inline constexpr const char *kVoidNeedsManager = "-25";
+inline constexpr const char *kOtherWritersTicket =
+    "This ticket was sold by another writer. A game manager must approve its void.";
+inline constexpr const char *kVoidApproverNotManager =
+    "Only a game manager may approve the void of another writer's ticket.";
 
 // A voided ticket as the server describes it, eleven fields joined by "+".
 struct VoidedTicketAnswer {

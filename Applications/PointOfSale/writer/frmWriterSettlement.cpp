@@ -20,6 +20,7 @@
 #include <core/screens/WriterGlobals.h>
 #include <core/rules/DailyWagersServer.h>
 #include <core/screens/frmCalculator.h>
+#include <core/screens/frmMainMenu.h>
 #include <core/modINIRdWr.h>
 #include <clock/Clock.h>
 #include <component/ComError.h>
@@ -147,6 +148,23 @@ public:
     bool askYesNo(const std::string &value) override
     {
         return platform::MsgBox(value, platform::vbYesNo, "Replay") == platform::vbYes;
+    }
+    // The log-on form for an approval, as the console's approval of a big win shows it; the
+    // approval is the call's that follows, and is kept for no other.
+    std::optional<Approver> askApproval() override
+    {
+        core::g_fAuthorized = false;
+        core::g_intLogonPurpose = core::kApprovalLogOnPurpose;
+        core::frmMainMenu logon(&w);
+        platform::ShowModal(logon);
+        std::optional<Approver> approver;
+        if (logon.granted() || core::g_fAuthorized)
+            approver = Approver{core::g_strAuthLogId, core::g_intAuthSecurityLevel};
+        core::g_fAuthorized = false;
+        core::g_intLogonPurpose = 0;
+        core::g_strAuthLogId.clear();
+        core::g_intAuthSecurityLevel = 0;
+        return approver;
     }
 
 private:

@@ -565,6 +565,56 @@ TEST_F(StationCallsTest, AnApprovalsLogOnPassesItsOneApprovalOnceAndItsResendByI
     }
 }
 
+// A void of another writer's ticket names the manager who approves it: it passes only under that
+// manager's approval log-on at the station, which it spends, and only for the writer logged on there.
+// Its resend after a lost answer passes under its identity alone; nothing else spends the approval.
+TEST_F(StationCallsTest, AVoidNamingAManagerSpendsThatManagersApprovalOnceForTheWriterLoggedOn)
+{
+    const platform::PeerIdentity station12{"10.0.0.12", kWriter, false, testsupport::stationTls(kWriter).serial};
+    const auto admitted = [&](const VariantList &args, const std::string &callId, std::string *text = nullptr) {
+        try {
+            m_calls->admit(station12, kTickets, "void_ticket", args, callId);
+            return kAdmitted;
+        } catch (const ComError &error) {
+            if (text)
+                *text = error.description();
+            return error.number();
+        }
+    };
+    const auto voidOf = [](const std::string &ticket, const std::string &writer, const std::string &manager) {
+        return VariantList{ticket, writer, 1, "12", "N", 0.0, 0.0, 0.0, "W", "MAIN", manager};
+    };
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    std::string text;
+    EXPECT_EQ(admitted(voidOf("t1", "5", "30"), "id-0", &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: the password of manager 30 was not checked by the server at station 12 for "
+                    "this call: the manager logs on at the station for it.");
+
+    ASSERT_EQ(logOn(kWriter, "30", "3030", 3), 300);
+    // Refused for its writer, a void spends nothing of the approval.
+    EXPECT_EQ(admitted(voidOf("t1", "6", "30"), "id-1"), kDenied);
+    const struct {
+        const char *what;
+        VariantList args;
+        std::string callId;
+        long expected;
+    } cases[] = {
+        {"the writer's own void", voidArgs("12"), "id-2", kAdmitted},
+        {"a void naming another manager", voidOf("t1", "5", "31"), "id-3", kDenied},
+        {"the approved void", voidOf("t1", "5", "30"), "id-4", kAdmitted},
+        {"the approved void sent again under its identity", voidOf("t1", "5", "30"), "id-4", kAdmitted},
+        {"the same void under another identity", voidOf("t1", "5", "30"), "id-5", kDenied},
+        {"another ticket under the void's identity", voidOf("t2", "5", "30"), "id-4", kDenied},
+        {"another ticket", voidOf("t2", "5", "30"), "id-6", kDenied},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(admitted(c.args, c.callId), c.expected);
+    }
+    // Spent, the approval passes no big win's approval either.
+    EXPECT_THROW(m_calls->admit(station12, kTickets, "gmauthorize_ticket", approval("t1", "30"), "id-7"), ComError);
+}
+
 TEST_F(StationCallsTest, AWritersCallPassesOnlyFromTheStationTheServerLoggedTheWriterOnAt)
 {
     const auto sale = [](const std::string &station, const std::string &writer) {

@@ -2,6 +2,7 @@
 
 #include <Purgewell/clsPurgewell.h>
 
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -228,6 +229,81 @@ TEST_F(SettlementTest, VoidsRefundTheGamesToComeAndPayWhatWasWon)
         EXPECT_EQ(voidTicket(number), "-3");
         EXPECT_EQ(pay(number), "-26");
     }
+}
+
+// Writer 5 voids a ticket writer 6 sold: the refund would come out of 5's drawer while the stake sits
+// in 6's, so only an active manager of the location named with the void lets it through, and the
+// refund's row (and the winnings' row of a quit ticket) says whose ticket it was and who approved.
+TEST_F(SettlementTest, AnotherWritersTicketIsVoidedOnlyUnderAManagerNamedInItsRows)
+{
+    m_db.exec("insert into keno_writer (LogId, SecurityLevel, Active, GameLocation) values "
+              "(6, 200, 'A', 'A1'), (31, 300, 'I', 'A1')");
+    const auto voidAs = [&](const std::string &number, const platform::VariantList &manager) {
+        logOn(5, 12);
+        platform::VariantList args{enc(number), "5", 999, "12", "N", 1e9, 1e9, 1e9, "M", kLocation};
+        args.insert(args.end(), manager.begin(), manager.end());
+        return dec(call("void_ticket", args));
+    };
+    const auto soldBySix = [&](int games) {
+        const std::string number = soldTicket(games);
+        m_db.exec("update keno_parent set LogId = 6 where SeqNumber = ?", {seqOf(number)});
+        return number;
+    };
+    const std::string number = soldBySix(1);
+    const struct {
+        const char *name;
+        platform::VariantList manager;
+    } refused[] = {
+        {"no manager named", {}},
+        {"an empty manager", {""}},
+        {"the voiding writer itself", {"5"}},
+        {"the writer who sold it", {"6"}},
+        {"an inactive manager", {"31"}},
+        {"no account", {"77"}},
+        {"not an id", {"30 or 1=1"}},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(voidAs(number, c.manager), "-25");
+    }
+    EXPECT_EQ(count("select count(*) from keno_parent where status is null"), 1);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type <> 'CT'"), 0);
+
+    EXPECT_EQ(voidAs(number, {"30"}).substr(0, 5), "-4+0+");
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'VT' and logid = 5 and amount = -4 and "
+                    "notes = 'Ticket of writer 6, void approved by manager 30'"),
+              1);
+
+    // A quit ticket: the winnings paid out are the voiding writer's too, and their row says so.
+    const std::string quit = soldBySix(5);
+    settleGames(quit, 7.5, nullptr);
+    openGame(12);
+    EXPECT_EQ(voidAs(quit, {"40"}).substr(0, 9), "-12+-7.5+");
+    EXPECT_EQ(count("select count(*) from keno_trans_log where SeqNumber = ? and logid = 5 and "
+                    "notes like '%Ticket of writer 6, void approved by manager 40' and Trans_Type in ('QR', 'PT')",
+                    {seqOf(quit)}),
+              2);
+
+    // The writer's own ticket needs nobody, and its row names nobody.
+    const std::string own = soldTicket(1, 12);
+    EXPECT_EQ(voidAs(own, {}).substr(0, 5), "-4+0+");
+    EXPECT_EQ(count("select count(*) from keno_trans_log where SeqNumber = ? and notes is null", {seqOf(own)}), 1);
+
+    // A site that lets writers void each other's tickets says so; a setting that is neither is
+    // refused with the setting named, and nothing is voided.
+    const std::string other = soldBySix(1);
+    std::ofstream(m_home / "BallBoard.ini") << "[Components]\nVoidAnotherWritersTicketNeedsManager=perhaps\n";
+    try {
+        voidAs(other, {});
+        ADD_FAILURE() << "a setting that is neither True nor False was taken";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.number(), 13);
+        EXPECT_NE(error.description().find("VoidAnotherWritersTicketNeedsManager"), std::string::npos)
+            << error.description();
+    }
+    EXPECT_EQ(count("select count(*) from keno_parent where SeqNumber = ? and status is null", {seqOf(other)}), 1);
+    std::ofstream(m_home / "BallBoard.ini") << "[Components]\nVoidAnotherWritersTicketNeedsManager=False\n";
+    EXPECT_EQ(voidAs(other, {}).substr(0, 5), "-4+0+");
 }
 
 // The day end's roll-up, which its Spot Action report reads, counted a ticket quit after its first

@@ -98,6 +98,13 @@ public:
         ++g_calls;
         throw ComError(platform::vbObjectError + 7, "clsTerminalConfig.Fail", "Network is down");
     }
+    // Refuses the call itself, after the admission let it through, as a member that checks rights does.
+    std::string Refuse(const std::string &writer)
+    {
+        ++g_calls;
+        throw ComError(70, "Keno.StationLogOn.LogOff",
+                       "Permission denied: writer " + writer + " is logged on at station 13, not at station 12.");
+    }
     // Holds its worker until the test lets every held call go.
     long Hold()
     {
@@ -236,6 +243,7 @@ protected:
             .member("Rows", &Hosted::Rows)
             .member("Titled", &Hosted::Titled, platform::optionalArguments(1))
             .member("Fail", &Hosted::Fail)
+            .member("Refuse", &Hosted::Refuse)
             .member("Write", &Hosted::Write)
             .member("WriteLost", &Hosted::WriteLost)
             .member("WriteLostUndone", &Hosted::WriteLostUndone)
@@ -1426,6 +1434,42 @@ TEST_F(ComponentHostTest, EveryRefusedCallIsLoggedAndAFloodOfThemCounted)
         EXPECT_EQ(lines[i], "refused a call from 127.0.0.1 (a site server): Test.Hosted.Echo: 70 Permission denied: "
                             "the call names writer 6.");
     EXPECT_EQ(lines[3].rfind("left out 2 more lines like \"refused a call from 127.0.0.1 (a site server)", 0), 0u)
+        << lines[3];
+}
+
+// A member that refuses a call itself (a right it checks against what it reads) is on record as an
+// admission's refusal is, and shares its count: a flood of such calls cannot fill the disk either.
+// Other failures of a member are its caller's to report, not refusals.
+TEST_F(ComponentHostTest, AMembersOwnRefusalIsLoggedAsTheAdmissionsAre)
+{
+    startHost([](platform::ComponentHostOptions &options) {
+        options.repeatedLogLines = 3;
+        options.strangerLogInterval = std::chrono::seconds(1);
+        options.admitCall = [](const platform::PeerIdentity &, const std::string &progId, const std::string &member,
+                               const VariantList &, const std::string &) {
+            if (member == "Echo")
+                throw ComError(70, progId + "." + member, "Permission denied: the call names writer 6.");
+        };
+    });
+    auto remote = CreateObject("Test.Hosted", server());
+    EXPECT_THROW(remote->call("Fail", {}), ComError);
+    for (int i = 0; i < 3; ++i) {
+        try {
+            remote->call("Refuse", {std::string("6")});
+            ADD_FAILURE() << "the member's refusal was not raised at the caller";
+        } catch (const ComError &error) {
+            EXPECT_EQ(error.number(), 70);
+        }
+    }
+    EXPECT_THROW(remote->call("Echo", {std::string("x")}), ComError);
+    const auto lines = logOf(4);
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i], "refused a call from 127.0.0.1 (a site server): Test.Hosted.Refuse: 70 Permission denied: "
+                            "writer 6 is logged on at station 13, not at station 12.");
+    EXPECT_EQ(lines[3].rfind("left out 1 more lines like \"refused a call from 127.0.0.1 (a site server): "
+                             "Test.Hosted.Echo", 0),
+              0u)
         << lines[3];
 }
 

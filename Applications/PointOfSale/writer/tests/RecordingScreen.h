@@ -5,6 +5,7 @@
 #include <composition/RandomSource.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
         questions.push_back(text);
         return false;
     }
+    std::optional<Approver> askApproval() override
+    {
+        ++approvalsAsked;
+        return approver;
+    }
 
     // What a refused or failed operation must leave as it was.
     std::string account() const
@@ -58,6 +64,8 @@ public:
     std::vector<writer::PaidReceipt> receipts;
     std::string pole, paidMessage, gamesCaption, clock = "04:00";
     bool totalMarked = false;
+    std::optional<Approver> approver; // who logs on in the approval box; nobody by default
+    int approvalsAsked = 0;
     std::vector<std::string> messages, questions;
 };
 

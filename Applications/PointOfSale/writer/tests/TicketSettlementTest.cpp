@@ -2,6 +2,7 @@
 
 #include <writer/LostAnswers.h>
 #include <writer/TicketSettlement.h>
+#include <writer/TicketVoid.h>
 
 #include "RecordingScreen.h"
 #include "ScriptedSettlementServer.h"
@@ -195,6 +196,53 @@ TEST_F(TicketSettlementTest, AVoidBeforeItsGameRefundsAndPrintsItsCopies)
               "Either a Game is in progress, ticket has been completed, or ticket does not exist.  Ticket Void failed.");
     EXPECT_EQ(screen.account(), before);
     EXPECT_EQ(printed().size(), 2u);
+}
+
+// A ticket writer 6 sold: the station says why a manager is needed and asks for the manager's
+// approval log-on, and sends the void again naming the manager only for a game manager who logged on.
+// Left without a log-on, or by an account below a game manager's, nothing is voided or booked.
+TEST_F(TicketSettlementTest, AVoidOfAnotherWritersTicketAsksForAManagersApproval)
+{
+    const std::string serial = soldTicket(1);
+    m_db.exec("update keno_parent set LogId = 6 where SeqNumber = ?", {seqOf(serial)});
+    const std::string before = screen.account();
+    const struct {
+        const char *name;
+        std::optional<writer::SettlementScreen::Approver> approver;
+        std::vector<std::string> messages;
+    } refused[] = {
+        {"the box left", std::nullopt, {writer::kOtherWritersTicket}},
+        {"a writer's log-on", writer::SettlementScreen::Approver{"5", 200},
+         {writer::kOtherWritersTicket, writer::kVoidApproverNotManager}},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        screen.messages.clear();
+        screen.approver = c.approver;
+        settlement.VoidTicket(serial);
+        EXPECT_EQ(screen.messages, c.messages);
+        EXPECT_EQ(screen.account(), before);
+        EXPECT_EQ(screen.enabled, screen.disabled);
+    }
+    EXPECT_EQ(count("select count(*) from keno_parent where status is null"), 1);
+    EXPECT_TRUE(printed().empty());
+
+    screen.messages.clear();
+    screen.approver = writer::SettlementScreen::Approver{"30", 300};
+    settlement.VoidTicket(serial);
+    EXPECT_EQ(screen.messages, std::vector<std::string>{writer::kOtherWritersTicket});
+    EXPECT_EQ(screen.approvalsAsked, 3);
+    EXPECT_EQ(box(AccountBox::txtVoid), "-4");
+    EXPECT_EQ(screen.voidCount, 1);
+    EXPECT_EQ(printed().size(), 2u);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'VT' and logid = 5 and "
+                    "notes = 'Ticket of writer 6, void approved by manager 30'"),
+              1);
+
+    // The writer's own ticket is voided without asking anybody.
+    settlement.VoidTicket(soldTicket(1));
+    EXPECT_EQ(screen.approvalsAsked, 3);
+    EXPECT_EQ(screen.voidCount, 2);
 }
 
 // Five games, two drawn with 10 won: three games refunded, the winnings paid and queued with the

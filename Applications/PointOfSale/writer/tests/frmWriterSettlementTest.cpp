@@ -10,6 +10,10 @@
 #include <core/SYSGetComputerName.h>
 #include <core/screens/WriterGlobals.h>
 #include <core/screens/frmCalculator.h>
+#include <core/screens/frmMainMenu.h>
+#include <core/rules/ServerLogOn.h>
+#include <core/security/PasswordHash.h>
+#include <component/ComponentRegistry.h>
 #include <spool/Spool.h>
 #include <testsupport/FakeCalculation.h>
 #include <testsupport/ScreenText.h>
@@ -146,6 +150,54 @@ TEST_F(WriterSettlementTest, PayAndVoidThroughTheKeypad)
     EXPECT_EQ(text(writer.txtTotal), "-33");
     EXPECT_EQ(text(writer.lblVoid), "Void: Count =  1");
     EXPECT_EQ(jobsPrinted(), 1u);
+}
+
+// A void of a ticket writer 6 sold, through the Void button: the box says a manager must approve,
+// the log-on form for an approval comes up, and the manager's log-on there voids the ticket under
+// that manager, whose log-on is recorded as an approval's.
+TEST_F(WriterSettlementTest, AVoidOfAnotherWritersTicketTakesTheManagersLogOnInTheApprovalForm)
+{
+    core::registerStationLogOn();
+    core::setPasswordCostForTests(core::minimumPasswordCost());
+    struct Served {
+        ~Served()
+        {
+            core::setPasswordCostForTests(std::nullopt);
+            platform::unregisterClass("Keno.StationLogOn");
+        }
+    } served;
+    m_db.exec("update keno_writer set password = ? where LogId = 30", {core::hashPassword("303030")});
+    const std::string serial = soldTicket(1);
+    m_db.exec("update keno_parent set LogId = 6 where SeqNumber = ?", {std::stoll(serial.substr(5))});
+    std::vector<std::string> shown;
+    ui.onModal([&](QDialog &dialog) {
+        if (auto *logOn = dynamic_cast<core::frmMainMenu *>(&dialog)) {
+            shown.push_back("log-on " + std::to_string(core::g_intLogonPurpose));
+            logOn->txtId->setText("30");
+            logOn->txtPassword->setText("303030");
+            logOn->cmdEnter_Click();
+            return 0;
+        }
+        shown.push_back("keypad");
+        keypad.show();
+        keypad.txtInput->setText(QString::fromStdString(serial));
+        keypad.cmdEnter_Click();
+        keypad.hide();
+        return 0;
+    });
+    writer.cmdVoid->click();
+    EXPECT_EQ(shown, (std::vector<std::string>{"keypad", "log-on 3"}));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"This ticket was sold by another writer. A game manager must "
+                                                   "approve its void."});
+    EXPECT_EQ(text(writer.txtVoid), "-4");
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'VT' and logid = 5 and "
+                    "notes = 'Ticket of writer 6, void approved by manager 30'"),
+              1);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = 'LW' and logid = 30"), 1);
+    // The approval is the void's alone: nothing of it is left for the station's next request.
+    EXPECT_EQ(core::g_strAuthLogId, "");
+    EXPECT_FALSE(core::g_fAuthorized);
+    EXPECT_EQ(core::g_intLogonPurpose, 0);
 }
 
 // After 23:30 with yesterday's games still in the log, the ticket buttons refuse before the keypad.
