@@ -143,9 +143,11 @@ TEST(VoidAnswer, CodesAndTheElevenFields)
     EXPECT_EQ(*writer::voidCodeMessage("-20", "A1"), "Ticket requires Game Manager approval.");
     EXPECT_EQ(*writer::voidCodeMessage("-23", "A1"), "Cannot void an in progress parlay ticket.");
     EXPECT_EQ(*writer::voidCodeMessage("-24", "A1"), "Ticket not on file: the site's database was restored; see the manager.");
-    for (int code = 1; code <= 24; ++code)
+    EXPECT_EQ(*writer::voidCodeMessage("-25", "A1"),
+              "This ticket was sold by another writer. A game manager must approve its void.");
+    for (int code = 1; code <= 25; ++code)
         EXPECT_TRUE(writer::voidCodeMessage("-" + std::to_string(code), "A1")) << code;
-    EXPECT_FALSE(writer::voidCodeMessage("-25", "A1"));
+    EXPECT_FALSE(writer::voidCodeMessage("-26", "A1"));
 
     const auto voided = writer::readVoidedTicket("-6+-10+12/12/2026+12:00:00+3+12+og+gca++2+10");
     EXPECT_EQ(voided.refund, -6);
