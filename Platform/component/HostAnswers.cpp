@@ -20,8 +20,6 @@ namespace {
 
 // The number a failure that is not a component error travels as ("Unspecified error").
 constexpr long kUnspecifiedError = -2147467259L; // 0x80004005
-// A call its caller may not make, as the admission and the members that check rights themselves raise it.
-constexpr long kPermissionDenied = 70;
 
 // The digest kept with an identity: of the call as it travelled, identity left out, so that the same
 // member with the same arguments sent again matches it and anything else does not.
@@ -62,7 +60,7 @@ std::string callerOf(const PeerIdentity &caller)
     return caller.station ? "station " + std::to_string(*caller.station) : caller.address;
 }
 
-// The error of a call the host's admission refuses for want of a right.
+// The error of a call refused for want of a right, by the host's admission or by its member.
 constexpr long kPermissionDenied = 70;
 
 // A call refused for want of a right whose identity the journal holds as done is its station's
