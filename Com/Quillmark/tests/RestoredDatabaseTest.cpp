@@ -735,4 +735,39 @@ TEST_F(RestoredDatabaseTest, ALostVerificationAloneIsFoundAndTheGameVerifiedAgai
     EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
     EXPECT_EQ(pay(ticket).rfind("-", 0), 0u) << "the ticket wins on the file's balls";
     EXPECT_EQ(restoreCommand(), std::vector<std::string>{}) << "a second run changes nothing";
+
+    // The file holds the game's first verification line and the restore's, against one row: the
+    // check at the host's start and the day end take both for that row, neither as lost.
+    const auto lines = transactionLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const DayLine &line) { return line.fields[1] == "VG"; }), 2)
+        << dayFile();
+    EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
+    ASSERT_EQ(endDay(), "0");
+    EXPECT_EQ(dayFile().find("Verification of game 10"), std::string::npos) << dayFile();
+}
+
+// A void of a ticket in progress pays what it has won (its PT line) and refunds the games to come
+// (its QR line) in one call: written again from both lost lines, the ticket ends voided, as the
+// void left it, and is neither paid nor voided again.
+TEST_F(RestoredDatabaseTest, ALostVoidWithWinningsLeavesTheTicketVoided)
+{
+    const std::string ticket = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0, 5));
+    m_db.exec("update keno_child set ValueOfTicket = 40 where SeqNumber = ?", {seqOf(ticket)});
+    openGame(12); // two of its five games drawn
+    backUpAndStart();
+    const std::string voided = voidIt(ticket);
+    ASSERT_NE(voided.find("+-40+"), std::string::npos) << voided;
+    restoreAndStart();
+
+    const std::vector<std::string> manager = restoreCommand();
+    EXPECT_TRUE(mentions(manager, "was voided")) << testing::PrintToString(manager);
+    EXPECT_EQ(m_db.scalar("select status from keno_parent where SeqNumber = ?", {seqOf(ticket)}).text(), "V");
+    EXPECT_TRUE(m_db.scalar("select prevstatus from keno_parent where SeqNumber = ?", {seqOf(ticket)}).isNull());
+    for (const char *code : {"PT", "QR"})
+        EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = ? and SeqNumber = ?",
+                        {std::string(code), seqOf(ticket)}),
+                  1)
+            << code;
+    EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
+    EXPECT_EQ(pay(ticket).rfind("-26", 0), 0u) << "a voided ticket is not paid";
 }

@@ -771,8 +771,13 @@ void listLostTickets(DatabaseConnection &connection, const DayFilesAndDatabase &
                 manager.push_back("Ticket " + line.ticket + "'s payment" + at + " included a last ball bonus (\"" +
                                   line.notes + "\") whose row is not written again: count it against the day's file.");
         } else if ((line.code == "VT" || line.code == "QR") && isLost) {
-            connection.execute("update keno_parent set prevstatus = status, status = 'V' where GameLocation = ? and "
-                               "SeqNumber = ? and status is null",
+            // A void of a ticket in progress pays its winnings first (its PT line, above), in the same
+            // call: the void is the later line and the ticket ends voided, its prevstatus the one
+            // before the void. A void takes only an unsettled ticket, so a ticket held paid here was
+            // marked so by that PT line.
+            connection.execute("update keno_parent set prevstatus = case when status = 'P' then prevstatus else status "
+                               "end, status = 'V' where GameLocation = ? and SeqNumber = ? and (status is null or "
+                               "status = 'P')",
                                {found.location, static_cast<long long>(std::stoll(line.ticket))});
             const std::string refund = dollarsOf(centsOf(line.amount));
             if (writeLostMoneyRow(connection, found, line)) {
