@@ -742,6 +742,7 @@ TEST_F(RestoredDatabaseTest, ALostVerificationAloneIsFoundAndTheGameVerifiedAgai
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const DayLine &line) { return line.fields[1] == "VG"; }), 2)
         << dayFile();
     EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
+    setClock(12, 31, 0); // past the game's rows
     ASSERT_EQ(endDay(), "0");
     EXPECT_EQ(dayFile().find("Verification of game 10"), std::string::npos) << dayFile();
 }
