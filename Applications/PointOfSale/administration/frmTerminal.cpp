@@ -11,7 +11,6 @@
 #include <core/screens/Globals.h>
 #include <core/data/Query.h>
 #include <core/data/StrictNumber.h>
-#include <core/rules/ServerLogOn.h>
 #include <component/TypedCall.h>
 #include <masterdata/clsLocation.h>
 #include <ui/MsgBox.h>
@@ -613,12 +612,10 @@ void frmTerminal::save(bool create)
         // The administrator types the password again for this one change, and the change is made
         // in the administrator's name: the console's log-on alone does not make it.
         if (changesKindOrSource(create, number, type, rng)) {
-            const bool approved = core::Authorize(core::kAdministratorApprovalPurpose);
-            core::g_fAuthorized = false;
-            core::g_intLogonPurpose = 0;
-            if (!approved)
+            const auto administrator = core::AdministratorApproval();
+            if (!administrator)
                 return;
-            logId = core::g_strAuthLogId;
+            logId = *administrator;
         }
         // Through the server, which checks the station and the console's manager the call names.
         const auto store = terminalsAt(core::g_strMTSServer);

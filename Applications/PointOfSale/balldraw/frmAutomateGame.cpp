@@ -12,7 +12,6 @@
 #include <core/KenoCodes.h>
 #include <core/data/ADOUtility.h>
 #include <core/screens/frmMainMenu.h>
-#include <core/rules/ServerLogOn.h>
 
 #include <component/ComError.h>
 #include <component/TypedCall.h>
@@ -235,12 +234,10 @@ void frmAutomateGame::cmdModify_Click()
         std::string logId = core::actingManagerId();
         if (stored.RecordCount() == 1 &&
             core::blowerDraws(fieldText(stored, "autogame")) != core::blowerDraws(values.autoGame)) {
-            const bool approved = core::Authorize(core::kAdministratorApprovalPurpose);
-            core::g_fAuthorized = false;
-            core::g_intLogonPurpose = 0;
-            if (!approved)
+            const auto administrator = core::AdministratorApproval();
+            if (!administrator)
                 return;
-            logId = core::g_strAuthLogId;
+            logId = *administrator;
         }
 
         const bool blowerBefore = core::g_strAutoGame == "1";

@@ -47,6 +47,16 @@ bool Authorize(std::int16_t purpose)
     return g_fAuthorized;
 }
 
+std::optional<std::string> AdministratorApproval()
+{
+    const bool approved = Authorize(kAdministratorApprovalPurpose);
+    g_fAuthorized = false;
+    g_intLogonPurpose = 0;
+    if (!approved)
+        return std::nullopt;
+    return g_strAuthLogId;
+}
+
 void OpenGameManager()
 {
     const std::int16_t startingLevel = g_intSecurityLevel;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The game manager's console session and the authorisation log-ons of the forms. The log-on for
@@ -17,6 +18,11 @@ void setLogOnForm(frmMainMenu *form);
 // Shows the log-on form modally for the purpose (3, 5, 6, 7 or 8) and answers g_fAuthorized.
 // g_intLogonPurpose stays set; the caller puts it back to 0 when its own steps say so.
 bool Authorize(std::int16_t purpose);
+
+// An administrator's password typed again for one change of the master, a station's kind or the
+// draw's source: the administrator's id, in whose name the change is made, or nothing when the
+// log-on was left or refused (the change is then not made).
+std::optional<std::string> AdministratorApproval();
 
 // The writer station's Game Manager menu: the purpose-5 log-on, then the console under the manager
 // who logged on. Nothing opens when the log-on is refused.
