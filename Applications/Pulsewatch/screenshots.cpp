@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     pulsewatch::frmMain launcher;
     bool saved = save(launcher, folder);
 
-    pulsewatch::frmLogin login([] {}, {});
+    pulsewatch::frmLogin login([](const std::string &) {}, {});
     login.txtUserName->setText("admin");
     login.txtPassword->setText("2468");
     saved = save(login, folder) && saved;
