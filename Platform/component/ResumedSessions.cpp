@@ -23,18 +23,33 @@ class KeptSession {
 public:
     ~KeptSession() { SSL_SESSION_free(m_session); }
 
-    // Takes the caller's reference.
+    // Takes the caller's reference. The session is still its connection's, which OpenSSL may
+    // change while that connection lives, so a copy of it is kept: the kept one is then read by
+    // no connection but under the lock.
     void keep(SSL_SESSION *session)
     {
+        SSL_SESSION *copy = SSL_SESSION_dup(session);
+        SSL_SESSION_free(session);
+        if (!copy)
+            return;
         std::lock_guard lock(m_mutex);
         SSL_SESSION_free(m_session);
-        m_session = session;
+        m_session = copy;
     }
+    // Each connection resumes a copy of its own: connections of several threads sharing one
+    // session object would change it under each other during their handshakes.
     void offer(SSL *ssl)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_session && SSL_SESSION_is_resumable(m_session) == 1)
-            SSL_set_session(ssl, m_session);
+        SSL_SESSION *copy = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_session && SSL_SESSION_is_resumable(m_session) == 1)
+                copy = SSL_SESSION_dup(m_session);
+        }
+        if (copy) {
+            SSL_set_session(ssl, copy);
+            SSL_SESSION_free(copy);
+        }
     }
 
 private:
