@@ -221,8 +221,6 @@ PeopleSessions::Person *PeopleSessions::liveShell(long station)
         save();
         return nullptr;
     }
-    if (shell.seenS - shell.keptSeenS >= m_limits.adminIdle / 4)
-        save();
     return &shell;
 }
 
@@ -256,6 +254,8 @@ bool PeopleSessions::live(Person &person, std::int64_t idle, std::int64_t life)
     if (now - person.seenS > idle || now - person.startedS > life)
         return false;
     person.seenS = now;
+    if (person.seenS - person.keptSeenS >= idle / 4)
+        save();
     return true;
 }
 
@@ -272,8 +272,6 @@ PeopleSessions::Person *PeopleSessions::liveWriter(long station)
         save();
         return nullptr;
     }
-    if (writer.seenS - writer.keptSeenS >= m_limits.writerIdle / 4)
-        save();
     return &writer;
 }
 
@@ -288,8 +286,6 @@ PeopleSessions::Person *PeopleSessions::liveConsole(long station)
         save();
         return nullptr;
     }
-    if (console.seenS - console.keptSeenS >= m_limits.consoleIdle / 4)
-        save();
     return &console;
 }
 
