@@ -89,7 +89,10 @@ public:
             marks += ", ?";
             values.emplace_back(count);
         }
-        values.emplace_back(finished ? platform::Variant(std::string("04:00:00")) : platform::Variant());
+        if (finished)
+            values.emplace_back(std::string("04:00:00"));
+        else
+            values.emplace_back();
         core::ADOUtility log(core::Deliverable::Purgewell);
         log.DSN("FILEDSN=ARCHIVE.DSN");
         ASSERT_FALSE(log.ExecuteSQL("insert into keno_archive_logging (trans_date_of_record, gamelocation" + columns +
