@@ -1,18 +1,12 @@
 #include "ScreenFixture.h"
+#include "StationHost.h"
 
-#include <administration/AdministrationServer.h>
 #include <administration/frmTerminal.h>
-#include <component/ComponentHost.h>
-#include <component/ComponentRegistry.h>
 #include <core/rules/ServerLogOn.h>
 #include <core/screens/ConsoleSession.h>
 #include <core/screens/frmMainMenu.h>
 #include <core/security/PasswordHash.h>
-#include <core/security/StationCertificates.h>
-#include <testsupport/SiteTls.h>
 
-#include <PeopleSessions.h>
-#include <StationCalls.h>
 
 #include <QDialog>
 
@@ -24,8 +18,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -483,30 +475,7 @@ TEST_F(TerminalScreen, ASiteWithAServerMakesAStationTheMasterOnlyUnderAnAdminist
                 "VALUES (?, ?, 'x', ?, 'A', 'MAIN')",
                 {id, core::hashPassword(password), level});
     db.exec("INSERT INTO keno_shift (GameLocation, Shift) VALUES ('MAIN', 1)");
-    char folder[] = "/tmp/keno-terminal-host-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::filesystem::path certificates = std::filesystem::path(folder) / core::kStationCertificatesFile;
-    std::filesystem::create_directories(certificates.parent_path());
-    core::writeStationCertificates(certificates, {{3, testsupport::stationTls(3).serial}});
-    const auto people = std::make_shared<kenohost::PeopleSessions>(120000);
-    core::registerStationLogOn(people);
-    administration::registerAdministration();
-    const auto calls = std::make_shared<kenohost::StationCalls>(
-        folder, [](long, const std::string &) { return false; }, people,
-        [](long station, const std::string &location) { return station == 3 && location == "MAIN"; });
-    platform::ComponentHostOptions options;
-    options.siteKey = "terminal-key";
-    testsupport::useSiteTls(options);
-    options.admitCall = [calls](const platform::PeerIdentity &caller, const std::string &progId,
-                                const std::string &member, const platform::VariantList &args, const std::string &callId) {
-        calls->admit(caller, progId, member, args, callId);
-    };
-    auto host = std::make_unique<platform::ComponentHost>(options);
-    platform::ComponentSettings settings;
-    settings.siteKey = "terminal-key";
-    testsupport::useStationTls(settings, 3);
-    platform::setComponentSettings(settings);
-    core::g_strMTSServer = "127.0.0.1:" + std::to_string(host->start());
+    const StationHost host("terminal-key");
     ASSERT_EQ(core::logOnAtServer(core::g_strMTSServer, "30", "303030", "MAIN", 5, "3").level, 300);
     core::beginConsoleSession("30", 200);
 
@@ -563,12 +532,7 @@ TEST_F(TerminalScreen, ASiteWithAServerMakesAStationTheMasterOnlyUnderAnAdminist
     EXPECT_EQ(lastBox(), "Terminal " + std::to_string(terminal) + " has been updated.");
     EXPECT_EQ(auditRows("30"), 1);
 
-    host.reset();
-    platform::unregisterClass("Keno.StationLogOn");
-    platform::setComponentSettings({});
-    core::g_strMTSServer.clear();
     core::endConsoleSession();
-    std::filesystem::remove_all(folder);
 }
 
 // The station and account screens take the left column of a two-monitor station, 12085 twips

@@ -1,26 +1,17 @@
 #include "ScreenFixture.h"
+#include "StationHost.h"
 
-#include <administration/AdministrationServer.h>
 #include <administration/clsWriterModifications.h>
 #include <administration/frmWriterModifications.h>
-#include <component/ComponentHost.h>
-#include <component/ComponentRegistry.h>
-#include <component/CreateObject.h>
 #include <core/screens/ConsoleSession.h>
 #include <core/rules/ServerLogOn.h>
-#include <core/security/StationCertificates.h>
-#include <testsupport/SiteTls.h>
 
-#include <PeopleSessions.h>
-#include <StationCalls.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -193,30 +184,7 @@ TEST_F(AccountScreen, ASiteWithAServerChangesAccountsOnlyUnderTheManagerItChecke
     const long manager = addAccount("MAIN", 300, "3030");
     core::g_intSecurityLevel = 300;
     core::beginConsoleSession(std::to_string(manager), 200);
-    char folder[] = "/tmp/keno-account-host-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::filesystem::path certificates = std::filesystem::path(folder) / core::kStationCertificatesFile;
-    std::filesystem::create_directories(certificates.parent_path());
-    core::writeStationCertificates(certificates, {{3, testsupport::stationTls(3).serial}});
-    const auto people = std::make_shared<kenohost::PeopleSessions>(120000);
-    core::registerStationLogOn(people);
-    administration::registerAdministration();
-    const auto calls = std::make_shared<kenohost::StationCalls>(
-        folder, [](long, const std::string &) { return false; }, people,
-        [](long station, const std::string &location) { return station == 3 && location == "MAIN"; });
-    platform::ComponentHostOptions options;
-    options.siteKey = "account-key";
-    testsupport::useSiteTls(options);
-    options.admitCall = [calls](const platform::PeerIdentity &caller, const std::string &progId,
-                                const std::string &member, const platform::VariantList &args, const std::string &callId) {
-        calls->admit(caller, progId, member, args, callId);
-    };
-    auto host = std::make_unique<platform::ComponentHost>(options);
-    platform::ComponentSettings settings;
-    settings.siteKey = "account-key";
-    testsupport::useStationTls(settings, 3);
-    platform::setComponentSettings(settings);
-    core::g_strMTSServer = "127.0.0.1:" + std::to_string(host->start());
+    const StationHost host("account-key");
 
     fillValid();
     form->cmdCreate_Click();
@@ -245,12 +213,7 @@ TEST_F(AccountScreen, ASiteWithAServerChangesAccountsOnlyUnderTheManagerItChecke
     EXPECT_EQ(lastBox().rfind(" 70 Permission denied: an account of level 300 ", 0), 0u);
     EXPECT_EQ(count("SELECT SecurityLevel FROM keno_writer WHERE LogId = " + std::to_string(created)), 200);
 
-    host.reset();
-    platform::unregisterClass("Keno.StationLogOn");
-    platform::setComponentSettings({});
-    core::g_strMTSServer.clear();
     core::endConsoleSession();
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
