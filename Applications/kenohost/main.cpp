@@ -176,6 +176,22 @@ int main(int argc, char **argv)
         kenohost::registerServers();
         // The site's clock says here when this machine's clock steps back, and what it stamps by then.
         core::setSiteClockLog([](const std::string &line) { report(LOG_WARNING, line); });
+        // A site database made before the server kept each game's end of sale gets the column now,
+        // before the first sale reads it.
+        try {
+            core::ADOUtility ado;
+            core::ensureSaleEndColumn(ado);
+        } catch (const std::exception &error) {
+            report(LOG_ERR, error.what());
+        }
+        // A site database made before the site's rows kept their stamp's offset gets the columns now,
+        // before the site's clock reads its newest record and the first row is written.
+        try {
+            core::ADOUtility ado;
+            core::ensureStampOffsetColumns(ado);
+        } catch (const std::exception &error) {
+            report(LOG_ERR, error.what());
+        }
         // A restart after this machine's clock stepped back stamps nothing of a game before the
         // records it already has.
         try {
@@ -332,22 +348,6 @@ int main(int argc, char **argv)
         } catch (const std::exception &error) {
             report(LOG_WARNING, std::string("whether the site's database is older than its day's files could not be "
                                             "found out; each sale finds it out again: ") + error.what());
-        }
-        // A site database made before the server kept each game's end of sale gets the column now,
-        // before the first sale reads it.
-        try {
-            core::ADOUtility ado;
-            core::ensureSaleEndColumn(ado);
-        } catch (const std::exception &error) {
-            report(LOG_ERR, error.what());
-        }
-        // A site database made before the log's rows kept their stamp's offset gets the column now,
-        // before the first row is written.
-        try {
-            core::ADOUtility ado;
-            core::ensureStampOffsetColumns(ado);
-        } catch (const std::exception &error) {
-            report(LOG_ERR, error.what());
         }
         platform::ComponentHost host(options);
         const int port = host.start();

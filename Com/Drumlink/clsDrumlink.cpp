@@ -334,9 +334,9 @@ bool clsDrumlink::updateT_Stamp_Finish(const std::string &finish, std::int32_t a
         // A game whose sale the console stopped when its time ran out keeps that moment: it is when
         // the last ticket could be sold, and the close comes later.
         execute("updateT_Stamp_Finish",
-                "UPDATE keno_ball_draw SET t_stamp_finish = ? WHERE absGameNumber = ? AND GameLocation = ? "
-                "AND (t_stamp_finish IS NULL OR t_stamp_finish = '')",
-                {finish, static_cast<long>(absGameNumber), location});
+                "UPDATE keno_ball_draw SET t_stamp_finish = ?, t_stamp_finish_offset = ? WHERE absGameNumber = ? AND "
+                "GameLocation = ? AND (t_stamp_finish IS NULL OR t_stamp_finish = '')",
+                {finish, core::stampOffset(finish), static_cast<long>(absGameNumber), location});
         return true;
     } catch (...) {
         raiseTrapped("updateT_Stamp_Finish", false);

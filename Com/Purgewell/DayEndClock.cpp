@@ -2,11 +2,7 @@
 
 #include <core/KenoHome.h>
 #include <core/rules/SiteClock.h>
-#include <core/rules/StampOffset.h>
 #include <core/modINIRdWr.h>
-
-#include <component/Recordset.h>
-#include <vb/Conversions.h>
 
 #include <chrono>
 #include <cstdio>
@@ -35,21 +31,10 @@ long long secondsFrom(platform::TimePoint earlier, platform::TimePoint later)
     return std::chrono::duration_cast<std::chrono::seconds>(later - earlier).count();
 }
 
-// The first or the newest row of the location's log that the condition picks, by the moment each
-// names.
+// The first or the newest row of the location's log that the condition picks.
 LogStamp loggedStamp(core::ADOUtility &ado, const std::string &location, const std::string &condition, bool newest)
 {
-    const std::string moment = core::utcStampSql(ado.dialect());
-    platform::Recordset rows = ado.OpenClientRecordSet(
-        "select T_stamp_date || ' ' || t_stamp_time as stamp, t_stamp_offset from keno_trans_log where GameLocation = ? " +
-            condition + " and " + moment + " is not null order by " + moment + (newest ? " desc" : "") + " limit 1",
-        {location});
-    if (rows.RecordCount() == 0)
-        return {};
-    rows.MoveFirst();
-    const platform::Variant &offset = rows.field("t_stamp_offset");
-    return {vb::Trim(vb::CStr(rows.field("stamp"))),
-            offset.isNull() ? std::nullopt : std::optional<int>(static_cast<int>(vb::CLng(offset)))};
+    return core::loggedStamp(ado, "GameLocation = ? " + condition, {location}, newest);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <core/data/ADOUtility.h>
+#include <core/rules/StampOffset.h>
 
 #include <clock/Clock.h>
 
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace purgewell {
 
@@ -20,18 +20,8 @@ struct DayEndClockLimits {
 };
 DayEndClockLimits dayEndClockLimits();
 
-// A stamp as the log keeps it: the site's local "YYYY-MM-DD HH:MM:SS" and the minutes it was ahead
-// of UTC, none on a row of an older release (its reading is then any moment it may name). Empty: no
-// such row.
-struct LogStamp {
-    LogStamp(std::string reading = {}, std::optional<int> offsetMinutes = std::nullopt)
-        : reading(std::move(reading)), offsetMinutes(offsetMinutes)
-    {
-    }
-    LogStamp(const char *reading) : LogStamp(std::string(reading)) {}
-    std::string reading;
-    std::optional<int> offsetMinutes;
-};
+// A stamp as the log keeps it (its local reading and offset).
+using LogStamp = core::LogStamp;
 
 // The stamps of a location's day log a day end judges its clock by: its newest row, and its first and
 // newest game close, each by the moment it names (a row of the hour the change back from daylight

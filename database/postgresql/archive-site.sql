@@ -31,7 +31,9 @@ CREATE TABLE keno_ball_draw_temp (
     t_stamp_finish text,
     BallDrawString text,
     GameStatus text,
-    t_stamp_sale_end bigint
+    t_stamp_sale_end bigint,
+    t_stamp_start_offset integer,
+    t_stamp_finish_offset integer
 );
 CREATE TABLE keno_ball_draw_hist_temp (
     GameNumber integer,

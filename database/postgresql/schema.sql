@@ -168,6 +168,9 @@ CREATE INDEX keno_shift_location ON keno_shift (GameLocation);
 -- The games. Game 1 of a fresh ball draw may carry no absolute number yet.
 -- t_stamp_sale_end: when the open game's sale ends, in milliseconds since the epoch on the site's
 -- clock; the server sets it when the master's console starts the game's clock and refuses sales past it.
+-- t_stamp_start_offset and t_stamp_finish_offset: the minutes the site's clock was ahead of UTC when
+-- it stamped the start and the finish, as t_stamp_offset of the log (null on a game of an older
+-- release); kenohost adds them to a site database made before them.
 CREATE TABLE keno_ball_draw (
     GameNumber integer,
     absGameNumber integer,
@@ -177,7 +180,9 @@ CREATE TABLE keno_ball_draw (
     t_stamp_finish text,
     BallDrawString text,
     GameStatus text,
-    t_stamp_sale_end bigint
+    t_stamp_sale_end bigint,
+    t_stamp_start_offset integer,
+    t_stamp_finish_offset integer
 );
 CREATE INDEX keno_ball_draw_game ON keno_ball_draw (GameLocation, absGameNumber);
 CREATE INDEX keno_ball_draw_status ON keno_ball_draw (GameLocation, GameStatus);

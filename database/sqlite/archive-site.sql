@@ -31,7 +31,9 @@ CREATE TABLE keno_ball_draw_temp (
     t_stamp_finish TEXT,
     BallDrawString TEXT,
     GameStatus TEXT,
-    t_stamp_sale_end INTEGER
+    t_stamp_sale_end INTEGER,
+    t_stamp_start_offset INTEGER,
+    t_stamp_finish_offset INTEGER
 );
 CREATE TABLE keno_ball_draw_hist_temp (
     GameNumber INTEGER,

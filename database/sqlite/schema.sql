@@ -166,6 +166,9 @@ CREATE INDEX keno_shift_location ON keno_shift (GameLocation);
 -- The games. Game 1 of a fresh ball draw may carry no absolute number yet.
 -- t_stamp_sale_end: when the open game's sale ends, in milliseconds since the epoch on the site's
 -- clock; the server sets it when the master's console starts the game's clock and refuses sales past it.
+-- t_stamp_start_offset and t_stamp_finish_offset: the minutes the site's clock was ahead of UTC when
+-- it stamped the start and the finish, as t_stamp_offset of the log (null on a game of an older
+-- release); kenohost adds them to a site database made before them.
 CREATE TABLE keno_ball_draw (
     GameNumber INTEGER,
     absGameNumber INTEGER,
@@ -175,7 +178,9 @@ CREATE TABLE keno_ball_draw (
     t_stamp_finish TEXT,
     BallDrawString TEXT,
     GameStatus TEXT,
-    t_stamp_sale_end INTEGER
+    t_stamp_sale_end INTEGER,
+    t_stamp_start_offset INTEGER,
+    t_stamp_finish_offset INTEGER
 );
 CREATE INDEX keno_ball_draw_game ON keno_ball_draw (GameLocation, absGameNumber);
 CREATE INDEX keno_ball_draw_status ON keno_ball_draw (GameLocation, GameStatus);

@@ -159,16 +159,17 @@ void GameRecords::StopSellingOpenGame(const std::string &pstrGameLocation, const
     core::ADOUtility ado;
     // As a close does: within the site's bound, then naming who holds the location.
     core::holdForBoundary(ado, pstrGameLocation);
-    if (ado.ExecuteSQL("UPDATE keno_ball_draw SET t_stamp_finish = ? WHERE GameLocation = ? AND GameStatus = 'O'",
-                       {pstrStamp, pstrGameLocation}))
+    if (ado.ExecuteSQL("UPDATE keno_ball_draw SET t_stamp_finish = ?, t_stamp_finish_offset = ? WHERE GameLocation = ? "
+                       "AND GameStatus = 'O'",
+                       {pstrStamp, core::stampOffset(pstrStamp), pstrGameLocation}))
         throw platform::ComError(ado.LastErrorNumber(), "frmBallDraw", ado.LastErrorDescription());
 }
 
 void GameRecords::SellOpenGameAgain(const std::string &pstrGameLocation)
 {
     core::ADOUtility ado;
-    if (ado.ExecuteSQL("UPDATE keno_ball_draw SET t_stamp_finish = '' WHERE GameLocation = ? AND GameStatus = 'O' "
-                       "AND t_stamp_finish <> ''",
+    if (ado.ExecuteSQL("UPDATE keno_ball_draw SET t_stamp_finish = '', t_stamp_finish_offset = NULL WHERE "
+                       "GameLocation = ? AND GameStatus = 'O' AND t_stamp_finish <> ''",
                        {pstrGameLocation}))
         throw platform::ComError(ado.LastErrorNumber(), "frmBallDraw", ado.LastErrorDescription());
 }
@@ -177,8 +178,8 @@ void GameRecords::StartGameClock(const std::string &pstrGameLocation, std::int32
 {
     core::ADOUtility ado;
     core::ensureSaleEndColumn(ado);
-    if (ado.ExecuteSQL("UPDATE keno_ball_draw SET t_stamp_finish = '', t_stamp_sale_end = ? "
-                       "WHERE GameLocation = ? AND GameStatus = 'O'",
+    if (ado.ExecuteSQL("UPDATE keno_ball_draw SET t_stamp_finish = '', t_stamp_finish_offset = NULL, "
+                       "t_stamp_sale_end = ? WHERE GameLocation = ? AND GameStatus = 'O'",
                        {core::saleEndAfter(core::siteNow(), pintSeconds), pstrGameLocation}))
         throw platform::ComError(ado.LastErrorNumber(), "frmBallDraw", ado.LastErrorDescription());
 }

@@ -470,11 +470,13 @@ std::int32_t clsMain::recordNextGame(std::int16_t pintTerminalNum, const std::st
                 {pstrGameLocation, static_cast<long>(next)});
             if (vb::CLng(rs.field("N")) > 0)
                 return platform::Variant(-999);
+            const core::SiteStamp stamp = core::siteStamp();
             execute("pubInsertBallDrawString",
                     "INSERT INTO keno_ball_draw (absGameNumber, GameNumber, TerminalNum, GameLocation, t_stamp_start, "
-                    "t_stamp_finish, BallDrawString, GameStatus) VALUES (?, ?, ?, ?, ?, '', '', 'O')",
+                    "t_stamp_finish, BallDrawString, GameStatus, t_stamp_start_offset) VALUES (?, ?, ?, ?, ?, '', '', "
+                    "'O', ?)",
                     {static_cast<long>(next), displayedNumber(next, configRange), static_cast<int>(pintTerminalNum),
-                     pstrGameLocation, core::siteStamp().dateTime()});
+                     pstrGameLocation, stamp.dateTime(), stamp.offsetMinutes});
             return platform::Variant(static_cast<long>(next));
         });
         return static_cast<std::int32_t>(result.integer());
@@ -492,9 +494,11 @@ bool clsMain::insertBallDrawString(std::int32_t absGameNumber, std::int32_t term
             return false;
         execute("insertBallDrawString",
                 "INSERT INTO keno_ball_draw (GameNumber, absGameNumber, TerminalNum, GameLocation, t_stamp_start, "
-                "t_stamp_finish, BallDrawString, GameStatus) VALUES (?, ?, ?, ?, ?, ?, ?, 'O')",
+                "t_stamp_finish, BallDrawString, GameStatus, t_stamp_start_offset, t_stamp_finish_offset) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, 'O', ?, ?)",
                 {displayedNumber(absGameNumber, intGameRange), static_cast<long>(absGameNumber),
-                 static_cast<long>(terminalNum), location, start, finish, draw});
+                 static_cast<long>(terminalNum), location, start, finish, draw, core::stampOffset(start),
+                 core::stampOffset(finish)});
         return vb::CLng(m_ado.OpenClientRecordSet(count, {location, static_cast<long>(absGameNumber)}).field("N")) == 1;
     } catch (...) {
         raiseFrom("insertBallDrawString");
@@ -519,8 +523,9 @@ bool clsMain::updateT_Stamp_Finish(const std::string &finish, std::int32_t absGa
 {
     try {
         execute("updateT_Stamp_Finish",
-                "UPDATE keno_ball_draw SET t_stamp_finish = ? WHERE GameLocation = ? AND absGameNumber = ?",
-                {finish, location, static_cast<long>(absGameNumber)});
+                "UPDATE keno_ball_draw SET t_stamp_finish = ?, t_stamp_finish_offset = ? WHERE GameLocation = ? AND "
+                "absGameNumber = ?",
+                {finish, core::stampOffset(finish), location, static_cast<long>(absGameNumber)});
         return true;
     } catch (...) {
         raiseFrom("updateT_Stamp_Finish");

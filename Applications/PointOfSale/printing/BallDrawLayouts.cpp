@@ -5,6 +5,7 @@
 #include <component/ComError.h>
 #include <component/Recordset.h>
 #include <core/data/Query.h>
+#include <core/rules/StampOffset.h>
 #include <core/Timing.h>
 #include <vb/Conversions.h>
 
@@ -75,10 +76,16 @@ int fetch(Array &array, const std::string &gameNumber, const std::string &forceP
         if (exact != std::trunc(exact))
             return kBallDrawNoDraw;
         const long game = vb::CLng(typed);
+        // A number the game range gave twice: the game finished last, by the moment its finish
+        // names (the hour the change back from daylight saving repeats by its offset); a game not
+        // finished yet after those.
         core::Query query;
+        const std::string finished =
+            core::utcDateTimeSql(query.dialect(), "t_stamp_finish", "t_stamp_finish_offset");
         auto draws = query.QryGenericSQL("select BallDrawString from keno_ball_draw "
                                          "where GameLocation = ? and GameNumber = ? "
-                                         "order by t_stamp_finish desc",
+                                         "order by (" + finished + " is null), " + finished + " desc, "
+                                         "t_stamp_finish desc",
                                          {vb::Trim(context.gameLocation), game});
         if (draws.RecordCount() == 0)
             return kBallDrawNoDraw;

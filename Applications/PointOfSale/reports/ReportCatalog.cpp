@@ -4,6 +4,7 @@
 
 #include <core/data/ADOUtility.h>
 #include <core/rules/DrawerLines.h>
+#include <core/rules/StampOffset.h>
 #include <core/KenoCodes.h>
 
 #include <vb/Conversions.h>
@@ -398,7 +399,7 @@ ReportTable exceptions(core::ADOUtility &ado, const ReportParameters &p)
              "SELECT t_stamp_time, Trans_Type, TerminalNum, logid, SeqNumber, GameNumber, amount, notes "
              "FROM keno_trans_log WHERE GameLocation = ? AND (Trans_Type IN ('LF', 'GA', 'HP', 'HV', 'VT', 'QR', "
              "'EG', 'EV', 'RP', 'WD', 'EW', 'NT', 'UT', 'NW', 'UW', 'DW', 'NP', 'UP', 'DP', 'UC', 'PC') "
-             "OR latepay = 'Y') ORDER BY T_stamp_date, t_stamp_time",
+             "OR latepay = 'Y') ORDER BY " + core::utcStampOrderSql(ado.dialect()),
              {p.location()}));
 }
 
@@ -411,7 +412,7 @@ ReportTable crossPay(core::ADOUtility &ado, const ReportParameters &p)
     const Recordset rows = read(ado,
                                 "SELECT t_stamp_time, TerminalNum, SeqNumber, notes, logid, amount FROM keno_trans_log "
                                 "WHERE GameLocation = ? AND Trans_Type = 'PT' AND notes LIKE 'TermPaidAt = %' "
-                                "ORDER BY T_stamp_date, t_stamp_time",
+                                "ORDER BY " + core::utcStampOrderSql(ado.dialect()),
                                 {p.location()});
     std::int64_t total = 0;
     for (const auto &row : rows.rows()) {
@@ -462,7 +463,7 @@ ReportTable archivedTransByLogId(core::ADOUtility &ado, const ReportParameters &
         read(ado,
              "SELECT t_stamp_time, Trans_Type, TerminalNum, logid, SeqNumber, GameNumber, amount, notes "
              "FROM keno_archived_trans WHERE GameLocation = ? AND trans_date_of_record = ? "
-             "ORDER BY logid, T_stamp_date, t_stamp_time",
+             "ORDER BY logid, " + core::utcStampOrderSql(ado.dialect()),
              {p.location(), day}));
     // Log id first: the report is read writer by writer.
     std::swap(table.columns[0], table.columns[3]);

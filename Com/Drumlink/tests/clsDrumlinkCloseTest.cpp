@@ -6,8 +6,11 @@
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/rules/GameLock.h>
+#include <core/rules/SiteClock.h>
+#include <testsupport/LocalZone.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <thread>
@@ -53,6 +56,39 @@ TEST_F(DrumlinkTest, ClosingLocksTheTicketsClosesTheGameAndOpensTheNextPastTheWr
     // The printed lines carry the absolute game numbers.
     EXPECT_NE(day.find("   5  CG   12/12/2026  14:22:07    7    999 "), std::string::npos) << day;
     EXPECT_NE(day.find("   5  OG   12/12/2026  14:22:07    7   1001 "), std::string::npos) << day;
+}
+
+// On 1 November 2026 New York's clocks run 01:00 to 01:59 twice, first in daylight time (UTC-4),
+// then in standard time (UTC-5). A close keeps beside the game's finish and the next game's start
+// the offset of the run it was in, as its rows of the log do, so that they tell which moment they
+// name.
+TEST_F(DrumlinkTest, TheFinishAndTheNextStartKeepTheOffsetOfTheRepeatedHoursRunTheyWereIn)
+{
+    const testsupport::LocalZone newYork("America/New_York");
+    core::forgetSiteClockReading();
+    const struct {
+        long game;
+        std::time_t at;
+        const char *stamp;
+        int offset;
+    } closes[] = {
+        {40, 1793512500, "2026-11-01 01:55:00", -240}, // 05:55 UTC
+        {50, 1793513400, "2026-11-01 01:10:00", -300}, // 06:10 UTC
+    };
+    for (const auto &c : closes) {
+        SCOPED_TRACE(c.stamp);
+        m_db.exec("DELETE FROM keno_ball_draw");
+        openGame(c.game);
+        const platform::TimePoint at = platform::Clock::from_time_t(c.at);
+        platform::setNowSourceForTests([at] { return at; });
+        EXPECT_EQ(close(), "0");
+        EXPECT_EQ(text("SELECT t_stamp_finish || ' ' || t_stamp_finish_offset FROM keno_ball_draw WHERE "
+                       "absGameNumber = ?", {c.game}),
+                  c.stamp + std::string(" ") + std::to_string(c.offset));
+        EXPECT_EQ(text("SELECT t_stamp_start || ' ' || t_stamp_start_offset FROM keno_ball_draw WHERE "
+                       "absGameNumber = ?", {c.game + 1}),
+                  c.stamp + std::string(" ") + std::to_string(c.offset));
+    }
 }
 
 TEST_F(DrumlinkTest, TheNextGameSkipsTheNumberThatWouldShowAsZero)

@@ -28,6 +28,9 @@ public:
     // the database refused raises the database's number and description.
     bool ExecGenericSQL(const std::string &statement, const platform::VariantList &params = {});
 
+    // The engine of the site database, whose SQL a statement is written in.
+    Dialect dialect() const { return m_ado.dialect(); }
+
 private:
     ADOUtility m_ado{Deliverable::drawhall};
 };

@@ -232,7 +232,12 @@ std::optional<Moments> momentsOf(const std::string &reading, std::optional<int> 
 
 platform::Variant stampOffset(const std::string &date, const std::string &time)
 {
-    const auto moment = momentOf(date + " " + time);
+    return stampOffset(date + " " + time);
+}
+
+platform::Variant stampOffset(const std::string &dateTime)
+{
+    const auto moment = momentOf(dateTime);
     if (!moment)
         return platform::Variant();
     return static_cast<long long>(utcOffsetMinutes(*moment));
@@ -293,7 +298,21 @@ platform::TimePoint ownSiteNow()
     return answer;
 }
 
-void startSiteClockAfter(const std::string &newestStamp)
+namespace {
+
+// The moment a kept stamp names: the one its offset says, or without it the nearest this
+// process's clock.
+std::optional<platform::TimePoint> momentOf(const LogStamp &stamp)
+{
+    if (!stamp.offsetMinutes)
+        return momentOf(stamp.reading);
+    const auto moments = momentsOf(stamp.reading, stamp.offsetMinutes);
+    return moments ? std::optional(moments->earliest) : std::nullopt;
+}
+
+} // namespace
+
+void startSiteClockAfter(const LogStamp &newestStamp)
 {
     const auto newest = momentOf(newestStamp);
     if (!newest)
@@ -302,8 +321,9 @@ void startSiteClockAfter(const std::string &newestStamp)
     if (*newest <= wall)
         return;
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(*newest - wall);
-    const std::string found = "The site's newest record is stamped " + newestStamp + ", " + secondsText(gap) +
-                              " ahead of this machine's clock, which reads " + platform::localDateTimeText(wall);
+    const std::string found = "The site's newest record is stamped " + newestStamp.reading + ", " +
+                              secondsText(gap) + " ahead of this machine's clock, which reads " +
+                              platform::localDateTimeText(wall);
     if (gap > kLongestStepCarried) {
         siteClockLog(followedLine(found));
         return;
@@ -319,21 +339,29 @@ void startSiteClockAfter(const std::string &newestStamp)
     siteClockLog(carriedLine(found, *newest, gap));
 }
 
-std::string newestRecordStamp()
+LogStamp newestRecordStamp()
 {
     ADOUtility ado;
-    std::string newest;
-    for (const char *statement : {"SELECT max(T_stamp_date || ' ' || t_stamp_time) FROM keno_trans_log",
-                                  "SELECT max(t_stamp_start) FROM keno_ball_draw",
-                                  "SELECT max(t_stamp_finish) FROM keno_ball_draw"}) {
-        platform::Recordset rows = ado.OpenClientRecordSet(statement);
+    LogStamp newest = loggedStamp(ado, "1 = 1", {}, true);
+    std::optional<platform::TimePoint> newestMoment = momentOf(newest);
+    for (const auto &[column, offsetColumn] : {std::pair{"t_stamp_start", "t_stamp_start_offset"},
+                                               std::pair{"t_stamp_finish", "t_stamp_finish_offset"}}) {
+        // Only what reads as a stamp counts: a text that is not one says nothing of the clock.
+        const std::string moment = utcDateTimeSql(ado.dialect(), column, offsetColumn);
+        platform::Recordset rows = ado.OpenClientRecordSet(std::string("SELECT ") + column + ", " + offsetColumn +
+                                                           " FROM keno_ball_draw WHERE " + moment + " IS NOT NULL "
+                                                           "ORDER BY " + moment + " DESC LIMIT 1");
         if (rows.RecordCount() == 0)
             continue;
         rows.MoveFirst();
-        const platform::Variant &value = rows.field(std::size_t{0});
-        // Only what reads as a stamp counts: a text that is not one says nothing of the clock.
-        if (!value.isNull() && wallSeconds(value.text()))
-            newest = std::max(newest, value.text());
+        const platform::Variant &offset = rows.field(std::size_t{1});
+        const LogStamp game(rows.field(std::size_t{0}).text(),
+                            offset.isNull() ? std::nullopt : std::optional<int>(static_cast<int>(offset.integer())));
+        const auto gameMoment = momentOf(game);
+        if (gameMoment && (!newestMoment || *gameMoment > *newestMoment)) {
+            newest = game;
+            newestMoment = gameMoment;
+        }
     }
     return newest;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <core/rules/StampOffset.h>
+
 #include <clock/Clock.h>
 #include <component/Variant.h>
 
@@ -64,6 +66,7 @@ std::optional<Moments> momentsOf(const std::string &reading, std::optional<int> 
 // moment ago): that of the moment the reading names nearest this process's clock, which in the
 // repeated hour is the one just lived. Null when the date and time are no reading.
 platform::Variant stampOffset(const std::string &date, const std::string &time);
+platform::Variant stampOffset(const std::string &dateTime); // "YYYY-MM-DD HH:MM:SS"
 
 // The site's clock where this process keeps it (the server, or a station that cannot reach its
 // server): this machine's clock, except that it never answers earlier than it answered before, so
@@ -73,12 +76,15 @@ platform::Variant stampOffset(const std::string &date, const std::string &time);
 // clock set right, which the site's clock follows at once, said in the log too.
 platform::TimePoint ownSiteNow();
 
-// Kenohost at its start: the site's clock answers no earlier than the newest stamp of the site's
-// records of its open days (the day's log, the games), "YYYY-MM-DD HH:MM:SS", by the rule above, so
-// that a restart after this machine's clock stepped back stamps nothing of a game before its earlier
-// records. newestRecordStamp reads that stamp from the site database (empty when it holds none).
-void startSiteClockAfter(const std::string &newestStamp);
-std::string newestRecordStamp();
+// Kenohost at its start: the site's clock answers no earlier than the newest record of the site's
+// open days (the day's log, the games' starts and finishes), by the rule above, so that a restart
+// after this machine's clock stepped back stamps nothing of a game before its earlier records.
+// newestRecordStamp reads that record's stamp from the site database, the newest by the moment each
+// names (a record of the hour the change back from daylight saving repeats by its offset); empty
+// when it holds none. A stamp without its offset (an older release's) names the moment nearest this
+// machine's clock.
+void startSiteClockAfter(const LogStamp &newest);
+LogStamp newestRecordStamp();
 
 // A stamp of a moment that matters on its own (the stop of a game's sale): the server's clock asked
 // now. When it cannot be asked, siteNow's reading, with one line in the log saying what was stamped

@@ -4,6 +4,7 @@
 #include <component/ComponentRegistry.h>
 #include <component/CreateObject.h>
 #include <testsupport/FakeSiteClock.h>
+#include <testsupport/LocalZone.h>
 #include <testsupport/MovedClocks.h>
 #include <testsupport/SiteSeed.h>
 #include <testsupport/TestDatabase.h>
@@ -100,13 +101,13 @@ TEST(SiteClock, StartsNoEarlierThanTheSitesNewestRecord)
 {
     testsupport::TestDatabase db;
     MovedClocks clocks;
-    EXPECT_EQ(core::newestRecordStamp(), "");
+    EXPECT_EQ(core::newestRecordStamp().reading, "");
     db.exec("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, t_stamp_time, Trans_Type, GameLocation, "
             "absGameNumber) VALUES (5, '2026-12-12', '12:04:00', 'S', 'A1', 10), (5, NULL, NULL, 'LI', 'A1', 0)");
     db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, t_stamp_start, t_stamp_finish, "
             "GameStatus) VALUES (9, 9, 'A1', '2026-12-12 11:55:00', '2026-12-12 12:10:00', 'C'), "
             "(10, 10, 'A1', '2026-12-12 12:10:00', '', 'O')");
-    EXPECT_EQ(core::newestRecordStamp(), "2026-12-12 12:10:00");
+    EXPECT_EQ(core::newestRecordStamp().reading, "2026-12-12 12:10:00");
 
     core::startSiteClockAfter(core::newestRecordStamp());
     ASSERT_EQ(clocks.lines().size(), 1u);
@@ -121,6 +122,30 @@ TEST(SiteClock, StartsNoEarlierThanTheSitesNewestRecord)
     EXPECT_EQ(core::siteNow(), later.wall());
     ASSERT_EQ(later.lines().size(), 1u);
     EXPECT_TRUE(has(later.lines()[0], "more than an hour")) << later.lines()[0];
+}
+
+// On 1 November 2026 New York's clocks run 01:00 to 01:59 twice, first in daylight time (UTC-4),
+// then in standard time (UTC-5). The site's newest record is the newest by the moment it names: a
+// game finished at 01:42 of standard time, not a sale at 01:50 or a game started at 01:55 of
+// daylight time, which read later. A restart at 01:25 of standard time goes on from it.
+TEST(SiteClock, StartsFromTheNewestRecordByItsMomentAcrossTheFallBack)
+{
+    testsupport::TestDatabase db;
+    const testsupport::LocalZone newYork("America/New_York");
+    db.exec("INSERT INTO keno_trans_log (TerminalNum, T_stamp_date, t_stamp_time, t_stamp_offset, Trans_Type, "
+            "GameLocation) VALUES (5, '2026-11-01', '01:50:00', -240, 'S', 'A1'), "
+            "(5, '2026-11-01', '01:40:00', -300, 'S', 'A1')");
+    db.exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, t_stamp_start, t_stamp_start_offset, "
+            "t_stamp_finish, t_stamp_finish_offset, GameStatus) VALUES "
+            "(9, 9, 'A1', '2026-11-01 01:55:00', -240, '2026-11-01 01:42:00', -300, 'C')");
+    MovedClocks clocks(2026, 11, 1, 0, 30, 0);
+    clocks.pass(115min); // 01:25 of standard time
+
+    const core::LogStamp newest = core::newestRecordStamp();
+    EXPECT_EQ(newest.reading, "2026-11-01 01:42:00");
+    EXPECT_EQ(newest.offsetMinutes, -300);
+    core::startSiteClockAfter(newest);
+    EXPECT_EQ(core::siteNow(), clocks.wall() + 17min);
 }
 
 // The stop of a game's sale is stamped by the server's clock; when that cannot be read it is stamped

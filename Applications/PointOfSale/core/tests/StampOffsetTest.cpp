@@ -18,23 +18,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A row an older release wrote keeps no offset, and the column is added to both log tables once.
-TEST(StampOffset, AnOlderSitesLogTablesGetTheColumnOnce)
+// A row an older release wrote keeps no offset, and the columns are added to both log tables and
+// the games once.
+TEST(StampOffset, AnOlderSitesTablesGetTheColumnsOnce)
 {
     testsupport::TestDatabase db;
-    for (const char *table : {"keno_trans_log", "keno_archived_trans"}) {
-        db.exec(std::string("ALTER TABLE ") + table + " DROP COLUMN t_stamp_offset");
+    const struct {
+        const char *table, *column;
+    } kept[] = {{"keno_trans_log", "t_stamp_offset"},
+                {"keno_archived_trans", "t_stamp_offset"},
+                {"keno_ball_draw", "t_stamp_start_offset"},
+                {"keno_ball_draw", "t_stamp_finish_offset"}};
+    for (const auto &[table, column] : kept)
+        db.exec(std::string("ALTER TABLE ") + table + " DROP COLUMN " + column);
+    for (const char *table : {"keno_trans_log", "keno_archived_trans"})
         db.exec(std::string("INSERT INTO ") + table + " (GameLocation, T_stamp_date, t_stamp_time) "
                 "VALUES ('A1', '2026-11-01', '01:00:02')");
-    }
+    db.exec("INSERT INTO keno_ball_draw (GameLocation, t_stamp_start) VALUES ('A1', '2026-11-01 01:00:02')");
     core::ADOUtility ado;
     core::ensureStampOffsetColumns(ado);
     core::ensureStampOffsetColumns(ado);
-    for (const char *table : {"keno_trans_log", "keno_archived_trans"}) {
-        SCOPED_TRACE(table);
-        EXPECT_TRUE(db.scalar(std::string("SELECT t_stamp_offset FROM ") + table).isNull());
-        db.exec(std::string("UPDATE ") + table + " SET t_stamp_offset = -300");
-        EXPECT_EQ(db.scalar(std::string("SELECT t_stamp_offset FROM ") + table).integer(), -300);
+    for (const auto &[table, column] : kept) {
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(db.scalar(std::string("SELECT ") + column + " FROM " + table).isNull());
+        db.exec(std::string("UPDATE ") + table + " SET " + column + " = -300");
+        EXPECT_EQ(db.scalar(std::string("SELECT ") + column + " FROM " + table).integer(), -300);
     }
 }
 
@@ -92,6 +100,43 @@ TEST(StampOffset, EachRowNamesItsMomentInUtc)
             EXPECT_TRUE(utc.isNull());
     }
     EXPECT_EQ(core::utcStampText(platform::Clock::from_time_t(0) + 26h), "1970-01-02 02:00:00");
+}
+
+// A game's start and finish are each kept whole, "YYYY-MM-DD HH:MM:SS", with an offset of its own;
+// a date alone (a fresh ball draw's first game) or an empty finish names no moment.
+TEST(StampOffset, AGamesStampKeptWholeNamesItsMomentInUtc)
+{
+    testsupport::TestDatabase db;
+    const testsupport::LocalZone newYork("America/New_York");
+    testsupport::MovedClocks clocks(2026, 12, 12, 12, 0, 0); // standard time: UTC-5
+    const struct {
+        const char *finish;
+        platform::Variant offset;
+        const char *utc; // null: none
+    } games[] = {
+        {"2026-11-01 01:59:57", -240, "2026-11-01 05:59:57"},
+        {"2026-11-01 01:00:02", -300, "2026-11-01 06:00:02"},
+        {"2026-11-01 03:00:00", nullptr, "2026-11-01 08:00:00"},
+        {"2026-11-01", -300, nullptr},
+        {"", nullptr, nullptr},
+        {"2026-11-01 01:00:02 and more", -300, nullptr},
+    };
+    for (std::size_t i = 0; i < std::size(games); ++i)
+        db.exec("INSERT INTO keno_ball_draw (absGameNumber, GameLocation, t_stamp_finish, t_stamp_finish_offset) "
+                "VALUES (?, 'A1', ?, ?)",
+                {static_cast<long long>(i), games[i].finish, games[i].offset});
+    const platform::Recordset read =
+        db.query("SELECT " + core::utcDateTimeSql(db.dialect(), "t_stamp_finish", "t_stamp_finish_offset") +
+                 " FROM keno_ball_draw ORDER BY absGameNumber");
+    ASSERT_EQ(read.RecordCount(), static_cast<long>(std::size(games)));
+    for (std::size_t i = 0; i < std::size(games); ++i) {
+        SCOPED_TRACE(games[i].finish);
+        const platform::Variant &utc = read.rows().at(i).at(0);
+        if (games[i].utc)
+            EXPECT_EQ(utc.text(), games[i].utc);
+        else
+            EXPECT_TRUE(utc.isNull());
+    }
 }
 
 } // namespace

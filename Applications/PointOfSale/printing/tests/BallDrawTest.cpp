@@ -28,11 +28,13 @@ protected:
         m_db.reset();
         PrintingTest::TearDown();
     }
-    void addDraw(int game, int absGame, const std::string &finished, const std::string &draw)
+    // `offset`: of the finish from UTC in minutes; none, a game of an older release.
+    void addDraw(int game, int absGame, const std::string &finished, const std::string &draw,
+                 const platform::Variant &offset = platform::Variant())
     {
         m_db->exec("INSERT INTO keno_ball_draw (GameNumber, absGameNumber, GameLocation, t_stamp_finish, "
-                   "BallDrawString, GameStatus) VALUES (?, ?, 'TEST', ?, ?, 'C')",
-                   {game, absGame, finished, draw});
+                   "BallDrawString, GameStatus, t_stamp_finish_offset) VALUES (?, ?, 'TEST', ?, ?, 'C', ?)",
+                   {game, absGame, finished, draw, offset});
     }
     static BallDrawContext context(const std::string &clock, int status = 0)
     {
@@ -61,6 +63,20 @@ TEST_F(BallDraw, JobsMatchTheirGoldenFiles)
     EXPECT_TRUE(dataMax.messages.empty());
     ASSERT_EQ(jobs().size(), 2u);
     EXPECT_TRUE(jobs()[1] == golden("balldraw.dpl")) << firstDifference(jobs()[1], golden("balldraw.dpl"));
+}
+
+// On 1 November 2026 New York's clocks run 01:00 to 01:59 twice. Of a game number the range gave
+// twice in that night, the game finished last is printed: the one of 01:10 of standard time, not
+// the one of 01:50 of daylight time before it.
+TEST_F(BallDraw, AGameNumberGivenTwiceInTheFallBackNightPrintsTheGameFinishedLast)
+{
+    addDraw(7, 1007, "2026-11-01 01:50:00", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20", -240);
+    addDraw(7, 2007, "2026-11-01 01:10:00", "21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,37,38,39,40", -300);
+    Messages messages;
+    EltronArray array = refresh_EltronArray(80);
+    ASSERT_EQ(PopulateEltronArrayBallDraw(array, "7", "", context("01:00"), messages), 0);
+    EXPECT_EQ(array[20].Mark, "1"); // ball 21 drawn first
+    EXPECT_EQ(array[0].Mark, "");
 }
 
 TEST_F(BallDraw, RefusalsAndFailuresPrintNothing)

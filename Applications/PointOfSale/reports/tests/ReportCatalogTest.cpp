@@ -148,6 +148,40 @@ TEST_F(ReportCatalogTest, PeopleTicketsAndCodes)
     EXPECT_EQ(frequency.rows[0], (Row{"1", "1", "7", "9"}));
 }
 
+// On 1 November 2026 New York's clocks run 01:00 to 01:59 twice, first in daylight time (UTC-4),
+// then in standard time (UTC-5). The reports that list the night's rows one by one list them in the
+// order they happened, which their local times alone do not tell.
+TEST_F(ReportCatalogTest, TheFallBacksRepeatedHourIsListedInTheOrderItHappened)
+{
+    db.exec("DELETE FROM keno_trans_log");
+    const struct {
+        const char *report, *table, *type, *notes;
+        std::size_t timeColumn;
+    } reports[] = {
+        {"Exceptions", "keno_trans_log", "VT", "", 0},
+        {"CrossPay", "keno_trans_log", "PT", "TermPaidAt = 2", 0},
+        {"ArchivedTransLogByLogId", "keno_archived_trans", "VT", "", 3},
+    };
+    const struct {
+        const char *time;
+        int offset;
+    } night[] = {{"01:10:00", -300}, {"01:50:00", -240}, {"01:30:00", -240}, {"01:20:00", -300}};
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.report);
+        for (const auto &row : night)
+            db.exec(std::string("INSERT INTO ") + r.table + " (TerminalNum, SeqNumber, Trans_Type, GameLocation, "
+                    "T_stamp_date, t_stamp_time, t_stamp_offset, amount, logid, notes" +
+                    (std::string(r.table) == "keno_archived_trans" ? ", trans_date_of_record) " : ") ") +
+                    "VALUES (1, 7, ?, 'MAIN', '2026-11-01', ?, ?, -1.00, 10, ?" +
+                    (std::string(r.table) == "keno_archived_trans" ? ", '2026-11-01')" : ")"),
+                    {r.type, row.time, row.offset, r.notes});
+        std::vector<std::string> listed;
+        for (const Row &row : run(r.report).rows)
+            listed.push_back(row.at(r.timeColumn));
+        EXPECT_EQ(listed, (std::vector<std::string>{"01:30:00", "01:50:00", "01:10:00", "01:20:00"}));
+    }
+}
+
 // The roll-up stores each group's share of the day's sales already as a percentage, and the
 // expected return as a ratio (1 is the whole stake back): the report must show both as the
 // hand count gives them, not a hundred times off.
