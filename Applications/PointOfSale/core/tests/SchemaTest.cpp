@@ -182,6 +182,11 @@ TEST(Schema, ArchiveCopiesHaveTheLiveColumnsInOrder)
     std::vector<std::string> games = columns("keno_ball_draw");
     std::erase(games, "gamestatus");
     std::erase(games, "t_stamp_sale_end"); // the end of an open game's sale: no closed game keeps it
+    // The offsets tell apart the live games' stamps of the hour the fall back repeats, which the
+    // host's clock at its start and the reprint of a game number judge by; nothing orders or judges
+    // the history by its stamps.
+    std::erase(games, "t_stamp_start_offset");
+    std::erase(games, "t_stamp_finish_offset");
     std::vector<std::string> history = columns("keno_ball_draw_hist");
     std::sort(games.begin(), games.end());
     std::sort(history.begin(), history.end());
