@@ -339,7 +339,8 @@ protected:
     void takeOverTheConsoleTimers()
     {
         for (QTimer *timer :
-             {console().Timer1, console().Timer2, console().tmrClearBoard, console().tmrLastBall, console().tmrCloseGame})
+             {console().Timer1, console().Timer2, console().tmrClearBoard, console().tmrLastBall, console().tmrCloseGame,
+              console().tmrClear})
             timer->setInterval(std::chrono::hours(1));
     }
     // A game's countdown on the console's clock, five seconds a step: the clock's ticks (the board
@@ -360,6 +361,11 @@ protected:
                 console().tmrClearBoard_Timer();
             if (console().Timer1->isActive())
                 console().Timer1_Timer();
+            // The clock's board clear comes in steps a second apart.
+            for (int step = 0; step < 10 && console().tmrClear->isActive(); ++step) {
+                platform::sleepMs(1000);
+                console().tmrClear_Timer();
+            }
             // The close at 00:00 comes in steps a second apart.
             for (int step = 0; step < 10 && console().tmrCloseGame->isActive(); ++step) {
                 m_tick += 1000;
@@ -714,7 +720,8 @@ public:
                     {"Timer2", console.Timer2, [&console] { console.Timer2_Timer(); }, 1},
                     {"tmrClearBoard", console.tmrClearBoard, [&console] { console.tmrClearBoard_Timer(); }, 10},
                     {"tmrLastBall", console.tmrLastBall, [&console] { console.tmrLastBall_Timer(); }, 5},
-                    {"tmrCloseGame", console.tmrCloseGame, [&console] { console.tmrCloseGame_Timer(); }, 1}};
+                    {"tmrCloseGame", console.tmrCloseGame, [&console] { console.tmrCloseGame_Timer(); }, 1},
+                    {"tmrClear", console.tmrClear, [&console] { console.tmrClear_Timer(); }, 1}};
     }
     void fireThoseDue()
     {
@@ -772,11 +779,18 @@ TEST_F(SiteDayTest, TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
     // console as it does at its usual pace, and the board's part of the day takes a quarter of the time.
     constexpr int kPace = 4;
     ASSERT_TRUE(board->restartAtPace(100 / kPace)) << board->problem() << "\n" << board->output();
+    // Each game sells for two minutes, not a site's five: the clock's texts of a countdown (the
+    // clear's announcement 45 seconds after the clear among them) all come within two minutes, and
+    // the board shows a draw in less than one. The station reads the least selling time at its start.
+    const std::string location(kLocation);
+    ASSERT_EQ(core::ADOUtility().ExecuteSQL("UPDATE keno_game_config SET MinGameTimeOpen = 120 WHERE GameLocation = ?",
+                                            {location}),
+              0);
     ASSERT_NO_FATAL_FAILURE(startMasterStation());
     ui.clear();
     automateTheGames();
-    ASSERT_EQ(core::ADOUtility().ExecuteSQL("UPDATE keno_game_config SET AutoBoardClear = 0 WHERE GameLocation = ?",
-                                            {std::string(kLocation)}),
+    ASSERT_EQ(core::ADOUtility().ExecuteSQL(
+                  "UPDATE keno_game_config SET AutoBoardClear = 0, AutoStart = 120 WHERE GameLocation = ?", {location}),
               0);
     ui.clear();
     writer.cmdBallDraw->click();
@@ -799,10 +813,10 @@ TEST_F(SiteDayTest, TheBoardShowsEachOfThreeGamesUnderItsOwnNumberInOrder)
         for (int s = 0; s < seconds; ++s)
             platform::sleepMs(1000);
     };
-    // A game sells for five minutes and a board shows a draw in about half a minute: at a site the
-    // board has shown the last draw before the next game closes. Here the console's minutes pass in
+    // A game sells for minutes and a board shows a draw in about half a minute: at a site the board
+    // has shown the last draw before the next game closes. Here the console's minutes pass in
     // seconds and the board's pace is the machine's, so ten seconds before each close the console
-    // waits for the board as the site's five minutes do; the clear, the repeats of the last draw and
+    // waits for the board as a site's minutes do; the clear, the repeats of the last draw and
     // the next game's clock still reach the board while it shows the draw.
     const auto ballsDrawn = [&] { return 20 * (rows("VG", first) + rows("VG", first + 1) + rows("VG", first + 2)); };
     for (int s = 0; s < 2000 && rows("VG", first + 2) == 0; ++s) {

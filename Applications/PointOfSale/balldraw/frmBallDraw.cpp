@@ -157,11 +157,14 @@ void frmBallDraw::buildControls()
     tmrLastBall->setInterval(5000);
     tmrCloseGame = new QTimer(this);
     tmrCloseGame->setInterval(1000);
+    tmrClear = new QTimer(this);
+    tmrClear->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &frmBallDraw::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &frmBallDraw::Timer2_Timer);
     connect(tmrClearBoard, &QTimer::timeout, this, &frmBallDraw::tmrClearBoard_Timer);
     connect(tmrLastBall, &QTimer::timeout, this, &frmBallDraw::tmrLastBall_Timer);
     connect(tmrCloseGame, &QTimer::timeout, this, &frmBallDraw::tmrCloseGame_Timer);
+    connect(tmrClear, &QTimer::timeout, this, &frmBallDraw::tmrClear_Timer);
 
     connect(cmdWriter, &QPushButton::clicked, this, &frmBallDraw::cmdWriter_Click);
     connect(cmdAuto, &QPushButton::clicked, this, &frmBallDraw::cmdAuto_Click);
@@ -388,9 +391,7 @@ void frmBallDraw::Form_Load()
             const auto connectAndClear = [&] {
                 engine::g_oSocket->ConnectSockets(static_cast<std::int32_t>(rowGame % (rowRange + 1)),
                                                   core::g_strGameLocation);
-                m_s.m_fClearByProgram = true;
-                cmdClear_Click();
-                m_s.m_fClearByProgram = false;
+                clearAtLoad();
             };
             const bool randomStation = core::g_strRng == "1" && core::g_strAutoGame != "1";
             if (!verified) {
@@ -443,6 +444,7 @@ void frmBallDraw::Form_Unload()
     tmrLastBall->stop();
     tmrCloseGame->stop();
     m_closeStep = 0;
+    cancelClear();
     try {
         if (engine::g_oSocket)
             engine::g_oSocket->Disconnect();
@@ -502,6 +504,11 @@ void frmBallDraw::cmdConnect_Click()
         const platform::Recordset row = engine::clsMain().GetParam(location());
         engine::g_oSocket->ConnectSockets(
             static_cast<std::int32_t>(vb::CLng(row.field("intGameNumber")) % (m_s.m_intGameRange + 1)), location());
+        // A close under way (its steps after 00:00, or the close itself up to its draw) keeps the clock
+        // and the buttons it set: the game's time ran out, so a new clock would sell it again after
+        // its sale stopped, and Close Game or the clock would close it a second time.
+        if (m_closeStep != 0 || m_closing)
+            return;
         cmdClear->setEnabled(true);
         cmdCloseGame->setEnabled(false);
         lblGameStatus->setText("Connected");
@@ -627,6 +634,7 @@ void frmBallDraw::DayEnded()
     tmrLastBall->stop();
     tmrCloseGame->stop();
     m_closeStep = 0;
+    cancelClear();
     try {
         sendBoard(kDayEndedText);
     } catch (const std::exception &error) {

@@ -70,6 +70,8 @@ public:
     QTimer *tmrLastBall;
     // The close at 00:00, one step a second (see tmrCloseGame_Timer).
     QTimer *tmrCloseGame;
+    // The board clear, one step a second (see tmrClear_Timer).
+    QTimer *tmrClear;
     QMenu *mnuEditBallDraw;
     QAction *mnuEditLastBallDraw;
     QAction *mnuStartBallBlower;
@@ -126,6 +128,7 @@ public slots:
     void tmrClearBoard_Timer();
     void tmrLastBall_Timer();
     void tmrCloseGame_Timer();
+    void tmrClear_Timer();
     void mnuEditLastBallDraw_Click();
     void mnuDisplayLastGame_Click();
     void mnuEnableScreen_Click();
@@ -148,6 +151,14 @@ private:
     void showError(const std::exception &error, const std::string &title = {});
     void sendBoard(const std::string &message);
     void startTheClock();
+    // The board clear's first step; false when a clear is already under way.
+    bool beginClear();
+    // The whole clear of the start-up, its steps run here in turn.
+    void clearAtLoad();
+    // A clear under way stops where it is (the day ended, the console unloads): the form is the
+    // operator's again.
+    void cancelClear();
+    void endClear();
     void setClockTimers(bool enabled);
     void ResumeOpenGame();
     void ResendLastBall();
@@ -184,9 +195,14 @@ private:
     std::array<long, 80> m_ballColor{};
     bool m_unloadRequested = false;
     bool m_unloaded = false;
-    bool m_clearRunning = false;
+    // The next step of the board clear that tmrClear runs; 0 when no clear is under way.
+    int m_clearStep = 0;
+    // The clear under way found an edit in progress: the status stays as the edit set it.
+    bool m_clearInEdit = false;
     // The next step of the close at 00:00 that tmrCloseGame runs; 0 when no close is under way.
     int m_closeStep = 0;
+    // True while cmdCloseGame_Click runs (its waits let other handlers run).
+    bool m_closing = false;
 };
 
 // What the boards show once the location's day has ended, sent as their clock: no game sells, and

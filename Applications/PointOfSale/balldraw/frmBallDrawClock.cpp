@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <ctime>
@@ -75,9 +76,9 @@ void frmBallDraw::Timer1_Timer()
     for (const std::string &message : tick.messages)
         guarded([&] { sendBoard(message); });
     if (tick.clearDue) {
+        // The clear's last step sets the flag back: the clock's texts wait for the whole clear.
         m_s.m_fClearByProgram = true;
         guarded([&] { cmdClear_Click(); });
-        m_s.m_fClearByProgram = false;
         m_s.m_fBoardClearedByClock = true;
     }
     if (!tick.ended) {
@@ -85,8 +86,9 @@ void frmBallDraw::Timer1_Timer()
         return;
     }
     // Clear Board still enabled: the finished draw is still on the boards, so no game closes yet.
-    // A close already under way is not started again.
-    if (!cmdClear->isEnabled() && m_closeStep == 0) {
+    // A close already under way is not started again, nor one under a clear still under way (the
+    // clear starts the clock again at its end, and the next tick closes).
+    if (!cmdClear->isEnabled() && m_closeStep == 0 && m_clearStep == 0) {
         lblTime->setText("00:00");
         guarded([&] { m_devices->SendNextGameNumberToBoard(); });
         setClockTimers(false);
@@ -209,6 +211,7 @@ void frmBallDraw::ReconnectBoards()
 
 void frmBallDraw::cmdCloseGame_Click()
 {
+    const QScopedValueRollback<bool> closeUnderWay(m_closing, true);
     bool vcrOk = false;
     bool closeFailed = false;
     bool pastVcr = false;
@@ -326,12 +329,21 @@ void frmBallDraw::cmdCloseGame_Click()
 
 void frmBallDraw::cmdClear_Click()
 {
-    // The clock may tick inside this clear's waits and find the clear still due: one clear at a time.
-    if (m_clearRunning)
-        return;
-    m_clearRunning = true;
+    // The rest of the clear comes a second a step on a timer of its own, never in a wait inside
+    // this click: a box opened during a wait (a question of the writer station, of Automate Game)
+    // would hold the wait, and the clock the clear stopped, until the operator answered. A timer's
+    // step runs on time inside the box's own event loop.
+    if (beginClear())
+        tmrClear->start();
+}
+
+bool frmBallDraw::beginClear()
+{
+    // One clear at a time: the clock may find the clear due again while one is under way.
+    if (m_clearStep != 0)
+        return false;
+    m_clearStep = 1;
     try {
-        engine::clsMain engine;
         if (core::g_strAutoGame == "1" && m_s.m_fClearByProgram && m_s.m_fConsoleLoaded) {
             m_devices->ReopenBlowerPort();
             m_devices->DumpWheel();
@@ -342,41 +354,67 @@ void frmBallDraw::cmdClear_Click()
         setFormEnabled(false);
         cmdClear->setEnabled(false);
         setClockTimers(false);
-        core::WaitSecs(1);
-        engine::g_oSocket->Disconnect();
-        core::WaitSecs(1);
+    } catch (const std::exception &error) {
+        showError(error, "cmdClear");
+        endClear();
+        return false;
+    }
+    return true;
+}
 
-        const int range = gameRange();
-        // A new site's first clear has no verified or closed game before it: game 0 is announced.
-        std::int64_t next = displayedGame(GetLastVerifiedGameQuietly(), range);
-        next = next == range ? 1 : next + 1;
-        const std::int64_t announced =
-            m_s.m_fFirstClearAfterLoad ? displayedGame(GetLastClosedGameQuietly(), range) : next;
-        engine::g_oSocket->ConnectSockets(static_cast<std::int32_t>(announced), core::g_strGameLocation);
-        core::WaitSecs(1);
-        if (!m_s.m_fFirstClearAfterLoad) {
-            engine.Clear(core::g_strGameLocation, false);
-        } else {
-            // The resumed draw keeps its balls.
-            engine.Clear(core::g_strGameLocation, true);
-            m_s.m_fFirstClearAfterLoad = false;
+void frmBallDraw::tmrClear_Timer()
+{
+    try {
+        switch (m_clearStep) {
+        case 1:
+            engine::g_oSocket->Disconnect();
+            m_clearStep = 2;
+            return;
+        case 2: {
+            const int range = gameRange();
+            // A new site's first clear has no verified or closed game before it: game 0 is announced.
+            std::int64_t next = displayedGame(GetLastVerifiedGameQuietly(), range);
+            next = next == range ? 1 : next + 1;
+            const std::int64_t announced =
+                m_s.m_fFirstClearAfterLoad ? displayedGame(GetLastClosedGameQuietly(), range) : next;
+            engine::g_oSocket->ConnectSockets(static_cast<std::int32_t>(announced), core::g_strGameLocation);
+            m_clearStep = 3;
+            return;
         }
-        setClockTimers(true);
+        case 3: {
+            engine::clsMain engine;
+            if (!m_s.m_fFirstClearAfterLoad) {
+                engine.Clear(core::g_strGameLocation, false);
+            } else {
+                // The resumed draw keeps its balls.
+                engine.Clear(core::g_strGameLocation, true);
+                m_s.m_fFirstClearAfterLoad = false;
+            }
+            setClockTimers(true);
 
-        const platform::Recordset row = engine.GetParam(location());
-        // The last game's balls go with its number: the next game's number never stands over them.
-        lblBallCount->setText("0");
-        resetBallButtons();
-        for (QLabel *label : lblBall)
-            label->setText("0");
-        lblGame->setText(QString::number(vb::CLng(row.field("intGameNumber")) % (vb::CInt(row.field("intGameRange")) + 1)));
-        // Only a clock that ran out offers Close Game: a console just loaded also shows "00:00"
-        // until its clock's first tick, and its first clear may come before that tick.
-        if (lblTime->text() == "00:00" && countdownOver(m_s, platform::tickMs()))
-            cmdCloseGame->setEnabled(true);
-        core::WaitSecs(1);
-        // Flags are stored -1 or 0: any value but 0 is an edit in progress.
-        if (vb::CInt(row.field("fedit")) == 0)
+            const platform::Recordset row = engine.GetParam(location());
+            // Flags are stored -1 or 0: any value but 0 is an edit in progress.
+            m_clearInEdit = vb::CInt(row.field("fedit")) != 0;
+            // The last game's balls go with its number: the next game's number never stands over them.
+            lblBallCount->setText("0");
+            resetBallButtons();
+            for (QLabel *label : lblBall)
+                label->setText("0");
+            lblGame->setText(
+                QString::number(vb::CLng(row.field("intGameNumber")) % (vb::CInt(row.field("intGameRange")) + 1)));
+            // Only a clock that ran out offers Close Game: a console just loaded also shows "00:00"
+            // until its clock's first tick, and its first clear may come before that tick.
+            if (lblTime->text() == "00:00" && countdownOver(m_s, platform::tickMs()))
+                cmdCloseGame->setEnabled(true);
+            m_clearStep = 4;
+            return;
+        }
+        default:
+            break;
+        }
+        // The last step: the timer stops first, so a wait in this step never runs a step again.
+        tmrClear->stop();
+        if (!m_clearInEdit)
             lblGameStatus->setText("Clearing Board");
         core::g_fAuthorized = false;
         if (m_s.m_fClearByProgram)
@@ -384,11 +422,40 @@ void frmBallDraw::cmdClear_Click()
         tmrClearBoard->start();
         m_s.m_intClearResends = 0;
     } catch (const std::exception &error) {
+        tmrClear->stop();
         showError(error, "cmdClear");
     }
+    endClear();
+}
+
+void frmBallDraw::clearAtLoad()
+{
+    // The start-up goes on only once its clear is done (a resumed draw follows it), so it runs the
+    // clear's steps itself, a second apart; its clock has not started yet.
+    m_s.m_fClearByProgram = true;
+    if (beginClear()) {
+        while (m_clearStep != 0) {
+            core::WaitSecs(1);
+            tmrClear_Timer();
+        }
+    }
+    m_s.m_fClearByProgram = false;
+}
+
+void frmBallDraw::cancelClear()
+{
+    if (m_clearStep == 0)
+        return;
+    tmrClear->stop();
+    endClear();
+}
+
+void frmBallDraw::endClear()
+{
+    m_clearStep = 0;
+    m_s.m_fClearByProgram = false;
     setBusyPointer(false);
     setFormEnabled(true);
-    m_clearRunning = false;
 }
 
 void frmBallDraw::resetBallButtons()

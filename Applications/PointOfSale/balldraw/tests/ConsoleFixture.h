@@ -208,6 +208,15 @@ protected:
         }
     }
 
+    // The clock's board clear runs its steps a second apart, each on the console's clear timer.
+    void runTheClear(balldraw::frmBallDraw &console)
+    {
+        for (int step = 0; step < 10 && console.tmrClear->isActive(); ++step) {
+            pass(std::chrono::seconds(1));
+            console.tmrClear_Timer();
+        }
+    }
+
     // Game `previous` drawn and verified, `open` open for sale, the engine state naming the open game.
     void verifiedAndOpen(long previous, long open, const std::string &draw = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20")
     {

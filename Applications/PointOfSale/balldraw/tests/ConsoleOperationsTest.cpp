@@ -121,6 +121,7 @@ TEST_P(ClockEnd, ClosesOnlyAutomaticGamesOfAConsoleInFront)
     core::g_fBallDrawShown = c.shown;
     pass(std::chrono::seconds(3));
     console.Timer1_Timer();
+    runTheClear(console);
     // The console's own waits since its clock started count as selling time too.
     EXPECT_LE(countShown(console), c.autoStart > 5 ? c.autoStart - 3 : 2);
     pass(std::chrono::seconds(c.autoStart > 5 ? c.autoStart : 5));
@@ -159,6 +160,7 @@ TEST_F(ConsoleTest, ABoxOpenAtZeroDoesNotHoldTheClose)
     core::g_fBallDrawShown = true;
     pass(std::chrono::seconds(3));
     console.Timer1_Timer(); // the board clear
+    runTheClear(console);
     ASSERT_EQ(rows("CG", 1002), 0);
 
     using Clock = std::chrono::steady_clock;
@@ -203,6 +205,135 @@ TEST_F(ConsoleTest, ABoxOpenAtZeroDoesNotHoldTheClose)
     EXPECT_FALSE(console.tmrCloseGame->isActive());
 }
 
+// Runs `then` once, the first time the widget is disabled.
+class OnDisabled : public QObject {
+public:
+    OnDisabled(QWidget &widget, std::function<void()> then) : m_then(std::move(then)) { widget.installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && !static_cast<QWidget *>(watched)->isEnabled() && m_then)
+            std::exchange(m_then, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+// A box opened on the master station while the clock clears the board runs an event loop of its
+// own until it is answered: the clear goes on inside it, a second a step, so the boards are
+// cleared and the clock runs again while the box stands unanswered.
+TEST_F(ConsoleTest, ABoxOpenDuringTheClearDoesNotHoldTheClock)
+{
+    m_db.exec("UPDATE keno_game_config SET AutoStart = 30, MinGameTimeOpen = 5, AutoBoardClear = 1");
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    core::g_fBallDrawShown = true;
+    ASSERT_TRUE(console.Timer1->isActive());
+
+    using Clock = std::chrono::steady_clock;
+    bool boxShown = false;
+    bool clearedUnderTheBox = false;
+    Clock::duration clearedAfter{};
+    Clock::time_point tickedAt = Clock::now(); // set again at the clock's clear
+    // The clear stops the clock and greys the form; both come back at its end.
+    const auto clearDone = [&] { return console.Timer1->isActive() && console.centralWidget()->isEnabled(); };
+    m_script.onModal([&](QDialog &) {
+        boxShown = true;
+        // The operator leaves the box unanswered for longer than the whole clear takes.
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (!clearDone() && Clock::now() < until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        clearedUnderTheBox = clearDone();
+        clearedAfter = Clock::now() - tickedAt;
+        return int(QDialog::Rejected);
+    });
+    // The operator's tap comes just as the clear greys the form: its box is the next event to run.
+    OnDisabled tap(*console.centralWidget(), [] {
+        QMetaObject::invokeMethod(
+            qApp, [] {
+                QDialog box;
+                platform::ShowModal(box);
+            },
+            Qt::QueuedConnection);
+    });
+    platform::setEventPump([] { QCoreApplication::processEvents(); });
+    const std::shared_ptr<void> pumpGoes(nullptr, [](void *) { platform::setEventPump({}); });
+    pass(std::chrono::seconds(3));
+    tickedAt = Clock::now();
+    console.Timer1_Timer(); // the clock's board clear
+    for (const auto until = Clock::now() + std::chrono::seconds(15); !boxShown && Clock::now() < until;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(boxShown);
+    EXPECT_TRUE(clearedUnderTheBox);
+    // Four steps a second apart, with room for a loaded machine.
+    EXPECT_LT(clearedAfter, std::chrono::seconds(8));
+    EXPECT_EQ(console.lblGameStatus->text().toStdString(), "Clearing Board");
+    EXPECT_TRUE(console.tmrClearBoard->isActive());
+}
+
+// The hidden Reconnect, pressed while a game's close runs its steps after 00:00, connects the boards
+// and leaves the close to end as it began: the game's sale stays stopped, no new clock sells it
+// again, and it is closed once, by the clock or by the operator's Close Game.
+struct ReconnectCase {
+    const char *name;
+    int autoStart;
+    int stepsRun; // the close's steps already run when Reconnect is pressed
+};
+
+class ReconnectDuringTheClose : public ConsoleTest, public testing::WithParamInterface<ReconnectCase> {};
+
+TEST_P(ReconnectDuringTheClose, LeavesTheCloseWhole)
+{
+    const ReconnectCase &c = GetParam();
+    m_db.exec("UPDATE keno_game_config SET AutoStart = ?, MinGameTimeOpen = 5, AutoBoardClear = 1", {c.autoStart});
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    core::g_fBallDrawShown = true;
+    pass(std::chrono::seconds(3));
+    console.Timer1_Timer();
+    runTheClear(console);
+    pass(std::chrono::seconds(std::max(c.autoStart, 5)));
+    console.Timer1_Timer(); // 00:00
+    ASSERT_TRUE(console.tmrCloseGame->isActive());
+    for (int step = 0; step < c.stepsRun; ++step) {
+        pass(std::chrono::seconds(1));
+        console.tmrCloseGame_Timer();
+    }
+    console.cmdConnect_Click();
+    runTheClose(console);
+    EXPECT_FALSE(console.Timer1->isActive());
+    // The clock, had it started again, would have run out once more in this time.
+    for (int second = 0; second < 60; ++second) {
+        pass(std::chrono::seconds(1));
+        if (console.Timer1->isActive())
+            console.Timer1_Timer();
+        runTheClear(console);
+        runTheClose(console);
+    }
+    const bool byTheClock = c.autoStart > 0;
+    const auto &calls = devices(console).calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "next"), 1); // the clock reached 00:00 once
+    EXPECT_EQ(rows("CG", 1002), byTheClock ? 1 : 0);
+    EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());
+    EXPECT_FALSE(console.Timer1->isActive());
+    EXPECT_EQ(console.cmdCloseGame->isEnabled(), !byTheClock);
+    if (!byTheClock) {
+        EXPECT_EQ(console.lblTime->text(), "00:00");
+        console.cmdCloseGame_Click();
+        EXPECT_EQ(rows("CG", 1002), 1);
+    }
+    EXPECT_EQ(count("SELECT absGameNumber FROM keno_ball_draw WHERE GameStatus = 'O'"), 1003);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ReconnectDuringTheClose,
+                         testing::Values(ReconnectCase{"OperatorsGameAtZero", 0, 0},
+                                         ReconnectCase{"OperatorsGameAfterItsSaleStopped", 0, 2},
+                                         ReconnectCase{"AutomaticGameAfterTheBoardsReadZero", 30, 1}),
+                         [](const testing::TestParamInfo<ReconnectCase> &info) { return std::string(info.param.name); });
+
 // The game's selling time runs on the steady clock from its start: the wall clock stepped back an
 // hour mid-game (the time service, the end of daylight saving) neither keeps the game selling past
 // its time nor hides its close; stepped forward, it does not cut the game short.
@@ -217,7 +348,8 @@ TEST_F(ConsoleTest, TheCountdownKeepsTheGamesTimeWhenTheWallClockSteps)
         verifiedAndOpen(1001, 1002);
         frmBallDraw &console = load();
         pass(std::chrono::seconds(100));
-        console.Timer1_Timer(); // the board clear, whose waits count as selling time
+        console.Timer1_Timer(); // the board clear, whose steps count as selling time
+        runTheClear(console);
         pass(std::chrono::seconds(1));
         console.Timer1_Timer();
         const int left = countShown(console);
@@ -255,6 +387,8 @@ TEST_F(ConsoleTest, AGameWhoseTimeRanOutSellsAgainForANewClock)
     frmBallDraw &console = load();
     EXPECT_EQ(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")), "");
     pass(std::chrono::seconds(6));
+    console.Timer1_Timer(); // the board clear; the clock closes once the clear is done
+    runTheClear(console);
     console.Timer1_Timer();
     runTheClose(console);
     EXPECT_TRUE(boardRead("GS;2;~;~!"));

@@ -180,10 +180,14 @@ TEST_F(RandomStation, TheNextGamesNumberNeverStandsOverTheLastGamesBalls)
         m_tick += std::max<std::int64_t>(ms, 1);
         seen.push_back(console.lblGame->text().toStdString() + " " + labels(console)[0]);
     });
-    auto &state = balldraw::consoleState();
-    state.m_fClearByProgram = true;
+    balldraw::consoleState().m_fClearByProgram = true;
     console.cmdClear_Click();
-    state.m_fClearByProgram = false;
+    // Each of its steps, and each wait inside one.
+    for (int step = 0; step < 10 && console.tmrClear->isActive(); ++step) {
+        seen.push_back(console.lblGame->text().toStdString() + " " + labels(console)[0]);
+        console.tmrClear_Timer();
+    }
+    EXPECT_FALSE(console.tmrClear->isActive());
     seen.push_back(console.lblGame->text().toStdString() + " " + labels(console)[0]);
     EXPECT_EQ(seen.back(), "3 0");
     for (const std::string &shown : seen)
@@ -216,7 +220,7 @@ TEST_F(RandomStation, TwoHundredUnattendedGames)
         // The clock's board clear for the next game.
         state.m_fClearByProgram = true;
         console.cmdClear_Click();
-        state.m_fClearByProgram = false;
+        runTheClear(console);
         pass(std::chrono::minutes(1)); // the next game has been open a while
     }
     EXPECT_EQ(games.size(), 200u);

@@ -89,6 +89,7 @@ TEST_P(FirstGameAfterStartUp, OffersCloseGameOnlyAtTheEndOfItsSellingTime)
     for (int second = 1; second < 300 && console.lblTime->text() != "00:01"; ++second) {
         pass(std::chrono::seconds(1));
         console.Timer1_Timer();
+        runTheClear(console);
         ASSERT_FALSE(console.cmdCloseGame->isEnabled()) << "with " << console.lblTime->text().toStdString()
                                                         << " of selling left";
     }
@@ -303,6 +304,7 @@ protected:
             return;
         m_ticking = true;
         console.Timer1_Timer();
+        runTheClear(console);
         runTheClose(console);
         m_ticking = false;
     }
