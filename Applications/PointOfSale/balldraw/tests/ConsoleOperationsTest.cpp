@@ -274,6 +274,30 @@ TEST_F(ConsoleTest, ABoxOpenDuringTheClearDoesNotHoldTheClock)
     EXPECT_TRUE(console.tmrClearBoard->isActive());
 }
 
+// The day's end, told while the clock's clear is under way, stops the clear where it is: its rest
+// never starts the clock again, whose texts would take the day's end off the boards, and the form
+// is the operator's again.
+TEST_F(ConsoleTest, TheDayEndStopsAClearUnderWay)
+{
+    m_db.exec("UPDATE keno_game_config SET AutoStart = 30, MinGameTimeOpen = 5, AutoBoardClear = 1");
+    verifiedAndOpen(1001, 1002);
+    frmBallDraw &console = load();
+    OnDisabled dayEnds(*console.centralWidget(), [&console] {
+        QMetaObject::invokeMethod(qApp, [&console] { console.DayEnded(); }, Qt::QueuedConnection);
+    });
+    platform::setEventPump([] { QCoreApplication::processEvents(); });
+    const std::shared_ptr<void> pumpGoes(nullptr, [](void *) { platform::setEventPump({}); });
+    pass(std::chrono::seconds(3));
+    console.Timer1_Timer(); // the clock's board clear
+    runTheClear(console);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(console.Timer1->isActive());
+    EXPECT_FALSE(console.Timer2->isActive());
+    EXPECT_FALSE(console.tmrClear->isActive());
+    EXPECT_TRUE(console.centralWidget()->isEnabled());
+    EXPECT_TRUE(boardRead(balldraw::kDayEndedText));
+}
+
 // The hidden Reconnect, pressed while a game's close runs its steps after 00:00, connects the boards
 // and leaves the close to end as it began: the game's sale stays stopped, no new clock sells it
 // again, and it is closed once, by the clock or by the operator's Close Game.
