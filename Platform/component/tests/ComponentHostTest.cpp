@@ -271,6 +271,14 @@ protected:
             adjust(options);
         m_host = std::make_unique<ComponentHost>(options);
         m_port = m_host->start();
+        // The callers wait for a handshake as a station waits for its host's: three times as long as
+        // the host gives a connection to make it (a station's default wait to the host's default key
+        // time). A handshake the host is still serving on a loaded machine is waited for, and one
+        // the host cuts off at its key time is sent again, never given up as a host that is away.
+        m_connectWait = 3 * options.keyTimeout;
+        platform::ComponentSettings settings = platform::componentSettings();
+        settings.connectTimeout = m_connectWait;
+        platform::setComponentSettings(settings);
     }
 
     void TearDown() override
@@ -284,7 +292,7 @@ protected:
         platform::ComponentSettings settings;
         settings.siteKey = key;
         testsupport::useSiteTls(settings);
-        settings.connectTimeout = std::chrono::milliseconds(500);
+        settings.connectTimeout = m_connectWait;
         platform::setComponentSettings(settings);
     }
     std::string server() const { return "127.0.0.1:" + std::to_string(m_port); }
@@ -346,6 +354,7 @@ protected:
 
     std::unique_ptr<ComponentHost> m_host;
     int m_port = 0;
+    std::chrono::milliseconds m_connectWait{0};
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
 };

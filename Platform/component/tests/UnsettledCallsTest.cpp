@@ -6,6 +6,7 @@
 #include <component/UnsettledCalls.h>
 
 #include <gtest/gtest.h>
+#include <testsupport/Patience.h>
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -43,7 +44,9 @@ protected:
         std::ofstream(m_folder / "site-ca.pem") << "not a certificate\n";
         settings.certificateAuthorityFile = (m_folder / "site-ca.pem").string();
         settings.answerWait = kShortWait;
-        settings.connectTimeout = std::chrono::milliseconds(500);
+        // Nothing listens on the port, so the connection is refused at once; the wait only bounds a
+        // machine too loaded to say so, and is scaled as the test's other waits.
+        settings.connectTimeout = testsupport::scaled(std::chrono::milliseconds(500));
         platform::setComponentSettings(settings);
         m_host = "127.0.0.1:" + std::to_string(portWithNobody());
     }
