@@ -873,18 +873,24 @@ TEST_F(ComponentHostTest, StrangersThatTrickleHoldNoWorkerAndAreCutOffByTheDeadl
     // host's work of closing 300 connections, most of them TLS, which a sanitizer build makes
     // several times slower and a busy machine slower again (at load 17, a third of them were closed
     // more than a second after their deadline under AddressSanitizer), so it is scaled as a wait.
-    const auto cutOff = started + kRequestTimeout + testsupport::scaled(std::chrono::milliseconds(1000));
+    // A head whose trickled bytes the host's late event loop had not read when its key's time ran
+    // out is given that time once more, so a keyless caller's deadline is at most twice the key's.
+    const auto cutOff = started + std::max<std::chrono::milliseconds>(kRequestTimeout, 2 * kKeyTimeout) +
+                        testsupport::scaled(std::chrono::milliseconds(1000));
     int closed = 0;
+    std::string leftOpen;
     for (auto &stranger : strangers) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(cutOff - std::chrono::steady_clock::now());
         if (closedByHost(stranger.fd, std::max(left, std::chrono::milliseconds(0))))
             ++closed;
+        else
+            leftOpen += " " + std::to_string(&stranger - strangers.data());
     }
     stop = true;
     trickler.join();
     for (auto &stranger : strangers)
         ::close(stranger.fd);
-    EXPECT_EQ(closed, 300);
+    EXPECT_EQ(closed, 300) << "left open (0-199 heads, 200-249 keyed bodies, 250-299 silent):" << leftOpen;
     // The keyed bodies ran out of the request's time; the heads and the silent ones never showed
     // the key, and were cut off by its shorter deadline.
     const auto lines = logOf(300);
