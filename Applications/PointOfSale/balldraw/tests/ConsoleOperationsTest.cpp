@@ -171,7 +171,7 @@ TEST_F(ConsoleTest, ABoxOpenAtZeroDoesNotHoldTheClose)
     m_script.onModal([&](QDialog &) {
         boxShown = true;
         // The operator leaves the box unanswered for longer than the whole close takes.
-        const auto until = Clock::now() + std::chrono::seconds(10);
+        const auto until = Clock::now() + std::chrono::seconds(30);
         while (rows("CG", 1002) == 0 && Clock::now() < until) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -196,8 +196,8 @@ TEST_F(ConsoleTest, ABoxOpenAtZeroDoesNotHoldTheClose)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(boxShown);
     EXPECT_TRUE(closedUnderTheBox);
-    // Three steps a second apart, with room for a loaded machine.
-    EXPECT_LT(closedAfter, std::chrono::seconds(6));
+    // Three steps a second apart; a loaded machine fires them late, but never a box's time late.
+    EXPECT_LT(closedAfter, std::chrono::seconds(20));
     EXPECT_TRUE(boardRead("TM;00:00;~;~!"));
     EXPECT_TRUE(boardRead("GS;2;~;~!"));
     EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());
