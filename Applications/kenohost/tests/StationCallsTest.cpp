@@ -12,6 +12,7 @@
 #include <core/rules/AdminShellLogOn.h>
 #include <core/rules/DailyWagersServer.h>
 #include <core/rules/ServerLogOn.h>
+#include <core/rules/SiteClock.h>
 #include <core/security/StationCertificates.h>
 #include <core/security/WriterPasswords.h>
 #include <administration/AdministrationServer.h>
@@ -25,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -1743,9 +1746,14 @@ TEST_F(StationCallsTest, AnAccountIsLockedOutAfterFiveWrongPasswordsUntilAManage
     m_tickMs += 60000;
     EXPECT_FALSE(lockedOut(kWriter, "6", "2222"));
 
-    // Five wrong from two stations lock the account, whatever password or station comes next.
+    // Five wrong from two stations lock the account, whatever password or station comes next. Each is
+    // stamped by the site's clock, here ten minutes ahead of this machine's.
+    core::startSiteClockAfter(platform::localDateTimeText(platform::now() + std::chrono::minutes(10)));
+    const std::shared_ptr<void> siteClockGoes(nullptr, [](void *) { core::forgetSiteClockReading(); });
     for (const long station : {kWriter, kOtherWriter, kWriter, kOtherWriter, kWriter})
         wrong(station, "30");
+    EXPECT_EQ(vb::CStr(m_database.scalar("SELECT LastFailure FROM keno_logon_failure WHERE LogId = 30")),
+              platform::localDateTimeText(core::siteNow()));
     m_tickMs += 60000;
     EXPECT_TRUE(lockedOut(kOtherWriter, "30", "3030"));
     EXPECT_EQ(logOn(kOtherWriter, "31", "3131", 0), 300) << "another account";

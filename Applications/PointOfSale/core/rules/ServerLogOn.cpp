@@ -4,6 +4,7 @@
 
 #include <core/KenoCodes.h>
 #include <core/data/ADOUtility.h>
+#include <core/rules/SiteClock.h>
 #include <core/security/WriterPasswords.h>
 
 #include <clock/Clock.h>
@@ -155,7 +156,7 @@ void countWrongPassword(const std::string &logId, const std::string &gameLocatio
                        "select ?, 1, ? where exists (select 1 from keno_writer where LogId = ? and GameLocation = ?) "
                        "on conflict (LogId) do update set Failures = keno_logon_failure.Failures + 1, "
                        "LastFailure = excluded.LastFailure",
-                       {id, platform::localDateTimeText(), id, gameLocation}))
+                       {id, platform::localDateTimeText(siteNow()), id, gameLocation}))
         throw platform::ComError(ado.LastErrorNumber(), kProgId,
                                  "the wrong password could not be counted: " + ado.LastErrorDescription());
 }
