@@ -334,10 +334,13 @@ bool ensureReady(PooledSocket &socket, const RelaySettings &settings)
     return socket.fd >= 0;
 }
 
-void writeAll(PooledSocket &socket, const std::string &text, const RelaySettings &settings)
+// Whether the text went out on the connection.
+bool writeAll(PooledSocket &socket, const std::string &text, const RelaySettings &settings)
 {
-    if (ensureReady(socket, settings))
-        writeBytes(socket, socket.link->seal(text), settings);
+    if (!ensureReady(socket, settings))
+        return false;
+    writeBytes(socket, socket.link->seal(text), settings);
+    return socket.fd >= 0;
 }
 
 // The code of a board text: what comes before its first field or its end.
@@ -521,9 +524,14 @@ void Spokewire::SendData(const std::string &pstrData)
     const int count = m_socketCount;
     awaitNewConnections(count, g_settings);
     for (int i = 0; i < count && i < kPoolSize; ++i) {
-        writeAll(g_pool[i], enciphered, g_settings);
+        const bool written = writeAll(g_pool[i], enciphered, g_settings);
         // After the write: a catch-up sent ahead of it must not carry it twice.
         remember(g_pool[i], code, pstrData, enciphered);
+        // A text missed on a connection still being made (a board busy past the connect wait
+        // answers its challenge late) goes out with the catch-up once the connection is ready:
+        // a board that missed the game's number would show the next draw under the last game's.
+        if (!written && g_pool[i].address)
+            g_pool[i].catchUpDue = true;
     }
 }
 

@@ -263,6 +263,32 @@ TEST_F(SpokewireTest, ABoardThatComesBackIsConnectedAgainAndCaughtUpAtOnce)
     EXPECT_EQ(board->connections(), 0);
 }
 
+// A board whose event loop is busy when the relay connects (showing a draw) challenges the new
+// connection after the relay's connect wait: the texts sent meanwhile are missed on it, and go out
+// with the catch-up as soon as the connection is ready, before what follows, without waiting for
+// another text. The game's number above all: without it the board shows the next draw under the
+// last game's number.
+TEST_F(SpokewireTest, TextsMissedOnAConnectionStillBeingMadeGoOutOnceItIsReady)
+{
+    spokewire::RelaySettings settings = spokewire::relaySettings();
+    settings.connectWaitMs = 100;
+    spokewire::setRelaySettings(settings);
+    TestReceiver board(loopback(2), m_port);
+    board.challengeLate(std::chrono::milliseconds(600));
+    spokewire::Spokewire relay;
+    relay.ConnectAll(receivers({"127.0.0.2"}));
+    relay.SendData("GM;3;~;~!");
+    relay.SendData("CL;~;~;~!");
+    const std::vector<std::string> missed{"GM;3;~;~!", "CL;~;~;~!"};
+    EXPECT_EQ(board.texts(missed.size(), std::chrono::seconds(5)), missed);
+    relay.SendData("TM;01:59;~;~!");
+    EXPECT_EQ(board.texts(missed.size() + 1).back(), "TM;01:59;~;~!");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(board.texts().size(), missed.size() + 1);
+    EXPECT_EQ(board.connections(), 1);
+    relay.DisconnectAll();
+}
+
 // A board that comes back during a draw gets the close and the draw's last ball, whose list holds
 // the whole draw so far, but not the clear and the clock of the sale before the close, which would
 // open it again; one that comes back after the board clear gets nothing of the cleared draw.

@@ -68,6 +68,9 @@ public:
         std::lock_guard lock(m_mutex);
         return m_raw;
     }
+    // Challenges each connection this long after accepting it, as a board whose event loop is busy
+    // when the connection comes; set before the connection comes.
+    void challengeLate(std::chrono::milliseconds by) { m_challengeDelayMs = static_cast<int>(by.count()); }
     int refusedConnections() const { return m_refused; }
     int connections() const { return m_connections; }
     int refusedTexts() const { return m_refusedTexts; }
@@ -77,12 +80,21 @@ private:
     struct Peer {
         int fd;
         std::optional<spokewire::LinkReceiver> link;
+        std::chrono::steady_clock::time_point challengeAt;
+        bool challenged = false;
     };
 
     void run()
     {
         std::vector<Peer> peers;
         while (!m_stop) {
+            for (Peer &peer : peers) {
+                if (!peer.challenged && std::chrono::steady_clock::now() >= peer.challengeAt) {
+                    const std::string challenge = peer.link->challenge();
+                    [[maybe_unused]] const ssize_t written = ::write(peer.fd, challenge.data(), challenge.size());
+                    peer.challenged = true;
+                }
+            }
             std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
             for (const auto &peer : peers)
                 fds.push_back({peer.fd, POLLIN, 0});
@@ -96,10 +108,10 @@ private:
                 inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
                 const auto key = spokewire::siteLinkKey();
                 if (fd >= 0 && key && (m_accepted.empty() || spokewire::isSiteSender(text, m_accepted))) {
-                    peers.push_back({fd, spokewire::LinkReceiver(*key)});
-                    const std::string challenge = peers.back().link->challenge();
-                    [[maybe_unused]] const ssize_t written = ::write(fd, challenge.data(), challenge.size());
+                    peers.push_back({fd, spokewire::LinkReceiver(*key),
+                                     std::chrono::steady_clock::now() + std::chrono::milliseconds(m_challengeDelayMs)});
                     ++m_connections;
+                    continue; // challenged at the top of the loop, its time come; the reads poll again
                 } else if (fd >= 0) {
                     ::close(fd);
                     ++m_refused;
@@ -138,6 +150,7 @@ private:
     std::set<std::string> m_accepted;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_challengeDelayMs{0};
     std::atomic<int> m_refused{0};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_refusedTexts{0};
