@@ -136,6 +136,8 @@ std::string endTheDay(const std::string &hostName, const fs::path &siteFolder, c
                                       {caller.terminal, caller.managerLogId, std::string(), std::string("N"), location});
             !failed.empty())
             return failed;
+        if (!caller.emptyTheLog)
+            return std::string();
         if (offSite) {
             if (std::string failed = call(*purgewell, "V2_CleanTickets", {location}); !failed.empty())
                 return failed;
@@ -162,7 +164,7 @@ std::string endTheDay(const std::string &hostName, const fs::path &siteFolder, c
     }
     if (!failed.empty())
         return failed;
-    if (!offSite)
+    if (!offSite || !caller.emptyTheLog)
         return "";
 
     // Nothing in the system starts the transfer program: the site's archive job runs its site step

@@ -17,12 +17,16 @@ struct DayEndCaller {
     std::string terminal;
     std::string managerLogId;
     std::string managerPassword;
+    // Whether the manager answers Yes to emptying the transaction log; with No the day end stops
+    // after EndOfDay: the log, the people logged on and the tickets stay as they are.
+    bool emptyTheLog = true;
 };
 
 // Ends the business day at the master station (this process, which shows the master's certificate)
 // as its manager ends it: the manager opens the game manager console there through kenohost (the
 // host checks the password and keeps the console's grant), then Purgewell.clsPurgewell created on
-// hostName runs the console's order: EndOfDay, V2_CleanTickets (only when the location archives off
+// hostName runs the console's order: EndOfDay (the day end stops there when the manager keeps the
+// log), V2_CleanTickets (only when the location archives off
 // site), the day's log-out of the location's people through the host, CleanTrans; then the console
 // is closed. When the location archives off site, the archive transfer program's site step then runs
 // on the site folder (Vaultkeeper loc). Returns "" when the day ended and was archived, else one

@@ -1,6 +1,7 @@
 // The display board of a site made by kenosetup and served by kenohost: the board program runs as
 // a station of its own, the game engine runs the games as the ball-draw console does, its board
 // messages go through the relay program, and the board's own log says which balls it showed.
+#include "DayEnd.h"
 #include "DisplayBoardProcess.h"
 #include "SiteUnderTest.h"
 
@@ -48,11 +49,15 @@ protected:
         // The board keeps its own pace, on the real clock of its own process.
         platform::setTickSourceForTests([this] { return m_tick.load(); });
         platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
-        // The site's games run until 23:59: the station's clock stands at noon of today and runs on
-        // at the real pace, so that two closes are seconds apart whenever the test runs.
+        // The site's games run until 23:59: the station's clock stands at the last noon and runs on
+        // at the real pace, so that two closes are seconds apart whenever the test runs. Never a
+        // noon to come: kenohost keeps the machine's clock, and a day end refuses a log whose
+        // rows it reads as written later than its own time (a clock set back).
         const std::time_t real = std::time(nullptr);
         std::tm noon{};
         localtime_r(&real, &noon);
+        if (noon.tm_hour < 12)
+            --noon.tm_mday;
         noon.tm_hour = 12;
         noon.tm_min = 0;
         noon.tm_sec = 0;
@@ -133,6 +138,35 @@ protected:
         if (std::is_sorted(numbers.begin(), numbers.end()))
             std::swap(numbers.front(), numbers.back());
         return numbers;
+    }
+
+    // A game drawn and verified, the day ended by its manager, who answers emptyTheLog to emptying
+    // the transaction log, and the board started again afterwards (a station rebooted overnight):
+    // whether the board started again said the day had ended.
+    void startTheBoardAfterTheDayEnd(bool emptyTheLog)
+    {
+        const long game = m_engine->pubInsertBallDrawString(static_cast<std::int16_t>(std::stoi(m_terminal)), kLocation);
+        ASSERT_GT(game, 0);
+        clearBoardsFor(game);
+        ASSERT_EQ(closeAndDraw(game, twentyBalls()).size(), 20u);
+        ASSERT_EQ(verify(), "0");
+        // No console is left to send the board anything: nothing of the day catches the board up.
+        engine::g_oSocket->Disconnect();
+        e2e::DayEndCaller manager;
+        manager.managerLogId = site->adminId;
+        manager.managerPassword = site->adminPassword;
+        manager.emptyTheLog = emptyTheLog;
+        ASSERT_EQ(e2e::endTheDay(site->hostName, site->folder(), manager), "");
+        const auto said = [this](const std::string &shows) {
+            const auto rows = board->log();
+            return std::count(rows.begin(), rows.end(), std::pair<std::string, std::string>("STATE", shows));
+        };
+        ASSERT_EQ(said("Day Ended"), 0) << board->output();
+        ASSERT_TRUE(board->restart()) << board->problem();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (said("Day Ended") == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(said("Day Ended"), 1) << board->output();
     }
 
     std::unique_ptr<e2e::SiteUnderTest> site;
@@ -269,6 +303,19 @@ TEST_F(DisplayBoardTest, ABoardStartedAgainWhileTheClockRunsGetsTheGameAndTheClo
     const std::string next = tick();
     EXPECT_TRUE(waitUntil([&] { return board->receivedCount(next) == 1; }, [] {})) << board->output();
     EXPECT_LT(caughtUp, std::chrono::seconds(10)) << "the board took so long to start and be caught up";
+}
+
+// A board started after its location's day ended shows the day ended, whichever answer the
+// manager gave to emptying the transaction log: with the log kept, the day's rows stay and the day
+// end has switched wagering off after the day's last close.
+TEST_F(DisplayBoardTest, ABoardStartedAfterADayEndThatKeptTheLogShowsTheDayEnded)
+{
+    startTheBoardAfterTheDayEnd(false);
+}
+
+TEST_F(DisplayBoardTest, ABoardStartedAfterADayEndThatEmptiedTheLogShowsTheDayEnded)
+{
+    startTheBoardAfterTheDayEnd(true);
 }
 
 } // namespace

@@ -357,6 +357,8 @@ void BoardInterpreter::gameClock(const std::string &field1)
         showState();
     }
     const std::string clock = field1 == "~" ? "" : field1;
+    if (clock == kDayEndedCaption)
+        logState(clock);
     m_screen.setClockCaption(clock);
     m_screen.setClockAlignment(ClockAlignment::Centre);
     m_screen.setFinalClockCaption(clock);
@@ -429,7 +431,11 @@ void BoardInterpreter::showState()
     m_screen.showBoardState();
     // The captions as ShowBoardState leaves them: a later state's words overwrite an earlier one's.
     const char *word = state.fResults ? "Results" : state.fEditing ? "Editing Game" : state.fClosed ? "Closed" : "Open";
-    std::string shows = "Game " + state.strGameNumber + " " + word;
+    logState("Game " + state.strGameNumber + " " + word);
+}
+
+void BoardInterpreter::logState(std::string shows)
+{
     if (shows == m_stateLogged)
         return;
     m_dataAccess.logReceivedData(m_settings.strTerminalLocation, "STATE", shows, logTimeNow());

@@ -9,6 +9,10 @@
 
 namespace ballboard {
 
+// The clock's caption once the location's day has ended (the console's "TM;Day Ended" text, or a
+// board started after the day end).
+inline constexpr const char *kDayEndedCaption = "Day Ended";
+
 class BoardScreen;
 class clsDataAccess;
 struct BoardSettings;
@@ -76,7 +80,8 @@ public:
     // "Game <game> <word>", the word one of Open, Closed, Editing Game, Results.
     void showState();
     // The clock's caption as a TM message sets it ("04:59", "Day Ended"); the board opens for it
-    // unless a close or results hold the screen.
+    // unless a close or results hold the screen. The day's end is recorded as a state of its own:
+    // a "STATE" row "Day Ended".
     void gameClock(const std::string &field1);
     // A board started while its location's game is closed and being drawn: the game closed with
     // the balls drawn so far (the draw as stored, "" before its first ball) marked, in the strip,
@@ -120,6 +125,8 @@ private:
     // game as the board shows it and the ball's place in the draw (the count as it stood once the
     // ball was shown, unless the place is given). It says what the players saw, whatever the texts said.
     void logShownBall(const std::string &ball, int place = 0);
+    // A "STATE" row saying what the board shows, unless the last one said the same.
+    void logState(std::string shows);
 
     void setNumber(int number, const std::array<std::string, 81> &table);
     void setStrip(int ball);

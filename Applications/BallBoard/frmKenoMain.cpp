@@ -204,7 +204,7 @@ bool frmKenoMain::Form_Load()
     // A board started after its location's day ended (a PC rebooted overnight) says so, as the
     // running boards were told, until the next day's clock comes: never a game open with no time.
     if (oDataAccess->dayEnded())
-        interpreter->gameClock("Day Ended");
+        interpreter->gameClock(kDayEndedCaption);
 
     interpreter->state.fVexaBoard = startUpAccess.getVexastatus();
     if (interpreter->state.fVexaBoard)
