@@ -149,6 +149,61 @@ INSTANTIATE_TEST_SUITE_P(Console, ClockEnd,
                                          EndCase{"ByTheOperator", 0, true, false}),
                          [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 
+// A box the operator opens on the master station and leaves unanswered: its event loop runs the
+// console's timers until `done` holds, for thirty seconds at the most (far longer than any of the
+// console's steps takes, however late a loaded machine runs them). The console's own waits let
+// events run while it stands, as the program's do.
+class UnansweredBox {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    UnansweredBox(platform::ScriptedUi &script, std::function<bool()> done) : m_done(std::move(done))
+    {
+        script.onModal([this](QDialog &) {
+            m_shown = true;
+            const auto until = Clock::now() + std::chrono::seconds(30);
+            while (!m_done() && Clock::now() < until) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            m_doneUnderIt = m_done();
+            m_answeredAt = Clock::now();
+            return int(QDialog::Rejected);
+        });
+        platform::setEventPump([] { QCoreApplication::processEvents(); });
+    }
+    ~UnansweredBox() { platform::setEventPump({}); }
+    UnansweredBox(const UnansweredBox &) = delete;
+    UnansweredBox &operator=(const UnansweredBox &) = delete;
+
+    // The operator's tap: the box is the next event to run.
+    static void open()
+    {
+        QMetaObject::invokeMethod(
+            qApp, [] {
+                QDialog box;
+                platform::ShowModal(box);
+            },
+            Qt::QueuedConnection);
+    }
+    // Runs events until the box has come and gone (fifteen seconds at the most for it to come):
+    // whether `done` held while the box stood unanswered.
+    bool doneWhileItStood()
+    {
+        for (const auto until = Clock::now() + std::chrono::seconds(15); !m_shown && Clock::now() < until;)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(m_shown) << "the box never came";
+        return m_doneUnderIt;
+    }
+    Clock::time_point answeredAt() const { return m_answeredAt; }
+
+private:
+    std::function<bool()> m_done;
+    bool m_shown = false;
+    bool m_doneUnderIt = false;
+    Clock::time_point m_answeredAt{};
+};
+
 // A box the operator opened on the master station just as the clock reached 00:00 runs an event
 // loop of its own until it is answered: the game's close goes on inside it, a second a step, so
 // the sale stops and the game closes on time while the box stands unanswered.
@@ -163,41 +218,14 @@ TEST_F(ConsoleTest, ABoxOpenAtZeroDoesNotHoldTheClose)
     runTheClear(console);
     ASSERT_EQ(rows("CG", 1002), 0);
 
-    using Clock = std::chrono::steady_clock;
-    bool boxShown = false;
-    bool closedUnderTheBox = false;
-    Clock::duration closedAfter{};
-    Clock::time_point tickedAt = Clock::now(); // set again at the 00:00 tick
-    m_script.onModal([&](QDialog &) {
-        boxShown = true;
-        // The operator leaves the box unanswered for longer than the whole close takes.
-        const auto until = Clock::now() + std::chrono::seconds(30);
-        while (rows("CG", 1002) == 0 && Clock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        closedUnderTheBox = rows("CG", 1002) == 1;
-        closedAfter = Clock::now() - tickedAt;
-        return int(QDialog::Rejected);
-    });
-    QMetaObject::invokeMethod(
-        qApp, [] {
-            QDialog box;
-            platform::ShowModal(box);
-        },
-        Qt::QueuedConnection);
-    // The console's waits let events run, as the program's do.
-    platform::setEventPump([] { QCoreApplication::processEvents(); });
-    const std::shared_ptr<void> pumpGoes(nullptr, [](void *) { platform::setEventPump({}); });
+    UnansweredBox box(m_script, [this] { return rows("CG", 1002) == 1; });
+    UnansweredBox::open();
     pass(std::chrono::seconds(30));
-    tickedAt = Clock::now();
+    const auto tickedAt = UnansweredBox::Clock::now();
     console.Timer1_Timer();
-    for (const auto until = Clock::now() + std::chrono::seconds(15); !boxShown && Clock::now() < until;)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(boxShown);
-    EXPECT_TRUE(closedUnderTheBox);
+    EXPECT_TRUE(box.doneWhileItStood());
     // Three steps a second apart; a loaded machine fires them late, but never a box's time late.
-    EXPECT_LT(closedAfter, std::chrono::seconds(20));
+    EXPECT_LT(box.answeredAt() - tickedAt, std::chrono::seconds(20));
     EXPECT_TRUE(boardRead("TM;00:00;~;~!"));
     EXPECT_TRUE(boardRead("GS;2;~;~!"));
     EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_finish FROM keno_ball_draw WHERE absGameNumber = 1002")).empty());
@@ -231,40 +259,14 @@ TEST_F(ConsoleTest, ABoxOpenDuringTheClearDoesNotHoldTheClock)
     core::g_fBallDrawShown = true;
     ASSERT_TRUE(console.Timer1->isActive());
 
-    using Clock = std::chrono::steady_clock;
-    bool boxShown = false;
-    bool clearedUnderTheBox = false;
     // The clear stops the clock and greys the form; both come back at its end.
-    const auto clearDone = [&] { return console.Timer1->isActive() && console.centralWidget()->isEnabled(); };
-    m_script.onModal([&](QDialog &) {
-        boxShown = true;
-        // The operator leaves the box unanswered for far longer than the whole clear takes, four
-        // steps a second apart (a loaded machine runs the steps late, never held).
-        const auto until = Clock::now() + std::chrono::seconds(30);
-        while (!clearDone() && Clock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        clearedUnderTheBox = clearDone();
-        return int(QDialog::Rejected);
-    });
-    // The operator's tap comes just as the clear greys the form: its box is the next event to run.
-    OnDisabled tap(*console.centralWidget(), [] {
-        QMetaObject::invokeMethod(
-            qApp, [] {
-                QDialog box;
-                platform::ShowModal(box);
-            },
-            Qt::QueuedConnection);
-    });
-    platform::setEventPump([] { QCoreApplication::processEvents(); });
-    const std::shared_ptr<void> pumpGoes(nullptr, [](void *) { platform::setEventPump({}); });
+    UnansweredBox box(m_script,
+                      [&console] { return console.Timer1->isActive() && console.centralWidget()->isEnabled(); });
+    // The operator's tap comes just as the clear greys the form.
+    OnDisabled tap(*console.centralWidget(), [] { UnansweredBox::open(); });
     pass(std::chrono::seconds(3));
     console.Timer1_Timer(); // the clock's board clear
-    for (const auto until = Clock::now() + std::chrono::seconds(15); !boxShown && Clock::now() < until;)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(boxShown);
-    EXPECT_TRUE(clearedUnderTheBox);
+    EXPECT_TRUE(box.doneWhileItStood());
     EXPECT_EQ(console.lblGameStatus->text().toStdString(), "Clearing Board");
     EXPECT_TRUE(console.tmrClearBoard->isActive());
 }
