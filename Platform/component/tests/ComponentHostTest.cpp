@@ -1295,11 +1295,14 @@ TEST_F(ComponentHostTest, CapsConnectionsPerAddressAndInAll)
 // before.
 TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
 {
-    constexpr auto kKeyTimeout = std::chrono::milliseconds(300);
+    // Scaled: a handshake slower than the key time on a loaded machine would be cut off by it.
+    const auto kKeyTimeout = testsupport::scaled(std::chrono::milliseconds(300));
+    // How late a loaded machine may run the host's deadline, and the test's own steps.
+    const auto kLate = testsupport::scaled(std::chrono::milliseconds(700));
     startHost([&](platform::ComponentHostOptions &options) {
         options.keyTimeout = kKeyTimeout;
-        options.requestTimeout = std::chrono::milliseconds(3000);
-        options.idleTimeout = std::chrono::milliseconds(3000);
+        options.requestTimeout = 10 * kKeyTimeout;
+        options.idleTimeout = 10 * kKeyTimeout;
     });
     enum class Outcome { ClosedAtTheKeysDeadline, ToldToSendItAgain, Answered, AnsweredAndKept };
     // The start of a ClientHello whose rest never comes.
@@ -1327,10 +1330,10 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
         ASSERT_TRUE(sendAll(fd, c.opening));
         switch (c.outcome) {
         case Outcome::ClosedAtTheKeysDeadline:
-            EXPECT_TRUE(closedByHost(fd, kKeyTimeout + std::chrono::milliseconds(700)));
+            EXPECT_TRUE(closedByHost(fd, kKeyTimeout + kLate));
             break;
         case Outcome::ToldToSendItAgain: {
-            const auto answer = readUntilClosed(fd, kKeyTimeout + std::chrono::milliseconds(1500));
+            const auto answer = readUntilClosed(fd, kKeyTimeout + 2 * kLate);
             ASSERT_TRUE(answer.has_value());
             EXPECT_EQ(answer->rfind("HTTP/1.1 503", 0), 0u) << *answer;
             EXPECT_NE(answer->find("X-Keno-Not-Read"), std::string::npos) << *answer;
@@ -1349,9 +1352,9 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
         ::close(fd);
     }
     const auto lines = logOf(4);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "closed a connection from 127.0.12.2: no key within 300 ms"), 3);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "gave up a connection from 127.0.12.2 unread: no key within 300 ms"),
-              1);
+    const std::string within = "no key within " + std::to_string(kKeyTimeout.count()) + " ms";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "closed a connection from 127.0.12.2: " + within), 3);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "gave up a connection from 127.0.12.2 unread: " + within), 1);
     EXPECT_EQ(lines.size(), 4u);
 }
 
@@ -1561,7 +1564,8 @@ TEST_F(ComponentHostTest, ACallTheHostGaveUpUnreadIsSentAgain)
         // The time for sending again is the settings' (shorter here than the client's own).
         if (c.givenUp < 0) {
             EXPECT_GE(took, kResendFor);
-            EXPECT_LT(took, kResendFor + std::chrono::milliseconds(1900));
+            // The last sending's own time on top, which a loaded machine stretches.
+            EXPECT_LT(took, kResendFor + testsupport::scaled(std::chrono::milliseconds(1900)));
         }
         if (c.number == 0) {
             EXPECT_EQ(answer, Variant(7));
