@@ -112,6 +112,16 @@ bool listensOn(const std::string &address, int port)
     return false;
 }
 
+// The order the board wrote its log in. The table has no key of its own, and its times are whole
+// seconds. PostgreSQL gives its rows in the order of the pages they landed on, and rows written on
+// two of the board's connections land on two pages, so a later row of a second may come before an
+// earlier one: the rows go in the order of the transactions that wrote them (the board writes each
+// row on its own, one after the other). SQLite gives them in the order they were written.
+std::string inWrittenOrder(const core::ADOUtility &ado)
+{
+    return ado.dialect() == core::Dialect::PostgreSQL ? "xmin::text::bigint, ctid" : "rowid";
+}
+
 } // namespace
 
 DisplayBoardProcess::DisplayBoardProcess(const fs::path &siteFolder, const std::string &hostName,
@@ -333,7 +343,9 @@ std::string DisplayBoardProcess::output() const
     try {
         core::ADOUtility ado;
         for (platform::Recordset rows = ado.OpenClientRecordSet(
-                 "SELECT ActionTime, Action, Data FROM KENO_SENT_DATA WHERE TerminalLocation = ?", {m_terminalLocation});
+                 "SELECT ActionTime, Action, Data FROM KENO_SENT_DATA WHERE TerminalLocation = ? ORDER BY " +
+                     inWrittenOrder(ado),
+                 {m_terminalLocation});
              !rows.eof(); rows.MoveNext())
             text << vb::CStr(rows.field(std::size_t(0))) << " " << vb::CStr(rows.field(std::size_t(1))) << " "
                  << vb::CStr(rows.field(std::size_t(2))) << "\n";
@@ -345,22 +357,13 @@ std::string DisplayBoardProcess::output() const
 
 std::vector<std::pair<std::string, std::string>> DisplayBoardProcess::log() const
 {
-    // The table has no key of its own. PostgreSQL gives its rows in the order of the pages they
-    // landed on, and rows written on two of the board's connections land on two pages: the rows are
-    // put in the order of their times, each second's rows in the order they were read (SQLite and
-    // one connection's rows: the order they were written).
-    std::vector<std::tuple<std::string, std::string, std::string>> timed;
     core::ADOUtility ado;
-    for (platform::Recordset rs = ado.OpenClientRecordSet(
-             "SELECT ActionTime, Action, Data FROM KENO_SENT_DATA WHERE TerminalLocation = ?", {m_terminalLocation});
-         !rs.eof(); rs.MoveNext())
-        timed.emplace_back(vb::CStr(rs.field(std::size_t(0))), vb::CStr(rs.field(std::size_t(1))),
-                           vb::CStr(rs.field(std::size_t(2))));
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const auto &a, const auto &b) { return std::get<0>(a) < std::get<0>(b); });
     std::vector<std::pair<std::string, std::string>> rows;
-    for (auto &[time, action, data] : timed)
-        rows.emplace_back(std::move(action), std::move(data));
+    for (platform::Recordset rs = ado.OpenClientRecordSet(
+             "SELECT Action, Data FROM KENO_SENT_DATA WHERE TerminalLocation = ? ORDER BY " + inWrittenOrder(ado),
+             {m_terminalLocation});
+         !rs.eof(); rs.MoveNext())
+        rows.emplace_back(vb::CStr(rs.field(std::size_t(0))), vb::CStr(rs.field(std::size_t(1))));
     return rows;
 }
 
