@@ -1,5 +1,4 @@
 #include <testsupport/Kenohost.h>
-#include <testsupport/Patience.h>
 #include <testsupport/SiteTls.h>
 
 #include <core/KenoHome.h>
@@ -26,8 +25,7 @@ Kenohost::Kenohost() : Kenohost(program()) {}
 Kenohost::Kenohost(const std::string &program, Options options)
     : ServerProcess(program, withCertificates(std::move(options)))
 {
-    const std::string port = waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)"),
-                                         scaled(std::chrono::seconds(10)));
+    const std::string port = waitForLine(std::regex("serving components on 127\\.0\\.0\\.1 port ([0-9]+)"));
     serving = !port.empty();
     if (serving)
         m_server = "127.0.0.1:" + port;

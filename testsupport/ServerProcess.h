@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include "Patience.h"
+
 namespace testsupport {
 
 // A server program a test starts as a child process, one of its output streams read into memory as
@@ -35,8 +37,11 @@ public:
 
     // Waits for a line of its output the pattern finds, among the lines after the one an earlier
     // wait found. Answers the match's first group (the whole line when the pattern has none), or ""
-    // when it ended, or said nothing for `quiet`, before such a line came.
-    std::string waitForLine(const std::regex &pattern, std::chrono::milliseconds quiet = std::chrono::seconds(10));
+    // when it ended, or said nothing for `quiet`, before such a line came. The default is scaled
+    // for the build: a sanitizer build's program may start slowly enough on a busy machine to be
+    // quiet for longer than the plain build ever is.
+    std::string waitForLine(const std::regex &pattern,
+                            std::chrono::milliseconds quiet = scaled(std::chrono::seconds(10)));
     // What it has said so far; once waitForExit or terminate answered, all it said.
     std::string output() const;
 

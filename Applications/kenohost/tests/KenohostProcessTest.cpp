@@ -1,6 +1,7 @@
 // Runs the kenohost program itself: it serves with the key from BallBoard.ini, logs refusals
 // without the key, and ends cleanly and promptly on SIGTERM, connections open or not.
 #include <component/ComError.h>
+#include <component/ComponentHost.h>
 #include <component/CreateObject.h>
 #include <testsupport/Kenohost.h>
 #include <testsupport/Patience.h>
@@ -390,10 +391,14 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
     // The host serves the class but has no member of no name: 438, answered as such. A new
     // connection for each call goes through the stations' own client; the kept ones are HTTPS
     // connections of their own, which the host must never let go while they are in use.
+    // The stations' client waits for a handshake as a station does, stretched by the build's factor
+    // as the tests' other waits are (under AddressSanitizer on a machine at load 36, a handshake
+    // took over the station's 3 s with no stranger at all).
     platform::ComponentSettings settings;
     settings.siteKey = "ini-key-77";
     testsupport::useSiteTls(settings);
     settings.reuseIdle = std::chrono::milliseconds(0);
+    settings.connectTimeout = testsupport::scaled(settings.connectTimeout);
     platform::setComponentSettings(settings);
     const auto callOnANewConnection = [&server]() -> std::string {
         try {
@@ -404,8 +409,24 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
         }
     };
     const std::string body = R"({"progid": "Quillmark.clsTicketCreate", "method": "", "args": []})";
-    const auto callOnTheKeptConnection = [&body](httplib::SSLClient &kept) -> std::string {
-        const auto answer = kept.Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+    // A kept connection is used again only within the stations' own reuse time, as their client
+    // does: the host closes a connection idle past its idle time, and a call written as it closes is
+    // lost on the way, which no host can prevent. Opening all eight on a heavily loaded machine, or
+    // the strangers' arrival between the two rounds of calls, once outlasted the host's idle time.
+    struct KeptConnection {
+        std::unique_ptr<httplib::SSLClient> client;
+        std::chrono::steady_clock::time_point lastCall;
+    };
+    const auto reuseIdle = platform::reuseWithin(platform::ComponentHostOptions().idleTimeout);
+    const auto callOnTheKeptConnection = [&body, port, reuseIdle](KeptConnection &kept) -> std::string {
+        if (!kept.client || std::chrono::steady_clock::now() - kept.lastCall > reuseIdle) {
+            kept.client = siteClient(port);
+            kept.client->set_keep_alive(true);
+            kept.client->set_connection_timeout(testsupport::scaled(std::chrono::seconds(5)));
+            kept.client->set_read_timeout(testsupport::scaled(std::chrono::seconds(5)));
+        }
+        const auto answer = kept.client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+        kept.lastCall = std::chrono::steady_clock::now();
         if (answer && answer->status == 200 && answer->body.find("\"number\":438") != std::string::npos)
             return "";
         return answer ? std::to_string(answer->status) + " " + answer->body
@@ -415,16 +436,12 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
     // under ThreadSanitizer a program's first calls hold every thread up for a while. On a busy
     // machine a handshake may outlast the host's key time, which closes the connection as it would
     // a stranger's: the station opens it again, as its client does.
-    std::vector<std::unique_ptr<httplib::SSLClient>> kept;
-    for (int station = 0; station < kStations; ++station) {
+    std::vector<KeptConnection> kept(kStations);
+    for (auto &station : kept) {
         std::string failure = "not opened";
         for (int attempt = 0; attempt < 5 && !failure.empty(); ++attempt) {
-            auto client = siteClient(port);
-            client->set_keep_alive(true);
-            client->set_read_timeout(std::chrono::seconds(5));
-            failure = callOnTheKeptConnection(*client);
-            if (failure.empty())
-                kept.push_back(std::move(client));
+            station.client.reset();
+            failure = callOnTheKeptConnection(station);
         }
         ASSERT_EQ(failure, "");
     }
@@ -435,7 +452,7 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
     for (int each = 0; each < kStations; ++each) {
         stations.emplace_back(callOnANewConnection);
         stations.emplace_back([&kept, &callOnTheKeptConnection, each] {
-            return callOnTheKeptConnection(*kept[static_cast<std::size_t>(each)]);
+            return callOnTheKeptConnection(kept[static_cast<std::size_t>(each)]);
         });
     }
     std::vector<long> rssKb;
