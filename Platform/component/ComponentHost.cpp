@@ -208,4 +208,14 @@ std::uint64_t ComponentHost::resumedHandshakes() const
     return m_impl->resumedHandshakes;
 }
 
+std::uint64_t ComponentHost::connectionsTakenIn() const
+{
+    return m_impl->takenIn;
+}
+
+std::uint64_t ComponentHost::handshakesThrough() const
+{
+    return m_impl->handshakesThrough;
+}
+
 } // namespace platform

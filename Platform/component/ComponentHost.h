@@ -121,6 +121,11 @@ public:
     std::size_t callsWaiting() const;
     // Handshakes that resumed a caller's earlier TLS session instead of making a new one.
     std::uint64_t resumedHandshakes() const;
+    // How far the host has got with what callers opened: the connections it has taken in (given a
+    // place, or refused), and the handshakes it has seen through (each connection in its place in
+    // the order by then).
+    std::uint64_t connectionsTakenIn() const;
+    std::uint64_t handshakesThrough() const;
 
 private:
     struct Impl;

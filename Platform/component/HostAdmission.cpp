@@ -100,6 +100,7 @@ void HostState::admit(tcp::socket socket)
     if (givenUpHeld)
         givenUpHeld->giveUpInTurn(givenUpWhy);
     session->startInTurn(std::move(refusal));
+    ++takenIn;
 }
 
 // The connection without the key that gives up its place: the oldest of the address whose

@@ -131,6 +131,8 @@ struct HostState {
     std::vector<std::thread> ioThreads; // the event loop's; each connection's handlers run one at a time
     int port = 0;
     std::atomic<std::uint64_t> resumedHandshakes{0};
+    std::atomic<std::uint64_t> takenIn{0};           // connections admitted or refused
+    std::atomic<std::uint64_t> handshakesThrough{0}; // and placed in the order as secured
 
     std::mutex countMutex;
     // Connections that showed the key, in all and by address. What strangers hold is counted

@@ -271,6 +271,7 @@ private:
                                          ++self->m_host.resumedHandshakes;
                                      self->m_host.secured(*self);
                                      self->m_inHandshake = false; // and only now, at the back of the order
+                                     ++self->m_host.handshakesThrough;
                                      // Verified by now against the authority, when the host asks for one.
                                      X509 *shown = SSL_get1_peer_certificate(self->m_stream.native_handle());
                                      self->m_identity = identityOf(shown, self->m_peer);

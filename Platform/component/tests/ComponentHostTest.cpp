@@ -299,17 +299,21 @@ protected:
     // The host logs a refusal once its answer is out, so the lines may trail the answers a little.
     std::vector<std::string> logOf(std::size_t lines)
     {
-        for (int waited = 0; waited < 2000; ++waited) {
-            {
+        testsupport::waitUntil(
+            [&] {
                 std::lock_guard lock(m_logMutex);
-                if (m_log.size() >= lines)
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+                return m_log.size() >= lines;
+            },
+            std::chrono::seconds(2));
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // and no line more
         std::lock_guard lock(m_logMutex);
         return m_log;
+    }
+    // How many times the host has logged the line so far.
+    std::size_t timesLogged(const std::string &line)
+    {
+        std::lock_guard lock(m_logMutex);
+        return static_cast<std::size_t>(std::count(m_log.begin(), m_log.end(), line));
     }
     // Sends bytes as they are (framings the library client would not produce) and gives back the
     // status of the first answer, 0 when none came.
@@ -1107,17 +1111,30 @@ TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections
         options.keyTimeout = std::chrono::seconds(10); // so that only newer connections end theirs
     });
     const std::string call = keyedHead(kEchoBody.size()) + kEchoBody;
+    const auto givenUpLine = [](const std::string &peer) {
+        return "gave up a connection from " + peer +
+               " unread: a newer connection took its place (3 places for connections without the key)";
+    };
     std::vector<int> stations;
     for (int i = 0; i < 3; ++i) {
         stations.push_back(connectTlsFrom("127.0.0.1", m_port));
         ASSERT_TRUE(sendAll(stations.back(), call));
         ASSERT_EQ(echoAnswer(stations.back()).rfind("HTTP/1.1 200", 0), 0u);
     }
-    // Strangers that never begin a handshake; the slow station has made its own.
+    // Strangers that never begin a handshake; the slow station has made its own. Each is taken in,
+    // and the slow station's handshake seen through, before the next comes: the host's order is the
+    // order they came in however late a loaded machine lets the host take them.
     const auto opened = [this](const char *source) {
-        const int fd = std::string(source) == "127.0.12.3" ? connectTlsFrom(source, m_port) : connectFrom(source, m_port);
+        const bool slowStation = std::string(source) == "127.0.12.3";
+        const auto takenIn = m_host->connectionsTakenIn();
+        const auto handshakes = m_host->handshakesThrough();
+        const int fd = slowStation ? connectTlsFrom(source, m_port) : connectFrom(source, m_port);
         EXPECT_GE(fd, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // in the order opened
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                return m_host->connectionsTakenIn() > takenIn && (!slowStation || m_host->handshakesThrough() > handshakes);
+            },
+            std::chrono::seconds(2)));
         return fd;
     };
     std::vector<int> strangers;
@@ -1137,10 +1154,13 @@ TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections
         EXPECT_EQ(echoAnswer(fd).rfind("HTTP/1.1 200", 0), 0u);
     }
     // The slow station, pushed out at last by a newer connection, is told that its call was not
-    // read, and nothing runs.
+    // read, and nothing runs. Its head goes once the host has given it up: a head that came first
+    // would count as speaking, and on a loaded machine the host took the newer connection in after
+    // the head had come, and gave up a stranger instead, as it should.
     strangers.push_back(opened("127.0.12.6"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return timesLogged(givenUpLine("127.0.12.3")) == 1; }, std::chrono::seconds(2)));
     const int callsBefore = g_calls;
-    ASSERT_TRUE(sendAll(slow, call));
+    sendAll(slow, call); // it may find the connection closed already
     const std::string answer = readUntilClosed(slow, std::chrono::milliseconds(2000)).value_or("");
     EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
     EXPECT_NE(answer.find("X-Keno-Not-Read: try again\r\n"), std::string::npos) << answer;
@@ -1158,10 +1178,8 @@ TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections
         ::close(fd);
     ::close(slow);
     const auto lines = logOf(5);
-    const auto givenUp = [&lines](const std::string &peer) {
-        return std::count(lines.begin(), lines.end(),
-                          "gave up a connection from " + peer +
-                              " unread: a newer connection took its place (3 places for connections without the key)");
+    const auto givenUp = [&lines, &givenUpLine](const std::string &peer) {
+        return std::count(lines.begin(), lines.end(), givenUpLine(peer));
     };
     EXPECT_EQ(givenUp("127.0.12.2"), 3);
     EXPECT_EQ(givenUp("127.0.12.3"), 1);
@@ -1196,15 +1214,18 @@ TEST_F(ComponentHostTest, AStationsPlaceCountsFromTheEndOfItsHandshake)
             else
                 options.maxKeylessConnections = 2;
         });
+        // The stranger is in the host's order before the station's handshake begins, and the
+        // handshake is through on the host's side too before the newer connection comes: on a
+        // loaded machine the host took a connection in, or ended its side of a handshake, well
+        // after the callers' side was done.
         const int opened = connectFrom("127.0.12.2", m_port);
         ASSERT_GE(opened, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const int stranger = connectFrom(c.stranger, m_port);
         ASSERT_GE(stranger, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(testsupport::waitUntil([this] { return m_host->connectionsTakenIn() == 2; }, std::chrono::seconds(2)));
         const int station = testsupport::tlsBridge(opened, testsupport::siteTls().authority);
         ASSERT_GE(station, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the host's side of it is through too
+        ASSERT_TRUE(testsupport::waitUntil([this] { return m_host->handshakesThrough() == 1; }, std::chrono::seconds(2)));
         const int newer = connectFrom(c.newer, m_port);
         EXPECT_TRUE(closedByHost(stranger, std::chrono::milliseconds(2000)));
         ASSERT_TRUE(sendAll(station, call));
@@ -1358,13 +1379,20 @@ TEST_F(ComponentHostTest, ANewConnectionMustShowTheKeyWithinItsDeadline)
     EXPECT_EQ(lines.size(), 4u);
 }
 
+// The interval of the tests that count the host's lines: their calls must all fall in one. A
+// second in the plain build, stretched by the build's factor: under AddressSanitizer on a machine at
+// load 40 ten calls took longer than a second, and the interval ended half-way through them.
+const std::chrono::seconds kLogInterval =
+    std::chrono::duration_cast<std::chrono::seconds>(testsupport::scaled(std::chrono::seconds(1)));
+const std::string kInLogInterval = " in " + std::to_string(kLogInterval.count()) + " s)";
+
 // A flood of callers without the key must not fill the log: a few lines in each interval, then one
 // counting the rest. Lines on callers with the key have shares of their own.
 TEST_F(ComponentHostTest, LinesOnCallersWithoutTheKeyAreCappedInEachInterval)
 {
     startHost([](platform::ComponentHostOptions &options) {
         options.strangerLogLines = 3;
-        options.strangerLogInterval = std::chrono::seconds(1);
+        options.strangerLogInterval = kLogInterval;
     });
     for (int i = 0; i < 10; ++i) {
         const auto answer = post(kEchoBody, i % 2 == 0 ? "" : "guessed-key");
@@ -1383,7 +1411,7 @@ TEST_F(ComponentHostTest, LinesOnCallersWithoutTheKeyAreCappedInEachInterval)
     };
     EXPECT_EQ(saying(": 401 site key missing or wrong"), 3);
     EXPECT_EQ(saying(": 400 "), 4);
-    EXPECT_EQ(saying("left out 7 more lines on connections without the site key (at most 3 in 1 s)"), 1);
+    EXPECT_EQ(saying("left out 7 more lines on connections without the site key (at most 3" + kInLogInterval), 1);
     EXPECT_EQ(lines.size(), 8u);
     for (const auto &line : lines)
         EXPECT_EQ(line.find("guessed-key"), std::string::npos) << line;
@@ -1400,7 +1428,7 @@ TEST_F(ComponentHostTest, RepeatedLinesOnCallersWithTheKeyAreCountedKindByKind)
 {
     startHost([](platform::ComponentHostOptions &options) {
         options.repeatedLogLines = 3;
-        options.strangerLogInterval = std::chrono::seconds(1);
+        options.strangerLogInterval = kLogInterval;
     });
     for (int i = 0; i < 7; ++i) {
         const auto answer = post("{\"progid\": ", kSiteKey);
@@ -1424,7 +1452,7 @@ TEST_F(ComponentHostTest, RepeatedLinesOnCallersWithTheKeyAreCountedKindByKind)
     EXPECT_EQ(starting("refused a call from 127.0.0.1: 400 "), 3);
     EXPECT_EQ(starting("refused a call from 127.0.0.1: 413 "), 2);
     EXPECT_EQ(starting("left out 4 more lines like \"refused a call from 127.0.0.1: 400 "), 1);
-    EXPECT_EQ(saying("(at most 3 in 1 s)"), 1);
+    EXPECT_EQ(saying("(at most 3" + kInLogInterval), 1);
     EXPECT_EQ(lines.size(), 6u);
 }
 
@@ -1435,7 +1463,7 @@ TEST_F(ComponentHostTest, EveryRefusedCallIsLoggedAndAFloodOfThemCounted)
 {
     startHost([](platform::ComponentHostOptions &options) {
         options.repeatedLogLines = 3;
-        options.strangerLogInterval = std::chrono::seconds(1);
+        options.strangerLogInterval = kLogInterval;
         options.admitCall = [](const platform::PeerIdentity &, const std::string &progId, const std::string &member,
                                const VariantList &args, const std::string &) {
             if (member == "Echo" && !args.empty() && args[0].text() == "refuse")
@@ -1462,7 +1490,7 @@ TEST_F(ComponentHostTest, AMembersOwnRefusalIsLoggedAsTheAdmissionsAre)
 {
     startHost([](platform::ComponentHostOptions &options) {
         options.repeatedLogLines = 3;
-        options.strangerLogInterval = std::chrono::seconds(1);
+        options.strangerLogInterval = kLogInterval;
         options.admitCall = [](const platform::PeerIdentity &, const std::string &progId, const std::string &member,
                                const VariantList &, const std::string &) {
             if (member == "Echo")
