@@ -82,6 +82,15 @@ std::unique_ptr<httplib::SSLClient> siteClient(int port)
     return client;
 }
 
+// Whether the host gave a call on a new connection up unread: before the handshake was through,
+// before the call was written in full, or for a newer connection. Nothing of it ran, and the
+// stations' client sends it again on another connection.
+bool notRead(const httplib::Result &result)
+{
+    return (result && result->status == 503 && result->has_header("X-Keno-Not-Read")) ||
+           (!result && (result.error() == httplib::Error::SSLConnection || result.error() == httplib::Error::Write));
+}
+
 int callWithKey(const std::string &server, const std::string &key)
 {
     platform::ComponentSettings settings;
@@ -272,10 +281,9 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     // The stations, each call on a connection of its own, as a station's first call of a while
     // makes it: every one of them must find a place.
     const auto station = [&]() -> std::string {
-        // A call the host gave up unread, before its handshake was through or before the call was
-        // written in full, is sent again on a new connection, as the stations' client does. The
-        // client's waits are the test's own, scaled by the build (under ASan with other work on its
-        // cores a call without strangers took over 5 s).
+        // A call the host gave up unread is sent again on a new connection. The client's waits are
+        // the test's own, scaled by the build (under ASan with other work on its cores a call
+        // without strangers took over 5 s).
         const auto post = [&] {
             auto client = siteClient(port);
             client->set_connection_timeout(testsupport::scaled(std::chrono::seconds(5)));
@@ -283,12 +291,7 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
             return client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
         };
         auto answer = post();
-        const auto unread = [](const httplib::Result &result) {
-            return (result && result->status == 503 && result->has_header("X-Keno-Not-Read")) ||
-                   (!result && (result.error() == httplib::Error::SSLConnection ||
-                                result.error() == httplib::Error::Write));
-        };
-        for (int attempt = 1; attempt < 20 && unread(answer); ++attempt)
+        for (int attempt = 1; attempt < 20 && notRead(answer); ++attempt)
             answer = post();
         if (answeredAsSuch(answer))
             return "";
@@ -418,14 +421,23 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
         std::chrono::steady_clock::time_point lastCall;
     };
     const auto reuseIdle = platform::reuseWithin(platform::ComponentHostOptions().idleTimeout);
+    // A connection opened for the call meets the host's door as any new one does, and a call given
+    // up unread on it is sent again on another; one kept from the last call showed the key and is
+    // never given up.
     const auto callOnTheKeptConnection = [&body, port, reuseIdle](KeptConnection &kept) -> std::string {
-        if (!kept.client || std::chrono::steady_clock::now() - kept.lastCall > reuseIdle) {
-            kept.client = siteClient(port);
-            kept.client->set_keep_alive(true);
-            kept.client->set_connection_timeout(testsupport::scaled(std::chrono::seconds(5)));
-            kept.client->set_read_timeout(testsupport::scaled(std::chrono::seconds(5)));
-        }
-        const auto answer = kept.client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+        const bool opened = !kept.client || std::chrono::steady_clock::now() - kept.lastCall > reuseIdle;
+        const auto post = [&] {
+            if (opened) {
+                kept.client = siteClient(port);
+                kept.client->set_keep_alive(true);
+                kept.client->set_connection_timeout(testsupport::scaled(std::chrono::seconds(5)));
+                kept.client->set_read_timeout(testsupport::scaled(std::chrono::seconds(5)));
+            }
+            return kept.client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+        };
+        auto answer = post();
+        for (int attempt = 1; opened && attempt < 20 && notRead(answer); ++attempt)
+            answer = post();
         kept.lastCall = std::chrono::steady_clock::now();
         if (answer && answer->status == 200 && answer->body.find("\"number\":438") != std::string::npos)
             return "";
@@ -433,18 +445,10 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
                       : "no answer: " + httplib::to_string(answer.error());
     };
     // Opened, and each kind of call made once, before the strangers come and the calls are timed:
-    // under ThreadSanitizer a program's first calls hold every thread up for a while. On a busy
-    // machine a handshake may outlast the host's key time, which closes the connection as it would
-    // a stranger's: the station opens it again, as its client does.
+    // under ThreadSanitizer a program's first calls hold every thread up for a while.
     std::vector<KeptConnection> kept(kStations);
-    for (auto &station : kept) {
-        std::string failure = "not opened";
-        for (int attempt = 0; attempt < 5 && !failure.empty(); ++attempt) {
-            station.client.reset();
-            failure = callOnTheKeptConnection(station);
-        }
-        ASSERT_EQ(failure, "");
-    }
+    for (auto &station : kept)
+        ASSERT_EQ(callOnTheKeptConnection(station), "");
     ASSERT_EQ(callOnANewConnection(), "");
 
     // Each station calls on a new connection and on its kept one.
