@@ -67,7 +67,9 @@ private:
 };
 
 // A client of the host as the stations' is: over TLS, verifying it against the site's authority,
-// and showing a certificate of the site's (the test stands in for the stations its calls name).
+// and showing a certificate of the site's (the test stands in for the stations its calls name). Its
+// waits are the test's own, scaled by the build (under ASan with other work on its cores a call
+// without strangers took over 5 s).
 std::unique_ptr<httplib::SSLClient> siteClient(int port)
 {
     // OpenSSL writes without MSG_NOSIGNAL: a connection the host let go would end the test program,
@@ -79,6 +81,8 @@ std::unique_ptr<httplib::SSLClient> siteClient(int port)
     client->set_ca_cert_path(testsupport::siteTls().authority);
     client->enable_server_certificate_verification(true);
     client->set_tcp_nodelay(true);
+    client->set_connection_timeout(testsupport::scaled(std::chrono::seconds(5)));
+    client->set_read_timeout(testsupport::scaled(std::chrono::seconds(5)));
     return client;
 }
 
@@ -281,14 +285,9 @@ TEST(Kenohost, StrangersHoldingIdleConnectionsDoNotStallTheStations)
     // The stations, each call on a connection of its own, as a station's first call of a while
     // makes it: every one of them must find a place.
     const auto station = [&]() -> std::string {
-        // A call the host gave up unread is sent again on a new connection. The client's waits are
-        // the test's own, scaled by the build (under ASan with other work on its cores a call
-        // without strangers took over 5 s).
+        // A call the host gave up unread is sent again on a new connection.
         const auto post = [&] {
-            auto client = siteClient(port);
-            client->set_connection_timeout(testsupport::scaled(std::chrono::seconds(5)));
-            client->set_read_timeout(testsupport::scaled(std::chrono::seconds(5)));
-            return client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
+            return siteClient(port)->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
         };
         auto answer = post();
         for (int attempt = 1; attempt < 20 && notRead(answer); ++attempt)
@@ -430,8 +429,6 @@ void everyStationCallIsAnswered(const std::vector<std::string> &strangerSources)
             if (opened) {
                 kept.client = siteClient(port);
                 kept.client->set_keep_alive(true);
-                kept.client->set_connection_timeout(testsupport::scaled(std::chrono::seconds(5)));
-                kept.client->set_read_timeout(testsupport::scaled(std::chrono::seconds(5)));
             }
             return kept.client->Post("/invoke", {{"X-Keno-Key", "ini-key-77"}}, body, "application/json");
         };

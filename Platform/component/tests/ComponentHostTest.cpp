@@ -1178,12 +1178,9 @@ TEST_F(ComponentHostTest, StrangersHoldAFewPlacesAndGiveThemUpToNewerConnections
         ::close(fd);
     ::close(slow);
     const auto lines = logOf(5);
-    const auto givenUp = [&lines, &givenUpLine](const std::string &peer) {
-        return std::count(lines.begin(), lines.end(), givenUpLine(peer));
-    };
-    EXPECT_EQ(givenUp("127.0.12.2"), 3);
-    EXPECT_EQ(givenUp("127.0.12.3"), 1);
-    EXPECT_EQ(givenUp("127.0.12.4"), 1);
+    EXPECT_EQ(timesLogged(givenUpLine("127.0.12.2")), 3u);
+    EXPECT_EQ(timesLogged(givenUpLine("127.0.12.3")), 1u);
+    EXPECT_EQ(timesLogged(givenUpLine("127.0.12.4")), 1u);
     std::string all;
     for (const auto &line : lines)
         all += line + "\n";
