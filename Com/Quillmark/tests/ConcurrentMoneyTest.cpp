@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -140,6 +141,8 @@ struct Day {
     // Calls that raised instead of answering.
     std::vector<std::string> raised;
     std::atomic<int> salesTold{0};
+    // Tickets voided part-way (with games played), told by the stations.
+    std::atomic<int> partWayVoidsTold{0};
     std::atomic<bool> stop{false};
 };
 
@@ -179,7 +182,7 @@ public:
             else if (choice < 56)
                 pay(pick(between(0, 3) > 0 ? Pool::Winners : Pool::Sold));
             else if (choice < 70)
-                voidTicket(pick(between(0, 2) == 0 ? Pool::Recent : Pool::InPlay));
+                voidTicket(between(0, 2) == 0 ? pick(Pool::Recent) : pickOwn(Pool::InPlay));
             else if (choice < 77)
                 replay(pick(Pool::Finished));
             else if (choice < 88)
@@ -198,19 +201,40 @@ private:
 
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_random); }
 
+    const std::vector<std::string> &poolOf(Pool pool) const
+    {
+        return pool == Pool::Winners    ? m_day.winners
+               : pool == Pool::Finished ? m_day.finished
+               : pool == Pool::InPlay   ? m_day.inPlay
+               : pool == Pool::Hot      ? m_day.hot
+                                        : m_day.sold;
+    }
+
     std::string pick(Pool pool)
     {
         std::lock_guard lock(m_day.mutex);
-        const std::vector<std::string> &from = pool == Pool::Winners    ? m_day.winners
-                                               : pool == Pool::Finished ? m_day.finished
-                                               : pool == Pool::InPlay   ? m_day.inPlay
-                                               : pool == Pool::Hot      ? m_day.hot
-                                                                        : m_day.sold;
+        const std::vector<std::string> &from = poolOf(pool);
         if (from.empty())
             return {};
         // The recent ones: the last forty sold, most of them still in play.
         const int first = pool == Pool::Recent ? std::max(0, static_cast<int>(from.size()) - 40) : 0;
         return from[static_cast<std::size_t>(between(first, static_cast<int>(from.size()) - 1))];
+    }
+
+    // One of the pool's tickets this station sold. A writer voids part-way the tickets it sold
+    // itself: another writer's, which a manager must approve, come from the recent ones.
+    std::string pickOwn(Pool pool)
+    {
+        const std::string prefix = ticketNumber(m_terminal, "");
+        std::vector<std::string> own;
+        {
+            std::lock_guard lock(m_day.mutex);
+            std::ranges::copy_if(poolOf(pool), std::back_inserter(own),
+                                 [&](const std::string &number) { return number.starts_with(prefix); });
+        }
+        if (own.empty())
+            return {};
+        return own[static_cast<std::size_t>(between(0, static_cast<int>(own.size()) - 1))];
     }
 
     // The member's answer, or "" when it raised (kept in the day's list).
@@ -354,8 +378,11 @@ private:
             count("void_ticket", fields.size() == 11 ? "done" : fields[0]);
             if (fields.size() == 11) {
                 // The refund of the games to come, then what the games played have won.
+                const bool partWay = std::stoi(fields[9]) > 0;
+                if (partWay)
+                    ++m_day.partWayVoidsTold;
                 std::lock_guard lock(m_day.mutex);
-                m_day.told[{m_writer, std::stoi(fields[9]) > 0 ? "QR" : "VT"}] += centsOf(fields[0]);
+                m_day.told[{m_writer, partWay ? "QR" : "VT"}] += centsOf(fields[0]);
                 if (fields[1] != "0")
                     m_day.told[{m_writer, "PT"}] += centsOf(fields[1]);
             }
@@ -875,6 +902,13 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
         EXPECT_TRUE(testsupport::waitUntil([&] { return m_day.salesTold >= before + kSalesPerGame; },
                                            std::chrono::seconds(30)))
             << "the stations hardly sold in game " << game;
+        // The close holds the tickets in play until their game is verified, so a part-way void
+        // finds them only while a game is open: it stays open until one has been voided, however
+        // slow the calls.
+        if (game > kFirstGame) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return m_day.partWayVoidsTold > 0; }, std::chrono::seconds(30)))
+                << "no ticket voided part-way by the close of game " << game;
+        }
         const auto began = std::chrono::steady_clock::now();
         closeDrawAndVerify(game);
         std::cout << "game " << game << " closed, drawn and verified in "
