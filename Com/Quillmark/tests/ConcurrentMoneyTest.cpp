@@ -141,8 +141,6 @@ struct Day {
     // Calls that raised instead of answering.
     std::vector<std::string> raised;
     std::atomic<int> salesTold{0};
-    // Tickets voided part-way (with games played), told by the stations.
-    std::atomic<int> partWayVoidsTold{0};
     std::atomic<bool> stop{false};
 };
 
@@ -182,7 +180,8 @@ public:
             else if (choice < 56)
                 pay(pick(between(0, 3) > 0 ? Pool::Winners : Pool::Sold));
             else if (choice < 70)
-                voidTicket(between(0, 2) == 0 ? pick(Pool::Recent) : pickOwn(Pool::InPlay));
+                voidTicket(between(0, 5) == 0 ? pick(Pool::Recent)
+                                              : pick(between(0, 2) == 0 ? Pool::Recent : Pool::InPlay, Whose::Own));
             else if (choice < 77)
                 replay(pick(Pool::Finished));
             else if (choice < 88)
@@ -198,43 +197,34 @@ public:
 
 private:
     enum class Pool { Sold, Recent, InPlay, Winners, Hot, Finished };
+    // A writer voids the tickets it sold itself, whole or part-way; another writer's void, which a
+    // manager must approve, is tried now and then.
+    enum class Whose { Anyone, Own };
 
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_random); }
 
-    const std::vector<std::string> &poolOf(Pool pool) const
+    std::string pick(Pool pool, Whose whose = Whose::Anyone)
     {
-        return pool == Pool::Winners    ? m_day.winners
-               : pool == Pool::Finished ? m_day.finished
-               : pool == Pool::InPlay   ? m_day.inPlay
-               : pool == Pool::Hot      ? m_day.hot
-                                        : m_day.sold;
-    }
-
-    std::string pick(Pool pool)
-    {
-        std::lock_guard lock(m_day.mutex);
-        const std::vector<std::string> &from = poolOf(pool);
-        if (from.empty())
-            return {};
-        // The recent ones: the last forty sold, most of them still in play.
-        const int first = pool == Pool::Recent ? std::max(0, static_cast<int>(from.size()) - 40) : 0;
-        return from[static_cast<std::size_t>(between(first, static_cast<int>(from.size()) - 1))];
-    }
-
-    // One of the pool's tickets this station sold. A writer voids part-way the tickets it sold
-    // itself: another writer's, which a manager must approve, come from the recent ones.
-    std::string pickOwn(Pool pool)
-    {
-        const std::string prefix = ticketNumber(m_terminal, "");
-        std::vector<std::string> own;
+        std::vector<std::string> from;
         {
             std::lock_guard lock(m_day.mutex);
-            std::ranges::copy_if(poolOf(pool), std::back_inserter(own),
-                                 [&](const std::string &number) { return number.starts_with(prefix); });
+            const std::vector<std::string> &all = pool == Pool::Winners    ? m_day.winners
+                                                  : pool == Pool::Finished ? m_day.finished
+                                                  : pool == Pool::InPlay   ? m_day.inPlay
+                                                  : pool == Pool::Hot      ? m_day.hot
+                                                                           : m_day.sold;
+            const std::string prefix = ticketNumber(m_terminal, "");
+            std::ranges::copy_if(all, std::back_inserter(from), [&](const std::string &number) {
+                return whose == Whose::Anyone || number.starts_with(prefix);
+            });
         }
-        if (own.empty())
+        if (from.empty())
             return {};
-        return own[static_cast<std::size_t>(between(0, static_cast<int>(own.size()) - 1))];
+        // The recent ones: the last forty sold, or the last ten this station sold, most of them
+        // still in play.
+        const int recent = whose == Whose::Own ? 10 : 40;
+        const int first = pool == Pool::Recent ? std::max(0, static_cast<int>(from.size()) - recent) : 0;
+        return from[static_cast<std::size_t>(between(first, static_cast<int>(from.size()) - 1))];
     }
 
     // The member's answer, or "" when it raised (kept in the day's list).
@@ -379,8 +369,6 @@ private:
             if (fields.size() == 11) {
                 // The refund of the games to come, then what the games played have won.
                 const bool partWay = std::stoi(fields[9]) > 0;
-                if (partWay)
-                    ++m_day.partWayVoidsTold;
                 std::lock_guard lock(m_day.mutex);
                 m_day.told[{m_writer, partWay ? "QR" : "VT"}] += centsOf(fields[0]);
                 if (fields[1] != "0")
@@ -667,6 +655,23 @@ protected:
                           "and p.authorized = -1 and " + has("'GA'")));
     }
 
+    // The kinds of work the day is there to test that have no row in the log yet: payments,
+    // approvals, whole and part-way voids, replays, hand pays, checks, coupons and fills ("" when
+    // it has them all).
+    std::string kindsNotDone()
+    {
+        std::set<std::string> missing{"PT", "GA", "VT", "QR", "RT", "HP", "CH", "CO", "FI"};
+        const platform::Recordset done =
+            m_db.query("select distinct Trans_Type from keno_trans_log where GameLocation = 'A1' and "
+                       "Trans_Type in ('PT', 'GA', 'VT', 'QR', 'RT', 'HP', 'CH', 'CO', 'FI')");
+        for (const auto &row : done.rows())
+            missing.erase(vb::Trim(vb::CStr(row[0])));
+        std::string text;
+        for (const auto &code : missing)
+            text += (text.empty() ? "" : " ") + code;
+        return text;
+    }
+
     // The finished tickets, those that won and are not paid yet, and those with games still to
     // play after the game just verified, for the stations to pay, approve, replay and void.
     void publishTickets(long long game)
@@ -902,12 +907,12 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
         EXPECT_TRUE(testsupport::waitUntil([&] { return m_day.salesTold >= before + kSalesPerGame; },
                                            std::chrono::seconds(30)))
             << "the stations hardly sold in game " << game;
-        // The close holds the tickets in play until their game is verified, so a part-way void
-        // finds them only while a game is open: it stays open until one has been voided, however
-        // slow the calls.
+        // What the stations do comes by their random choices, and some only while a game is open
+        // (the close holds the tickets in play until their game is verified): from the second game
+        // on, a game stays open until the day has done each, however slow the calls.
         if (game > kFirstGame) {
-            EXPECT_TRUE(testsupport::waitUntil([&] { return m_day.partWayVoidsTold > 0; }, std::chrono::seconds(30)))
-                << "no ticket voided part-way by the close of game " << game;
+            EXPECT_TRUE(testsupport::waitUntil([&] { return kindsNotDone().empty(); }, std::chrono::seconds(60)))
+                << "by the close of game " << game << ", the day has no row of: " << kindsNotDone();
         }
         const auto began = std::chrono::steady_clock::now();
         closeDrawAndVerify(game);
@@ -949,16 +954,7 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
                                   {game});
     EXPECT_TRUE(unsettled.empty()) << "tickets whose games are all verified, still unsettled:" << listed(unsettled);
     checkDrawers();
-    // The day ran what it is there to test.
-    for (const char *code : {"PT", "GA", "VT", "QR", "RT"})
-        EXPECT_NE(rowsOf("select count(*) from keno_trans_log where Trans_Type = ?", {std::string(code)}),
-                  std::vector<std::string>{"0"})
-            << "no " << code << " row in the whole day";
-
-    for (const char *code : {"HP", "CH", "CO", "FI"})
-        EXPECT_NE(rowsOf("select count(*) from keno_trans_log where Trans_Type = ?", {std::string(code)}),
-                  std::vector<std::string>{"0"})
-            << "no " << code << " row in the whole day";
+    EXPECT_EQ(kindsNotDone(), "") << "the day ran what it is there to test";
     EXPECT_GE(m_shiftRows.size(), 1u) << "no shift ended with rows";
     // The day ended and the next day's file, in which the calls after the day end print.
     checkDayFile({"A1~3.txt", "A1~4.txt"});
