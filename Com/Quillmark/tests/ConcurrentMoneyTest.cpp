@@ -907,12 +907,13 @@ TEST_F(ConcurrentMoneyTest, StationsSettlingAtOnceAcrossClosedDrawnAndVerifiedGa
         EXPECT_TRUE(testsupport::waitUntil([&] { return m_day.salesTold >= before + kSalesPerGame; },
                                            std::chrono::seconds(30)))
             << "the stations hardly sold in game " << game;
-        // What the stations do comes by their random choices, and some only while a game is open
-        // (the close holds the tickets in play until their game is verified): from the second game
-        // on, a game stays open until the day has done each, however slow the calls.
-        if (game > kFirstGame) {
+        // What the stations do comes by their random choices, some only while a game is open (the
+        // close holds the tickets in play until their game is verified) and some only on tickets
+        // of games verified before (a busy machine may have sold hardly any before the first
+        // close): the last game stays open until the day has done each, however slow the calls.
+        if (game == kFirstGame + kGames - 1) {
             EXPECT_TRUE(testsupport::waitUntil([&] { return kindsNotDone().empty(); }, std::chrono::seconds(60)))
-                << "by the close of game " << game << ", the day has no row of: " << kindsNotDone();
+                << "by the last close, the day has no row of: " << kindsNotDone();
         }
         const auto began = std::chrono::steady_clock::now();
         closeDrawAndVerify(game);
