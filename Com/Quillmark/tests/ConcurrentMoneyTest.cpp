@@ -205,19 +205,19 @@ private:
 
     std::string pick(Pool pool, Whose whose = Whose::Anyone)
     {
-        std::vector<std::string> from;
-        {
-            std::lock_guard lock(m_day.mutex);
-            const std::vector<std::string> &all = pool == Pool::Winners    ? m_day.winners
-                                                  : pool == Pool::Finished ? m_day.finished
-                                                  : pool == Pool::InPlay   ? m_day.inPlay
-                                                  : pool == Pool::Hot      ? m_day.hot
-                                                                           : m_day.sold;
+        std::lock_guard lock(m_day.mutex);
+        const std::vector<std::string> &all = pool == Pool::Winners    ? m_day.winners
+                                              : pool == Pool::Finished ? m_day.finished
+                                              : pool == Pool::InPlay   ? m_day.inPlay
+                                              : pool == Pool::Hot      ? m_day.hot
+                                                                       : m_day.sold;
+        std::vector<std::string> own;
+        if (whose == Whose::Own) {
             const std::string prefix = ticketNumber(m_terminal, "");
-            std::ranges::copy_if(all, std::back_inserter(from), [&](const std::string &number) {
-                return whose == Whose::Anyone || number.starts_with(prefix);
-            });
+            std::ranges::copy_if(all, std::back_inserter(own),
+                                 [&](const std::string &number) { return number.starts_with(prefix); });
         }
+        const std::vector<std::string> &from = whose == Whose::Own ? own : all;
         if (from.empty())
             return {};
         // The recent ones: the last forty sold, or the last ten this station sold, most of them
@@ -662,8 +662,7 @@ protected:
     {
         std::set<std::string> missing{"PT", "GA", "VT", "QR", "RT", "HP", "CH", "CO", "FI"};
         const platform::Recordset done =
-            m_db.query("select distinct Trans_Type from keno_trans_log where GameLocation = 'A1' and "
-                       "Trans_Type in ('PT', 'GA', 'VT', 'QR', 'RT', 'HP', 'CH', 'CO', 'FI')");
+            m_db.query("select distinct Trans_Type from keno_trans_log where GameLocation = 'A1'");
         for (const auto &row : done.rows())
             missing.erase(vb::Trim(vb::CStr(row[0])));
         std::string text;
