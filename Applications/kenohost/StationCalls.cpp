@@ -6,7 +6,9 @@
 #include <component/ComponentRegistry.h>
 #include <core/KenoCodes.h>
 #include <core/data/ADOUtility.h>
+#include <core/rules/ApprovedAct.h>
 #include <core/rules/ServerLogOn.h>
+#include <core/security/CryptAll.h>
 #include <core/security/StationCertificates.h>
 #include <vb/Conversions.h>
 
@@ -63,8 +65,8 @@ struct CallRule {
     bool stationsRow = false;
     // Why only a master station may call a masterOnly member, for the refusal; none: the draw's steps.
     const char *masterWhy = nullptr;
-    // The one call a manager's approval log-on is typed for (a big win's approval): the only member
-    // that grant passes, once.
+    // A ticket's act a manager's approval log-on is typed for (another writer's void, a big win): it
+    // passes only on that grant, typed for exactly this ticket's act, once.
     bool approval = false;
     // A log-on's purpose, which must be one the log-on knows: any other would have its password
     // checked and its level answered with no row written.
@@ -383,18 +385,28 @@ void admitPeople(PeopleSessions &people, const std::function<std::optional<int>(
             if (administratorChange) {
                 needed = std::max(needed, core::kLevelAdministrator);
                 approval = PeopleSessions::Approval{callId, callText(progId, member, args),
-                                                    core::ManagerGrant::AdministratorApproval};
+                                                    core::ManagerGrant::AdministratorApproval, *administratorChange};
             } else if (rule.approval) {
-                approval = PeopleSessions::Approval{callId, callText(progId, member, args)};
+                approval = PeopleSessions::Approval{callId, callText(progId, member, args),
+                                                    core::ManagerGrant::Approval,
+                                                    storedTicketApproval(platform::lowerCase(member), args)
+                                                        .value_or(std::string())};
             }
             if (!id || !people.managerMayAct(station, std::to_string(*id), needed, approval)) {
                 if (administratorChange)
                     deny(progId, member,
-                         *administratorChange + " is an administrator's change: it is made only under an "
+                         "an administrator's change (" + *administratorChange + ") is made only under an "
                          "administrator whose password the server checked at station " + std::to_string(station) +
                          " for it (the approval's log-on, spent by the one change), and manager " +
                          (manager.empty() ? std::string("none") : manager) +
                          " has no such approval: the administrator types the password again for the change.");
+                if (approval)
+                    deny(progId, member,
+                         "manager " + (manager.empty() ? std::string("none") : manager) +
+                             " has no approval typed at station " + std::to_string(station) + " for " +
+                             (approval->act.empty() ? std::string("this call (its ticket is not on file)")
+                                                    : approval->act) +
+                             ": the manager types the password on the approval box that shows it.");
                 const std::string byWhom = " only by a manager of a higher level whose password the server checked at "
                                            "station " + std::to_string(station) + ", and manager " +
                                            (manager.empty() ? std::string("none") : manager) + " is not one.";
@@ -433,11 +445,29 @@ std::optional<int> storedAccountLevel(long logId)
     return vb::CLng(rows.field(std::size_t{0}));
 }
 
+std::optional<std::string> storedTicketApproval(const std::string &member, const platform::VariantList &args)
+{
+    const auto act = member == "void_ticket"          ? core::TicketAct::Void
+                     : member == "gmauthorize_ticket" ? core::TicketAct::BigWin
+                                                      : std::optional<core::TicketAct>();
+    if (!act)
+        return std::nullopt;
+    const std::string location = withoutBlanks(argumentText(args, *act == core::TicketAct::Void ? 9 : 4));
+    std::string serial;
+    try {
+        serial = core::CryptAll().Decrypt(argumentText(args, 0), location);
+    } catch (const platform::ComError &) {
+        return std::nullopt; // no location to decipher it with: it names no ticket
+    }
+    core::ADOUtility ado;
+    return core::storedTicketAct(ado, *act, serial, location);
+}
+
 std::optional<std::string> storedAdministratorChange(const std::string &member, const platform::VariantList &args)
 {
     const auto text = [&](int index) { return withoutBlanks(argumentText(args, index)); };
     if (member == "create_terminal")
-        return "adding a station of type " + (text(4).empty() ? std::string("none") : text(4));
+        return core::stationKindChange("a new station", std::nullopt, std::nullopt, text(4), text(11));
     if (member == "update_terminal") {
         const auto terminal = wholeNumber(text(13));
         if (!terminal)
@@ -452,15 +482,8 @@ std::optional<std::string> storedAdministratorChange(const std::string &member, 
             const platform::Variant &value = rows.field(column);
             return value.isNull() ? std::string() : withoutBlanks(vb::CStr(value));
         };
-        const std::string name = "station " + std::to_string(*terminal);
-        if (stored(0) != text(4))
-            return "making " + name + " of type " + (text(4).empty() ? std::string("none") : text(4)) + " (it is " +
-                   (stored(0).empty() ? std::string("none") : stored(0)) + ")";
-        // "1" draws by random numbers; anything else (an older row's empty value too) does not.
-        if ((stored(1) == "1") != (text(11) == "1"))
-            return std::string(text(11) == "1" ? "switching on" : "switching off") + " the random-number draw of " +
-                   name;
-        return std::nullopt;
+        return core::stationKindChange("station " + std::to_string(*terminal), stored(0), stored(1), text(4),
+                                       text(11));
     }
     if (member == "update_configoptions_game_manager") {
         platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(
@@ -468,10 +491,8 @@ std::optional<std::string> storedAdministratorChange(const std::string &member, 
         if (rows.RecordCount() != 1)
             return std::nullopt;
         const platform::Variant &autoGame = rows.field(std::size_t{0});
-        const bool blowerBefore = core::blowerDraws(autoGame.isNull() ? std::string() : vb::Trim(vb::CStr(autoGame)));
-        if (blowerBefore == core::blowerDraws(text(3)))
-            return std::nullopt;
-        return std::string(blowerBefore ? "switching off" : "switching on") + " the ball blower as the draw's source";
+        return core::blowerChange(text(4), autoGame.isNull() ? std::string() : vb::Trim(vb::CStr(autoGame)),
+                                  text(3));
     }
     return std::nullopt;
 }

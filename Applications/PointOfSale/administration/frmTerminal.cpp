@@ -1,5 +1,7 @@
 #include "frmTerminal.h"
 
+#include <core/rules/ApprovedAct.h>
+
 #include "AdministrationServer.h"
 #include "clsTerminalConfig.h"
 
@@ -42,18 +44,22 @@ bool isNumber(const std::string &text)
 // Whether the save makes a new station, gives a station another type or switches its random-number
 // draw: the server takes such a change only with an administrator's approval typed for it. A row
 // that cannot be read asks for none: the server answers what became of it.
-bool changesKindOrSource(bool create, const std::string &number, const std::string &type, const std::string &rng)
+// What the save changes of the master, a station's kind or its draw, as the server words it for the
+// administrator's approval; none: nothing of these.
+std::optional<std::string> kindOrSourceChange(bool create, const std::string &number, const std::string &type,
+                                              const std::string &rng)
 {
     if (create)
-        return true;
+        return core::stationKindChange("a new station", std::nullopt, std::nullopt, type, rng);
     const platform::Recordset row = clsTerminalConfig().find_terminal(number, core::g_strGameLocation);
     if (row.RecordCount() != 1)
-        return false;
+        return std::nullopt;
     const auto stored = [&](const char *column) {
         const platform::Variant &value = row.field(column);
         return value.isNull() ? std::string() : vb::Trim(vb::CStr(value));
     };
-    return stored("TerminalType") != type || (stored("rng") == "1") != (rng == "1");
+    return core::stationKindChange("station " + std::to_string(static_cast<long>(vb::Val(number))), stored("TerminalType"),
+                                   stored("rng"), type, rng);
 }
 
 double numberOrZero(const std::string &text)
@@ -611,8 +617,8 @@ void frmTerminal::save(bool create)
     trapped([&] {
         // The administrator types the password again for this one change, and the change is made
         // in the administrator's name: the console's log-on alone does not make it.
-        if (changesKindOrSource(create, number, type, rng)) {
-            const auto administrator = core::AdministratorApproval();
+        if (const auto change = kindOrSourceChange(create, number, type, rng)) {
+            const auto administrator = core::AdministratorApproval(*change);
             if (!administrator)
                 return;
             logId = *administrator;

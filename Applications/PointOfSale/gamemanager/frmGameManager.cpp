@@ -277,13 +277,9 @@ void frmGameManager::cmdBallBlower_Click()
 
 void frmGameManager::cmdAuthorizeBigWins_Click()
 {
-    Trapped([] {
-        if (!core::Authorize(3))
-            return; // the purpose stays 3 until the next log-on request sets it
-        core::frmCalculator::Ask(34, "Enter Serial Number of Ticket to be Authorized");
-        core::g_fAuthorized = false;
-        core::g_intLogonPurpose = 0;
-    });
+    // The serial first: the manager's approval box then shows the ticket and its win, and the
+    // password typed there approves that one ticket.
+    Trapped([] { core::frmCalculator::Ask(34, "Enter Serial Number of Ticket to be Authorized"); });
 }
 
 void frmGameManager::Wagering(bool disable)

@@ -1,5 +1,6 @@
 #include "ServerLogOn.h"
 
+#include "ApprovedAct.h"
 #include "clsExceptions.h"
 
 #include <core/KenoCodes.h>
@@ -182,13 +183,19 @@ template <typename Work, typename Keep> auto inOneTransaction(Work &&work, Keep 
     return answer;
 }
 
-ManagerGrant grantOf(std::int16_t purpose)
+// What a manager's log-on of the purpose grants at the station; none: nothing (the game's
+// verification, which the master's own steps take).
+std::optional<ManagerGrant> grantOf(std::int16_t purpose)
 {
     if (purpose == kApprovalLogOnPurpose)
         return ManagerGrant::Approval;
     if (purpose == kAdministratorApprovalPurpose)
         return ManagerGrant::AdministratorApproval;
-    return ManagerGrant::Console;
+    if (purpose == kConsoleLogOnPurpose)
+        return ManagerGrant::Console;
+    if (const LogOnPurpose *known = logOnPurpose(purpose); known && known->levelRequired >= kLevelAdministrator)
+        return ManagerGrant::AdministratorScreen;
+    return std::nullopt;
 }
 
 class StationLogOn {
@@ -199,9 +206,13 @@ public:
 
     platform::Recordset LogOn(const std::string &pstrLogId, const std::string &pstrPassword,
                               const std::string &pstrGameLocation, std::int16_t pintPurpose,
-                              const std::string &pstrTerminalNum)
+                              const std::string &pstrTerminalNum, const std::string &pstrAct)
     {
         const std::string logId = vb::Trim(pstrLogId);
+        // An approval's row names the act the manager was shown; no other log-on approves one.
+        const auto grant = grantOf(pintPurpose);
+        const bool approval = grant == ManagerGrant::Approval || grant == ManagerGrant::AdministratorApproval;
+        const std::string act = approval ? vb::Trim(pstrAct) : std::string();
         const std::string terminal = rowStation(pstrTerminalNum);
         const LogOnPurpose *purpose = logOnPurpose(pintPurpose);
         // The refusal's row, as the log-on form wrote it for every refused log-on.
@@ -248,17 +259,18 @@ public:
         try {
             row = inOneTransaction(
                 [&] {
-                    const std::string code = clsExceptions().WriteIn(terminal, logId, purpose->successDescription,
-                                                                     pstrGameLocation, "", purpose->purpose == 0,
-                                                                     purpose->code);
+                    const std::string description =
+                        act.empty() ? std::string(purpose->successDescription)
+                                    : std::string(purpose->successDescription) + ": " + act;
+                    const std::string code = clsExceptions().WriteIn(terminal, logId, description, pstrGameLocation,
+                                                                     "", purpose->purpose == 0, purpose->code);
                     // The session opens with its row: no session without the row that records it, and
                     // a start-up log-on refused (logged on at another station) opens none.
                     if (station && code == "0" && purpose->purpose == 0)
                         m_keeper->writerLoggedOn(*station, logId, level, vb::Trim(pstrGameLocation));
                     // A manager's grant only for a log-on the station grants, whose row was written.
-                    else if (station && rowWritten(code) && purpose->purpose != 0 && level >= kLevelGameManager)
-                        m_keeper->managerLoggedOn(*station, logId, level, grantOf(pintPurpose),
-                                                  vb::Trim(pstrGameLocation));
+                    else if (station && rowWritten(code) && grant && level >= kLevelGameManager)
+                        m_keeper->managerLoggedOn(*station, logId, level, *grant, vb::Trim(pstrGameLocation), act);
                     return code;
                 },
                 rowWritten);
@@ -358,6 +370,15 @@ public:
         return static_cast<std::int16_t>(vb::Val(code));
     }
 
+    std::string ApprovalText(std::int16_t pintAct, const std::string &pstrSerial, const std::string &pstrGameLocation)
+    {
+        if (pintAct != static_cast<int>(TicketAct::Void) && pintAct != static_cast<int>(TicketAct::BigWin))
+            return {};
+        ADOUtility ado(Deliverable::drawhall);
+        return storedTicketAct(ado, static_cast<TicketAct>(pintAct), vb::Trim(pstrSerial), vb::Trim(pstrGameLocation))
+            .value_or(std::string());
+    }
+
     std::int16_t ManagerLogOff()
     {
         if (const auto station = callingStation(); station && m_keeper)
@@ -388,10 +409,13 @@ private:
     {
         if (m_rules.lockoutFailures <= 0)
             return;
-        if (const long failures = wrongPasswords(logId); failures >= m_rules.lockoutFailures)
+        if (const long failures = wrongPasswords(logId); failures >= m_rules.lockoutFailures) {
+            if (m_keeper)
+                m_keeper->lockedOut(logId);
             throw platform::ComError(kLogOnLockedOut, std::string(kProgId) + "." + member,
                                      "Id " + logId + " is locked out after " + std::to_string(failures) +
                                          " wrong passwords: a manager unlocks it by changing the account.");
+        }
     }
 
     // A wrong password counts against the account; a right one forgets the wrong ones before it.
@@ -404,6 +428,8 @@ private:
                 forgetWrongPasswordsOf(logId);
         } else {
             countWrongPassword(logId, gameLocation);
+            if (m_keeper && wrongPasswords(logId) >= m_rules.lockoutFailures)
+                m_keeper->lockedOut(logId);
         }
     }
 
@@ -451,7 +477,8 @@ void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper, PasswordRules rul
 {
     platform::registerClass<StationLogOn>(kProgId, platform::TransactionAttribute::NotSupported,
                                           [keeper, rules] { return std::make_shared<StationLogOn>(keeper, rules); })
-        .member("LogOn", &StationLogOn::LogOn)
+        .member("LogOn", &StationLogOn::LogOn, platform::optionalArguments(1))
+        .member("ApprovalText", &StationLogOn::ApprovalText)
         .member("ChangePassword", &StationLogOn::ChangePassword)
         .member("LogOff", &StationLogOn::LogOff)
         .member("DayEndLogOff", &StationLogOn::DayEndLogOff)
@@ -459,11 +486,12 @@ void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper, PasswordRules rul
 }
 
 LogOnAnswer logOnAtServer(const std::string &serverName, const std::string &logId, const std::string &password,
-                          const std::string &gameLocation, std::int16_t purpose, const std::string &terminalNum)
+                          const std::string &gameLocation, std::int16_t purpose, const std::string &terminalNum,
+                          const std::string &act)
 {
     platform::Recordset rows = logOnObject(serverName)
                                    ->call("LogOn", {logId, password, gameLocation, static_cast<int>(purpose),
-                                                    terminalNum})
+                                                    terminalNum, act})
                                    .recordset();
     LogOnAnswer answer;
     answer.level = static_cast<std::int16_t>(vb::CInt(rows.field("SecurityLevel")));
@@ -493,6 +521,12 @@ std::string dayEndLogOffAtServer(const std::string &serverName, const std::strin
 {
     return std::to_string(
         logOnObject(serverName)->call("DayEndLogOff", {logId, gameLocation, terminalNum}).integer());
+}
+
+std::string approvalTextAtServer(const std::string &serverName, int act, const std::string &serial,
+                                 const std::string &gameLocation)
+{
+    return logOnObject(serverName)->call("ApprovalText", {act, serial, gameLocation}).text();
 }
 
 void managerLogOffAtServer(const std::string &serverName)

@@ -31,7 +31,7 @@ void setLogOnForm(frmMainMenu *form)
     g_logOnForm = form;
 }
 
-bool Authorize(std::int16_t purpose)
+bool Authorize(std::int16_t purpose, const std::string &act)
 {
     g_fAuthorized = false;
     if (!g_logOnForm)
@@ -40,16 +40,18 @@ bool Authorize(std::int16_t purpose)
     // unmapped under a window manager, holding the station's input unseen.
     g_logOnForm->newRequest();
     g_intLogonPurpose = purpose;
+    g_strApprovedAct = act;
     platform::ShowModal(*g_logOnForm);
+    g_strApprovedAct.clear();
     // The flag as the log-on left it, or the log-on's own grant: another window may have cleared
     // the flag while the form was on its way out.
     g_fAuthorized = g_fAuthorized || g_logOnForm->granted();
     return g_fAuthorized;
 }
 
-std::optional<std::string> AdministratorApproval()
+std::optional<std::string> AdministratorApproval(const std::string &act)
 {
-    const bool approved = Authorize(kAdministratorApprovalPurpose);
+    const bool approved = Authorize(kAdministratorApprovalPurpose, act);
     g_fAuthorized = false;
     g_intLogonPurpose = 0;
     if (!approved)

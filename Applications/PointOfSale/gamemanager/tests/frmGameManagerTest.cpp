@@ -209,23 +209,16 @@ TEST_F(GameManagerConsole, SecuredScreensOpenOnlyAfterTheLogOnOfTheirLevel)
     }
 }
 
-TEST_F(GameManagerConsole, AuthorizeWinTakesAnyAccountThenAsksForTheTicket)
+// Authorize Win asks the ticket first: the approval's box then shows that ticket's win, and the
+// password typed there approves it alone.
+TEST_F(GameManagerConsole, AuthorizeWinAsksForTheTicketBeforeTheApproval)
 {
     frmGameManager &form = console();
-    logOnAs(writer, "1111");
     form.cmdAuthorizeBigWins->click();
     EXPECT_EQ(keypadPrompts, std::vector<std::string>{"Enter Serial Number of Ticket to be Authorized"});
     EXPECT_EQ(core::g_dblCalcMode, 34);
-    EXPECT_EQ(core::g_strAuthLogId, std::to_string(writer));
-    EXPECT_EQ(core::g_intLogonPurpose, 0);
+    EXPECT_EQ(core::g_intLogonPurpose, 0) << "no log-on before the ticket";
     EXPECT_FALSE(core::g_fAuthorized);
-
-    // A refused log-on: no keypad, and the purpose stays 3 until the next log-on request.
-    keypadPrompts.clear();
-    logOnAs(writer, "9999");
-    form.cmdAuthorizeBigWins->click();
-    EXPECT_TRUE(keypadPrompts.empty());
-    EXPECT_EQ(core::g_intLogonPurpose, 3);
     EXPECT_EQ(frmGameManager::loaded(), &form);
 }
 
