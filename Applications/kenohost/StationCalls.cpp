@@ -5,6 +5,7 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/KenoCodes.h>
+#include <administration/clsTerminalConfig.h>
 #include <core/data/ADOUtility.h>
 #include <core/rules/ApprovedAct.h>
 #include <core/rules/ServerLogOn.h>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace kenohost {
 
@@ -218,15 +220,15 @@ constexpr CallRule kRules[] = {
      core::kLevelAdministrator},
     {"masterdata.clswagertype", "delete_wagertype", 2, false, 1, false, kNone, false, 3, false,
      core::kLevelAdministrator},
-    // The station rows decide which station is a master: changed only from the console, the retiring
-    // of a row (which names no manager) under the console's manager too. A new station, another type
-    // or the random-number draw switched is an administrator's change, approved for the call.
+    // The station rows decide which station is a master: changed only from the console. A new
+    // station, a retirement, and an update an administrator approves (terminalAdministratorChange)
+    // are each an administrator's change, approved for the call.
     {"administration.clsterminalconfig", "create_terminal", 33, false, 14, false, kNone, false, 32, false,
      core::kLevelGameManager, 0, kNone, kNone, false, nullptr, false, kNone, true},
     {"administration.clsterminalconfig", "update_terminal", 34, false, 15, false, kNone, false, 33, false,
      core::kLevelGameManager, 0, kNone, kNone, false, nullptr, false, kNone, true},
-    {"administration.clsterminalconfig", "delete_terminal", kNone, false, 1, false, kNone, false, kNone, false,
-     core::kLevelGameManager, core::kLevelGameManager},
+    {"administration.clsterminalconfig", "delete_terminal", 3, false, 1, false, kNone, false, 2, false,
+     core::kLevelGameManager, 0, kNone, kNone, false, nullptr, false, kNone, true},
     // A writer changes only the password of the writer logged on at the station.
     {"keno.stationlogon", "changepassword", 5, false, 4, false, 0},
     // The log-on's rows name the station, and its password is checked for the station's own location;
@@ -467,23 +469,16 @@ std::optional<std::string> storedAdministratorChange(const std::string &member, 
 {
     const auto text = [&](int index) { return withoutBlanks(argumentText(args, index)); };
     if (member == "create_terminal")
-        return core::stationKindChange("a new station", std::nullopt, std::nullopt, text(4), text(11));
+        return core::newStationChange(text(4));
+    if (member == "delete_terminal") {
+        const auto terminal = wholeNumber(text(0));
+        return administration::terminalRetirement(terminal ? *terminal : 0);
+    }
     if (member == "update_terminal") {
-        const auto terminal = wholeNumber(text(13));
-        if (!terminal)
-            return std::nullopt;
-        platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(
-            "SELECT TerminalType, rng FROM keno_terminal_config WHERE TerminalNum = ? AND GameLocation = ?",
-            {static_cast<std::int64_t>(*terminal), text(15)});
-        // No row, or two: the member changes nothing.
-        if (rows.RecordCount() != 1)
-            return std::nullopt;
-        const auto stored = [&](std::size_t column) {
-            const platform::Variant &value = rows.field(column);
-            return value.isNull() ? std::string() : withoutBlanks(vb::CStr(value));
-        };
-        return core::stationKindChange("station " + std::to_string(*terminal), stored(0), stored(1), text(4),
-                                       text(11));
+        std::vector<std::string> update;
+        for (int i = 0; i < static_cast<int>(args.size()); ++i)
+            update.push_back(argumentText(args, i));
+        return administration::terminalAdministratorChange(update);
     }
     if (member == "update_configoptions_game_manager") {
         platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(

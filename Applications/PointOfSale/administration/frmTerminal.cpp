@@ -44,24 +44,6 @@ bool isNumber(const std::string &text)
 // Whether the save makes a new station, gives a station another type or switches its random-number
 // draw: the server takes such a change only with an administrator's approval typed for it. A row
 // that cannot be read asks for none: the server answers what became of it.
-// What the save changes of the master, a station's kind or its draw, as the server words it for the
-// administrator's approval; none: nothing of these.
-std::optional<std::string> kindOrSourceChange(bool create, const std::string &number, const std::string &type,
-                                              const std::string &rng)
-{
-    if (create)
-        return core::stationKindChange("a new station", std::nullopt, std::nullopt, type, rng);
-    const platform::Recordset row = clsTerminalConfig().find_terminal(number, core::g_strGameLocation);
-    if (row.RecordCount() != 1)
-        return std::nullopt;
-    const auto stored = [&](const char *column) {
-        const platform::Variant &value = row.field(column);
-        return value.isNull() ? std::string() : vb::Trim(vb::CStr(value));
-    };
-    return core::stationKindChange("station " + std::to_string(static_cast<long>(vb::Val(number))), stored("TerminalType"),
-                                   stored("rng"), type, rng);
-}
-
 double numberOrZero(const std::string &text)
 {
     const auto number = core::strictNumber(text);
@@ -617,7 +599,15 @@ void frmTerminal::save(bool create)
     trapped([&] {
         // The administrator types the password again for this one change, and the change is made
         // in the administrator's name: the console's log-on alone does not make it.
-        if (const auto change = kindOrSourceChange(create, number, type, rng)) {
+        // The update's arguments, as the server reads what they change for the approval.
+        const std::vector<std::string> update{ip, gateway, mask, kenoType, type, parent, seconds, wagerType, location,
+                                              active, drawerReports, rng, rngWhere, number, core::g_strInkrolling,
+                                              gameLocation, prodMts, devMts, prodReports, devReports, postGame,
+                                              postStart, postShow, animations, host, monitors, enableScreen, speed,
+                                              heat, sideBar, standAlone, printer, board, logId,
+                                              core::g_strTerminalNum, core::g_strMTSServer, vcr, topTen};
+        if (const auto change = create ? std::optional<std::string>(core::newStationChange(type))
+                                       : terminalAdministratorChange(update)) {
             const auto administrator = core::AdministratorApproval(*change);
             if (!administrator)
                 return;
@@ -702,8 +692,14 @@ void frmTerminal::cmdDelete_Click()
                          platform::vbYesNo, "Delete") != platform::vbYes)
         return;
     trapped([&] {
+        // Retiring a station is an administrator's change: the administrator types the password for it.
+        const auto administrator =
+            core::AdministratorApproval(terminalRetirement(static_cast<long long>(vb::Val(number))));
+        if (!administrator)
+            return;
         if (platform::callMember(*terminalsAt(core::g_strMTSServer), "delete_terminal",
-                                 &clsTerminalConfig::delete_terminal, number, core::g_strGameLocation) == -1) {
+                                 &clsTerminalConfig::delete_terminal, number, core::g_strGameLocation, *administrator,
+                                 core::g_strTerminalNum) == -1) {
             platform::MsgBox("Delete Failed");
             return;
         }

@@ -292,7 +292,7 @@ TEST(PeopleSessions, AnApprovalPassesOnlyTheOneActItWasTypedForOnce)
     using Grant = core::ManagerGrant;
     using Approval = kenohost::PeopleSessions::Approval;
     const std::string voidShown = "the void of ticket 0012 000007 for $1.00";
-    const std::string changeShown = "station 13: the type from W to S";
+    const std::string changeShown = "station 13: TerminalType from W to S";
     const Approval theVoid{"id-1", "void_ticket 0012 000007", Grant::Approval, voidShown};
     const Approval theChange{"id-1", "update_terminal 13 S", Grant::AdministratorApproval, changeShown};
     const struct {
@@ -316,7 +316,7 @@ TEST(PeopleSessions, AnApprovalPassesOnlyTheOneActItWasTypedForOnce)
          false},
         {"the change approved", Grant::AdministratorApproval, changeShown.c_str(), theChange, true},
         {"another change", Grant::AdministratorApproval, changeShown.c_str(),
-         Approval{"id-1", "update_terminal 13 M", Grant::AdministratorApproval, "station 13: the type from W to M"},
+         Approval{"id-1", "update_terminal 13 M", Grant::AdministratorApproval, "station 13: TerminalType from W to M"},
          false},
         {"a big win's approval for the change", Grant::Approval, changeShown.c_str(),
          Approval{"id-1", theChange.call, Grant::AdministratorApproval, changeShown}, false},

@@ -1132,7 +1132,10 @@ std::vector<ConsoleChange> consoleChanges()
          },
          400, true, true},
         {"a station row retired", kTerminals, "delete_terminal",
-         [](const std::string &, const std::string &) { return VariantList{"1", "MAIN"}; }, 300, false},
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"1", "MAIN", manager, station};
+         },
+         400, true, true},
         {"a wager type added", kWagerTypes, "create_WagerType",
          [](const std::string &station, const std::string &manager) {
              return VariantList{"ZZ", "NEW", "A", "0", "1", "", "N", "1", "0", "MAIN", station, manager};
@@ -1209,7 +1212,8 @@ TEST_F(StationCallsTest, AccountsOptionsAndPayTablesChangeOnlyUnderAManagerTheSe
 // these stays the console's.
 TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAnAdministratorsApprovalOnce)
 {
-    m_database.exec("UPDATE keno_terminal_config SET TerminalType = 'W', rng = '2' WHERE TerminalNum = 12");
+    m_database.exec("UPDATE keno_terminal_config SET TerminalType = 'W', rng = '2', Active = 'A' WHERE TerminalNum = 12");
+    m_database.exec("UPDATE keno_terminal_config SET TerminalType = 'M', rng = '2', Active = 'A' WHERE TerminalNum = 1");
     m_database.exec("INSERT INTO keno_game_config (GameLocation, AutoGame) VALUES ('MAIN', '2')");
     const platform::PeerIdentity station12{"10.0.0.12", kWriter, false, testsupport::stationTls(kWriter).serial};
     const auto admitted = [&](const std::string &progId, const std::string &member, const VariantList &args,
@@ -1223,15 +1227,24 @@ TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAn
             return error.number();
         }
     };
-    const auto station12As = [](const std::string &type, const std::string &rng, const std::string &manager) {
+    // The row of station 12 (or 1, the master) as the terminal screen saves it.
+    const auto stationAs = [](long station, const std::string &type, const std::string &rng,
+                              const std::string &manager, const std::string &active = "A",
+                              const std::string &host = "") {
         VariantList args(38, Variant(std::string()));
+        args[0] = "10.0.0." + std::to_string(station);
         args[4] = type;
+        args[9] = active;
         args[11] = rng;
-        args[13] = "12";
+        args[13] = std::to_string(station);
         args[15] = "MAIN";
+        args[24] = host;
         args[33] = manager;
         args[34] = "12";
         return args;
+    };
+    const auto station12As = [&](const std::string &type, const std::string &rng, const std::string &manager) {
+        return stationAs(12, type, rng, manager);
     };
     const auto newStation = [](const std::string &manager) {
         VariantList args(37, Variant(std::string()));
@@ -1252,9 +1265,15 @@ TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAn
         std::string shown; // on the approval box
     } changes[] = {
         {"the station made the master", kTerminals, "Update_terminal", station12As("M", "2", "40"),
-         "station 12: the type from W to M"},
+         "station 12: TerminalType from W to M"},
         {"its random-number draw switched on", kTerminals, "Update_terminal", station12As("W", "1", "40"),
-         "station 12: the random-number draw from off to on"},
+         "station 12: rng from 2 to 1"},
+        {"the station deactivated", kTerminals, "Update_terminal", stationAs(12, "W", "2", "40", "N"),
+         "station 12: Active from A to N"},
+        {"the master's host name changed", kTerminals, "Update_terminal", stationAs(1, "M", "2", "40", "A", "m1"),
+         "station 1: HostName from none to m1"},
+        {"a station retired", kTerminals, "delete_terminal", VariantList{"13", "MAIN", "40", "12"},
+         "station 13: retired"},
         {"a station added", kTerminals, "create_terminal", newStation("40"), "a new station: the type from no row to W"},
         {"the blower made the draw's source", kOptions, "update_ConfigOptions_Game_Manager", automation("1", "40"),
          "location MAIN: the ball blower as the draw's source from off to on"},
@@ -1273,7 +1292,7 @@ TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAn
     }
     std::string text;
     EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "40"), "x", &text), kDenied);
-    EXPECT_EQ(text, "Permission denied: an administrator's change (station 12: the type from W to M) is made only "
+    EXPECT_EQ(text, "Permission denied: an administrator's change (station 12: TerminalType from W to M) is made only "
                     "under an administrator whose password the server checked at station 12 for it (the approval's "
                     "log-on, spent by the one change), and manager 40 has no such approval: the administrator types "
                     "the password again for the change.");
@@ -1285,7 +1304,7 @@ TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAn
     for (const auto &c : changes) {
         SCOPED_TRACE(c.what);
         // Typed for another station's change, the approval passes none of this one.
-        ASSERT_EQ(approvalFor(kWriter, "40", "4040", "station 13: the random-number draw from on to off",
+        ASSERT_EQ(approvalFor(kWriter, "40", "4040", "station 13: rng from 1 to 2",
                               core::kAdministratorApprovalPurpose),
                   400);
         EXPECT_EQ(admitted(c.progId, c.member, c.args, std::string("other-") + c.what), kDenied);
@@ -1804,7 +1823,8 @@ TEST_F(StationCallsTest, ARetiredStationIsRefusedFromItsNextCallLogOnsIncluded)
     administration::registerAdministration();
     ASSERT_EQ(logOn(kOtherWriter, "6", "2222", 0), 100);
     ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
-    EXPECT_EQ(numberOf(kWriter, kTerminals, "delete_terminal", {"13", "MAIN"}), 0);
+    ASSERT_EQ(approvalFor(kWriter, "40", "4040", "station 13: retired", core::kAdministratorApprovalPurpose), 400);
+    EXPECT_EQ(numberOf(kWriter, kTerminals, "delete_terminal", {"13", "MAIN", "40", "12"}), 0);
     EXPECT_EQ(vb::CStr(m_database.scalar("SELECT Active FROM keno_terminal_config WHERE TerminalNum = 13")), "N");
     const struct {
         const char *what;

@@ -511,11 +511,11 @@ TEST_F(TerminalScreen, ASiteWithAServerMakesAStationTheMasterOnlyUnderAnAdminist
     };
     modifyTo("M");
     EXPECT_EQ(lastBox().rfind(" 70 Permission denied: an administrator's change (station " + std::to_string(terminal) +
-                                  ": the type from W to M)",
+                                  ": ",
                               0),
               0u);
-    EXPECT_EQ(shown.back(), "station " + std::to_string(terminal) + ": the type from W to M")
-        << "the box shows the station and the field with its old and new value";
+    EXPECT_NE(shown.back().find("TerminalType from W to M"), std::string::npos)
+        << "the box shows the station and the field with its old and new value: " << shown.back();
     EXPECT_EQ(typeOf(), "W");
 
     // The administrator's password, checked by the server for the change, as the log-on form does.
@@ -530,7 +530,7 @@ TEST_F(TerminalScreen, ASiteWithAServerMakesAStationTheMasterOnlyUnderAnAdminist
     EXPECT_EQ(typeOf(), "M");
     EXPECT_EQ(auditRows("40"), 1);
 
-    // The master's other settings are the console's: no password is asked.
+    // Saved again with nothing changed, the master's row asks for no password.
     modifyTo("M");
     EXPECT_TRUE(purposes.empty());
     EXPECT_EQ(lastBox(), "Terminal " + std::to_string(terminal) + " has been updated.");

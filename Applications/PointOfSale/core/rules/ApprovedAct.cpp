@@ -65,19 +65,9 @@ std::string changeText(const std::string &what, const std::string &field, const 
     return what + ": " + field + " from " + valueOrNone(from) + " to " + valueOrNone(to);
 }
 
-std::optional<std::string> stationKindChange(const std::string &name, const std::optional<std::string> &storedType,
-                                             const std::optional<std::string> &storedRng, const std::string &type,
-                                             const std::string &rng)
+std::string newStationChange(const std::string &type)
 {
-    if (!storedType)
-        return changeText(name, "the type", "no row", type);
-    if (*storedType != type)
-        return changeText(name, "the type", *storedType, type);
-    // "1" draws by random numbers; anything else (an older row's empty value too) does not.
-    const bool before = storedRng.value_or("") == kRngOn;
-    if (before != (rng == kRngOn))
-        return changeText(name, "the random-number draw", onOff(before), onOff(rng == kRngOn));
-    return std::nullopt;
+    return changeText("a new station", "the type", "no row", type);
 }
 
 std::optional<std::string> blowerChange(const std::string &location, const std::string &autoGameBefore,

@@ -28,12 +28,8 @@ std::optional<std::string> storedTicketAct(ADOUtility &ado, TicketAct act, const
 std::string changeText(const std::string &what, const std::string &field, const std::string &from,
                        const std::string &to);
 
-// The administrator's change of a station's row, or none where the change is not one: a new station
-// (no row), or another type, or the random-number draw switched. station: "station 13", or "a new
-// station"; storedType and storedRng are its row's, none for a new station.
-std::optional<std::string> stationKindChange(const std::string &station, const std::optional<std::string> &storedType,
-                                             const std::optional<std::string> &storedRng, const std::string &type,
-                                             const std::string &rng);
+// A new station, as its administrator's approval shows it: "a new station: the type from no row to W".
+std::string newStationChange(const std::string &type);
 // The ball blower switched on or off as the location's draw source; none: it stays as it was.
 std::optional<std::string> blowerChange(const std::string &location, const std::string &autoGameBefore,
                                         const std::string &autoGameAfter);
