@@ -242,9 +242,10 @@ bool frmGameManager::Secured(std::int16_t purpose, const std::string &form, bool
 {
     const bool authorized = core::Authorize(purpose);
     if (authorized) {
-        // The screens this log-on opens record their changes under the manager who gave it.
+        // The screen records its changes under the administrator who gave this log-on; the console
+        // stays its own manager's.
         if (purpose != 8)
-            core::beginConsoleSession(core::g_strAuthLogId, core::g_intSecurityLevel);
+            core::beginAdministratorScreen(core::g_strAuthLogId);
         core::ShowForm(form);
         core::g_fAuthorized = false;
     }

@@ -23,6 +23,7 @@ struct Session {
     std::int16_t startingLevel = 0;
 };
 std::optional<Session> g_session;
+std::optional<std::string> g_screenAdministrator;
 
 } // namespace
 
@@ -89,8 +90,19 @@ void beginConsoleSession(const std::string &managerId, std::int16_t startingLeve
     g_session = Session{managerId, startingLevel};
 }
 
+void beginAdministratorScreen(const std::string &administratorId)
+{
+    g_screenAdministrator = administratorId;
+}
+
+std::string screenAdministratorId()
+{
+    return g_screenAdministrator ? *g_screenAdministrator : actingManagerId();
+}
+
 void endConsoleSession()
 {
+    g_screenAdministrator.reset();
     if (!g_session)
         return;
     g_intSecurityLevel = g_session->startingLevel;

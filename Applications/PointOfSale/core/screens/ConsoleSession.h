@@ -33,6 +33,13 @@ void OpenGameManager();
 std::string actingManagerId();
 bool consoleSessionOpen();
 void beginConsoleSession(const std::string &managerId, std::int16_t startingLevel);
+// The administrator whose log-on opened one of the administrator's screens (the pay tables, the wager
+// types, the configuration): those screens record their changes under that administrator, while the
+// console goes on under its own manager, since the host lets the administrator's log-on pass only
+// what an administrator alone may change. Until the next such log-on or the console's end.
+void beginAdministratorScreen(const std::string &administratorId);
+// The id an administrator's screen records: that administrator, else the acting manager.
+std::string screenAdministratorId();
 // Gives g_intSecurityLevel back to the user who started the program.
 void endConsoleSession();
 
