@@ -1857,8 +1857,8 @@ TEST_F(StationCallsTest, AnAccountIsLockedOutAfterFiveWrongPasswordsUntilAManage
             return false;
         } catch (const ComError &error) {
             EXPECT_EQ(error.number(), core::kLogOnLockedOut) << error.description();
-            EXPECT_EQ(error.description(), "Id " + id + " is locked out after 5 wrong passwords: a manager unlocks "
-                                           "it by changing the account.");
+            EXPECT_EQ(error.description(), "Id " + id + " is locked out after 5 wrong passwords: it is unlocked 30 "
+                                           "minutes after the last of them, or by a manager changing the account.");
             return true;
         }
     };
@@ -1907,6 +1907,48 @@ TEST_F(StationCallsTest, AnAccountIsLockedOutAfterFiveWrongPasswordsUntilAManage
                        {"30", "", "A", "", "B", "300", "user30", "N", "MAIN", "12", "40", "A", ""}),
               0);
     EXPECT_EQ(logOn(kOtherWriter, "30", "3030", 0), 300);
+}
+
+
+// A lockout lasts the site's minutes after its last wrong password, on the site's clock; those wrong
+// passwords are then forgotten, so that one more does not lock the account again.
+TEST_F(StationCallsTest, ALockoutEndsTheSiteSetMinutesAfterItsLastWrongPassword)
+{
+    // The wall clock goes on with the steady one.
+    const platform::TimePoint start = platform::now();
+    const std::int64_t startTick = m_tickMs;
+    platform::setNowSourceForTests(
+        [this, start, startTick] { return start + std::chrono::milliseconds(m_tickMs.load() - startTick); });
+    const std::shared_ptr<void> clockGoes(nullptr, [](void *) { platform::setNowSourceForTests({}); });
+    const auto lockedOut = [&] {
+        try {
+            EXPECT_EQ(logOn(kWriter, "30", "3030", core::kConsoleLogOnPurpose), 300);
+            return false;
+        } catch (const ComError &error) {
+            EXPECT_EQ(error.number(), core::kLogOnLockedOut) << error.description();
+            return true;
+        }
+    };
+    const struct {
+        int lockoutMinutes;
+        int minutesAfter;
+        bool locked;
+    } cases[] = {{30, 29, true}, {30, 31, false}, {10, 9, true}, {10, 11, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.lockoutMinutes) + " minutes, " + std::to_string(c.minutesAfter) + " after");
+        m_database.exec("DELETE FROM keno_logon_failure");
+        core::registerStationLogOn(m_people, core::PasswordRules{6, 4, 5, c.lockoutMinutes});
+        for (int i = 0; i < 5; ++i) {
+            m_tickMs += 60000; // past the wait a wrong password earns
+            EXPECT_EQ(logOn(kOtherWriter, "30", "9999", 0), -1);
+        }
+        m_tickMs += std::int64_t{c.minutesAfter} * 60000;
+        if (!c.locked) {
+            EXPECT_EQ(logOn(kOtherWriter, "30", "9999", 0), -1);
+            m_tickMs += 60000;
+        }
+        EXPECT_EQ(lockedOut(), c.locked);
+    }
 }
 
 } // namespace

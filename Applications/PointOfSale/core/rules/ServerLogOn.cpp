@@ -17,6 +17,7 @@
 #include <vb/Conversions.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -137,27 +138,30 @@ void ensureFailureTable(ADOUtility &ado)
     g_failureTableSeen = true;
 }
 
-// The wrong passwords typed for the account since its last right one.
-long wrongPasswords(const std::string &logId)
+// The wrong passwords typed for the account since its last right one, the last of them stamped at
+// heldSince or later (the stamps sort as text); older ones are no longer held against it.
+long wrongPasswords(const std::string &logId, const std::string &heldSince)
 {
     ADOUtility ado(Deliverable::drawhall);
     ensureFailureTable(ado);
-    platform::Recordset rows = ado.OpenClientRecordSet("select Failures from keno_logon_failure where LogId = ?",
-                                                       {static_cast<long long>(vb::Val(logId))});
+    platform::Recordset rows =
+        ado.OpenClientRecordSet("select Failures from keno_logon_failure where LogId = ? and LastFailure >= ?",
+                                {static_cast<long long>(vb::Val(logId)), heldSince});
     return rows.eof() ? 0 : vb::CLng(rows.field(std::size_t{0}));
 }
 
 // One more wrong password, for an account of the location only: ids guessed at random make no rows.
-void countWrongPassword(const std::string &logId, const std::string &gameLocation)
+// Those stamped before heldSince are forgotten, a lockout they made over: it counts from one again.
+void countWrongPassword(const std::string &logId, const std::string &gameLocation, const std::string &heldSince)
 {
     ADOUtility ado(Deliverable::drawhall);
     ensureFailureTable(ado);
     const long long id = static_cast<long long>(vb::Val(logId));
     if (ado.ExecuteSQL("insert into keno_logon_failure (LogId, Failures, LastFailure) "
                        "select ?, 1, ? where exists (select 1 from keno_writer where LogId = ? and GameLocation = ?) "
-                       "on conflict (LogId) do update set Failures = keno_logon_failure.Failures + 1, "
-                       "LastFailure = excluded.LastFailure",
-                       {id, platform::localDateTimeText(siteNow()), id, gameLocation}))
+                       "on conflict (LogId) do update set Failures = case when keno_logon_failure.LastFailure >= ? "
+                       "then keno_logon_failure.Failures + 1 else 1 end, LastFailure = excluded.LastFailure",
+                       {id, platform::localDateTimeText(siteNow()), id, gameLocation, heldSince}))
         throw platform::ComError(ado.LastErrorNumber(), kProgId,
                                  "the wrong password could not be counted: " + ado.LastErrorDescription());
 }
@@ -403,18 +407,26 @@ private:
                                          std::to_string(wait) + (wait == 1 ? " second." : " seconds."));
     }
 
+    // The stamp from which wrong passwords are still held against an account: the lockout's time ago
+    // on the site's clock.
+    std::string heldSince() const
+    {
+        return platform::localDateTimeText(siteNow() - std::chrono::minutes(m_rules.lockoutMinutes));
+    }
+
     // An account locked out after the site's number of wrong passwords is refused, right password or
-    // not, until a manager changes it.
+    // not, for the lockout's time after the last of them or until a manager changes it.
     void refuseWhileLockedOut(const std::string &logId, const char *member)
     {
         if (m_rules.lockoutFailures <= 0)
             return;
-        if (const long failures = wrongPasswords(logId); failures >= m_rules.lockoutFailures) {
+        if (const long failures = wrongPasswords(logId, heldSince()); failures >= m_rules.lockoutFailures) {
             if (m_keeper)
                 m_keeper->lockedOut(logId);
             throw platform::ComError(kLogOnLockedOut, std::string(kProgId) + "." + member,
                                      "Id " + logId + " is locked out after " + std::to_string(failures) +
-                                         " wrong passwords: a manager unlocks it by changing the account.");
+                                         " wrong passwords: it is unlocked " + std::to_string(m_rules.lockoutMinutes) +
+                                         " minutes after the last of them, or by a manager changing the account.");
         }
     }
 
@@ -424,11 +436,12 @@ private:
         if (m_rules.lockoutFailures <= 0)
             return;
         if (matched) {
-            if (wrongPasswords(logId) > 0)
+            if (wrongPasswords(logId, {}) > 0)
                 forgetWrongPasswordsOf(logId);
         } else {
-            countWrongPassword(logId, gameLocation);
-            if (m_keeper && wrongPasswords(logId) >= m_rules.lockoutFailures)
+            const std::string since = heldSince();
+            countWrongPassword(logId, gameLocation, since);
+            if (m_keeper && wrongPasswords(logId, since) >= m_rules.lockoutFailures)
                 m_keeper->lockedOut(logId);
         }
     }

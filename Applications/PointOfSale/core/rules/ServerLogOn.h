@@ -104,12 +104,15 @@ inline constexpr long kPasswordTooShort = platform::vbObjectError + 10004;
 inline constexpr long kLogOnLockedOut = platform::vbObjectError + 10005;
 
 // What the site sets for passwords: the fewest digits a new one may have, a manager's (a game
-// manager's level and above) and a writer's; and after how many wrong ones in a row, from any
-// station and across restarts, an account is locked out until a manager changes it (0: never).
+// manager's level and above) and a writer's; after how many wrong ones in a row, from any station
+// and across restarts, an account is locked out (0: never); and for how many minutes after the last
+// of them, on the site's clock, unless a manager changes the account sooner. Wrong passwords older
+// than that are forgotten: the next one counts from one again.
 struct PasswordRules {
     int managerDigits = 6;
     int writerDigits = 4;
     int lockoutFailures = 5;
+    int lockoutMinutes = 30;
 };
 
 // Raises kPasswordTooShort, from source ("ProgId.Member"), for a new password (blanks around it
