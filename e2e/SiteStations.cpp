@@ -1,5 +1,6 @@
 #include "SiteStations.h"
 
+#include <core/rules/ApprovedAct.h>
 #include <core/rules/ServerLogOn.h>
 
 #include <administration/AdministrationServer.h>
@@ -55,8 +56,10 @@ Operator siteOperator(const std::string &location)
 int addTerminal(const std::string &adminPassword, const std::string &location)
 {
     const Operator op = siteOperator(location);
+    // The approval names the change, as the station's box shows it: a new writer station.
     if (core::logOnAtServer(op.server, op.logId, adminPassword, location, core::kAdministratorApprovalPurpose,
-                            op.terminal)
+                            op.terminal,
+                            core::newStationChange(std::string(core::kTerminalWriter)))
             .level < core::kLevelAdministrator)
         throw std::runtime_error("the administrator's approval of the new station was refused");
     // An address from a documentation range that no station of the site has yet: no machine of a

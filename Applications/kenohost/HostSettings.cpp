@@ -174,6 +174,7 @@ HostSettings readHostSettings(const std::filesystem::path &iniFile)
     settings.minimumWriterPasswordDigits = static_cast<int>(
         number(iniFile, "MinimumWriterPasswordDigits", settings.minimumWriterPasswordDigits, 1, 20));
     settings.lockoutFailures = static_cast<int>(number(iniFile, "LockoutFailures", settings.lockoutFailures, 0, 1000));
+    settings.lockoutMinutes = static_cast<int>(number(iniFile, "LockoutMinutes", settings.lockoutMinutes, 1, 10080));
     settings.home = iniFile.parent_path();
     settings.certificateFile = siteFile(iniFile, "Certificate", platform::kHostCertificateFile);
     settings.keyFile = siteFile(iniFile, "CertificateKey", platform::kHostKeyFile);

@@ -66,9 +66,10 @@ struct HostSettings {
     // through the host may have, for a game manager's level and above and for a writer's.
     int minimumManagerPasswordDigits = 6;
     int minimumWriterPasswordDigits = 4;
-    // LockoutFailures: wrong passwords in a row after which an account is locked out until a manager
-    // changes it (0: never)
+    // LockoutFailures: wrong passwords in a row after which an account is locked out (0: never);
+    // LockoutMinutes: for how long after the last of them, unless a manager changes the account sooner
     int lockoutFailures = 5;
+    int lockoutMinutes = 30;
     // Certificate, CertificateKey: the host's TLS certificate and key; CertificateAuthority: the
     // site's authority, which its calls to other servers verify them by. A relative path is one in
     // the folder of BallBoard.ini.

@@ -1,5 +1,6 @@
 #include "PeopleSessions.h"
 
+#include <core/KenoCodes.h>
 #include <core/security/Security.h>
 
 #include <clock/Clock.h>
@@ -50,6 +51,8 @@ std::int64_t nowSeconds()
     return std::chrono::duration_cast<std::chrono::seconds>(platform::now().time_since_epoch()).count();
 }
 
+constexpr std::int64_t kMsPerSecond = 1000;
+
 } // namespace
 
 PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::path file, Limits limits)
@@ -60,8 +63,11 @@ PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::pat
 
 // First the version that wrote it, "V version"; then one line a session: "W station logid level
 // t=started/seen location" a writer's, "C station managerid level t=started/seen location" a
-// console's, "A station shell 0 t=started/seen -" an open Admin Shell's, the times in seconds since
-// the epoch; the location is the rest of the line. A line
+// console's, "S ..." an administrator's screen's, "A station shell 0 t=started/seen -" an open Admin
+// Shell's, the times in seconds since the epoch; the location is the rest of the line. The host
+// counts a session's times on the steady clock, which a change of the wall clock does not move: the
+// file keeps them on the wall clock only to carry them across a restart, and a line whose times are
+// ahead of the wall clock (written under a clock set back since) is not taken. A line
 // without one was kept before sessions had their place: it is not taken, and its writer logs on
 // again. Sessions another version wrote are not taken at all: a version that does not keep them (an
 // older one run in between, a downgrade) lets people log on and off at the stations without this
@@ -91,11 +97,18 @@ void PeopleSessions::load()
         if (!(times >> started >> slash >> seen) || slash != '/' || !std::getline(times >> std::ws, location) ||
             location.empty())
             continue;
-        const Person person{canonical(id), level, location, started, seen, seen};
+        const std::int64_t wall = nowSeconds();
+        if (started > seen || seen > wall)
+            continue;
+        const std::int64_t tick = platform::tickMs();
+        const Person person{canonical(id), level, location, tick - (wall - started) * kMsPerSecond,
+                            tick - (wall - seen) * kMsPerSecond, tick - (wall - seen) * kMsPerSecond};
         if (kind == "W")
             m_writers[station] = person;
         else if (kind == "C")
             m_grants[station].console = person;
+        else if (kind == "S")
+            m_grants[station].screen = person;
         else if (kind == "A")
             m_shells[station] = person;
     }
@@ -107,16 +120,22 @@ void PeopleSessions::save()
         return;
     std::ostringstream text;
     text << kVersionLine << platform::programVersion() << '\n';
+    const std::int64_t wall = nowSeconds();
+    const std::int64_t tick = platform::tickMs();
+    const auto onWall = [&](std::int64_t ms) { return wall - (tick - ms) / kMsPerSecond; };
     const auto line = [&](const char *kind, long station, Person &person) {
-        text << kind << ' ' << station << ' ' << person.logId << ' ' << person.level << " t=" << person.startedS << '/'
-             << person.seenS << ' ' << oneLine(person.location) << '\n';
-        person.keptSeenS = person.seenS;
+        text << kind << ' ' << station << ' ' << person.logId << ' ' << person.level << " t=" << onWall(person.startedMs)
+             << '/' << onWall(person.seenMs) << ' ' << oneLine(person.location) << '\n';
+        person.keptSeenMs = person.seenMs;
     };
     for (auto &[station, writer] : m_writers)
         line("W", station, writer);
-    for (auto &[station, grants] : m_grants)
+    for (auto &[station, grants] : m_grants) {
         if (grants.console)
             line("C", station, *grants.console);
+        if (grants.screen)
+            line("S", station, *grants.screen);
+    }
     for (auto &[station, shell] : m_shells)
         line("A", station, shell);
     std::filesystem::create_directories(m_file.parent_path());
@@ -159,7 +178,7 @@ void PeopleSessions::writerLoggedOn(long station, const std::string &logId, int 
     std::lock_guard lock(m_mutex);
     // A station serves one writer at a time: the next log-on there replaces the last, and whatever
     // manager the last one called stays behind with it.
-    const std::int64_t now = nowSeconds();
+    const std::int64_t now = platform::tickMs();
     m_writers[station] = Person{canonical(logId), level, location, now, now, 0};
     m_grants.erase(station);
     save();
@@ -172,27 +191,55 @@ void PeopleSessions::writerLoggedOff(long station, const std::string &logId)
     if (found != m_writers.end() && found->second.logId == canonical(logId))
         m_writers.erase(found);
     m_grants.erase(station);
+    // A manager who logs off has left the site's consoles too, wherever they were opened.
+    endGrantsOf(canonical(logId));
     save();
 }
 
+void PeopleSessions::lockedOut(const std::string &logId)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string id = canonical(logId);
+    // A locked account acts nowhere from the moment of its lockout: not at a station it is logged
+    // on at, not at a console it opened, not by an approval it typed.
+    std::erase_if(m_writers, [&](const auto &writer) { return writer.second.logId == id; });
+    endGrantsOf(id);
+    save();
+}
+
+void PeopleSessions::endGrantsOf(const std::string &id)
+{
+    for (auto &[station, grants] : m_grants) {
+        if (grants.console && grants.console->logId == id)
+            grants.console.reset();
+        if (grants.screen && grants.screen->logId == id)
+            grants.screen.reset();
+        if (grants.oneCall && grants.oneCall->manager.logId == id)
+            grants.oneCall.reset();
+    }
+}
+
 void PeopleSessions::managerLoggedOn(long station, const std::string &managerId, int level, core::ManagerGrant grant,
-                                     const std::string &location)
+                                     const std::string &location, const std::string &act)
 {
     std::lock_guard lock(m_mutex);
     StationGrants &grants = m_grants[station];
+    const std::int64_t now = platform::tickMs();
     if (grant == core::ManagerGrant::Console) {
-        const std::int64_t now = nowSeconds();
         grants.console = Person{canonical(managerId), level, location, now, now, 0};
         save();
+    } else if (grant == core::ManagerGrant::AdministratorScreen) {
+        grants.screen = Person{canonical(managerId), level, location, now, now, 0};
+        save();
     } else
-        grants.oneCall = Grant{Person{canonical(managerId), level, location}, grant,
+        grants.oneCall = Grant{Person{canonical(managerId), level, location}, grant, act,
                                platform::tickMs() + m_oneCallGrantMs, std::nullopt};
 }
 
 void PeopleSessions::adminShellOpened(long station)
 {
     std::lock_guard lock(m_mutex);
-    const std::int64_t now = nowSeconds();
+    const std::int64_t now = platform::tickMs();
     m_shells[station] = Person{kShellId, 0, kShellLocation, now, now, 0};
     save();
 }
@@ -233,6 +280,7 @@ void PeopleSessions::dayEnded(long station, const std::string &location)
             return false;
         const StationGrants &held = grants.second;
         return (held.console && held.console->location == location) ||
+               (held.screen && held.screen->location == location) ||
                (held.oneCall && held.oneCall->manager.location == location);
     });
     save();
@@ -250,11 +298,11 @@ std::optional<std::string> PeopleSessions::locationAt(long station)
 
 bool PeopleSessions::live(Person &person, std::int64_t idle, std::int64_t life)
 {
-    const std::int64_t now = nowSeconds();
-    if (now - person.seenS > idle || now - person.startedS > life)
+    const std::int64_t now = platform::tickMs();
+    if (now - person.seenMs > idle * kMsPerSecond || now - person.startedMs > life * kMsPerSecond)
         return false;
-    person.seenS = now;
-    if (person.seenS - person.keptSeenS >= idle / 4)
+    person.seenMs = now;
+    if (person.seenMs - person.keptSeenMs >= idle * kMsPerSecond / 4)
         save();
     return true;
 }
@@ -275,14 +323,14 @@ PeopleSessions::Person *PeopleSessions::liveWriter(long station)
     return &writer;
 }
 
-PeopleSessions::Person *PeopleSessions::liveConsole(long station)
+PeopleSessions::Person *PeopleSessions::liveConsole(long station, std::optional<Person> StationGrants::*which)
 {
     const auto found = m_grants.find(station);
-    if (found == m_grants.end() || !found->second.console)
+    if (found == m_grants.end() || !(found->second.*which))
         return nullptr;
-    Person &console = *found->second.console;
+    Person &console = *(found->second.*which);
     if (!live(console, m_limits.consoleIdle, m_limits.consoleLife)) {
-        found->second.console.reset();
+        (found->second.*which).reset();
         save();
         return nullptr;
     }
@@ -326,17 +374,27 @@ bool PeopleSessions::managerMayAct(long station, const std::string &managerId, i
 {
     const std::string id = canonical(managerId);
     const auto is = [&](const Person &person) { return person.logId == id && person.level >= minLevel; };
-    const bool freshOnly = approval && approval->kind == core::ManagerGrant::AdministratorApproval;
+    // An approval passes only on the grant typed for it: neither the console nor a log-on at the
+    // station stands in for the password typed on the box that showed the act.
+    const bool freshOnly = approval.has_value();
     std::lock_guard lock(m_mutex);
     if (const Person *writer = liveWriter(station); !freshOnly && writer && is(*writer))
         return true;
     if (const Person *console = liveConsole(station); !freshOnly && console && is(*console))
         return true;
+    // An administrator's screen (the pay tables, the configuration) passes what only an
+    // administrator may do: none of the console's own work, no approval.
+    if (const Person *screen = liveConsole(station, &StationGrants::screen);
+        !freshOnly && minLevel >= core::kLevelAdministrator && screen && is(*screen))
+        return true;
     const auto found = m_grants.find(station);
     if (found == m_grants.end())
         return false;
     StationGrants &grants = found->second;
-    if (!approval || !grants.oneCall || grants.oneCall->kind != approval->kind || !is(grants.oneCall->manager))
+    // An approval passes only the act it was typed for: the manager approved that ticket's void or
+    // big win, that change, and nothing the station sends in its place.
+    if (!approval || !grants.oneCall || grants.oneCall->kind != approval->kind || !is(grants.oneCall->manager) ||
+        approval->act.empty() || grants.oneCall->act != approval->act)
         return false;
     Grant &grant = *grants.oneCall;
     if (platform::tickMs() > grant.untilMs) {

@@ -5,8 +5,11 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 #include <core/KenoCodes.h>
+#include <administration/clsTerminalConfig.h>
 #include <core/data/ADOUtility.h>
+#include <core/rules/ApprovedAct.h>
 #include <core/rules/ServerLogOn.h>
+#include <core/security/CryptAll.h>
 #include <core/security/StationCertificates.h>
 #include <vb/Conversions.h>
 
@@ -17,6 +20,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace kenohost {
 
@@ -63,8 +67,8 @@ struct CallRule {
     bool stationsRow = false;
     // Why only a master station may call a masterOnly member, for the refusal; none: the draw's steps.
     const char *masterWhy = nullptr;
-    // The one call a manager's approval log-on is typed for (a big win's approval): the only member
-    // that grant passes, once.
+    // A ticket's act a manager's approval log-on is typed for (another writer's void, a big win): it
+    // passes only on that grant, typed for exactly this ticket's act, once.
     bool approval = false;
     // A log-on's purpose, which must be one the log-on knows: any other would have its password
     // checked and its level answered with no row written.
@@ -216,15 +220,15 @@ constexpr CallRule kRules[] = {
      core::kLevelAdministrator},
     {"masterdata.clswagertype", "delete_wagertype", 2, false, 1, false, kNone, false, 3, false,
      core::kLevelAdministrator},
-    // The station rows decide which station is a master: changed only from the console, the retiring
-    // of a row (which names no manager) under the console's manager too. A new station, another type
-    // or the random-number draw switched is an administrator's change, approved for the call.
+    // The station rows decide which station is a master: changed only from the console. A new
+    // station, a retirement, and an update an administrator approves (terminalAdministratorChange)
+    // are each an administrator's change, approved for the call.
     {"administration.clsterminalconfig", "create_terminal", 33, false, 14, false, kNone, false, 32, false,
      core::kLevelGameManager, 0, kNone, kNone, false, nullptr, false, kNone, true},
     {"administration.clsterminalconfig", "update_terminal", 34, false, 15, false, kNone, false, 33, false,
      core::kLevelGameManager, 0, kNone, kNone, false, nullptr, false, kNone, true},
-    {"administration.clsterminalconfig", "delete_terminal", kNone, false, 1, false, kNone, false, kNone, false,
-     core::kLevelGameManager, core::kLevelGameManager},
+    {"administration.clsterminalconfig", "delete_terminal", 3, false, 1, false, kNone, false, 2, false,
+     core::kLevelGameManager, 0, kNone, kNone, false, nullptr, false, kNone, true},
     // A writer changes only the password of the writer logged on at the station.
     {"keno.stationlogon", "changepassword", 5, false, 4, false, 0},
     // The log-on's rows name the station, and its password is checked for the station's own location;
@@ -383,18 +387,28 @@ void admitPeople(PeopleSessions &people, const std::function<std::optional<int>(
             if (administratorChange) {
                 needed = std::max(needed, core::kLevelAdministrator);
                 approval = PeopleSessions::Approval{callId, callText(progId, member, args),
-                                                    core::ManagerGrant::AdministratorApproval};
+                                                    core::ManagerGrant::AdministratorApproval, *administratorChange};
             } else if (rule.approval) {
-                approval = PeopleSessions::Approval{callId, callText(progId, member, args)};
+                approval = PeopleSessions::Approval{callId, callText(progId, member, args),
+                                                    core::ManagerGrant::Approval,
+                                                    storedTicketApproval(platform::lowerCase(member), args)
+                                                        .value_or(std::string())};
             }
             if (!id || !people.managerMayAct(station, std::to_string(*id), needed, approval)) {
                 if (administratorChange)
                     deny(progId, member,
-                         *administratorChange + " is an administrator's change: it is made only under an "
+                         "an administrator's change (" + *administratorChange + ") is made only under an "
                          "administrator whose password the server checked at station " + std::to_string(station) +
                          " for it (the approval's log-on, spent by the one change), and manager " +
                          (manager.empty() ? std::string("none") : manager) +
                          " has no such approval: the administrator types the password again for the change.");
+                if (approval)
+                    deny(progId, member,
+                         "manager " + (manager.empty() ? std::string("none") : manager) +
+                             " has no approval typed at station " + std::to_string(station) + " for " +
+                             (approval->act.empty() ? std::string("this call (its ticket is not on file)")
+                                                    : approval->act) +
+                             ": the manager types the password on the approval box that shows it.");
                 const std::string byWhom = " only by a manager of a higher level whose password the server checked at "
                                            "station " + std::to_string(station) + ", and manager " +
                                            (manager.empty() ? std::string("none") : manager) + " is not one.";
@@ -433,34 +447,38 @@ std::optional<int> storedAccountLevel(long logId)
     return vb::CLng(rows.field(std::size_t{0}));
 }
 
+std::optional<std::string> storedTicketApproval(const std::string &member, const platform::VariantList &args)
+{
+    const auto act = member == "void_ticket"          ? core::TicketAct::Void
+                     : member == "gmauthorize_ticket" ? core::TicketAct::BigWin
+                                                      : std::optional<core::TicketAct>();
+    if (!act)
+        return std::nullopt;
+    const std::string location = withoutBlanks(argumentText(args, *act == core::TicketAct::Void ? 9 : 4));
+    std::string serial;
+    try {
+        serial = core::CryptAll().Decrypt(argumentText(args, 0), location);
+    } catch (const platform::ComError &) {
+        return std::nullopt; // no location to decipher it with: it names no ticket
+    }
+    core::ADOUtility ado;
+    return core::storedTicketAct(ado, *act, serial, location);
+}
+
 std::optional<std::string> storedAdministratorChange(const std::string &member, const platform::VariantList &args)
 {
     const auto text = [&](int index) { return withoutBlanks(argumentText(args, index)); };
     if (member == "create_terminal")
-        return "adding a station of type " + (text(4).empty() ? std::string("none") : text(4));
+        return core::newStationChange(text(4));
+    if (member == "delete_terminal") {
+        const auto terminal = wholeNumber(text(0));
+        return administration::terminalRetirement(terminal ? *terminal : 0);
+    }
     if (member == "update_terminal") {
-        const auto terminal = wholeNumber(text(13));
-        if (!terminal)
-            return std::nullopt;
-        platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(
-            "SELECT TerminalType, rng FROM keno_terminal_config WHERE TerminalNum = ? AND GameLocation = ?",
-            {static_cast<std::int64_t>(*terminal), text(15)});
-        // No row, or two: the member changes nothing.
-        if (rows.RecordCount() != 1)
-            return std::nullopt;
-        const auto stored = [&](std::size_t column) {
-            const platform::Variant &value = rows.field(column);
-            return value.isNull() ? std::string() : withoutBlanks(vb::CStr(value));
-        };
-        const std::string name = "station " + std::to_string(*terminal);
-        if (stored(0) != text(4))
-            return "making " + name + " of type " + (text(4).empty() ? std::string("none") : text(4)) + " (it is " +
-                   (stored(0).empty() ? std::string("none") : stored(0)) + ")";
-        // "1" draws by random numbers; anything else (an older row's empty value too) does not.
-        if ((stored(1) == "1") != (text(11) == "1"))
-            return std::string(text(11) == "1" ? "switching on" : "switching off") + " the random-number draw of " +
-                   name;
-        return std::nullopt;
+        std::vector<std::string> update;
+        for (int i = 0; i < static_cast<int>(args.size()); ++i)
+            update.push_back(argumentText(args, i));
+        return administration::terminalAdministratorChange(update);
     }
     if (member == "update_configoptions_game_manager") {
         platform::Recordset rows = core::ADOUtility().OpenClientRecordSet(
@@ -468,10 +486,8 @@ std::optional<std::string> storedAdministratorChange(const std::string &member, 
         if (rows.RecordCount() != 1)
             return std::nullopt;
         const platform::Variant &autoGame = rows.field(std::size_t{0});
-        const bool blowerBefore = core::blowerDraws(autoGame.isNull() ? std::string() : vb::Trim(vb::CStr(autoGame)));
-        if (blowerBefore == core::blowerDraws(text(3)))
-            return std::nullopt;
-        return std::string(blowerBefore ? "switching off" : "switching on") + " the ball blower as the draw's source";
+        return core::blowerChange(text(4), autoGame.isNull() ? std::string() : vb::Trim(vb::CStr(autoGame)),
+                                  text(3));
     }
     return std::nullopt;
 }

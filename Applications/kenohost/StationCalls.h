@@ -25,6 +25,11 @@ std::optional<int> storedAccountLevel(long logId);
 // the location's source. None: nothing of these (or a call its member refuses by itself).
 std::optional<std::string> storedAdministratorChange(const std::string &member, const platform::VariantList &args);
 
+// What a manager's approval of the call (member in lower case, with its arguments) approves, as the
+// approval box shows it and the site's tables stand (ApprovedAct.h): the void of another writer's
+// ticket, a big win's approval. None: a call of another member, or a ticket the location has not.
+std::optional<std::string> storedTicketApproval(const std::string &member, const platform::VariantList &args);
+
 // Whom the host believes: a call over the network comes from the station whose certificate its
 // caller showed, and a station argument that names another station is refused, as is a call of
 // the draw's or the console's from a station that is not a master of the location. The station's

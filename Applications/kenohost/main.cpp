@@ -251,7 +251,8 @@ int main(int argc, char **argv)
             settings.managerGrantSeconds * 1000, core::iniFile().parent_path() / core::kPeopleSessionsFile, limits);
         people->setLog([](const std::string &line) { report(LOG_WARNING, line); });
         const core::PasswordRules passwordRules{settings.minimumManagerPasswordDigits,
-                                                settings.minimumWriterPasswordDigits, settings.lockoutFailures};
+                                                settings.minimumWriterPasswordDigits, settings.lockoutFailures,
+                                                settings.lockoutMinutes};
         core::registerStationLogOn(people, passwordRules);
         // The Admin Shell's password is checked here too, so that no station reads its hash.
         core::registerAdminShellLogOn(people);

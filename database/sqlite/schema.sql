@@ -728,8 +728,9 @@ CREATE TABLE keno_database_restore (
 
 -- The wrong passwords typed for each account since its last right one, from any station and across
 -- the host's restarts: at the site's number (kenohost's LockoutFailures) the account is locked out
--- until a manager changes it on the account screen. LastFailure is local time. The log-on makes the
--- table on a site database made before it.
+-- for LockoutMinutes after the last of them (LastFailure, local time on the site's clock), or until a
+-- manager changes it on the account screen. The log-on makes the table on a site database made
+-- before it.
 CREATE TABLE keno_logon_failure (
     LogId INTEGER PRIMARY KEY,
     Failures INTEGER NOT NULL,

@@ -595,8 +595,14 @@ void Walker::modalConsole(int times)
                 if (!console || !console->isVisible())
                     throw RoadBlocked(step + ": the console did not open" + boxes());
             }
+            // Authorize Win asks the ticket's serial first, and the approval's log-on only for one.
+            const bool serialFirst = button == &Console::cmdAuthorizeBigWins;
+            const auto hideKeypad = [](core::frmCalculator &pad) { return taps({pad.cmdHide}); };
             if (run > 1) {
-                answerInFront<core::frmMainMenu>(std::string("the log-on of ") + what, keys({"key", "Escape"}));
+                if (serialFirst)
+                    answerInFront<core::frmCalculator>("the keypad of Authorize Win", hideKeypad);
+                else
+                    answerInFront<core::frmMainMenu>(std::string("the log-on of ") + what, keys({"key", "Escape"}));
                 press(console->*button, what);
                 answered(step);
                 if (Console::loaded() != console || !console->isVisible())
@@ -604,10 +610,10 @@ void Walker::modalConsole(int times)
                 inFrontAgain(*console, "the console", step);
                 continue;
             }
-            answerInFront<core::frmMainMenu>(std::string("the log-on of ") + what, logOnTaps());
-            if (button == &Console::cmdAuthorizeBigWins)
-                answerInFront<core::frmCalculator>("the keypad of Authorize Win",
-                                                   [](core::frmCalculator &pad) { return taps({pad.cmdHide}); });
+            if (serialFirst)
+                answerInFront<core::frmCalculator>("the keypad of Authorize Win", hideKeypad);
+            else
+                answerInFront<core::frmMainMenu>(std::string("the log-on of ") + what, logOnTaps());
             press(console->*button, what);
             answered(step);
             // What the log-on opened goes away; the writer station comes back when the console went.

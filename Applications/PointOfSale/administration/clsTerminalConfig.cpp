@@ -10,6 +10,7 @@
 #include <vb/Conversions.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -167,21 +168,112 @@ void revokeIfRetired(core::ADOUtility &ado, long terminal)
     core::changeStationCertificates(table, [&](std::map<long, std::string> &held) { return held.erase(terminal) != 0; });
 }
 
+// A stored or given value as the change's text says it: blanks around it dropped, a number as its
+// value (a NUMERIC column reads back "3.0" where "3" was written).
+std::string comparable(const std::string &text, Kind kind)
+{
+    const std::string trimmed = vb::Trim(text);
+    if ((kind == Kind::Number || kind == Kind::RequiredNumber) && !trimmed.empty() && vb::IsNumeric(trimmed))
+        return vb::CStr(vb::Val(trimmed));
+    return trimmed;
+}
+
+// Each field the values change of the station's one row at the location, in the row's order: "Active
+// from A to N". None: the row is not there once.
+std::optional<std::vector<std::string>> fieldChanges(core::ADOUtility &ado, long long terminal,
+                                                     const std::string &location, const std::vector<Value> &values)
+{
+    platform::Recordset stored = ado.OpenClientRecordSet(
+        "SELECT * FROM keno_terminal_config WHERE TerminalNum = ? AND GameLocation = ?", {terminal, location});
+    if (stored.RecordCount() != 1)
+        return std::nullopt;
+    stored.MoveFirst();
+    std::vector<std::string> changes;
+    for (const Value &value : values) {
+        const platform::Variant &field = stored.field(value.column);
+        const std::string before = comparable(field.isNull() ? std::string() : vb::CStr(field), value.kind);
+        const std::string after = comparable(value.text, value.kind);
+        if (before != after)
+            changes.push_back(std::string(value.column) + " from " + (before.empty() ? "none" : before) + " to " +
+                              (after.empty() ? "none" : after));
+    }
+    return changes;
+}
+
+std::string joined(const std::vector<std::string> &changes)
+{
+    std::string text;
+    for (const std::string &change : changes)
+        text += (text.empty() ? "" : "; ") + change;
+    return text.empty() ? std::string("nothing changed") : text;
+}
+
+// Whether an update of the row is an administrator's to approve: any change of the master's row, a
+// row made the master or given another type, retired, or its random-number draw switched.
+bool administratorsUpdate(const std::string &storedType, const std::string &type, const std::string &active,
+                          const std::string &storedRng, const std::string &rng)
+{
+    return vb::Trim(storedType) == core::kTerminalMaster || vb::Trim(type) == core::kTerminalMaster ||
+           vb::Trim(storedType) != vb::Trim(type) || vb::UCase(vb::Trim(active)) == "N" ||
+           (vb::Trim(storedRng) == core::kRngOn) != (vb::Trim(rng) == core::kRngOn);
+}
+
 } // namespace
 
+std::optional<std::string> terminalAdministratorChange(const std::vector<std::string> &args)
+{
+    if (args.size() < 38)
+        return std::nullopt;
+    const auto terminal = detail::wholeNumber(args[13]);
+    if (!terminal)
+        return std::nullopt;
+    const std::string &location = args[15];
+    core::ADOUtility ado(core::Deliverable::drawhall);
+    platform::Recordset stored = ado.OpenClientRecordSet(
+        "SELECT TerminalType, rng FROM keno_terminal_config WHERE TerminalNum = ? AND GameLocation = ?",
+        {*terminal, location});
+    if (stored.RecordCount() != 1)
+        return std::nullopt;
+    const auto text = [&](const char *column) {
+        const platform::Variant &value = stored.field(column);
+        return value.isNull() ? std::string() : vb::CStr(value);
+    };
+    if (!administratorsUpdate(text("TerminalType"), args[4], args[9], text("rng"), args[11]))
+        return std::nullopt;
+    const Settings settings{args[0],  args[1],  args[2],  args[3],  args[4],  args[5],  args[6],  args[7],  args[8],
+                            args[9],  args[10], args[11], args[12], args[15], args[16], args[17], args[18], args[19],
+                            args[20], args[21], args[22], args[23], args[31], args[32], args[36], args[37], args[24],
+                            args[25], args[26], args[27], args[28], args[29], args[30]};
+    const auto changes = fieldChanges(ado, *terminal, location, settings.values(false));
+    if (!changes || changes->empty())
+        return std::nullopt;
+    return "station " + std::to_string(*terminal) + ": " + joined(*changes);
+}
+
+std::string terminalRetirement(long long terminal)
+{
+    return "station " + std::to_string(terminal) + ": retired";
+}
+
 std::int32_t clsTerminalConfig::delete_terminal(const std::string &pstrTerminalNum,
-                                                const std::string &pstrGameLocation)
+                                                const std::string &pstrGameLocation, const std::string &pstrLogID,
+                                                const std::string &pstrTerminalNumUser)
 {
     return trappedIn("delete_terminal", [&]() -> std::int32_t {
         const auto terminal = detail::wholeNumber(pstrTerminalNum);
         if (!terminal)
             return -1;
         core::ADOUtility ado(core::Deliverable::drawhall);
+        long changed = 0;
         if (ado.ExecuteSQL("UPDATE keno_terminal_config SET Active = 'N' WHERE TerminalNum = ? AND GameLocation = ?",
-                           {*terminal, pstrGameLocation}))
+                           {*terminal, pstrGameLocation}, nullptr, changed))
             return -1;
         revokeIfRetired(ado, *terminal);
-        return 0;
+        if (changed == 0)
+            return 0;
+        core::AuditRow row{"UT", pstrTerminalNumUser, pstrLogID, pstrGameLocation,
+                           "Retired Terminal = " + std::to_string(*terminal), "", ""};
+        return core::writeAuditRow(ado, row) ? 0 : -2;
     });
 }
 
@@ -233,6 +325,8 @@ std::int32_t clsTerminalConfig::Update_terminal(
         auto bound = detail::boundValues(values);
         if (!bound)
             return -1;
+        // What the update changes, read before it: the row says each field from what to what.
+        const auto changes = fieldChanges(ado, *terminal, pstrGameLocation, values);
         bound->emplace_back(*terminal);
         bound->emplace_back(pstrGameLocation);
         long changed = 0;
@@ -247,8 +341,9 @@ std::int32_t clsTerminalConfig::Update_terminal(
         if (changed == 0)
             return -4;
         core::AuditRow row{"UT", pstrTerminalNumUser, pstrLogID, pstrGameLocation,
-                           "Updated Terminal = " + vb::Str(static_cast<long long>(*terminal)) + "  " + message, "",
-                           ""};
+                           "Updated Terminal = " + vb::Str(static_cast<long long>(*terminal)) + "  " +
+                               joined(changes.value_or(std::vector<std::string>())) + ". " + message,
+                           "", ""};
         if (!core::writeAuditRow(ado, row))
             return -2;
         revokeIfRetired(ado, *terminal);

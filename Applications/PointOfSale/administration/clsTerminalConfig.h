@@ -3,6 +3,8 @@
 #include <component/Recordset.h>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 #include <string>
 
 namespace administration {
@@ -22,13 +24,17 @@ namespace administration {
 // results raise ComError with the source "clsTerminalConfig.<member>".
 class clsTerminalConfig {
 public:
-    // Retires the terminal (Active "N"); the row stays. 0 done, -1 refused.
-    std::int32_t delete_terminal(const std::string &pstrTerminalNum, const std::string &pstrGameLocation);
+    // Retires the terminal (Active "N"); the row stays, and a UT row "Retired Terminal = 13" names
+    // the administrator who approved it and the station it was done at. 0 done (or no such row), -1
+    // refused, -2 retired but the audit row failed.
+    std::int32_t delete_terminal(const std::string &pstrTerminalNum, const std::string &pstrGameLocation,
+                                 const std::string &pstrLogID = "", const std::string &pstrTerminalNumUser = "");
 
     // Rewrites every settings column of the row. The terminal number after success; -1 refused;
     // -2 changed but the audit row failed (nothing printed); -3 another master exists at the
     // location; -4 no such terminal at the location; -5 two or more. The audit notes say whether
-    // the ball-draw source changed with the rng flag.
+    // the ball-draw source changed with the rng flag, and each field changed from what to what
+    // ("TerminalType from W to S"; "nothing changed").
     std::int32_t Update_terminal(
         const std::string &pstrIPAddress, const std::string &pstrGateway, const std::string &pstrSubNetMask,
         const std::string &pstrKenoType, const std::string &pstrTerminalType, const std::string &pstrParentIPAddress,
@@ -68,5 +74,14 @@ public:
     // Every column of the terminal's rows at the location (retired ones too); empty when none.
     platform::Recordset find_terminal(const std::string &pstrTerminalNum, const std::string &pstrGameLocation);
 };
+
+// An update of a station's row (Update_terminal's arguments, as it takes them) that only an
+// administrator's approval lets through: any change of the master's row, a row made the master or
+// given another type, retired, or its random-number draw switched. What the approval box shows and
+// the approval binds: "station 13: TerminalType from W to S; Active from A to N". None: an update of
+// none of these, one that changes nothing, or of a row not there once.
+std::optional<std::string> terminalAdministratorChange(const std::vector<std::string> &args);
+// A station's retirement, as its approval box shows it: "station 13: retired".
+std::string terminalRetirement(long long terminal);
 
 } // namespace administration

@@ -335,7 +335,7 @@ void frmConfigOptions::cmdModify_Click()
             trimmed(txtGameStartTime), trimmed(txtGameFinishTime), trimmed(txtNumberOfBalls),
             trimmed(txtMaxNumsInGroup), yesNo(chkParlayActive), yesNo(chkPermutationActive),
             yesNo(chkLatePayAuthRequired), trimmed(txtGamesNotArchived), inkrolling,
-            vb::Trim(core::g_strGameLocation), core::g_strTerminalNum, core::actingManagerId(), core::g_strMTSServer,
+            vb::Trim(core::g_strGameLocation), core::g_strTerminalNum, core::screenAdministratorId(), core::g_strMTSServer,
             trimmed(txtSecondsBallDrawDelayed), yesNo(chkOffSiteArchive));
     });
     if (!called)

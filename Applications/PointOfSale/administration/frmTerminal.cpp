@@ -1,5 +1,7 @@
 #include "frmTerminal.h"
 
+#include <core/rules/ApprovedAct.h>
+
 #include "AdministrationServer.h"
 #include "clsTerminalConfig.h"
 
@@ -42,20 +44,6 @@ bool isNumber(const std::string &text)
 // Whether the save makes a new station, gives a station another type or switches its random-number
 // draw: the server takes such a change only with an administrator's approval typed for it. A row
 // that cannot be read asks for none: the server answers what became of it.
-bool changesKindOrSource(bool create, const std::string &number, const std::string &type, const std::string &rng)
-{
-    if (create)
-        return true;
-    const platform::Recordset row = clsTerminalConfig().find_terminal(number, core::g_strGameLocation);
-    if (row.RecordCount() != 1)
-        return false;
-    const auto stored = [&](const char *column) {
-        const platform::Variant &value = row.field(column);
-        return value.isNull() ? std::string() : vb::Trim(vb::CStr(value));
-    };
-    return stored("TerminalType") != type || (stored("rng") == "1") != (rng == "1");
-}
-
 double numberOrZero(const std::string &text)
 {
     const auto number = core::strictNumber(text);
@@ -611,8 +599,16 @@ void frmTerminal::save(bool create)
     trapped([&] {
         // The administrator types the password again for this one change, and the change is made
         // in the administrator's name: the console's log-on alone does not make it.
-        if (changesKindOrSource(create, number, type, rng)) {
-            const auto administrator = core::AdministratorApproval();
+        // The update's arguments, as the server reads what they change for the approval.
+        const std::vector<std::string> update{ip, gateway, mask, kenoType, type, parent, seconds, wagerType, location,
+                                              active, drawerReports, rng, rngWhere, number, core::g_strInkrolling,
+                                              gameLocation, prodMts, devMts, prodReports, devReports, postGame,
+                                              postStart, postShow, animations, host, monitors, enableScreen, speed,
+                                              heat, sideBar, standAlone, printer, board, logId,
+                                              core::g_strTerminalNum, core::g_strMTSServer, vcr, topTen};
+        if (const auto change = create ? std::optional<std::string>(core::newStationChange(type))
+                                       : terminalAdministratorChange(update)) {
+            const auto administrator = core::AdministratorApproval(*change);
             if (!administrator)
                 return;
             logId = *administrator;
@@ -696,8 +692,14 @@ void frmTerminal::cmdDelete_Click()
                          platform::vbYesNo, "Delete") != platform::vbYes)
         return;
     trapped([&] {
+        // Retiring a station is an administrator's change: the administrator types the password for it.
+        const auto administrator =
+            core::AdministratorApproval(terminalRetirement(static_cast<long long>(vb::Val(number))));
+        if (!administrator)
+            return;
         if (platform::callMember(*terminalsAt(core::g_strMTSServer), "delete_terminal",
-                                 &clsTerminalConfig::delete_terminal, number, core::g_strGameLocation) == -1) {
+                                 &clsTerminalConfig::delete_terminal, number, core::g_strGameLocation, *administrator,
+                                 core::g_strTerminalNum) == -1) {
             platform::MsgBox("Delete Failed");
             return;
         }

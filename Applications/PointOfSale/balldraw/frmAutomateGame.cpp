@@ -1,5 +1,7 @@
 #include "frmAutomateGame.h"
 
+#include <core/rules/ApprovedAct.h>
+
 #include "AutomationSettings.h"
 #include "StationDevices.h"
 
@@ -232,9 +234,11 @@ void frmAutomateGame::cmdModify_Click()
         // Switching the blower on or off changes the location's draw source: the administrator types
         // the password again for this one save, which is made in the administrator's name.
         std::string logId = core::actingManagerId();
-        if (stored.RecordCount() == 1 &&
-            core::blowerDraws(fieldText(stored, "autogame")) != core::blowerDraws(values.autoGame)) {
-            const auto administrator = core::AdministratorApproval();
+        if (const auto change = stored.RecordCount() == 1 ? core::blowerChange(vb::Trim(core::g_strGameLocation),
+                                                                              fieldText(stored, "autogame"),
+                                                                              values.autoGame)
+                                                           : std::nullopt) {
+            const auto administrator = core::AdministratorApproval(*change);
             if (!administrator)
                 return;
             logId = *administrator;

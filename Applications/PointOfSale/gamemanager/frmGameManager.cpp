@@ -242,9 +242,10 @@ bool frmGameManager::Secured(std::int16_t purpose, const std::string &form, bool
 {
     const bool authorized = core::Authorize(purpose);
     if (authorized) {
-        // The screens this log-on opens record their changes under the manager who gave it.
+        // The screen records its changes under the administrator who gave this log-on; the console
+        // stays its own manager's.
         if (purpose != 8)
-            core::beginConsoleSession(core::g_strAuthLogId, core::g_intSecurityLevel);
+            core::beginAdministratorScreen(core::g_strAuthLogId);
         core::ShowForm(form);
         core::g_fAuthorized = false;
     }
@@ -277,13 +278,9 @@ void frmGameManager::cmdBallBlower_Click()
 
 void frmGameManager::cmdAuthorizeBigWins_Click()
 {
-    Trapped([] {
-        if (!core::Authorize(3))
-            return; // the purpose stays 3 until the next log-on request sets it
-        core::frmCalculator::Ask(34, "Enter Serial Number of Ticket to be Authorized");
-        core::g_fAuthorized = false;
-        core::g_intLogonPurpose = 0;
-    });
+    // The serial first: the manager's approval box then shows the ticket and its win, and the
+    // password typed there approves that one ticket.
+    Trapped([] { core::frmCalculator::Ask(34, "Enter Serial Number of Ticket to be Authorized"); });
 }
 
 void frmGameManager::Wagering(bool disable)

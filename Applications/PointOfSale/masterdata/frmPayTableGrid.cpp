@@ -397,7 +397,7 @@ void frmPayTableGrid::saveRows(bool create)
                 *payTablesAt(core::g_strMTSServer), create ? "create_PayTable" : "Update_PayTable", save, code, spots,
                 v.spotsSelected, v.payout, v.secondaryPayout, v.rolloverValue, v.lastBallBonus, v.progressive,
                 core::g_strInkrolling, vb::Trim(core::g_strGameLocation), core::g_strTerminalNum,
-                core::actingManagerId(), core::g_intBallsDrawnPerGame, std::int16_t(core::g_intNumberOfBalls),
+                core::screenAdministratorId(), core::g_intBallsDrawnPerGame, std::int16_t(core::g_intNumberOfBalls),
                 core::g_strMTSServer);
             const char *message = result == -1   ? messages.refused
                                   : result == -2 ? messages.noProgressive
@@ -447,7 +447,7 @@ void frmPayTableGrid::cmdDelete_Click()
     try {
         const std::int16_t result = platform::callMember(
             *payTablesAt(core::g_strMTSServer), "delete_PayTable", &clsPayTableModifications::delete_PayTable, code,
-            spots, vb::Trim(core::g_strGameLocation), core::g_strTerminalNum, core::actingManagerId());
+            spots, vb::Trim(core::g_strGameLocation), core::g_strTerminalNum, core::screenAdministratorId());
         if (result == -1) {
             platform::MsgBox("Delete Failed.  If this is a progressive  wager type, the progessive amount must be "
                              "zero.  someone must win the progressive, before the pay table can be deleted.");

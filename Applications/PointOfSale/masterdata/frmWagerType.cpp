@@ -35,7 +35,7 @@ bool changedAtServer(const char *member, decltype(&WagerTypeChanges::create_Wage
 {
     return platform::callMember(*wagerTypesAt(core::g_strMTSServer), member, change, v.code, v.description,
                                 v.active, v.progressive, v.ticketType, v.specialType, v.progressiveFlag, v.baseUOM,
-                                v.ddConsolation, v.gameLocation, core::g_strTerminalNum, core::actingManagerId());
+                                v.ddConsolation, v.gameLocation, core::g_strTerminalNum, core::screenAdministratorId());
 }
 
 // The screen reads the wager types itself; it creates none through this, so no statement is shown.
@@ -368,7 +368,7 @@ void frmWagerType::cmdDelete_Click()
     try {
         if (platform::callMember(*wagerTypesAt(core::g_strMTSServer), "delete_WagerType",
                                  &WagerTypeChanges::delete_WagerType, code, core::g_strGameLocation,
-                                 core::g_strTerminalNum, core::actingManagerId())) {
+                                 core::g_strTerminalNum, core::screenAdministratorId())) {
             platform::MsgBox("Delete Failed.  You may have pay tables using this wager type. You must delete those "
                              "pay tables first.");
             return;

@@ -11,6 +11,8 @@
 #include <clock/Clock.h>
 #include <component/ComError.h>
 #include <core/KenoCodes.h>
+#include <core/rules/ApprovedAct.h>
+#include <core/rules/ServerLogOn.h>
 #include <core/security/CryptAll.h>
 #include <core/screens/Globals.h>
 #include <core/screens/KeypadGlobals.h>
@@ -191,26 +193,32 @@ void TicketSettlement::PaidTicket(const std::string &pstrTicketInfo, bool pfKeep
 void TicketSettlement::GMAuthorizeTicket(const std::string &pstrTicketInfo)
 {
     try {
+        // The manager approves the ticket's big win as the approval box shows it: the server passes
+        // the approval for that ticket and amount alone.
+        const std::optional<SettlementScreen::Approver> approver = m_screen.askApproval(approvalText(core::TicketAct::BigWin,
+                                                                                   pstrTicketInfo));
+        if (!approver)
+            return;
         core::CryptAll crypt;
         std::string result;
         {
             const auto server = ticketServer();
             const std::string serial = crypt.Encrypt(pstrTicketInfo, core::g_strGameLocation);
             const platform::Variant answer =
-                server->callOnce("gmauthorize_ticket", {serial, core::g_strAuthLogId, core::g_strTerminalNum,
-                                                    static_cast<std::int64_t>(core::g_intAuthSecurityLevel),
+                server->callOnce("gmauthorize_ticket", {serial, approver->logId, core::g_strTerminalNum,
+                                                    static_cast<std::int64_t>(approver->level),
                                                     core::g_strGameLocation});
             result = answer.text();
         }
-        core::g_intAuthSecurityLevel = 0;
-        core::g_strAuthLogId.clear();
         m_screen.showMessage(authorizeMessage(result, core::g_strGameLocation));
     } catch (const platform::ComError &error) {
-        // An approval that never reached the server is not kept for the next ticket either.
-        core::g_intAuthSecurityLevel = 0;
-        core::g_strAuthLogId.clear();
         trap(error, {});
     }
+}
+
+std::string TicketSettlement::approvalText(core::TicketAct act, const std::string &ticket) const
+{
+    return core::approvalTextAtServer(core::g_strMTSServer, static_cast<int>(act), ticket, core::g_strGameLocation);
 }
 
 // ---- voiding
@@ -244,7 +252,7 @@ void TicketSettlement::VoidTicket(const std::string &pstrTicketInfo)
         std::string result = voidAt(std::nullopt);
         if (result == kVoidNeedsManager) {
             m_screen.showMessage(kOtherWritersTicket);
-            const auto approver = m_screen.askApproval();
+            const auto approver = m_screen.askApproval(approvalText(core::TicketAct::Void, pstrTicketInfo));
             if (!approver) {
                 m_screen.EnableAll();
                 return;

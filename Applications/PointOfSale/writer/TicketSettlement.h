@@ -3,6 +3,8 @@
 #include "PaidReceipt.h"
 #include "WriterConfiguration.h"
 
+#include <core/rules/ApprovedAct.h>
+
 #include <composition/TicketComposition.h>
 #include <printing/BallDrawLayouts.h>
 #include <printing/PrintArrays.h>
@@ -48,13 +50,14 @@ public:
 
     virtual void showMessage(const std::string &text) = 0;          // OK only
     virtual bool askYesNo(const std::string &text) = 0;
-    // The log-on box of a manager's approval for the one call that follows: who logged on, with
-    // the account's level; nothing when the box was left without a log-on.
+    // The log-on box of a manager's approval of the act it shows (ApprovedAct.h), for the one call
+    // that does it: who logged on, with the account's level; nothing when the box was left without
+    // a log-on.
     struct Approver {
         std::string logId;
         int level = 0;
     };
-    virtual std::optional<Approver> askApproval() = 0;
+    virtual std::optional<Approver> askApproval(const std::string &act) = 0;
 };
 
 // The writer station's settling side: paying, approving, voiding, recalling, copying and replaying
@@ -99,6 +102,8 @@ private:
     // The old and the new serial of the replay just made, until its old ticket's pay has answered.
     std::optional<std::pair<std::string, std::string>> m_replayed;
     std::shared_ptr<platform::ComObject> ticketServer() const;
+    // What the approval box shows for the ticket's act, as the server reads the ticket.
+    std::string approvalText(core::TicketAct act, const std::string &ticket) const;
     // True when a scanned text is a serial; else the keypad's refusal is shown.
     bool scannedSerial(const std::string &serial);
     printing::BallDrawContext ballDrawContext();

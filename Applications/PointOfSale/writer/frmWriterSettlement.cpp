@@ -151,10 +151,11 @@ public:
     }
     // The log-on form for an approval, as the console's approval of a big win shows it; the
     // approval is the call's that follows, and is kept for no other.
-    std::optional<Approver> askApproval() override
+    std::optional<Approver> askApproval(const std::string &act) override
     {
         core::g_fAuthorized = false;
         core::g_intLogonPurpose = core::kApprovalLogOnPurpose;
+        core::g_strApprovedAct = act;
         core::frmMainMenu logon(&w);
         platform::ShowModal(logon);
         std::optional<Approver> approver;
@@ -162,6 +163,7 @@ public:
             approver = Approver{core::g_strAuthLogId, core::g_intAuthSecurityLevel};
         core::g_fAuthorized = false;
         core::g_intLogonPurpose = 0;
+        core::g_strApprovedAct.clear();
         core::g_strAuthLogId.clear();
         core::g_intAuthSecurityLevel = 0;
         return approver;

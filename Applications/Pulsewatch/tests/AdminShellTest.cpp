@@ -165,7 +165,10 @@ public:
     }
     void writerLoggedOn(long, const std::string &, int, const std::string &) override {}
     void writerLoggedOff(long, const std::string &) override {}
-    void managerLoggedOn(long, const std::string &, int, core::ManagerGrant, const std::string &) override {}
+    void managerLoggedOn(long, const std::string &, int, core::ManagerGrant, const std::string &,
+                         const std::string &) override
+    {
+    }
     void dayEnded(long, const std::string &) override {}
     void managerLoggedOff(long) override {}
     void adminShellOpened(long station) override

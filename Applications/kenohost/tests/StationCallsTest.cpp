@@ -7,6 +7,7 @@
 #include <component/CreateObject.h>
 #include <component/SiteCertificates.h>
 #include <core/data/clsVCR.h>
+#include <core/security/CryptAll.h>
 #include <core/security/PasswordHash.h>
 #include <core/KenoHome.h>
 #include <core/rules/AdminShellLogOn.h>
@@ -169,18 +170,40 @@ protected:
 
     // Logs on at the station through the host as its log-on form does: the level, or the log-on's
     // code; row: what writing its row answered.
+    // act: what an approval's box showed.
     long logOn(long station, const std::string &logId, const std::string &password, int purpose,
-               std::string *row = nullptr, const std::string &location = "MAIN")
+               std::string *row = nullptr, const std::string &location = "MAIN", const std::string &act = {})
     {
         platform::ComponentSettings settings = callerSettings();
         testsupport::useStationTls(settings, station);
         platform::setComponentSettings(settings);
         const core::LogOnAnswer answer = core::logOnAtServer("127.0.0.1:" + std::to_string(m_port), logId, password,
                                                              location, static_cast<std::int16_t>(purpose),
-                                                             std::to_string(station));
+                                                             std::to_string(station), act);
         if (row)
             *row = answer.row;
         return answer.level;
+    }
+    // An approval's log-on at the station for what the approval box shows.
+    long approvalFor(long station, const std::string &logId, const std::string &password, const std::string &act,
+                     int purpose = core::kApprovalLogOnPurpose)
+    {
+        return logOn(station, logId, password, purpose, nullptr, "MAIN", act);
+    }
+    // A ticket of MAIN sold at the terminal by the writer, of one way at price for games, which has
+    // won so far: its serial as printed.
+    std::string sold(long terminal, long sequence, long writer, double price, int games, double won)
+    {
+        m_database.exec("INSERT INTO keno_parent (TerminalNum, SeqNumber, GameLocation, NumberOfGames, LogId, "
+                        "TicketType) VALUES (?, ?, 'MAIN', ?, ?, 'S')",
+                        {static_cast<std::int64_t>(terminal), static_cast<std::int64_t>(sequence),
+                         static_cast<std::int64_t>(games), static_cast<std::int64_t>(writer)});
+        m_database.exec("INSERT INTO keno_child (TerminalNum, SeqNumber, GameLocation, Price, ValueOfTicket) "
+                        "VALUES (?, ?, 'MAIN', ?, ?)",
+                        {static_cast<std::int64_t>(terminal), static_cast<std::int64_t>(sequence), price, won});
+        char serial[32];
+        std::snprintf(serial, sizeof serial, "%04ld %06ld", terminal, sequence);
+        return serial;
     }
     void atStation(long station, const std::function<void(const std::string &server)> &work)
     {
@@ -440,36 +463,40 @@ TEST_F(StationCallsTest, ACertificateRevokedIsRefusedOnTheSessionItsStationResum
     EXPECT_EQ(m_host->resumedHandshakes(), resumedBefore + 1);
 }
 
+// A big win's approval of the ticket (its serial as printed) as the station sends it, enciphered.
 VariantList approval(const std::string &ticket, const std::string &manager)
 {
-    return {ticket, manager, "12", 300, "MAIN"};
+    return {core::CryptAll().Encrypt(ticket, "MAIN"), manager, "12", 300, "MAIN"};
 }
 
 TEST_F(StationCallsTest, AManagersCallPassesOnlyWithThePasswordTheServerCheckedAtThatStation)
 {
     ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    const std::string t1 = sold(13, 1, 6, 1.0, 1, 4000.0);
+    const std::string t2 = sold(13, 2, 6, 1.0, 1, 4000.0);
+    const std::string winOfT1 = "the big win of ticket " + t1 + " for $4,000.00";
     const auto approve = [&](const std::string &ticket) {
         return numberOf(kWriter, kTickets, "gmauthorize_ticket", approval(ticket, "30"));
     };
     std::string text;
-    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval("t1", "30"), &text), kDenied);
-    EXPECT_EQ(text, "Permission denied: the password of manager 30 was not checked by the server at station 12 for "
-                    "this call: the manager logs on at the station for it.");
-    EXPECT_EQ(logOn(kWriter, "30", "9999", 3), -1);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval(t1, "30"), &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: manager 30 has no approval typed at station 12 for " + winOfT1 +
+                        ": the manager types the password on the approval box that shows it.");
+    EXPECT_EQ(approvalFor(kWriter, "30", "9999", winOfT1), -1);
     m_tickMs += 60000; // past the wait a wrong password earns
-    EXPECT_EQ(approve("t1"), kDenied);
-    ASSERT_EQ(logOn(kOtherWriter, "30", "3030", 3), 300);
-    EXPECT_EQ(approve("t1"), kDenied) << "checked at another station";
+    EXPECT_EQ(approve(t1), kDenied);
+    ASSERT_EQ(approvalFor(kOtherWriter, "30", "3030", winOfT1), 300);
+    EXPECT_EQ(approve(t1), kDenied) << "checked at another station";
 
     // Checked for one approval: it passes once; the same text again without the call's identity is
     // another approval.
-    ASSERT_EQ(logOn(kWriter, "030", "3030", 3), 300);
-    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval("t1", " 30 ")), kAdmitted);
-    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval("t1", " 30 ")), kDenied);
-    EXPECT_EQ(approve("t2"), kDenied);
-    ASSERT_EQ(logOn(kWriter, "30", "3030", 3), 300);
+    ASSERT_EQ(approvalFor(kWriter, "030", "3030", winOfT1), 300);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval(t1, " 30 ")), kAdmitted);
+    EXPECT_EQ(numberOf(kWriter, kTickets, "gmauthorize_ticket", approval(t1, " 30 ")), kDenied);
+    EXPECT_EQ(approve(t2), kDenied);
+    ASSERT_EQ(approvalFor(kWriter, "30", "3030", "the big win of ticket " + t2 + " for $4,000.00"), 300);
     m_tickMs += kOneCallGrantMs + 1;
-    EXPECT_EQ(approve("t2"), kDenied) << "a grant past its life";
+    EXPECT_EQ(approve(t2), kDenied) << "a grant past its life";
 
     // A writer is no manager, whether it names itself or logs on for the console.
     const VariantList dayEndBy5 = {"12", "5", "", "N", "MAIN"};
@@ -509,6 +536,46 @@ TEST_F(StationCallsTest, AManagersCallPassesOnlyWithThePasswordTheServerCheckedA
     expectAll(kDenied);
 }
 
+// Only the console's own log-on opens the console: a log-on for the game's verification, the draw's
+// edit, the blower, the pay tables or the configuration passes no hand pay, void, check or wagering
+// switch in the manager's name; an administrator's screen passes what only an administrator does.
+TEST_F(StationCallsTest, OnlyTheConsolesOwnLogOnOpensTheConsole)
+{
+    ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
+    const struct {
+        const char *what;
+        std::string progId;
+        std::string member;
+        VariantList args;
+        bool administrators; // an administrator's screen passes it
+    } calls[] = {
+        {"a hand pay", kTickets, "write_hand_ticket", {"6", "40", "900.00", "P", "N", "MAIN", "12"}, false},
+        {"a check", kTickets, "WriteCheck", {"700.00", "12", "5", "N", "MAIN", "40"}, false},
+        {"another writer's void", kTickets, "void_ticket", {"t", "5", 1, "12", "N", 0.0, 0.0, 0.0, "W", "MAIN", "40"},
+         false},
+        {"wagering off", kDayEnd, "Game_On_Off", {"MAIN", "Y", "12", "40", "N"}, false},
+        {"a pay table's row", "MasterData.clsPayTableModifications", "Update_PayTable",
+         {"1", "3", "3", "45", "0", "0", "0", "0", "N", "MAIN", "12", "40", 20, 80, ""}, true},
+    };
+    const struct {
+        int purpose;
+        bool console;
+        bool administrators;
+    } purposes[] = {{1, false, true}, {2, false, false}, {4, false, true},  {6, false, true},
+                    {7, false, true}, {8, false, true},  {5, true, true}};
+    for (const auto &p : purposes) {
+        ASSERT_EQ(logOn(kWriter, "40", "4040", p.purpose), 400);
+        for (const auto &c : calls) {
+            SCOPED_TRACE("purpose " + std::to_string(p.purpose) + ": " + c.what);
+            const bool passes = c.member == "void_ticket" ? false
+                                : c.administrators         ? p.administrators
+                                                           : p.console;
+            EXPECT_EQ(numberOf(kWriter, c.progId, c.member, c.args), passes ? kAdmitted : kDenied);
+        }
+        atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
+    }
+}
+
 // An approval's log-on is for the one approval the manager typed the password for: it passes no
 // other member (a hand pay, wagering off, a pay table), and once spent it passes only that call sent
 // again under its own identity after its answer was lost.
@@ -539,13 +606,16 @@ TEST_F(StationCallsTest, AnApprovalsLogOnPassesItsOneApprovalOnceAndItsResendByI
         {"wagering off", "30", "3030", kDayEnd, "Game_On_Off", wageringOff},
         {"a pay table's row", "40", "4040", "MasterData.clsPayTableModifications", "Update_PayTable", payTable},
     };
+    const std::string t1 = sold(13, 1, 6, 1.0, 1, 4000.0);
+    const std::string t2 = sold(13, 2, 6, 1.0, 1, 4000.0);
+    const std::string winOfT1 = "the big win of ticket " + t1 + " for $4,000.00";
     for (const auto &c : others) {
         SCOPED_TRACE(c.what);
-        ASSERT_GE(logOn(kWriter, c.manager, c.password, 3), 300);
+        ASSERT_GE(approvalFor(kWriter, c.manager, c.password, winOfT1), 300);
         EXPECT_EQ(admitted(c.progId, c.member, c.args, "call-" + std::string(c.what)), kDenied);
     }
 
-    ASSERT_EQ(logOn(kWriter, "30", "3030", 3), 300);
+    ASSERT_EQ(approvalFor(kWriter, "30", "3030", winOfT1), 300);
     const struct {
         const char *what;
         std::string member;
@@ -553,11 +623,12 @@ TEST_F(StationCallsTest, AnApprovalsLogOnPassesItsOneApprovalOnceAndItsResendByI
         std::string callId;
         long expected;
     } cases[] = {
-        {"the approval", "gmauthorize_ticket", approval("t1", "30"), "id-1", kAdmitted},
-        {"the approval sent again under its identity", "gmauthorize_ticket", approval("t1", "30"), "id-1", kAdmitted},
-        {"the same approval under another identity", "gmauthorize_ticket", approval("t1", "30"), "id-2", kDenied},
-        {"the same approval without an identity", "gmauthorize_ticket", approval("t1", "30"), "", kDenied},
-        {"another ticket under the approval's identity", "gmauthorize_ticket", approval("t2", "30"), "id-1",
+        {"another ticket's big win", "gmauthorize_ticket", approval(t2, "30"), "id-0", kDenied},
+        {"the approval", "gmauthorize_ticket", approval(t1, "30"), "id-1", kAdmitted},
+        {"the approval sent again under its identity", "gmauthorize_ticket", approval(t1, "30"), "id-1", kAdmitted},
+        {"the same approval under another identity", "gmauthorize_ticket", approval(t1, "30"), "id-2", kDenied},
+        {"the same approval without an identity", "gmauthorize_ticket", approval(t1, "30"), "", kDenied},
+        {"another ticket under the approval's identity", "gmauthorize_ticket", approval(t2, "30"), "id-1",
          kDenied},
         {"a hand pay under the approval's identity", "write_hand_ticket", handPay, "id-1", kDenied},
         {"a hand pay", "write_hand_ticket", handPay, "id-3", kDenied},
@@ -569,14 +640,16 @@ TEST_F(StationCallsTest, AnApprovalsLogOnPassesItsOneApprovalOnceAndItsResendByI
 }
 
 // A void of another writer's ticket names the manager who approves it: it passes only under that
-// manager's approval log-on at the station, which it spends, and only for the writer logged on there.
-// Its resend after a lost answer passes under its identity alone; nothing else spends the approval.
-TEST_F(StationCallsTest, AVoidNamingAManagerSpendsThatManagersApprovalOnceForTheWriterLoggedOn)
+// manager's approval log-on at the station typed for that ticket's void as the box showed it, which
+// it spends, and only for the writer logged on there. Its resend after a lost answer passes under its
+// identity alone; nothing else spends the approval: not another ticket's void, not a big win.
+TEST_F(StationCallsTest, AVoidNamingAManagerSpendsThatManagersApprovalOfItOnceForTheWriterLoggedOn)
 {
     const platform::PeerIdentity station12{"10.0.0.12", kWriter, false, testsupport::stationTls(kWriter).serial};
-    const auto admitted = [&](const VariantList &args, const std::string &callId, std::string *text = nullptr) {
+    const auto admitted = [&](const std::string &member, const VariantList &args, const std::string &callId,
+                              std::string *text = nullptr) {
         try {
-            m_calls->admit(station12, kTickets, "void_ticket", args, callId);
+            m_calls->admit(station12, kTickets, member, args, callId);
             return kAdmitted;
         } catch (const ComError &error) {
             if (text)
@@ -585,37 +658,52 @@ TEST_F(StationCallsTest, AVoidNamingAManagerSpendsThatManagersApprovalOnceForThe
         }
     };
     const auto voidOf = [](const std::string &ticket, const std::string &writer, const std::string &manager) {
-        return VariantList{ticket, writer, 1, "12", "N", 0.0, 0.0, 0.0, "W", "MAIN", manager};
+        return VariantList{core::CryptAll().Encrypt(ticket, "MAIN"), writer, 1, "12", "N", 0.0, 0.0, 0.0, "W",
+                           "MAIN", manager};
     };
+    // Writer 6's $1.00 ticket of 4 games is shown for its void; its $4,000.00 winner sold at 13 and
+    // another of its tickets are not.
+    const std::string shown = sold(12, 1, 6, 0.25, 4, 0.0);
+    const std::string winner = sold(13, 2, 6, 1.0, 1, 4000.0);
+    const std::string another = sold(12, 3, 6, 1.0, 1, 0.0);
+    const std::string voidShown = "the void of ticket " + shown + " for $1.00";
     ASSERT_EQ(logOn(kWriter, "5", "1111", 0), 100);
     std::string text;
-    EXPECT_EQ(admitted(voidOf("t1", "5", "30"), "id-0", &text), kDenied);
-    EXPECT_EQ(text, "Permission denied: the password of manager 30 was not checked by the server at station 12 for "
-                    "this call: the manager logs on at the station for it.");
+    EXPECT_EQ(admitted("void_ticket", voidOf(shown, "5", "30"), "id-0", &text), kDenied);
+    EXPECT_EQ(text, "Permission denied: manager 30 has no approval typed at station 12 for " + voidShown +
+                        ": the manager types the password on the approval box that shows it.");
 
-    ASSERT_EQ(logOn(kWriter, "30", "3030", 3), 300);
+    std::string row;
+    ASSERT_EQ(logOn(kWriter, "30", "3030", core::kApprovalLogOnPurpose, &row, "MAIN", voidShown), 300);
+    EXPECT_EQ(m_database.query("SELECT notes FROM keno_trans_log WHERE Trans_Type = 'LW' AND logid = 30")
+                  .field(std::size_t{0})
+                  .text(),
+              "Authorize Big Win: " + voidShown)
+        << "the row names the act approved";
     // Refused for its writer, a void spends nothing of the approval.
-    EXPECT_EQ(admitted(voidOf("t1", "6", "30"), "id-1"), kDenied);
+    EXPECT_EQ(admitted("void_ticket", voidOf(shown, "6", "30"), "id-1"), kDenied);
     const struct {
         const char *what;
+        std::string member;
         VariantList args;
         std::string callId;
         long expected;
     } cases[] = {
-        {"the writer's own void", voidArgs("12"), "id-2", kAdmitted},
-        {"a void naming another manager", voidOf("t1", "5", "31"), "id-3", kDenied},
-        {"the approved void", voidOf("t1", "5", "30"), "id-4", kAdmitted},
-        {"the approved void sent again under its identity", voidOf("t1", "5", "30"), "id-4", kAdmitted},
-        {"the same void under another identity", voidOf("t1", "5", "30"), "id-5", kDenied},
-        {"another ticket under the void's identity", voidOf("t2", "5", "30"), "id-4", kDenied},
-        {"another ticket", voidOf("t2", "5", "30"), "id-6", kDenied},
+        {"the writer's own void", "void_ticket", voidArgs("12"), "id-2", kAdmitted},
+        {"a big win instead", "gmauthorize_ticket", approval(winner, "30"), "id-3", kDenied},
+        {"the void of the winner instead", "void_ticket", voidOf(winner, "5", "30"), "id-3", kDenied},
+        {"the void of another ticket instead", "void_ticket", voidOf(another, "5", "30"), "id-3", kDenied},
+        {"a void naming another manager", "void_ticket", voidOf(shown, "5", "31"), "id-3", kDenied},
+        {"the approved void", "void_ticket", voidOf(shown, "5", "30"), "id-4", kAdmitted},
+        {"the approved void sent again under its identity", "void_ticket", voidOf(shown, "5", "30"), "id-4",
+         kAdmitted},
+        {"the same void under another identity", "void_ticket", voidOf(shown, "5", "30"), "id-5", kDenied},
+        {"another ticket under the void's identity", "void_ticket", voidOf(another, "5", "30"), "id-4", kDenied},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(admitted(c.args, c.callId), c.expected);
+        EXPECT_EQ(admitted(c.member, c.args, c.callId), c.expected);
     }
-    // Spent, the approval passes no big win's approval either.
-    EXPECT_THROW(m_calls->admit(station12, kTickets, "gmauthorize_ticket", approval("t1", "30"), "id-7"), ComError);
 }
 
 TEST_F(StationCallsTest, AWritersCallPassesOnlyFromTheStationTheServerLoggedTheWriterOnAt)
@@ -869,8 +957,13 @@ TEST_F(StationCallsTest, TheAdminShellsSessionIsTheStationsAndEndsOnceIdleOldOrQ
     m_database.exec("DELETE FROM KENO_CTRL WHERE Name = 'PASSWORD'");
     m_database.exec("INSERT INTO KENO_CTRL (Name, Value, Date) VALUES ('PASSWORD', ?, '')",
                     {core::hashPassword("24681357")});
+    // The session's limits are counted on the steady clock; the wall clock goes on with it.
     platform::TimePoint clock = platform::now();
     platform::setNowSourceForTests([&clock] { return clock; });
+    const auto pass = [&](std::chrono::minutes time) {
+        clock += time;
+        m_tickMs += std::chrono::duration_cast<std::chrono::milliseconds>(time).count();
+    };
     const auto shellLogOn = [this](long station) {
         std::int16_t answer = -99;
         atStation(station, [&](const std::string &server) { answer = core::adminShellLogOnAtServer(server, "24681357"); });
@@ -896,18 +989,18 @@ TEST_F(StationCallsTest, TheAdminShellsSessionIsTheStationsAndEndsOnceIdleOldOrQ
     EXPECT_NE(session(kOtherWriter), "") << "another station's";
 
     for (int step = 0; step < 3; ++step) {
-        clock += std::chrono::minutes(14);
+        pass(std::chrono::minutes(14));
         EXPECT_EQ(session(kWriter), "") << "used within its idle limit, step " << step;
     }
-    clock += std::chrono::minutes(16);
+    pass(std::chrono::minutes(16));
     EXPECT_EQ(session(kWriter), ended) << "idle past its limit";
 
     ASSERT_EQ(shellLogOn(kWriter), core::kShellPasswordRight);
     for (int step = 0; step < 17; ++step) {
-        clock += std::chrono::minutes(14);
+        pass(std::chrono::minutes(14));
         ASSERT_EQ(session(kWriter), "") << "step " << step;
     }
-    clock += std::chrono::minutes(14);
+    pass(std::chrono::minutes(14));
     EXPECT_EQ(session(kWriter), ended) << "open past its life however busy";
 
     // Ended by its Quit.
@@ -1039,7 +1132,10 @@ std::vector<ConsoleChange> consoleChanges()
          },
          400, true, true},
         {"a station row retired", kTerminals, "delete_terminal",
-         [](const std::string &, const std::string &) { return VariantList{"1", "MAIN"}; }, 300, false},
+         [](const std::string &station, const std::string &manager) {
+             return VariantList{"1", "MAIN", manager, station};
+         },
+         400, true, true},
         {"a wager type added", kWagerTypes, "create_WagerType",
          [](const std::string &station, const std::string &manager) {
              return VariantList{"ZZ", "NEW", "A", "0", "1", "", "N", "1", "0", "MAIN", station, manager};
@@ -1090,9 +1186,6 @@ TEST_F(StationCallsTest, AccountsOptionsAndPayTablesChangeOnlyUnderAManagerTheSe
     ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
     expectEach("the console's manager", "12", "30",
                [](const ConsoleChange &c) { return c.level <= 300 ? kAdmitted : kDenied; });
-    const auto withoutItsApproval = [](const ConsoleChange &c) {
-        return c.administratorsApproval ? kDenied : kAdmitted;
-    };
     const auto forTheConsole = [](const ConsoleChange &c) { return c.namesManager ? kDenied : kAdmitted; };
     std::string text;
     EXPECT_EQ(numberOf(kWriter, kAccounts, "create_Writer", consoleChanges()[1].args("12", "30"), &text), kDenied);
@@ -1100,8 +1193,14 @@ TEST_F(StationCallsTest, AccountsOptionsAndPayTablesChangeOnlyUnderAManagerTheSe
                     "password the server checked at station 12, and manager 30 is not one.");
     expectEach("the console's manager naming the administrator", "12", "40", forTheConsole);
     ASSERT_EQ(logOn(kWriter, "40", "4040", 6), 400);
-    expectEach("the administrator of the pay tables' log-on", "12", "40", withoutItsApproval);
-    expectEach("the manager the administrator took over from", "12", "30", forTheConsole);
+    // The pay tables' log-on opens the administrator's screens, not the console: the console stays
+    // its manager's.
+    expectEach("the administrator of the pay tables' log-on", "12", "40", [](const ConsoleChange &c) {
+        const bool administrators = c.progId == kPayTables || c.progId == kWagerTypes || c.member == "Update_ConfigOptions";
+        return administrators || !c.namesManager ? kAdmitted : kDenied;
+    });
+    expectEach("the console's manager beside the administrator", "12", "30",
+               [](const ConsoleChange &c) { return c.level <= 300 ? kAdmitted : kDenied; });
     atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
     expectEach("the administrator after the console closed", "12", "40", denied);
 }
@@ -1113,7 +1212,8 @@ TEST_F(StationCallsTest, AccountsOptionsAndPayTablesChangeOnlyUnderAManagerTheSe
 // these stays the console's.
 TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAnAdministratorsApprovalOnce)
 {
-    m_database.exec("UPDATE keno_terminal_config SET TerminalType = 'W', rng = '2' WHERE TerminalNum = 12");
+    m_database.exec("UPDATE keno_terminal_config SET TerminalType = 'W', rng = '2', Active = 'A' WHERE TerminalNum = 12");
+    m_database.exec("UPDATE keno_terminal_config SET TerminalType = 'M', rng = '2', Active = 'A' WHERE TerminalNum = 1");
     m_database.exec("INSERT INTO keno_game_config (GameLocation, AutoGame) VALUES ('MAIN', '2')");
     const platform::PeerIdentity station12{"10.0.0.12", kWriter, false, testsupport::stationTls(kWriter).serial};
     const auto admitted = [&](const std::string &progId, const std::string &member, const VariantList &args,
@@ -1127,15 +1227,24 @@ TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAn
             return error.number();
         }
     };
-    const auto station12As = [](const std::string &type, const std::string &rng, const std::string &manager) {
+    // The row of station 12 (or 1, the master) as the terminal screen saves it.
+    const auto stationAs = [](long station, const std::string &type, const std::string &rng,
+                              const std::string &manager, const std::string &active = "A",
+                              const std::string &host = "") {
         VariantList args(38, Variant(std::string()));
+        args[0] = "10.0.0." + std::to_string(station);
         args[4] = type;
+        args[9] = active;
         args[11] = rng;
-        args[13] = "12";
+        args[13] = std::to_string(station);
         args[15] = "MAIN";
+        args[24] = host;
         args[33] = manager;
         args[34] = "12";
         return args;
+    };
+    const auto station12As = [&](const std::string &type, const std::string &rng, const std::string &manager) {
+        return stationAs(12, type, rng, manager);
     };
     const auto newStation = [](const std::string &manager) {
         VariantList args(37, Variant(std::string()));
@@ -1153,11 +1262,21 @@ TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAn
         std::string progId;
         std::string member;
         VariantList args;
+        std::string shown; // on the approval box
     } changes[] = {
-        {"the station made the master", kTerminals, "Update_terminal", station12As("M", "2", "40")},
-        {"its random-number draw switched on", kTerminals, "Update_terminal", station12As("W", "1", "40")},
-        {"a station added", kTerminals, "create_terminal", newStation("40")},
-        {"the blower made the draw's source", kOptions, "update_ConfigOptions_Game_Manager", automation("1", "40")},
+        {"the station made the master", kTerminals, "Update_terminal", station12As("M", "2", "40"),
+         "station 12: TerminalType from W to M"},
+        {"its random-number draw switched on", kTerminals, "Update_terminal", station12As("W", "1", "40"),
+         "station 12: rng from 2 to 1"},
+        {"the station deactivated", kTerminals, "Update_terminal", stationAs(12, "W", "2", "40", "N"),
+         "station 12: Active from A to N"},
+        {"the master's host name changed", kTerminals, "Update_terminal", stationAs(1, "M", "2", "40", "A", "m1"),
+         "station 1: HostName from none to m1"},
+        {"a station retired", kTerminals, "delete_terminal", VariantList{"13", "MAIN", "40", "12"},
+         "station 13: retired"},
+        {"a station added", kTerminals, "create_terminal", newStation("40"), "a new station: the type from no row to W"},
+        {"the blower made the draw's source", kOptions, "update_ConfigOptions_Game_Manager", automation("1", "40"),
+         "location MAIN: the ball blower as the draw's source from off to on"},
     };
 
     // The administrator's console, and a big win's approval by the administrator, pass none of them.
@@ -1173,10 +1292,10 @@ TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAn
     }
     std::string text;
     EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "40"), "x", &text), kDenied);
-    EXPECT_EQ(text, "Permission denied: making station 12 of type M (it is W) is an administrator's change: it is made "
-                    "only under an administrator whose password the server checked at station 12 for it (the "
-                    "approval's log-on, spent by the one change), and manager 40 has no such approval: the "
-                    "administrator types the password again for the change.");
+    EXPECT_EQ(text, "Permission denied: an administrator's change (station 12: TerminalType from W to M) is made only "
+                    "under an administrator whose password the server checked at station 12 for it (the approval's "
+                    "log-on, spent by the one change), and manager 40 has no such approval: the administrator types "
+                    "the password again for the change.");
     // A game manager's password is refused for the approval, and grants nothing.
     std::string row;
     EXPECT_EQ(logOn(kWriter, "30", "3030", core::kAdministratorApprovalPurpose, &row), 300);
@@ -1184,7 +1303,12 @@ TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAn
 
     for (const auto &c : changes) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(logOn(kWriter, "40", "4040", core::kAdministratorApprovalPurpose), 400);
+        // Typed for another station's change, the approval passes none of this one.
+        ASSERT_EQ(approvalFor(kWriter, "40", "4040", "station 13: rng from 1 to 2",
+                              core::kAdministratorApprovalPurpose),
+                  400);
+        EXPECT_EQ(admitted(c.progId, c.member, c.args, std::string("other-") + c.what), kDenied);
+        ASSERT_EQ(approvalFor(kWriter, "40", "4040", c.shown, core::kAdministratorApprovalPurpose), 400);
         const std::string id = std::string("approved-") + c.what;
         VariantList namingAnother = c.args;
         for (auto &argument : namingAnother)
@@ -1197,9 +1321,13 @@ TEST_F(StationCallsTest, TheMasterAStationsTypeOrTheDrawsSourceChangeOnlyUnderAn
         EXPECT_EQ(admitted(c.progId, c.member, c.args, ""), kDenied) << "without an identity";
     }
     atStation(kWriter, [](const std::string &server) { core::managerLogOffAtServer(server); });
-    ASSERT_EQ(logOn(kWriter, "40", "4040", core::kAdministratorApprovalPurpose), 400);
-    EXPECT_EQ(admitted(kTickets, "gmauthorize_ticket", approval("t1", "40"), "win"), kDenied)
+    const std::string win = sold(13, 1, 6, 1.0, 1, 4000.0);
+    ASSERT_EQ(approvalFor(kWriter, "40", "4040", "the big win of ticket " + win + " for $4,000.00",
+                          core::kAdministratorApprovalPurpose),
+              400);
+    EXPECT_EQ(admitted(kTickets, "gmauthorize_ticket", approval(win, "40"), "win"), kDenied)
         << "the administrator's approval is not a big win's";
+    ASSERT_EQ(approvalFor(kWriter, "40", "4040", changes[0].shown, core::kAdministratorApprovalPurpose), 400);
     m_tickMs += kOneCallGrantMs + 1;
     EXPECT_EQ(admitted(kTerminals, "Update_terminal", station12As("M", "2", "40"), "late"), kDenied)
         << "the approval's life is over";
@@ -1263,7 +1391,7 @@ TEST_F(StationCallsTest, AnAccountsScreenGivesAPasswordTheDigitsTheSiteSetsForTh
         {"a writer made a manager with six digits", "Update_writer", updated("123456", "300"), kAdmitted},
         {"a writer made a manager keeping the password", "Update_writer", updated("", "300"), kAdmitted},
     };
-    ASSERT_EQ(logOn(kWriter, "40", "4040", 6), 400);
+    ASSERT_EQ(logOn(kWriter, "40", "4040", core::kConsoleLogOnPurpose), 400);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         std::string text;
@@ -1347,7 +1475,7 @@ TEST_F(StationCallsTest, AManagerChangesOrDeletesOnlyAccountsBelowTheManagersOwn
                     "only by a manager of a higher level whose password the server checked at station 12, and "
                     "manager 30 is not one.");
 
-    ASSERT_EQ(logOn(kWriter, "40", "4040", 6), 400);
+    ASSERT_EQ(logOn(kWriter, "40", "4040", core::kConsoleLogOnPurpose), 400);
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("administrator 40: ") + c.what);
         VariantList args = c.args;
@@ -1695,7 +1823,8 @@ TEST_F(StationCallsTest, ARetiredStationIsRefusedFromItsNextCallLogOnsIncluded)
     administration::registerAdministration();
     ASSERT_EQ(logOn(kOtherWriter, "6", "2222", 0), 100);
     ASSERT_EQ(logOn(kWriter, "30", "3030", 5), 300);
-    EXPECT_EQ(numberOf(kWriter, kTerminals, "delete_terminal", {"13", "MAIN"}), 0);
+    ASSERT_EQ(approvalFor(kWriter, "40", "4040", "station 13: retired", core::kAdministratorApprovalPurpose), 400);
+    EXPECT_EQ(numberOf(kWriter, kTerminals, "delete_terminal", {"13", "MAIN", "40", "12"}), 0);
     EXPECT_EQ(vb::CStr(m_database.scalar("SELECT Active FROM keno_terminal_config WHERE TerminalNum = 13")), "N");
     const struct {
         const char *what;
@@ -1728,8 +1857,8 @@ TEST_F(StationCallsTest, AnAccountIsLockedOutAfterFiveWrongPasswordsUntilAManage
             return false;
         } catch (const ComError &error) {
             EXPECT_EQ(error.number(), core::kLogOnLockedOut) << error.description();
-            EXPECT_EQ(error.description(), "Id " + id + " is locked out after 5 wrong passwords: a manager unlocks "
-                                           "it by changing the account.");
+            EXPECT_EQ(error.description(), "Id " + id + " is locked out after 5 wrong passwords: it is unlocked 30 "
+                                           "minutes after the last of them, or by a manager changing the account.");
             return true;
         }
     };
@@ -1750,8 +1879,14 @@ TEST_F(StationCallsTest, AnAccountIsLockedOutAfterFiveWrongPasswordsUntilAManage
     // stamped by the site's clock, here ten minutes ahead of this machine's.
     core::startSiteClockAfter(platform::localDateTimeText(platform::now() + std::chrono::minutes(10)));
     const std::shared_ptr<void> siteClockGoes(nullptr, [](void *) { core::forgetSiteClockReading(); });
+    // The console 30 opened at the master ends with the lockout.
+    ASSERT_EQ(logOn(kMaster, "30", "3030", core::kConsoleLogOnPurpose), 300);
+    const VariantList handPayAtTheMaster = {"6", "30", "934.00", "P", "N", "MAIN", "1"};
+    ASSERT_EQ(numberOf(kMaster, kTickets, "write_hand_ticket", handPayAtTheMaster), kAdmitted);
     for (const long station : {kWriter, kOtherWriter, kWriter, kOtherWriter, kWriter})
         wrong(station, "30");
+    EXPECT_EQ(numberOf(kMaster, kTickets, "write_hand_ticket", handPayAtTheMaster), kDenied)
+        << "a hand pay under the console of an account locked out";
     EXPECT_EQ(vb::CStr(m_database.scalar("SELECT LastFailure FROM keno_logon_failure WHERE LogId = 30")),
               platform::localDateTimeText(core::siteNow()));
     m_tickMs += 60000;
@@ -1772,6 +1907,48 @@ TEST_F(StationCallsTest, AnAccountIsLockedOutAfterFiveWrongPasswordsUntilAManage
                        {"30", "", "A", "", "B", "300", "user30", "N", "MAIN", "12", "40", "A", ""}),
               0);
     EXPECT_EQ(logOn(kOtherWriter, "30", "3030", 0), 300);
+}
+
+
+// A lockout lasts the site's minutes after its last wrong password, on the site's clock; those wrong
+// passwords are then forgotten, so that one more does not lock the account again.
+TEST_F(StationCallsTest, ALockoutEndsTheSiteSetMinutesAfterItsLastWrongPassword)
+{
+    // The wall clock goes on with the steady one.
+    const platform::TimePoint start = platform::now();
+    const std::int64_t startTick = m_tickMs;
+    platform::setNowSourceForTests(
+        [this, start, startTick] { return start + std::chrono::milliseconds(m_tickMs.load() - startTick); });
+    const std::shared_ptr<void> clockGoes(nullptr, [](void *) { platform::setNowSourceForTests({}); });
+    const auto lockedOut = [&] {
+        try {
+            EXPECT_EQ(logOn(kWriter, "30", "3030", core::kConsoleLogOnPurpose), 300);
+            return false;
+        } catch (const ComError &error) {
+            EXPECT_EQ(error.number(), core::kLogOnLockedOut) << error.description();
+            return true;
+        }
+    };
+    const struct {
+        int lockoutMinutes;
+        int minutesAfter;
+        bool locked;
+    } cases[] = {{30, 29, true}, {30, 31, false}, {10, 9, true}, {10, 11, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.lockoutMinutes) + " minutes, " + std::to_string(c.minutesAfter) + " after");
+        m_database.exec("DELETE FROM keno_logon_failure");
+        core::registerStationLogOn(m_people, core::PasswordRules{6, 4, 5, c.lockoutMinutes});
+        for (int i = 0; i < 5; ++i) {
+            m_tickMs += 60000; // past the wait a wrong password earns
+            EXPECT_EQ(logOn(kOtherWriter, "30", "9999", 0), -1);
+        }
+        m_tickMs += std::int64_t{c.minutesAfter} * 60000;
+        if (!c.locked) {
+            EXPECT_EQ(logOn(kOtherWriter, "30", "9999", 0), -1);
+            m_tickMs += 60000;
+        }
+        EXPECT_EQ(lockedOut(), c.locked);
+    }
 }
 
 } // namespace

@@ -100,8 +100,12 @@ TEST_F(TerminalRows, OneMasterPerLocationRetiredOnesIncluded)
     master.type = "M";
     const std::int32_t first = master.create(store);
     ASSERT_GT(first, 0);
-    ASSERT_EQ(store.delete_terminal(std::to_string(first), "MAIN"), 0);
+    ASSERT_EQ(store.delete_terminal(std::to_string(first), "MAIN", "40", "3"), 0);
     EXPECT_EQ(column(first, "Active"), "N");
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'UT' AND logid = 40 AND TerminalNum = 3 "
+                    "AND notes = 'Retired Terminal = " + std::to_string(first) + "'"),
+              1)
+        << "the retirement's row names who approved it and where";
     std::filesystem::remove(db.homeFolder() / "debug" / "insert.txt");
     EXPECT_EQ(master.create(store), -3);
     EXPECT_FALSE(std::filesystem::exists(db.homeFolder() / "debug" / "insert.txt"));
@@ -147,17 +151,19 @@ TEST_F(TerminalRows, UpdateRefusesWhatItCannotChangeAndWritesNothing)
 
 TEST_F(TerminalRows, UpdateNotesSayWhatTheRngChangeMeansForTheBallDrawSource)
 {
+    // The notes say too what changed, from what to what.
     const struct {
         const char *name;
-        std::string storedRng, newRng, autoGame, message;
+        std::string storedRng, newRng, autoGame, message, changed;
     } cases[] = {
-        {"kept", "2", "2", "1", "RNG did not Change."},
-        {"kept, blanks around the stored value", " 1 ", "1", "2", "RNG did not Change."},
-        {"on under the blower", "2", "1", "1", "RNG turned on Ball Draw Source still = Auto Blower"},
-        {"off under the blower", "1", "2", "1", "RNG turned off Ball Draw Source still = Auto Blower"},
-        {"on without the blower", "2", "1", "2", "Ball Draw Source = RNG (was Manual)"},
-        {"on with a new site's value", "2", "1", "0", "Ball Draw Source = RNG (was Manual)"},
-        {"off without the blower", "1", "2", "2", "Ball Draw Source = Manual (was RNG)"},
+        {"kept", "2", "2", "1", "RNG did not Change.", "nothing changed"},
+        {"kept, blanks around the stored value", " 1 ", "1", "2", "RNG did not Change.", "nothing changed"},
+        {"on under the blower", "2", "1", "1", "RNG turned on Ball Draw Source still = Auto Blower", "rng from 2 to 1"},
+        {"off under the blower", "1", "2", "1", "RNG turned off Ball Draw Source still = Auto Blower",
+         "rng from 1 to 2"},
+        {"on without the blower", "2", "1", "2", "Ball Draw Source = RNG (was Manual)", "rng from 2 to 1"},
+        {"on with a new site's value", "2", "1", "0", "Ball Draw Source = RNG (was Manual)", "rng from 2 to 1"},
+        {"off without the blower", "1", "2", "2", "Ball Draw Source = Manual (was RNG)", "rng from 1 to 2"},
     };
     Station station;
     station.type = "M";
@@ -171,7 +177,7 @@ TEST_F(TerminalRows, UpdateNotesSayWhatTheRngChangeMeansForTheBallDrawSource)
         station.rng = c.newRng;
         ASSERT_EQ(station.update(store, " " + std::to_string(terminal) + " "), terminal);
         EXPECT_EQ(db.scalar("SELECT notes FROM keno_trans_log WHERE Trans_Type = 'UT'").text(),
-                  "Updated Terminal = " + vb::Str(terminal) + "  " + c.message);
+                  "Updated Terminal = " + vb::Str(terminal) + "  " + c.changed + ". " + c.message);
         EXPECT_EQ(PrintRecorder::lines(), std::vector<std::string>{"UT|41|3|MAIN|N|" + c.message});
         EXPECT_EQ(column(terminal, "rng"), c.newRng);
     }

@@ -44,6 +44,7 @@ protected:
         core::setLogOnForm(&logon);
         script.onModal([this](QDialog &) {
             purposes.push_back(core::g_intLogonPurpose);
+            shown.push_back(core::g_strApprovedAct);
             core::g_fAuthorized = approve();
             return core::g_fAuthorized ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
@@ -107,6 +108,7 @@ protected:
         return true;
     };
     std::vector<int> purposes; // of the log-ons asked for
+    std::vector<std::string> shown; // what each log-on box showed to be approved
     std::unique_ptr<frmTerminal> form;
 };
 
@@ -508,17 +510,19 @@ TEST_F(TerminalScreen, ASiteWithAServerMakesAStationTheMasterOnlyUnderAnAdminist
         return true;
     };
     modifyTo("M");
-    EXPECT_EQ(lastBox().rfind(" 70 Permission denied: making station " + std::to_string(terminal) + " of type M (it is "
-                              "W) is an administrator's change",
+    EXPECT_EQ(lastBox().rfind(" 70 Permission denied: an administrator's change (station " + std::to_string(terminal) +
+                                  ": ",
                               0),
               0u);
+    EXPECT_NE(shown.back().find("TerminalType from W to M"), std::string::npos)
+        << "the box shows the station and the field with its old and new value: " << shown.back();
     EXPECT_EQ(typeOf(), "W");
 
     // The administrator's password, checked by the server for the change, as the log-on form does.
     approve = [] {
         core::g_strAuthLogId = "40";
         return core::logOnAtServer(core::g_strMTSServer, "40", "404040", "MAIN", core::kAdministratorApprovalPurpose,
-                                   "3")
+                                   "3", core::g_strApprovedAct)
                    .level >= 400;
     };
     modifyTo("M");
@@ -526,7 +530,7 @@ TEST_F(TerminalScreen, ASiteWithAServerMakesAStationTheMasterOnlyUnderAnAdminist
     EXPECT_EQ(typeOf(), "M");
     EXPECT_EQ(auditRows("40"), 1);
 
-    // The master's other settings are the console's: no password is asked.
+    // Saved again with nothing changed, the master's row asks for no password.
     modifyTo("M");
     EXPECT_TRUE(purposes.empty());
     EXPECT_EQ(lastBox(), "Terminal " + std::to_string(terminal) + " has been updated.");

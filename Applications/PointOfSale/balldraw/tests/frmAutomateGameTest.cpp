@@ -51,6 +51,7 @@ protected:
         core::setLogOnForm(&logon);
         ui.onModal([this](QDialog &) {
             purposes.push_back(core::g_intLogonPurpose);
+            shown.push_back(core::g_strApprovedAct);
             core::g_fAuthorized = approve;
             core::g_strAuthLogId = "40";
             core::g_intAuthSecurityLevel = 400;
@@ -86,6 +87,7 @@ protected:
     core::frmMainMenu logon;
     bool approve = true;
     std::vector<int> purposes; // of the log-ons asked for
+    std::vector<std::string> shown; // what each log-on box showed to be approved
     frmAutomateGame *form = nullptr;
     bool ended = false;
 };
@@ -146,6 +148,7 @@ TEST_F(frmAutomateGameTest, SaveStoresTheSettingsAndTheConsoleTakesThem)
     EXPECT_EQ(PrintRecorder::lines().size(), 1u);
     EXPECT_EQ(form->txtAutoStartGame->text().toStdString(), "1000") << "reloaded from the database";
     EXPECT_EQ(purposes, std::vector<int>{core::kAdministratorApprovalPurpose}) << "the blower switched on";
+    EXPECT_EQ(shown, std::vector<std::string>{"location A1: the ball blower as the draw's source from off to on"});
 
     ui.clear();
     enter(false, "abc", true, "0", false); // unchecked: not looked at, saved as 0

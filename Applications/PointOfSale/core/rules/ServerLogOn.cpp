@@ -1,5 +1,6 @@
 #include "ServerLogOn.h"
 
+#include "ApprovedAct.h"
 #include "clsExceptions.h"
 
 #include <core/KenoCodes.h>
@@ -16,6 +17,7 @@
 #include <vb/Conversions.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -136,27 +138,30 @@ void ensureFailureTable(ADOUtility &ado)
     g_failureTableSeen = true;
 }
 
-// The wrong passwords typed for the account since its last right one.
-long wrongPasswords(const std::string &logId)
+// The wrong passwords typed for the account since its last right one, the last of them stamped at
+// heldSince or later (the stamps sort as text); older ones are no longer held against it.
+long wrongPasswords(const std::string &logId, const std::string &heldSince)
 {
     ADOUtility ado(Deliverable::drawhall);
     ensureFailureTable(ado);
-    platform::Recordset rows = ado.OpenClientRecordSet("select Failures from keno_logon_failure where LogId = ?",
-                                                       {static_cast<long long>(vb::Val(logId))});
+    platform::Recordset rows =
+        ado.OpenClientRecordSet("select Failures from keno_logon_failure where LogId = ? and LastFailure >= ?",
+                                {static_cast<long long>(vb::Val(logId)), heldSince});
     return rows.eof() ? 0 : vb::CLng(rows.field(std::size_t{0}));
 }
 
 // One more wrong password, for an account of the location only: ids guessed at random make no rows.
-void countWrongPassword(const std::string &logId, const std::string &gameLocation)
+// Those stamped before heldSince are forgotten, a lockout they made over: it counts from one again.
+void countWrongPassword(const std::string &logId, const std::string &gameLocation, const std::string &heldSince)
 {
     ADOUtility ado(Deliverable::drawhall);
     ensureFailureTable(ado);
     const long long id = static_cast<long long>(vb::Val(logId));
     if (ado.ExecuteSQL("insert into keno_logon_failure (LogId, Failures, LastFailure) "
                        "select ?, 1, ? where exists (select 1 from keno_writer where LogId = ? and GameLocation = ?) "
-                       "on conflict (LogId) do update set Failures = keno_logon_failure.Failures + 1, "
-                       "LastFailure = excluded.LastFailure",
-                       {id, platform::localDateTimeText(siteNow()), id, gameLocation}))
+                       "on conflict (LogId) do update set Failures = case when keno_logon_failure.LastFailure >= ? "
+                       "then keno_logon_failure.Failures + 1 else 1 end, LastFailure = excluded.LastFailure",
+                       {id, platform::localDateTimeText(siteNow()), id, gameLocation, heldSince}))
         throw platform::ComError(ado.LastErrorNumber(), kProgId,
                                  "the wrong password could not be counted: " + ado.LastErrorDescription());
 }
@@ -182,13 +187,19 @@ template <typename Work, typename Keep> auto inOneTransaction(Work &&work, Keep 
     return answer;
 }
 
-ManagerGrant grantOf(std::int16_t purpose)
+// What a manager's log-on of the purpose grants at the station; none: nothing (the game's
+// verification, which the master's own steps take).
+std::optional<ManagerGrant> grantOf(std::int16_t purpose)
 {
     if (purpose == kApprovalLogOnPurpose)
         return ManagerGrant::Approval;
     if (purpose == kAdministratorApprovalPurpose)
         return ManagerGrant::AdministratorApproval;
-    return ManagerGrant::Console;
+    if (purpose == kConsoleLogOnPurpose)
+        return ManagerGrant::Console;
+    if (const LogOnPurpose *known = logOnPurpose(purpose); known && known->levelRequired >= kLevelAdministrator)
+        return ManagerGrant::AdministratorScreen;
+    return std::nullopt;
 }
 
 class StationLogOn {
@@ -199,9 +210,13 @@ public:
 
     platform::Recordset LogOn(const std::string &pstrLogId, const std::string &pstrPassword,
                               const std::string &pstrGameLocation, std::int16_t pintPurpose,
-                              const std::string &pstrTerminalNum)
+                              const std::string &pstrTerminalNum, const std::string &pstrAct)
     {
         const std::string logId = vb::Trim(pstrLogId);
+        // An approval's row names the act the manager was shown; no other log-on approves one.
+        const auto grant = grantOf(pintPurpose);
+        const bool approval = grant == ManagerGrant::Approval || grant == ManagerGrant::AdministratorApproval;
+        const std::string act = approval ? vb::Trim(pstrAct) : std::string();
         const std::string terminal = rowStation(pstrTerminalNum);
         const LogOnPurpose *purpose = logOnPurpose(pintPurpose);
         // The refusal's row, as the log-on form wrote it for every refused log-on.
@@ -248,17 +263,18 @@ public:
         try {
             row = inOneTransaction(
                 [&] {
-                    const std::string code = clsExceptions().WriteIn(terminal, logId, purpose->successDescription,
-                                                                     pstrGameLocation, "", purpose->purpose == 0,
-                                                                     purpose->code);
+                    const std::string description =
+                        act.empty() ? std::string(purpose->successDescription)
+                                    : std::string(purpose->successDescription) + ": " + act;
+                    const std::string code = clsExceptions().WriteIn(terminal, logId, description, pstrGameLocation,
+                                                                     "", purpose->purpose == 0, purpose->code);
                     // The session opens with its row: no session without the row that records it, and
                     // a start-up log-on refused (logged on at another station) opens none.
                     if (station && code == "0" && purpose->purpose == 0)
                         m_keeper->writerLoggedOn(*station, logId, level, vb::Trim(pstrGameLocation));
                     // A manager's grant only for a log-on the station grants, whose row was written.
-                    else if (station && rowWritten(code) && purpose->purpose != 0 && level >= kLevelGameManager)
-                        m_keeper->managerLoggedOn(*station, logId, level, grantOf(pintPurpose),
-                                                  vb::Trim(pstrGameLocation));
+                    else if (station && rowWritten(code) && grant && level >= kLevelGameManager)
+                        m_keeper->managerLoggedOn(*station, logId, level, *grant, vb::Trim(pstrGameLocation), act);
                     return code;
                 },
                 rowWritten);
@@ -358,6 +374,15 @@ public:
         return static_cast<std::int16_t>(vb::Val(code));
     }
 
+    std::string ApprovalText(std::int16_t pintAct, const std::string &pstrSerial, const std::string &pstrGameLocation)
+    {
+        if (pintAct != static_cast<int>(TicketAct::Void) && pintAct != static_cast<int>(TicketAct::BigWin))
+            return {};
+        ADOUtility ado(Deliverable::drawhall);
+        return storedTicketAct(ado, static_cast<TicketAct>(pintAct), vb::Trim(pstrSerial), vb::Trim(pstrGameLocation))
+            .value_or(std::string());
+    }
+
     std::int16_t ManagerLogOff()
     {
         if (const auto station = callingStation(); station && m_keeper)
@@ -382,16 +407,27 @@ private:
                                          std::to_string(wait) + (wait == 1 ? " second." : " seconds."));
     }
 
+    // The stamp from which wrong passwords are still held against an account: the lockout's time ago
+    // on the site's clock.
+    std::string heldSince() const
+    {
+        return platform::localDateTimeText(siteNow() - std::chrono::minutes(m_rules.lockoutMinutes));
+    }
+
     // An account locked out after the site's number of wrong passwords is refused, right password or
-    // not, until a manager changes it.
+    // not, for the lockout's time after the last of them or until a manager changes it.
     void refuseWhileLockedOut(const std::string &logId, const char *member)
     {
         if (m_rules.lockoutFailures <= 0)
             return;
-        if (const long failures = wrongPasswords(logId); failures >= m_rules.lockoutFailures)
+        if (const long failures = wrongPasswords(logId, heldSince()); failures >= m_rules.lockoutFailures) {
+            if (m_keeper)
+                m_keeper->lockedOut(logId);
             throw platform::ComError(kLogOnLockedOut, std::string(kProgId) + "." + member,
                                      "Id " + logId + " is locked out after " + std::to_string(failures) +
-                                         " wrong passwords: a manager unlocks it by changing the account.");
+                                         " wrong passwords: it is unlocked " + std::to_string(m_rules.lockoutMinutes) +
+                                         " minutes after the last of them, or by a manager changing the account.");
+        }
     }
 
     // A wrong password counts against the account; a right one forgets the wrong ones before it.
@@ -400,10 +436,13 @@ private:
         if (m_rules.lockoutFailures <= 0)
             return;
         if (matched) {
-            if (wrongPasswords(logId) > 0)
+            if (wrongPasswords(logId, {}) > 0)
                 forgetWrongPasswordsOf(logId);
         } else {
-            countWrongPassword(logId, gameLocation);
+            const std::string since = heldSince();
+            countWrongPassword(logId, gameLocation, since);
+            if (m_keeper && wrongPasswords(logId, since) >= m_rules.lockoutFailures)
+                m_keeper->lockedOut(logId);
         }
     }
 
@@ -451,7 +490,8 @@ void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper, PasswordRules rul
 {
     platform::registerClass<StationLogOn>(kProgId, platform::TransactionAttribute::NotSupported,
                                           [keeper, rules] { return std::make_shared<StationLogOn>(keeper, rules); })
-        .member("LogOn", &StationLogOn::LogOn)
+        .member("LogOn", &StationLogOn::LogOn, platform::optionalArguments(1))
+        .member("ApprovalText", &StationLogOn::ApprovalText)
         .member("ChangePassword", &StationLogOn::ChangePassword)
         .member("LogOff", &StationLogOn::LogOff)
         .member("DayEndLogOff", &StationLogOn::DayEndLogOff)
@@ -459,11 +499,12 @@ void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper, PasswordRules rul
 }
 
 LogOnAnswer logOnAtServer(const std::string &serverName, const std::string &logId, const std::string &password,
-                          const std::string &gameLocation, std::int16_t purpose, const std::string &terminalNum)
+                          const std::string &gameLocation, std::int16_t purpose, const std::string &terminalNum,
+                          const std::string &act)
 {
     platform::Recordset rows = logOnObject(serverName)
                                    ->call("LogOn", {logId, password, gameLocation, static_cast<int>(purpose),
-                                                    terminalNum})
+                                                    terminalNum, act})
                                    .recordset();
     LogOnAnswer answer;
     answer.level = static_cast<std::int16_t>(vb::CInt(rows.field("SecurityLevel")));
@@ -493,6 +534,12 @@ std::string dayEndLogOffAtServer(const std::string &serverName, const std::strin
 {
     return std::to_string(
         logOnObject(serverName)->call("DayEndLogOff", {logId, gameLocation, terminalNum}).integer());
+}
+
+std::string approvalTextAtServer(const std::string &serverName, int act, const std::string &serial,
+                                 const std::string &gameLocation)
+{
+    return logOnObject(serverName)->call("ApprovalText", {act, serial, gameLocation}).text();
 }
 
 void managerLogOffAtServer(const std::string &serverName)

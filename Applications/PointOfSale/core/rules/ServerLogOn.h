@@ -19,10 +19,12 @@ class ADOUtility;
 inline constexpr const char *kPeopleSessionsFile = "tls/people-sessions";
 
 // What a manager's log-on grants at a station: the console (and the screens it opens) until the
-// station closes it; or one call within the grant's life, a big win's approval, or an
-// administrator's approval of a change of which station is the master, a station's kind or the
-// draw's source, each passing only calls of its own kind.
-enum class ManagerGrant { Console, Approval, AdministratorApproval };
+// station closes it, opened by the console's own log-on alone; an administrator's screen (the pay
+// tables, the configuration, the draw's edit, the blower) until the same, passing only what an
+// administrator alone may do; or one call within the grant's life, a manager's approval of a
+// ticket's act, or an administrator's approval of a change of which station is the master, a
+// station's kind or the draw's source, each passing only the act it was typed for.
+enum class ManagerGrant { Console, AdministratorScreen, Approval, AdministratorApproval };
 
 class LogOnKeeper {
 public:
@@ -36,10 +38,13 @@ public:
     virtual void writerLoggedOn(long station, const std::string &logId, int level, const std::string &location) = 0;
     virtual void writerLoggedOff(long station, const std::string &logId) = 0;
     // grant: the console's, held until the station closes it, or one call's, which stands beside
-    // the console's.
+    // the console's; act: what an approval's grant was typed for (ApprovedAct.h), the one call it
+    // passes (empty: it passes none).
     virtual void managerLoggedOn(long station, const std::string &managerId, int level, ManagerGrant grant,
-                                 const std::string &location) = 0;
+                                 const std::string &location, const std::string &act) = 0;
     virtual void managerLoggedOff(long station) = 0;
+    // The account was locked out after wrong passwords: whatever it holds, wherever, ends.
+    virtual void lockedOut(const std::string &logId) { (void)logId; }
     // The day at the location is over: every writer's session there ends, and every manager's
     // grant but the one of the station that ends the day, which its last steps still need.
     virtual void dayEnded(long station, const std::string &location) = 0;
@@ -81,9 +86,11 @@ struct LogOnAnswer {
     std::string row;
 };
 
-// The log-on purpose of a big win's approval: the manager approves one ticket. Every other
-// manager's log-on opens the console or a screen of it, whose manager acts until it closes.
+// The log-on purpose of a manager's approval: the manager approves one ticket's act.
 inline constexpr std::int16_t kApprovalLogOnPurpose = 3;
+// The console's own log-on (Game Manager): the only one that opens the console, whose manager acts
+// until it closes.
+inline constexpr std::int16_t kConsoleLogOnPurpose = 5;
 // The log-on of an administrator's approval of one change of which station is the master, a
 // station's kind or the draw's source, typed at the moment of the change: its grant passes that one
 // change.
@@ -97,12 +104,15 @@ inline constexpr long kPasswordTooShort = platform::vbObjectError + 10004;
 inline constexpr long kLogOnLockedOut = platform::vbObjectError + 10005;
 
 // What the site sets for passwords: the fewest digits a new one may have, a manager's (a game
-// manager's level and above) and a writer's; and after how many wrong ones in a row, from any
-// station and across restarts, an account is locked out until a manager changes it (0: never).
+// manager's level and above) and a writer's; after how many wrong ones in a row, from any station
+// and across restarts, an account is locked out (0: never); and for how many minutes after the last
+// of them, on the site's clock, unless a manager changes the account sooner. Wrong passwords older
+// than that are forgotten: the next one counts from one again.
 struct PasswordRules {
     int managerDigits = 6;
     int writerDigits = 4;
     int lockoutFailures = 5;
+    int lockoutMinutes = 30;
 };
 
 // Raises kPasswordTooShort, from source ("ProgId.Member"), for a new password (blanks around it
@@ -129,11 +139,12 @@ inline constexpr std::int16_t kPasswordNoShift = -8;
 
 // Serves "Keno.StationLogOn", the log-on rows and sessions of the stations. Every row carries the
 // station whose certificate the caller showed (a caller in this process names its own).
-// LogOn(log id, password, location, purpose, station) checks the password against the account's hash,
+// LogOn(log id, password, location, purpose, station[, act]) checks the password against the account's hash,
 // writes the purpose's audit row (the log-on, or a refusal) as clsExceptions.WriteIn does, takes the
 // station for a start-up log-on, and opens the writer's session (purpose 0) or a manager's grant
 // (any other purpose of the manager's level) for the calling station with the keeper given, all
-// only when the row was written; it answers a recordset of one row, SecurityLevel and Result
+// only when the row was written; an approval's log-on names the act the approval box showed
+// (ApprovedAct.h), which its row records and its grant alone passes; it answers a recordset of one row, SecurityLevel and Result
 // (LogOnAnswer). ChangePassword(log id, old, new, confirmation, location, station) checks the old
 // password as the log-on does and stores the new one's hash with its PC row (the host lets a
 // station change only its logged-on writer's); a new password shorter than rules give the account's
@@ -141,13 +152,20 @@ inline constexpr std::int16_t kPasswordNoShift = -8;
 // frees the writer's station and ends the station's writer session and manager grant, answering
 // clsExceptions.WriteLogout's code; DayEndLogOff(log id, location, station) does the same for every
 // writer logged on at the location, the day end's log-out; ManagerLogOff() ends the station's
-// manager grant. Without a keeper (a station serving itself) it keeps no sessions.
+// manager grant. ApprovalText(act, serial, location) answers what the approval box shows for a
+// ticket's act (TicketAct), as the database holds the ticket; empty: no such ticket. Without a keeper
+// (a station serving itself) it keeps no sessions.
 void registerStationLogOn(std::shared_ptr<LogOnKeeper> keeper = nullptr, PasswordRules rules = {});
 
 // The station's side, against the server it names (empty: this process). Failures raise the
 // server's ComError.
+// act: what an approval's log-on is typed for (empty for any other log-on).
 LogOnAnswer logOnAtServer(const std::string &serverName, const std::string &logId, const std::string &password,
-                          const std::string &gameLocation, std::int16_t purpose, const std::string &terminalNum);
+                          const std::string &gameLocation, std::int16_t purpose, const std::string &terminalNum,
+                          const std::string &act = {});
+// What the approval box shows for the ticket's act; empty: no such ticket.
+std::string approvalTextAtServer(const std::string &serverName, int act, const std::string &serial,
+                                 const std::string &gameLocation);
 std::int16_t changePasswordAtServer(const std::string &serverName, const std::string &logId,
                                    const std::string &oldPassword, const std::string &newPassword,
                                    const std::string &confirmation, const std::string &gameLocation,

@@ -23,6 +23,7 @@ struct Session {
     std::int16_t startingLevel = 0;
 };
 std::optional<Session> g_session;
+std::optional<std::string> g_screenAdministrator;
 
 } // namespace
 
@@ -31,7 +32,7 @@ void setLogOnForm(frmMainMenu *form)
     g_logOnForm = form;
 }
 
-bool Authorize(std::int16_t purpose)
+bool Authorize(std::int16_t purpose, const std::string &act)
 {
     g_fAuthorized = false;
     if (!g_logOnForm)
@@ -40,16 +41,18 @@ bool Authorize(std::int16_t purpose)
     // unmapped under a window manager, holding the station's input unseen.
     g_logOnForm->newRequest();
     g_intLogonPurpose = purpose;
+    g_strApprovedAct = act;
     platform::ShowModal(*g_logOnForm);
+    g_strApprovedAct.clear();
     // The flag as the log-on left it, or the log-on's own grant: another window may have cleared
     // the flag while the form was on its way out.
     g_fAuthorized = g_fAuthorized || g_logOnForm->granted();
     return g_fAuthorized;
 }
 
-std::optional<std::string> AdministratorApproval()
+std::optional<std::string> AdministratorApproval(const std::string &act)
 {
-    const bool approved = Authorize(kAdministratorApprovalPurpose);
+    const bool approved = Authorize(kAdministratorApprovalPurpose, act);
     g_fAuthorized = false;
     g_intLogonPurpose = 0;
     if (!approved)
@@ -87,8 +90,19 @@ void beginConsoleSession(const std::string &managerId, std::int16_t startingLeve
     g_session = Session{managerId, startingLevel};
 }
 
+void beginAdministratorScreen(const std::string &administratorId)
+{
+    g_screenAdministrator = administratorId;
+}
+
+std::string screenAdministratorId()
+{
+    return g_screenAdministrator ? *g_screenAdministrator : actingManagerId();
+}
+
 void endConsoleSession()
 {
+    g_screenAdministrator.reset();
     if (!g_session)
         return;
     g_intSecurityLevel = g_session->startingLevel;

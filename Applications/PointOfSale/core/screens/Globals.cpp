@@ -55,6 +55,7 @@ std::int16_t g_intAutoBoardClear = 0;
 std::string g_strAutoGame;
 
 std::int16_t g_intLogonPurpose = 0;
+std::string g_strApprovedAct;
 bool g_fAuthorized = false;
 std::string g_strLogId;
 std::int16_t g_intSecurityLevel = 0;
@@ -99,7 +100,7 @@ void resetGlobals()
                               &g_strDevMTSServer, &g_strPrinterParameter, &g_strTerminalType, &g_strRng,
                               &g_strStandalone, &g_strPrinterSpeed, &g_strSideBarCode, &g_strDebugPath,
                               &g_strBatPath, &g_strArchivePath, &g_strTranslogPath, &g_strReportsPath,
-                              &g_strEnvironment, &g_strMTSServer, &g_strLogId, &g_strAuthLogId,
+                              &g_strEnvironment, &g_strMTSServer, &g_strLogId, &g_strAuthLogId, &g_strApprovedAct,
                               &g_strBallDrawDebugPath, &g_strAutoGame})
         text->clear();
     for (std::int16_t *number : {&g_intNumOfMonitors, &g_intPrinterHeat, &g_intVexaPort, &g_intVCRPort,

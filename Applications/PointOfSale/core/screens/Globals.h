@@ -65,6 +65,9 @@ extern std::string g_strLogId;           // who started the application
 extern std::int16_t g_intSecurityLevel;  // that user's level (a manager's after the game manager log-on)
 extern std::string g_strAuthLogId;       // who authorised last
 extern std::int16_t g_intAuthSecurityLevel;
+// What the next approval's log-on is typed for (ApprovedAct.h), shown on the log-on box above the
+// password and sent with it: the server's grant passes that act alone. Empty for any other log-on.
+extern std::string g_strApprovedAct;
 
 // Who the station would log out at an ending signal, as the program's thread last published it.
 // The signal's thread reads this copy, never the globals above, which a log-on may be writing.

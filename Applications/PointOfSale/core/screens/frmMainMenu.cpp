@@ -151,6 +151,9 @@ bool frmMainMenu::eventFilter(QObject *watched, QEvent *event)
 void frmMainMenu::showEvent(QShowEvent *event)
 {
     newRequest();
+    // An approval's box says what the manager approves: the password typed here passes that alone.
+    lblMessage->setText(QString::fromStdString(g_strApprovedAct.empty() ? std::string("Please Enter Id and Password")
+                                                                        : "Approve " + g_strApprovedAct));
     QDialog::showEvent(event);
 }
 
@@ -221,7 +224,7 @@ bool frmMainMenu::validateInput()
             // The server refuses it as well, and writes the refused log-on's row.
             if (logOnPurpose(g_intLogonPurpose))
                 m_answer = logOnAtServer(g_strMTSServer, rowId, password, g_strGameLocation, g_intLogonPurpose,
-                                         g_strTerminalNum);
+                                         g_strTerminalNum, g_strApprovedAct);
             return false;
         }
 
@@ -232,7 +235,7 @@ bool frmMainMenu::validateInput()
         // station has no server): it believes a writer or a manager that a call names only where it
         // checked the password itself.
         m_answer = logOnAtServer(g_strMTSServer, rowId, password, g_strGameLocation, g_intLogonPurpose,
-                                 g_strTerminalNum);
+                                 g_strTerminalNum, g_strApprovedAct);
         const std::int16_t level = m_answer->level;
         if (level >= 0) {
             attempts.succeeded(logId);

@@ -578,7 +578,7 @@ public:
         tell("writer " + logId + " off at " + std::to_string(station));
     }
     void managerLoggedOn(long station, const std::string &managerId, int level, core::ManagerGrant grant,
-                         const std::string &) override
+                         const std::string &, const std::string &) override
     {
         tell("manager " + managerId + " (" + std::to_string(level) + ") at " + std::to_string(station) +
              (grant == core::ManagerGrant::Console ? " until closed" : " for one call"));

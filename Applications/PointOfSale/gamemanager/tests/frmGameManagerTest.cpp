@@ -164,9 +164,11 @@ TEST_F(GameManagerConsole, ButtonsAndMenuItemsWithoutAnActionDoNothing)
 }
 
 // Pay Tables, Game Configuration and Wager Types need a level-400 log-on; the ball blower panel
-// opens without unloading the console.
+// opens without unloading the console. The screen records under the administrator who logged on for
+// it, and the console, back again, under its own manager.
 TEST_F(GameManagerConsole, SecuredScreensOpenOnlyAfterTheLogOnOfTheirLevel)
 {
+    const std::string consoleManager = std::to_string(manager);
     core::g_intSecurityLevel = 400;
     const struct {
         const char *name;
@@ -183,6 +185,7 @@ TEST_F(GameManagerConsole, SecuredScreensOpenOnlyAfterTheLogOnOfTheirLevel)
         SCOPED_TRACE(c.name);
         shown.clear();
         script.clear();
+        core::beginConsoleSession(consoleManager, 100);
         frmGameManager &refusedAt = console();
         logOnAs(manager);
         c.press(refusedAt);
@@ -201,31 +204,28 @@ TEST_F(GameManagerConsole, SecuredScreensOpenOnlyAfterTheLogOnOfTheirLevel)
         EXPECT_EQ(core::g_intLogonPurpose, 0);
         EXPECT_FALSE(core::g_fAuthorized);
         if (c.unloads) {
-            EXPECT_EQ(core::actingManagerId(), std::to_string(senior));
+            EXPECT_EQ(core::screenAdministratorId(), std::to_string(senior));
         }
+        db.exec("DELETE FROM keno_trans_log");
+        db.exec("UPDATE keno_game_config SET ShutdownGame = 'N'");
+        console().cmdDisableWagering->click();
+        EXPECT_EQ(sitetest::transRows(db), "WD|3|" + consoleManager + "|-|Wagering Disabled\n");
         core::endConsoleSession();
         core::g_intSecurityLevel = 400;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
-TEST_F(GameManagerConsole, AuthorizeWinTakesAnyAccountThenAsksForTheTicket)
+// Authorize Win asks the ticket first: the approval's box then shows that ticket's win, and the
+// password typed there approves it alone.
+TEST_F(GameManagerConsole, AuthorizeWinAsksForTheTicketBeforeTheApproval)
 {
     frmGameManager &form = console();
-    logOnAs(writer, "1111");
     form.cmdAuthorizeBigWins->click();
     EXPECT_EQ(keypadPrompts, std::vector<std::string>{"Enter Serial Number of Ticket to be Authorized"});
     EXPECT_EQ(core::g_dblCalcMode, 34);
-    EXPECT_EQ(core::g_strAuthLogId, std::to_string(writer));
-    EXPECT_EQ(core::g_intLogonPurpose, 0);
+    EXPECT_EQ(core::g_intLogonPurpose, 0) << "no log-on before the ticket";
     EXPECT_FALSE(core::g_fAuthorized);
-
-    // A refused log-on: no keypad, and the purpose stays 3 until the next log-on request.
-    keypadPrompts.clear();
-    logOnAs(writer, "9999");
-    form.cmdAuthorizeBigWins->click();
-    EXPECT_TRUE(keypadPrompts.empty());
-    EXPECT_EQ(core::g_intLogonPurpose, 3);
     EXPECT_EQ(frmGameManager::loaded(), &form);
 }
 

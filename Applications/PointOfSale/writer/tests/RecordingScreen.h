@@ -41,8 +41,9 @@ public:
         questions.push_back(text);
         return false;
     }
-    std::optional<Approver> askApproval() override
+    std::optional<Approver> askApproval(const std::string &act) override
     {
+        approvalsShown.push_back(act);
         ++approvalsAsked;
         return approver;
     }
@@ -66,6 +67,7 @@ public:
     bool totalMarked = false;
     std::optional<Approver> approver; // who logs on in the approval box; nobody by default
     int approvalsAsked = 0;
+    std::vector<std::string> approvalsShown; // what each approval box showed
     std::vector<std::string> messages, questions;
 };
 

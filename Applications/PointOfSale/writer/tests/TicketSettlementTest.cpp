@@ -149,24 +149,20 @@ TEST_F(TicketSettlementTest, ApprovalThenPayByTheApproversLevel)
     settlement.PaidTicket(managerSized, false);
     EXPECT_EQ(screen.paidMessage, "Ticket is a winner.  Ticket Value = 1000.01");
     EXPECT_EQ(screen.messages.back(), "Ticket requires Game Manager approval.");
-    core::g_strAuthLogId = "30";
-    core::g_intAuthSecurityLevel = 300;
+    screen.approver = writer::SettlementScreen::Approver{"30", 300};
     settlement.GMAuthorizeTicket(managerSized);
     EXPECT_EQ(screen.messages.back(), "Authorization Successful");
-    EXPECT_EQ(core::g_strAuthLogId, "");
-    EXPECT_EQ(core::g_intAuthSecurityLevel, 0);
+    EXPECT_EQ(screen.approvalsShown.back(), "the big win of ticket " + managerSized + " for $1,000.01")
+        << "the approval box shows the ticket and its win";
     settlement.PaidTicket(managerSized, false);
     EXPECT_EQ(screen.paidMessage, "Ticket wins = $1000.01");
 
     settlement.PaidTicket(adminSized, false);
-    core::g_strAuthLogId = "30";
-    core::g_intAuthSecurityLevel = 300;
     settlement.GMAuthorizeTicket(adminSized);
     settlement.PaidTicket(adminSized, false);
     EXPECT_EQ(screen.messages.back(),
               "Ticket Requires Administrator approval (i.e. Greater permissions than Gaming Manager.).");
-    core::g_strAuthLogId = "40";
-    core::g_intAuthSecurityLevel = 400;
+    screen.approver = writer::SettlementScreen::Approver{"40", 400};
     settlement.GMAuthorizeTicket(adminSized);
     settlement.PaidTicket(adminSized, false);
     EXPECT_EQ(screen.paidMessage, "Ticket wins = $5000.01");
@@ -232,6 +228,8 @@ TEST_F(TicketSettlementTest, AVoidOfAnotherWritersTicketAsksForAManagersApproval
     settlement.VoidTicket(serial);
     EXPECT_EQ(screen.messages, std::vector<std::string>{writer::kOtherWritersTicket});
     EXPECT_EQ(screen.approvalsAsked, 3);
+    EXPECT_EQ(screen.approvalsShown.back(), "the void of ticket " + serial + " for $4.00")
+        << "the approval box shows the ticket and its stake";
     EXPECT_EQ(box(AccountBox::txtVoid), "-4");
     EXPECT_EQ(screen.voidCount, 1);
     EXPECT_EQ(printed().size(), 2u);
