@@ -170,6 +170,19 @@ protected:
         quillmark::detail::forgetReservedNumbersForTests();
         m_db.restoreBackup();
     }
+    // A standby that had received what the database held at the last backUp, promoted, and the
+    // data source edited to name it while the host runs: no link to the old server is lost.
+    void pointAtStandby()
+    {
+        std::string standby = (m_db.homeFolder() / "backup.db").string();
+        if (m_db.isPostgreSQL()) {
+            std::ifstream in(m_db.dsnFile());
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("Database=", 0) == 0)
+                    standby = line.substr(9) + "_backup";
+        }
+        std::ofstream(m_db.dsnFile(), std::ios::trunc) << m_db.dataSourceText(standby);
+    }
     std::vector<std::string> refusalsAtStart()
     {
         return core::checkEveryLocation(core::resolveDataSource("FILEDSN=" + m_db.dsnFile().string()));
@@ -602,6 +615,67 @@ TEST_F(RestoredDatabaseTest, LostSecondsInsideANumberBlockAreFoundLineByLine)
     const std::string afternoon = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
     EXPECT_EQ(count("select absGameNumber from keno_parent where SeqNumber = ?", {seqOf(afternoon)}), 12)
         << "game 11 is not drawn again";
+}
+
+// A database that lost a payment and a void and then took more work (a game closed on the standby
+// promoted in its place): the rows that follow do not make the lost lines rolled back. The host
+// refuses naming them, and the restore command writes their rows back.
+TEST_F(RestoredDatabaseTest, ALostLineIsLostWhateverRowsFollowIt)
+{
+    const std::string paid = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    closeAndDraw(10, {1, 2, 3});
+    wins(paid);
+    const std::string voided = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    m_db.backUp();
+    pay(paid);
+    voidIt(voided);
+    m_db.restoreBackup();
+    closeAndDraw(11, {7, 19, 33});
+
+    const std::vector<std::string> atStart = refusalsAtStart();
+    ASSERT_EQ(atStart.size(), 1u) << testing::PrintToString(atStart);
+    for (const std::string &named : {"payment of ticket " + std::to_string(seqOf(paid)),
+                                      "void of ticket " + std::to_string(seqOf(voided))})
+        EXPECT_NE(atStart[0].find(named), std::string::npos) << named << "\n" << atStart[0];
+    EXPECT_EQ(atStart[0].find("game 11"), std::string::npos) << "its rows are held: " << atStart[0];
+
+    const std::vector<std::string> manager = restoreCommand();
+    for (const std::string &named : {"Ticket " + std::to_string(seqOf(paid)) + " was paid $40.00",
+                                     "Ticket " + std::to_string(seqOf(voided)) + " was voided"})
+        EXPECT_TRUE(mentions(manager, named + " at 12:00:00 (day 3)")) << named << "\n" << testing::PrintToString(manager);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type in ('PT', 'VT')"), 2);
+    EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
+}
+
+// A standby promoted without the last seconds, or a recovery to an earlier moment, reached through
+// a data source edited while the host runs: no link was lost, yet the first money call on the
+// database the host has not written to finds what it lacks, and nothing is paid or refunded twice.
+TEST_F(RestoredDatabaseTest, ADatabaseTheHostHasNotWrittenToIsComparedBeforeItPays)
+{
+    const std::string paid = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    closeAndDraw(10, {1, 2, 3});
+    wins(paid);
+    const std::string voided = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    ASSERT_EQ(refusalsAtStart(), std::vector<std::string>{}) << "the host started on the primary";
+    m_db.backUp(); // what the standby had received
+    ASSERT_EQ(pay(paid).rfind("-40", 0), 0u);
+    voidIt(voided);
+    pointAtStandby();
+
+    const std::string refused = "error " + std::to_string(core::kDatabaseOlderThanDayFiles) + ": ";
+    const struct {
+        const char *what;
+        std::string answer;
+        std::string named;
+    } calls[] = {{"payment", answerOf([&] { return pay(paid); }), "payment of ticket " + std::to_string(seqOf(paid))},
+                 {"void", answerOf([&] { return voidIt(voided); }), "void of ticket " + std::to_string(seqOf(voided))}};
+    for (const auto &call : calls) {
+        SCOPED_TRACE(call.what);
+        EXPECT_EQ(call.answer.rfind(refused, 0), 0u) << call.answer;
+        EXPECT_NE(call.answer.find(call.named), std::string::npos) << call.answer;
+    }
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type in ('PT', 'VT')"), 0)
+        << "neither paid nor refunded twice";
 }
 
 // A standby promoted while the host runs: the host never starts again, but its links to the lost

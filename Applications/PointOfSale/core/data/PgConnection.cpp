@@ -347,6 +347,17 @@ PgConnection::PgConnection(const DataSource &source)
     enlist();
 }
 
+std::string PgConnection::readDatabaseIdentity()
+{
+    // The cluster (a standby shares its primary's), its timeline (a standby promoted, or a recovery
+    // to a point, goes on on a new one) and the database within it (one created again from a dump).
+    return query("select system_identifier::text || ' ' || case when pg_is_in_recovery() then 'standby' else "
+                 "substr(pg_walfile_name(pg_current_wal_lsn()), 1, 8) end || ' ' || (select oid::text from "
+                 "pg_database where datname = current_database()) from pg_control_system()")
+        .field(std::size_t{0})
+        .text();
+}
+
 void PgConnection::interruptNow()
 {
     char reason[256];
