@@ -341,6 +341,25 @@ TEST_F(RestoredDatabaseTest, AnEndedDaysFileIsNeverAppendedTo)
     EXPECT_NE(dayFile("A1~4.txt").find(" " + std::to_string(seqOf(afternoon)) + "\n"), std::string::npos);
 }
 
+// The day end run as the first call on a database that lost a payment and a sale (a standby
+// promoted without its last seconds): it would take them for rolled back, and the next day the
+// ticket would be paid again. It is refused, naming them, and the day stays open.
+TEST_F(RestoredDatabaseTest, TheDayEndIsRefusedWhileTheDatabaseLacksWorkItsFilesShow)
+{
+    const std::string paid = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    closeAndDraw(10, {1, 2, 3});
+    wins(paid);
+    m_db.backUp();
+    pay(paid);
+    m_db.restoreBackup();
+
+    const std::string ended = endDay();
+    EXPECT_EQ(ended.rfind("error " + std::to_string(core::kDatabaseOlderThanDayFiles), 0), 0u) << ended;
+    EXPECT_NE(ended.find("payment of ticket " + std::to_string(seqOf(paid))), std::string::npos) << ended;
+    EXPECT_EQ(count("select TransLogNum from keno_game_config where GameLocation = 'A1'"), 3);
+    EXPECT_EQ(dayFile("A1~3.txt").find("rolled back"), std::string::npos) << dayFile("A1~3.txt");
+}
+
 namespace {
 
 constexpr const char *kHostKey = "restored-database-key";
