@@ -800,6 +800,45 @@ TEST_F(RestoredDatabaseTest, ALostGameIsWrittenBackAndVerifiedOnTheFilesBalls)
     EXPECT_EQ(count("select absGameNumber from keno_parent where SeqNumber = ?", {seqOf(afternoon)}), 11);
 }
 
+// A standby promoted without a payment, a void and the close of the voided ticket's game: the
+// restore command settles the lost lines as the database lost them before it writes anything back,
+// so the game written back and verified neither judges nor pays the voided ticket, the payment's
+// row is written again, and the manager is told what left the drawers.
+TEST_F(RestoredDatabaseTest, TheRestoreSettlesTheLostLinesBeforeItWritesTheLostGameBack)
+{
+    drawTwenty();
+    const std::vector<int> balls = twentyWith({33, 3, 12, 5});
+    const std::string paid = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    playGame(10, balls);
+    const std::string voided = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0)); // game 11
+    m_db.backUp();
+    ASSERT_EQ(pay(paid).rfind("-", 0), 0u);
+    const double won = -number("select amount from keno_trans_log where Trans_Type = 'PT'");
+    voidIt(voided);
+    playGame(11, balls); // the voided ticket's picks drawn
+    m_db.restoreBackup();
+
+    const std::vector<std::string> manager = restoreCommand();
+    EXPECT_TRUE(mentions(manager, "Game 11 was closed")) << testing::PrintToString(manager);
+    EXPECT_EQ(m_db.scalar("select status from keno_parent where SeqNumber = ?", {seqOf(voided)}).text(), "V");
+    EXPECT_DOUBLE_EQ(number("select coalesce(sum(ValueOfTicket), 0) from keno_child where SeqNumber = ?",
+                            {seqOf(voided)}),
+                     0)
+        << "a voided ticket wins nothing";
+    for (const auto &[code, sequence] : {std::pair{"PT", seqOf(paid)}, std::pair{"VT", seqOf(voided)}})
+        EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = ? and SeqNumber = ?",
+                        {std::string(code), sequence}),
+                  1)
+            << code;
+    char drawers[160];
+    std::snprintf(drawers, sizeof drawers, "The drawers paid out $%.2f and refunded $2.00 in the payments and voids "
+                                           "the database had lost", won);
+    EXPECT_TRUE(mentions(manager, drawers)) << drawers << "\n" << testing::PrintToString(manager);
+    EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
+    EXPECT_EQ(voidIt(voided), "-3") << "already settled";
+    EXPECT_EQ(pay(voided).rfind("-26", 0), 0u) << "a voided ticket is not paid";
+}
+
 // A verification's line is printed once it has committed, so no record beside the files names it:
 // a database that lost the verification alone (its close and draw kept) is found older by its line,
 // and the restore command verifies the game again on the file's balls.

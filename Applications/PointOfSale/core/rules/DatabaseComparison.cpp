@@ -175,8 +175,12 @@ void noteRestoreFound(DatabaseConnection &connection, const DayFilesAndDatabase 
 
 bool DayFilesAndDatabase::databaseOlder() const
 {
-    return printed.lastDay > databaseDay || databaseDayEnded || printed.highestTicket > ticketsNumbered ||
-           printed.highestSaved > savedNumbered || !lost.empty();
+    return workLost() || printed.highestTicket > ticketsNumbered || printed.highestSaved > savedNumbered;
+}
+
+bool DayFilesAndDatabase::workLost() const
+{
+    return printed.lastDay > databaseDay || databaseDayEnded || !lost.empty();
 }
 
 std::string DayFilesAndDatabase::refusal() const
@@ -369,10 +373,10 @@ void refuseWhileOlder(const std::string &dsn, const std::string &location, const
         throw platform::ComError(kDatabaseOlderThanDayFiles, source, found.refusal());
 }
 
-void refuseIfOlder(const std::string &dsn, const std::string &location, const char *source)
+void refuseIfWorkLost(const std::string &dsn, const std::string &location, const char *source)
 {
     const DayFilesAndDatabase found = compareNow(dsn, location, "kenohost", nullptr);
-    if (found.databaseOlder())
+    if (found.workLost())
         throw platform::ComError(kDatabaseOlderThanDayFiles, source, found.refusal());
 }
 

@@ -360,25 +360,81 @@ bool restoreLostGames(DatabaseConnection &connection, const DayFilesAndDatabase 
     return restored;
 }
 
-// Each ticket a day's file shows sold, saved, paid or voided that the database does not hold so,
-// for the manager; a ticket shown paid is marked paid, and one shown voided marked voided, so that
-// it is not paid or refunded again without the manager. Each lost game is named with its balls.
-void listLostTickets(DatabaseConnection &connection, const DayFilesAndDatabase &found, std::vector<std::string> &manager)
-{
-    std::set<std::string> told;
-    std::set<std::string> lost;
-    const auto keyOf = [](long long day, const PrintedLine &line) {
-        return std::to_string(day) + ' ' + line.code + ' ' + line.ticket + ' ' + line.game + ' ' + line.time;
-    };
-    for (const LostLine &each : found.lost)
-        lost.insert(keyOf(each.day, each.line));
+// What left the drawers in the payments and voids the database lost, in cents: written again in
+// their rows, and missing from the rows where a ticket was not on file to write one for.
+struct LostMoney {
     std::int64_t paidOut = 0;
     std::int64_t refunded = 0;
+    std::int64_t paidOutMissing = 0;
+    std::int64_t refundedMissing = 0;
+};
+
+std::string lostLineKey(long long day, const PrintedLine &line)
+{
+    return std::to_string(day) + ' ' + line.code + ' ' + line.ticket + ' ' + line.game + ' ' + line.time;
+}
+
+std::set<std::string> lostLineKeys(const DayFilesAndDatabase &found)
+{
+    std::set<std::string> lost;
+    for (const LostLine &each : found.lost)
+        lost.insert(lostLineKey(each.day, each.line));
+    return lost;
+}
+
+std::string atText(const DayLine &each)
+{
+    return " at " + each.line.time + " (day " + std::to_string(each.day) + ")";
+}
+
+// Each void the database lost: its ticket marked voided and its row written again from its line, so
+// that a lost game written back after it neither judges the ticket nor pays it, and nothing is
+// refunded on it again.
+void settleLostVoids(DatabaseConnection &connection, const DayFilesAndDatabase &found, LostMoney &money,
+                     std::vector<std::string> &manager)
+{
+    const std::set<std::string> lost = lostLineKeys(found);
+    for (const DayLine &each : linesSince(found)) {
+        const PrintedLine &line = each.line;
+        if ((line.code != "VT" && line.code != "QR") || line.ticket.empty() ||
+            !lost.contains(lostLineKey(each.day, line)))
+            continue;
+        // A void of a ticket in progress pays its winnings first (its PT line), in the same call:
+        // the void is the later line and the ticket ends voided, its prevstatus the one before the
+        // void. A void takes only an unsettled ticket, so a ticket held paid here was marked so by
+        // that PT line written back before.
+        connection.execute("update keno_parent set prevstatus = case when status = 'P' then prevstatus else status "
+                           "end, status = 'V' where GameLocation = ? and SeqNumber = ? and (status is null or "
+                           "status = 'P')",
+                           {found.location, static_cast<long long>(std::stoll(line.ticket))});
+        const std::string refund = dollarsOf(centsOf(line.amount));
+        if (writeLostMoneyRow(connection, found, line)) {
+            money.refunded += centsOf(line.amount);
+            manager.push_back("Ticket " + line.ticket + " was voided" + atText(each) + ", " + refund +
+                              " refunded; the database had lost the void: its row is written again from the "
+                              "day's file and the ticket is voided: refund nothing on it again.");
+        } else {
+            money.refundedMissing += centsOf(line.amount);
+            manager.push_back("Ticket " + line.ticket + " was voided" + atText(each) + ", " + refund +
+                              " refunded; the database had lost the void and now holds the ticket voided, "
+                              "without the refund's row: refund nothing on it again.");
+        }
+    }
+}
+
+// Each ticket a day's file shows sold, saved or paid that the database does not hold so, for the
+// manager; a ticket shown paid is marked paid, so that it is not paid again without the manager,
+// and a lost payment's row is written again. Each lost game is named with its balls.
+void listLostTickets(DatabaseConnection &connection, const DayFilesAndDatabase &found, LostMoney &money,
+                     std::vector<std::string> &manager)
+{
+    std::set<std::string> told;
+    const std::set<std::string> lost = lostLineKeys(found);
     const std::vector<DayLine> lines = linesSince(found);
     for (const DayLine &each : lines) {
         const PrintedLine &line = each.line;
-        const bool isLost = lost.contains(keyOf(each.day, line));
-        const std::string at = " at " + line.time + " (day " + std::to_string(each.day) + ")";
+        const bool isLost = lost.contains(lostLineKey(each.day, line));
+        const std::string at = atText(each);
         if (line.code == "CG" && isLost) {
             const std::vector<std::string> balls = ballsOf(lines, line.game);
             std::string drawn;
@@ -405,8 +461,10 @@ void listLostTickets(DatabaseConnection &connection, const DayFilesAndDatabase &
                 {found.location, static_cast<long long>(std::stoll(line.ticket))});
             const std::string paid = dollarsOf(centsOf(line.amount)); // money out prints in brackets
             const bool rowWritten = isLost && writeLostMoneyRow(connection, found, line);
-            if (isLost && !rowWritten)
-                paidOut += centsOf(line.amount);
+            if (rowWritten)
+                money.paidOut += centsOf(line.amount);
+            else if (isLost)
+                money.paidOutMissing += centsOf(line.amount);
             if (rowWritten)
                 manager.push_back("Ticket " + line.ticket + " was paid " + paid + at +
                                   "; the database had lost the payment: its row is written again from the day's "
@@ -418,32 +476,47 @@ void listLostTickets(DatabaseConnection &connection, const DayFilesAndDatabase &
             if (rowWritten && line.notes.find("Last Ball Bonus") != std::string::npos)
                 manager.push_back("Ticket " + line.ticket + "'s payment" + at + " included a last ball bonus (\"" +
                                   line.notes + "\") whose row is not written again: count it against the day's file.");
-        } else if ((line.code == "VT" || line.code == "QR") && isLost) {
-            // A void of a ticket in progress pays its winnings first (its PT line, above), in the same
-            // call: the void is the later line and the ticket ends voided, its prevstatus the one
-            // before the void. A void takes only an unsettled ticket, so a ticket held paid here was
-            // marked so by that PT line.
-            connection.execute("update keno_parent set prevstatus = case when status = 'P' then prevstatus else status "
-                               "end, status = 'V' where GameLocation = ? and SeqNumber = ? and (status is null or "
-                               "status = 'P')",
-                               {found.location, static_cast<long long>(std::stoll(line.ticket))});
-            const std::string refund = dollarsOf(centsOf(line.amount));
-            if (writeLostMoneyRow(connection, found, line)) {
-                manager.push_back("Ticket " + line.ticket + " was voided" + at + ", " + refund +
-                                  " refunded; the database had lost the void: its row is written again from the "
-                                  "day's file and the ticket is voided: refund nothing on it again.");
-            } else {
-                refunded += centsOf(line.amount);
-                manager.push_back("Ticket " + line.ticket + " was voided" + at + ", " + refund +
-                                  " refunded; the database had lost the void and now holds the ticket voided, "
-                                  "without the refund's row: refund nothing on it again.");
-            }
         }
     }
+}
+
+// The manager's figures for the drawers: what the lost payments and voids took from them, and what
+// of it their rows still miss.
+void tellLostMoney(const LostMoney &money, std::vector<std::string> &manager)
+{
+    const std::int64_t paidOut = money.paidOut + money.paidOutMissing;
+    const std::int64_t refunded = money.refunded + money.refundedMissing;
     if (paidOut > 0 || refunded > 0)
-        manager.push_back("The drawers' rows miss " + dollarsOf(paidOut) + " paid out and " + dollarsOf(refunded) +
+        manager.push_back("The drawers paid out " + dollarsOf(paidOut) + " and refunded " + dollarsOf(refunded) +
+                          " in the payments and voids the database had lost; their rows written again hold " +
+                          dollarsOf(money.paidOut) + " paid out and " + dollarsOf(money.refunded) + " refunded.");
+    if (money.paidOutMissing > 0 || money.refundedMissing > 0)
+        manager.push_back("The drawers' rows miss " + dollarsOf(money.paidOutMissing) + " paid out and " +
+                          dollarsOf(money.refundedMissing) +
                           " refunded by the payments and voids above whose rows could not be written again (their "
                           "tickets are not on file): count the drawers against the day's file.");
+}
+
+// Runs the work in one transaction on the connection, holding the location's calls out on
+// PostgreSQL; rolled back, and the failure raised, when it fails.
+template <class Work> void inLocationTransaction(DatabaseConnection &connection, const std::string &location, Work &&work)
+{
+    connection.execute(connection.dialect() == Dialect::PostgreSQL ? "BEGIN" : "BEGIN IMMEDIATE");
+    try {
+        if (connection.dialect() == Dialect::PostgreSQL) {
+            const BoundStatement lock = boundaryLock(location);
+            connection.query(lock.text, lock.params);
+        }
+        work();
+        connection.execute("COMMIT");
+    } catch (...) {
+        try {
+            connection.execute("ROLLBACK");
+        } catch (...) {
+            // The first failure is the one to tell; a connection whose rollback failed is dropped.
+        }
+        throw;
+    }
 }
 
 // The location's open game, where its number was drawn before the restore, is numbered past every
@@ -483,55 +556,51 @@ void moveOpenGame(DatabaseConnection &connection, const DayFilesAndDatabase &fou
 
 std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, const std::string &location)
 {
-    // The lost games first, each verified on the file's balls: the tickets on them are judged before
-    // the payments the files show made on them are recorded again.
+    // What the database lost is read once, before anything is written back: a game written back
+    // holds rows below lost lines, and its verification judges every live ticket on it. So the lost
+    // voids are settled first, and a voided ticket is neither judged nor paid; then the lost games,
+    // each verified on the file's balls, so that the tickets on them are judged before the payments
+    // the files show made on them are recorded again; then the rest.
     std::vector<std::string> manager;
-    const bool gamesRestored = restoreLostGames(connection, compareLineByLine(connection, location), manager);
-    connection.execute(connection.dialect() == Dialect::PostgreSQL ? "BEGIN" : "BEGIN IMMEDIATE");
-    try {
-        if (connection.dialect() == Dialect::PostgreSQL) {
-            const BoundStatement lock = boundaryLock(location);
-            connection.query(lock.text, lock.params);
-        }
+    LostMoney money;
+    const DayFilesAndDatabase before = compareLineByLine(connection, location);
+    if (!before.lost.empty())
+        inLocationTransaction(connection, location, [&] { settleLostVoids(connection, before, money, manager); });
+    const bool gamesRestored = restoreLostGames(connection, before, manager);
+    std::optional<std::string> notedDay;
+    inLocationTransaction(connection, location, [&] {
         const DayFilesAndDatabase found = compareLineByLine(connection, location);
-        if (gamesRestored || found.databaseOlder() || found.printed.highestGame > found.highestGame) {
-            if (!blockRecordExists(connection))
-                throw platform::ComError(5, "kenosetup",
-                                         "The site database has no table keno_ticket_number_block: start kenohost "
-                                         "once, which makes it, stop it and run the command again.");
-            for (const NumberedTable &numbered : kNumberedTables)
-                moveNumbering(connection, numbered, found, manager);
-            // The tickets shown paid first: they are settled, and no game's list names them.
-            listLostTickets(connection, found, manager);
-            moveOpenGame(connection, found, manager);
-            long long day = found.databaseDay;
-            if (found.printed.lastDay > found.databaseDay || found.databaseDayEnded) {
-                const long long last = std::max(found.printed.lastDay, found.databaseDay);
-                day = dayEnded(location, last) ? last + 1 : last;
-                connection.execute("update keno_game_config set TransLogNum = ? where GameLocation = ?",
-                                   {day, location});
-                manager.push_back("The database was at day " + std::to_string(found.databaseDay) +
-                                  ", whose day end ran before the restore: the location goes on with day " +
-                                  std::to_string(day) + ". The database's rows of day " +
-                                  std::to_string(found.databaseDay) +
-                                  " are counted again by the next day end: settle its totals from the day's report.");
-            }
-            noteRestoreFound(connection, found, "kenosetup restored");
-            connection.execute("COMMIT");
-            // The day end that closes the day tells the lines above the note from those of a rollback.
-            noteRestore(dayFilePath(translogFolder(), location, day), siteStamp().dateTime());
-            return manager;
+        if (!gamesRestored && before.lost.empty() && !found.databaseOlder() &&
+            found.printed.highestGame <= found.highestGame)
+            return;
+        if (!blockRecordExists(connection))
+            throw platform::ComError(5, "kenosetup",
+                                     "The site database has no table keno_ticket_number_block: start kenohost "
+                                     "once, which makes it, stop it and run the command again.");
+        for (const NumberedTable &numbered : kNumberedTables)
+            moveNumbering(connection, numbered, found, manager);
+        // The tickets shown paid first: they are settled, and no game's list names them.
+        listLostTickets(connection, found, money, manager);
+        tellLostMoney(money, manager);
+        moveOpenGame(connection, found, manager);
+        long long day = found.databaseDay;
+        if (found.printed.lastDay > found.databaseDay || found.databaseDayEnded) {
+            const long long last = std::max(found.printed.lastDay, found.databaseDay);
+            day = dayEnded(location, last) ? last + 1 : last;
+            connection.execute("update keno_game_config set TransLogNum = ? where GameLocation = ?", {day, location});
+            manager.push_back("The database was at day " + std::to_string(found.databaseDay) +
+                              ", whose day end ran before the restore: the location goes on with day " +
+                              std::to_string(day) + ". The database's rows of day " +
+                              std::to_string(found.databaseDay) +
+                              " are counted again by the next day end: settle its totals from the day's report.");
         }
-        connection.execute("COMMIT");
-        return manager;
-    } catch (...) {
-        try {
-            connection.execute("ROLLBACK");
-        } catch (...) {
-            // The first failure is the one to tell; a connection whose rollback failed is dropped.
-        }
-        throw;
-    }
+        noteRestoreFound(connection, found, "kenosetup restored");
+        notedDay = dayFilePath(translogFolder(), location, day);
+    });
+    // The day end that closes the day tells the lines above the note from those of a rollback.
+    if (notedDay)
+        noteRestore(*notedDay, siteStamp().dateTime());
+    return manager;
 }
 
 } // namespace core
