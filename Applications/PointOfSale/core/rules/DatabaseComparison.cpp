@@ -206,7 +206,8 @@ std::string DayFilesAndDatabase::refusal() const
         shown += (shown.empty() ? "" : "; ") + std::string("lines the database lost: ") + named;
     }
     return "The site's database is older than the day's files of location " + location + " (they show " + shown +
-           "), as after a restore from a backup: nothing is sold, paid or ended there until the technician has run "
+           "), as after a restore from a backup or a failover to a standby that had not received everything: "
+           "nothing is sold, paid or ended there until the technician has run "
            "\"kenosetup restored\" on the server.";
 }
 
