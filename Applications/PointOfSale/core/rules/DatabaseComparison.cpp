@@ -1,3 +1,5 @@
+// The witness's comparison of a database with a location's day's files: what the database lost,
+// and the refusals of the host and the day end while it has lost anything.
 #include "DayFilesWitness.h"
 #include "SiteClock.h"
 

@@ -1,3 +1,5 @@
+// The witness's reading of a location's day's files and of the record of committed calls kept
+// beside them, and the noting of a call's line for that record.
 #include "DayFilesWitness.h"
 #include "SiteClock.h"
 

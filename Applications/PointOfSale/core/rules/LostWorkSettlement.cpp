@@ -1,3 +1,5 @@
+// The witness's settling of what a database lost: the restore command's writing back of the lost
+// voids, games and payments and its moving of the numbering, the open game and the day.
 #include "DayFilesWitness.h"
 #include "SiteClock.h"
 
