@@ -103,4 +103,16 @@ void OwnPgCluster::crashAndRestart() const
         " -m immediate -w restart");
 }
 
+void OwnPgCluster::stop() const
+{
+    run(m_binaries + "/pg_ctl -D " + quoted(m_folder + "/data") + " -m fast -w stop");
+}
+
+void OwnPgCluster::start() const
+{
+    // restart of a stopped server starts it with the options of postmaster.opts, as start would not.
+    run(m_binaries + "/pg_ctl -D " + quoted(m_folder + "/data") + " -l " + quoted(m_folder + "/log") +
+        " -w restart");
+}
+
 } // namespace testsupport

@@ -26,6 +26,10 @@ public:
     // checkpoint), and starts it again with the same options; returns once it takes connections
     // again, after its recovery. Connections open before are dead.
     void crashAndRestart() const;
+    // Stops the server as an administrator does (pg_ctl -m fast: sessions ended, a checkpoint), and
+    // starts it again with the same options; each returns once it is done.
+    void stop() const;
+    void start() const;
 
 private:
     std::string run(const std::string &command) const;

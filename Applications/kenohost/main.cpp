@@ -11,6 +11,7 @@
 #include <component/CreateObject.h>
 #include <core/data/ADOUtility.h>
 #include <core/rules/CallOutcomes.h>
+#include <core/rules/GameLock.h>
 #include <core/data/ConnectionPool.h>
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
@@ -171,6 +172,8 @@ int main(int argc, char **argv)
         // Before the workers start: each would otherwise make an arena of its own.
         mallopt(M_ARENA_MAX, settings.memoryArenas);
         core::ConnectionPool::setIdleLimit(settings.databaseConnections);
+        // A restart of the database server within a money call's bound delays the calls it meets.
+        core::ConnectionPool::setRestartWait(std::chrono::seconds(core::moneyCallLockWaitSeconds()));
         const auto sizing = kenohost::workersAndConnections(settings);
         report(sizing.warning ? LOG_WARNING : LOG_INFO, sizing.text);
         kenohost::registerServers();

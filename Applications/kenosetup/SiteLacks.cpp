@@ -5,6 +5,9 @@
 
 #include <commandline/CommandLine.h>
 #include <component/SiteCertificates.h>
+#include <core/data/DataSource.h>
+#include <core/data/DatabaseConnection.h>
+#include <core/rules/RestoredDatabase.h>
 #include <core/rules/ServerLogOn.h>
 #include <core/security/StationCertificates.h>
 
@@ -167,6 +170,24 @@ void sessionLacks(const fs::path &home, SiteDatabase &db, std::vector<std::strin
     }
 }
 
+// Each location whose database is behind its day's files (restored from a backup, or a standby
+// promoted without the primary's last moments): kenohost refuses its money calls until the restore
+// command has run. Read only: nothing is noted.
+void databaseBehindLacks(const fs::path &home, std::vector<std::string> &lines)
+{
+    const std::unique_ptr<core::DatabaseConnection> connection =
+        core::DatabaseConnection::open(core::resolveDataSource("FILEDSN=" + (home / "dsn" / "KENO.DSN").string()));
+    const platform::Recordset locations =
+        connection->query("select distinct GameLocation from keno_game_config order by 1");
+    for (const auto &row : locations.rows()) {
+        if (row.at(0).isNull())
+            continue;
+        const core::DayFilesAndDatabase found = core::compareLineByLine(*connection, row.at(0).text());
+        if (found.databaseOlder())
+            lines.push_back(found.refusal());
+    }
+}
+
 } // namespace
 
 std::vector<std::string> siteLacks(const fs::path &home, std::chrono::system_clock::time_point now)
@@ -191,6 +212,7 @@ std::vector<std::string> siteLacks(const fs::path &home, std::chrono::system_clo
         for (std::string &line : stationRoleLacks(db, home))
             lines.push_back(std::move(line));
     sessionLacks(home, db, lines);
+    databaseBehindLacks(home, lines);
     return lines;
 }
 

@@ -88,6 +88,10 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         // file, and the answer is the one it gave then.
         if (auto ended = endedDayAnswer(ado, pstrGameLocation, m_lngTransLogNum))
             return *ended;
+        // A database that lost work the day's files show done (a standby promoted without its last
+        // seconds, a recovery to an earlier moment) would end the day with that work taken for rolled
+        // back, and the next day pay, void and close it again.
+        core::refuseIfWorkLost(ado.DSN(), loc, "clsPurgewell.EndOfDay");
         if (pstrClockConfirmed != "Y")
             refuseDoubtfulClock(ado, pstrGameLocation);
         if (Game_On_Off(pstrGameLocation, "Y", pstrTerminalNumber, pstrLogId, pstrInkrolling) != 0)

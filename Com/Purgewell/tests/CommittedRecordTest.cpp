@@ -38,6 +38,9 @@ TEST_F(PurgewellTest, EndOfDayTrimsTheRecordOfCommittedCallsToTheDaysARestoreSti
     printOnDay(41, sale("3"));
     const std::filesystem::path folder = m_home / "translog";
     writeRecord(folder / "A1.committed", "CT 1\nCT 2\nCG 10\nCT 3\nPT 99\n");
+    // The day's committed lines have their rows: the database lost none of them.
+    m_db.exec("insert into keno_trans_log (TerminalNum, SeqNumber, absGameNumber, Trans_Type, GameLocation, "
+              "t_stamp_time) values (2, 0, 10, 'CG', 'A1', '11:00:00'), (12, 3, 10, 'CT', 'A1', '10:59:00')");
     writeRecord(folder / "B2.committed", "CT 1\n");
 
     EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");

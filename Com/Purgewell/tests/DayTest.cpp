@@ -298,9 +298,6 @@ TEST_F(PurgewellTest, EndOfDayNamesEveryLineOfTheDaysFileThatTheLogDoesNotHold)
         {"VG", "12:00:19", "2", "27", "", "", "12:00:19", 2, "EV", nullptr},
         {"EG", "12:00:20", "2", "27", "", "", "12:00:20", 2, nullptr, nullptr},
         {"EV", "12:00:20", "2", "27", "", "", nullptr, 2, nullptr, nullptr},
-        {"VG", "12:00:21", "2", "29", "", "", nullptr, 2, nullptr,
-         "Verification of game 29 printed at 12:00:21 (VG) did not happen: it was rolled back after its line was "
-         "printed."},
         {"NW", "12:00:22", "2", "", "", "", nullptr, 2, nullptr,
          "New writer printed at 12:00:22 (NW) did not happen: it was rolled back after its line was printed."},
         {"UC", "12:00:23", "2", "", "", "", "12:00:23", 2, nullptr, nullptr},

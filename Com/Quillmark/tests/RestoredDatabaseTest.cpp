@@ -170,6 +170,19 @@ protected:
         quillmark::detail::forgetReservedNumbersForTests();
         m_db.restoreBackup();
     }
+    // A standby that had received what the database held at the last backUp, promoted, and the
+    // data source edited to name it while the host runs: no link to the old server is lost.
+    void pointAtStandby()
+    {
+        std::string standby = (m_db.homeFolder() / "backup.db").string();
+        if (m_db.isPostgreSQL()) {
+            std::ifstream in(m_db.dsnFile());
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("Database=", 0) == 0)
+                    standby = line.substr(9) + "_backup";
+        }
+        std::ofstream(m_db.dsnFile(), std::ios::trunc) << m_db.dataSourceText(standby);
+    }
     std::vector<std::string> refusalsAtStart()
     {
         return core::checkEveryLocation(core::resolveDataSource("FILEDSN=" + m_db.dsnFile().string()));
@@ -326,6 +339,25 @@ TEST_F(RestoredDatabaseTest, AnEndedDaysFileIsNeverAppendedTo)
     const std::string afternoon = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
     EXPECT_EQ(dayFile("A1~3.txt"), ended);
     EXPECT_NE(dayFile("A1~4.txt").find(" " + std::to_string(seqOf(afternoon)) + "\n"), std::string::npos);
+}
+
+// The day end run as the first call on a database that lost a payment and a sale (a standby
+// promoted without its last seconds): it would take them for rolled back, and the next day the
+// ticket would be paid again. It is refused, naming them, and the day stays open.
+TEST_F(RestoredDatabaseTest, TheDayEndIsRefusedWhileTheDatabaseLacksWorkItsFilesShow)
+{
+    const std::string paid = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    closeAndDraw(10, {1, 2, 3});
+    wins(paid);
+    m_db.backUp();
+    pay(paid);
+    m_db.restoreBackup();
+
+    const std::string ended = endDay();
+    EXPECT_EQ(ended.rfind("error " + std::to_string(core::kDatabaseOlderThanDayFiles), 0), 0u) << ended;
+    EXPECT_NE(ended.find("payment of ticket " + std::to_string(seqOf(paid))), std::string::npos) << ended;
+    EXPECT_EQ(count("select TransLogNum from keno_game_config where GameLocation = 'A1'"), 3);
+    EXPECT_EQ(dayFile("A1~3.txt").find("rolled back"), std::string::npos) << dayFile("A1~3.txt");
 }
 
 namespace {
@@ -604,6 +636,67 @@ TEST_F(RestoredDatabaseTest, LostSecondsInsideANumberBlockAreFoundLineByLine)
         << "game 11 is not drawn again";
 }
 
+// A database that lost a payment and a void and then took more work (a game closed on the standby
+// promoted in its place): the rows that follow do not make the lost lines rolled back. The host
+// refuses naming them, and the restore command writes their rows back.
+TEST_F(RestoredDatabaseTest, ALostLineIsLostWhateverRowsFollowIt)
+{
+    const std::string paid = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    closeAndDraw(10, {1, 2, 3});
+    wins(paid);
+    const std::string voided = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    m_db.backUp();
+    pay(paid);
+    voidIt(voided);
+    m_db.restoreBackup();
+    closeAndDraw(11, {7, 19, 33});
+
+    const std::vector<std::string> atStart = refusalsAtStart();
+    ASSERT_EQ(atStart.size(), 1u) << testing::PrintToString(atStart);
+    for (const std::string &named : {"payment of ticket " + std::to_string(seqOf(paid)),
+                                      "void of ticket " + std::to_string(seqOf(voided))})
+        EXPECT_NE(atStart[0].find(named), std::string::npos) << named << "\n" << atStart[0];
+    EXPECT_EQ(atStart[0].find("game 11"), std::string::npos) << "its rows are held: " << atStart[0];
+
+    const std::vector<std::string> manager = restoreCommand();
+    for (const std::string &named : {"Ticket " + std::to_string(seqOf(paid)) + " was paid $40.00",
+                                     "Ticket " + std::to_string(seqOf(voided)) + " was voided"})
+        EXPECT_TRUE(mentions(manager, named + " at 12:00:00 (day 3)")) << named << "\n" << testing::PrintToString(manager);
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type in ('PT', 'VT')"), 2);
+    EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
+}
+
+// A standby promoted without the last seconds, or a recovery to an earlier moment, reached through
+// a data source edited while the host runs: no link was lost, yet the first money call on the
+// database the host has not written to finds what it lacks, and nothing is paid or refunded twice.
+TEST_F(RestoredDatabaseTest, ADatabaseTheHostHasNotWrittenToIsComparedBeforeItPays)
+{
+    const std::string paid = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    closeAndDraw(10, {1, 2, 3});
+    wins(paid);
+    const std::string voided = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    ASSERT_EQ(refusalsAtStart(), std::vector<std::string>{}) << "the host started on the primary";
+    m_db.backUp(); // what the standby had received
+    ASSERT_EQ(pay(paid).rfind("-40", 0), 0u);
+    voidIt(voided);
+    pointAtStandby();
+
+    const std::string refused = "error " + std::to_string(core::kDatabaseOlderThanDayFiles) + ": ";
+    const struct {
+        const char *what;
+        std::string answer;
+        std::string named;
+    } calls[] = {{"payment", answerOf([&] { return pay(paid); }), "payment of ticket " + std::to_string(seqOf(paid))},
+                 {"void", answerOf([&] { return voidIt(voided); }), "void of ticket " + std::to_string(seqOf(voided))}};
+    for (const auto &call : calls) {
+        SCOPED_TRACE(call.what);
+        EXPECT_EQ(call.answer.rfind(refused, 0), 0u) << call.answer;
+        EXPECT_NE(call.answer.find(call.named), std::string::npos) << call.answer;
+    }
+    EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type in ('PT', 'VT')"), 0)
+        << "neither paid nor refunded twice";
+}
+
 // A standby promoted while the host runs: the host never starts again, but its links to the lost
 // server break, and the first call of the location on a new session finds the lost payment.
 TEST_F(RestoredDatabaseTest, TheFirstCallOnANewSessionComparesTheDatabaseAgain)
@@ -705,6 +798,45 @@ TEST_F(RestoredDatabaseTest, ALostGameIsWrittenBackAndVerifiedOnTheFilesBalls)
     EXPECT_EQ(pay(ticket).rfind("-25+", 0), 0u) << "already paid";
     const std::string afternoon = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
     EXPECT_EQ(count("select absGameNumber from keno_parent where SeqNumber = ?", {seqOf(afternoon)}), 11);
+}
+
+// A standby promoted without a payment, a void and the close of the voided ticket's game: the
+// restore command settles the lost lines as the database lost them before it writes anything back,
+// so the game written back and verified neither judges nor pays the voided ticket, the payment's
+// row is written again, and the manager is told what left the drawers.
+TEST_F(RestoredDatabaseTest, TheRestoreSettlesTheLostLinesBeforeItWritesTheLostGameBack)
+{
+    drawTwenty();
+    const std::vector<int> balls = twentyWith({33, 3, 12, 5});
+    const std::string paid = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0));
+    playGame(10, balls);
+    const std::string voided = ticketNumber(sell(kOneWayGCA, 3, kOneWayOG, kOneWayEG, 0)); // game 11
+    m_db.backUp();
+    ASSERT_EQ(pay(paid).rfind("-", 0), 0u);
+    const double won = -number("select amount from keno_trans_log where Trans_Type = 'PT'");
+    voidIt(voided);
+    playGame(11, balls); // the voided ticket's picks drawn
+    m_db.restoreBackup();
+
+    const std::vector<std::string> manager = restoreCommand();
+    EXPECT_TRUE(mentions(manager, "Game 11 was closed")) << testing::PrintToString(manager);
+    EXPECT_EQ(m_db.scalar("select status from keno_parent where SeqNumber = ?", {seqOf(voided)}).text(), "V");
+    EXPECT_DOUBLE_EQ(number("select coalesce(sum(ValueOfTicket), 0) from keno_child where SeqNumber = ?",
+                            {seqOf(voided)}),
+                     0)
+        << "a voided ticket wins nothing";
+    for (const auto &[code, sequence] : {std::pair{"PT", seqOf(paid)}, std::pair{"VT", seqOf(voided)}})
+        EXPECT_EQ(count("select count(*) from keno_trans_log where Trans_Type = ? and SeqNumber = ?",
+                        {std::string(code), sequence}),
+                  1)
+            << code;
+    char drawers[160];
+    std::snprintf(drawers, sizeof drawers, "The drawers paid out $%.2f and refunded $2.00 in the payments and voids "
+                                           "the database had lost", won);
+    EXPECT_TRUE(mentions(manager, drawers)) << drawers << "\n" << testing::PrintToString(manager);
+    EXPECT_EQ(refusalsAtStart(), std::vector<std::string>{});
+    EXPECT_EQ(voidIt(voided), "-3") << "already settled";
+    EXPECT_EQ(pay(voided).rfind("-26", 0), 0u) << "a voided ticket is not paid";
 }
 
 // A verification's line is printed once it has committed, so no record beside the files names it:

@@ -16,6 +16,7 @@ namespace {
 constexpr auto kCheckAfterIdle = std::chrono::seconds(10);
 std::atomic<std::size_t> g_idleLimit{16};
 std::atomic<std::uint64_t> g_linksLost{0};
+std::atomic<long long> g_restartWaitSeconds{0};
 
 using IdleConnections = std::map<std::string, std::vector<std::unique_ptr<DatabaseConnection>>>;
 
@@ -92,6 +93,16 @@ void ConnectionPool::setIdleLimit(std::size_t connections)
 std::size_t ConnectionPool::idleLimit()
 {
     return g_idleLimit;
+}
+
+void ConnectionPool::setRestartWait(std::chrono::seconds wait)
+{
+    g_restartWaitSeconds = wait.count();
+}
+
+std::chrono::seconds ConnectionPool::restartWait()
+{
+    return std::chrono::seconds(g_restartWaitSeconds.load());
 }
 
 std::uint64_t ConnectionPool::linksLost()

@@ -3,6 +3,7 @@
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,11 @@ public:
     // to what its calls can hold together, or every call past that many opens a new connection.
     static void setIdleLimit(std::size_t connections);
     static std::size_t idleLimit();
+    // How long a connection being opened waits for a database server that is stopping, starting or
+    // not yet listening (a restart) before the call is refused: a restart within it costs the call
+    // the wait, not its work. None (0) until a program sets it to its calls' own bound.
+    static void setRestartWait(std::chrono::seconds wait);
+    static std::chrono::seconds restartWait();
     // How many links to a database server this process has found lost so far. The connection that
     // follows is a new session, and the server it reaches may not be the one that was lost (a
     // standby promoted, a database recovered to an earlier moment): what depends on the database

@@ -70,6 +70,13 @@ DatabaseConnection::DatabaseConnection(const DataSource &source)
 {
 }
 
+const std::string &DatabaseConnection::databaseIdentity()
+{
+    if (!m_identity)
+        m_identity = readDatabaseIdentity();
+    return *m_identity;
+}
+
 bool DatabaseConnection::alive()
 {
     try {

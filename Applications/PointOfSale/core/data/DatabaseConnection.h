@@ -98,6 +98,12 @@ public:
     // asked. Empty where a transaction ends with its link (SQLite's is local).
     virtual std::function<bool()> transactionEndedProbe() const { return {}; }
 
+    // Which database the connection reaches, as a text that differs for any other the same data
+    // source could reach: another server or file, a standby promoted (a new timeline), a database
+    // recovered to an earlier moment or created again. Read once, at its first use, outside any
+    // transaction of the connection's; raises ComError as a statement would.
+    const std::string &databaseIdentity();
+
     std::chrono::steady_clock::time_point lastUsed() const { return m_lastUsed; }
     void markUsed() { m_lastUsed = std::chrono::steady_clock::now(); }
 
@@ -134,6 +140,8 @@ protected:
     virtual bool inTransaction() const = 0;
     // Runs COMMIT or ROLLBACK on the open transaction.
     virtual void finishTransaction(bool commit) = 0;
+    // Reads what databaseIdentity answers.
+    virtual std::string readDatabaseIdentity() = 0;
 
     Dialect m_dialect;
     std::string m_key;
@@ -142,6 +150,7 @@ protected:
 private:
     bool m_autocommit = true;
     std::chrono::steady_clock::time_point m_lastUsed;
+    std::optional<std::string> m_identity;
 };
 
 // The prepared statements a connection keeps, by text, the most recently used first; the least

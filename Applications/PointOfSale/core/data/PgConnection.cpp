@@ -1,5 +1,7 @@
 #include <core/data/PgConnection.h>
 
+#include <core/data/ConnectionPool.h>
+
 #include <component/ComError.h>
 #include <component/SiteCertificates.h>
 
@@ -16,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace core {
@@ -281,6 +284,32 @@ std::string connectionFault(const std::string &reported, const DataSource &sourc
                      "this machine's clock counts too).";
 }
 
+// How often a connection is tried again while the server restarts: a restart takes seconds.
+constexpr auto kRestartRetry = std::chrono::milliseconds(200);
+
+// Whether libpq's words for a connection that did not open say the server is going through a
+// restart: stopping, starting, recovering, or not listening yet.
+bool serverRestarting(const std::string &reported)
+{
+    for (const char *words : {"the database system is shutting down", "the database system is starting up",
+                              "the database system is in recovery mode",
+                              "the database system is not yet accepting connections", "Connection refused"})
+        if (reported.find(words) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The refusal once a restart outlasted the wait: nothing of the call reached the database. The
+// server's own words would tell a writer nothing; its address tells the technician which server.
+std::string restartOutlasted(const DataSource &source, std::chrono::seconds waited)
+{
+    const auto server = databaseServerOf(source);
+    return "The site database server" +
+           (server ? " (" + server->first + ", port " + std::to_string(server->second) + ")" : std::string()) +
+           " is stopped or restarting and took no connection within " + std::to_string(waited.count()) +
+           " seconds: nothing was done.  Try again in a moment.";
+}
+
 } // namespace
 
 std::optional<std::pair<std::string, int>> databaseServerOf(const DataSource &source)
@@ -323,13 +352,27 @@ PgConnection::PgConnection(const DataSource &source)
     if (allWorkStopped())
         throw platform::ComError(kErrorFail, kPgSource, kWorkStoppedText);
     m_conn = PQconnectdb(source.serverConnectionInfo.c_str());
+    // A server going through a restart is waited for, up to the program's bound, so that a call
+    // made during it is late rather than refused.
+    const auto restartWait = ConnectionPool::restartWait();
+    const auto waitEnds = std::chrono::steady_clock::now() + restartWait;
+    while (PQstatus(m_conn) != CONNECTION_OK && serverRestarting(PQerrorMessage(m_conn)) &&
+           std::chrono::steady_clock::now() + kRestartRetry <= waitEnds && !allWorkStopped()) {
+        PQfinish(m_conn);
+        std::this_thread::sleep_for(kRestartRetry);
+        m_conn = PQconnectdb(source.serverConnectionInfo.c_str());
+    }
     if (PQstatus(m_conn) != CONNECTION_OK) {
         // Whatever stops a connection from opening (no server, a refused log-in) means the station
         // cannot reach its database.
         const std::string reported = withoutTrailingSpace(PQerrorMessage(m_conn));
-        const std::string message = connectionFault(reported, source);
         PQfinish(m_conn);
         m_conn = nullptr;
+        if (allWorkStopped())
+            throw platform::ComError(kErrorFail, kPgSource, kWorkStoppedText);
+        if (restartWait.count() > 0 && serverRestarting(reported))
+            throw platform::ComError(kErrorFail, kConnectionOpenErrorSource, restartOutlasted(source, restartWait));
+        const std::string message = connectionFault(reported, source);
         // A reason it named is the server's TLS or certificate: the network is not at fault.
         throw platform::ComError(kErrorFail,
                                  message == reported ? kConnectionOpenErrorSource : kConnectionVerifyErrorSource,
@@ -345,6 +388,17 @@ PgConnection::PgConnection(const DataSource &source)
         m_backendStart = PQgetvalue(started.result, 0, 0);
     m_cancel = PQgetCancel(m_conn);
     enlist();
+}
+
+std::string PgConnection::readDatabaseIdentity()
+{
+    // The cluster (a standby shares its primary's), its timeline (a standby promoted, or a recovery
+    // to a point, goes on on a new one) and the database within it (one created again from a dump).
+    return query("select system_identifier::text || ' ' || case when pg_is_in_recovery() then 'standby' else "
+                 "substr(pg_walfile_name(pg_current_wal_lsn()), 1, 8) end || ' ' || (select oid::text from "
+                 "pg_database where datname = current_database()) from pg_control_system()")
+        .field(std::size_t{0})
+        .text();
 }
 
 void PgConnection::interruptNow()

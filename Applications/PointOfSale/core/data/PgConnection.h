@@ -50,6 +50,7 @@ protected:
     bool inTransaction() const override;
     void finishTransaction(bool commit) override;
     void interruptNow() override;
+    std::string readDatabaseIdentity() override;
 
 private:
     struct Statement;

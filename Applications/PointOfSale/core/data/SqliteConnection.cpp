@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace core {
 
@@ -218,7 +222,7 @@ int bindSqliteValue(sqlite3_stmt *statement, int index, const platform::Variant 
     return SQLITE_MISMATCH;
 }
 
-SqliteConnection::SqliteConnection(const DataSource &source) : DatabaseConnection(source)
+SqliteConnection::SqliteConnection(const DataSource &source) : DatabaseConnection(source), m_file(source.databaseFile)
 {
     const int rc = sqlite3_open_v2(source.databaseFile.c_str(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -242,6 +246,16 @@ SqliteConnection::SqliteConnection(const DataSource &source) : DatabaseConnectio
         throw platform::ComError(kErrorFail, kConnectionOpenErrorSource, "[SQLite]connect failed: " + reason);
     }
     enlist();
+}
+
+std::string SqliteConnection::readDatabaseIdentity()
+{
+    // The file itself, not its name: a file put in the named one's place is another database.
+    struct stat file{};
+    if (::stat(m_file.c_str(), &file) != 0)
+        throw platform::ComError(kErrorFail, kSqliteSource, "[SQLite]the database file cannot be read: " +
+                                                                 std::string(std::strerror(errno)));
+    return "sqlite " + std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
 }
 
 SqliteConnection::~SqliteConnection()

@@ -24,6 +24,7 @@ protected:
     bool inTransaction() const override;
     void finishTransaction(bool commit) override;
     void interruptNow() override;
+    std::string readDatabaseIdentity() override;
 
 private:
     class Statement;
@@ -33,6 +34,7 @@ private:
     void beginIfNeeded();
 
     sqlite3 *m_db = nullptr;
+    std::string m_file;
     PreparedStatements<Statement> m_prepared;
 };
 

@@ -64,9 +64,11 @@ struct DayFilesAndDatabase {
     std::vector<LostLine> lost;
 
     // Whether the database has lost work the files show: a ticket or saved ticket number printed
-    // past its numbering, or its day's file ended, or a day's file of a later day than its own, or
-    // a line it lost.
+    // past its numbering, or what workLost names.
     bool databaseOlder() const;
+    // Whether the files show work done that the database lacks: its day's file ended, or a day's
+    // file of a later day than its own, or a line it lost.
+    bool workLost() const;
     // What a sale is refused with while it is.
     std::string refusal() const;
 };
@@ -105,9 +107,10 @@ std::vector<std::string> checkEveryLocation(const DataSource &source);
 // before the call's own transaction has begun.
 void refuseWhileOlder(const std::string &dsn, const std::string &location, const char *source);
 
-// Raises kDatabaseOlderThanDayFiles, source the caller's, when the location's database is older than
-// its day's files: a day end would close a day the files show ended, or miscount the lost work.
-void refuseIfOlder(const std::string &dsn, const std::string &location, const char *source);
+// Raises kDatabaseOlderThanDayFiles, source the caller's, when the location's database lacks work its
+// day's files show done (DayFilesAndDatabase::workLost): a day end would close a day the files show
+// ended, or take the lost work for rolled back, to be paid, voided and closed again the next day.
+void refuseIfWorkLost(const std::string &dsn, const std::string &location, const char *source);
 
 // Raises kDatabaseOlderThanDayFiles, source the caller's, when the location's day's files from its
 // day on show the game closed already: a game that was played is never opened again.
@@ -124,20 +127,23 @@ std::optional<std::string> latestRestore(ADOUtility &ado);
 // the database has no ticket under. Database failures raise ComError.
 bool printedBeforeRestore(ADOUtility &ado, const std::string &location, std::int64_t sequence);
 
-// Moves the location's database past what its day's files show. First each game whose close, draw
-// or verification it lost is written back from the file's lines and verified on the file's balls by
-// the pay calculation (Winreckon.clsWinreckon, registered by the caller), one transaction a game and
-// in the order played, so that no game is drawn twice and its tickets are judged on the balls the
-// customers saw; a game whose draw the file does not show whole ends that, and is named instead.
-// Then, in one transaction on the connection: ticket and saved numbers (the numbers printed and lost
-// recorded as a block of kRestoredNumbersBy, so that a paper of them is told apart), the open game
-// (where a file shows it closed and it was not restored), the day's number (past a day whose file
-// was ended), each ticket a day's file shows paid marked paid and each one it shows voided marked
-// voided, and each lost payment's and void's log row written again from its line; the restore is
-// noted with its moment. Answers the lines for the manager: what the database lost, each lost
-// payment and void with its amount, each lost game with its balls, and what the drawer's rows
-// still miss. Nothing is changed, and nothing listed, when the database is not older. Database
-// failures raise ComError; a game restored before the failure stays restored, the rest is unchanged.
+// Moves the location's database past what its day's files show, from the lines it lost as found
+// before anything is written back. First each void it lost: the ticket marked voided and the void's
+// log row written again from its line, in one transaction, so that no game written back judges or
+// pays the ticket. Then each game whose close, draw or verification it lost is written back from
+// the file's lines and verified on the file's balls by the pay calculation (Winreckon.clsWinreckon,
+// registered by the caller), one transaction a game and in the order played, so that no game is
+// drawn twice and its tickets are judged on the balls the customers saw; a game whose draw the file
+// does not show whole ends that, and is named instead. Then, in one transaction on the connection:
+// ticket and saved numbers (the numbers printed and lost recorded as a block of kRestoredNumbersBy,
+// so that a paper of them is told apart), the open game (where a file shows it closed and it was not
+// restored), the day's number (past a day whose file was ended), each ticket a day's file shows paid
+// marked paid and each lost payment's log row written again from its line; the restore is noted
+// with its moment. Answers the lines for the manager: what the database lost, each lost payment and
+// void with its amount, each lost game with its balls, what the lost payments and voids took from
+// the drawers, and what of it the drawers' rows still miss. Nothing is changed, and nothing listed,
+// when the database is not older. Database failures raise ComError; the voids and the games settled
+// before the failure stay settled, the rest is unchanged.
 std::vector<std::string> settleRestoredDatabase(DatabaseConnection &connection, const std::string &location);
 
 } // namespace core

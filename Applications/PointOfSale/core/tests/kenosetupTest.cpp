@@ -3,6 +3,7 @@
 #include "SetupProgram.h"
 
 #include <core/data/ADOUtility.h>
+#include <core/data/ConnectionPool.h>
 #include <core/rules/GameHours.h>
 #include <core/KenoCodes.h>
 #include <core/security/PasswordHash.h>
@@ -310,6 +311,11 @@ TEST_F(Kenosetup, CheckShowsWhatASiteHoldsThatTodaysSetUpWouldMakeOtherwise)
     std::ofstream(ini, std::ios::trunc) << text;
     for (const char *day : {"HALL11.txt", "HALL12.txt", "HALL1~3.txt", "MAIN7.txt"})
         std::ofstream(m_home / "translog" / day) << "a line\r\n";
+    {
+        core::ADOUtility ado; // the database at the day its files show
+        ado.DSN("FILEDSN=" + (m_home / "dsn" / "KENO.DSN").string());
+        ASSERT_FALSE(ado.ExecuteSQL("UPDATE keno_game_config SET TransLogNum = 3"));
+    }
     const std::string translog = (m_home / "translog").string() + "/";
 
     const SetupRun upgraded = runSetup("check --home " + m_home.string());
@@ -342,6 +348,8 @@ TEST_F(Kenosetup, CheckNamesWhatAnOlderSiteLacksWithItsMendAndExitsNonZero)
         core::ADOUtility ado;
         ado.DSN("FILEDSN=" + (site / "dsn" / "KENO.DSN").string());
         ado.ExecuteSQL(statement);
+        // The next case's site is a new copy under the same name: no link to this one may serve it.
+        core::closePooledConnections();
     };
     const auto shortLived = [&] {
         const platform::CertificateAndKey authority{fileText(site / "site-ca.pem"), fileText(site / "tls/site-ca.key")};
@@ -363,6 +371,13 @@ TEST_F(Kenosetup, CheckNamesWhatAnOlderSiteLacksWithItsMendAndExitsNonZero)
         std::function<void()> change;
         std::string said; // empty: nothing is lacking
     } cases[] = {
+        {"a database behind its day's files (a standby promoted without the last moments)",
+         [&] {
+             sql("UPDATE keno_game_config SET TransLogNum = 5");
+             write("translog/MAIN6.txt", "");
+         },
+         "The site's database is older than the day's files of location MAIN (they show day 6, the database is at "
+         "day 5)"},
         {"a master station without its certificate",
          [&] { fs::remove(site / "station.pem"); },
          "the station of " + site.string() + " has no certificate of its own (station.pem and station.key): "
