@@ -163,6 +163,23 @@ void keepUnsettledCallsIn(const std::string &folder);
 // next callOnce to its host asks again, first).
 std::vector<std::string> settleUnsettledCalls(std::chrono::milliseconds wait);
 
+// Held by a program over a money call and the showing of its answer (a box, a printed label): while
+// one is alive on a thread, each callOnce that thread makes to another host keeps its identity (on
+// the disk, with keepUnsettledCallsIn) after its answer came, until the outermost one ends. A
+// program ended between an answer and its showing so learns at its next start what became of the
+// call. An answered call is no longer asked about by the calls that follow it.
+class AnswersBeingShown {
+public:
+    AnswersBeingShown();
+    ~AnswersBeingShown();
+    AnswersBeingShown(const AnswersBeingShown &) = delete;
+    AnswersBeingShown &operator=(const AnswersBeingShown &) = delete;
+
+private:
+    bool m_outermost;
+    std::vector<std::string> m_answered; // the identities held, outermost only
+};
+
 // A callOnce whose outcome was not known, settled since, at another call than its own.
 struct LateOutcome {
     std::string progId;
