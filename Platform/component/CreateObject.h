@@ -23,7 +23,8 @@ public:
     // the host keeps with the call's work in its transaction; when the answer is lost after the call
     // was sent (the host died, the link broke) or did not come within the settings' answerWait
     // (a host held after the commit), the host is asked what became of it, again and
-    // again for the settings' answerWait, and the call then answers as it would have (kept), raises
+    // again for the settings' answerWait, and the call then answers as it would have (kept), is
+    // sent again under a new identity while answerWait from its first sending lasts, then raises
     // 462 as a host that is not there does (not kept: nothing of it stands), or raises 462 saying
     // that it is not known. Such a call is remembered, and every later callOnce to that host first
     // settles it: the same call (member and arguments) is then answered by what was kept, never
@@ -122,9 +123,10 @@ void setSiteServers(std::function<std::vector<std::string>()> list);
 // unchanged, 462 when the host cannot be reached, is not one of the site's servers (see
 // setSiteServers) or cannot be verified against the site's certificate authority (the message
 // says so), 70 when it refuses the site key. A call the host gave up before reading it (503 with
-// the header X-Keno-Not-Read, or a handshake cut short, when strangers crowd its places) ran
-// nowhere and is sent again on a new connection, after a short wait, for the settings'
-// unreadResendFor; a refusal other than 401 raises 440 with the host's words. A call the
+// the header X-Keno-Not-Read, or a handshake cut short, when strangers crowd its places), or whose
+// connection or handshake a loaded host did not take within connectTimeout, ran nowhere and is sent
+// again on a new connection, after a short wait, for the settings' unreadResendFor: 462 then means a
+// host that refused the connection at once or stayed silent that whole time; a refusal other than 401 raises 440 with the host's words. A call the
 // host read and refused unrun because it is busy (503 with X-Keno-Not-Run) is sent again after
 // growing waits for the settings' busyResendFor.
 std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName = "");

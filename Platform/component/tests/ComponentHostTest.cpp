@@ -281,6 +281,19 @@ protected:
         platform::setComponentSettings(settings);
     }
 
+    // A host whose connections without the key end only when newer ones take their places: the
+    // places of one address, or else of all addresses, as many as given.
+    void startHostWithPlaces(bool byAddress, std::size_t places)
+    {
+        startHost([&](platform::ComponentHostOptions &options) {
+            options.keyTimeout = std::chrono::seconds(10);
+            if (byAddress)
+                options.maxConnectionsPerPeer = places;
+            else
+                options.maxKeylessConnections = places;
+        });
+    }
+
     void TearDown() override
     {
         platform::setComponentSettings({}); // closes the idle connections the host would wait out
@@ -1204,13 +1217,7 @@ TEST_F(ComponentHostTest, AStationsPlaceCountsFromTheEndOfItsHandshake)
     const std::string call = keyedHead(kEchoBody.size()) + kEchoBody;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        startHost([&c](platform::ComponentHostOptions &options) {
-            options.keyTimeout = std::chrono::seconds(10); // so that only newer connections end theirs
-            if (c.byAddress)
-                options.maxConnectionsPerPeer = 2;
-            else
-                options.maxKeylessConnections = 2;
-        });
+        startHostWithPlaces(c.byAddress, 2);
         // The stranger is in the host's order before the station's handshake begins, and the
         // handshake is through on the host's side too before the newer connection comes: on a
         // loaded machine the host took a connection in, or ended its side of a handshake, well
@@ -1228,6 +1235,56 @@ TEST_F(ComponentHostTest, AStationsPlaceCountsFromTheEndOfItsHandshake)
         ASSERT_TRUE(sendAll(station, call));
         EXPECT_EQ(echoAnswer(station).rfind("HTTP/1.1 200", 0), 0u);
         for (const int fd : {station, stranger, newer})
+            ::close(fd);
+    }
+}
+
+// Strangers that have begun a handshake or a head and send nothing more (or a byte now and then)
+// have had their chance like idle ones: a station's new connection, which has sent nothing yet, keeps
+// its place against them when a newer connection comes, and its call is answered.
+TEST_F(ComponentHostTest, AStationsNewConnectionKeepsItsPlaceAgainstStrangersThatTrickle)
+{
+    const struct {
+        const char *name;
+        bool byAddress; // the places of one address are the cap met, else those of all addresses
+        bool throughHandshake; // the strangers trickle a head, else a handshake
+        const char *stranger;
+        const char *newer;
+    } cases[] = {
+        {"a handshake, on the station's address", true, false, "127.0.12.2", "127.0.12.2"},
+        {"a head, on the station's address", true, true, "127.0.12.2", "127.0.12.2"},
+        {"a handshake, from another address", false, false, "127.0.12.3", "127.0.12.4"},
+        {"a head, from another address", false, true, "127.0.12.3", "127.0.12.4"},
+    };
+    const std::string call = keyedHead(kEchoBody.size()) + kEchoBody;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startHostWithPlaces(c.byAddress, 4);
+        std::vector<int> strangers;
+        for (int i = 0; i < 3; ++i) {
+            const int fd = c.throughHandshake ? connectTlsFrom(c.stranger, m_port) : connectFrom(c.stranger, m_port);
+            ASSERT_GE(fd, 0);
+            // A head's first line, or the head of a handshake's first record announcing 512 bytes.
+            const std::string begun = c.throughHandshake ? "POST /invoke HTTP/1.1\r\n" : std::string("\x16\x03\x01\x02\x00", 5);
+            ASSERT_TRUE(sendAll(fd, begun));
+            strangers.push_back(fd);
+        }
+        ASSERT_TRUE(testsupport::waitUntil([this] { return m_host->connectionsTakenIn() == 3; }, std::chrono::seconds(2)));
+        // Time for the host to take in what they sent, so that they are not waiting to be read.
+        std::this_thread::sleep_for(testsupport::scaled(std::chrono::milliseconds(200)));
+        const int opened = connectFrom("127.0.12.2", m_port);
+        ASSERT_GE(opened, 0);
+        ASSERT_TRUE(testsupport::waitUntil([this] { return m_host->connectionsTakenIn() == 4; }, std::chrono::seconds(2)));
+        const int newer = connectFrom(c.newer, m_port);
+        ASSERT_GE(newer, 0);
+        EXPECT_TRUE(closedByHost(strangers[0], std::chrono::milliseconds(2000)));
+        const int station = testsupport::tlsBridge(opened, testsupport::siteTls().authority);
+        ASSERT_GE(station, 0);
+        ASSERT_TRUE(sendAll(station, call));
+        EXPECT_EQ(echoAnswer(station).rfind("HTTP/1.1 200", 0), 0u);
+        for (const int fd : strangers)
+            ::close(fd);
+        for (const int fd : {station, newer})
             ::close(fd);
     }
 }
@@ -2034,7 +2091,43 @@ private:
     std::map<std::string, std::string> m_answers;
 };
 
+// Its first call's work is undone with its lost commit: nothing of it is kept.
+class JournalLosingTheFirstCall : public JournalOfTheTest {
+public:
+    void keep(const platform::JournalledCall &call, const std::string &answer, bool first) override
+    {
+        if (m_lostOne.exchange(true))
+            JournalOfTheTest::keep(call, answer, first);
+    }
+
+private:
+    std::atomic<bool> m_lostOne{false};
+};
+
 } // namespace
+
+// A station's call is answered 462 only by a host that is gone. One too loaded to come round to the
+// connection within the connect wait, or that let the call go having kept nothing of it, is sent
+// the call again within the station's wait, and answers it.
+TEST_F(ComponentHostTest, AStationsCallIsSentAgainWhileItsHostIsSlowNotGone)
+{
+    platform::ComponentSettings settings = platform::componentSettings();
+    settings.connectTimeout = std::chrono::milliseconds(300);
+    platform::setComponentSettings(settings);
+    testsupport::RecordingProxy heldOnce(m_port, 1);
+    EXPECT_EQ(CreateObject("Test.Hosted", "127.0.0.1:" + std::to_string(heldOnce.port()))->callOnce("Echo", {7}),
+              Variant(7));
+
+    const auto journal = std::make_shared<JournalLosingTheFirstCall>();
+    platform::setCallJournal(journal);
+    struct Unset {
+        ~Unset() { platform::setCallJournal(nullptr); }
+    } unset;
+    const int callsBefore = g_calls;
+    EXPECT_EQ(CreateObject("Test.Hosted", server())->callOnce("WriteLost").text(), "0");
+    EXPECT_EQ(journal->asked.size(), 2u); // each sending's answer was lost, and asked about
+    EXPECT_EQ(g_calls - callsBefore, 2);
+}
 
 // An identified call whose commit lost its link, and whose store cannot tell within the check's
 // time whether the work stands, is left unanswered: its station, whose answer is lost, asks what
