@@ -112,50 +112,42 @@ Variant RemoteObject::callOnce(const std::string &member, const VariantList &arg
             continue; // not done then: it is done now, once the others are settled
         tellLateOutcome(lateOutcome(earlier, settled));
     }
+    UnsettledCall call{hostPort(m_host, m_port), newCallId(), progId(), member, args, signature,
+                       std::chrono::system_clock::now(), std::chrono::steady_clock::now()};
+    unsettledCalls().sending(call);
     // A money call waits for its answer about as long as for the host's word on a lost one:
     // a host held after the call's commit is asked what it kept instead of holding the writer
     // for the program's whole call timeout.
     const auto answerTimeout = callTimeout().value_or(std::min(settings.callTimeout, settings.answerWait));
-    const auto begun = std::chrono::steady_clock::now();
-    for (;;) {
-        UnsettledCall call{hostPort(m_host, m_port), newCallId(), progId(), member, args, signature,
-                           std::chrono::system_clock::now(), std::chrono::steady_clock::now()};
-        unsettledCalls().sending(call);
-        try {
-            Variant answer = wire::decodeAnswer(
-                invokeWaiting(wire::encodeCall({progId(), member, args, call.callId}), answerTimeout), progId());
+    try {
+        Variant answer = wire::decodeAnswer(
+            invokeWaiting(wire::encodeCall({progId(), member, args, call.callId}), answerTimeout), progId());
+        answered(call.callId);
+        return answer;
+    } catch (const AnswerLost &) {
+        const wire::SettledCall settled = awaitOutcome(call, settings.answerWait).settled;
+        switch (settled.outcome) {
+        case wire::Outcome::Kept:
             answered(call.callId);
-            return answer;
-        } catch (const AnswerLost &) {
-            const wire::SettledCall settled = awaitOutcome(call, settings.answerWait).settled;
-            switch (settled.outcome) {
-            case wire::Outcome::Kept:
-                answered(call.callId);
-                return wire::decodeAnswer(settled.answer, progId());
-            case wire::Outcome::NotKept:
-                unsettledCalls().forget(call.callId);
-                // The host is there and ran nothing of it (it let the connection go before the
-                // call was read, or died before the commit and is back): it is sent again, under
-                // an identity of its own, for as long as the caller waits for an answer anyway.
-                if (std::chrono::steady_clock::now() - begun < settings.answerWait && !callsAbandoned())
-                    continue;
-                throw unavailable(progId());
-            case wire::Outcome::NotKnown:
-                break;
-            }
-            if (settled.final) {
-                unsettledCalls().forget(call.callId);
-                throw cannotTell(call, settled);
-            }
-            unsettledCalls().notKnown(call);
-            throw notKnown(call.sent, settled.answer);
-        } catch (const ComError &) {
-            // Cut short by the program's end after it may have gone: its identity stays kept for
-            // the next start. Any other failure is an answer, or a call that never went.
-            if (!callsAbandoned())
-                unsettledCalls().forget(call.callId);
-            throw;
+            return wire::decodeAnswer(settled.answer, progId());
+        case wire::Outcome::NotKept:
+            unsettledCalls().forget(call.callId);
+            throw unavailable(progId());
+        case wire::Outcome::NotKnown:
+            break;
         }
+        if (settled.final) {
+            unsettledCalls().forget(call.callId);
+            throw cannotTell(call, settled);
+        }
+        unsettledCalls().notKnown(call);
+        throw notKnown(call.sent, settled.answer);
+    } catch (const ComError &) {
+        // Cut short by the program's end after it may have gone: its identity stays kept for
+        // the next start. Any other failure is an answer, or a call that never went.
+        if (!callsAbandoned())
+            unsettledCalls().forget(call.callId);
+        throw;
     }
 }
 

@@ -23,8 +23,7 @@ public:
     // the host keeps with the call's work in its transaction; when the answer is lost after the call
     // was sent (the host died, the link broke) or did not come within the settings' answerWait
     // (a host held after the commit), the host is asked what became of it, again and
-    // again for the settings' answerWait, and the call then answers as it would have (kept), is
-    // sent again under a new identity while answerWait from its first sending lasts, then raises
+    // again for the settings' answerWait, and the call then answers as it would have (kept), raises
     // 462 as a host that is not there does (not kept: nothing of it stands), or raises 462 saying
     // that it is not known. Such a call is remembered, and every later callOnce to that host first
     // settles it: the same call (member and arguments) is then answered by what was kept, never

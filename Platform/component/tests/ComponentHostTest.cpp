@@ -2091,24 +2091,11 @@ private:
     std::map<std::string, std::string> m_answers;
 };
 
-// Its first call's work is undone with its lost commit: nothing of it is kept.
-class JournalLosingTheFirstCall : public JournalOfTheTest {
-public:
-    void keep(const platform::JournalledCall &call, const std::string &answer, bool first) override
-    {
-        if (m_lostOne.exchange(true))
-            JournalOfTheTest::keep(call, answer, first);
-    }
-
-private:
-    std::atomic<bool> m_lostOne{false};
-};
-
 } // namespace
 
-// A station's call is answered 462 only by a host that is gone. One too loaded to come round to the
-// connection within the connect wait, or that let the call go having kept nothing of it, is sent
-// the call again within the station's wait, and answers it.
+// A station's call is answered 462 only by a host that is gone: one too loaded to come round to the
+// connection within the connect wait is sent the call again within the station's wait, and
+// answers it.
 TEST_F(ComponentHostTest, AStationsCallIsSentAgainWhileItsHostIsSlowNotGone)
 {
     platform::ComponentSettings settings = platform::componentSettings();
@@ -2117,16 +2104,6 @@ TEST_F(ComponentHostTest, AStationsCallIsSentAgainWhileItsHostIsSlowNotGone)
     testsupport::RecordingProxy heldOnce(m_port, 1);
     EXPECT_EQ(CreateObject("Test.Hosted", "127.0.0.1:" + std::to_string(heldOnce.port()))->callOnce("Echo", {7}),
               Variant(7));
-
-    const auto journal = std::make_shared<JournalLosingTheFirstCall>();
-    platform::setCallJournal(journal);
-    struct Unset {
-        ~Unset() { platform::setCallJournal(nullptr); }
-    } unset;
-    const int callsBefore = g_calls;
-    EXPECT_EQ(CreateObject("Test.Hosted", server())->callOnce("WriteLost").text(), "0");
-    EXPECT_EQ(journal->asked.size(), 2u); // each sending's answer was lost, and asked about
-    EXPECT_EQ(g_calls - callsBefore, 2);
 }
 
 // An identified call whose commit lost its link, and whose store cannot tell within the check's
