@@ -125,8 +125,7 @@ Session *HostState::toGiveUp() const
 }
 
 // Of those listed (oldest first), the one that has had the longest chance to show its head. One
-// whose caller's bytes wait to be read has spoken already, and is passed over while another is idle;
-// one whose bytes have come a few at a time has had its chance like an idle one.
+// whose caller's bytes wait to be read has spoken already, and is passed over while another is idle.
 Session *HostState::toGiveUp(const std::list<Session *> &waiting)
 {
     for (auto *session : waiting)

@@ -71,13 +71,16 @@ public:
     std::list<Session *>::iterator byPeerEntry;  // in keylessByPeer
     std::chrono::steady_clock::time_point admitted; // its opening, then its handshake's end
 
-    // Whether the caller has spoken and waits for the host: what it sent waits unread on the socket
-    // (a station's handshake or call that a loaded host has not come round to). A caller whose
-    // handshake or head has merely begun has not: a stranger that trickles a byte now and then is
-    // forever in the middle of one, and would otherwise keep its place against a station's new
-    // connection, which sends its handshake and its call whole but has only just come. Such a
-    // connection holds its place by its age alone (HostState::toGiveUp). Any thread may ask.
-    bool speaking() { return onSocket(); }
+    // Whether the caller has spoken: its handshake is under way, its head has begun to arrive, or
+    // its bytes wait to be read, on the socket or in the TLS layer (a head that came with the
+    // handshake's last bytes is taken off the socket with them), unlike a caller that holds its
+    // connection idle, before or after its handshake. A station makes its handshake and sends its
+    // call at once; one that stalls in either meets the key's deadline.
+    // Any thread may ask.
+    bool speaking()
+    {
+        return m_inHandshake || m_heard || onSocket();
+    }
 
     // From the thread that admitted it.
     void startInTurn(std::string refusal)
@@ -238,14 +241,17 @@ private:
     // the key. A caller that speaks plain HTTP, or does not finish, is closed without a word.
     void handshake(std::function<void()> then)
     {
+        m_inHandshake = true;
         m_stream.async_handshake(asio::ssl::stream_base::server,
                                  [self = shared_from_this(), then = std::move(then)](beast::error_code ec) {
                                      if (self->m_givenUp) {
                                          // Being told so: through its handshake, the caller reads why.
                                          self->m_secured = !ec;
+                                         self->m_inHandshake = false;
                                          return;
                                      }
                                      if (ec) {
+                                         self->m_inHandshake = false;
                                          // A caller that just let its connection go is no news.
                                          const bool left = ec == asio::ssl::error::stream_truncated ||
                                                            ec == asio::error::eof ||
@@ -264,6 +270,7 @@ private:
                                      if (SSL_session_reused(tls) == 1)
                                          ++self->m_host.resumedHandshakes;
                                      self->m_host.secured(*self);
+                                     self->m_inHandshake = false; // and only now, at the back of the order
                                      ++self->m_host.handshakesThrough;
                                      // Verified by now against the authority, when the host asks for one.
                                      X509 *shown = SSL_get1_peer_certificate(self->m_stream.native_handle());
@@ -562,6 +569,7 @@ private:
     bool m_toldGivenUp = false;
     bool m_answering = false;            // an answer has been begun, or the connection closed
     std::atomic<bool> m_heard{false};       // the first bytes of a request have come
+    std::atomic<bool> m_inHandshake{false};
     bool m_secured = false; // the handshake is through
     std::string m_peer;
     PeerIdentity m_identity; // from the certificate the caller showed in the handshake

@@ -1239,56 +1239,6 @@ TEST_F(ComponentHostTest, AStationsPlaceCountsFromTheEndOfItsHandshake)
     }
 }
 
-// Strangers that have begun a handshake or a head and send nothing more (or a byte now and then)
-// have had their chance like idle ones: a station's new connection, which has sent nothing yet, keeps
-// its place against them when a newer connection comes, and its call is answered.
-TEST_F(ComponentHostTest, AStationsNewConnectionKeepsItsPlaceAgainstStrangersThatTrickle)
-{
-    const struct {
-        const char *name;
-        bool byAddress; // the places of one address are the cap met, else those of all addresses
-        bool throughHandshake; // the strangers trickle a head, else a handshake
-        const char *stranger;
-        const char *newer;
-    } cases[] = {
-        {"a handshake, on the station's address", true, false, "127.0.12.2", "127.0.12.2"},
-        {"a head, on the station's address", true, true, "127.0.12.2", "127.0.12.2"},
-        {"a handshake, from another address", false, false, "127.0.12.3", "127.0.12.4"},
-        {"a head, from another address", false, true, "127.0.12.3", "127.0.12.4"},
-    };
-    const std::string call = keyedHead(kEchoBody.size()) + kEchoBody;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        startHostWithPlaces(c.byAddress, 4);
-        std::vector<int> strangers;
-        for (int i = 0; i < 3; ++i) {
-            const int fd = c.throughHandshake ? connectTlsFrom(c.stranger, m_port) : connectFrom(c.stranger, m_port);
-            ASSERT_GE(fd, 0);
-            // A head's first line, or the head of a handshake's first record announcing 512 bytes.
-            const std::string begun = c.throughHandshake ? "POST /invoke HTTP/1.1\r\n" : std::string("\x16\x03\x01\x02\x00", 5);
-            ASSERT_TRUE(sendAll(fd, begun));
-            strangers.push_back(fd);
-        }
-        ASSERT_TRUE(testsupport::waitUntil([this] { return m_host->connectionsTakenIn() == 3; }, std::chrono::seconds(2)));
-        // Time for the host to take in what they sent, so that they are not waiting to be read.
-        std::this_thread::sleep_for(testsupport::scaled(std::chrono::milliseconds(200)));
-        const int opened = connectFrom("127.0.12.2", m_port);
-        ASSERT_GE(opened, 0);
-        ASSERT_TRUE(testsupport::waitUntil([this] { return m_host->connectionsTakenIn() == 4; }, std::chrono::seconds(2)));
-        const int newer = connectFrom(c.newer, m_port);
-        ASSERT_GE(newer, 0);
-        EXPECT_TRUE(closedByHost(strangers[0], std::chrono::milliseconds(2000)));
-        const int station = testsupport::tlsBridge(opened, testsupport::siteTls().authority);
-        ASSERT_GE(station, 0);
-        ASSERT_TRUE(sendAll(station, call));
-        EXPECT_EQ(echoAnswer(station).rfind("HTTP/1.1 200", 0), 0u);
-        for (const int fd : strangers)
-            ::close(fd);
-        for (const int fd : {station, newer})
-            ::close(fd);
-    }
-}
-
 // A station's connections are counted apart from those that have not shown the key, so that
 // strangers on the station's own address (a second account on its machine, a NAT) take nothing of
 // the station's: they turn over their own places instead. The caps on connections that showed the
