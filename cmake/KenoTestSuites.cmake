@@ -18,10 +18,16 @@
 # picks single cases by name.
 set(_KENO_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KenoTestSuitesAdd.cmake")
 
+# How long CTest waits for a test program to list its cases, for every program however it is
+# registered (here, or with gtest_discover_tests as the e2e programs are). A sanitizer build of a
+# large program takes seconds just to start on a busy machine: CMake's own default of 5 s failed
+# whole runs before their first test.
+set(KENO_TEST_DISCOVERY_TIMEOUT 300)
+
 function(keno_test_suites target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "NO_PRETTY_VALUES" "DISCOVERY_MODE;TEST_FILTER;SUFFIX" "PROPERTIES")
     if(KENO_TESTS_BY_CASE)
-        set(forwarded DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120)
+        set(forwarded DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT ${KENO_TEST_DISCOVERY_TIMEOUT})
         if(arg_TEST_FILTER)
             list(APPEND forwarded TEST_FILTER "${arg_TEST_FILTER}")
         endif()
@@ -55,7 +61,8 @@ function(keno_test_suites target)
         "      FILTER [==[${arg_TEST_FILTER}]==]\n"
         "      SUFFIX [==[${arg_SUFFIX}]==]\n"
         "      PROPERTIES [==[${properties}]==]\n"
-        "      OUTPUT [==[${base}_tests.cmake]==])\n"
+        "      OUTPUT [==[${base}_tests.cmake]==]\n"
+        "      TIMEOUT ${KENO_TEST_DISCOVERY_TIMEOUT})\n"
         "  endif()\n"
         "  include(\"${base}_tests.cmake\")\n"
         "else()\n"

@@ -6,15 +6,14 @@ function(_keno_quote out value)
 endfunction()
 
 function(keno_test_suites_add)
-    cmake_parse_arguments(arg "" "EXECUTABLE;WORKING_DIRECTORY;FILTER;SUFFIX;PROPERTIES;OUTPUT" "" ${ARGN})
+    cmake_parse_arguments(arg "" "EXECUTABLE;WORKING_DIRECTORY;FILTER;SUFFIX;PROPERTIES;OUTPUT;TIMEOUT" "" ${ARGN})
     set(listing_args --gtest_list_tests)
     if(arg_FILTER)
         list(APPEND listing_args "--gtest_filter=${arg_FILTER}")
     endif()
-    # A sanitizer build of a large program on a busy machine takes seconds just to start.
     execute_process(COMMAND "${arg_EXECUTABLE}" ${listing_args}
                     WORKING_DIRECTORY "${arg_WORKING_DIRECTORY}"
-                    TIMEOUT 300
+                    TIMEOUT ${arg_TIMEOUT}
                     OUTPUT_VARIABLE listing
                     ERROR_VARIABLE listing_errors
                     RESULT_VARIABLE result)

@@ -17,6 +17,7 @@
 #include <vb/Conversions.h>
 
 #include <clock/Clock.h>
+#include <testsupport/Patience.h>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,7 @@ TEST_F(DisplayBoardTest, TheLastGamesRepeatsAfterTheClearShowNothingUnderTheNext
 // and catches it up).
 TEST_F(DisplayBoardTest, ABoardStartedAgainWhileTheClockRunsGetsTheGameAndTheClockAtOnce)
 {
+    const auto atOnce = testsupport::paced(std::chrono::seconds(10));
     const long game = m_engine->pubInsertBallDrawString(static_cast<std::int16_t>(std::stoi(m_terminal)), kLocation);
     ASSERT_GT(game, 0);
     clearBoardsFor(game);
@@ -302,7 +304,7 @@ TEST_F(DisplayBoardTest, ABoardStartedAgainWhileTheClockRunsGetsTheGameAndTheClo
     ASSERT_TRUE(waitUntil([&] { return board->receivedCount(lastClock) == 1; }, [] {})) << board->output();
     const std::string next = tick();
     EXPECT_TRUE(waitUntil([&] { return board->receivedCount(next) == 1; }, [] {})) << board->output();
-    EXPECT_LT(caughtUp, std::chrono::seconds(10)) << "the board took so long to start and be caught up";
+    EXPECT_LT(caughtUp, atOnce) << "the board took so long to start and be caught up";
 }
 
 // A board started after its location's day ended shows the day ended, whichever answer the

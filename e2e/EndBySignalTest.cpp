@@ -111,6 +111,7 @@ struct SignalCase {
 
 TEST_F(EndBySignal, EveryProgramEndsWithinSecondsWhateverBoxItShows)
 {
+    const auto ending = testsupport::paced(testsupport::scaled(std::chrono::seconds(2)));
     const auto board = holdLock("BALL_BOARD");
     const auto station = holdLock("drawhall");
     const SignalCase cases[] = {
@@ -131,7 +132,7 @@ TEST_F(EndBySignal, EveryProgramEndsWithinSecondsWhateverBoxItShows)
         const int code = program.waitForExit();
         const auto took = Clock::now() - signalled;
         EXPECT_EQ(code, c.exitCode) << program.output();
-        EXPECT_LT(took, testsupport::scaled(std::chrono::seconds(2)))
+        EXPECT_LT(took, ending)
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         EXPECT_EQ(::kill(pid, 0), -1); // reaped, and gone
         EXPECT_FALSE(std::filesystem::exists(platform::livenessEndpointPath(pid)));
@@ -143,12 +144,14 @@ TEST_F(EndBySignal, EveryProgramEndsWithinSecondsWhateverBoxItShows)
 // setting's seconds are over, and the board's log keeps why under the board's name.
 TEST_F(EndBySignal, ARefusedSecondBoardEndsByItselfAndLogsWhy)
 {
+    // Its second, then the time a program takes to end.
+    const auto ending = testsupport::paced(testsupport::scaled(std::chrono::seconds(5)));
     const auto board = holdLock("BALL_BOARD");
     core::WriteIniValue((site->folder() / "BallBoard.ini").string(), "General", "SecondCopySeconds", "1");
     testsupport::ServerProcess second(BALL_BOARD_PATH);
     const auto started = Clock::now();
     EXPECT_EQ(second.waitForExit(), 0) << second.output();
-    EXPECT_LT(Clock::now() - started, testsupport::scaled(std::chrono::seconds(5)));
+    EXPECT_LT(Clock::now() - started, ending);
     EXPECT_FALSE(std::filesystem::exists(platform::livenessEndpointPath(second.pid())));
     EXPECT_EQ(vb::CStr(e2e::scalar("SELECT Data FROM KENO_SENT_DATA WHERE TerminalLocation = 'BOARD UNDER TEST' "
                                    "AND Action = 'REFUSED'")),

@@ -132,6 +132,7 @@ class ProgramEnd : public SiteWithAdministrator, public ::testing::WithParamInte
 TEST_P(ProgramEnd, LogsTheWriterOutAndLeavesNothingBehind)
 {
     const EndCase &c = GetParam();
+    const auto shutdownWait = testsupport::paced(testsupport::scaled(std::chrono::seconds(2)));
     testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, road(c.road));
     const pid_t pid = station.pid();
     auto signalled = std::chrono::steady_clock::now();
@@ -146,7 +147,7 @@ TEST_P(ProgramEnd, LogsTheWriterOutAndLeavesNothingBehind)
     ASSERT_EQ(code, 0) << said;
     // A shutdown waits a few seconds only: the end, with its log-out row, is the program's own.
     if (c.signal != 0) {
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, testsupport::scaled(std::chrono::seconds(2)));
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, shutdownWait);
     }
     EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
     EXPECT_EQ(e2e::scalar("SELECT COUNT(*) FROM keno_trans_log WHERE Trans_Type = 'LO' AND LogId = ?",
@@ -173,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, ProgramEnd,
 // shutdown waits, its writer's log-out, which the host writes, owed to the station's next start.
 TEST_F(SiteWithAdministrator, ASignalEndsTheStationWhileItWaitsForAStoppedHost)
 {
+    const auto shutdownWait = testsupport::paced(testsupport::scaled(std::chrono::seconds(2)));
     testsupport::ServerProcess station(E2E_EXIT_ROADS_PATH, road("signal-in-call"));
     ASSERT_FALSE(station.waitForLine(std::regex("stop the host"), std::chrono::seconds(60)).empty())
         << station.output();
@@ -189,7 +191,7 @@ TEST_F(SiteWithAdministrator, ASignalEndsTheStationWhileItWaitsForAStoppedHost)
     ::kill(site->host->pid(), SIGCONT);
     const std::string said = station.output();
     ASSERT_EQ(code, 0) << said;
-    EXPECT_LT(took, testsupport::scaled(std::chrono::seconds(2)));
+    EXPECT_LT(took, shutdownWait);
     EXPECT_FALSE(std::regex_search(said, std::regex(kReport))) << said;
     EXPECT_EQ(e2e::scalar("SELECT COUNT(*) FROM keno_trans_log WHERE Trans_Type = 'LO' AND LogId = ?",
                           {std::stoll(adminId)}).integer(), 0);

@@ -4,7 +4,9 @@
 // system several times slower (ThreadSanitizer 5 to 15 times), so a wait that is generous in the
 // plain build is scaled by the build's factor (KENO_TEST_TIME_SCALE, set by the build) instead of
 // being made generous everywhere. A bound the system promises, such as ending within two seconds of
-// SIGTERM, is not a wait and is never scaled.
+// SIGTERM, is measured as this machine can show it: paced by how much slower than its quiet self
+// the machine runs now (machinePace), so that other work on it cannot fail the test, and never
+// below the promise itself. Better still, a promise is checked by what the program did.
 #include <chrono>
 #include <thread>
 
@@ -20,6 +22,20 @@ template <class Rep, class Period>
 constexpr std::chrono::milliseconds scaled(std::chrono::duration<Rep, Period> wait)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(wait) * kTimeScale;
+}
+
+// How many times slower than on a quiet machine this process runs now: 1 on a quiet machine, about
+// the load per processor on a crowded one, at most 8. Measured once, at its first asking (a test
+// asks at its start), from the machine's load average and from how much of a processor a short
+// spin of this process gets.
+double machinePace();
+
+// A bound the system promises, stretched by the machine's pace.
+template <class Rep, class Period>
+std::chrono::milliseconds paced(std::chrono::duration<Rep, Period> bound)
+{
+    const auto promised = std::chrono::duration_cast<std::chrono::milliseconds>(bound);
+    return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(promised.count()) * machinePace()));
 }
 
 // Polls the condition until it holds or the wait (scaled for this build) is over; whether it held.

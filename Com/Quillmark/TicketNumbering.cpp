@@ -441,6 +441,12 @@ NumberClaim claimNumber(const core::ADOUtility &ado, NumberedTable table, const 
                                                                : "nothing was sold";
         logNumberingFault("the " + std::string(saved ? "saved ticket" : "ticket") + " numbers of location " + location +
                           " could not be reserved for a " + work + ": " + error.description());
+        // A corrupt row stays so whatever the station does: it is named, not to be tried again.
+        if (error.number() == core::kRowNotANumber)
+            throw NumberNotReserved(error.number(), "clsTicketCreate." + member,
+                                    std::string("The server could not reserve a ") +
+                                        (saved ? "saved ticket" : "ticket") + " number for the " + work + ", so " +
+                                        undone + ": " + error.description());
         throw NumberNotReserved(error.number(), "clsTicketCreate." + member,
                                 std::string("The server could not reserve a ") + (saved ? "saved ticket" : "ticket") +
                                     " number for the " + work + " in the site database, so " + undone +

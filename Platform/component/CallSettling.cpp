@@ -1,5 +1,6 @@
 // The settling of a money call whose answer was lost. A callOnce carries an identity of its own,
-// kept on the station's disk (UnsettledCalls) from before it is sent until its outcome is known;
+// kept on the station's disk (UnsettledCalls) from before it is sent until its outcome is known
+// (and, under an AnswersBeingShown, until the program has shown its answer);
 // when the answer is lost the host is asked what became of it (POST /outcome, answered from its
 // call journal), and every later callOnce to that host first settles what is still unsettled.
 
@@ -67,6 +68,19 @@ void tellLateOutcome(const LateOutcome &outcome)
                      outcome.member.c_str(), outcome.kept ? "kept" : "not kept");
 }
 
+// The identities held by the outermost AnswersBeingShown of this thread, if one is alive.
+thread_local std::vector<std::string> *t_answersBeingShown = nullptr;
+
+// The call's answer came and goes to the program: its identity stays kept while the program shows it.
+void answered(const std::string &callId)
+{
+    unsettledCalls().answered(callId);
+    if (t_answersBeingShown)
+        t_answersBeingShown->push_back(callId);
+    else
+        unsettledCalls().forget(callId);
+}
+
 } // namespace
 
 Variant RemoteObject::callOnce(const std::string &member, const VariantList &args)
@@ -88,13 +102,14 @@ Variant RemoteObject::callOnce(const std::string &member, const VariantList &arg
             tellLateOutcome(lateOutcome(earlier, settled));
             continue;
         }
-        unsettledCalls().forget(earlier.callId);
         const bool kept = settled.outcome == wire::Outcome::Kept;
-        if (earlier.signature == signature) {
-            if (kept)
-                return wire::decodeAnswer(settled.answer, progId());
-            continue; // not done then: it is done now, once the others are settled
+        if (earlier.signature == signature && kept) {
+            answered(earlier.callId);
+            return wire::decodeAnswer(settled.answer, progId());
         }
+        unsettledCalls().forget(earlier.callId);
+        if (earlier.signature == signature)
+            continue; // not done then: it is done now, once the others are settled
         tellLateOutcome(lateOutcome(earlier, settled));
     }
     UnsettledCall call{hostPort(m_host, m_port), newCallId(), progId(), member, args, signature,
@@ -107,13 +122,13 @@ Variant RemoteObject::callOnce(const std::string &member, const VariantList &arg
     try {
         Variant answer = wire::decodeAnswer(
             invokeWaiting(wire::encodeCall({progId(), member, args, call.callId}), answerTimeout), progId());
-        unsettledCalls().forget(call.callId);
+        answered(call.callId);
         return answer;
     } catch (const AnswerLost &) {
         const wire::SettledCall settled = awaitOutcome(call, settings.answerWait).settled;
         switch (settled.outcome) {
         case wire::Outcome::Kept:
-            unsettledCalls().forget(call.callId);
+            answered(call.callId);
             return wire::decodeAnswer(settled.answer, progId());
         case wire::Outcome::NotKept:
             unsettledCalls().forget(call.callId);
@@ -249,6 +264,21 @@ void setLateOutcomeNotice(std::function<void(const LateOutcome &outcome)> notice
 {
     std::lock_guard lock(client::g_noticeMutex);
     client::g_lateOutcomeNotice = std::move(notice);
+}
+
+AnswersBeingShown::AnswersBeingShown() : m_outermost(client::t_answersBeingShown == nullptr)
+{
+    if (m_outermost)
+        client::t_answersBeingShown = &m_answered;
+}
+
+AnswersBeingShown::~AnswersBeingShown()
+{
+    if (!m_outermost)
+        return;
+    client::t_answersBeingShown = nullptr;
+    for (const std::string &callId : m_answered)
+        unsettledCalls().forget(callId);
 }
 
 void keepUnsettledCallsIn(const std::string &folder)

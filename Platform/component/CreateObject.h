@@ -122,9 +122,10 @@ void setSiteServers(std::function<std::vector<std::string>()> list);
 // unchanged, 462 when the host cannot be reached, is not one of the site's servers (see
 // setSiteServers) or cannot be verified against the site's certificate authority (the message
 // says so), 70 when it refuses the site key. A call the host gave up before reading it (503 with
-// the header X-Keno-Not-Read, or a handshake cut short, when strangers crowd its places) ran
-// nowhere and is sent again on a new connection, after a short wait, for the settings'
-// unreadResendFor; a refusal other than 401 raises 440 with the host's words. A call the
+// the header X-Keno-Not-Read, or a handshake cut short, when strangers crowd its places), or whose
+// connection or handshake a loaded host did not take within connectTimeout, ran nowhere and is sent
+// again on a new connection, after a short wait, for the settings' unreadResendFor: 462 then means a
+// host that refused the connection at once or stayed silent that whole time; a refusal other than 401 raises 440 with the host's words. A call the
 // host read and refused unrun because it is busy (503 with X-Keno-Not-Run) is sent again after
 // growing waits for the settings' busyResendFor.
 std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName = "");
@@ -162,6 +163,23 @@ void keepUnsettledCallsIn(const std::string &folder);
 // through setLateOutcomeNotice and forgotten; the not-known text of each one still not known (the
 // next callOnce to its host asks again, first).
 std::vector<std::string> settleUnsettledCalls(std::chrono::milliseconds wait);
+
+// Held by a program over a money call and the showing of its answer (a box, a printed label): while
+// one is alive on a thread, each callOnce that thread makes to another host keeps its identity (on
+// the disk, with keepUnsettledCallsIn) after its answer came, until the outermost one ends. A
+// program ended between an answer and its showing so learns at its next start what became of the
+// call. An answered call is no longer asked about by the calls that follow it.
+class AnswersBeingShown {
+public:
+    AnswersBeingShown();
+    ~AnswersBeingShown();
+    AnswersBeingShown(const AnswersBeingShown &) = delete;
+    AnswersBeingShown &operator=(const AnswersBeingShown &) = delete;
+
+private:
+    bool m_outermost;
+    std::vector<std::string> m_answered; // the identities held, outermost only
+};
 
 // A callOnce whose outcome was not known, settled since, at another call than its own.
 struct LateOutcome {

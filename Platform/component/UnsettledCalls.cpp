@@ -134,6 +134,12 @@ void UnsettledCalls::notKnown(const UnsettledCall &call)
     m_calls.push_back(call);
 }
 
+void UnsettledCalls::answered(const std::string &callId)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_calls, [&](const UnsettledCall &call) { return call.callId == callId; });
+}
+
 void UnsettledCalls::forget(const std::string &callId)
 {
     std::filesystem::path file;

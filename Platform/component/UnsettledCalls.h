@@ -42,6 +42,9 @@ public:
     void sending(const UnsettledCall &call);
     // The call's outcome was not known when its wait ended: the next call to its host settles it.
     void notKnown(const UnsettledCall &call);
+    // Its answer came, but the program has not yet shown it: no later call asks about it, and its
+    // file stays until forget.
+    void answered(const std::string &callId);
     // Settled (or never sent): forgotten, its file removed.
     void forget(const std::string &callId);
 

@@ -145,6 +145,8 @@ MsgBoxResult MsgBox(const std::string &text, int style, const std::string &title
         return vbOK;
     if (g_script) {
         g_script->m_boxes.push_back({text, shownTitle(title), style});
+        if (g_script->m_boxHandler)
+            g_script->m_boxHandler(g_script->m_boxes.back());
         if (endingFromOutside())
             return nobodysAnswer(style);
         if (!g_script->m_answers.empty()) {

@@ -67,6 +67,8 @@ public:
 
     void answer(MsgBoxResult result) { m_answers.push_back(result); }
     void onModal(std::function<int(QDialog &)> handler) { m_modalHandler = std::move(handler); }
+    // Runs as each box is shown, before it is answered: what stands while the box is up.
+    void onBox(std::function<void(const RecordedMsgBox &)> handler) { m_boxHandler = std::move(handler); }
 
     const std::vector<RecordedMsgBox> &boxes() const { return m_boxes; }
     std::vector<std::string> texts() const;
@@ -81,6 +83,7 @@ private:
     std::vector<RecordedMsgBox> m_boxes;
     std::vector<QDialog *> m_modals;
     std::function<int(QDialog &)> m_modalHandler;
+    std::function<void(const RecordedMsgBox &)> m_boxHandler;
 };
 
 } // namespace platform

@@ -79,16 +79,29 @@ void writeNotPrinted(const std::vector<std::string> &serials)
 
 } // namespace
 
-std::string keptSaleSerial(const platform::LateOutcome &outcome, const std::string &gameLocation,
-                           const std::string &terminalNum)
+namespace {
+
+// What a kept sale answered, as the station read it: empty for another call or an unreadable answer.
+std::string keptSaleResult(const platform::LateOutcome &outcome, const std::string &gameLocation)
 {
     if (outcome.member != "write_ticket" || outcome.answer.type() != platform::Variant::Type::Text)
         return {};
     try {
-        core::CryptAll crypt;
-        const std::string result = crypt.Decrypt(outcome.answer.text(), gameLocation);
-        if (saleCodeMessage(result, gameLocation, 0))
-            return {};
+        return core::CryptAll().Decrypt(outcome.answer.text(), gameLocation);
+    } catch (const platform::ComError &) {
+        return {};
+    }
+}
+
+} // namespace
+
+std::string keptSaleSerial(const platform::LateOutcome &outcome, const std::string &gameLocation,
+                           const std::string &terminalNum)
+{
+    const std::string result = keptSaleResult(outcome, gameLocation);
+    if (result.empty() || saleCodeMessage(result, gameLocation, 0))
+        return {};
+    try {
         return readSoldTicket(result, terminalNum).serialNumber;
     } catch (const platform::ComError &) {
         return {};
@@ -131,6 +144,9 @@ std::string lateOutcomeText(const platform::LateOutcome &outcome, const std::str
         return call + "cannot be told by the server (" + outcome.notKnown + ").";
     if (!outcome.kept)
         return call + "was not kept by the server: nothing of it stands.";
+    // A sale the server refused: the station may have been ended before its box was read.
+    if (const auto refusal = saleCodeMessage(keptSaleResult(outcome, gameLocation), gameLocation, 0))
+        return call + "was refused by the server, so nothing was sold: " + *refusal;
     const std::string serial = keptSaleSerial(outcome, gameLocation, terminalNum);
     if (!serial.empty())
         return call + "was kept by the server: ticket " + serial +

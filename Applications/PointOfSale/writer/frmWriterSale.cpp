@@ -244,15 +244,20 @@ void frmWriter::cmdPrint_Click()
     // The keypad's Games mode writes the program's copy.
     m_ticket->numOfGames = core::g_intNumOfGames;
 
-    TicketSeller seller(m_data, m_config->game, *m_ticket, [](const std::string &text) { platform::MsgBox(text); });
-    const SaleOutcome outcome = seller.sell(m_ticket->quickPick);
-    m_lngErrNum = seller.m_lngErrNum;
-    m_strErrText = seller.m_strErrText;
-    if (outcome.road == SaleRoad::Sold) {
-        countSale(outcome.ticket.amount);
-        core::g_strLastTicketNumber = outcome.ticket.serialNumber;
-        printSoldTicket(outcome.ticket);
-        ClearTheScreen();
+    {
+        // The sale's identity stays on the disk until the writer has seen its answer and its ticket
+        // has printed: a station ended in between is told at its next start that the ticket stands.
+        const platform::AnswersBeingShown showing;
+        TicketSeller seller(m_data, m_config->game, *m_ticket, [](const std::string &text) { platform::MsgBox(text); });
+        const SaleOutcome outcome = seller.sell(m_ticket->quickPick);
+        m_lngErrNum = seller.m_lngErrNum;
+        m_strErrText = seller.m_strErrText;
+        if (outcome.road == SaleRoad::Sold) {
+            countSale(outcome.ticket.amount);
+            core::g_strLastTicketNumber = outcome.ticket.serialNumber;
+            printSoldTicket(outcome.ticket);
+            ClearTheScreen();
+        }
     }
 
     if (core::g_dblCalcMode == core::kModeRecall && core::frmCalculator::hasDefaultInstance()) {

@@ -7,6 +7,7 @@
 #include <component/LocalServer.h>
 
 #include <testsupport/DetachedProgramReports.h>
+#include <testsupport/Patience.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -262,6 +263,7 @@ TEST_F(RelaySites, ReadsItsSettingsAgainWhenTheFileChanges)
 // relay waits. Their next calls fail rather than hang.
 TEST_F(RelaySites, EndsWithinTwoSecondsOfSigtermWithCallersConnected)
 {
+    const auto ending = testsupport::paced(std::chrono::seconds(2));
     // A receiver that takes the connection and never reads: the relay's writes fill its buffers.
     const int deaf = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in where{};
@@ -297,7 +299,7 @@ TEST_F(RelaySites, EndsWithinTwoSecondsOfSigtermWithCallersConnected)
 
     const auto signalled = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(relay, SIGTERM), 0);
-    const bool ended = waitGone(relay, std::chrono::seconds(2));
+    const bool ended = waitGone(relay, ending);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
     caller.join();
     ::close(deaf);

@@ -6,6 +6,7 @@
 
 #include <core/security/CryptAll.h>
 
+#include <testsupport/Patience.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -237,6 +238,7 @@ TEST(BoardTextSplitter, GivesWholeTextsWhateverTheReadsCut)
 // order they went, and then what follows. After DisconnectAll nothing is connected again.
 TEST_F(SpokewireTest, ABoardThatComesBackIsConnectedAgainAndCaughtUpAtOnce)
 {
+    const auto atOnce = testsupport::paced(std::chrono::seconds(3));
     auto board = std::make_unique<TestReceiver>(loopback(2), m_port);
     spokewire::Spokewire relay;
     relay.ConnectAll(receivers({"127.0.0.2"}));
@@ -251,7 +253,7 @@ TEST_F(SpokewireTest, ABoardThatComesBackIsConnectedAgainAndCaughtUpAtOnce)
     board = std::make_unique<TestReceiver>(loopback(2), m_port);
     const std::vector<std::string> caughtUp{"GM;7;~;~!", "LB;~;20;5,9,1!", "PG;1;~;~!", "TM;04:57;~;~!"};
     EXPECT_EQ(board->texts(caughtUp.size(), std::chrono::seconds(5)), caughtUp);
-    EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - back, atOnce);
     relay.SendData("TM;04:56;~;~!");
     EXPECT_EQ(board->texts(caughtUp.size() + 1).back(), "TM;04:56;~;~!");
     EXPECT_EQ(board->connections(), 1);

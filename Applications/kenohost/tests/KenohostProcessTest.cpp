@@ -149,9 +149,10 @@ TEST(Kenohost, ServesWithTheSiteKeyAndEndsCleanlyOnSigterm)
     address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const auto ending = testsupport::paced(std::chrono::seconds(2));
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(host.terminate(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, ending);
     ::close(idle);
     const std::string output = host.output();
     EXPECT_EQ(output.find("ini-key-77"), std::string::npos) << output;

@@ -10,6 +10,7 @@
 #include <testsupport/Kenohost.h>
 #include <testsupport/OwnPgCluster.h>
 #include <core/data/ConnectionPool.h>
+#include <core/rules/RestoredDatabase.h>
 #include <core/rules/ServerLogOn.h>
 #include <core/security/PasswordHash.h>
 #include <Quillmark/TicketNumbering.h>
@@ -423,6 +424,31 @@ TEST_F(QuillmarkTest, CallsClaimingAtOnceFindTheNextBlockReservedBeforeTheNumber
                     "FirstNumber + Numbers - 1",
                     {*taken.rbegin()}),
               1);
+}
+
+// A row the reservation's check meets with a number that is no number is named, table, column and
+// value, as the fault it is: no waiting mends it.
+TEST_F(QuillmarkTest, ACorruptRowMetByTheReservationIsNamed)
+{
+    if (m_db.isPostgreSQL())
+        GTEST_SKIP() << "PostgreSQL's column holds whole numbers only";
+    logOn(5, 12);
+    m_db.exec("update keno_ball_draw set absGameNumber = 'x15' where GameLocation = 'A1'");
+    const std::string row = "the site database's keno_ball_draw holds absGameNumber 'x15' for location A1, which is "
+                            "not a whole number; the site's technician must mend that row.";
+    testing::internal::CaptureStderr();
+    try {
+        call("write_ticket", {1, enc(kOneWayGCA), 3, enc(kOneWayOG), 15, enc(kOneWayEG), 0, "12", "N", kLocation, "5",
+                              999, "S"});
+        ADD_FAILURE() << "sold on a corrupt row";
+    } catch (const platform::ComError &error) {
+        EXPECT_EQ(error.number(), core::kRowNotANumber);
+        EXPECT_EQ(error.description(),
+                  "The server could not reserve a ticket number for the sale, so nothing was sold: " + row);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("could not be reserved for a sale: " + row), std::string::npos) << log;
+    EXPECT_EQ(ticketRows(), 0);
 }
 
 // A number the site database will not reserve fails the sale, the replay or the save before it does

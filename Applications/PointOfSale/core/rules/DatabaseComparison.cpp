@@ -8,8 +8,10 @@
 #include <core/data/DataSource.h>
 #include <core/data/DatabaseConnection.h>
 #include <core/SYSGetComputerName.h>
+#include <vb/Conversions.h>
 
 #include <clock/Clock.h>
+#include <component/ComError.h>
 
 #include <algorithm>
 #include <charconv>
@@ -148,6 +150,21 @@ std::int64_t integerOr0(const platform::Variant &value)
     return value.isNull() ? 0 : value.integer();
 }
 
+// A number a location's row holds, read by the check: a value that is no whole number is the row's
+// fault, told as such (its table, column and value), not as the database failing.
+std::int64_t rowNumber(const platform::Variant &value, const char *table, const char *column,
+                       const std::string &location)
+{
+    if (value.isNull() || value.type() == platform::Variant::Type::Integer)
+        return integerOr0(value);
+    const std::string shown = value.type() == platform::Variant::Type::Text ? "'" + value.text() + "'"
+                                                                             : vb::Str(value.real());
+    throw platform::ComError(kRowNotANumber, "RestoredDatabase",
+                             std::string("the site database's ") + table + " holds " + column + " " + shown +
+                                 " for location " + location +
+                                 ", which is not a whole number; the site's technician must mend that row.");
+}
+
 bool blockRecordExists(DatabaseConnection &connection)
 {
     return integerOr0(connection
@@ -217,20 +234,23 @@ DayFilesAndDatabase compareWithDayFiles(DatabaseConnection &connection, const st
 {
     DayFilesAndDatabase found;
     found.location = location;
-    found.databaseDay = integerOr0(
+    found.databaseDay = rowNumber(
         connection.query("select max(TransLogNum) from keno_game_config where GameLocation = ?", {location})
-            .field(std::size_t{0}));
+            .field(std::size_t{0}),
+        "keno_game_config", "TransLogNum", location);
     found.printed = printedNumbers(translogFolder(), location, found.databaseDay);
     found.databaseDayEnded = dayEnded(location, found.databaseDay);
     const bool blocksRecorded = blockRecordExists(connection);
     for (const NumberedTable &numbered : kNumberedTables)
         found.*numbered.numbered = highestNumbered(connection, numbered.table, blocksRecorded);
-    found.highestGame = integerOr0(
-        connection
-            .query("select max(g) from (select max(absGameNumber) as g from keno_ball_draw where GameLocation = ? "
-                   "union all select max(absGameNumber) from keno_ball_draw_hist where GameLocation = ?) games",
-                   {location, location})
-            .field(std::size_t{0}));
+    for (const char *table : {"keno_ball_draw", "keno_ball_draw_hist"})
+        found.highestGame = std::max(
+            found.highestGame,
+            rowNumber(connection
+                          .query(std::string("select max(absGameNumber) from ") + table + " where GameLocation = ?",
+                                 {location})
+                          .field(std::size_t{0}),
+                      table, "absGameNumber", location));
     return found;
 }
 

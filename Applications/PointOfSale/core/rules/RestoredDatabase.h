@@ -30,6 +30,9 @@ inline constexpr long kDatabaseOlderThanDayFiles = platform::vbObjectError + 300
 // The error a call is refused with when the database ended its transaction before the call's line
 // was printed: nothing of the call will commit, so no line may stand for it.
 inline constexpr long kTransactionEndedBeforePrint = platform::vbObjectError + 30003;
+// The error the check against the day's files raises when a row it reads holds a number that is no
+// number (a corrupt row): its text names the table, the column, the value and the location.
+inline constexpr long kRowNotANumber = platform::vbObjectError + 30004;
 // Raises it, source the caller's, when the database is known to have ended the running component
 // call's transaction on ado's source (ADOUtility::transactionEnded). Called right before a call
 // prints its lines.

@@ -1,7 +1,9 @@
+#include <writer/LostAnswers.h>
 #include <writer/TicketRecall.h>
 #include <writer/TicketSale.h>
 
 #include <component/ComError.h>
+#include <core/security/CryptAll.h>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,34 @@ TEST(TicketSale, AWrittenTicketGivesItsSerialAndAMalformedOneIsRefusedWhole)
         } catch (const platform::ComError &error) {
             EXPECT_EQ(error.number(), c.error);
         }
+    }
+}
+
+// A call whose outcome the station learns later, at its next start too: a sale kept says whether a
+// ticket stands, a sale the server refused says that nothing was sold.
+TEST(TicketSale, ALateOutcomeTellsWhatTheServerKept)
+{
+    const auto encrypted = [](const std::string &text) { return core::CryptAll().Encrypt(text, "MAIN"); };
+    const std::string call = "The sale sent at 12:00:00, whose outcome was not known, ";
+    struct Case {
+        std::string member;
+        platform::Variant answer;
+        std::string text;
+    };
+    for (const Case &c : {
+             Case{"write_ticket", encrypted(" 5| 17|2026-12-12|10:00:00|4711"),
+                  call + "was kept by the server: ticket 0003 17 stands in the draw and was never printed: void it, "
+                         "or recall it for its numbers."},
+             Case{"write_ticket", encrypted("-28"),
+                  call + "was refused by the server, so nothing was sold: The game is closed.  Ticket write failed.  "
+                         "Write the ticket again once the next game opens."},
+             Case{"paid_ticket", std::string("0"),
+                  "The payment sent at 12:00:00, whose outcome was not known, was kept by the server: it stands. See "
+                  "Last Ten before doing it again."},
+         }) {
+        SCOPED_TRACE(c.text);
+        const platform::LateOutcome outcome{"Quillmark.clsTicketCreate", c.member, {}, "12:00:00", true, c.answer, {}};
+        EXPECT_EQ(writer::lateOutcomeText(outcome, "MAIN", "3"), c.text);
     }
 }
 

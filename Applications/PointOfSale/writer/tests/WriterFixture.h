@@ -165,6 +165,7 @@ protected:
     void TearDown() override
     {
         platform::unregisterClass("Quillmark.clsTicketCreate");
+        platform::keepUnsettledCallsIn({});
         platform::setComponentSettings({});
         core::setPasswordCostForTests(std::nullopt);
         platform::setNowSourceForTests({});

@@ -341,6 +341,44 @@ TEST_F(WriterSaleTest, ASaleThroughKenohostIsWrittenCountedAndPrinted)
     EXPECT_TRUE(writer.cmdPrint->isEnabled());
 }
 
+// The station is ended while the writer reads the box of a sold ticket that did not print: what it
+// leaves on its disk then tells its next start that the ticket stands unprinted. Once the writer has
+// seen the sale, nothing is left to tell.
+TEST_F(WriterSaleTest, AStationEndedBeforeItShowedASaleIsToldAtItsNextStart)
+{
+    Kenohost host;
+    ASSERT_TRUE(host.serving);
+    logOnThroughTheHost();
+    core::g_strMTSServer = hostName;
+    const fs::path calls = db.homeFolder() / "unsettled-calls";
+    const fs::path leftByTheEnd = db.homeFolder() / "left-by-the-end";
+    platform::keepUnsettledCallsIn(calls.string());
+    fs::remove_all(db.homeFolder() / "spool" / "TicketPrinter");
+    writer::frmWriter writer;
+    load(writer);
+    touch(writer, {4, 9});
+    ui.onBox([&](const platform::RecordedMsgBox &) {
+        if (!fs::exists(leftByTheEnd))
+            fs::copy(calls, leftByTheEnd);
+    });
+    ui.answer(platform::vbOK); // the printer's failure
+    ui.answer(platform::vbNo); // not printed again
+    writer.cmdPrint->click();
+    ASSERT_EQ(soldTickets(), 1);
+    EXPECT_TRUE(fs::is_empty(calls));
+
+    ui.onBox({});
+    ui.clear();
+    platform::keepUnsettledCallsIn(leftByTheEnd.string());
+    EXPECT_TRUE(platform::settleUnsettledCalls(std::chrono::seconds(10)).empty());
+    ASSERT_EQ(ui.texts().size(), 1u);
+    EXPECT_NE(ui.texts()[0].find("was kept by the server: ticket " + core::g_strLastTicketNumber +
+                                 " stands in the draw and was never printed"),
+              std::string::npos)
+        << ui.texts()[0];
+    EXPECT_TRUE(fs::is_empty(leftByTheEnd));
+}
+
 // kenohost dies while the station waits for its answer: the writer sees the failure, nothing is
 // counted or written, and the sale goes through once a host serves again.
 TEST_F(WriterSaleTest, KenohostKilledDuringASaleLeavesNoTicketAndTheNextSaleWorks)
