@@ -407,7 +407,12 @@ void frmBallDraw::Form_Load()
                 ResumeOpenGame();
                 if (core::programEnding())
                     return;
-                setClockTimers(core::g_strRng == "1");
+                // A draw the start-up finished (a random draw, a blower draw taken up) was verified,
+                // and its verification started the clock for the next game: it runs on. A draw
+                // still to be finished starts the clock at its verification.
+                setClockTimers(core::g_strRng == "1"
+                               || engine.CheckGameVerification(core::g_strGameLocation,
+                                                               static_cast<std::int32_t>(previous)));
             } else {
                 connectAndClear();
             }

@@ -99,6 +99,10 @@ public:
     void setBusyPointer(bool busy) override;
     void LogoutAndEnd() override;
 
+    // The game's draw is whole (its balls were all recorded before a restart): it is verified as
+    // the recording of its last ball verifies it.
+    void verifyRecordedDraw();
+
     void EnableAllEdit();
     void EnableOne(int index);
     void DisableOne(int index);
@@ -182,6 +186,12 @@ private:
     // could not be written (the operator's road stops there).
     void verifyGame(const VerificationRoad &road, const platform::Recordset &engineState, std::string &result,
                     bool &vcrFailed);
+    // A whole draw of the operator or the blower: the log-on it needs, then its verification, or
+    // the draw kept unverified when the log-on is refused.
+    void verifyDrawnGame(const platform::Recordset &engineState, std::string &result, bool &vcrFailed);
+    // The end of a recording or verification that failed: its message, and the log-out unless the
+    // game was verified.
+    void drawFailed(const std::exception &error, const std::string &result);
     // The random draw of AutoBallDraw and AutoBallDrawOnLoad: the balls drawn and shown.
     platform::Recordset drawRandomGame(bool onLoad);
     // One ball of a random draw as the engine recorded it: its label, its button and the count.

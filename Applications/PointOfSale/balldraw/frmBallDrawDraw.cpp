@@ -314,39 +314,61 @@ void frmBallDraw::Ball_Draw(int, int position, int removedBall)
                 return;
             }
         }
-        if (core::g_strAutoGame != "1") {
-            // An operator's draw is always verified under a log-on.
-            core::Authorize(2);
-        } else if (m_s.m_fVerifyLogonRequired || m_s.m_fEditing) {
-            platform::processEvents();
-            core::WaitSecs(1);
-            core::Authorize(2);
-            m_s.m_fVerifyLogonRequired = false;
-        } else {
-            core::g_fAuthorized = true;
-            core::g_strAuthLogId = core::g_strLogId;
-        }
-        if (core::g_fAuthorized) {
-            verifyGame(kRoadManual, row, verification, vcrFailed);
-        } else {
-            m_s.m_fReset = true;
-            engine.SetParam(vb::CInt(row.field("fEdit")), -1, vb::CInt(row.field("intBallCount")),
-                            vb::CStr(row.field("strBallDrawString")), vb::CInt(row.field("intSelected")),
-                            vb::CInt(row.field("intMinGameTime")), 0, platform::Variant(0),
-                            vb::CLng(row.field("intGameNumber")), 0, core::g_strGameLocation,
-                            std::to_string(vb::CInt(vb::Val(vb::Trim(core::g_strTerminalNum)))), core::g_strLogId);
-            m_devices->SendLastGameToBoard();
-        }
+        verifyDrawnGame(row, verification, vcrFailed);
     } catch (const std::exception &error) {
-        const auto *com = dynamic_cast<const platform::ComError *>(&error);
-        platform::MsgBox(signedText(com ? com->number() : 5) + (com ? com->description() : std::string(error.what())));
-        if (verification != "0") {
-            if (!core::programEnding())
-                LogoutAndEnd();
-            return;
-        }
+        drawFailed(error, verification);
+        return;
     }
     if (vcrFailed && !core::programEnding())
+        LogoutAndEnd();
+}
+
+void frmBallDraw::verifyDrawnGame(const platform::Recordset &row, std::string &verification, bool &vcrFailed)
+{
+    if (core::g_strAutoGame != "1") {
+        // An operator's draw is always verified under a log-on.
+        core::Authorize(2);
+    } else if (m_s.m_fVerifyLogonRequired || m_s.m_fEditing) {
+        platform::processEvents();
+        core::WaitSecs(1);
+        core::Authorize(2);
+        m_s.m_fVerifyLogonRequired = false;
+    } else {
+        core::g_fAuthorized = true;
+        core::g_strAuthLogId = core::g_strLogId;
+    }
+    if (core::g_fAuthorized) {
+        verifyGame(kRoadManual, row, verification, vcrFailed);
+        return;
+    }
+    m_s.m_fReset = true;
+    engine::clsMain().SetParam(vb::CInt(row.field("fEdit")), -1, vb::CInt(row.field("intBallCount")),
+                               vb::CStr(row.field("strBallDrawString")), vb::CInt(row.field("intSelected")),
+                               vb::CInt(row.field("intMinGameTime")), 0, platform::Variant(0),
+                               vb::CLng(row.field("intGameNumber")), 0, core::g_strGameLocation,
+                               std::to_string(vb::CInt(vb::Val(vb::Trim(core::g_strTerminalNum)))), core::g_strLogId);
+    m_devices->SendLastGameToBoard();
+}
+
+void frmBallDraw::verifyRecordedDraw()
+{
+    std::string verification;
+    bool vcrFailed = false;
+    try {
+        verifyDrawnGame(engine::clsMain().GetParam(location()), verification, vcrFailed);
+    } catch (const std::exception &error) {
+        drawFailed(error, verification);
+        return;
+    }
+    if (vcrFailed && !core::programEnding())
+        LogoutAndEnd();
+}
+
+void frmBallDraw::drawFailed(const std::exception &error, const std::string &verification)
+{
+    const auto *com = dynamic_cast<const platform::ComError *>(&error);
+    platform::MsgBox(signedText(com ? com->number() : 5) + (com ? com->description() : std::string(error.what())));
+    if (verification != "0" && !core::programEnding())
         LogoutAndEnd();
 }
 

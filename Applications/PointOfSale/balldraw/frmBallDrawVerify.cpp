@@ -169,6 +169,9 @@ void frmBallDraw::verifyGame(const VerificationRoad &road, const platform::Recor
         platform::MsgBox(signedText(error.number()) + " " + error.description());
         result = "0";
     }
+    // The game is verified: the next clear is an ordinary one, whatever draw the start-up resumed.
+    if (result == "0")
+        m_s.m_fFirstClearAfterLoad = false;
     EnableWriterAndAuto();
     ReconnectBoards();
     if (&road == &kRoadRandom)
