@@ -379,7 +379,11 @@ void frmBallDraw::Form_Load()
             cmdClear->setEnabled(false);
             DisableAll();
             setClockTimers(false);
-            startTheClock();
+            // The console's own count only: the server's end of sale is set when the open game's
+            // clock starts for the players (below, or at the resumed draw's verification). Set
+            // now, it would stop the sale while a resumed draw holds the clock.
+            startClock(m_s, platform::tickMs(), countdownSeconds(core::g_intAutoStart, core::g_intMinGameTimeOpen),
+                       core::g_intAutoBoardClear);
 
             lblGame->setText(QString::number(rowGame % (m_s.m_intGameRange + 1)));
             m_s.m_intBallCount = 0;
@@ -415,6 +419,8 @@ void frmBallDraw::Form_Load()
                                                                static_cast<std::int32_t>(previous)));
             } else {
                 connectAndClear();
+                // The boards say the game is open once the clear is done: it sells from then on.
+                startTheClock();
             }
 
             if (core::g_intNumOfMonitors == 2)

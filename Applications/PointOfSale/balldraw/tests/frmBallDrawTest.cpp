@@ -129,6 +129,8 @@ TEST_F(ConsoleTest, ResumesAnUnverifiedManualDrawWithItsBalls)
     EXPECT_EQ(stateNumber("intGameNumber"), 1001);
     EXPECT_EQ(text("SELECT VCRShouldBeOn FROM keno_vcr"), "Y");
     EXPECT_FALSE(console.Timer1->isActive());
+    EXPECT_TRUE(vb::CStr(m_db.scalar("SELECT t_stamp_sale_end FROM keno_ball_draw WHERE absGameNumber = 1002")).empty())
+        << "the open game's sale has no end while the clock waits for the draw";
     EXPECT_TRUE(boardRead("GM;1;~;~!")); // the last closed game's displayed number
 
     // The operator draws the rest: seventeen more balls complete the game.
@@ -139,6 +141,8 @@ TEST_F(ConsoleTest, ResumesAnUnverifiedManualDrawWithItsBalls)
     EXPECT_EQ(m_logOns, 1);
     EXPECT_EQ(rows("VG", 1001), 1);
     EXPECT_EQ(gameDraw(1001).substr(0, 9), "5,12,80,2");
+    EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_sale_end FROM keno_ball_draw WHERE absGameNumber = 1002")).empty())
+        << "the verification starts the open game's clock";
 }
 
 enum class Arrangement { TwoOpenGames, NoConfiguration };
