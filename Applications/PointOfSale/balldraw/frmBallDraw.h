@@ -209,6 +209,8 @@ private:
     int m_clearStep = 0;
     // The clear under way found an edit in progress: the status stays as the edit set it.
     bool m_clearInEdit = false;
+    // The clear under way keeps the balls of a draw the start-up resumes (the game is closed).
+    bool m_clearKeepsDraw = false;
     // The next step of the close at 00:00 that tmrCloseGame runs; 0 when no close is under way.
     int m_closeStep = 0;
     // True while cmdCloseGame_Click runs (its waits let other handlers run).

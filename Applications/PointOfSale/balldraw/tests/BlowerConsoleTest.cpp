@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 
 #include <deque>
 #include <fstream>
@@ -188,7 +189,45 @@ TEST_F(BlowerGame, SilentBlowerEndsTheDrawThroughTheKeypad)
     EXPECT_FALSE(console.MSComm1().portOpen());
 }
 
-class TakenUpDraw : public BlowerGame, public testing::WithParamInterface<int> {};
+class TakenUpDraw : public BlowerGame, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        BlowerGame::SetUp();
+        // Time passes inside the console's waits as it does on the floor: its running timers fire.
+        platform::setSleeperForTests([this](std::int64_t ms) {
+            m_tick += std::max<std::int64_t>(ms, 1);
+            frmBallDraw *console = balldraw::ballDrawConsole();
+            if (!console || m_inTimers || QThread::currentThread() != qApp->thread())
+                return;
+            m_inTimers = true;
+            if (console->Timer2->isActive())
+                console->Timer2_Timer();
+            if (console->tmrClearBoard->isActive())
+                console->tmrClearBoard_Timer();
+            m_inTimers = false;
+        });
+    }
+    void TearDown() override
+    {
+        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        BlowerGame::TearDown();
+    }
+
+    // What the boards read from the closed game's clear at the start-up to its first typed ball or
+    // its verification.
+    std::vector<std::string> readWhileTakenUp()
+    {
+        const auto texts = m_board->texts();
+        auto from = std::find(texts.begin(), texts.end(), "GS;2;~;~!");
+        auto to = std::find_if(from, texts.end(), [](const std::string &t) {
+            return t.rfind("NR;", 0) == 0 || t.rfind("LB;", 0) == 0;
+        });
+        return {from, to};
+    }
+
+    bool m_inTimers = false;
+};
 
 // A master station started again during a blower draw, at any point of it, takes the draw up where
 // the database has it: the balls recorded (and shown on the boards) stay the game's first ones, the
@@ -221,6 +260,14 @@ TEST_P(TakenUpDraw, IsVerifiedAndTheClockRunsOn)
     EXPECT_EQ(m_prompts.size(), static_cast<std::size_t>(20 - kept));
     EXPECT_EQ(drawOf(1002), whole);
     EXPECT_EQ(m_purposes, std::vector<int>{2}) << "a draw taken up is verified under a log-on";
+    // The boards keep the closed game closed with the balls they show: no clock of the next game,
+    // no clear. Each typed ball then comes as the next of the draw.
+    const std::string next = std::to_string(3 * kept + 3);
+    EXPECT_TRUE(boardRead(kept < 20 ? "NR;" + next + ";" + std::to_string(kept + 1) + ";" + stored + next +
+                                          (kept < 19 ? "," : "") + "!"
+                                    : "LB;~;~;~!"));
+    for (const std::string &read : readWhileTakenUp())
+        EXPECT_TRUE(read.rfind("TM;", 0) != 0 && read.rfind("CL;", 0) != 0) << read;
     EXPECT_EQ(m_ended, 0);
     EXPECT_FALSE(console.MSComm1().portOpen());
     ASSERT_TRUE(console.Timer1->isActive()) << "the clock stood after the take-up";
