@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -189,6 +190,11 @@ private:
     // A whole draw of the operator or the blower: the log-on it needs, then its verification, or
     // the draw kept unverified when the log-on is refused.
     void verifyDrawnGame(const platform::Recordset &engineState, std::string &result, bool &vcrFailed);
+    // Runs work, and again every few seconds while the server's host cannot be reached (the
+    // station's network is lost): the console stays up and the draw goes on once the server
+    // answers. Before each try after the first, `stands` tells whether an earlier try's work was
+    // done after all (its answer lost on the way), and then the work is not done again.
+    void untilTheServerAnswers(const std::function<void()> &work, const std::function<bool()> &stands);
     // The end of a recording or verification that failed: its message, and the log-out unless the
     // game was verified.
     void drawFailed(const std::exception &error, const std::string &result);

@@ -38,8 +38,6 @@ namespace balldraw {
 
 namespace {
 
-constexpr long kHostUnavailable = 462; // "The remote server machine does not exist or is unavailable"
-constexpr long kCannotCreate = 429;    // "ActiveX component can't create object"
 
 // A statement of the clock that fails is skipped; the tick goes on.
 template <typename Work> void guarded(Work work)

@@ -1,7 +1,12 @@
 #include "ConsoleFixture.h"
 
+#include <testsupport/SiteTls.h>
+
+#include <component/CreateObject.h>
+
 #include <QAction>
 #include <QMenu>
+#include <QThread>
 #include <QTimer>
 
 namespace consoletest {
@@ -285,6 +290,76 @@ TEST_F(ManualGame, WithoutTheVcrRecordingNoBallIsDrawn)
     }
     core::g_strAutoGame = drawSource;
 }
+
+struct HeldCase {
+    const char *name;
+    bool atTheVerification; // else at the last ball
+};
+
+class NetworkHeld : public ManualGame, public testing::WithParamInterface<HeldCase> {
+protected:
+    void TearDown() override
+    {
+        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        platform::setComponentSettings({});
+        ManualGame::TearDown();
+    }
+};
+
+// The master's network is held in the middle of a draw: the server's host cannot be reached for a
+// while. The console stays up and tries again; once the server answers, the draw goes on and the
+// game is verified, nothing lost and nothing twice.
+TEST_P(NetworkHeld, TheDrawGoesOnWhenTheServerAnswers)
+{
+    // A station that knows its site's authority, so that its calls go as far as the host's address.
+    platform::ComponentSettings settings;
+    testsupport::useSiteTls(settings);
+    platform::setComponentSettings(settings);
+    std::vector<int> balls;
+    for (int ball = 1; ball <= 19; ++ball)
+        balls.push_back(ball);
+    click(*m_console, balls);
+    const std::string unreachable = "127.0.0.1:1";
+    bool held = false;
+    int tries = 0;
+    const auto hold = [&] {
+        held = true;
+        core::g_strMTSServer = unreachable;
+    };
+    // The verification's log-on comes just before the verification itself.
+    m_script.onModal([&](QDialog &) {
+        core::g_fAuthorized = true;
+        core::g_strAuthLogId = "9";
+        core::g_intAuthSecurityLevel = 400;
+        if (GetParam().atTheVerification)
+            hold();
+        return int(QDialog::Accepted);
+    });
+    // The console's waits for the server, five seconds each: the network is back after the third.
+    platform::setSleeperForTests([&](std::int64_t ms) {
+        m_tick += std::max<std::int64_t>(ms, 1);
+        if (QThread::currentThread() == qApp->thread() && ms == 5000 && core::g_strMTSServer == unreachable
+            && ++tries == 3)
+            core::g_strMTSServer.clear();
+    });
+    if (!GetParam().atTheVerification)
+        hold();
+    click(*m_console, {20});
+
+    EXPECT_TRUE(held);
+    EXPECT_EQ(tries, 3);
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 0);
+    EXPECT_EQ(gameDraw(1002), "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20");
+    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(m_console->lblGameStatus->text(), "Accepting Tickets");
+    EXPECT_TRUE(m_console->Timer1->isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, NetworkHeld,
+                         testing::Values(HeldCase{"AtTheLastBall", false}, HeldCase{"AtTheVerification", true}),
+                         [](const testing::TestParamInfo<HeldCase> &info) { return std::string(info.param.name); });
 
 // --- the game after a draw that is not random
 
