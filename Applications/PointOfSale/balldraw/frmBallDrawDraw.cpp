@@ -396,7 +396,7 @@ void frmBallDraw::untilTheServerAnswers(const std::function<void()> &work, const
                 work();
             break;
         } catch (const platform::ComError &error) {
-            if ((error.number() != kHostUnavailable && error.number() != kCannotCreate) || core::programEnding())
+            if (error.number() != kHostUnavailable || core::programEnding())
                 throw;
             if (!waited)
                 syslog(LOG_WARNING, "drawhall: the server cannot be reached in the middle of the draw; the console "
