@@ -414,8 +414,7 @@ void frmBallDraw::untilTheServerAnswers(const std::function<void()> &work, const
 
 void frmBallDraw::drawFailed(const std::exception &error, const std::string &verification)
 {
-    const auto *com = dynamic_cast<const platform::ComError *>(&error);
-    platform::MsgBox(signedText(com ? com->number() : 5) + (com ? com->description() : std::string(error.what())));
+    showError(error);
     if (verification != "0" && !core::programEnding())
         LogoutAndEnd();
 }

@@ -361,6 +361,30 @@ INSTANTIATE_TEST_SUITE_P(Console, NetworkHeld,
                          testing::Values(HeldCase{"AtTheLastBall", false}, HeldCase{"AtTheVerification", true}),
                          [](const testing::TestParamInfo<HeldCase> &info) { return std::string(info.param.name); });
 
+// The operator ends the console while it waits for a server out of reach: the draw's failure is
+// shown as every error of the console is, its number apart from its text, and the station is not
+// logged out under the operator's feet (the program ends anyway).
+TEST_F(ManualGame, AnEndWhileWaitingForTheServerShowsTheErrorNumberApart)
+{
+    platform::ComponentSettings settings;
+    testsupport::useSiteTls(settings);
+    platform::setComponentSettings(settings);
+    const std::shared_ptr<void> restore(nullptr, [](void *) { platform::setComponentSettings({}); });
+    core::g_strMTSServer = "127.0.0.1:1";
+    platform::setSleeperForTests([&](std::int64_t ms) {
+        m_tick += std::max<std::int64_t>(ms, 1);
+        if (QThread::currentThread() == qApp->thread() && ms == 5000 && !core::programEnding())
+            core::EndProgram();
+    });
+    click(*m_console, {7});
+    platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+
+    ASSERT_EQ(m_script.texts().size(), 1u);
+    EXPECT_EQ(m_script.texts().front(), " 462 The remote server machine does not exist or is unavailable");
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 0);
+}
+
 // --- the game after a draw that is not random
 
 // The console's clock ticks inside its own waits, once for each second the wait crosses, as the
