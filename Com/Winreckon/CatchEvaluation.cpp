@@ -8,6 +8,7 @@
 #include <component/ComError.h>
 #include <vb/Conversions.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -183,6 +184,11 @@ void clsWinreckon::loadDraw(const std::string &ballDrawString)
         intBallsSorted[i] = vb::CInt(vb::Val(strBallsSorted[i]));
     for (std::size_t i = 0; i < static_cast<std::size_t>(balls); ++i)
         intBallsDrawn[i] = vb::CInt(vb::Val(strBallsDrawn[i]));
+}
+
+int clsWinreckon::drawnBallCount() const
+{
+    return static_cast<int>(std::count_if(intBallsDrawn.begin(), intBallsDrawn.end(), [](int ball) { return ball > 0; }));
 }
 
 std::int16_t clsWinreckon::BinarySearch(const std::string &number) const

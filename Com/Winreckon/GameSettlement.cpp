@@ -115,6 +115,25 @@ std::string clsWinreckon::getBallDrawString(std::int32_t game, const std::string
     }
 }
 
+int clsWinreckon::typedBallCount(std::int32_t game, const std::string &location)
+{
+    static constexpr std::string_view kBallNumber = "Ball Number =";
+    platform::Recordset rows = m_ado.OpenClientRecordSet(
+        "select notes from keno_trans_log where GameLocation = ? and absGameNumber = ? and trans_type = 'NR'",
+        {location, static_cast<long>(game)});
+    std::vector<int> typed;
+    for (; !rows.eof(); rows.MoveNext()) {
+        const std::string notes = detail::trimmedText(rows.field(std::size_t{0}));
+        const std::size_t at = notes.find(kBallNumber);
+        if (at != std::string::npos)
+            typed.push_back(detail::leadingNumber(std::string_view(notes).substr(at + kBallNumber.size())));
+    }
+    const int balls = BallsDrawnPerGame;
+    return static_cast<int>(std::count_if(intBallsDrawn.begin(), intBallsDrawn.begin() + std::max(balls, 0), [&](int ball) {
+        return ball > 0 && std::find(typed.begin(), typed.end(), ball) != typed.end();
+    }));
+}
+
 bool clsWinreckon::updateGameStatus(const std::string &location)
 {
     try {

@@ -230,9 +230,6 @@ void clsWinreckon::setUp(Calculation &calc)
     platform::Recordset config =
         m_ado.OpenClientRecordSet("select AutoGame from keno_game_config where gamelocation = ?", {calc.location});
     const std::string autoGame = detail::trimmedText(config.field(std::size_t{0}));
-    calc.ballDrawSource = core::blowerDraws(autoGame) ? "Ball Draw Automated Ball Blower."
-        : rng == "1"                      ? "Ball Draw RNG."
-                                          : "Ball Draw Manual.";
 
     platform::Recordset open = m_ado.OpenClientRecordSet(
         "select absGameNumber from keno_ball_draw where GameLocation = ? and GameStatus = 'O'", {calc.location});
@@ -265,6 +262,8 @@ void clsWinreckon::setUp(Calculation &calc)
 
     calc.ballDrawString = getBallDrawString(calc.gameToVerify, calc.location);
     loadDraw(calc.ballDrawString);
+    calc.ballDrawSource = detail::drawSourceNotes(core::blowerDraws(autoGame), rng == "1", drawnBallCount(),
+                                                  typedBallCount(calc.gameToVerify, calc.location));
     calc.bottomCount = EvaluateBottom();
     calc.topCount = EvaluateTop();
     calc.leftCount = EvaluateLeft();

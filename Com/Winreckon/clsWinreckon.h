@@ -77,6 +77,10 @@ public:
     // arrays have one element more, which stays 0. Raises 9 "Subscript out of range" for a draw
     // shorter than BallsDrawnPerGame.
     void loadDraw(const std::string &ballDrawString);
+    // Of the loaded draw: its balls, and those of them the operator typed on the keypad (an "NR"
+    // row of the game names them; a ball typed and taken out again is not counted).
+    int drawnBallCount() const;
+    int typedBallCount(std::int32_t game, const std::string &location);
 
     std::int16_t BinarySearch(const std::string &number) const;
     std::int16_t EvaluateOrderMattersNot(const std::string &numbersPlayed, std::int16_t numOfNums) const;

@@ -145,6 +145,18 @@ std::string trimmedText(const platform::Variant &value)
     return value.isNull() ? std::string() : vb::Trim(vb::CStr(value));
 }
 
+std::string drawSourceNotes(bool blower, bool rng, int drawnBalls, int typedBalls)
+{
+    if (typedBalls > 0 && typedBalls >= drawnBalls)
+        return "Ball Draw Manual.";
+    const std::string source = blower ? "Ball Draw Automated Ball Blower" : rng ? "Ball Draw RNG" : "Ball Draw Manual";
+    // A manual draw is typed or clicked by the operator, all of it one source.
+    if (typedBalls == 0 || (!blower && !rng))
+        return source + ".";
+    const auto balls = [](int count) { return std::to_string(count) + (count == 1 ? " ball" : " balls"); };
+    return source + ": " + balls(drawnBalls - typedBalls) + ", keypad: " + balls(typedBalls) + ".";
+}
+
 double perUnit(double payout, double price, double base)
 {
     if (base == 0)

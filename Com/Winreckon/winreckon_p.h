@@ -52,6 +52,12 @@ int lotteryFirstBallsCatch(const Draw &draw, const std::vector<int> &numbers);
 bool lastBallHit(const Draw &draw, const std::vector<int> &numbers);
 bool isDrawn(const Draw &draw, int number);
 
+// The VG row's notes, the way the game was drawn: the configured source's own text ("Ball Draw
+// Automated Ball Blower.", "Ball Draw RNG.", "Ball Draw Manual.") when one source drew every ball,
+// "Ball Draw Manual." when the keypad did; a blower's or a generator's draw finished on the keypad
+// counts both ("Ball Draw Automated Ball Blower: 3 balls, keypad: 17 balls.", "... 1 ball ...").
+std::string drawSourceNotes(bool blower, bool rng, int drawnBalls, int typedBalls);
+
 // The wager types of the board regions, matched exactly.
 bool isRegionWagerType(const std::string &wagerType);
 

@@ -62,6 +62,7 @@ void BlowerDraw::startDraw()
     core::g_intBlowerBalls.fill(0);
     core::g_intNoReadPosition = 0;
     m_intBlowerPosition = 0;
+    m_takenUpWhole = false;
     m_stream.clear();
 }
 
@@ -93,6 +94,7 @@ void BlowerDraw::takeUpOnKeypad(const std::vector<int> &recorded)
         if (readable(ball))
             m_ballRecorded[static_cast<std::size_t>(ball)] = true;
     }
+    m_takenUpWhole = recorded.size() >= static_cast<std::size_t>(kBlowerPositions);
     m_drawing = true;
     problem("The draw is taken up on the keypad after a restart: " + std::to_string(recorded.size()) +
             " balls were recorded before it");
@@ -230,6 +232,8 @@ void BlowerDraw::endDraw(bool byWatchdog)
     } catch (const platform::ComError &) {
     }
     recordPosition(kBlowerPositions);
+    if (m_takenUpWhole && !m_host.ending())
+        m_host.verifyRecordedDraw();
 
     for (int position = 1; position <= kBlowerPositions; ++position)
         core::g_intBlowerBalls[static_cast<std::size_t>(position - 1)] = m_ballOfPosition[static_cast<std::size_t>(position)];

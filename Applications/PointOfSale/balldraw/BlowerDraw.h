@@ -21,6 +21,9 @@ namespace balldraw {
 // What the operator is told when a draw is taken up after a restart.
 inline std::string takenUpMessage(int kept)
 {
+    if (kept >= kBlowerPositions)
+        return "The draw is taken up where it stood: its " + std::to_string(kept) +
+               " balls are kept and the game is verified now.";
     return "The draw is taken up where it stood: its first " + std::to_string(kept) +
            " balls are kept.  Enter the remaining balls on the keypad.";
 }
@@ -40,6 +43,9 @@ public:
     virtual void noteUnreadable() = 0;
     // True once the program is ending (no keypad is asked for then).
     virtual bool ending() const = 0;
+    // A draw taken up with every ball already recorded: no recording is left to start the game's
+    // verification, so the draw asks for it as its last ball's recording would have.
+    virtual void verifyRecordedDraw() = 0;
     // The end of the draw: the printer resumed and the clock running again.
     virtual void drawFinished() = 0;
     virtual void setBusyPointer(bool busy) = 0;
@@ -112,6 +118,7 @@ private:
     std::int16_t m_intBlowerPosition = 0;
     bool m_drawing = false;
     bool m_handling = false;
+    bool m_takenUpWhole = false; // taken up with all its balls: the draw verifies it at its end
     std::string m_context; // "Opening problem" once this reply wrote to the problem log
 };
 

@@ -26,6 +26,12 @@ std::string amountText(double amount);
 
 // The pay calculation's error for a game it verified whose results did not reach the day's file.
 inline constexpr long kResultsNotPrinted = -28;
+// A server's host that cannot be reached ("The remote server machine does not exist or is
+// unavailable"), and a server that cannot be made there ("ActiveX component can't create object").
+inline constexpr long kHostUnavailable = 462;
+inline constexpr long kCannotCreate = 429;
+// What the console shows while it waits for a server it cannot reach in the middle of a draw.
+inline constexpr const char *kWaitingForTheServer = "Waiting for the Server";
 
 // Texts more than one procedure shows.
 // The VCR did not record before a blower draw: the draw goes on, typed on the keypad, and the

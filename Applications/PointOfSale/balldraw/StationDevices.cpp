@@ -366,6 +366,11 @@ bool StationDevices::ending() const
     return core::programEnding();
 }
 
+void StationDevices::verifyRecordedDraw()
+{
+    m_console.verifyRecordedDraw();
+}
+
 void StationDevices::drawFinished()
 {
     // The printers paused for the draw; the console does not wait for the script.

@@ -51,6 +51,7 @@ private:
     bool askForBall(int position, const std::string &prompt) override;
     void noteUnreadable() override;
     bool ending() const override;
+    void verifyRecordedDraw() override;
     void drawFinished() override;
     void setBusyPointer(bool busy) override;
     void showMessage(const std::string &text) override;

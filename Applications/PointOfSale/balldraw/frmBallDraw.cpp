@@ -379,7 +379,11 @@ void frmBallDraw::Form_Load()
             cmdClear->setEnabled(false);
             DisableAll();
             setClockTimers(false);
-            startTheClock();
+            // The console's own count only: the server's end of sale is set when the open game's
+            // clock starts for the players (below, or at the resumed draw's verification). Set
+            // now, it would stop the sale while a resumed draw holds the clock.
+            startClock(m_s, platform::tickMs(), countdownSeconds(core::g_intAutoStart, core::g_intMinGameTimeOpen),
+                       core::g_intAutoBoardClear);
 
             lblGame->setText(QString::number(rowGame % (m_s.m_intGameRange + 1)));
             m_s.m_intBallCount = 0;
@@ -407,9 +411,16 @@ void frmBallDraw::Form_Load()
                 ResumeOpenGame();
                 if (core::programEnding())
                     return;
-                setClockTimers(core::g_strRng == "1");
+                // A draw the start-up finished (a random draw, a blower draw taken up) was verified,
+                // and its verification started the clock for the next game: it runs on. A draw
+                // still to be finished starts the clock at its verification.
+                setClockTimers(core::g_strRng == "1"
+                               || engine.CheckGameVerification(core::g_strGameLocation,
+                                                               static_cast<std::int32_t>(previous)));
             } else {
                 connectAndClear();
+                // The boards say the game is open once the clear is done: it sells from then on.
+                startTheClock();
             }
 
             if (core::g_intNumOfMonitors == 2)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -99,6 +100,10 @@ public:
     void setBusyPointer(bool busy) override;
     void LogoutAndEnd() override;
 
+    // The game's draw is whole (its balls were all recorded before a restart): it is verified as
+    // the recording of its last ball verifies it.
+    void verifyRecordedDraw();
+
     void EnableAllEdit();
     void EnableOne(int index);
     void DisableOne(int index);
@@ -182,6 +187,17 @@ private:
     // could not be written (the operator's road stops there).
     void verifyGame(const VerificationRoad &road, const platform::Recordset &engineState, std::string &result,
                     bool &vcrFailed);
+    // A whole draw of the operator or the blower: the log-on it needs, then its verification, or
+    // the draw kept unverified when the log-on is refused.
+    void verifyDrawnGame(const platform::Recordset &engineState, std::string &result, bool &vcrFailed);
+    // Runs work, and again every few seconds while the server's host cannot be reached (the
+    // station's network is lost): the console stays up and the draw goes on once the server
+    // answers. Before each try after the first, `stands` tells whether an earlier try's work was
+    // done after all (its answer lost on the way), and then the work is not done again.
+    void untilTheServerAnswers(const std::function<void()> &work, const std::function<bool()> &stands);
+    // The end of a recording or verification that failed: its message, and the log-out unless the
+    // game was verified.
+    void drawFailed(const std::exception &error, const std::string &result);
     // The random draw of AutoBallDraw and AutoBallDrawOnLoad: the balls drawn and shown.
     platform::Recordset drawRandomGame(bool onLoad);
     // One ball of a random draw as the engine recorded it: its label, its button and the count.
@@ -199,6 +215,8 @@ private:
     int m_clearStep = 0;
     // The clear under way found an edit in progress: the status stays as the edit set it.
     bool m_clearInEdit = false;
+    // The clear under way keeps the balls of a draw the start-up resumes (the game is closed).
+    bool m_clearKeepsDraw = false;
     // The next step of the close at 00:00 that tmrCloseGame runs; 0 when no close is under way.
     int m_closeStep = 0;
     // True while cmdCloseGame_Click runs (its waits let other handlers run).

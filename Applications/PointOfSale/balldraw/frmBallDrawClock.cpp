@@ -38,8 +38,6 @@ namespace balldraw {
 
 namespace {
 
-constexpr long kHostUnavailable = 462; // "The remote server machine does not exist or is unavailable"
-constexpr long kCannotCreate = 429;    // "ActiveX component can't create object"
 
 // A statement of the clock that fails is skipped; the tick goes on.
 template <typename Work> void guarded(Work work)
@@ -383,6 +381,7 @@ void frmBallDraw::tmrClear_Timer()
         }
         case 3: {
             engine::clsMain engine;
+            m_clearKeepsDraw = m_s.m_fFirstClearAfterLoad;
             if (!m_s.m_fFirstClearAfterLoad) {
                 engine.Clear(core::g_strGameLocation, false);
             } else {
@@ -390,7 +389,10 @@ void frmBallDraw::tmrClear_Timer()
                 engine.Clear(core::g_strGameLocation, true);
                 m_s.m_fFirstClearAfterLoad = false;
             }
-            setClockTimers(true);
+            // The boards show the closed game and its balls while its draw is resumed: the clock's
+            // texts would show them the next game open, so the clock waits for the draw's verification.
+            if (!m_clearKeepsDraw)
+                setClockTimers(true);
 
             const platform::Recordset row = engine.GetParam(location());
             // Flags are stored -1 or 0: any value but 0 is an edit in progress.
@@ -419,7 +421,9 @@ void frmBallDraw::tmrClear_Timer()
         core::g_fAuthorized = false;
         if (m_s.m_fClearByProgram)
             m_devices->SendOpenGameNumberToBoard();
-        tmrClearBoard->start();
+        // A clear resent would wipe the resumed draw's balls from the boards.
+        if (!m_clearKeepsDraw)
+            tmrClearBoard->start();
         m_s.m_intClearResends = 0;
     } catch (const std::exception &error) {
         tmrClear->stop();

@@ -25,9 +25,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <syslog.h>
+
 namespace balldraw {
 
 namespace {
+
+// How often a draw tries again to reach a server that does not answer.
+constexpr int kServerRetrySecs = 5;
 
 std::vector<std::string> splitDraw(const std::string &draw)
 {
@@ -252,13 +257,30 @@ void frmBallDraw::Ball_Draw(int, int position, int removedBall)
     bool vcrFailed = false;
     try {
         engine::clsMain engine;
-        auto server = platform::CreateObject("prjDrumlink.clsDrumlink", core::g_strMTSServer);
         const int ballIndex = m_s.m_intClickQueue.at(static_cast<std::size_t>(m_s.m_intQueueHead));
-        platform::processEvents();
-        const bool removed = engine.DrawBall(static_cast<std::int16_t>(ballIndex), core::g_strGameLocation,
-                                             core::g_strLogId, core::g_strTerminalNum,
-                                             static_cast<std::int16_t>(position), core::g_strInkrolling,
-                                             core::g_strMTSServer, static_cast<std::int16_t>(removedBall));
+        // The draw as it stood before this ball: a try whose answer was lost may have recorded it,
+        // and a second try would take it out again.
+        const platform::Recordset before = engine.GetParam(location());
+        const int countBefore = vb::CInt(before.field("intBallCount"));
+        const std::string drawBefore = vb::CStr(before.field("strBallDrawString"));
+        bool removed = false;
+        untilTheServerAnswers(
+            [&] {
+                auto server = platform::CreateObject("prjDrumlink.clsDrumlink", core::g_strMTSServer);
+                platform::processEvents();
+                removed = engine.DrawBall(static_cast<std::int16_t>(ballIndex), core::g_strGameLocation,
+                                          core::g_strLogId, core::g_strTerminalNum, static_cast<std::int16_t>(position),
+                                          core::g_strInkrolling, core::g_strMTSServer,
+                                          static_cast<std::int16_t>(removedBall));
+            },
+            [&] {
+                const platform::Recordset now = engine::clsMain().GetParam(location());
+                const int count = vb::CInt(now.field("intBallCount"));
+                if (count == countBefore && vb::CStr(now.field("strBallDrawString")) == drawBefore)
+                    return false;
+                removed = count < countBefore;
+                return true;
+            });
         platform::processEvents();
         platform::Recordset row = engine.GetParam(location());
         const int count = vb::CInt(row.field("intBallCount"));
@@ -314,39 +336,86 @@ void frmBallDraw::Ball_Draw(int, int position, int removedBall)
                 return;
             }
         }
-        if (core::g_strAutoGame != "1") {
-            // An operator's draw is always verified under a log-on.
-            core::Authorize(2);
-        } else if (m_s.m_fVerifyLogonRequired || m_s.m_fEditing) {
-            platform::processEvents();
-            core::WaitSecs(1);
-            core::Authorize(2);
-            m_s.m_fVerifyLogonRequired = false;
-        } else {
-            core::g_fAuthorized = true;
-            core::g_strAuthLogId = core::g_strLogId;
-        }
-        if (core::g_fAuthorized) {
-            verifyGame(kRoadManual, row, verification, vcrFailed);
-        } else {
-            m_s.m_fReset = true;
-            engine.SetParam(vb::CInt(row.field("fEdit")), -1, vb::CInt(row.field("intBallCount")),
-                            vb::CStr(row.field("strBallDrawString")), vb::CInt(row.field("intSelected")),
-                            vb::CInt(row.field("intMinGameTime")), 0, platform::Variant(0),
-                            vb::CLng(row.field("intGameNumber")), 0, core::g_strGameLocation,
-                            std::to_string(vb::CInt(vb::Val(vb::Trim(core::g_strTerminalNum)))), core::g_strLogId);
-            m_devices->SendLastGameToBoard();
-        }
+        verifyDrawnGame(row, verification, vcrFailed);
     } catch (const std::exception &error) {
-        const auto *com = dynamic_cast<const platform::ComError *>(&error);
-        platform::MsgBox(signedText(com ? com->number() : 5) + (com ? com->description() : std::string(error.what())));
-        if (verification != "0") {
-            if (!core::programEnding())
-                LogoutAndEnd();
-            return;
-        }
+        drawFailed(error, verification);
+        return;
     }
     if (vcrFailed && !core::programEnding())
+        LogoutAndEnd();
+}
+
+void frmBallDraw::verifyDrawnGame(const platform::Recordset &row, std::string &verification, bool &vcrFailed)
+{
+    if (core::g_strAutoGame != "1") {
+        // An operator's draw is always verified under a log-on.
+        core::Authorize(2);
+    } else if (m_s.m_fVerifyLogonRequired || m_s.m_fEditing) {
+        platform::processEvents();
+        core::WaitSecs(1);
+        core::Authorize(2);
+        m_s.m_fVerifyLogonRequired = false;
+    } else {
+        core::g_fAuthorized = true;
+        core::g_strAuthLogId = core::g_strLogId;
+    }
+    if (core::g_fAuthorized) {
+        verifyGame(kRoadManual, row, verification, vcrFailed);
+        return;
+    }
+    m_s.m_fReset = true;
+    engine::clsMain().SetParam(vb::CInt(row.field("fEdit")), -1, vb::CInt(row.field("intBallCount")),
+                               vb::CStr(row.field("strBallDrawString")), vb::CInt(row.field("intSelected")),
+                               vb::CInt(row.field("intMinGameTime")), 0, platform::Variant(0),
+                               vb::CLng(row.field("intGameNumber")), 0, core::g_strGameLocation,
+                               std::to_string(vb::CInt(vb::Val(vb::Trim(core::g_strTerminalNum)))), core::g_strLogId);
+    m_devices->SendLastGameToBoard();
+}
+
+void frmBallDraw::verifyRecordedDraw()
+{
+    std::string verification;
+    bool vcrFailed = false;
+    try {
+        verifyDrawnGame(engine::clsMain().GetParam(location()), verification, vcrFailed);
+    } catch (const std::exception &error) {
+        drawFailed(error, verification);
+        return;
+    }
+    if (vcrFailed && !core::programEnding())
+        LogoutAndEnd();
+}
+
+void frmBallDraw::untilTheServerAnswers(const std::function<void()> &work, const std::function<bool()> &stands)
+{
+    const QString status = lblGameStatus->text();
+    bool waited = false;
+    for (;;) {
+        try {
+            if (!waited || !stands())
+                work();
+            break;
+        } catch (const platform::ComError &error) {
+            if (error.number() != kHostUnavailable || core::programEnding())
+                throw;
+            if (!waited)
+                syslog(LOG_WARNING, "drawhall: the server cannot be reached in the middle of the draw; the console "
+                                    "tries again every %d seconds: %s", kServerRetrySecs, error.description().c_str());
+            waited = true;
+            lblGameStatus->setText(kWaitingForTheServer);
+            core::WaitSecs(kServerRetrySecs);
+        }
+    }
+    if (waited) {
+        syslog(LOG_NOTICE, "drawhall: the server answers again; the draw goes on");
+        lblGameStatus->setText(status);
+    }
+}
+
+void frmBallDraw::drawFailed(const std::exception &error, const std::string &verification)
+{
+    showError(error);
+    if (verification != "0" && !core::programEnding())
         LogoutAndEnd();
 }
 

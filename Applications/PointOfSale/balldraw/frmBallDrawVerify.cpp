@@ -150,25 +150,39 @@ void frmBallDraw::CheckMemoryUsage()
 void frmBallDraw::verifyGame(const VerificationRoad &road, const platform::Recordset &engineState,
                              std::string &result, bool &vcrFailed)
 {
-    auto server = platform::CreateObject("prjDrumlink.clsDrumlink", core::g_strMTSServer);
     const bool manual = &road == &kRoadManual;
     if (road.disablesBallsFirst)
         DisableAll();
     if (manual)
         setBusyPointer(true);
     const std::string logId = road.authorisedLogId ? core::g_strAuthLogId : core::g_strLogId;
-    try {
-        result = vb::CStr(server->call("VerifyGame", {location(), vb::Trim(core::g_strTerminalNum), logId,
-                                                      core::g_strMTSServer, gameRange(), m_s.m_fEditing,
-                                                      core::g_strInkrolling}));
-    } catch (const platform::ComError &error) {
-        // The game is verified; only its results missed the day's file, and the next verification
-        // prints them. The operator writes the message down and the game goes on.
-        if (error.number() != kResultsNotPrinted)
-            throw;
-        platform::MsgBox(signedText(error.number()) + " " + error.description());
-        result = "0";
-    }
+    const auto game = static_cast<std::int32_t>(vb::CLng(engineState.field("intGameNumber")));
+    untilTheServerAnswers(
+        [&] {
+            auto server = platform::CreateObject("prjDrumlink.clsDrumlink", core::g_strMTSServer);
+            try {
+                result = vb::CStr(server->call("VerifyGame", {location(), vb::Trim(core::g_strTerminalNum), logId,
+                                                              core::g_strMTSServer, gameRange(), m_s.m_fEditing,
+                                                              core::g_strInkrolling}));
+            } catch (const platform::ComError &error) {
+                // The game is verified; only its results missed the day's file, and the next
+                // verification prints them. The operator writes the message down and the game goes on.
+                if (error.number() != kResultsNotPrinted)
+                    throw;
+                platform::MsgBox(signedText(error.number()) + " " + error.description());
+                result = "0";
+            }
+        },
+        [&] {
+            // An edited game was verified before its edit: only a first verification shows here.
+            if (m_s.m_fEditing || !engine::clsMain().CheckGameVerification(location(), game))
+                return false;
+            result = "0";
+            return true;
+        });
+    // The game is verified: the next clear is an ordinary one, whatever draw the start-up resumed.
+    if (result == "0")
+        m_s.m_fFirstClearAfterLoad = false;
     EnableWriterAndAuto();
     ReconnectBoards();
     if (&road == &kRoadRandom)

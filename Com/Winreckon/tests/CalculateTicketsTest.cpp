@@ -64,6 +64,48 @@ TEST_F(WinreckonTest, AGameWithoutTicketsIsVerifiedWithAZeroPayout)
     EXPECT_EQ(number("select gamestatus from KENO_BDRAWPARAM2"), 0);
 }
 
+// The VG notes name the source that drew the game; balls typed on the keypad into a blower's or a
+// generator's draw (after a restart or an unplugged blower) are counted apart. A ball typed and
+// taken out again, and the typed balls of another game, count for nothing.
+TEST_F(WinreckonTest, TheVerificationNotesCountTheBallsOfEachSource)
+{
+    struct Case {
+        const char *what;
+        int autoGame;
+        const char *rng;
+        std::vector<int> typed; // game 10's NR rows, by ball number
+        const char *notes;
+    };
+    const std::vector<int> last17{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    std::vector<int> all20 = last17;
+    all20.insert(all20.begin(), {1, 2, 3});
+    std::vector<int> retyped = last17;
+    retyped.push_back(77);
+    const Case cases[] = {
+        {"a blower's draw", 1, "1", {}, "Ball Draw Automated Ball Blower."},
+        {"a blower's draw typed on from ball 4", 1, "0", retyped, "Ball Draw Automated Ball Blower: 3 balls, keypad: 17 balls."},
+        {"a blower's draw typed whole", 1, "0", all20, "Ball Draw Manual."},
+        {"a generator's draw with its last ball typed", 0, "1", {20}, "Ball Draw RNG: 19 balls, keypad: 1 ball."},
+        {"a manual draw partly typed", 0, "0", last17, "Ball Draw Manual."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_db.exec("delete from keno_trans_log");
+        m_db.exec("update keno_game_config set AutoGame = ?", {c.autoGame});
+        m_db.exec("update keno_terminal_config set rng = ?", {std::string(c.rng)});
+        m_db.exec("update KENO_BDRAWPARAM2 set gamestatus = 1");
+        int position = 0;
+        for (int ball : c.typed)
+            m_db.exec("insert into keno_trans_log (TerminalNum, GameNumber, absGameNumber, Trans_Type, GameLocation, notes) "
+                      "values (5, 10, 10, 'NR', 'A1', ?)",
+                      {"Ball Position = " + vb::Str(++position) + " Ball Number = " + vb::Str(ball)});
+        m_db.exec("insert into keno_trans_log (TerminalNum, GameNumber, absGameNumber, Trans_Type, GameLocation, notes) "
+                  "values (5, 9, 9, 'NR', 'A1', 'Ball Position =  1 Ball Number =  1')");
+        EXPECT_EQ(calculate(), platform::Variant("0"));
+        EXPECT_EQ(vb::CStr(m_db.scalar("select notes from keno_trans_log where trans_type = 'VG'")), c.notes);
+    }
+}
+
 TEST_F(WinreckonTest, ATicketLeftUnsettledAfterItsLastGameIsEvaluatedFinishedAndNamed)
 {
     ticket({.sequence = 6, .firstGame = 5, .games = 2, .ways = {{"3|1|2|3|"}}}); // its last game was 6

@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 
 #include <deque>
 #include <fstream>
@@ -188,32 +189,104 @@ TEST_F(BlowerGame, SilentBlowerEndsTheDrawThroughTheKeypad)
     EXPECT_FALSE(console.MSComm1().portOpen());
 }
 
-// A master station started again during a blower draw takes the draw up where the database has it:
-// the five balls recorded (and shown on the boards) stay the game's first five, the blower is not
-// told to draw again (a real blower would give another draw), and the operator is told what
-// remains and types it on the keypad; the game is then verified.
-TEST_F(BlowerGame, AStationStartedAgainDuringADrawKeepsItsBallsAndTakesItUp)
+class TakenUpDraw : public BlowerGame, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        BlowerGame::SetUp();
+        // Time passes inside the console's waits as it does on the floor: its running timers fire.
+        platform::setSleeperForTests([this](std::int64_t ms) {
+            m_tick += std::max<std::int64_t>(ms, 1);
+            frmBallDraw *console = balldraw::ballDrawConsole();
+            if (!console || m_inTimers || QThread::currentThread() != qApp->thread())
+                return;
+            m_inTimers = true;
+            if (console->Timer2->isActive())
+                console->Timer2_Timer();
+            if (console->tmrClearBoard->isActive())
+                console->tmrClearBoard_Timer();
+            m_inTimers = false;
+        });
+    }
+    void TearDown() override
+    {
+        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        BlowerGame::TearDown();
+    }
+
+    // What the boards read from the closed game's clear at the start-up to its first typed ball or
+    // its verification.
+    std::vector<std::string> readWhileTakenUp()
+    {
+        const auto texts = m_board->texts();
+        auto from = std::find(texts.begin(), texts.end(), "GS;2;~;~!");
+        auto to = std::find_if(from, texts.end(), [](const std::string &t) {
+            return t.rfind("NR;", 0) == 0 || t.rfind("LB;", 0) == 0;
+        });
+        return {from, to};
+    }
+
+    bool m_inTimers = false;
+};
+
+// A master station started again during a blower draw, at any point of it, takes the draw up where
+// the database has it: the balls recorded (and shown on the boards) stay the game's first ones, the
+// blower is not told to draw again (a real blower would give another draw), the operator types what
+// remains, and the game is verified; the next game's clock then runs and closes it on time.
+TEST_P(TakenUpDraw, IsVerifiedAndTheClockRunsOn)
 {
-    closedGame(1002, "3,6,9,12,15,", 5);
+    const int kept = GetParam();
+    const std::string whole = "3,6,9,12,15,18,21,24,27,30,33,36,39,42,45,48,51,54,57,60";
+    // Stored as the engine stores a draw: each ball followed by a comma until the last.
+    std::string stored;
+    for (int k = 1; k <= kept; ++k)
+        stored += std::to_string(3 * k) + (k < 20 ? "," : "");
+    for (int k = kept + 1; k <= 20; ++k)
+        m_typed.push_back(3 * k);
+    m_db.exec("UPDATE keno_game_config SET AutoStart = 30, MinGameTimeOpen = 20, AutoBoardClear = 5");
+    closedGame(1002, stored, kept);
     openGame(1003);
-    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 1002, intBallCount = 5, strBallDrawString = '3,6,9,12,15,'");
+    m_db.exec("UPDATE KENO_BDRAWPARAM2 SET intGameNumber = 1002, intBallCount = ?, strBallDrawString = ?",
+              {kept, stored});
     m_db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) VALUES ('A1', 'CG', 1002, 2)");
     m_db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, absGameNumber, GameNumber) VALUES ('A1', 'VG', 1001, 1)");
-    for (int ball = 18; ball <= 60; ball += 3)
-        m_typed.push_back(ball);
     frmBallDraw &console = load();
-    waitFor([&] { return rows("VG", 1002) == 1; });
+    core::g_fBallDrawShown = true;
 
+    ASSERT_EQ(rows("VG", 1002), 1);
     ASSERT_FALSE(m_script.texts().empty());
-    EXPECT_EQ(m_script.texts().front(), balldraw::takenUpMessage(5));
+    EXPECT_EQ(m_script.texts().front(), balldraw::takenUpMessage(kept));
     EXPECT_EQ(fromConsole(6), command('f') + command('R')) << "the draw command never went";
-    ASSERT_EQ(m_prompts.size(), 15u);
-    EXPECT_EQ(m_prompts.front(), "Please enter the ball number for position  6.");
-    EXPECT_EQ(drawOf(1002), "3,6,9,12,15,18,21,24,27,30,33,36,39,42,45,48,51,54,57,60");
-    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(m_prompts.size(), static_cast<std::size_t>(20 - kept));
+    EXPECT_EQ(drawOf(1002), whole);
+    EXPECT_EQ(m_purposes, std::vector<int>{2}) << "a draw taken up is verified under a log-on";
+    // The boards keep the closed game closed with the balls they show: no clock of the next game,
+    // no clear. Each typed ball then comes as the next of the draw.
+    const std::string next = std::to_string(3 * kept + 3);
+    EXPECT_TRUE(boardRead(kept < 20 ? "NR;" + next + ";" + std::to_string(kept + 1) + ";" + stored + next +
+                                          (kept < 19 ? "," : "") + "!"
+                                    : "LB;~;~;~!"));
+    for (const std::string &read : readWhileTakenUp())
+        EXPECT_TRUE(read.rfind("TM;", 0) != 0 && read.rfind("CL;", 0) != 0) << read;
     EXPECT_EQ(m_ended, 0);
     EXPECT_FALSE(console.MSComm1().portOpen());
+    ASSERT_TRUE(console.Timer1->isActive()) << "the clock stood after the take-up";
+
+    for (int second = 0; second < 60 && rows("CG", 1003) == 0; ++second) {
+        pass(std::chrono::seconds(1));
+        if (console.Timer1->isActive())
+            console.Timer1_Timer();
+        runTheClear(console);
+        runTheClose(console);
+    }
+    EXPECT_EQ(rows("CG", 1003), 1) << "the next game closes when its time runs out";
+    EXPECT_EQ(m_ended, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BlowerGame, TakenUpDraw, testing::Values(5, 19, 20),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return "After" + std::to_string(info.param) + "Balls";
+                         });
 
 TEST_F(BlowerGame, MenuStartIsRefusedForTheGameOnSale)
 {

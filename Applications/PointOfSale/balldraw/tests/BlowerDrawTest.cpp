@@ -54,6 +54,7 @@ public:
     }
     void noteUnreadable() override { verifyLogon = true; }
     bool ending() const override { return programEnded; }
+    void verifyRecordedDraw() override { ++verified; }
     void drawFinished() override { ++finished; }
     void setBusyPointer(bool busy) override { busyDepth += busy ? 1 : -1; }
     void showMessage(const std::string &text) override { messages.push_back(text); }
@@ -68,6 +69,7 @@ public:
     bool verifyLogon = false;
     bool programEnded = false;
     int finished = 0;
+    int verified = 0;
     int busyDepth = 0;
     int unanswered = 0;
     long drawNumber = 0;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace consoletest {
@@ -51,53 +52,50 @@ TEST_F(ConsoleProcessTest, AManualGameClosedAndVerifiedThroughTheHost)
     EXPECT_EQ(m_ended, 0);
 }
 
-// Killed while it calculates: the console shows the failure and logs out; its next start finds the
-// game unverified and verifies it.
-TEST_F(ConsoleProcessTest, AHostKilledDuringAVerificationIsVerifiedAtTheNextStart)
+// Killed while it calculates: the console stays up and tries again until a host answers, and the
+// game is verified then, its draw as it was.
+TEST_F(ConsoleProcessTest, AHostKilledDuringAVerificationIsVerifiedOnceAHostAnswers)
 {
     core::g_strRng = "1";
     verifiedAndOpen(1001, 1002);
     const std::filesystem::path marker = m_db.homeFolder() / "calculating";
-    {
-        HostProcess host(marker.string());
-        core::g_strMTSServer = host.server();
-        core::ShowForm("frmBallDraw");
-        ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
-        frmBallDraw &console = load();
-        std::thread killer([&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            host.kill();
-        });
-        console.cmdCloseGame_Click();
-        killer.join();
-        ASSERT_FALSE(m_script.texts().empty());
-        EXPECT_EQ(m_ended, 1);
-        // The dead host could not write the log-out: it is owed to the station's next start.
-        EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 0);
-        EXPECT_FALSE(std::filesystem::is_empty(core::kenoHome() / "owed-log-outs"));
-        EXPECT_EQ(stateNumber("gamestatus"), 1); // still closed and unverified
-        EXPECT_EQ(gameDraw(1002).size() > 20, true);
-    }
-    std::filesystem::remove(marker);
-    balldraw::unloadBallDrawConsole();
-    m_script.clear();
-    m_ended = 0;
-    // The program starts again.
-    core::resetGlobals();
-    setStationGlobals();
-    core::g_strRng = "1";
-
-    HostProcess again;
-    core::g_strMTSServer = again.server();
-    const std::string draw = gameDraw(1002);
+    HostProcess host(marker.string());
+    core::g_strMTSServer = host.server();
     core::ShowForm("frmBallDraw");
+    ASSERT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    frmBallDraw &console = load();
+    std::string draw;
+    std::unique_ptr<HostProcess> again;
+    // The console's waits for the server, five seconds each: at the second a host is there again.
+    int waits = 0;
+    platform::setSleeperForTests([&](std::int64_t ms) {
+        m_tick += std::max<std::int64_t>(ms, 1);
+        if (ms != 5000 || again || ++waits < 2)
+            return;
+        EXPECT_EQ(stateNumber("gamestatus"), 1); // still closed and unverified
+        draw = gameDraw(1002);
+        std::filesystem::remove(marker);
+        again = std::make_unique<HostProcess>();
+        core::g_strMTSServer = again->server();
+    });
+    const std::shared_ptr<void> restore(nullptr, [this](void *) {
+        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+    });
+    std::thread killer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        host.kill();
+    });
+    console.cmdCloseGame_Click();
+    killer.join();
+    ASSERT_TRUE(again);
     EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
-    EXPECT_NE(balldraw::ballDrawConsole(), nullptr);
-    EXPECT_EQ(stateNumber("gamestatus"), 0);
-    EXPECT_EQ(gameDraw(1002), draw); // no ball lost or doubled by the second start
     EXPECT_EQ(m_ended, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 0);
+    EXPECT_EQ(stateNumber("gamestatus"), 0);
+    EXPECT_EQ(gameDraw(1002), draw); // no ball lost or doubled
+    EXPECT_GT(draw.size(), 20u);
 }
 
 } // namespace

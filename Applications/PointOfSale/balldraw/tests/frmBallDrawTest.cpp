@@ -1,7 +1,12 @@
 #include "ConsoleFixture.h"
 
+#include <testsupport/SiteTls.h>
+
+#include <component/CreateObject.h>
+
 #include <QAction>
 #include <QMenu>
+#include <QThread>
 #include <QTimer>
 
 namespace consoletest {
@@ -129,6 +134,8 @@ TEST_F(ConsoleTest, ResumesAnUnverifiedManualDrawWithItsBalls)
     EXPECT_EQ(stateNumber("intGameNumber"), 1001);
     EXPECT_EQ(text("SELECT VCRShouldBeOn FROM keno_vcr"), "Y");
     EXPECT_FALSE(console.Timer1->isActive());
+    EXPECT_TRUE(vb::CStr(m_db.scalar("SELECT t_stamp_sale_end FROM keno_ball_draw WHERE absGameNumber = 1002")).empty())
+        << "the open game's sale has no end while the clock waits for the draw";
     EXPECT_TRUE(boardRead("GM;1;~;~!")); // the last closed game's displayed number
 
     // The operator draws the rest: seventeen more balls complete the game.
@@ -139,6 +146,8 @@ TEST_F(ConsoleTest, ResumesAnUnverifiedManualDrawWithItsBalls)
     EXPECT_EQ(m_logOns, 1);
     EXPECT_EQ(rows("VG", 1001), 1);
     EXPECT_EQ(gameDraw(1001).substr(0, 9), "5,12,80,2");
+    EXPECT_FALSE(vb::CStr(m_db.scalar("SELECT t_stamp_sale_end FROM keno_ball_draw WHERE absGameNumber = 1002")).empty())
+        << "the verification starts the open game's clock";
 }
 
 enum class Arrangement { TwoOpenGames, NoConfiguration };
@@ -280,6 +289,100 @@ TEST_F(ManualGame, WithoutTheVcrRecordingNoBallIsDrawn)
         EXPECT_EQ(m_ended, 0);
     }
     core::g_strAutoGame = drawSource;
+}
+
+struct HeldCase {
+    const char *name;
+    bool atTheVerification; // else at the last ball
+};
+
+class NetworkHeld : public ManualGame, public testing::WithParamInterface<HeldCase> {
+protected:
+    void TearDown() override
+    {
+        platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+        platform::setComponentSettings({});
+        ManualGame::TearDown();
+    }
+};
+
+// The master's network is held in the middle of a draw: the server's host cannot be reached for a
+// while. The console stays up and tries again; once the server answers, the draw goes on and the
+// game is verified, nothing lost and nothing twice.
+TEST_P(NetworkHeld, TheDrawGoesOnWhenTheServerAnswers)
+{
+    // A station that knows its site's authority, so that its calls go as far as the host's address.
+    platform::ComponentSettings settings;
+    testsupport::useSiteTls(settings);
+    platform::setComponentSettings(settings);
+    std::vector<int> balls;
+    for (int ball = 1; ball <= 19; ++ball)
+        balls.push_back(ball);
+    click(*m_console, balls);
+    const std::string unreachable = "127.0.0.1:1";
+    bool held = false;
+    int tries = 0;
+    const auto hold = [&] {
+        held = true;
+        core::g_strMTSServer = unreachable;
+    };
+    // The verification's log-on comes just before the verification itself.
+    m_script.onModal([&](QDialog &) {
+        core::g_fAuthorized = true;
+        core::g_strAuthLogId = "9";
+        core::g_intAuthSecurityLevel = 400;
+        if (GetParam().atTheVerification)
+            hold();
+        return int(QDialog::Accepted);
+    });
+    // The console's waits for the server, five seconds each: the network is back after the third.
+    platform::setSleeperForTests([&](std::int64_t ms) {
+        m_tick += std::max<std::int64_t>(ms, 1);
+        if (QThread::currentThread() == qApp->thread() && ms == 5000 && core::g_strMTSServer == unreachable
+            && ++tries == 3)
+            core::g_strMTSServer.clear();
+    });
+    if (!GetParam().atTheVerification)
+        hold();
+    click(*m_console, {20});
+
+    EXPECT_TRUE(held);
+    EXPECT_EQ(tries, 3);
+    EXPECT_TRUE(m_script.texts().empty()) << m_script.texts().front();
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 0);
+    EXPECT_EQ(gameDraw(1002), "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20");
+    EXPECT_EQ(rows("VG", 1002), 1);
+    EXPECT_EQ(m_console->lblGameStatus->text(), "Accepting Tickets");
+    EXPECT_TRUE(m_console->Timer1->isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, NetworkHeld,
+                         testing::Values(HeldCase{"AtTheLastBall", false}, HeldCase{"AtTheVerification", true}),
+                         [](const testing::TestParamInfo<HeldCase> &info) { return std::string(info.param.name); });
+
+// The operator ends the console while it waits for a server out of reach: the draw's failure is
+// shown as every error of the console is, its number apart from its text, and the station is not
+// logged out under the operator's feet (the program ends anyway).
+TEST_F(ManualGame, AnEndWhileWaitingForTheServerShowsTheErrorNumberApart)
+{
+    platform::ComponentSettings settings;
+    testsupport::useSiteTls(settings);
+    platform::setComponentSettings(settings);
+    const std::shared_ptr<void> restore(nullptr, [](void *) { platform::setComponentSettings({}); });
+    core::g_strMTSServer = "127.0.0.1:1";
+    platform::setSleeperForTests([&](std::int64_t ms) {
+        m_tick += std::max<std::int64_t>(ms, 1);
+        if (QThread::currentThread() == qApp->thread() && ms == 5000 && !core::programEnding())
+            core::EndProgram();
+    });
+    click(*m_console, {7});
+    platform::setSleeperForTests([this](std::int64_t ms) { m_tick += std::max<std::int64_t>(ms, 1); });
+
+    ASSERT_EQ(m_script.texts().size(), 1u);
+    EXPECT_EQ(m_script.texts().front(), " 462 The remote server machine does not exist or is unavailable");
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_EQ(count("SELECT count(*) FROM keno_trans_log WHERE trans_type = 'LO'"), 0);
 }
 
 // --- the game after a draw that is not random
