@@ -150,13 +150,14 @@ platform::TimePoint carried(const Reading &reading, std::int64_t tick)
 }
 
 // A reading of the local clock as a moment. The hour a change back from daylight saving repeats
-// reads the same twice: the one nearer this process's own clock is taken.
-std::optional<platform::TimePoint> momentOf(const std::string &reading)
+// reads the same twice: the one nearer `near` is taken (by default this process's own clock).
+std::optional<platform::TimePoint> momentOf(const std::string &reading,
+                                            std::optional<platform::TimePoint> near = std::nullopt)
 {
     const auto moments = momentsOf(reading);
     if (!moments)
         return std::nullopt;
-    const platform::TimePoint own = platform::now();
+    const platform::TimePoint own = near ? *near : platform::now();
     const auto fromOwn = [&own](platform::TimePoint at) { return at > own ? at - own : own - at; };
     return fromOwn(moments->latest) < fromOwn(moments->earliest) ? moments->latest : moments->earliest;
 }
@@ -237,7 +238,9 @@ platform::Variant stampOffset(const std::string &date, const std::string &time)
 
 platform::Variant stampOffset(const std::string &dateTime)
 {
-    const auto moment = momentOf(dateTime);
+    // The stamp was read from the site's clock a moment ago: the run of the repeated hour it names is
+    // the site clock's, which goes on from its last answer when this machine's clock steps back.
+    const auto moment = momentOf(dateTime, siteNow());
     if (!moment)
         return platform::Variant();
     return static_cast<long long>(utcOffsetMinutes(*moment));

@@ -63,8 +63,9 @@ struct Moments {
 std::optional<Moments> momentsOf(const std::string &reading, std::optional<int> offsetMinutes = std::nullopt);
 
 // The offset a row keeps beside a stamp it was given as a date and a time (by a caller, or read a
-// moment ago): that of the moment the reading names nearest this process's clock, which in the
-// repeated hour is the one just lived. Null when the date and time are no reading.
+// moment ago): that of the moment the reading names nearest the site's clock (siteNow), which in the
+// repeated hour is the one the site's clock just lived, whatever this machine's clock did. Null when
+// the date and time are no reading.
 platform::Variant stampOffset(const std::string &date, const std::string &time);
 platform::Variant stampOffset(const std::string &dateTime); // "YYYY-MM-DD HH:MM:SS"
 
