@@ -2,6 +2,7 @@
 
 #include "ReportDocument.h"
 
+#include <core/rules/SiteClock.h>
 #include <core/data/ADOUtility.h>
 #include <core/rules/DrawerLines.h>
 #include <core/rules/StampOffset.h>
@@ -56,7 +57,7 @@ std::string percent(std::int64_t part, std::int64_t whole)
 
 std::string today()
 {
-    return localTimeText(platform::now(), "%m/%d/%Y");
+    return localTimeText(core::siteNow(), "%m/%d/%Y");
 }
 
 std::string monthName(int month, int year)
@@ -68,7 +69,7 @@ std::string monthName(int month, int year)
 
 ReportMonth requestedMonth(const ReportParameters &p)
 {
-    const ReportMonth fallback = reportPeriod(platform::now());
+    const ReportMonth fallback = reportPeriod(core::siteNow());
     return {static_cast<int>(p.number("Month").value_or(fallback.month)),
             static_cast<int>(p.number("Year").value_or(fallback.year))};
 }
@@ -283,7 +284,7 @@ ReportTable monthlySummary(core::ADOUtility &ado, const ReportParameters &p)
 
 ReportTable yearSummary(core::ADOUtility &ado, const ReportParameters &p)
 {
-    const int year = static_cast<int>(p.number("Year").value_or(reportPeriod(platform::now()).year));
+    const int year = static_cast<int>(p.number("Year").value_or(reportPeriod(core::siteNow()).year));
     ReportTable table = summaryTable("Year Summary", std::to_string(year), "Month",
                                      read(ado,
                                           "SELECT month_of_record, Trans_Type, SUM(amount) FROM keno_archived_trans "

@@ -5,6 +5,8 @@
 
 #include <core/rules/DrawerLines.h>
 #include <core/rules/clsExceptions.h>
+#include <testsupport/FakeSiteClock.h>
+#include <testsupport/MovedClocks.h>
 #include <testsupport/TestDatabase.h>
 
 #include <component/ComError.h>
@@ -238,6 +240,17 @@ TEST_F(ReportCatalogTest, EveryReportRunsWithOrWithoutItsParameters)
         EXPECT_NO_THROW(run(report.name, {{"LogId", "10"}, {"LocationName", "North"}, {"Shift", "3"}, {"Month", "1"},
                                           {"Year", "2026"}, {"Ticket", "1-5"}}));
     }
+}
+
+// A report printed at a station whose clock is a day behind the server's heads the server's day,
+// the day its rows are filed under, and a monthly report left to its default covers the server's month.
+TEST_F(ReportCatalogTest, AReportsPeriodIsTheServersDayWhateverTheStationsClockSays)
+{
+    testsupport::MovedClocks station(2026, 1, 1, 10, 0, 0);
+    testsupport::FakeSiteClock server;
+    testsupport::FakeSiteClock::reading() = "2026-01-02 10:00:00";
+    EXPECT_EQ(run("SpotActionReport").period, "01/02/2026");
+    EXPECT_EQ(run("MonthlySummary").period, "January 2026");
 }
 
 TEST(ReportPeriod, TheFirstOfAMonthReportsTheMonthBefore)
