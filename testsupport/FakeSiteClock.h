@@ -11,6 +11,7 @@
 #include <component/ComError.h>
 #include <component/ComponentRegistry.h>
 
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -22,9 +23,11 @@ public:
     explicit FakeSiteClock(bool askedThroughStationServer = false) : m_ownSource(!askedThroughStationServer)
     {
         reading() = "";
+        offset().reset();
         down() = false;
         platform::registerClass<Served>("Keno.SiteClock", platform::TransactionAttribute::NotSupported)
-            .member("Now", &Served::Now);
+            .member("Now", &Served::Now)
+            .member("Stamp", &Served::Stamp);
         core::forgetSiteClockReading();
         if (m_ownSource)
             core::setSiteServerSource([] { return core::GetMachineName(); });
@@ -45,6 +48,13 @@ public:
         static std::string value;
         return value;
     }
+    // The minutes the reading is ahead of UTC, which the server tells with it; unset: a server of an
+    // older release, which tells the reading alone.
+    static std::optional<int> &offset()
+    {
+        static std::optional<int> value;
+        return value;
+    }
     // While set, the server cannot be reached.
     static bool &down()
     {
@@ -60,6 +70,12 @@ private:
                 throw platform::ComError(462, "Keno.SiteClock",
                                          "The remote server machine does not exist or is unavailable");
             return reading();
+        }
+        std::string Stamp()
+        {
+            if (!offset())
+                throw platform::ComError(438, "Keno.SiteClock", "Object doesn't support this property or method");
+            return Now() + " " + std::to_string(*offset());
         }
     };
     bool m_ownSource;

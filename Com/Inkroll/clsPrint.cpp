@@ -74,15 +74,18 @@ std::string currencyOfValue(const platform::Variant &value)
     return currencyOfText(vb::CStr(value));
 }
 
-// The local date and time as the log has always shown them on this site's stations.
+// The local date and time as the log has always shown them on this site's stations, with the offset
+// in the hour the change back from daylight saving repeats.
 std::string dateTimeText()
 {
-    const std::time_t t = platform::Clock::to_time_t(core::siteNow());
+    const platform::TimePoint at = core::siteNow();
+    const std::time_t t = platform::Clock::to_time_t(at);
     std::tm local{};
     ::localtime_r(&t, &local);
     char text[32];
     std::strftime(text, sizeof text, "%m/%d/%Y %H:%M:%S", &local);
-    return text;
+    return text +
+           core::repeatedHourMark(platform::localDateTimeText(at), std::optional<int>(core::utcOffsetMinutes(at)));
 }
 
 // The date of a line whose time of day its caller read: the day it is printed, but a time read just
@@ -249,11 +252,17 @@ std::string clsPrint::transText(const std::string &pstrTransType, const std::str
     std::string text = itemWithEnd(std::string("Term TCode") + " Date       " + "Time    " + "   LogId " + " Game# " +
                                    "NumOfGames " + "  Amount " + "Ticket Number");
     const std::string amount = vb::Trim(pstrAmount).empty() ? pstrAmount : currencyOfText(pstrAmount);
+    const std::string date = lineDateText(pstrTime);
+    // A time of the hour the change back from daylight saving repeats names its run at the line's
+    // end, where it moves none of the columns: the run the site's clock lived nearest.
+    const std::string reading =
+        date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2) + " " + vb::Trim(pstrTime);
+    const std::string mark = core::repeatedHourMark(reading, core::stampOffset(reading));
     // The ticket's terminal is not printed: the sequence number alone names the ticket here.
-    text += itemWithEnd(fmt(pstrTerminalNum, 4) + " " + fmt(pstrTransType, 3) + "   " + lineDateText(pstrTime) + " " +
+    text += itemWithEnd(fmt(pstrTerminalNum, 4) + " " + fmt(pstrTransType, 3) + "   " + date + " " +
                         fmt(pstrTime, 9) +
                         " " + fmt(pstrLogId, 4) + " " + fmt(pstrGameNumber, 6) + " " +
-                        fmt(pstrNumberOfGames, 6) + fmt(amount, 13) + " " + fmt(pstrTicketNum, 14));
+                        fmt(pstrNumberOfGames, 6) + fmt(amount, 13) + " " + fmt(pstrTicketNum, 14) + mark);
     if (!vb::Trim(pstrNotes).empty())
         text += itemWithEnd("Notes") + itemWithEnd(pstrNotes);
     return text;

@@ -69,11 +69,22 @@ std::optional<std::string> dayEndClockDoubt(const LogStamp &now, const LogStamp 
     const auto first = momentsOf(firstGameClose);
     if (const auto last = momentsOf(newestGameClose);
         first && last && secondsFrom(first->earliest, last->earliest) > longest) {
-        const auto from = businessDayFrom(newestGameClose, limits);
+        const auto from = businessDayFrom(newestRow, limits);
         return "The day's games closed from " + firstGameClose.reading + " to " + newestGameClose.reading + ", " +
                std::to_string(secondsFrom(first->earliest, last->earliest) / 3600) + " hours apart (a day runs at most " +
                std::to_string(limits.longestDayHours) + " hours): the clock was set during the day.  The day is "
                "filed under the date of its games closed since " + platform::localDateTimeText(*from) +
+               ", by the clock that reads " + now.reading + " now.";
+    }
+    // The clock agrees with the day's newest record, made after its closes: the closes were stamped
+    // before the clock was set right.
+    if (const auto newest = momentsOf(newestRow); first && newest && secondsFrom(first->earliest, newest->earliest) > longest) {
+        const auto from = businessDayFrom(newestRow, limits);
+        return "The day's first game closed at " + firstGameClose.reading + ", " +
+               std::to_string(secondsFrom(first->earliest, newest->earliest) / 3600) +
+               " hours before the transaction log's newest entry of " + newestRow.reading + " (a day runs at most " +
+               std::to_string(limits.longestDayHours) + " hours): the clock was set during the day.  The day is "
+               "filed under the date of its records since " + platform::localDateTimeText(*from) +
                ", by the clock that reads " + now.reading + " now.";
     }
     if (first && secondsFrom(first->earliest, clock->earliest) > longest)
@@ -84,9 +95,9 @@ std::optional<std::string> dayEndClockDoubt(const LogStamp &now, const LogStamp 
     return std::nullopt;
 }
 
-std::optional<platform::TimePoint> businessDayFrom(const LogStamp &newestGameClose, const DayEndClockLimits &limits)
+std::optional<platform::TimePoint> businessDayFrom(const LogStamp &newestRecord, const DayEndClockLimits &limits)
 {
-    const auto newest = momentsOf(newestGameClose);
+    const auto newest = momentsOf(newestRecord);
     if (!newest)
         return std::nullopt;
     return newest->earliest - std::chrono::hours(limits.longestDayHours);

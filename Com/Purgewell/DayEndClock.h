@@ -45,9 +45,9 @@ std::optional<std::string> dayEndClockDoubt(const LogStamp &now, const LogStamp 
                                             const DayEndClockLimits &limits);
 
 // The moment from which the day's game closes name its business date: the longest business day
-// before its newest close. A close earlier than that was stamped before the clock was set during the
-// day, and the day's later records, made under the clock the day ends by, say which day it is. None
-// when the newest close is no stamp.
-std::optional<platform::TimePoint> businessDayFrom(const LogStamp &newestGameClose, const DayEndClockLimits &limits);
+// before its newest record. A close earlier than that was stamped before the clock was set during the
+// day, and the day's later records, made under the clock the day ends by, say which day it is (their
+// own first date where no game closed since). None when the newest record is no stamp.
+std::optional<platform::TimePoint> businessDayFrom(const LogStamp &newestRecord, const DayEndClockLimits &limits);
 
 } // namespace purgewell

@@ -162,6 +162,8 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
     const auto logNumber = detail::wholeNumber(logId);
     if (!terminalNumber || !logNumber || !detail::isStationAndWriter(ado, location, *terminalNumber, *logNumber))
         return "-1";
+    // The day's own records, read before the day end's row joins them.
+    const LogStamp newestRecord = endOfDay ? dayLogStamps(ado, location).newest : LogStamp();
     if (ado.ExecuteSQL("insert into keno_trans_log (TerminalNum, T_stamp_date, Trans_Type, GameLocation, "
                        "t_stamp_time, logid, shift, t_stamp_offset) values (?, ?, ?, ?, ?, ?, ?, ?)",
                        {*terminalNumber, stamp.date, endOfDay ? "ED" : "SD", location, stamp.time, *logNumber,
@@ -169,11 +171,11 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
         return "-1";
 
     // The business date: the day's first game close at the end of a day (of the closes within a
-    // business day of its newest: those before were stamped by a clock set right since), the log's
-    // first row at the start of one.
+    // business day of its newest record: those before were stamped by a clock set right since), the
+    // log's first row at the start of one.
     std::string closesFrom;
     if (endOfDay) {
-        if (const auto from = businessDayFrom(dayLogStamps(ado, location).newestClose, dayEndClockLimits()))
+        if (const auto from = businessDayFrom(newestRecord, dayEndClockLimits()))
             closesFrom = core::utcStampText(*from);
     }
     platform::Recordset first = ado.OpenClientRecordSet(
@@ -186,9 +188,20 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
     if (first.RecordCount() == 0)
         return "-5";
     first.MoveFirst();
-    // A log without a closed game holds no day to close out.
-    if (endOfDay && first.field(0).isNull())
-        return "-13";
+    if (endOfDay && first.field(0).isNull()) {
+        // A log without a closed game holds no day to close out. One whose closes all came before a
+        // business day of its newest record had its clock set right after them: its records since,
+        // made under the clock the day ends by, say which day it is.
+        bool counted = false;
+        const long long closes = countOf(
+            ado, "select count(*) from keno_trans_log where GameLocation = ? and Trans_Type = 'CG'", {location}, counted);
+        if (!counted || closes == 0)
+            return "-13";
+        first = ado.OpenClientRecordSet("select min(T_stamp_date) from keno_trans_log where GameLocation = ? and " +
+                                            core::utcStampSql(ado.dialect()) + " >= ?",
+                                        {location, closesFrom});
+        first.MoveFirst();
+    }
     const RecordDate record = recordDateOf(first.field(0));
 
     long copied = 0;

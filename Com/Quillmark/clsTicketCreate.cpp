@@ -133,7 +133,7 @@ OpenGameLookup openGameOf(Rows rows, const platform::Variant &absGameNumber, con
         // The server's own end of the game's clock stops the sale even while the console, which
         // stamps the finish, is late to.
         lookup.salesStopped = (!finish.isNull() && !vb::Trim(textOf(finish)).empty()) ||
-                              core::saleEnded(saleEnd, core::siteNow());
+                              core::saleEnded(saleEnd);
     }
     return lookup;
 }

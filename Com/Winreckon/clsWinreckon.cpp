@@ -205,6 +205,7 @@ void clsWinreckon::setUp(Calculation &calc)
     const core::SiteStamp started = core::siteStamp();
     calc.startDate = started.date;
     calc.startTime = started.time;
+    calc.startOffset = started.offsetMinutes;
     // Texts no station sends are refused before the first statement.
     if (!detail::isLocationText(calc.location) || !detail::isServerText(calc.server)
         || !detail::isInkrollingFlag(calc.inkrolling))
@@ -714,7 +715,7 @@ void clsWinreckon::settle(Calculation &calc)
                          {static_cast<long>(calc.terminal), calc.startDate, static_cast<long>(calc.gameToVerify),
                           static_cast<long>(calc.verifiedGameNumber), calc.location, calc.startTime,
                           detail::dollars(calc.gamePayoutCents), static_cast<long>(calc.logId),
-                          static_cast<long>(calc.shift), core::stampOffset(calc.startDate, calc.startTime)}))
+                          static_cast<long>(calc.shift), calc.startOffset}))
         throw CalculationFailure{codes::GamePayoutInsertFailed, ""};
 
     // Winners and totals are read now, inside the calculation; they are printed once it is

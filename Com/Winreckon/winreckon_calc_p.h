@@ -65,6 +65,7 @@ struct clsWinreckon::Calculation {
     std::string inkrolling;
 
     std::string startDate, startTime;
+    int startOffset = 0; // minutes the site's clock was ahead of UTC at the start
     std::string ballDrawSource;
     std::int32_t openGame = 0;
     std::int32_t gameToVerify = 0;

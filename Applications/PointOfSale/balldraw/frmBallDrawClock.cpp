@@ -48,16 +48,6 @@ template <typename Work> void guarded(Work work)
     }
 }
 
-std::string nowText()
-{
-    const std::time_t t = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%m/%d/%Y %I:%M:%S %p", &local);
-    return text;
-}
-
 // The moment the sale stops, on the site's clock (the server's), as the server stamps the game's
 // other rows. When the server cannot tell it, the station's reading of the site's clock stamps it
 // (said in the log): the sale stops all the same.
@@ -255,7 +245,7 @@ void frmBallDraw::cmdCloseGame_Click()
                 throw;
             }
             if (result != "0") {
-                platform::MsgBox(closeGameMessage(result, nowText()));
+                platform::MsgBox(closeGameMessage(result, core::siteNowText("%m/%d/%Y %I:%M:%S %p")));
                 setFormEnabled(true);
                 DisableAll();
                 cmdCloseGame->setEnabled(false);

@@ -180,7 +180,7 @@ void GameRecords::StartGameClock(const std::string &pstrGameLocation, std::int32
     core::ensureSaleEndColumn(ado);
     if (ado.ExecuteSQL("UPDATE keno_ball_draw SET t_stamp_finish = '', t_stamp_finish_offset = NULL, "
                        "t_stamp_sale_end = ? WHERE GameLocation = ? AND GameStatus = 'O'",
-                       {core::saleEndAfter(core::siteNow(), pintSeconds), pstrGameLocation}))
+                       {core::startSaleClock(pintSeconds), pstrGameLocation}))
         throw platform::ComError(ado.LastErrorNumber(), "frmBallDraw", ado.LastErrorDescription());
 }
 

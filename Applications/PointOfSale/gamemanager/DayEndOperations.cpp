@@ -1,5 +1,6 @@
 #include "DayEndOperations.h"
 
+#include <core/rules/SiteClock.h>
 #include <clock/Clock.h>
 #include <composition/Combinations.h>
 #include <component/ComError.h>
@@ -121,16 +122,6 @@ void showListed(DayEndDialogs &dialogs, const Messages &messages, const std::str
 {
     if (const auto found = messages.find(result); found != messages.end())
         dialogs.show(found->second);
-}
-
-std::string todayIso()
-{
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
 }
 
 // The hourglass for as long as it lives, and back to the default pointer on every way out.
@@ -347,7 +338,7 @@ bool DayEndOperations::EndOfDay()
             showListed(m_dialogs, kCleanTrans, last);
             return false;
         }
-        core::g_dtOldestCloseDate = todayIso();
+        core::g_dtOldestCloseDate = core::siteNowText("%Y-%m-%d");
         // The close-out starts the site's archive script only for a location that archives off
         // site: without it nothing runs in the background to wait for.
         if (core::g_strOffSiteArchive == "Y")
@@ -401,7 +392,7 @@ void DayEndOperations::StartOfDay()
         const std::string result = purgewell->call("StartDay", {core::g_strTerminalNum, core::actingManagerId(),
                                                                 reportServer(), core::g_strGameLocation}).text();
         if (result == "0") {
-            core::g_dtOldestCloseDate = todayIso();
+            core::g_dtOldestCloseDate = core::siteNowText("%Y-%m-%d");
             m_dialogs.show("Start of Day Successful.");
             return;
         }

@@ -18,16 +18,6 @@ namespace gamemanager {
 
 namespace {
 
-std::string localStamp(const char *pattern)
-{
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, pattern, &local);
-    return text;
-}
-
 // The work of one transaction on a connection of its own: committed when the work answers true,
 // rolled back when it answers false or raises.
 template <typename Work>
@@ -98,8 +88,9 @@ std::string clsPurgewell::EndOfDay(const std::string &terminalNumber, const std:
     try {
         core::ADOUtility ado(core::Deliverable::drawhall);
         const auto engine = m_engines();
-        const std::string date = localStamp("%Y-%m-%d");
-        const std::string time = localStamp("%H:%M:%S");
+        const core::SiteStamp stamp = core::siteStamp();
+        const std::string &date = stamp.date;
+        const std::string &time = stamp.time;
 
         const platform::Recordset shifts =
             ado.OpenClientRecordSet("SELECT Shift FROM keno_shift WHERE GameLocation = ?", {gameLocation});
@@ -121,7 +112,7 @@ std::string clsPurgewell::EndOfDay(const std::string &terminalNumber, const std:
                             date, gameLocation, time,
                             vb::IsNumeric(vb::Trim(logId)) ? platform::Variant(vb::CLng(platform::Variant(vb::Trim(logId))))
                                                            : platform::Variant(),
-                            shift, core::stampOffset(date, time)}))
+                            shift, stamp.offsetMinutes}))
             return "-1";
 
         const platform::Recordset oldest =

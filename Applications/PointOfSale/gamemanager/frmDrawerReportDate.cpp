@@ -1,5 +1,6 @@
 #include "frmDrawerReportDate.h"
 
+#include <core/rules/SiteClock.h>
 #include <clock/Clock.h>
 #include <core/screens/Globals.h>
 #include <core/screens/WriterGlobals.h>
@@ -43,8 +44,8 @@ void frmDrawerReportDate::Form_Load()
     } else {
         setWindowState(Qt::WindowMaximized);
     }
-    // The station's clock, so the day shown is the day the drawers are counted in.
-    const auto seconds = platform::Clock::to_time_t(platform::now());
+    // The site's clock, so the day shown is the day the drawers are counted in.
+    const auto seconds = platform::Clock::to_time_t(core::siteNow());
     Calendar1->setSelectedDate(QDateTime::fromSecsSinceEpoch(seconds).date());
 }
 

@@ -1,5 +1,6 @@
 #include "LabelJob.h"
 
+#include <core/rules/SiteClock.h>
 #include <clock/Clock.h>
 #include <core/PrinterAPI.h>
 #include <vb/Conversions.h>
@@ -23,16 +24,6 @@ std::string_view resolve(std::string_view data, const Values &values, bool &from
         return data;
     const auto found = values.find(data.substr(1, data.size() - 2));
     return found == values.end() ? std::string_view{} : std::string_view(found->second);
-}
-
-std::string localStamp(const char *pattern)
-{
-    const std::time_t seconds = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, pattern, &local);
-    return text;
 }
 
 } // namespace
@@ -147,12 +138,12 @@ std::string plainInteger(long long value)
 
 std::string currentDate()
 {
-    return localStamp("%m/%d/%Y");
+    return core::siteNowText("%m/%d/%Y");
 }
 
 std::string currentTime()
 {
-    return localStamp("%H:%M:%S");
+    return core::siteNowText("%H:%M:%S");
 }
 
 void sendToTicketPrinter(const std::string &job)

@@ -88,9 +88,10 @@ private:
 std::string dplPosition(int value);
 // Plain integer: digits and a minus sign, no blank.
 std::string plainInteger(long long value);
-// The station's current date, "mm/dd/yyyy".
+// The site's current date by the server's clock (core::siteNow), "mm/dd/yyyy": a ticket, a receipt or a
+// print-out carries the day its rows are filed under, whatever the station's own clock reads.
 std::string currentDate();
-// The station's current time, "hh:mm:ss" (24 hours).
+// The site's current time the same way, "hh:mm:ss" (24 hours).
 std::string currentTime();
 
 // Sends a finished job to the ticket printer as one raw job. Raises the printer's ComError when the

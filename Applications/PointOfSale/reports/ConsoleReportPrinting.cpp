@@ -2,6 +2,7 @@
 
 #include "ReportCatalog.h"
 
+#include <core/rules/SiteClock.h>
 #include <core/rules/LocationFiles.h>
 #include <core/data/Query.h>
 #include <core/SetDefaultPrinter.h>
@@ -125,7 +126,7 @@ void ConsoleReportPrinting::PrintMonthlySummary(const ConsoleReportContext &cont
     try {
         const std::string printer = selectLogPrinter();
         auto engine = m_engines();
-        const ReportMonth period = reportPeriod(platform::now());
+        const ReportMonth period = reportPeriod(core::siteNow());
         printAndKeep(*engine, context, printer, "MonthlySummary",
                      {{context.gameLocation, kStringValue},
                       {static_cast<long long>(period.month), kNumberValue},
@@ -143,7 +144,7 @@ void ConsoleReportPrinting::PrintUnclaimedWins(const ConsoleReportContext &conte
     try {
         const std::string printer = selectLogPrinter();
         auto engine = m_engines();
-        const ReportMonth period = reportPeriod(platform::now());
+        const ReportMonth period = reportPeriod(core::siteNow());
         printAndKeep(*engine, context, printer, "UnclaimedWinsDaily",
                      {{context.gameLocation, kStringValue},
                       {static_cast<long long>(period.month), kNumberValue},

@@ -2,6 +2,7 @@
 
 #include "ReportDocument.h"
 
+#include <core/rules/SiteClock.h>
 #include <core/data/ADOUtility.h>
 #include <core/rules/DrawerLines.h>
 #include <core/rules/StampOffset.h>
@@ -56,7 +57,7 @@ std::string percent(std::int64_t part, std::int64_t whole)
 
 std::string today()
 {
-    return localTimeText(platform::now(), "%m/%d/%Y");
+    return localTimeText(core::siteNow(), "%m/%d/%Y");
 }
 
 std::string monthName(int month, int year)
@@ -68,7 +69,7 @@ std::string monthName(int month, int year)
 
 ReportMonth requestedMonth(const ReportParameters &p)
 {
-    const ReportMonth fallback = reportPeriod(platform::now());
+    const ReportMonth fallback = reportPeriod(core::siteNow());
     return {static_cast<int>(p.number("Month").value_or(fallback.month)),
             static_cast<int>(p.number("Year").value_or(fallback.year))};
 }
@@ -283,7 +284,7 @@ ReportTable monthlySummary(core::ADOUtility &ado, const ReportParameters &p)
 
 ReportTable yearSummary(core::ADOUtility &ado, const ReportParameters &p)
 {
-    const int year = static_cast<int>(p.number("Year").value_or(reportPeriod(platform::now()).year));
+    const int year = static_cast<int>(p.number("Year").value_or(reportPeriod(core::siteNow()).year));
     ReportTable table = summaryTable("Year Summary", std::to_string(year), "Month",
                                      read(ado,
                                           "SELECT month_of_record, Trans_Type, SUM(amount) FROM keno_archived_trans "
@@ -377,6 +378,16 @@ ReportTable activeWriters(core::ADOUtility &ado, const ReportParameters &p)
     return table;
 }
 
+// A row's time as the reports list it: in the hour the change back from daylight saving repeats, with
+// the offset that tells its two runs apart.
+std::string shownTime(const platform::Variant &time, const platform::Variant &date, const platform::Variant &offset)
+{
+    const std::string reading = text(date).substr(0, 10) + " " + text(time);
+    return text(time) + core::repeatedHourMark(reading, offset);
+}
+
+// Rows of the columns: t_stamp_time, Trans_Type, TerminalNum, logid, SeqNumber, GameNumber, amount,
+// notes, T_stamp_date, t_stamp_offset.
 ReportTable transactionRows(std::string title, std::string period, const Recordset &rows)
 {
     ReportTable table{std::move(title),
@@ -386,8 +397,8 @@ ReportTable transactionRows(std::string title, std::string period, const Records
                       {},
                       {}};
     for (const auto &row : rows.rows())
-        table.rows.push_back({text(row[0]), text(row[1]), text(row[2]), text(row[3]), text(row[4]), text(row[5]),
-                              row[6].isNull() ? "" : money(cents(row[6])), text(row[7])});
+        table.rows.push_back({shownTime(row[0], row[8], row[9]), text(row[1]), text(row[2]), text(row[3]),
+                              text(row[4]), text(row[5]), row[6].isNull() ? "" : money(cents(row[6])), text(row[7])});
     return table;
 }
 
@@ -396,8 +407,8 @@ ReportTable exceptions(core::ADOUtility &ado, const ReportParameters &p)
     return transactionRows(
         "Exceptions Log", today(),
         read(ado,
-             "SELECT t_stamp_time, Trans_Type, TerminalNum, logid, SeqNumber, GameNumber, amount, notes "
-             "FROM keno_trans_log WHERE GameLocation = ? AND (Trans_Type IN ('LF', 'GA', 'HP', 'HV', 'VT', 'QR', "
+             "SELECT t_stamp_time, Trans_Type, TerminalNum, logid, SeqNumber, GameNumber, amount, notes, "
+             "T_stamp_date, t_stamp_offset FROM keno_trans_log WHERE GameLocation = ? AND (Trans_Type IN ('LF', 'GA', 'HP', 'HV', 'VT', 'QR', "
              "'EG', 'EV', 'RP', 'WD', 'EW', 'NT', 'UT', 'NW', 'UW', 'DW', 'NP', 'UP', 'DP', 'UC', 'PC') "
              "OR latepay = 'Y') ORDER BY " + core::utcStampOrderSql(ado.dialect()),
              {p.location()}));
@@ -410,7 +421,8 @@ ReportTable crossPay(core::ADOUtility &ado, const ReportParameters &p)
                        {"Log Id", Align::Right}, {"Amount", Align::Right}},
                       {}, {}};
     const Recordset rows = read(ado,
-                                "SELECT t_stamp_time, TerminalNum, SeqNumber, notes, logid, amount FROM keno_trans_log "
+                                "SELECT t_stamp_time, TerminalNum, SeqNumber, notes, logid, amount, T_stamp_date, "
+                                "t_stamp_offset FROM keno_trans_log "
                                 "WHERE GameLocation = ? AND Trans_Type = 'PT' AND notes LIKE 'TermPaidAt = %' "
                                 "ORDER BY " + core::utcStampOrderSql(ado.dialect()),
                                 {p.location()});
@@ -419,7 +431,8 @@ ReportTable crossPay(core::ADOUtility &ado, const ReportParameters &p)
         std::string paidAt = text(row[3]).substr(std::string("TermPaidAt = ").size());
         paidAt = paidAt.substr(0, paidAt.find(' '));
         total += cents(row[5]);
-        table.rows.push_back({text(row[0]), text(row[1]), text(row[2]), paidAt, text(row[4]), money(cents(row[5]))});
+        table.rows.push_back(
+            {shownTime(row[0], row[6], row[7]), text(row[1]), text(row[2]), paidAt, text(row[4]), money(cents(row[5]))});
     }
     table.totals = {"Total", "", "", "", "", money(total)};
     return table;
@@ -461,8 +474,8 @@ ReportTable archivedTransByLogId(core::ADOUtility &ado, const ReportParameters &
     ReportTable table = transactionRows(
         "Archived Transactions By Log Id", day,
         read(ado,
-             "SELECT t_stamp_time, Trans_Type, TerminalNum, logid, SeqNumber, GameNumber, amount, notes "
-             "FROM keno_archived_trans WHERE GameLocation = ? AND trans_date_of_record = ? "
+             "SELECT t_stamp_time, Trans_Type, TerminalNum, logid, SeqNumber, GameNumber, amount, notes, "
+             "T_stamp_date, t_stamp_offset FROM keno_archived_trans WHERE GameLocation = ? AND trans_date_of_record = ? "
              "ORDER BY logid, " + core::utcStampOrderSql(ado.dialect()),
              {p.location(), day}));
     // Log id first: the report is read writer by writer.

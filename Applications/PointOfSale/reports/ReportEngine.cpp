@@ -3,6 +3,7 @@
 #include "ReportCatalog.h"
 #include "ReportDocument.h"
 
+#include <core/rules/SiteClock.h>
 #include <core/data/ADOUtility.h>
 #include <core/KenoHome.h>
 
@@ -29,7 +30,7 @@ std::string fileName(const std::string &path)
 
 std::string stamp()
 {
-    return localTimeText(platform::now(), "%Y%m%d-%H%M%S");
+    return localTimeText(core::siteNow(), "%Y%m%d-%H%M%S");
 }
 
 // Written under a temporary name and renamed whole, so no reader ever finds half a report.
@@ -137,7 +138,7 @@ const std::string &KenoReportEngine::render()
     if (key == m_renderedKey)
         return m_pdf;
     const ReportTable table = runReport(*report, m_parameters);
-    std::string pdf = renderPdf(table, {casinoName(m_parameters.location()), m_parameters.location(), platform::now()});
+    std::string pdf = renderPdf(table, {casinoName(m_parameters.location()), m_parameters.location(), core::siteNow()});
     const std::filesystem::path path =
         !m_exportFile.empty() ? std::filesystem::path(m_exportFile)
                               : core::kenoHome() / "reports"

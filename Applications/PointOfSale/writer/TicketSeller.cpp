@@ -1,9 +1,9 @@
 #include "TicketSeller.h"
 
-#include "StationTime.h"
 #include "WriterFaults.h"
 
 #include <core/data/ADOUtility.h>
+#include <core/rules/SiteClock.h>
 #include <core/security/CryptAll.h>
 #include <core/screens/Globals.h>
 #include <core/screens/KeypadGlobals.h>
@@ -20,7 +20,8 @@ namespace writer {
 
 std::optional<std::string> endOfDayRefusalNow(const std::string &gameFinishTime)
 {
-    return endOfDayRefusal(core::g_dtOldestCloseDate, stationLocalTime("%Y-%m-%d"), stationLocalTime("%H:%M"), gameFinishTime);
+    return endOfDayRefusal(core::g_dtOldestCloseDate, core::siteNowText("%Y-%m-%d"),
+                           core::siteNowText("%H:%M"), gameFinishTime);
 }
 
 bool isSpecialTicket(const std::string &specialType)

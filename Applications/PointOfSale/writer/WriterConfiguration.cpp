@@ -1,5 +1,6 @@
 #include "WriterConfiguration.h"
 
+#include <core/rules/SiteClock.h>
 #include <composition/WagerTablesLoader.h>
 #include <core/data/ADOUtility.h>
 #include <core/rules/GameHours.h>
@@ -42,16 +43,6 @@ std::string shortTime(const std::string &setting, const platform::Variant &value
     const int hours = *minute / 60;
     const int minutes = *minute % 60;
     return (hours < 10 ? "0" : "") + std::to_string(hours) + (minutes < 10 ? ":0" : ":") + std::to_string(minutes);
-}
-
-std::string todayIso()
-{
-    const std::time_t t = platform::Clock::to_time_t(platform::now());
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
 }
 
 } // namespace
@@ -155,7 +146,7 @@ void WriterConfiguration::LoadOldestCloseDate()
             "select min(t_stamp_date) from keno_trans_log where GameLocation = ? and trans_type = 'CG'",
             {vb::Trim(core::g_strGameLocation)});
         const auto &oldest = rs.eof() ? platform::Variant() : rs.field(0);
-        core::g_dtOldestCloseDate = oldest.isNull() ? todayIso() : vb::Trim(vb::CStr(oldest)).substr(0, 10);
+        core::g_dtOldestCloseDate = oldest.isNull() ? core::siteNowText("%Y-%m-%d") : vb::Trim(vb::CStr(oldest)).substr(0, 10);
     } catch (const platform::ComError &error) {
         trap(error.number(), error.description());
     }

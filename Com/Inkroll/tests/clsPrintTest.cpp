@@ -8,6 +8,8 @@
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
 #include <spool/Spool.h>
+#include <testsupport/LocalZone.h>
+#include <testsupport/MovedClocks.h>
 #include <vb/Conversions.h>
 
 #include <gtest/gtest.h>
@@ -406,6 +408,40 @@ TEST_F(InkrollPrint, GameTotalsByteForByte)
         EXPECT_EQ(clsPrint().PrintGameTotals("15", c.handle, "12", "-4.5", "2", "0", "0", c.net, "A1", "N", c.flag), "");
         EXPECT_EQ(dayFile(), c.expected);
     }
+}
+
+// On 1 November 2026 New York's clocks run 01:00 to 01:59 twice, first in daylight time (UTC-4),
+// then in standard time (UTC-5). A line of that hour says which run it was printed in, at its end,
+// where it moves none of the columns; a line of any other hour is as it always was.
+TEST_F(InkrollPrint, ALineOfTheRepeatedHourNamesItsRun)
+{
+    const testsupport::LocalZone newYork("America/New_York");
+    const struct {
+        int minutesFromHalfPastMidnight; // of daylight time
+        const char *time;
+        const char *mark;
+    } cases[] = {
+        {70, "01:39:50", " (UTC-04:00)"},
+        {130, "01:39:50", " (UTC-05:00)"},
+        {130, "00:59:50", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.minutesFromHalfPastMidnight) + " " + c.time);
+        testsupport::MovedClocks clocks(2026, 11, 1, 0, 30, 0);
+        clocks.pass(std::chrono::minutes(c.minutesFromHalfPastMidnight));
+        std::filesystem::remove(m_home / "translog" / "A1~3.txt");
+        clsPrint().PrintTrans("CT", c.time, "7", "12", "A1", "N", "15", "12", "1234", "1", "5");
+        const std::string line = dayFile().substr(kTransHeading.size());
+        EXPECT_EQ(line.substr(kLineDateAt, 10), "11/01/2026") << line;
+        EXPECT_EQ(line.size(), kTransLineWidth + std::string(c.mark).size() + kOwnEnd.size()) << line;
+        EXPECT_EQ(line.substr(kTransLineWidth - 4), "1234" + std::string(c.mark) + kOwnEnd) << line;
+    }
+    testsupport::MovedClocks clocks(2026, 11, 1, 0, 30, 0);
+    clocks.pass(std::chrono::minutes(130));
+    std::filesystem::remove(m_home / "translog" / "A1~3.txt");
+    clsPrint().PrintBallDraw("3,1,2", 3, "A1", "N");
+    const std::string drawn = dayFile();
+    EXPECT_EQ(drawn.substr(0, drawn.find(kOwnEnd)), "Ball Draw Order Called 11/01/2026 01:40:00 (UTC-05:00)");
 }
 
 TEST_F(InkrollPrint, BallDrawInTheOrderCalledAndSorted)

@@ -34,7 +34,13 @@ TEST(DayEndClock, DoubtsAClockBehindTheLogOrFarPastTheDaysFirstGame)
         {"2026-12-17 23:00:00", "2026-12-17 22:59:00", "2026-11-07 09:05:00", "2026-12-17 22:55:00",
          "The day's games closed from 2026-11-07 09:05:00 to 2026-12-17 22:55:00, 973 hours apart (a day runs at "
          "most 30 hours): the clock was set during the day.  The day is filed under the date of its games closed "
-         "since 2026-12-16 16:55:00, by the clock that reads 2026-12-17 23:00:00 now."},
+         "since 2026-12-16 16:59:00, by the clock that reads 2026-12-17 23:00:00 now."},
+        // The same host set right before any game closed again: its newest records lie forty days
+        // after its first close, and the clock agrees with them.
+        {"2026-12-17 23:00:00", "2026-12-17 22:59:00", "2026-11-07 09:05:00", "2026-11-07 09:05:00",
+         "The day's first game closed at 2026-11-07 09:05:00, 973 hours before the transaction log's newest entry of "
+         "2026-12-17 22:59:00 (a day runs at most 30 hours): the clock was set during the day.  The day is filed "
+         "under the date of its records since 2026-12-16 16:59:00, by the clock that reads 2026-12-17 23:00:00 now."},
         // A log without rows, or without a closed game, asks nothing of the clock.
         {"2027-01-21 23:00:00", "", "", "", nullptr},
         {"2027-01-21 23:00:00", "2026-12-12 22:59:00", "", "", nullptr},
@@ -72,22 +78,35 @@ TEST(DayEndClock, TakesTheRepeatedHourOfTheFallBackForNoStepBack)
 }
 
 // A host started on a date forty days behind and set right during the day: the day is filed under
-// the date of its closes since, not that of its first close under the wrong clock.
+// the date of its closes since, or where none closed since, of its records since, not that of its
+// first close under the wrong clock.
 TEST_F(PurgewellTest, ADayWhoseClockWasSetRightIsFiledUnderItsLaterDate)
 {
-    m_db.exec("delete from keno_trans_log");
-    logRow("2026-11-07", "09:05:00", "CG", 12, 0, 1);
-    logRow("2026-11-07", "10:40:00", "CT", 12, 77);
-    logRow("2026-12-17", "12:05:00", "CG", 12, 0, 2);
-    logRow("2026-12-17", "13:40:00", "CT", 12, 78);
-    logRow("2026-12-17", "22:05:00", "CG", 12, 0, 3);
-    logRow("2026-12-17", "22:06:00", "VG", 12, 0, 3);
-    setClock(2026, 12, 17, 23, 0, 0);
+    const struct {
+        const char *name;
+        bool closedSince;
+        long long rows; // the day's rows and the day end's
+    } cases[] = {{"games closed since", true, 7}, {"a sale since, no game closed", false, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_db.exec("delete from keno_trans_log");
+        m_db.exec("delete from keno_archived_trans");
+        m_db.exec("delete from keno_day_end_step"); // each case a day of its own
+        logRow("2026-11-07", "09:05:00", "CG", 12, 0, 1);
+        logRow("2026-11-07", "09:06:00", "VG", 12, 0, 1);
+        logRow("2026-12-17", "13:40:00", "CT", 12, 78);
+        if (c.closedSince) {
+            logRow("2026-12-17", "12:05:00", "CG", 12, 0, 2);
+            logRow("2026-12-17", "22:05:00", "CG", 12, 0, 3);
+            logRow("2026-12-17", "22:06:00", "VG", 12, 0, 3);
+        }
+        setClock(2026, 12, 17, 23, 0, 0);
 
-    EXPECT_EQ(code("CleanTrans", {"2", "5", "", kLocation}), "0");
-    EXPECT_EQ(count("select count(*) from keno_archived_trans where trans_date_of_record = '2026-12-17' and "
-                    "month_of_record = 12"),
-              7);
+        EXPECT_EQ(code("CleanTrans", {"2", "5", "", kLocation}), "0");
+        EXPECT_EQ(count("select count(*) from keno_archived_trans where trans_date_of_record = '2026-12-17' and "
+                        "month_of_record = 12"),
+                  c.rows);
+    }
 }
 
 // A day end whose clock was set back, or jumped far ahead, writes nothing and says why, until a

@@ -400,14 +400,27 @@ std::string utcText(std::chrono::system_clock::time_point moment)
 // digits) can name it.
 constexpr const char *kPrunedMark = "pruned-through";
 
-std::optional<std::string> prunedThrough(ADOUtility &ado)
+struct JournalDays {
+    long long siteDay = 0;
+    std::optional<std::string> prunedThrough; // the newest stamp removed; none: nothing was
+    std::optional<long long> prunedDay;       // the newest site day removed
+};
+
+JournalDays journalDays(ADOUtility &ado)
 {
-    platform::Recordset rs =
-        ado.OpenClientRecordSet("select T_stamp from keno_call_outcome where CallId = ?", {kPrunedMark});
-    if (rs.RecordCount() == 0)
-        return std::nullopt;
+    platform::Recordset rs = ado.OpenClientRecordSet(
+        std::string("select (select T_stamp from keno_call_outcome where CallId = ?) as Through, (select DayNumber "
+                    "from keno_call_outcome where CallId = ?) as Day, ") +
+            kSiteDay + " as SiteDay",
+        {kPrunedMark, kPrunedMark});
     rs.MoveFirst();
-    return rs.field(std::size_t{0}).text();
+    JournalDays days;
+    days.siteDay = rs.field("SiteDay").integer();
+    if (!rs.field("Through").isNull())
+        days.prunedThrough = rs.field("Through").text();
+    if (!rs.field("Day").isNull())
+        days.prunedDay = rs.field("Day").integer();
+    return days;
 }
 
 // How a call the journal cannot account for is settled: its ticket server's rows decide.
@@ -458,10 +471,13 @@ platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQu
             if (ado.dialect() == Dialect::PostgreSQL)
                 ado.OpenClientRecordSet("select set_config('lock_timeout', ?, true)", {std::to_string(m_waitSeconds) + "s"});
             // A call the journal may have removed the row of: no row then says nothing, unless the call
-            // went after the newest row removed (with a day's margin for a step of the clock).
-            const std::optional<std::string> pruned = prunedThrough(ado);
+            // provably went on a later site day than the newest row removed. A clock stamp proves
+            // nothing: the host's clock may have stepped ahead since, or been set right from days ahead.
+            const JournalDays journal = journalDays(ado);
+            const std::optional<std::string> &pruned = journal.prunedThrough;
             const bool perhapsPruned =
-                pruned && !(sentHere && platform::localDateTimeText(*sentHere - std::chrono::hours(24)) > *pruned);
+                pruned && !(question.age && journal.prunedDay && sentAfterDay(*journal.prunedDay, *question.age));
+            sawSiteDay(journal.siteDay);
             // A call sent before the site's database was brought back from a backup may have been kept
             // in the database the backup replaced: no row in this one says nothing of it. The margin is
             // the clocks' own: a call sent since by a station a little behind is judged as any other.
@@ -546,6 +562,24 @@ platform::wire::SettledCall CallOutcomes::settle(const platform::wire::OutcomeQu
     return settled;
 }
 
+void CallOutcomes::sawSiteDay(long long day)
+{
+    std::lock_guard lock(m_daysMutex);
+    // A count lower than one seen before: the database was brought back from a backup, and a call
+    // sent since may carry a day lower than those seen.
+    m_daySeen.erase(m_daySeen.upper_bound(day), m_daySeen.end());
+    m_daySeen.emplace(day, platform::tickMs());
+}
+
+bool CallOutcomes::sentAfterDay(long long prunedDay, std::chrono::milliseconds age)
+{
+    std::lock_guard lock(m_daysMutex);
+    // The day counts only go up, so the first later day seen was seen the earliest: a call sent
+    // since then claimed its row on that day or a later one, which no prune has reached.
+    const auto later = m_daySeen.upper_bound(prunedDay);
+    return later != m_daySeen.end() && platform::tickMs() - age.count() >= later->second;
+}
+
 std::chrono::seconds CallOutcomes::stillHeldBound() const
 {
     // The session's idle bound, the wait of the question that met it and of the next, and a margin.
@@ -563,8 +597,8 @@ void CallOutcomes::forgetOld()
 {
     // Only a row older than the kept days both by the clock and by the site's day ends goes: a clock
     // stepped ahead makes no row minutes old look old, and a site that stood still keeps its rows.
-    // The newest time removed is kept in its own row, so that a question about a call with no row
-    // is answered "not known" rather than "not kept" unless the call went after it.
+    // The newest time and site day removed are kept in their own row, so that a question about a
+    // call with no row is answered "not known" rather than "not kept" unless the call went on a later day.
     const int days = journalDaysSetting();
     const std::string before = platform::localDateTimeText(siteNow() - std::chrono::hours(24 * days));
     platform::runInContext(platform::TransactionAttribute::RequiresNew, [&] {
@@ -579,14 +613,21 @@ void CallOutcomes::forgetOld()
         const std::string due = std::string("from keno_call_outcome where CallId <> ? and T_stamp < ? and "
                                              "DayNumber <= ") + kSiteDay + " - ?";
         const platform::VariantList params{kPrunedMark, before, days};
-        platform::Recordset newest =
-            ado.OpenClientRecordSet("select max(T_stamp) as Through, max(DayNumber) as Day " + due, params);
-        if (newest.RecordCount() == 0 || newest.field("Through").isNull())
+        platform::Recordset newest = ado.OpenClientRecordSet(
+            std::string("select max(T_stamp) as Through, max(DayNumber) as Day, ") + kSiteDay + " as SiteDay " + due,
+            params);
+        newest.MoveFirst();
+        sawSiteDay(newest.field("SiteDay").integer());
+        if (newest.field("Through").isNull())
             return platform::Variant();
+        // Each of the two only ever grows: a clock set back since the last removal must not take the
+        // day removed back with the stamp.
         if (ado.ExecuteSQL(
                 "insert into keno_call_outcome (CallId, Answer, T_stamp, DayNumber) values (?, ?, ?, ?) on conflict "
-                "(CallId) do update set T_stamp = excluded.T_stamp, DayNumber = excluded.DayNumber "
-                "where keno_call_outcome.T_stamp < excluded.T_stamp",
+                "(CallId) do update set T_stamp = case when keno_call_outcome.T_stamp < excluded.T_stamp then "
+                "excluded.T_stamp else keno_call_outcome.T_stamp end, DayNumber = case when "
+                "keno_call_outcome.DayNumber is null or keno_call_outcome.DayNumber < excluded.DayNumber then "
+                "excluded.DayNumber else keno_call_outcome.DayNumber end",
                 {kPrunedMark, "the rows of calls through this time were removed", newest.field("Through"),
                  newest.field("Day")}) ||
             ado.ExecuteSQL("delete " + due, params))

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,9 +28,11 @@ namespace core {
 // count, keno_game_config.TransLogNum, it was written on), so no clock step makes a row minutes old
 // look old. The journal keeps the newest time and day it removed (its row "pruned-through"): a
 // question about a call with no row is answered "not kept" only when nothing was removed or the
-// call went after that time by this server's clock (the age the station's program counted on its
-// steady clock, a day's margin); otherwise not known for good ("too old"), whatever the station's
-// clock says. So is one sent before the site database was last found brought back from a backup
+// call provably went on a later site day than the newest removed: the age the station's program
+// counted on its steady clock puts the call after this process had already seen such a day (both
+// steady clocks; no clock stamp proves it, since any clock may have stepped). Otherwise it is not
+// known for good ("too old"), and nothing is written under the identity. So is one sent before the
+// site database was last found brought back from a backup
 // (keno_database_restore, less the site's clock tolerance), which the backup's database cannot
 // account for ("restored"). A question that meets the call's transaction still standing is answered
 // not known yet, with how long the station should keep asking (the data source's
@@ -85,6 +89,10 @@ private:
     std::chrono::seconds stillHeldBound() const;
     void prepareTable();
     void logOnce(const std::string &line);
+    // The site's day count read now: noted with the steady moment it was first seen.
+    void sawSiteDay(long long day);
+    // Whether a call sent `age` ago by a steady clock went on a site day after prunedDay.
+    bool sentAfterDay(long long prunedDay, std::chrono::milliseconds age);
 
     std::string m_dsn;
     int m_waitSeconds;
@@ -94,6 +102,8 @@ private:
     std::function<void(const std::string &)> m_log;
     std::string m_lastLine;
     std::chrono::steady_clock::time_point m_lastLogged{};
+    std::mutex m_daysMutex;
+    std::map<long long, std::int64_t> m_daySeen; // site day -> platform::tickMs() it was first read at
 };
 
 } // namespace core

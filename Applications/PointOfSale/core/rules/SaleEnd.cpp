@@ -1,4 +1,5 @@
 #include <core/rules/SaleEnd.h>
+#include <core/rules/SiteClock.h>
 
 #include <component/ComError.h>
 #include <component/Recordset.h>
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <deque>
+#include <mutex>
+#include <utility>
 #include <string>
 
 namespace core {
@@ -42,13 +46,52 @@ std::int64_t saleEndAfter(platform::TimePoint start, int seconds)
     return epochMs(start) + std::int64_t{seconds} * 1000;
 }
 
-bool saleEnded(const platform::Variant &end, platform::TimePoint now)
+namespace {
+
+// The clocks this process started, by their stored end: where each ends on the steady clock. The
+// oldest go once there are more than any site runs at once.
+constexpr std::size_t kClocksKept = 64;
+
+struct StartedClocks {
+    std::mutex mutex;
+    std::deque<std::pair<std::int64_t, std::int64_t>> ends; // stored end, platform::tickMs() it ends at
+};
+
+StartedClocks &startedClocks()
+{
+    static StartedClocks clocks;
+    return clocks;
+}
+
+} // namespace
+
+std::int64_t startSaleClock(int seconds)
+{
+    const std::int64_t end = saleEndAfter(siteNow(), seconds);
+    StartedClocks &clocks = startedClocks();
+    std::lock_guard lock(clocks.mutex);
+    clocks.ends.emplace_back(end, platform::tickMs() + std::int64_t{seconds} * 1000);
+    if (clocks.ends.size() > kClocksKept)
+        clocks.ends.pop_front();
+    return end;
+}
+
+bool saleEnded(const platform::Variant &end)
 {
     if (end.isNull())
         return false;
     if (end.type() == platform::Variant::Type::Text && vb::Trim(end.text()).empty())
         return false;
-    return epochMs(now) >= static_cast<std::int64_t>(vb::CDbl(end));
+    const auto stored = static_cast<std::int64_t>(vb::CDbl(end));
+    {
+        StartedClocks &clocks = startedClocks();
+        std::lock_guard lock(clocks.mutex);
+        // The newest first: a clock started again for the same end counts from its last start.
+        for (auto noted = clocks.ends.rbegin(); noted != clocks.ends.rend(); ++noted)
+            if (noted->first == stored)
+                return platform::tickMs() >= noted->second;
+    }
+    return epochMs(siteNow()) >= stored;
 }
 
 } // namespace core

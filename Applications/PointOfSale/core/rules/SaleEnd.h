@@ -21,7 +21,15 @@ void ensureSaleEndColumn(ADOUtility &ado);
 
 // The end stored for a clock of `seconds` started at `start`.
 std::int64_t saleEndAfter(platform::TimePoint start, int seconds);
-// Whether a stored end has passed at `now`; a null or empty end never has.
-bool saleEnded(const platform::Variant &end, platform::TimePoint now);
+
+// Starts a game's clock of `seconds` now, in the server that keeps it: the end to store, by the
+// site's clock, which this process also notes against its steady clock, so that its own judgement
+// of that end counts the game's selling time whatever this machine's clock does meanwhile.
+std::int64_t startSaleClock(int seconds);
+
+// Whether a stored end has passed; a null or empty end never has. An end this process started
+// passes when the game's selling time has run on the steady clock since; any other (a clock started
+// by another server, or before this one's restart) when the site's clock reaches it.
+bool saleEnded(const platform::Variant &end);
 
 } // namespace core

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <set>
 
 namespace core {
 
@@ -23,6 +24,13 @@ namespace {
 class SiteClock {
 public:
     std::string Now() { return platform::localDateTimeText(ownSiteNow()); }
+    // The reading and the minutes it is ahead of UTC, "YYYY-MM-DD HH:MM:SS -300": a station whose own
+    // clock is far off cannot tell the two runs of the repeated hour apart from the reading alone.
+    std::string Stamp()
+    {
+        const platform::TimePoint at = ownSiteNow();
+        return platform::localDateTimeText(at) + " " + std::to_string(utcOffsetMinutes(at));
+    }
 };
 
 std::mutex g_logMutex;
@@ -84,13 +92,13 @@ std::string catchUpText(std::chrono::milliseconds gap)
 // "This machine's clock stepped back 600 seconds: it reads ... where the site's clock had reached ...".
 std::string stepText(std::chrono::milliseconds gap, platform::TimePoint wall, platform::TimePoint site)
 {
-    return "This machine's clock stepped back " + secondsText(gap) + ": it reads " + platform::localDateTimeText(wall) +
-           " where the site's clock had reached " + platform::localDateTimeText(site);
+    return "This machine's clock stepped back " + secondsText(gap) + ": it reads " + shownDateTime(wall) +
+           " where the site's clock had reached " + shownDateTime(site);
 }
 
 std::string carriedLine(const std::string &found, platform::TimePoint site, std::chrono::milliseconds gap)
 {
-    const std::string siteText = platform::localDateTimeText(site);
+    const std::string siteText = shownDateTime(site);
     return found + ". So that no record is stamped before one made earlier, the site's clock goes on from " + siteText +
            " at half speed until this machine's clock reaches it, in about " + catchUpText(gap) + ".";
 }
@@ -115,6 +123,11 @@ std::optional<long long> wallSeconds(const std::string &reading)
     return static_cast<long long>(timegm(&at));
 }
 
+// "YYYY-MM-DD HH:MM:SS".
+constexpr std::size_t kReadingLength = 19;
+// What a host answers for a member its class does not have.
+constexpr long kNoSuchMember = 438;
+
 // A reading is asked again once it is this old; between the questions it is carried forward.
 constexpr std::int64_t kFreshMs = 1000;
 // After a question the server did not answer, the station stamps by what it has for this long
@@ -136,6 +149,7 @@ struct ReadingState {
     std::string failedServer;
     std::int64_t failedTick = 0;
     bool failureSaid = false;
+    std::set<std::string> withoutStamp; // servers of an older release, which answer Now alone
 };
 
 ReadingState &readingState()
@@ -150,21 +164,24 @@ platform::TimePoint carried(const Reading &reading, std::int64_t tick)
 }
 
 // A reading of the local clock as a moment. The hour a change back from daylight saving repeats
-// reads the same twice: the one nearer this process's own clock is taken.
-std::optional<platform::TimePoint> momentOf(const std::string &reading)
+// reads the same twice: the one nearer `near` is taken (by default this process's own clock).
+std::optional<platform::TimePoint> momentOf(const std::string &reading,
+                                            std::optional<platform::TimePoint> near = std::nullopt)
 {
     const auto moments = momentsOf(reading);
     if (!moments)
         return std::nullopt;
-    const platform::TimePoint own = platform::now();
+    const platform::TimePoint own = near ? *near : platform::now();
     const auto fromOwn = [&own](platform::TimePoint at) { return at > own ? at - own : own - at; };
     return fromOwn(moments->latest) < fromOwn(moments->earliest) ? moments->latest : moments->earliest;
 }
 
 // False when the text is no reading.
-bool rememberReading(const std::string &server, const std::string &text, std::int64_t tick)
+bool rememberReading(const std::string &server, const std::string &text, std::optional<int> offsetMinutes,
+                     std::int64_t tick)
 {
-    const auto moment = momentOf(text);
+    const auto moments = offsetMinutes ? momentsOf(text, offsetMinutes) : std::nullopt;
+    const auto moment = moments ? std::optional(moments->earliest) : momentOf(text);
     if (!moment)
         return false;
     ReadingState &state = readingState();
@@ -230,6 +247,30 @@ std::optional<Moments> momentsOf(const std::string &reading, std::optional<int> 
     return Moments{moment, moment};
 }
 
+std::string repeatedHourMark(const std::string &reading, std::optional<int> offsetMinutes)
+{
+    const auto moments = momentsOf(reading);
+    if (!offsetMinutes || !moments || moments->earliest == moments->latest)
+        return {};
+    const int minutes = *offsetMinutes < 0 ? -*offsetMinutes : *offsetMinutes;
+    char mark[24];
+    std::snprintf(mark, sizeof mark, " (UTC%c%02d:%02d)", *offsetMinutes < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return mark;
+}
+
+std::string repeatedHourMark(const std::string &reading, const platform::Variant &offsetMinutes)
+{
+    return repeatedHourMark(reading, offsetMinutes.isNull()
+                                         ? std::nullopt
+                                         : std::optional<int>(static_cast<int>(offsetMinutes.integer())));
+}
+
+std::string shownDateTime(platform::TimePoint at)
+{
+    const std::string reading = platform::localDateTimeText(at);
+    return reading + repeatedHourMark(reading, std::optional<int>(utcOffsetMinutes(at)));
+}
+
 platform::Variant stampOffset(const std::string &date, const std::string &time)
 {
     return stampOffset(date + " " + time);
@@ -237,7 +278,9 @@ platform::Variant stampOffset(const std::string &date, const std::string &time)
 
 platform::Variant stampOffset(const std::string &dateTime)
 {
-    const auto moment = momentOf(dateTime);
+    // The stamp was read from the site's clock a moment ago: the run of the repeated hour it names is
+    // the site clock's, which goes on from its last answer when this machine's clock steps back.
+    const auto moment = momentOf(dateTime, siteNow());
     if (!moment)
         return platform::Variant();
     return static_cast<long long>(utcOffsetMinutes(*moment));
@@ -261,8 +304,8 @@ platform::TimePoint ownSiteNow()
             const platform::TimePoint carriedOn = *own.last + elapsed / 2;
             const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(carriedOn - wall);
             if (wall >= carriedOn) {
-                line = "This machine's clock has reached the site's clock again at " +
-                       platform::localDateTimeText(wall) + ": the site's clock follows it from now on.";
+                line = "This machine's clock has reached the site's clock again at " + shownDateTime(wall) +
+                       ": the site's clock follows it from now on.";
                 own.behind = false;
             } else if (gap > kLongestStepCarried) {
                 line = followedLine(stepText(gap, wall, carriedOn));
@@ -321,9 +364,8 @@ void startSiteClockAfter(const LogStamp &newestStamp)
     if (*newest <= wall)
         return;
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(*newest - wall);
-    const std::string found = "The site's newest record is stamped " + newestStamp.reading + ", " +
-                              secondsText(gap) + " ahead of this machine's clock, which reads " +
-                              platform::localDateTimeText(wall);
+    const std::string found = "The site's newest record is stamped " + shownDateTime(*newest) + ", " +
+                              secondsText(gap) + " ahead of this machine's clock, which reads " + shownDateTime(wall);
     if (gap > kLongestStepCarried) {
         siteClockLog(followedLine(found));
         return;
@@ -375,7 +417,8 @@ void setSiteClockLog(std::function<void(const std::string &line)> log)
 void registerSiteClock()
 {
     platform::registerClass<SiteClock>("Keno.SiteClock", platform::TransactionAttribute::NotSupported)
-        .member("Now", &SiteClock::Now);
+        .member("Now", &SiteClock::Now)
+        .member("Stamp", &SiteClock::Stamp);
 }
 
 std::string siteDateTimeText(const std::string &serverName)
@@ -393,8 +436,34 @@ std::string siteDateTimeText(const std::string &serverName)
     try {
         const auto clock = platform::CreateObject("Keno.SiteClock", serverName);
         clock->setCallTimeout(kAskTimeout);
-        const std::string reading = clock->call("Now", {}).text();
-        if (rememberReading(serverName, reading, platform::tickMs()))
+        ReadingState &state = readingState();
+        bool withoutStamp = false;
+        {
+            std::lock_guard lock(state.mutex);
+            withoutStamp = state.withoutStamp.count(serverName) > 0;
+        }
+        std::string reading;
+        std::optional<int> offset;
+        if (!withoutStamp) {
+            try {
+                // "YYYY-MM-DD HH:MM:SS", then the offset.
+                const std::string stamp = clock->call("Stamp", {}).text();
+                reading = stamp.substr(0, kReadingLength);
+                int minutes = 0;
+                char rest = 0;
+                if (stamp.size() > kReadingLength &&
+                    std::sscanf(stamp.c_str() + kReadingLength, " %d%c", &minutes, &rest) == 1)
+                    offset = minutes;
+            } catch (const platform::ComError &error) {
+                if (error.number() != kNoSuchMember)
+                    throw;
+                std::lock_guard lock(state.mutex);
+                state.withoutStamp.insert(serverName);
+            }
+        }
+        if (reading.empty())
+            reading = clock->call("Now", {}).text();
+        if (rememberReading(serverName, reading, offset, platform::tickMs()))
             return reading;
         noteUnanswered(serverName, asked);
         return reading;
@@ -514,6 +583,7 @@ void forgetSiteClockReading()
         state.last.reset();
         state.failedServer.clear();
         state.failureSaid = false;
+        state.withoutStamp.clear();
     }
     OwnClock &own = ownClock();
     std::lock_guard lock(own.mutex);

@@ -62,9 +62,18 @@ struct Moments {
 };
 std::optional<Moments> momentsOf(const std::string &reading, std::optional<int> offsetMinutes = std::nullopt);
 
+// What a time shown to people (reports, logs) adds to tell the two runs of the hour the change back
+// from daylight saving repeats: " (UTC-05:00)" where the "YYYY-MM-DD HH:MM:SS" reading names two
+// moments and its offset is known, nothing otherwise.
+std::string repeatedHourMark(const std::string &reading, std::optional<int> offsetMinutes);
+std::string repeatedHourMark(const std::string &reading, const platform::Variant &offsetMinutes); // null: none
+// A moment's local "YYYY-MM-DD HH:MM:SS" with that mark, as the site clock's lines show it.
+std::string shownDateTime(platform::TimePoint at);
+
 // The offset a row keeps beside a stamp it was given as a date and a time (by a caller, or read a
-// moment ago): that of the moment the reading names nearest this process's clock, which in the
-// repeated hour is the one just lived. Null when the date and time are no reading.
+// moment ago): that of the moment the reading names nearest the site's clock (siteNow), which in the
+// repeated hour is the one the site's clock just lived, whatever this machine's clock did. Null when
+// the date and time are no reading.
 platform::Variant stampOffset(const std::string &date, const std::string &time);
 platform::Variant stampOffset(const std::string &dateTime); // "YYYY-MM-DD HH:MM:SS"
 

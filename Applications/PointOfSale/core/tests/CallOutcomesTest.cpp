@@ -9,6 +9,7 @@
 #include <clock/Clock.h>
 #include <component/ObjectContext.h>
 
+#include <testsupport/MovedClocks.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,15 @@ protected:
     long long workRows(const std::string &callId)
     {
         return db.scalar("select count(*) from keno_vcr where GameLocation = ?", {callId}).integer();
+    }
+    static std::string utc(platform::TimePoint moment)
+    {
+        const std::time_t seconds = platform::Clock::to_time_t(moment);
+        std::tm fields{};
+        gmtime_r(&seconds, &fields);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
+        return std::string(text);
     }
 
     testsupport::TestDatabase db;
@@ -289,21 +299,14 @@ TEST_F(CallOutcomesTest, ASiteDatabaseWithoutTheTableOrItsNewerColumnsGetsThem)
 TEST_F(CallOutcomesTest, ARowIsKeptByTheClockAndTheDayEndsAndAnOlderCallIsNotKnown)
 {
     db.exec("insert into keno_game_config (GameLocation, TransLogNum) values ('A1', 7)");
-    const platform::TimePoint start = platform::now();
-    struct RealClock {
-        ~RealClock() { platform::setNowSourceForTests({}); }
-    } realClock;
-    const auto at = [](platform::TimePoint moment) { platform::setNowSourceForTests([moment] { return moment; }); };
-    const auto days = [](int n) { return std::chrono::hours(24 * n); };
-    const auto utc = [](platform::TimePoint moment) {
-        const std::time_t seconds = platform::Clock::to_time_t(moment);
-        std::tm fields{};
-        gmtime_r(&seconds, &fields);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
-        return std::string(text);
+    testsupport::MovedClocks clocks;
+    const platform::TimePoint start = clocks.wall();
+    // The clock set to the moment, and a minute passes.
+    const auto at = [&clocks](platform::TimePoint moment) {
+        clocks.step(std::chrono::duration_cast<std::chrono::seconds>(moment - clocks.wall()));
+        clocks.pass(std::chrono::minutes(1));
     };
-    at(start);
+    const auto days = [](int n) { return std::chrono::hours(24 * n); };
     ASSERT_FALSE(call("a", "answer of a").has_value());
     // A row as an older release writes it, with no day (run again after a downgrade): it goes as "a" does.
     db.exec("insert into keno_call_outcome (CallId, Answer, T_stamp) values ('older', 'its answer', ?)",
@@ -362,6 +365,48 @@ TEST_F(CallOutcomesTest, ARowIsKeptByTheClockAndTheDayEndsAndAnOlderCallIsNotKno
     }
     // Asked again, the answer stands: a call found not kept is marked so for good.
     EXPECT_EQ(outcomes.settle({"d"}, kStation).outcome, Outcome::NotKept);
+}
+
+// The host's clock stepped 31 days ahead within minutes, and 30 day ends followed at once: the rows
+// removed are minutes old. Asked with its age, a call is not kept only when it went after this host
+// saw the site's day pass those removed; otherwise it is too old, and nothing is written under its
+// identity, so that a ticket that stands is never settled as not sold (and sold twice).
+TEST_F(CallOutcomesTest, AClockSteppedAheadNeverMakesARemovedCallLookLikeOneNotKept)
+{
+    db.exec("insert into keno_game_config (GameLocation, TransLogNum) values ('A1', 7)");
+    testsupport::MovedClocks clocks;
+    const auto minutes = [](int n) { return std::chrono::milliseconds(std::chrono::minutes(n)); };
+    ASSERT_FALSE(call("sold", "ticket 12/1").has_value());
+    outcomes.forgetOld();
+
+    clocks.pass(minutes(5));
+    clocks.step(std::chrono::hours(24 * 31));
+    db.exec("update keno_game_config set TransLogNum = 37");
+    outcomes.forgetOld();
+    ASSERT_EQ(db.scalar("select count(*) from keno_call_outcome where CallId = 'sold'").integer(), 0);
+
+    clocks.pass(minutes(2));
+    const struct {
+        const char *name;
+        platform::wire::OutcomeQuestion question;
+        Outcome expected;
+    } questions[] = {
+        {"the sale, asked with its age", {"sold", {}, minutes(7)}, Outcome::NotKnown},
+        {"the sale, with the station's clock as the host's", {"sold", utc(clocks.wall()), minutes(7)}, Outcome::NotKnown},
+        {"sent a minute before the removal", {"lost before", {}, minutes(3)}, Outcome::NotKnown},
+        {"sent after the removal", {"lost after", {}, minutes(1)}, Outcome::NotKept},
+        {"the sale, asked again without its age", {"sold"}, Outcome::NotKnown},
+    };
+    for (const auto &q : questions) {
+        SCOPED_TRACE(q.name);
+        const auto settled = outcomes.settle(q.question, kStation);
+        EXPECT_EQ(settled.outcome, q.expected);
+        if (q.expected == Outcome::NotKnown) {
+            EXPECT_TRUE(settled.final);
+            EXPECT_EQ(settled.answer.rfind("too old: ", 0), 0u) << settled.answer;
+        }
+    }
+    EXPECT_EQ(db.scalar("select count(*) from keno_call_outcome where CallId in ('sold', 'lost before')").integer(), 0);
 }
 
 // A host started while the site database could not be reached says so, not that the table is

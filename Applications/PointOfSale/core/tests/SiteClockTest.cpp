@@ -148,6 +148,32 @@ TEST(SiteClock, StartsFromTheNewestRecordByItsMomentAcrossTheFallBack)
     EXPECT_EQ(core::siteNow(), clocks.wall() + 17min);
 }
 
+// On 1 November 2026 New York's clocks run 01:00 to 01:59 twice, first in daylight time (UTC-4),
+// then in standard time (UTC-5). A step back inside it is said with the offsets that tell its runs
+// apart, and a station 40 minutes behind the server reads the server's run from the server.
+TEST(SiteClock, TheRepeatedHoursTwoRunsAreToldApart)
+{
+    const testsupport::LocalZone newYork("America/New_York");
+    {
+        MovedClocks clocks(2026, 11, 1, 0, 30, 0);
+        clocks.pass(130min); // 01:40 of standard time
+        core::siteNow();
+        clocks.step(-45min);
+        core::siteNow();
+        ASSERT_EQ(clocks.lines().size(), 1u);
+        EXPECT_TRUE(has(clocks.lines()[0], "stepped back 2700 seconds: it reads 2026-11-01 01:55:00 (UTC-04:00) where "
+                                           "the site's clock had reached 2026-11-01 01:40:00 (UTC-05:00)"))
+            << clocks.lines()[0];
+    }
+    MovedClocks station(2026, 11, 1, 0, 30, 0);
+    station.pass(70min); // 01:40 of daylight time
+    testsupport::FakeSiteClock server;
+    testsupport::FakeSiteClock::reading() = "2026-11-01 01:20:00";
+    testsupport::FakeSiteClock::offset() = -300;
+    EXPECT_EQ(core::siteNow(), station.wall() + 40min);
+    EXPECT_EQ(core::siteStamp().offsetMinutes, -300);
+}
+
 // The stop of a game's sale is stamped by the server's clock; when that cannot be read it is stamped
 // all the same, by the site's clock as this station holds it, and one line says which clock that was
 // and why.

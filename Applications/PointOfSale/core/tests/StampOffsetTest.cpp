@@ -47,7 +47,8 @@ TEST(StampOffset, AnOlderSitesTablesGetTheColumnsOnce)
 }
 
 // On 1 November 2026 New York's clocks run 01:00 to 01:59 twice, first in daylight time (UTC-4),
-// then in standard time (UTC-5). A stamp given as text is kept with the offset of the run just lived.
+// then in standard time (UTC-5). A stamp given as text is kept with the offset of the run the site's
+// clock just lived.
 TEST(StampOffset, AStampGivenAsTextKeepsTheOffsetOfTheHourJustLived)
 {
     const testsupport::LocalZone newYork("America/New_York");
@@ -62,6 +63,14 @@ TEST(StampOffset, AStampGivenAsTextKeepsTheOffsetOfTheHourJustLived)
     EXPECT_EQ(core::siteStamp().time, "01:00:04");
     EXPECT_EQ(core::siteStamp().offsetMinutes, -300);
     EXPECT_TRUE(core::stampOffset("2026-11-01", "").isNull());
+
+    // This machine's clock steps back 45 minutes in the second run, to where it reads the first: the
+    // site's clock goes on in the second, and a stamp it gave keeps the second's offset.
+    clocks.pass(40min); // 01:40:04 standard time
+    const core::SiteStamp sale = core::siteStamp();
+    clocks.step(-45min);
+    EXPECT_EQ(core::siteStamp().offsetMinutes, -300);
+    EXPECT_EQ(core::stampOffset(sale.date, sale.time).integer(), -300);
 }
 
 // The moment of each row as UTC text, the order of the day's events: a sale of the repeated hour's

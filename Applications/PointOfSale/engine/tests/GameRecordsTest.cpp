@@ -3,6 +3,8 @@
 #include "EngineFixture.h"
 
 #include <engine/GameRecords.h>
+#include <core/rules/SaleEnd.h>
+#include <testsupport/MovedClocks.h>
 
 #include <component/TypedCall.h>
 #include <clock/Clock.h>
@@ -63,6 +65,30 @@ TEST_F(EngineTest, TheClockStartKeepsTheEndOfTheGamesSaleOnTheServer)
     EXPECT_EQ(vb::CDbl(m_db.scalar("SELECT t_stamp_sale_end FROM keno_ball_draw WHERE absGameNumber = 1002")),
               static_cast<double>(
                   std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count() + 300000));
+}
+
+// The game's clock runs its selling time on the server whatever the server's own clock does: a step
+// ahead (NTP after a bad start) neither ends the sale at once, nor does a step back, carried or
+// followed, keep it selling past its time.
+TEST_F(EngineTest, AStepOfTheServersClockNeitherShortensNorLengthensTheGamesSale)
+{
+    openGame(1002);
+    using namespace std::chrono_literals;
+    for (const std::chrono::seconds step : {std::chrono::seconds(2h), std::chrono::seconds(-30min), std::chrono::seconds(-2h)}) {
+        SCOPED_TRACE(step.count());
+        testsupport::MovedClocks clocks;
+        platform::callMember(*engine::stationGameRecords(), "StartGameClock", &engine::GameRecords::StartGameClock,
+                             "A1", std::int32_t{300});
+        const platform::Variant end =
+            m_db.scalar("SELECT t_stamp_sale_end FROM keno_ball_draw WHERE absGameNumber = 1002");
+        clocks.pass(100s);
+        clocks.step(step);
+        EXPECT_FALSE(core::saleEnded(end));
+        clocks.pass(199s);
+        EXPECT_FALSE(core::saleEnded(end));
+        clocks.pass(1s);
+        EXPECT_TRUE(core::saleEnded(end));
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <core/rules/DrawerLines.h>
 #include <core/rules/clsExceptions.h>
+#include <testsupport/FakeSiteClock.h>
+#include <testsupport/LocalZone.h>
+#include <testsupport/MovedClocks.h>
 #include <testsupport/TestDatabase.h>
 
 #include <component/ComError.h>
@@ -150,9 +153,10 @@ TEST_F(ReportCatalogTest, PeopleTicketsAndCodes)
 
 // On 1 November 2026 New York's clocks run 01:00 to 01:59 twice, first in daylight time (UTC-4),
 // then in standard time (UTC-5). The reports that list the night's rows one by one list them in the
-// order they happened, which their local times alone do not tell.
+// order they happened, which their local times alone do not tell, and show which run each is of.
 TEST_F(ReportCatalogTest, TheFallBacksRepeatedHourIsListedInTheOrderItHappened)
 {
+    const testsupport::LocalZone newYork("America/New_York");
     db.exec("DELETE FROM keno_trans_log");
     const struct {
         const char *report, *table, *type, *notes;
@@ -165,7 +169,7 @@ TEST_F(ReportCatalogTest, TheFallBacksRepeatedHourIsListedInTheOrderItHappened)
     const struct {
         const char *time;
         int offset;
-    } night[] = {{"01:10:00", -300}, {"01:50:00", -240}, {"01:30:00", -240}, {"01:20:00", -300}};
+    } night[] = {{"01:10:00", -300}, {"01:50:00", -240}, {"01:30:00", -240}, {"01:20:00", -300}, {"02:10:00", -300}};
     for (const auto &r : reports) {
         SCOPED_TRACE(r.report);
         for (const auto &row : night)
@@ -178,7 +182,8 @@ TEST_F(ReportCatalogTest, TheFallBacksRepeatedHourIsListedInTheOrderItHappened)
         std::vector<std::string> listed;
         for (const Row &row : run(r.report).rows)
             listed.push_back(row.at(r.timeColumn));
-        EXPECT_EQ(listed, (std::vector<std::string>{"01:30:00", "01:50:00", "01:10:00", "01:20:00"}));
+        EXPECT_EQ(listed, (std::vector<std::string>{"01:30:00 (UTC-04:00)", "01:50:00 (UTC-04:00)",
+                                                    "01:10:00 (UTC-05:00)", "01:20:00 (UTC-05:00)", "02:10:00"}));
     }
 }
 
@@ -238,6 +243,17 @@ TEST_F(ReportCatalogTest, EveryReportRunsWithOrWithoutItsParameters)
         EXPECT_NO_THROW(run(report.name, {{"LogId", "10"}, {"LocationName", "North"}, {"Shift", "3"}, {"Month", "1"},
                                           {"Year", "2026"}, {"Ticket", "1-5"}}));
     }
+}
+
+// A report printed at a station whose clock is a day behind the server's heads the server's day,
+// the day its rows are filed under, and a monthly report left to its default covers the server's month.
+TEST_F(ReportCatalogTest, AReportsPeriodIsTheServersDayWhateverTheStationsClockSays)
+{
+    testsupport::MovedClocks station(2026, 1, 1, 10, 0, 0);
+    testsupport::FakeSiteClock server;
+    testsupport::FakeSiteClock::reading() = "2026-01-02 10:00:00";
+    EXPECT_EQ(run("SpotActionReport").period, "01/02/2026");
+    EXPECT_EQ(run("MonthlySummary").period, "January 2026");
 }
 
 TEST(ReportPeriod, TheFirstOfAMonthReportsTheMonthBefore)

@@ -6,6 +6,11 @@
 #include <core/SYSGetComputerName.h>
 #include <core/screens/WriterGlobals.h>
 
+#include <printing/LabelJob.h>
+#include <writer/TicketSeller.h>
+
+#include <testsupport/FakeSiteClock.h>
+#include <testsupport/MovedClocks.h>
 #include <testsupport/TestDatabase.h>
 
 #include <gtest/gtest.h>
@@ -188,6 +193,46 @@ TEST_F(WriterConfigurationTest, TheOldestCloseDateIsTheLocationsEarliestGameClos
     EXPECT_EQ(core::g_dtOldestCloseDate, "2026-12-10");
     EXPECT_TRUE(messages.empty());
     platform::setNowSourceForTests({});
+}
+
+// A station's clock may be hours or a day off the server's: the day it sells in, the turn of the
+// day that wants yesterday's day end, and the date its tickets print are the server's.
+TEST_F(WriterConfigurationTest, TheStationsDayIsTheServersWhateverItsOwnClockSays)
+{
+    const struct {
+        const char *name;
+        int stationDay, stationHour, stationMinute;
+        const char *server;
+        const char *closed; // the oldest game close in the log; empty: none
+        const char *gameFinish;
+        const char *businessDay;
+        bool refused;
+        const char *printedDate;
+    } cases[] = {
+        {"3 hours ahead, late in the server's day", 19, 1, 1, "2026-12-18 22:01:00", "2026-12-18", "00:30",
+         "2026-12-18", false, "12/18/2026"},
+        {"a day behind, yesterday not ended", 17, 10, 0, "2026-12-18 10:00:00", "2026-12-17", "02:00", "2026-12-17",
+         true, "12/18/2026"},
+        {"a day behind, nothing closed", 17, 10, 0, "2026-12-18 10:00:00", "", "02:00", "2026-12-18", false,
+         "12/18/2026"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::MovedClocks station(2026, 12, c.stationDay, c.stationHour, c.stationMinute, 0);
+        testsupport::FakeSiteClock server;
+        testsupport::FakeSiteClock::reading() = c.server;
+        db.exec("DELETE FROM keno_trans_log");
+        if (*c.closed)
+            db.exec("INSERT INTO keno_trans_log (GameLocation, Trans_Type, T_stamp_date) VALUES ('MAIN', 'CG', ?)",
+                    {std::string(c.closed)});
+        auto config = load();
+        config.LoadOldestCloseDate();
+        EXPECT_EQ(core::g_dtOldestCloseDate, c.businessDay);
+        EXPECT_EQ(writer::endOfDayRefusalNow(c.gameFinish).has_value(), c.refused);
+        EXPECT_EQ(printing::currentDate(), c.printedDate);
+        EXPECT_EQ(printing::currentTime(), std::string(c.server).substr(11));
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 } // namespace
