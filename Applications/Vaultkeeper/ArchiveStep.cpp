@@ -265,8 +265,10 @@ std::string contentDigest(const std::filesystem::path &file)
 void ensureLogColumns(core::ADOUtility &log)
 {
     const char *count = log.dialect() == core::Dialect::PostgreSQL ? "bigint" : "integer";
-    const std::pair<const char *, const char *> added[] = {{"loc_zip_digest", "text"},
-                                                           {"loc_day_keno_archived_trans", count}};
+    std::vector<std::pair<std::string, const char *>> added = {{"loc_zip_digest", "text"},
+                                                               {"loc_day_keno_archived_trans", count}};
+    for (const DayTicketTable &table : kDayTicketTables)
+        added.emplace_back(std::string("loc_day_") + table.archive, count);
     std::vector<std::string> present = columnsOf(log, "keno_archive_logging");
     for (std::string &name : present)
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -274,10 +276,10 @@ void ensureLogColumns(core::ADOUtility &log)
         if (std::find(present.begin(), present.end(), column) != present.end())
             continue;
         const std::string statement =
-            std::string("ALTER TABLE keno_archive_logging ADD COLUMN ") + column + " " + type;
+            "ALTER TABLE keno_archive_logging ADD COLUMN " + column + " " + type;
         if (log.ExecuteSQL(statement))
             throw StepError(kPermissionDenied, "Permission denied: the log database lacks the column " +
-                                                   std::string(column) + " of keno_archive_logging and refused to "
+                                                   column + " of keno_archive_logging and refused to "
                                                    "add it (" + log.LastErrorDescription() + "); its administrator "
                                                    "runs " + statement);
     }
@@ -285,9 +287,10 @@ void ensureLogColumns(core::ADOUtility &log)
 
 std::string sendAgainText(const std::string &gameLocation, const std::string &day)
 {
-    return "send the day again from the site (Vaultkeeper loc <transfer folder> " + gameLocation + " " +
-           (day.empty() ? std::string("<trans date of record>") : day) +
-           ", with the site's zip file made again for it) and carry its zip file here again";
+    const std::string date = day.empty() ? std::string("<trans date of record>") : day;
+    return "send the day again from the site (Vaultkeeper stage " + gameLocation + " " + date +
+           ", the site's archive script for the day, then Vaultkeeper loc <transfer folder> " + gameLocation + " " +
+           date + ") and carry its zip file here again";
 }
 
 std::filesystem::path openTransferFolder(const std::string &transferFolder)

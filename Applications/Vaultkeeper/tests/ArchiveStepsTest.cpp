@@ -204,9 +204,10 @@ public:
     {
         return "remote_archive:  17 Can't perform requested operation: zip file " + zip.string() + " (" +
                std::to_string(bytes) + " bytes) arrived, but no day of location " + location +
-               " awaits arrival; to load a day again, send the day again from the site (Vaultkeeper loc <transfer "
-               "folder> " + location + " <trans date of record>, with the site's zip file made again for it) and "
-               "carry its zip file here again Matched file size\r\n";
+               " awaits arrival; to load a day again, send the day again from the site (Vaultkeeper stage " +
+               location + " <trans date of record>, the site's archive script for the day, then Vaultkeeper loc "
+               "<transfer folder> " + location + " <trans date of record>) and carry its zip file here again Matched "
+               "file size\r\n";
     }
 
     testsupport::TestDatabase db;
@@ -911,8 +912,8 @@ TEST_F(ArchiveSteps, RemProvesAZipByItsContentNotOnlyItsSize)
               "remote_archive:  17 Can't perform requested operation: zip file " + (transfer / "12.zip").string() +
                   " is 4321 bytes as location 12 announced for 2026-12-11, but its content is not the one announced "
                   "(damaged on its way): carry the site's zip file here again, or send the day again from the site "
-                  "(Vaultkeeper loc <transfer folder> 12 2026-12-11, with the site's zip file made again for it) and "
-                  "carry its zip file here again Matched file size\r\n");
+                  "(Vaultkeeper stage 12 2026-12-11, the site's archive script for the day, then Vaultkeeper loc "
+                  "<transfer folder> 12 2026-12-11) and carry its zip file here again Matched file size\r\n");
     const platform::Recordset awaited = query(kLog, "SELECT rem_zip_size, notes FROM keno_archive_logging");
     EXPECT_TRUE(awaited.rows()[0][0].isNull());
     EXPECT_EQ(awaited.rows()[0][1].text(), "Zip File content problems");
@@ -981,6 +982,111 @@ TEST_F(ArchiveSteps, ADayLostOnTheWayIsSentAgainAfterALaterDayAndBothLoad)
     EXPECT_EQ(count(kArchive, "keno_archived_trans"), 10);
     EXPECT_EQ(count(kArchive, "keno_parent_archive"), 7);
     EXPECT_TRUE(query(kLog, "SELECT * FROM keno_archive_logging WHERE t_finish_time IS NULL").eof());
+}
+
+} // namespace
+
+namespace {
+
+// Day 1's zip is lost and day 2's day end refills the staging tables. Day 1's zip made again from
+// the staging as day 2 left it would carry day 2's tickets: the site step refuses it, naming the
+// command that stages day 1 again; staged again, day 1 is announced with its own tickets, and the
+// archive server compares them whatever day stands between, refusing a zip that carries others.
+TEST_F(ArchiveSteps, ADaySentAgainAfterALaterDayEndCarriesItsOwnTickets)
+{
+    const fs::path site = db.homeFolder() / "site";
+    fs::create_directories(site);
+    const auto archivedDay = [&](const std::string &day, int logRows, int firstTicket, int lastTicket) {
+        insertRows(kSite, "keno_archived_trans", "12", logRows, day);
+        for (const char *table : {"keno_parent_archive", "keno_child_archive"})
+            insertTickets(kSite, table, firstTicket, lastTicket);
+        for (int seq = firstTicket; seq <= lastTicket; ++seq)
+            exec(kSite, "INSERT INTO keno_archive_day_ticket (GameLocation, trans_date_of_record, TerminalNum, "
+                        "SeqNumber) VALUES ('12', ?, 3, ?)",
+                 {day, seq});
+        // The day end leaves the day's tickets in the staging tables for the site's archive script.
+        for (const char *table : {"keno_parent_archive_temp", "keno_child_archive_temp"}) {
+            exec(kSite, std::string("DELETE FROM ") + table);
+            insertTickets(kSite, table, firstTicket, lastTicket);
+        }
+        writeText(site / "12.zip", day);
+    };
+    archivedDay("2026-12-10", 6, 1, 5);
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-10"}), StepEnd::Completed);
+    archivedDay("2026-12-11", 4, 6, 7);
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-11"}), StepEnd::Completed);
+
+    // Day 1 sent again the old way: its zip made from the staging as day 2 left it.
+    EXPECT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-10"}), StepEnd::Failed);
+    EXPECT_EQ(readText(siteErrors()),
+              "local_archive:  17 Can't perform requested operation: the staging tables of location 12 hold 2 "
+              "tickets, 0 of them of the 5 its day end archived on 2026-12-10: put the day's tickets back in the "
+              "staging tables (Vaultkeeper stage 12 2026-12-10), make the day's zip file again with the site's "
+              "archive script and run this step again \r\n");
+
+    ASSERT_EQ(vaultkeeper::Main({"stage", "12", "12/10/2026"}), StepEnd::Completed) << readText(siteErrors());
+    for (const char *table : {"keno_parent_archive_temp", "keno_child_archive_temp"})
+        EXPECT_EQ(query(kSite, std::string("SELECT min(SeqNumber) * 10 + max(SeqNumber) FROM ") + table).field(0)
+                      .integer(), 15) << table;
+    writeText(site / "12.zip", "day 1 made again");
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-10"}), StepEnd::Completed);
+    const platform::Recordset announced =
+        query(kLog, "SELECT * FROM keno_archive_logging WHERE trans_date_of_record = '2026-12-10'");
+    EXPECT_EQ(number(announced.field("loc_day_keno_parent_archive")), 5);
+    EXPECT_EQ(number(announced.field("loc_day_keno_child_archive")), 5);
+    EXPECT_EQ(number(announced.field("loc_day_keno_ways_played_archive")), 0);
+
+    fs::copy_file(site / "12.zip", transfer / "12.zip", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed) << readText(serverErrors());
+    ASSERT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Completed);
+    // What the zip carries: the day's log rows and the tickets staged at the site, here first those
+    // of day 2 (a zip made before the day was staged again).
+    const auto fillStaging = [&](int firstTicket, int lastTicket) {
+        for (const char *table : {"keno_archived_trans_temp", "keno_parent_archive_temp", "keno_child_archive_temp"})
+            exec(kArchive, std::string("DELETE FROM ") + table);
+        insertRows(kArchive, "keno_archived_trans_temp", "12", 6, "2026-12-10");
+        for (const char *table : {"keno_parent_archive_temp", "keno_child_archive_temp"})
+            insertTickets(kArchive, table, firstTicket, lastTicket);
+        return vaultkeeper::Main({"rem3", transfer.string(), "12"});
+    };
+    EXPECT_EQ(fillStaging(6, 7), StepEnd::Failed);
+    EXPECT_NE(readText(serverErrors()).find("its counts differ from the site's: keno_parent_archive of the day 2 (the "
+                                            "site 5), keno_child_archive of the day 2 (the site 5)"),
+              std::string::npos)
+        << readText(serverErrors());
+    EXPECT_EQ(count(kArchive, "keno_parent_archive"), 0);
+    EXPECT_EQ(fillStaging(1, 5), StepEnd::Completed) << readText(serverErrors());
+    EXPECT_EQ(count(kArchive, "keno_parent_archive"), 5);
+    EXPECT_EQ(count(kArchive, "keno_archived_trans"), 6);
+}
+
+// A day the site cannot stage whole is not staged at all: the staging stays as it was.
+TEST_F(ArchiveSteps, StageRefusesADayItCannotStageWhole)
+{
+    insertTickets(kSite, "keno_parent_archive", 2, 3);
+    insertTickets(kSite, "keno_parent_archive_temp", 8, 8);
+    for (int seq = 1; seq <= 3; ++seq)
+        exec(kSite, "INSERT INTO keno_archive_day_ticket (GameLocation, trans_date_of_record, TerminalNum, SeqNumber) "
+                    "VALUES ('12', '2026-12-10', 3, ?)",
+             {seq});
+    const struct {
+        const char *day;
+        const char *line;
+    } cases[] = {
+        {"2026-12-09", "stage_day:  17 Can't perform requested operation: the site holds no record of tickets its day "
+                       "end archived on 2026-12-09 for location 12 (a day end before the site kept them, or one that "
+                       "archived none) \r\n"},
+        {"2026-12-10", "stage_day:  17 Can't perform requested operation: the staging of location 12 for 2026-12-10 "
+                       "was rolled back: the site holds 2 of the 3 tickets its day end archived on 2026-12-10 (removed "
+                       "past its kept days) inserted into keno_ways_played_temp\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day);
+        fs::remove(siteErrors());
+        EXPECT_EQ(vaultkeeper::Main({"stage", "12", c.day}), StepEnd::Failed);
+        EXPECT_EQ(readText(siteErrors()), c.line);
+        EXPECT_EQ(query(kSite, "SELECT SeqNumber FROM keno_parent_archive_temp").field(0).integer(), 8);
+    }
 }
 
 } // namespace
