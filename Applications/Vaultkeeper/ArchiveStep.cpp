@@ -23,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <spool/SiteFile.h>
 
 
@@ -283,6 +284,19 @@ void ensureLogColumns(core::ADOUtility &log)
                                                    "add it (" + log.LastErrorDescription() + "); its administrator "
                                                    "runs " + statement);
     }
+}
+
+std::pair<std::string, platform::VariantList> countOfTable(const std::string &table, const std::string &location,
+                                                           const std::string &day)
+{
+    static const std::set<std::string> live = {"keno_parent", "keno_child", "keno_original_group",
+                                               "keno_ways_played"};
+    if (!live.count(table))
+        return {"SELECT count(*) FROM " + table + " WHERE GameLocation = ?", {location}};
+    return {"SELECT count(*) FROM " + table + " t WHERE t.GameLocation = ? AND EXISTS (SELECT 1 FROM "
+            "keno_archived_trans s WHERE s.GameLocation = t.GameLocation AND s.TerminalNum = t.TerminalNum AND "
+            "s.SeqNumber = t.SeqNumber AND s.Trans_Type IN ('CT', 'RT') AND s.trans_date_of_record <= ?)",
+            {location, day}};
 }
 
 std::string sendAgainText(const std::string &gameLocation, const std::string &day)

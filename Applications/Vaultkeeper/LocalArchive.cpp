@@ -132,8 +132,8 @@ StepEnd local_archive(const std::string &transferFolder, const std::string &game
         // archive holds past the site's kept days: the site counts what it ever held.
         const bool removedRecorded = removedRowsRecorded(ado);
         for (const char *table : kSiteCountedTables) {
-            std::int64_t rows = wholeNumber(oneValue(
-                ado, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location}));
+            const auto [count, countValues] = countOfTable(table, location, recordDate);
+            std::int64_t rows = wholeNumber(oneValue(ado, count, countValues));
             if (removedRecorded)
                 rows += wholeNumber(oneValue(ado,
                                              "SELECT sum(RowsRemoved) FROM keno_archive_removed"

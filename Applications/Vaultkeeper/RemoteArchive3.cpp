@@ -210,8 +210,8 @@ StepEnd remote_archive3(const std::string &transferFolder, const std::string &ga
                 if (auto note = load(archive, step, loading, location, archivedDay))
                     return note;
             for (const char *table : kArchiveCountedTables) {
-                const std::int64_t counted = wholeNumber(oneValue(
-                    archive, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location}));
+                const auto [count, countValues] = countOfTable(table, location, archivedDay);
+                const std::int64_t counted = wholeNumber(oneValue(archive, count, countValues));
                 values.emplace_back(counted);
                 assignments += std::string(assignments.empty() ? "" : ", ") + "rem_" + table + " = ?";
                 if (!byDay && counted != site.counts.at(table))

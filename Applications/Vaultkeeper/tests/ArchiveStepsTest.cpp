@@ -216,11 +216,19 @@ public:
 
 TEST_F(ArchiveSteps, LocAnnouncesItsCountsAndZipInOneRowADay)
 {
-    insertRows(kSite, "keno_archived_trans", "12", 2, "2026-12-10");
+    // Live tickets count once their sale was closed out by the day.
+    const auto sold = [&](int seq, const std::string &day) {
+        exec(kSite, "INSERT INTO keno_archived_trans (GameLocation, trans_date_of_record, TerminalNum, SeqNumber, "
+                    "Trans_Type) VALUES ('12', ?, 3, ?, 'CT')",
+             {day, seq});
+        insertTickets(kSite, "keno_parent", seq, seq);
+        insertTickets(kSite, "keno_child", seq, seq);
+        insertTickets(kSite, "keno_child", seq, seq);
+    };
+    sold(1, "2026-12-10");
+    sold(2, "2026-12-10");
     insertRows(kSite, "keno_archived_trans", "12", 1, "2026-12-11");
     insertRows(kSite, "keno_archived_trans", "XX", 4, "2026-12-11");
-    insertRows(kSite, "keno_parent", "12", 2);
-    insertRows(kSite, "keno_child", "12", 4);
     insertRows(kSite, "keno_ball_draw_hist", "12", 1);
     writeText(transfer / "12.ZIP", "12345");
     writeText(transfer / "12.zip", std::string(1234, 'z'));
@@ -241,7 +249,7 @@ TEST_F(ArchiveSteps, LocAnnouncesItsCountsAndZipInOneRowADay)
     EXPECT_TRUE(row.field("rem_zip_size").isNull());
 
     // Again before the archive server confirmed it: the same row, new figures.
-    insertRows(kSite, "keno_parent", "12", 1);
+    sold(3, "2026-12-11");
     ASSERT_EQ(vaultkeeper::Main({"loc", transfer.string(), "12", "2026-12-11"}), StepEnd::Completed);
     row = query(kLog, "SELECT loc_keno_parent FROM keno_archive_logging");
     ASSERT_EQ(row.RecordCount(), 1);
@@ -1087,6 +1095,45 @@ TEST_F(ArchiveSteps, StageRefusesADayItCannotStageWhole)
         EXPECT_EQ(readText(siteErrors()), c.line);
         EXPECT_EQ(query(kSite, "SELECT SeqNumber FROM keno_parent_archive_temp").field(0).integer(), 8);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The site's zip is made some time after the day end and the site step runs a moment later: a
+// ticket sold in between is in neither count, so the day's load stands.
+TEST_F(ArchiveSteps, ASaleBetweenTheZipAndTheSiteStepLeavesTheDayWhole)
+{
+    const auto sell = [&](const std::string &dsn, int seq, const char *closedOutOn) {
+        insertTickets(dsn, "keno_parent", seq, seq);
+        insertTickets(dsn, "keno_child", seq, seq);
+        if (closedOutOn)
+            exec(dsn, "INSERT INTO keno_archived_trans (GameLocation, trans_date_of_record, TerminalNum, SeqNumber, "
+                      "Trans_Type) VALUES ('12', ?, 3, ?, 'CT')",
+                 {std::string(closedOutOn), seq});
+    };
+    for (int seq = 1; seq <= 3; ++seq)
+        sell(kSite, seq, "2026-12-11");
+    // What the zip carries to the archive: the day's log rows and the live tickets as they were.
+    for (int seq = 1; seq <= 3; ++seq) {
+        insertTickets(kArchive, "keno_parent", seq, seq);
+        insertTickets(kArchive, "keno_child", seq, seq);
+        exec(kArchive, "INSERT INTO keno_archived_trans_temp (GameLocation, trans_date_of_record, TerminalNum, "
+                       "SeqNumber, Trans_Type) VALUES ('12', '2026-12-11', 3, ?, 'CT')",
+             {seq});
+    }
+    const fs::path site = db.homeFolder() / "site";
+    fs::create_directories(site);
+    writeText(site / "12.zip", "day 2026-12-11");
+    sell(kSite, 4, nullptr); // the next day's first sale, its row still in the day's log
+
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-11"}), StepEnd::Completed);
+    EXPECT_EQ(number(query(kLog, "SELECT loc_keno_parent FROM keno_archive_logging").field(0)), 3);
+    fs::copy_file(site / "12.zip", transfer / "12.zip");
+    ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed);
+    EXPECT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), StepEnd::Completed) << readText(serverErrors());
+    EXPECT_EQ(count(kArchive, "keno_archived_trans"), 3);
 }
 
 } // namespace
