@@ -61,6 +61,22 @@ TEST_F(PurgewellTest, ADayEndRunAgainAfterAnyStepCommittedEndsTheOneDayOnce)
     }
 }
 
+// A day end whose answer was lost is run again for the same day even when someone tried to switch
+// wagering back on meanwhile: the switch refuses until the day end has finished.
+TEST_F(PurgewellTest, WageringStaysOffUntilACutDayEndIsRunAgain)
+{
+    arrangeOffSiteDay(*this);
+    for (std::size_t cut = 1; cut < std::size(kDayEndSteps); ++cut) {
+        ASSERT_EQ(code(kDayEndSteps[cut - 1].first, kDayEndSteps[cut - 1].second), "0");
+        EXPECT_EQ(call("Game_On_Off", {kLocation, "N", "2", "5", "N"}).integer(), -3) << "cut after " << cut;
+        EXPECT_EQ(text("select ShutdownGame from keno_game_config where GameLocation = 'A1'"), "Y");
+    }
+    for (const auto &[member, arguments] : kDayEndSteps)
+        EXPECT_EQ(code(member, arguments), "0") << member;
+    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42);
+    EXPECT_EQ(call("Game_On_Off", {kLocation, "N", "2", "5", "N"}).integer(), 0);
+}
+
 // What each day end archived stays known under its own day, so that the day's zip file can be made
 // again after later day ends refilled the staging: a day whose tickets were not archived (the
 // console did not call V2_CleanTickets) records none, rather than the staging an earlier day left.
