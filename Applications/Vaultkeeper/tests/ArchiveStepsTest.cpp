@@ -206,7 +206,7 @@ public:
                std::to_string(bytes) + " bytes) arrived, but no day of location " + location +
                " awaits arrival; to load a day again, send the day again from the site (Vaultkeeper stage " +
                location + " <trans date of record>, the site's archive script for the day, then Vaultkeeper loc "
-               "<transfer folder> " + location + " <trans date of record>) and carry its zip file here again Matched "
+               "<transfer folder> " + location + " <trans date of record>) and carry its zip file here again Read "
                "file size\r\n";
     }
 
@@ -829,7 +829,7 @@ TEST_F(ArchiveSteps, ADayRefusedOnArrivalIsLoadedOnlyWhenSentAgain)
                                      "confirmed (rem) \r\n";
     EXPECT_EQ(readText(serverErrors()), "remote_archive:  17 Can't perform requested operation: zip file " +
                                             (transfer / "12.zip").string() +
-                                            " is 4221 bytes; location 12 announced 4321 bytes for 2026-12-11 Matched "
+                                            " is 4221 bytes; location 12 announced 4321 bytes for 2026-12-11 Read "
                                             "file size\r\nremote_archive2:  " + notConfirmed + "remote_archive3:  " +
                                             notConfirmed);
     EXPECT_EQ(count(kArchive, "keno_archived_trans"), 0);
