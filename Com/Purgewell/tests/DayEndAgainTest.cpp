@@ -114,3 +114,23 @@ TEST_F(PurgewellTest, EachDayEndKeepsTheTicketsItArchivedUnderItsOwnDay)
         kept.push_back(vb::CStr(row[0]) + " " + vb::CStr(row[1]) + "-" + vb::CStr(row[2]));
     EXPECT_EQ(kept, (std::vector<std::string>{"2026-12-12 12-1", "2026-12-13 12-2"}));
 }
+
+// A day-end step that loses the site's database on the host is told as that, naming the step and
+// the cause, not with a station's words to reboot and power the ball blower down.
+TEST_F(PurgewellTest, ADayEndStepThatLosesTheDatabaseSaysSoAndToRunItAgain)
+{
+    arrangeOffSiteDay(*this);
+    std::filesystem::rename(m_db.dsnFile(), m_db.dsnFile().string() + ".away");
+    for (const auto &[member, arguments] : kDayEndSteps) {
+        const platform::ComError error = raised(member, arguments);
+        EXPECT_EQ(error.description().rfind(std::string("clsPurgewell.") + member + " lost the site's database (its "
+                                            "connection cut, or the host stopping): nothing of the call was done. "
+                                            "Run it again once the host and the database are back.  ", 0),
+                  0u)
+            << error.description();
+        EXPECT_EQ(error.description().find("Ball Blower"), std::string::npos);
+    }
+    std::filesystem::rename(m_db.dsnFile().string() + ".away", m_db.dsnFile());
+    for (const auto &[member, arguments] : kDayEndSteps)
+        EXPECT_EQ(code(member, arguments), "0") << member;
+}
