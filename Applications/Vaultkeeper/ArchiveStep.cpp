@@ -23,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <spool/SiteFile.h>
 
 
@@ -265,8 +266,10 @@ std::string contentDigest(const std::filesystem::path &file)
 void ensureLogColumns(core::ADOUtility &log)
 {
     const char *count = log.dialect() == core::Dialect::PostgreSQL ? "bigint" : "integer";
-    const std::pair<const char *, const char *> added[] = {{"loc_zip_digest", "text"},
-                                                           {"loc_day_keno_archived_trans", count}};
+    std::vector<std::pair<std::string, const char *>> added = {{"loc_zip_digest", "text"},
+                                                               {"loc_day_keno_archived_trans", count}};
+    for (const DayTicketTable &table : kDayTicketTables)
+        added.emplace_back(std::string("loc_day_") + table.archive, count);
     std::vector<std::string> present = columnsOf(log, "keno_archive_logging");
     for (std::string &name : present)
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -274,20 +277,34 @@ void ensureLogColumns(core::ADOUtility &log)
         if (std::find(present.begin(), present.end(), column) != present.end())
             continue;
         const std::string statement =
-            std::string("ALTER TABLE keno_archive_logging ADD COLUMN ") + column + " " + type;
+            "ALTER TABLE keno_archive_logging ADD COLUMN " + column + " " + type;
         if (log.ExecuteSQL(statement))
             throw StepError(kPermissionDenied, "Permission denied: the log database lacks the column " +
-                                                   std::string(column) + " of keno_archive_logging and refused to "
+                                                   column + " of keno_archive_logging and refused to "
                                                    "add it (" + log.LastErrorDescription() + "); its administrator "
                                                    "runs " + statement);
     }
 }
 
+std::pair<std::string, platform::VariantList> countOfTable(const std::string &table, const std::string &location,
+                                                           const std::string &day)
+{
+    static const std::set<std::string> live = {"keno_parent", "keno_child", "keno_original_group",
+                                               "keno_ways_played"};
+    if (!live.count(table))
+        return {"SELECT count(*) FROM " + table + " WHERE GameLocation = ?", {location}};
+    return {"SELECT count(*) FROM " + table + " t WHERE t.GameLocation = ? AND EXISTS (SELECT 1 FROM "
+            "keno_archived_trans s WHERE s.GameLocation = t.GameLocation AND s.TerminalNum = t.TerminalNum AND "
+            "s.SeqNumber = t.SeqNumber AND s.Trans_Type IN ('CT', 'RT') AND s.trans_date_of_record <= ?)",
+            {location, day}};
+}
+
 std::string sendAgainText(const std::string &gameLocation, const std::string &day)
 {
-    return "send the day again from the site (Vaultkeeper loc <transfer folder> " + gameLocation + " " +
-           (day.empty() ? std::string("<trans date of record>") : day) +
-           ", with the site's zip file made again for it) and carry its zip file here again";
+    const std::string date = day.empty() ? std::string("<trans date of record>") : day;
+    return "send the day again from the site (Vaultkeeper stage " + gameLocation + " " + date +
+           ", the site's archive script for the day, then Vaultkeeper loc <transfer folder> " + gameLocation + " " +
+           date + ") and carry its zip file here again";
 }
 
 std::filesystem::path openTransferFolder(const std::string &transferFolder)

@@ -130,6 +130,25 @@ void ensureLogColumns(core::ADOUtility &log);
 // What a refused arrival tells the archive's administrator to do: the day sent again from the site.
 std::string sendAgainText(const std::string &gameLocation, const std::string &day);
 
+// The statement that counts the location's rows of one of the tables the site and the archive
+// compare, with its values. The live ticket tables count the tickets whose sale was closed out by
+// the day: the site's zip is made at some moment after the day end and the site step a moment
+// later, and the tickets sold in between are of a later day on both sides.
+std::pair<std::string, platform::VariantList> countOfTable(const std::string &table, const std::string &location,
+                                                           const std::string &day);
+
+// The tables of the tickets a day end archived: the staging table the site's zip carries them in
+// (on the site and on the archive server) and the archive table they go into. The site announces
+// the day's rows of each in the log's column loc_day_<archive table>.
+struct DayTicketTable {
+    const char *staging;
+    const char *archive;
+};
+inline constexpr DayTicketTable kDayTicketTables[] = {{"keno_parent_archive_temp", "keno_parent_archive"},
+                                                      {"keno_child_archive_temp", "keno_child_archive"},
+                                                      {"keno_original_group_temp", "keno_original_group_archive"},
+                                                      {"keno_ways_played_temp", "keno_ways_played_archive"}};
+
 // The transfer folder, trimmed; one that is not a folder raises StepError 76.
 std::filesystem::path openTransferFolder(const std::string &transferFolder);
 // The regular files of a folder, in name order.

@@ -34,6 +34,36 @@ bool removedRowsRecorded(core::ADOUtility &ado)
                {})) > 0;
 }
 
+// How many tickets the day end recorded as archived on the day; 0 on a site database made before
+// it recorded them, or for a day it archived none on.
+std::int64_t keptTickets(core::ADOUtility &ado, const std::string &location, const std::string &day)
+{
+    if (wholeNumber(oneValue(
+            ado,
+            ado.dialect() == core::Dialect::PostgreSQL
+                ? "SELECT count(*) FROM pg_class WHERE oid = to_regclass('keno_archive_day_ticket')"
+                : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = 'keno_archive_day_ticket'",
+            {})) == 0)
+        return 0;
+    return wholeNumber(oneValue(
+        ado, "SELECT count(*) FROM keno_archive_day_ticket WHERE GameLocation = ? AND trans_date_of_record = ?",
+        {location, day}));
+}
+
+// The rows of table (a ticket table, aliased t) whose ticket the day end archived on the day.
+std::string ofTheDay(const std::string &table)
+{
+    return std::string(" FROM ") + table + " t WHERE t.GameLocation = ? AND EXISTS (SELECT 1 FROM "
+           "keno_archive_day_ticket k WHERE k.GameLocation = t.GameLocation AND k.trans_date_of_record = ? AND "
+           "k.TerminalNum = t.TerminalNum AND k.SeqNumber = t.SeqNumber)";
+}
+
+std::string stageAgainText(const std::string &location, const std::string &day)
+{
+    return "put the day's tickets back in the staging tables (Vaultkeeper stage " + location + " " + day +
+           "), make the day's zip file again with the site's archive script and run this step again";
+}
+
 std::string repeated(const std::string &text, std::size_t times)
 {
     std::string result;
@@ -76,12 +106,34 @@ StepEnd local_archive(const std::string &transferFolder, const std::string &game
                                   "loc_day_keno_archived_trans = ?";
         std::string columns = "loc_zip_size, t_start_time, loc_zip_digest, loc_day_keno_archived_trans";
         platform::VariantList values{size, step.runTime(), digest, dayRows};
+        // The zip was made from the staging tables moments ago: they must hold the tickets the
+        // day end archived that day, not those of a later day end, which refilled them.
+        if (const std::int64_t kept = keptTickets(ado, location, recordDate); kept > 0) {
+            const std::int64_t staged = wholeNumber(oneValue(
+                ado, "SELECT count(*) FROM keno_parent_archive_temp WHERE GameLocation = ?", {location}));
+            const std::int64_t stagedOfTheDay =
+                wholeNumber(oneValue(ado, "SELECT count(*)" + ofTheDay("keno_parent_archive_temp"),
+                                     {location, recordDate}));
+            if (staged != kept || stagedOfTheDay != kept)
+                throw StepError(kCannotPerform,
+                                "Can't perform requested operation: the staging tables of location " + location +
+                                    " hold " + std::to_string(staged) + " tickets, " + std::to_string(stagedOfTheDay) +
+                                    " of them of the " + std::to_string(kept) + " its day end archived on " +
+                                    recordDate + ": " + stageAgainText(location, recordDate));
+            for (const DayTicketTable &table : kDayTicketTables) {
+                values.emplace_back(wholeNumber(oneValue(
+                    ado, std::string("SELECT count(*) FROM ") + table.staging + " WHERE GameLocation = ?",
+                    {location})));
+                assignments += std::string(", loc_day_") + table.archive + " = ?";
+                columns += std::string(", loc_day_") + table.archive;
+            }
+        }
         // The archive keeps every day the site sent, while the site's day end removes what the
         // archive holds past the site's kept days: the site counts what it ever held.
         const bool removedRecorded = removedRowsRecorded(ado);
         for (const char *table : kSiteCountedTables) {
-            std::int64_t rows = wholeNumber(oneValue(
-                ado, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location}));
+            const auto [count, countValues] = countOfTable(table, location, recordDate);
+            std::int64_t rows = wholeNumber(oneValue(ado, count, countValues));
             if (removedRecorded)
                 rows += wholeNumber(oneValue(ado,
                                              "SELECT sum(RowsRemoved) FROM keno_archive_removed"
@@ -112,6 +164,49 @@ StepEnd local_archive(const std::string &transferFolder, const std::string &game
             step.errorLine(ado);
         else
             step.progress("Insert into keno_archive_logging on remote server");
+    });
+}
+
+// The site puts the tickets its day end archived on a day back into the staging tables, from the
+// archive tables it still holds them in, so that the site's archive script makes that day's zip
+// file again with the day's own tickets, whatever day ends came since. All or nothing: a day whose
+// tickets the site no longer holds whole (removed past its kept days) is refused.
+StepEnd stage_day(const std::string &gameLocation, const std::string &transDateOfRecord)
+{
+    ArchiveStep step("stage_day", siteErrorFile());
+    return step.run([&] {
+        const std::string location = checkedLocation(gameLocation);
+        const std::string recordDate = checkedRecordDate(transDateOfRecord);
+        core::ADOUtility ado(core::Deliverable::Vaultkeeper);
+        ado.DSN(kSiteDataSource);
+        const std::int64_t kept = keptTickets(ado, location, recordDate);
+        if (kept == 0)
+            throw StepError(kCannotPerform, "Can't perform requested operation: the site holds no record of tickets "
+                                            "its day end archived on " + recordDate + " for location " + location +
+                                            " (a day end before the site kept them, or one that archived none)");
+        std::int64_t staged = 0;
+        const auto refused = inOneTransaction(kSiteDataSource, [&](core::ADOUtility &site) -> std::optional<std::string> {
+            for (const DayTicketTable &table : kDayTicketTables) {
+                if (site.ExecuteSQL(std::string("DELETE FROM ") + table.staging + " WHERE GameLocation = ?",
+                                    {location}))
+                    return withCause(std::string("Delete ") + table.staging + " Failed", site);
+                const std::string names = joined(columnsOf(site, table.staging));
+                if (site.ExecuteSQL(std::string("INSERT INTO ") + table.staging + " (" + names + ") SELECT " +
+                                        joined(columnsOf(site, table.staging), "t.") + ofTheDay(table.archive),
+                                    {location, recordDate}))
+                    return withCause(std::string("Insert into ") + table.staging + " Failed", site);
+                step.progress(std::string("inserted into ") + table.staging);
+            }
+            staged = wholeNumber(oneValue(
+                site, "SELECT count(*) FROM keno_parent_archive_temp WHERE GameLocation = ?", {location}));
+            if (staged != kept)
+                return "the site holds " + std::to_string(staged) + " of the " + std::to_string(kept) +
+                       " tickets its day end archived on " + recordDate + " (removed past its kept days)";
+            return std::nullopt;
+        });
+        if (refused)
+            throw StepError(kCannotPerform, "Can't perform requested operation: the staging of location " + location +
+                                                " for " + recordDate + " was rolled back: " + *refused);
     });
 }
 

@@ -71,7 +71,8 @@ void checkArrival(ArchiveStep &step, const std::filesystem::path &folder, const 
         throw StepError(error.number(), std::string(error.what()) + " of zip file " + name);
     }
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(zip));
-    step.progress("Matched file size");
+    // What the error line of a refusal tells of how far the check came.
+    step.progress("Read file size");
 
     core::ADOUtility ado(core::Deliverable::Vaultkeeper);
     ado.DSN(kLogDataSource);
@@ -89,6 +90,7 @@ void checkArrival(ArchiveStep &step, const std::filesystem::path &folder, const 
             ofSize.push_back(day);
     std::vector<AwaitedDay> matching;
     if (!ofSize.empty()) {
+        step.progress("Matched file size");
         const std::string digest = contentDigest(zip);
         for (const AwaitedDay &day : ofSize)
             if (day.digest.empty() || day.digest == digest)

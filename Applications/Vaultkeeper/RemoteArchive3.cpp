@@ -125,6 +125,9 @@ std::string dayToLoad(core::ADOUtility &site, const std::string &location, const
 struct Announced {
     std::map<std::string, std::int64_t> counts;
     std::optional<std::int64_t> dayRows;
+    // The rows of the tickets the site's day end archived that day, by archive table (none from a
+    // site that did not record which tickets each day end archived).
+    std::map<std::string, std::int64_t> dayTickets;
     // Another day of the location stands between this one and the whole-location counts: one
     // announced later (its rows in the site's counts), or an earlier one not loaded (its rows not
     // in the archive's). The whole-location counts then cannot match, and the day is compared by
@@ -140,8 +143,11 @@ Announced announced(const std::string &location, const std::string &day)
     std::string columns;
     for (const char *table : kArchiveCountedTables)
         columns += std::string(columns.empty() ? "" : ", ") + "max(loc_" + table + ")";
+    std::string dayTicketColumns;
+    for (const DayTicketTable &table : kDayTicketTables)
+        dayTicketColumns += std::string(", max(loc_day_") + table.archive + ")";
     const platform::Recordset row = ado.OpenClientRecordSet(
-        "SELECT " + columns + ", max(loc_day_keno_archived_trans) FROM keno_archive_logging"
+        "SELECT " + columns + ", max(loc_day_keno_archived_trans)" + dayTicketColumns + " FROM keno_archive_logging"
         " WHERE gamelocation = ? AND trans_date_of_record = ?",
         {location, day});
     Announced result;
@@ -153,6 +159,9 @@ Announced announced(const std::string &location, const std::string &day)
         result.counts[kArchiveCountedTables[i]] = wholeNumber(valueAt(i));
     if (const auto dayRows = valueAt(kArchiveCountedTables.size()))
         result.dayRows = wholeNumber(dayRows);
+    for (std::size_t i = 0; i < std::size(kDayTicketTables); ++i)
+        if (const auto rows = valueAt(kArchiveCountedTables.size() + 1 + i))
+            result.dayTickets[kDayTicketTables[i].archive] = wholeNumber(rows);
     result.otherDaysBetween =
         wholeNumber(oneValue(ado,
                              "SELECT count(*) FROM keno_archive_logging WHERE gamelocation = ?"
@@ -201,8 +210,8 @@ StepEnd remote_archive3(const std::string &transferFolder, const std::string &ga
                 if (auto note = load(archive, step, loading, location, archivedDay))
                     return note;
             for (const char *table : kArchiveCountedTables) {
-                const std::int64_t counted = wholeNumber(oneValue(
-                    archive, std::string("SELECT count(*) FROM ") + table + " WHERE GameLocation = ?", {location}));
+                const auto [count, countValues] = countOfTable(table, location, archivedDay);
+                const std::int64_t counted = wholeNumber(oneValue(archive, count, countValues));
                 values.emplace_back(counted);
                 assignments += std::string(assignments.empty() ? "" : ", ") + "rem_" + table + " = ?";
                 if (!byDay && counted != site.counts.at(table))
@@ -218,6 +227,19 @@ StepEnd remote_archive3(const std::string &transferFolder, const std::string &ga
                 if (dayRows != *site.dayRows)
                     differences += std::string(differences.empty() ? "" : ", ") + "keno_archived_trans of the day " +
                                    std::to_string(dayRows) + " (the site " + std::to_string(*site.dayRows) + ")";
+            }
+            // The day's tickets are what its zip carried in the staging tables, whatever stands between.
+            for (const DayTicketTable &table : kDayTicketTables) {
+                const auto announcedRows = site.dayTickets.find(table.archive);
+                if (announcedRows == site.dayTickets.end())
+                    continue;
+                const std::int64_t staged = wholeNumber(oneValue(
+                    archive, std::string("SELECT count(*) FROM ") + table.staging + " WHERE GameLocation = ?",
+                    {location}));
+                if (staged != announcedRows->second)
+                    differences += std::string(differences.empty() ? "" : ", ") + table.archive + " of the day " +
+                                   std::to_string(staged) + " (the site " + std::to_string(announcedRows->second) +
+                                   ")";
             }
             if (!differences.empty())
                 return "Counts of " + archivedDay + " differ from the site's: " + differences;

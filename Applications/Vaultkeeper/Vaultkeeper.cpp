@@ -25,6 +25,8 @@ StepEnd Main(const std::vector<std::string> &arguments)
     const std::string &mode = words[0];
     if (mode == "loc")
         return local_archive(words[1], words[2], words[3]);
+    if (mode == "stage")
+        return stage_day(words[1], words[2]);
     if (mode == "rem")
         return remote_archive(words[1]);
     if (mode == "rem2")

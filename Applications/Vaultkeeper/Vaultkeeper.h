@@ -5,6 +5,7 @@
 
 // Vaultkeeper moves a site's archived day to the archive server, one step per run:
 //   loc  <transfer folder> <game location> <trans date of record>   on the site
+//   stage <game location> <trans date of record>                      on the site, to send a day again
 //   rem  <transfer folder>                                            on the archive server
 //   rem2 <transfer folder> <game location>
 //   rem3 <transfer folder> <game location>
@@ -28,6 +29,7 @@ StepEnd Main(const std::vector<std::string> &arguments);
 
 StepEnd local_archive(const std::string &transferFolder, const std::string &gameLocation,
                       const std::string &transDateOfRecord);
+StepEnd stage_day(const std::string &gameLocation, const std::string &transDateOfRecord);
 StepEnd remote_archive(const std::string &transferFolder);
 StepEnd remote_archive2(const std::string &transferFolder, const std::string &gameLocation);
 StepEnd remote_archive3(const std::string &transferFolder, const std::string &gameLocation);

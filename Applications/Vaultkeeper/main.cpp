@@ -17,13 +17,15 @@ platform::CommandHelp help()
     platform::CommandHelp help;
     help.name = "Vaultkeeper";
     help.summary = "moves a keno site's archived day to the archive server, one step a run";
-    help.usage = {"loc TRANSFER-FOLDER LOCATION DATE", "rem TRANSFER-FOLDER", "rem2 TRANSFER-FOLDER LOCATION",
+    help.usage = {"loc TRANSFER-FOLDER LOCATION DATE", "stage LOCATION DATE", "rem TRANSFER-FOLDER", "rem2 TRANSFER-FOLDER LOCATION",
                   "rem3 TRANSFER-FOLDER LOCATION"};
     help.description = {
         "An operator or a scheduler runs the steps in order, carrying the site's zip file to the archive "
         "server's transfer folder in between: loc on the site counts every row of the location in eleven "
         "tables and announces them for the day with the size of TRANSFER-FOLDER/LOCATION.zip (run again "
-        "for a day, it sends that day again); rem on the archive server checks each zip file that arrived "
+        "for a day, it sends that day again, refusing while the staging tables hold another day's tickets); stage "
+        "on the site puts the tickets its day end archived on DATE back into the staging tables, for the site's "
+        "archive script to make that day's zip file again; rem on the archive server checks each zip file that arrived "
         "against the days its location announced, confirms the day whose size it has and starts "
         "bat/unzip.bat; rem2, for a location with a confirmed day, clears the location's working tables of "
         "its archive database and starts bat/archiveLOCATION.bat; rem3 loads the confirmed day from the "
@@ -48,6 +50,7 @@ platform::CommandHelp help()
                        {"2", "the command line named no step, or is not one it takes"}};
     help.examples = {
         {"Vaultkeeper loc /srv/transfer MAIN 2026-12-14", "on the site: announces the day 2026-12-14 of MAIN"},
+        {"Vaultkeeper stage MAIN 2026-12-14", "on the site: stages the day 2026-12-14 of MAIN again"},
         {"Vaultkeeper rem /srv/transfer", "on the archive server: checks the zip file that arrived"}};
     return help;
 }

@@ -56,7 +56,8 @@ struct TableRight {
 // read the accounts without their password hashes, which only kenohost checks. No station reads
 // kenohost's own tables (the call journal keno_call_outcome, the reserved ticket numbers
 // keno_ticket_number_block, the restores keno_database_restore, the archive's removals
-// keno_archive_removed, the day end's steps keno_day_end_step), the day end's working tables
+// keno_archive_removed, the day end's steps keno_day_end_step and archived tickets
+// keno_archive_day_ticket), the day end's working tables
 // (keno_*_temp) or the customer register (keno_customer), which no screen opens. A table added to
 // the schema is no station's until it is named here.
 constexpr TableRight kStationReads[] = {

@@ -131,8 +131,11 @@ void AppendFile::append(std::string_view bytes)
     ::flock(m_fd, LOCK_UN);
     if (failure == EFBIG)
         platform::tellFileSizeLimitReached(m_path);
+    if (failure == ENOSPC || failure == EDQUOT)
+        platform::tellDiskFull(m_path, failure);
     if (failure)
         raiseFileError(failure);
+    platform::tellFileWrittenAgain(m_path);
 }
 
 void setFreeSpaceForTests(std::optional<std::size_t> room)

@@ -1,5 +1,6 @@
 #include "ArchiveRetention.h"
 
+#include "DayEndSteps.h"
 #include "purgewell_p.h"
 
 #include <core/KenoHome.h>
@@ -57,12 +58,7 @@ std::string causeOf(const platform::ComError &error)
 
 bool removedRecordExists(core::ADOUtility &ado)
 {
-    const platform::Recordset rs = ado.OpenClientRecordSet(
-        ado.dialect() == core::Dialect::PostgreSQL
-            ? "select count(*) from pg_class where oid = to_regclass('keno_archive_removed')"
-            : "select count(*) from sqlite_master where type = 'table' and lower(name) = 'keno_archive_removed'",
-        {});
-    return whole(rs.field(std::size_t{0})) > 0;
+    return tableExists(ado, "keno_archive_removed");
 }
 
 // Every row of the location the site's table ever held: those it holds and those removed.
@@ -214,6 +210,14 @@ void removeDueRows(core::ADOUtility &ado, const std::string &location, int keptD
         removed[name] = rows;
     }
 
+    // The record of which tickets those days archived goes with them: a day the site no longer
+    // holds cannot be staged again.
+    if (tableExists(ado, "keno_archive_day_ticket") &&
+        ado.ExecuteSQL("delete from keno_archive_day_ticket where GameLocation = ? and trans_date_of_record <= ?",
+                       {location, through})) {
+        removal.refusedTable = "keno_archive_day_ticket";
+        return;
+    }
     if (!removedRecordExists(ado) &&
         ado.ExecuteSQL("create table keno_archive_removed (GameLocation text, TableName text, ThroughDate text, "
                        "RowsRemoved integer, T_stamp text)")) {

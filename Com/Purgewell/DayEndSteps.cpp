@@ -7,15 +7,21 @@
 
 namespace purgewell::detail {
 
+// The table names come from the day end's own code only.
+bool tableExists(core::ADOUtility &ado, const std::string &table)
+{
+    const platform::Recordset found = ado.OpenClientRecordSet(
+        ado.dialect() == core::Dialect::PostgreSQL
+            ? "select case when to_regclass('" + table + "') is null then 0 else 1 end"
+            : "select count(*) from sqlite_master where type = 'table' and name = '" + table + "'");
+    return found.field(std::size_t{0}).integer() > 0;
+}
+
 namespace {
 
 bool stepRecordExists(core::ADOUtility &ado)
 {
-    const platform::Recordset found = ado.OpenClientRecordSet(
-        ado.dialect() == core::Dialect::PostgreSQL
-            ? "select case when to_regclass('keno_day_end_step') is null then 0 else 1 end"
-            : "select count(*) from sqlite_master where type = 'table' and name = 'keno_day_end_step'");
-    return found.field(std::size_t{0}).integer() > 0;
+    return tableExists(ado, "keno_day_end_step");
 }
 
 void raiseRefused(const core::ADOUtility &ado)
@@ -49,6 +55,26 @@ void recordStepDone(core::ADOUtility &ado, const std::string &location, std::int
         raiseRefused(ado);
     if (ado.ExecuteSQL("insert into keno_day_end_step (GameLocation, DayNumber, Step, Answer) values (?, ?, ?, ?)",
                        {location, static_cast<long long>(day), std::string(step), answer}))
+        raiseRefused(ado);
+}
+
+void recordArchivedTickets(core::ADOUtility &ado, const std::string &location, std::int32_t day,
+                           const std::string &dateOfRecord)
+{
+    // Staging the day's tickets is V2_CleanTickets's work; without it the staging holds an
+    // earlier day's, which are not this day's to record.
+    if (stepDone(ado, location, day, kCleanTicketsStep) != "0")
+        return;
+    if (!tableExists(ado, "keno_archive_day_ticket") &&
+        ado.ExecuteSQL("create table keno_archive_day_ticket (GameLocation text, trans_date_of_record text, "
+                       "TerminalNum integer, SeqNumber integer)"))
+        raiseRefused(ado);
+    if (ado.ExecuteSQL("delete from keno_archive_day_ticket where GameLocation = ? and trans_date_of_record = ?",
+                       {location, dateOfRecord}) ||
+        ado.ExecuteSQL("insert into keno_archive_day_ticket (GameLocation, trans_date_of_record, TerminalNum, "
+                       "SeqNumber) select GameLocation, ?, TerminalNum, SeqNumber from keno_parent_archive_temp "
+                       "where GameLocation = ?",
+                       {dateOfRecord, location}))
         raiseRefused(ado);
 }
 

@@ -17,6 +17,9 @@ inline constexpr const char *kEndOfDayStep = "EndOfDay";
 inline constexpr const char *kCleanTicketsStep = "V2_CleanTickets";
 inline constexpr const char *kCleanTransStep = "CleanTrans";
 
+// Whether the site database has the table (one that a day end makes on a database made before it).
+bool tableExists(core::ADOUtility &ado, const std::string &table);
+
 // The answer the step gave for the location's day, where it did its work for that day; nothing
 // otherwise (also on a site database made before the day end kept its steps).
 std::optional<std::string> stepDone(core::ADOUtility &ado, const std::string &location, std::int32_t day,
@@ -26,5 +29,13 @@ std::optional<std::string> stepDone(core::ADOUtility &ado, const std::string &lo
 // table is made on a site database made before it. Raises what the database refused.
 void recordStepDone(core::ADOUtility &ado, const std::string &location, std::int32_t day, const char *step,
                     const std::string &answer);
+
+// Records under the day's trans date of record the tickets the day's V2_CleanTickets staged for
+// the site's archive script, so that the day's zip file can be made again with that day's own
+// tickets after later day ends have refilled the staging. Nothing where V2_CleanTickets did not
+// run for the day. The table is made on a site database made before it. Raises what the
+// database refused.
+void recordArchivedTickets(core::ADOUtility &ado, const std::string &location, std::int32_t day,
+                           const std::string &dateOfRecord);
 
 } // namespace purgewell::detail

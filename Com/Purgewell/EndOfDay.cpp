@@ -86,8 +86,19 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
         // Run again for the day it ended (its answer lost to a killed host or console, or the
         // manager running it again before the log was emptied): the day keeps its one number and
         // file, and the answer is the one it gave then.
-        if (auto ended = endedDayAnswer(ado, pstrGameLocation, m_lngTransLogNum))
+        if (auto ended = endedDayAnswer(ado, pstrGameLocation, m_lngTransLogNum)) {
+            // What the first run could not finish after its commit, the day's PDF (a full disk, the
+            // host killed while the converter ran), the run again finishes.
+            const std::string day =
+                core::siteLocationDayFile(ado, m_strTranslogPath, loc, m_lngTransLogNum - 1);
+            if (*ended == "0" && std::filesystem::exists(pendingNoteOf(day + ".pdf"))) {
+                const std::string converter = detail::pdfConverter(
+                    m_strBatPath, platform::installedFile("ConvertToPDF.bat", KENO_PDF_CONVERTER));
+                detail::checkRunnable(converter, "clsPurgewell.EndOfDay");
+                makeDayReportAfterCommit(converter, day, loc);
+            }
             return *ended;
+        }
         // A database that lost work the day's files show done (a standby promoted without its last
         // seconds, a recovery to an earlier moment) would end the day with that work taken for rolled
         // back, and the next day pay, void and close it again.
@@ -183,28 +194,35 @@ std::string clsPurgewell::EndOfDay(const std::string &pstrTerminalNumber, const 
             }
         }
         detail::recordStepDone(ado, pstrGameLocation, transLogNum, detail::kEndOfDayStep, "0");
-        const std::vector<std::string> arguments{day + ".txt", day + ".pdf",
-                                                 m_strTranslogPath + core::locationRunningName(loc) + ".pdf"};
-        // The day's PDF is its report: the day end waits for it, and a converter that fails (a full
-        // disk) is answered as the failure of the report, the day staying ended. A note records the
-        // PDF until it is made, so that one a killed host never finished is told later; an earlier
-        // day's missing PDF is told now, once this day's is made.
-        platform::afterCommit([converter, arguments, translog = m_strTranslogPath, loc] {
-            notePendingDayReport(arguments.at(1), dayReportCommand(converter, arguments.at(0), arguments.at(1)), loc);
-            const int status = platform::runToEnd(converter, arguments);
-            if (status != 0)
-                throw platform::ComError(codes::kReportNotMade, "clsPurgewell.EndOfDay",
-                                         detail::reportNotMadeText(converter, arguments, status));
-            std::error_code ignored;
-            std::filesystem::remove(pendingNoteOf(arguments.at(1)), ignored);
-            std::string earlier;
-            for (const MissingDayReport &missing : missingDayReports(translog, loc))
-                earlier += (earlier.empty() ? "" : "  ") + missingDayReportText(missing);
-            if (!earlier.empty())
-                throw platform::ComError(codes::kReportNotMade, "clsPurgewell.EndOfDay",
-                                         "The day is ended and its report made.  " + earlier);
-        });
+        makeDayReportAfterCommit(converter, day, loc);
         return "0";
+    });
+}
+
+// The day's PDF is its report: the day end waits for it, and a converter that fails (a full disk)
+// is answered as the failure of the report, the day staying ended. A note records the PDF until it
+// is made, so that one a killed host never finished is told later; an earlier day's missing PDF is
+// told now, once this day's is made.
+void clsPurgewell::makeDayReportAfterCommit(const std::string &converter, const std::string &day,
+                                            const std::string &location)
+{
+    const std::vector<std::string> arguments{day + ".txt", day + ".pdf",
+                                             m_strTranslogPath + core::locationRunningName(location) + ".pdf"};
+    platform::afterCommit([converter, arguments, translog = m_strTranslogPath, location] {
+        notePendingDayReport(arguments.at(1), dayReportCommand(converter, arguments.at(0), arguments.at(1)),
+                             location);
+        const int status = platform::runToEnd(converter, arguments);
+        if (status != 0)
+            throw platform::ComError(codes::kReportNotMade, "clsPurgewell.EndOfDay",
+                                     detail::reportNotMadeText(converter, arguments, status));
+        std::error_code ignored;
+        std::filesystem::remove(pendingNoteOf(arguments.at(1)), ignored);
+        std::string earlier;
+        for (const MissingDayReport &missing : missingDayReports(translog, location))
+            earlier += (earlier.empty() ? "" : "  ") + missingDayReportText(missing);
+        if (!earlier.empty())
+            throw platform::ComError(codes::kReportNotMade, "clsPurgewell.EndOfDay",
+                                     "The day is ended and its report made.  " + earlier);
     });
 }
 

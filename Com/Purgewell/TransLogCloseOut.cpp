@@ -243,8 +243,10 @@ std::string clsPurgewell::closeOut(const char *method, const std::string &termin
                         static_cast<long long>(lastGame), endOfDay ? "End Day" : "Start Day", stamp.offsetMinutes}))
         return "-1";
 
-    if (endOfDay)
+    if (endOfDay) {
+        detail::recordArchivedTickets(ado, location, endedDay, record.text);
         detail::recordStepDone(ado, location, endedDay, detail::kCleanTransStep, "0");
+    }
     if (endOfDay && m_strOffSiteArchive == "Y") {
         const std::string script = m_strArchivePath + "archive.bat";
         const std::string source = std::string("clsPurgewell.") + method;

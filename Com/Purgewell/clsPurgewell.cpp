@@ -5,6 +5,7 @@
 #include "purgewell_p.h"
 
 #include <core/rules/GameLock.h>
+#include <core/rules/UnfinishedDayEnd.h>
 #include <core/KenoCodes.h>
 #include <core/KenoHome.h>
 #include <core/modINIRdWr.h>
@@ -77,11 +78,15 @@ std::int16_t clsPurgewell::Game_On_Off(const std::string &pstrGameLocation, cons
         // A location without a configuration row has no switch to store: its audit row would name
         // a location that does not exist.
         long switched = 0;
+        // A day end cut short between its steps is still the location's business day: its run
+        // again finishes it, rather than ending a second day, only while wagering stays off.
         if (!detail::isLocationText(pstrGameLocation)
-            || ado.ExecuteSQL("update keno_game_config set ShutdownGame = ? where GameLocation = ?",
-                              {pstrValue, pstrGameLocation}, nullptr, switched)
-            || switched == 0)
+            || ado.ExecuteSQL("update keno_game_config set ShutdownGame = ? where GameLocation = ?" +
+                                  (enabling ? core::notInUnfinishedDayEnd(ado) : std::string()),
+                              {pstrValue, pstrGameLocation}, nullptr, switched))
             return -1;
+        if (switched == 0)
+            return enabling && core::inUnfinishedDayEnd(ado, pstrGameLocation) ? core::kWageringHeldForDayEnd : -1;
         const auto terminal = detail::wholeNumber(pstrTerminalNumber);
         const auto logId = detail::wholeNumber(pstrLogId);
         if (!terminal || !logId || !detail::isStationAndWriter(ado, pstrGameLocation, *terminal, *logId))

@@ -104,6 +104,8 @@ private:
                          const std::string &location, bool endOfDay);
     [[noreturn]] void raiseFailedStatement(const core::ADOUtility &ado);
     void refuseDoubtfulClock(core::ADOUtility &ado, const std::string &location);
+    // Makes the day's PDF from its log (day: its path without the ending) once the call commits.
+    void makeDayReportAfterCommit(const std::string &converter, const std::string &day, const std::string &location);
     void declareUnclaimed(core::ADOUtility &ado, const std::string &location, std::int32_t day);
 
     platform::ObjectContext *m_objContext = nullptr; // while a member runs

@@ -5,6 +5,7 @@
 #include "clsPurgewell.h"
 
 #include <core/RaisedError.h>
+#include <core/data/ADOUtility.h>
 
 #include <component/ComError.h>
 #include <component/CreateObject.h>
@@ -39,6 +40,21 @@ public:
 private:
     std::shared_ptr<platform::ComObject> &m_slot;
 };
+
+// The server runs on the component host, not at a station: a database lost in the middle of a call
+// (its connection cut, the host stopping) is told as that, with the cause where there is one, and
+// not with the station's words to reboot and power the ball blower down. Any other text is kept.
+inline std::string withoutStationAdvice(const char *method, std::string description)
+{
+    const std::string networkDown = core::ADOUtility::kNetworkDownText;
+    if (description.compare(0, networkDown.size(), networkDown) != 0)
+        return description;
+    std::string cause = description.substr(networkDown.size());
+    cause.erase(0, cause.find_first_not_of(' '));
+    return std::string("clsPurgewell.") + method + " lost the site's database (its connection cut, or the host "
+           "stopping): nothing of the call was done. Run it again once the host and the database are back." +
+           (cause.empty() ? "" : "  " + cause);
+}
 
 } // namespace detail
 
@@ -81,7 +97,7 @@ Result clsPurgewell::guarded(const char *method, Body &&body)
     } catch (...) {
         core::RaisedError error = core::currentError();
         m_lngErrNum = error.number;
-        m_strErrDesc = std::move(error.description);
+        m_strErrDesc = detail::withoutStationAdvice(method, std::move(error.description));
     }
     if (outermost)
         m_pendingLines.clear();

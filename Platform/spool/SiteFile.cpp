@@ -1,5 +1,6 @@
 #include <spool/SiteFile.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <csignal>
@@ -117,6 +118,38 @@ void tellFileSizeLimitReached(const std::string &path)
                              "limit, or start the next day's file";
     std::fprintf(stderr, "%s\n", line.c_str());
     ::syslog(LOG_ERR, "%s", line.c_str());
+}
+
+namespace {
+
+std::mutex g_fullDiskMutex;
+std::set<std::string> g_fullDiskTold;
+std::atomic<bool> g_anyFullDiskTold{false};
+
+} // namespace
+
+void tellDiskFull(const std::string &path, int why)
+{
+    {
+        std::lock_guard lock(g_fullDiskMutex);
+        if (!g_fullDiskTold.insert(path).second)
+            return;
+        g_anyFullDiskTold.store(true);
+    }
+    const std::string line = path + ": the disk is full (" + std::strerror(why) + "): the calls that write to it are "
+                             "answered 61 \"Disk full\" and their lines are not written; make room on the disk "
+                             "(df -h names it)";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    ::syslog(LOG_ERR, "%s", line.c_str());
+}
+
+void tellFileWrittenAgain(const std::string &path)
+{
+    if (!g_anyFullDiskTold.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard lock(g_fullDiskMutex);
+    g_fullDiskTold.erase(path);
+    g_anyFullDiskTold.store(!g_fullDiskTold.empty());
 }
 
 } // namespace platform

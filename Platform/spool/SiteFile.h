@@ -33,6 +33,15 @@ void takeFileSizeLimitAsFullDisk();
 // room to spare would send the technician looking in the wrong place. Once per file in a run.
 void tellFileSizeLimitReached(const std::string &path);
 
+// Tells, on stderr (the program's log) and in the system log, that the disk of the file at path is
+// full (why: the error number): the callers only hear "Disk full", perhaps hundreds of times a
+// minute, and the technician reads the log. Once for each time the disk fills: again only after
+// tellFileWrittenAgain for the file.
+void tellDiskFull(const std::string &path, int why);
+// A line reached the file: the next time its disk is full is told again. Cheap while nothing is
+// told.
+void tellFileWrittenAgain(const std::string &path);
+
 // Writes text as the whole of file, so that a file there under that name is whole after a crash or
 // a power cut: into file.partial first (with the access rights mode), flushed to the disk, renamed
 // into place, then its folder flushed so that the name is kept too. For the records a program must

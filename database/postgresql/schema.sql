@@ -702,6 +702,18 @@ CREATE TABLE keno_archive_removed (
 );
 CREATE INDEX keno_archive_removed_table ON keno_archive_removed (GameLocation, TableName);
 
+-- The tickets each day end archived (those it left in keno_parent_archive_temp for the site's
+-- archive script), under the day's trans date of record: a day's staging is put back from them
+-- (Vaultkeeper stage) to make that day's zip file again after later day ends refilled the staging.
+-- The day end makes the table on a site database made before it.
+CREATE TABLE keno_archive_day_ticket (
+    GameLocation text,
+    trans_date_of_record text,
+    TerminalNum integer,
+    SeqNumber integer
+);
+CREATE INDEX keno_archive_day_ticket_day ON keno_archive_day_ticket (GameLocation, trans_date_of_record);
+
 -- The day end's steps done for a location's day (DayNumber, its TransLogNum): a step run again for
 -- the same day, its answer lost, answers as it did then and does nothing twice. The day end makes
 -- the table on a site database made before it.

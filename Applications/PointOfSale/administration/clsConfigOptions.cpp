@@ -7,6 +7,7 @@
 #include <core/data/ADOUtility.h>
 #include <core/rules/AuditRow.h>
 #include <core/rules/GameHours.h>
+#include <core/rules/UnfinishedDayEnd.h>
 #include <core/KenoCodes.h>
 #include <vb/Conversions.h>
 
@@ -147,12 +148,16 @@ std::int16_t clsConfigOptions::Game_On_Off(const std::string &pstrGameLocation, 
         if (pstrValue != "Y" && pstrValue != "N")
             return -1;
         core::ADOUtility ado(core::Deliverable::drawhall);
-        long changed = 0;
-        if (ado.ExecuteSQL("UPDATE keno_game_config SET ShutdownGame = ? WHERE GameLocation = ?",
-                           {pstrValue, pstrGameLocation}, nullptr, changed) ||
-            changed == 0)
-            return -1;
         const bool enabled = pstrValue == "N";
+        // A day end cut short between its steps is still the location's business day: its run
+        // again finishes it, rather than ending a second day, only while wagering stays off.
+        long changed = 0;
+        if (ado.ExecuteSQL("UPDATE keno_game_config SET ShutdownGame = ? WHERE GameLocation = ?" +
+                               (enabled ? core::notInUnfinishedDayEnd(ado) : std::string()),
+                           {pstrValue, pstrGameLocation}, nullptr, changed))
+            return -1;
+        if (changed == 0)
+            return enabled && core::inUnfinishedDayEnd(ado, pstrGameLocation) ? core::kWageringHeldForDayEnd : -1;
         if (!auditAndPrint(ado, *printer, enabled ? "EW" : "WD", enabled ? "Wagering Enabled" : "Wagering Disabled",
                            pstrGameLocation, pstrTerminalNumber, pstrLogID,
                            pstrInkrolling))

@@ -7,6 +7,7 @@
 #include <core/screens/WriterGlobals.h>
 #include <core/screens/ConsoleSession.h>
 #include <core/screens/Globals.h>
+#include <core/rules/UnfinishedDayEnd.h>
 #include <engine/GameRecords.h>
 
 namespace gamemanager {
@@ -31,6 +32,8 @@ std::vector<std::string> ConsoleCommands::SwitchWagering(bool disable)
     // -1: the setting is unchanged. -2 still switched wagering; only its audit row is missing.
     if (result == -1)
         return {disable ? "Attempt to Shutdown Wagering Failed" : "Attempt to Enable Wagering Failed"};
+    if (result == core::kWageringHeldForDayEnd)
+        return {core::kWageringHeldForDayEndText};
     std::vector<std::string> messages{disable ? "Wagering has been shutdown" : "Wagering has been enabled."};
     if (result == -2)
         messages.emplace_back("Write to transaction log failed.");

@@ -204,9 +204,10 @@ public:
     {
         return "remote_archive:  17 Can't perform requested operation: zip file " + zip.string() + " (" +
                std::to_string(bytes) + " bytes) arrived, but no day of location " + location +
-               " awaits arrival; to load a day again, send the day again from the site (Vaultkeeper loc <transfer "
-               "folder> " + location + " <trans date of record>, with the site's zip file made again for it) and "
-               "carry its zip file here again Matched file size\r\n";
+               " awaits arrival; to load a day again, send the day again from the site (Vaultkeeper stage " +
+               location + " <trans date of record>, the site's archive script for the day, then Vaultkeeper loc "
+               "<transfer folder> " + location + " <trans date of record>) and carry its zip file here again Read "
+               "file size\r\n";
     }
 
     testsupport::TestDatabase db;
@@ -215,11 +216,19 @@ public:
 
 TEST_F(ArchiveSteps, LocAnnouncesItsCountsAndZipInOneRowADay)
 {
-    insertRows(kSite, "keno_archived_trans", "12", 2, "2026-12-10");
+    // Live tickets count once their sale was closed out by the day.
+    const auto sold = [&](int seq, const std::string &day) {
+        exec(kSite, "INSERT INTO keno_archived_trans (GameLocation, trans_date_of_record, TerminalNum, SeqNumber, "
+                    "Trans_Type) VALUES ('12', ?, 3, ?, 'CT')",
+             {day, seq});
+        insertTickets(kSite, "keno_parent", seq, seq);
+        insertTickets(kSite, "keno_child", seq, seq);
+        insertTickets(kSite, "keno_child", seq, seq);
+    };
+    sold(1, "2026-12-10");
+    sold(2, "2026-12-10");
     insertRows(kSite, "keno_archived_trans", "12", 1, "2026-12-11");
     insertRows(kSite, "keno_archived_trans", "XX", 4, "2026-12-11");
-    insertRows(kSite, "keno_parent", "12", 2);
-    insertRows(kSite, "keno_child", "12", 4);
     insertRows(kSite, "keno_ball_draw_hist", "12", 1);
     writeText(transfer / "12.ZIP", "12345");
     writeText(transfer / "12.zip", std::string(1234, 'z'));
@@ -240,7 +249,7 @@ TEST_F(ArchiveSteps, LocAnnouncesItsCountsAndZipInOneRowADay)
     EXPECT_TRUE(row.field("rem_zip_size").isNull());
 
     // Again before the archive server confirmed it: the same row, new figures.
-    insertRows(kSite, "keno_parent", "12", 1);
+    sold(3, "2026-12-11");
     ASSERT_EQ(vaultkeeper::Main({"loc", transfer.string(), "12", "2026-12-11"}), StepEnd::Completed);
     row = query(kLog, "SELECT loc_keno_parent FROM keno_archive_logging");
     ASSERT_EQ(row.RecordCount(), 1);
@@ -820,7 +829,7 @@ TEST_F(ArchiveSteps, ADayRefusedOnArrivalIsLoadedOnlyWhenSentAgain)
                                      "confirmed (rem) \r\n";
     EXPECT_EQ(readText(serverErrors()), "remote_archive:  17 Can't perform requested operation: zip file " +
                                             (transfer / "12.zip").string() +
-                                            " is 4221 bytes; location 12 announced 4321 bytes for 2026-12-11 Matched "
+                                            " is 4221 bytes; location 12 announced 4321 bytes for 2026-12-11 Read "
                                             "file size\r\nremote_archive2:  " + notConfirmed + "remote_archive3:  " +
                                             notConfirmed);
     EXPECT_EQ(count(kArchive, "keno_archived_trans"), 0);
@@ -911,8 +920,8 @@ TEST_F(ArchiveSteps, RemProvesAZipByItsContentNotOnlyItsSize)
               "remote_archive:  17 Can't perform requested operation: zip file " + (transfer / "12.zip").string() +
                   " is 4321 bytes as location 12 announced for 2026-12-11, but its content is not the one announced "
                   "(damaged on its way): carry the site's zip file here again, or send the day again from the site "
-                  "(Vaultkeeper loc <transfer folder> 12 2026-12-11, with the site's zip file made again for it) and "
-                  "carry its zip file here again Matched file size\r\n");
+                  "(Vaultkeeper stage 12 2026-12-11, the site's archive script for the day, then Vaultkeeper loc "
+                  "<transfer folder> 12 2026-12-11) and carry its zip file here again Matched file size\r\n");
     const platform::Recordset awaited = query(kLog, "SELECT rem_zip_size, notes FROM keno_archive_logging");
     EXPECT_TRUE(awaited.rows()[0][0].isNull());
     EXPECT_EQ(awaited.rows()[0][1].text(), "Zip File content problems");
@@ -981,6 +990,150 @@ TEST_F(ArchiveSteps, ADayLostOnTheWayIsSentAgainAfterALaterDayAndBothLoad)
     EXPECT_EQ(count(kArchive, "keno_archived_trans"), 10);
     EXPECT_EQ(count(kArchive, "keno_parent_archive"), 7);
     EXPECT_TRUE(query(kLog, "SELECT * FROM keno_archive_logging WHERE t_finish_time IS NULL").eof());
+}
+
+} // namespace
+
+namespace {
+
+// Day 1's zip is lost and day 2's day end refills the staging tables. Day 1's zip made again from
+// the staging as day 2 left it would carry day 2's tickets: the site step refuses it, naming the
+// command that stages day 1 again; staged again, day 1 is announced with its own tickets, and the
+// archive server compares them whatever day stands between, refusing a zip that carries others.
+TEST_F(ArchiveSteps, ADaySentAgainAfterALaterDayEndCarriesItsOwnTickets)
+{
+    const fs::path site = db.homeFolder() / "site";
+    fs::create_directories(site);
+    const auto archivedDay = [&](const std::string &day, int logRows, int firstTicket, int lastTicket) {
+        insertRows(kSite, "keno_archived_trans", "12", logRows, day);
+        for (const char *table : {"keno_parent_archive", "keno_child_archive"})
+            insertTickets(kSite, table, firstTicket, lastTicket);
+        for (int seq = firstTicket; seq <= lastTicket; ++seq)
+            exec(kSite, "INSERT INTO keno_archive_day_ticket (GameLocation, trans_date_of_record, TerminalNum, "
+                        "SeqNumber) VALUES ('12', ?, 3, ?)",
+                 {day, seq});
+        // The day end leaves the day's tickets in the staging tables for the site's archive script.
+        for (const char *table : {"keno_parent_archive_temp", "keno_child_archive_temp"}) {
+            exec(kSite, std::string("DELETE FROM ") + table);
+            insertTickets(kSite, table, firstTicket, lastTicket);
+        }
+        writeText(site / "12.zip", day);
+    };
+    archivedDay("2026-12-10", 6, 1, 5);
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-10"}), StepEnd::Completed);
+    archivedDay("2026-12-11", 4, 6, 7);
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-11"}), StepEnd::Completed);
+
+    // Day 1 sent again the old way: its zip made from the staging as day 2 left it.
+    EXPECT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-10"}), StepEnd::Failed);
+    EXPECT_EQ(readText(siteErrors()),
+              "local_archive:  17 Can't perform requested operation: the staging tables of location 12 hold 2 "
+              "tickets, 0 of them of the 5 its day end archived on 2026-12-10: put the day's tickets back in the "
+              "staging tables (Vaultkeeper stage 12 2026-12-10), make the day's zip file again with the site's "
+              "archive script and run this step again \r\n");
+
+    ASSERT_EQ(vaultkeeper::Main({"stage", "12", "12/10/2026"}), StepEnd::Completed) << readText(siteErrors());
+    for (const char *table : {"keno_parent_archive_temp", "keno_child_archive_temp"})
+        EXPECT_EQ(query(kSite, std::string("SELECT min(SeqNumber) * 10 + max(SeqNumber) FROM ") + table).field(0)
+                      .integer(), 15) << table;
+    writeText(site / "12.zip", "day 1 made again");
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-10"}), StepEnd::Completed);
+    const platform::Recordset announced =
+        query(kLog, "SELECT * FROM keno_archive_logging WHERE trans_date_of_record = '2026-12-10'");
+    EXPECT_EQ(number(announced.field("loc_day_keno_parent_archive")), 5);
+    EXPECT_EQ(number(announced.field("loc_day_keno_child_archive")), 5);
+    EXPECT_EQ(number(announced.field("loc_day_keno_ways_played_archive")), 0);
+
+    fs::copy_file(site / "12.zip", transfer / "12.zip", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed) << readText(serverErrors());
+    ASSERT_EQ(vaultkeeper::Main({"rem2", transfer.string(), "12"}), StepEnd::Completed);
+    // What the zip carries: the day's log rows and the tickets staged at the site, here first those
+    // of day 2 (a zip made before the day was staged again).
+    const auto fillStaging = [&](int firstTicket, int lastTicket) {
+        for (const char *table : {"keno_archived_trans_temp", "keno_parent_archive_temp", "keno_child_archive_temp"})
+            exec(kArchive, std::string("DELETE FROM ") + table);
+        insertRows(kArchive, "keno_archived_trans_temp", "12", 6, "2026-12-10");
+        for (const char *table : {"keno_parent_archive_temp", "keno_child_archive_temp"})
+            insertTickets(kArchive, table, firstTicket, lastTicket);
+        return vaultkeeper::Main({"rem3", transfer.string(), "12"});
+    };
+    EXPECT_EQ(fillStaging(6, 7), StepEnd::Failed);
+    EXPECT_NE(readText(serverErrors()).find("its counts differ from the site's: keno_parent_archive of the day 2 (the "
+                                            "site 5), keno_child_archive of the day 2 (the site 5)"),
+              std::string::npos)
+        << readText(serverErrors());
+    EXPECT_EQ(count(kArchive, "keno_parent_archive"), 0);
+    EXPECT_EQ(fillStaging(1, 5), StepEnd::Completed) << readText(serverErrors());
+    EXPECT_EQ(count(kArchive, "keno_parent_archive"), 5);
+    EXPECT_EQ(count(kArchive, "keno_archived_trans"), 6);
+}
+
+// A day the site cannot stage whole is not staged at all: the staging stays as it was.
+TEST_F(ArchiveSteps, StageRefusesADayItCannotStageWhole)
+{
+    insertTickets(kSite, "keno_parent_archive", 2, 3);
+    insertTickets(kSite, "keno_parent_archive_temp", 8, 8);
+    for (int seq = 1; seq <= 3; ++seq)
+        exec(kSite, "INSERT INTO keno_archive_day_ticket (GameLocation, trans_date_of_record, TerminalNum, SeqNumber) "
+                    "VALUES ('12', '2026-12-10', 3, ?)",
+             {seq});
+    const struct {
+        const char *day;
+        const char *line;
+    } cases[] = {
+        {"2026-12-09", "stage_day:  17 Can't perform requested operation: the site holds no record of tickets its day "
+                       "end archived on 2026-12-09 for location 12 (a day end before the site kept them, or one that "
+                       "archived none) \r\n"},
+        {"2026-12-10", "stage_day:  17 Can't perform requested operation: the staging of location 12 for 2026-12-10 "
+                       "was rolled back: the site holds 2 of the 3 tickets its day end archived on 2026-12-10 (removed "
+                       "past its kept days) inserted into keno_ways_played_temp\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day);
+        fs::remove(siteErrors());
+        EXPECT_EQ(vaultkeeper::Main({"stage", "12", c.day}), StepEnd::Failed);
+        EXPECT_EQ(readText(siteErrors()), c.line);
+        EXPECT_EQ(query(kSite, "SELECT SeqNumber FROM keno_parent_archive_temp").field(0).integer(), 8);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The site's zip is made some time after the day end and the site step runs a moment later: a
+// ticket sold in between is in neither count, so the day's load stands.
+TEST_F(ArchiveSteps, ASaleBetweenTheZipAndTheSiteStepLeavesTheDayWhole)
+{
+    const auto sell = [&](const std::string &dsn, int seq, const char *closedOutOn) {
+        insertTickets(dsn, "keno_parent", seq, seq);
+        insertTickets(dsn, "keno_child", seq, seq);
+        if (closedOutOn)
+            exec(dsn, "INSERT INTO keno_archived_trans (GameLocation, trans_date_of_record, TerminalNum, SeqNumber, "
+                      "Trans_Type) VALUES ('12', ?, 3, ?, 'CT')",
+                 {std::string(closedOutOn), seq});
+    };
+    for (int seq = 1; seq <= 3; ++seq)
+        sell(kSite, seq, "2026-12-11");
+    // What the zip carries to the archive: the day's log rows and the live tickets as they were.
+    for (int seq = 1; seq <= 3; ++seq) {
+        insertTickets(kArchive, "keno_parent", seq, seq);
+        insertTickets(kArchive, "keno_child", seq, seq);
+        exec(kArchive, "INSERT INTO keno_archived_trans_temp (GameLocation, trans_date_of_record, TerminalNum, "
+                       "SeqNumber, Trans_Type) VALUES ('12', '2026-12-11', 3, ?, 'CT')",
+             {seq});
+    }
+    const fs::path site = db.homeFolder() / "site";
+    fs::create_directories(site);
+    writeText(site / "12.zip", "day 2026-12-11");
+    sell(kSite, 4, nullptr); // the next day's first sale, its row still in the day's log
+
+    ASSERT_EQ(vaultkeeper::Main({"loc", site.string(), "12", "2026-12-11"}), StepEnd::Completed);
+    EXPECT_EQ(number(query(kLog, "SELECT loc_keno_parent FROM keno_archive_logging").field(0)), 3);
+    fs::copy_file(site / "12.zip", transfer / "12.zip");
+    ASSERT_EQ(vaultkeeper::Main({"rem", transfer.string()}), StepEnd::Completed);
+    EXPECT_EQ(vaultkeeper::Main({"rem3", transfer.string(), "12"}), StepEnd::Completed) << readText(serverErrors());
+    EXPECT_EQ(count(kArchive, "keno_archived_trans"), 3);
 }
 
 } // namespace

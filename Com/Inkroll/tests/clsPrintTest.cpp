@@ -633,3 +633,34 @@ TEST_F(InkrollPrint, AFullDiskLeavesNoTornLineAndTheWriterIsTold)
     EXPECT_EQ(after.substr(file.size()).rfind(kTransHeading, 0), 0u);
 }
 
+// A full disk refuses every call that writes to the day's file, perhaps hundreds a minute, each
+// caller hearing only "Disk full": the program's log says it once, naming the file, and again the
+// next time the disk fills after a line went in.
+TEST(DayFileOnAFullDisk, IsToldOnceInTheProgramsLogEachTimeTheDiskFills)
+{
+    char folder[] = "/tmp/keno-full-disk-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/A1~3.txt";
+    const auto appendRefused = [&path] {
+        try {
+            inkroll::AppendFile(path).append("line\r\n");
+        } catch (const platform::ComError &error) {
+            return error.number();
+        }
+        return 0L;
+    };
+    const std::string told = path + ": the disk is full (No space left on device): the calls that write to it are "
+                                    "answered 61 \"Disk full\" and their lines are not written; make room on the "
+                                    "disk (df -h names it)\n";
+    for (int filled = 1; filled <= 2; ++filled) {
+        SCOPED_TRACE(filled);
+        inkroll::setFreeSpaceForTests(0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(appendRefused(), 61);
+        EXPECT_EQ(appendRefused(), 61);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), told);
+        inkroll::setFreeSpaceForTests(std::nullopt);
+        EXPECT_EQ(appendRefused(), 0);
+    }
+    std::filesystem::remove_all(folder);
+}

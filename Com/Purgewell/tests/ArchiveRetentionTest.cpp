@@ -127,8 +127,14 @@ TEST_F(ArchiveRetention, ADayEndRemovesTheOldestDaysTheArchiveHoldsAndCountsThem
 {
     const std::map<std::string, long long> before = siteRows();
     loaded("2026-12-11", before);
+    // What the day ends of those days archived is known as long as the site holds their tickets.
+    for (const char *day : {"2025-09-07", "2025-09-08"})
+        m_db.exec("insert into keno_archive_day_ticket (GameLocation, trans_date_of_record, TerminalNum, SeqNumber) "
+                  "values ('A1', ?, 12, 1)",
+                  {std::string(day)});
 
     ASSERT_EQ(endOfDay(), "0");
+    EXPECT_EQ(text("select min(trans_date_of_record) from keno_archive_day_ticket"), "2025-09-08");
     // 1 to 7 September 2025: 21 tickets and their 35 log rows; the live winner's sale stays.
     const std::map<std::string, long long> after = siteRows();
     EXPECT_EQ(after.at("keno_archived_trans"), before.at("keno_archived_trans") - 35);

@@ -461,9 +461,9 @@ TEST_F(PurgewellTest, EndOfDayAfterADayWithoutGamesReprintsNoEarlierDaysResults)
 }
 
 // A disk too full for the day's PDF: the day stays ended, the call answers that its report was not
-// made and names the file and the command, and that command makes it once there is room. The disk is
-// the converter's file size limit.
-TEST_F(PurgewellTest, EndOfDayOnAFullDiskAnswersTheMissingReportAndItsCommandMakesItLater)
+// made and names the file and the command; once there is room, the day end run again makes it, and
+// so does that command. The disk is the converter's file size limit.
+TEST_F(PurgewellTest, EndOfDayOnAFullDiskAnswersTheMissingReportAndARunAgainOrItsCommandMakesItLater)
 {
     auto printer = platform::CreateObject("Inkroll.clsPrint");
     for (int line = 0; line < 40; ++line)
@@ -485,6 +485,13 @@ TEST_F(PurgewellTest, EndOfDayOnAFullDiskAnswersTheMissingReportAndItsCommandMak
     EXPECT_FALSE(std::filesystem::exists(folder + "A1~41.pdf"));
 
     useConverter("");
+    // The day end run again once there is room finishes the day: its PDF made, nothing ended twice.
+    EXPECT_EQ(code("EndOfDay", {"2", "5", "", "N", kLocation}), "0");
+    EXPECT_EQ(readFile(folder + "A1~41.pdf").substr(0, 4), "%PDF");
+    EXPECT_FALSE(std::filesystem::exists(folder + "A1~41.pdf.pending"));
+    EXPECT_EQ(count("select TransLogNum from keno_game_config"), 42);
+    std::filesystem::remove(folder + "A1~41.pdf");
+
     const std::string command = text.substr(text.rfind("run ") + 4);
     // The day's PDF alone: run after a later day end, the command leaves the location's running
     // copy (the later day's) as it stands.

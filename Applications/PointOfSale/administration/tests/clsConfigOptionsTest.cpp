@@ -96,6 +96,24 @@ TEST_F(ConfigOptions, GameOnOffStoresOnlyTheTwoSwitchValuesAndAuditsEach)
     }
 }
 
+// Between a day end's end of day and its close-out the location is still in the ended business
+// day: wagering switched on then would make the day end's run again end a second day.
+TEST_F(ConfigOptions, WageringStaysOffWhileADayEndIsUnfinished)
+{
+    db.exec("UPDATE keno_game_config SET ShutdownGame = 'Y', TransLogNum = 42 WHERE GameLocation = 'MAIN'");
+    db.exec("INSERT INTO keno_day_end_step (GameLocation, DayNumber, Step, Answer) VALUES ('MAIN', 41, 'EndOfDay', "
+            "'0')");
+    EXPECT_EQ(store.Game_On_Off("MAIN", "N", "3", "41", "", "Y"), -3);
+    EXPECT_EQ(column("ShutdownGame"), "Y");
+    EXPECT_EQ(auditRows(), 0);
+    EXPECT_EQ(store.Game_On_Off("EAST", "N", "3", "41", "", "Y"), 0); // another location's day is its own
+
+    db.exec("INSERT INTO keno_day_end_step (GameLocation, DayNumber, Step, Answer) VALUES ('MAIN', 41, "
+            "'CleanTrans', '0')");
+    EXPECT_EQ(store.Game_On_Off("MAIN", "N", "3", "41", "", "Y"), 0);
+    EXPECT_EQ(column("ShutdownGame"), "N");
+}
+
 TEST_F(ConfigOptions, AFailedAuditRowKeepsTheChangeAndPrintsNothing)
 {
     db.exec("DROP TABLE keno_trans_log");
