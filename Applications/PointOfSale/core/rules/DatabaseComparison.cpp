@@ -14,6 +14,7 @@
 #include <component/ComError.h>
 
 #include <algorithm>
+#include <iostream>
 #include <charconv>
 #include <ctime>
 #include <map>
@@ -378,8 +379,22 @@ void refuseWhileOlder(const std::string &dsn, const std::string &location, const
     // earlier moment), or one reached anew since: each may lack work the day's files show done. The
     // restore is noted once, when it is found.
     std::string noteFailure;
-    const DayFilesAndDatabase found =
-        compareNow(dsn, location, "kenohost", olderBefore ? nullptr : &noteFailure);
+    DayFilesAndDatabase found;
+    try {
+        found = compareNow(dsn, location, "kenohost", olderBefore ? nullptr : &noteFailure);
+    } catch (const platform::ComError &error) {
+        // A corrupt row stays so whatever the station does: it is named to the writer and in the
+        // host's log, not offered to be tried again.
+        if (error.number() != kRowNotANumber)
+            throw;
+        const std::string line = "location " + location + " could not be compared with its day's files: " +
+                                 error.description();
+        std::cerr << line << '\n';
+        ::syslog(LOG_ERR, "%s", line.c_str());
+        throw platform::ComError(kRowNotANumber, source,
+                                 "The server could not compare the site database with the day's files, so it did "
+                                 "nothing: " + error.description());
+    }
     if (found.databaseOlder() && !olderBefore)
         ::syslog(LOG_ERR, "%s", found.refusal().c_str());
     if (!noteFailure.empty())
