@@ -167,7 +167,7 @@ int tlsBridge(int connected, const std::string &authorityFile, const std::string
     return pair[0];
 }
 
-RecordingProxy::RecordingProxy(int targetPort, int heldSilent) : m_targetPort(targetPort), m_heldSilent(heldSilent)
+RecordingProxy::RecordingProxy(int targetPort) : m_targetPort(targetPort)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -211,7 +211,6 @@ void RecordingProxy::serve()
         int outer;
     };
     std::vector<Pair> pairs;
-    std::vector<int> held;
     for (;;) {
         std::vector<pollfd> entries{{m_stopPipe[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
         for (const auto &pair : pairs) {
@@ -223,10 +222,7 @@ void RecordingProxy::serve()
         if (entries[0].revents)
             break;
         const std::size_t polled = pairs.size(); // a pair accepted below is polled from the next round
-        if ((entries[1].revents & POLLIN) && static_cast<int>(held.size()) < m_heldSilent) {
-            if (const int inner = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC); inner >= 0)
-                held.push_back(inner);
-        } else if (entries[1].revents & POLLIN) {
+        if (entries[1].revents & POLLIN) {
             const int inner = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             const int outer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in target{};
@@ -273,8 +269,6 @@ void RecordingProxy::serve()
         ::close(pair.inner);
         ::close(pair.outer);
     }
-    for (const int fd : held)
-        ::close(fd);
 }
 
 } // namespace testsupport

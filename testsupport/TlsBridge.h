@@ -16,11 +16,10 @@ namespace testsupport {
 int tlsBridge(int connected, const std::string &authorityFile, const std::string &serverName = "127.0.0.1");
 
 // Forwards connections on a port of 127.0.0.1 to another port there and keeps every byte that
-// passed either way, as a capture of the network would show them. The first heldSilent connections
-// are taken and never answered, as by a host too loaded to come round to them, until the proxy ends.
+// passed either way, as a capture of the network would show them.
 class RecordingProxy {
 public:
-    explicit RecordingProxy(int targetPort, int heldSilent = 0);
+    explicit RecordingProxy(int targetPort);
     ~RecordingProxy();
     RecordingProxy(const RecordingProxy &) = delete;
     RecordingProxy &operator=(const RecordingProxy &) = delete;
@@ -33,7 +32,6 @@ private:
     void record(const char *bytes, std::size_t size);
 
     int m_targetPort;
-    int m_heldSilent;
     int m_listener = -1;
     int m_port = 0;
     int m_stopPipe[2] = {-1, -1};

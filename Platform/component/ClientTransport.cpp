@@ -335,17 +335,13 @@ std::pair<int, std::string> RemoteObject::exchange(const char *path, const std::
                 throw refused(progId(), m_host, m_port,
                               notVerifiedText(m_host, m_port, verification, settings));
             // The host let the connection go before its handshake was through, or before the
-            // call was written in full (a host runs a call only once the whole of it is in), or a
-            // loaded host did not take the connection or end its handshake within the connect
-            // wait: nothing of the call ran, so it is sent again while the caller's time for that
-            // lasts. Only a host that refuses the connection at once (nothing listens on its port,
-            // no route to it) is gone at once; a slow one is gone only when it stays silent for
-            // that whole time.
-            const bool timedOut = std::chrono::steady_clock::now() - attemptBegun >= settings.connectTimeout;
-            const bool notConnected =
-                error == httplib::Error::Connection || error == httplib::Error::ConnectionTimeout;
-            const bool notSent = error == httplib::Error::SSLConnection || error == httplib::Error::Write ||
-                                 (notConnected && timedOut);
+            // call was written in full (a host runs a call only once the whole of it is in):
+            // nothing of the call ran, so it is sent again. A handshake that ran out of time is
+            // a host that does not answer, which costs the caller its wait once, not again.
+            const bool handshakeTimedOut =
+                std::chrono::steady_clock::now() - attemptBegun >= settings.connectTimeout;
+            const bool notSent =
+                (error == httplib::Error::SSLConnection && !handshakeTimedOut) || error == httplib::Error::Write;
             if (notSent && mayResend()) {
                 std::this_thread::sleep_for(resendWait(attempt));
                 continue;

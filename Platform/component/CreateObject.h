@@ -122,10 +122,9 @@ void setSiteServers(std::function<std::vector<std::string>()> list);
 // unchanged, 462 when the host cannot be reached, is not one of the site's servers (see
 // setSiteServers) or cannot be verified against the site's certificate authority (the message
 // says so), 70 when it refuses the site key. A call the host gave up before reading it (503 with
-// the header X-Keno-Not-Read, or a handshake cut short, when strangers crowd its places), or whose
-// connection or handshake a loaded host did not take within connectTimeout, ran nowhere and is sent
-// again on a new connection, after a short wait, for the settings' unreadResendFor: 462 then means a
-// host that refused the connection at once or stayed silent that whole time; a refusal other than 401 raises 440 with the host's words. A call the
+// the header X-Keno-Not-Read, or a handshake cut short, when strangers crowd its places) ran
+// nowhere and is sent again on a new connection, after a short wait, for the settings'
+// unreadResendFor; a refusal other than 401 raises 440 with the host's words. A call the
 // host read and refused unrun because it is busy (503 with X-Keno-Not-Run) is sent again after
 // growing waits for the settings' busyResendFor.
 std::shared_ptr<ComObject> CreateObject(const std::string &progId, const std::string &serverName = "");

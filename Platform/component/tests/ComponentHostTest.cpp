@@ -281,19 +281,6 @@ protected:
         platform::setComponentSettings(settings);
     }
 
-    // A host whose connections without the key end only when newer ones take their places: the
-    // places of one address, or else of all addresses, as many as given.
-    void startHostWithPlaces(bool byAddress, std::size_t places)
-    {
-        startHost([&](platform::ComponentHostOptions &options) {
-            options.keyTimeout = std::chrono::seconds(10);
-            if (byAddress)
-                options.maxConnectionsPerPeer = places;
-            else
-                options.maxKeylessConnections = places;
-        });
-    }
-
     void TearDown() override
     {
         platform::setComponentSettings({}); // closes the idle connections the host would wait out
@@ -1217,7 +1204,13 @@ TEST_F(ComponentHostTest, AStationsPlaceCountsFromTheEndOfItsHandshake)
     const std::string call = keyedHead(kEchoBody.size()) + kEchoBody;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        startHostWithPlaces(c.byAddress, 2);
+        startHost([&c](platform::ComponentHostOptions &options) {
+            options.keyTimeout = std::chrono::seconds(10); // so that only newer connections end theirs
+            if (c.byAddress)
+                options.maxConnectionsPerPeer = 2;
+            else
+                options.maxKeylessConnections = 2;
+        });
         // The stranger is in the host's order before the station's handshake begins, and the
         // handshake is through on the host's side too before the newer connection comes: on a
         // loaded machine the host took a connection in, or ended its side of a handshake, well
@@ -2042,19 +2035,6 @@ private:
 };
 
 } // namespace
-
-// A station's call is answered 462 only by a host that is gone: one too loaded to come round to the
-// connection within the connect wait is sent the call again within the station's wait, and
-// answers it.
-TEST_F(ComponentHostTest, AStationsCallIsSentAgainWhileItsHostIsSlowNotGone)
-{
-    platform::ComponentSettings settings = platform::componentSettings();
-    settings.connectTimeout = std::chrono::milliseconds(300);
-    platform::setComponentSettings(settings);
-    testsupport::RecordingProxy heldOnce(m_port, 1);
-    EXPECT_EQ(CreateObject("Test.Hosted", "127.0.0.1:" + std::to_string(heldOnce.port()))->callOnce("Echo", {7}),
-              Variant(7));
-}
 
 // An identified call whose commit lost its link, and whose store cannot tell within the check's
 // time whether the work stands, is left unanswered: its station, whose answer is lost, asks what
