@@ -1951,4 +1951,16 @@ TEST_F(StationCallsTest, ALockoutEndsTheSiteSetMinutesAfterItsLastWrongPassword)
     }
 }
 
+
+// The right password of an account that is not active is refused, but is no wrong one: it neither
+// makes the id wait nor locks the account once it is active again.
+TEST_F(StationCallsTest, AnInactiveAccountsRightPasswordIsNoWrongOne)
+{
+    m_database.exec("UPDATE keno_writer SET Active = 'N' WHERE LogId = 6");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(logOn(kWriter, "6", "2222", 0), -1);
+    m_database.exec("UPDATE keno_writer SET Active = 'A' WHERE LogId = 6");
+    EXPECT_EQ(logOn(kWriter, "6", "2222", 0), 100);
+}
+
 } // namespace
