@@ -223,7 +223,11 @@ public:
         const auto refused = [&](const std::string &description) -> std::string {
             if (!purpose)
                 return {};
-            const std::string address = stationAddress(terminal);
+            // A refusal's row is written as one (an LF row, for an id the location has or not, with the
+            // same answer) also for a station whose row gives no address.
+            std::string address = stationAddress(terminal);
+            if (address.empty())
+                address = "none";
             return inOneTransaction(
                 [&] {
                     return clsExceptions().WriteIn(terminal, logId, description, pstrGameLocation, address, false, "");
