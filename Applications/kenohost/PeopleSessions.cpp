@@ -53,6 +53,12 @@ std::int64_t nowSeconds()
 
 constexpr std::int64_t kMsPerSecond = 1000;
 
+// The waits the host remembers: an id whose last wrong password is this old is forgotten (its wait,
+// at most half a minute, is long over), and never more ids than this, the oldest going first, so
+// that ids guessed at random cannot fill the host's memory.
+constexpr std::int64_t kForgetWaitAfterMs = 15 * 60 * kMsPerSecond;
+constexpr std::size_t kWaitsRemembered = 4096;
+
 } // namespace
 
 PeopleSessions::PeopleSessions(std::int64_t oneCallGrantMs, std::filesystem::path file, Limits limits)
@@ -168,9 +174,18 @@ void PeopleSessions::checked(const std::string &logId, bool matched)
         m_failures.erase(canonical(logId));
         return;
     }
-    Failures &failures = m_failures[canonical(logId)];
+    const std::int64_t now = platform::tickMs();
+    const std::string id = canonical(logId);
+    if (m_failures.size() >= kWaitsRemembered && !m_failures.contains(id)) {
+        std::erase_if(m_failures, [&](const auto &failures) { return now - failures.second.lastMs > kForgetWaitAfterMs; });
+        if (m_failures.size() >= kWaitsRemembered)
+            m_failures.erase(std::min_element(m_failures.begin(), m_failures.end(), [](const auto &a, const auto &b) {
+                return a.second.lastMs < b.second.lastMs;
+            }));
+    }
+    Failures &failures = m_failures[id];
     ++failures.count;
-    failures.lastMs = platform::tickMs();
+    failures.lastMs = now;
 }
 
 void PeopleSessions::writerLoggedOn(long station, const std::string &logId, int level, const std::string &location)

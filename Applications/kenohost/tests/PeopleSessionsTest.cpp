@@ -340,4 +340,23 @@ TEST(PeopleSessions, AnApprovalPassesOnlyTheOneActItWasTypedForOnce)
     }
 }
 
+// Ids guessed at random do not grow the host's memory of waits without end: past its bound the
+// oldest waits go first, and the newest are kept.
+TEST(PeopleSessions, TheWaitsOfGuessedIdsAreBounded)
+{
+    std::int64_t tick = 1000000;
+    platform::setTickSourceForTests([&tick] { return tick; });
+    kenohost::PeopleSessions people(1000);
+    for (int i = 0; i < 6; ++i)
+        people.checked("1", false); // half a minute's wait
+    constexpr int kGuessed = 5000;
+    for (int id = 2; id <= kGuessed; ++id) {
+        ++tick;
+        people.checked(std::to_string(id), false);
+    }
+    EXPECT_EQ(people.waitSecondsBeforeCheck("1"), 0) << "the oldest wait is forgotten";
+    EXPECT_GT(people.waitSecondsBeforeCheck(std::to_string(kGuessed)), 0) << "the newest is kept";
+    platform::setTickSourceForTests({});
+}
+
 } // namespace

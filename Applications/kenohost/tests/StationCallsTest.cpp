@@ -1951,4 +1951,37 @@ TEST_F(StationCallsTest, ALockoutEndsTheSiteSetMinutesAfterItsLastWrongPassword)
     }
 }
 
+
+// The right password of an account that is not active is refused, but is no wrong one: it neither
+// makes the id wait nor locks the account once it is active again.
+TEST_F(StationCallsTest, AnInactiveAccountsRightPasswordIsNoWrongOne)
+{
+    m_database.exec("UPDATE keno_writer SET Active = 'N' WHERE LogId = 6");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(logOn(kWriter, "6", "2222", 0), -1);
+    m_database.exec("UPDATE keno_writer SET Active = 'A' WHERE LogId = 6");
+    EXPECT_EQ(logOn(kWriter, "6", "2222", 0), 100);
+}
+
+
+// A refused log-on writes its refusal's row and answers the same whether the id exists or not, at a
+// station whose row gives its address and at one whose row gives none.
+TEST_F(StationCallsTest, ARefusedLogOnOfAnIdThatDoesNotExistIsAnsweredAndRecordedAsAWrongPassword)
+{
+    for (const bool addressed : {true, false}) {
+        SCOPED_TRACE(addressed ? "with an address" : "without");
+        if (!addressed)
+            m_database.exec("UPDATE keno_terminal_config SET IPAddress = NULL WHERE TerminalNum = ?",
+                            {static_cast<std::int64_t>(kWriter)});
+        m_database.exec("DELETE FROM keno_trans_log");
+        std::string known, unknown;
+        m_tickMs += 60000;
+        EXPECT_EQ(logOn(kWriter, "6", "9999", 0, &known), -1);
+        EXPECT_EQ(logOn(kWriter, "77", "9999", 0, &unknown), -1);
+        EXPECT_EQ(unknown, known);
+        EXPECT_EQ(m_database.scalar("SELECT count(*) FROM keno_trans_log WHERE Trans_Type = 'LF'").integer(), 2);
+        EXPECT_EQ(m_database.scalar("SELECT count(*) FROM keno_trans_log").integer(), 2);
+    }
+}
+
 } // namespace

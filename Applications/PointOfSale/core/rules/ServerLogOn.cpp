@@ -223,7 +223,11 @@ public:
         const auto refused = [&](const std::string &description) -> std::string {
             if (!purpose)
                 return {};
-            const std::string address = stationAddress(terminal);
+            // A refusal's row is written as one (an LF row, for an id the location has or not, with the
+            // same answer) also for a station whose row gives no address.
+            std::string address = stationAddress(terminal);
+            if (address.empty())
+                address = "none";
             return inOneTransaction(
                 [&] {
                     return clsExceptions().WriteIn(terminal, logId, description, pstrGameLocation, address, false, "");
@@ -247,9 +251,7 @@ public:
         if (!keypadCode(logId) || !keypadCode(pstrPassword))
             return answer(-1, refused(purpose->failureDescription));
         const platform::Recordset rows = accountsWithPassword(logId, pstrPassword, pstrGameLocation);
-        if (m_keeper)
-            m_keeper->checked(logId, rows.RecordCount() == 1);
-        counted(logId, pstrGameLocation, rows.RecordCount() == 1);
+        counted(logId, pstrPassword, pstrGameLocation, rows);
         if (rows.RecordCount() != 1) {
             const std::int16_t level = rows.RecordCount() > 1 ? -2 : -1;
             return answer(level, refused(purpose->failureDescription));
@@ -300,10 +302,7 @@ public:
         if (keypadCode(logId))
             refuseWhileLockedOut(logId, "ChangePassword");
         const platform::Recordset rows = accountsWithPassword(logId, pstrOldPassword, pstrGameLocation);
-        if (m_keeper)
-            m_keeper->checked(logId, rows.RecordCount() == 1);
-        if (keypadCode(logId))
-            counted(logId, pstrGameLocation, rows.RecordCount() == 1);
+        counted(logId, pstrOldPassword, pstrGameLocation, rows);
         if (rows.RecordCount() < 1)
             return kPasswordOldRefused;
         if (rows.RecordCount() > 1)
@@ -430,10 +429,19 @@ private:
         }
     }
 
-    // A wrong password counts against the account; a right one forgets the wrong ones before it.
-    void counted(const std::string &logId, const std::string &gameLocation, bool matched)
+    // A wrong password counts against the account and makes the id wait; a right one forgets the
+    // wrong ones before it. The right password of an account that is not active is refused, but
+    // counts as no wrong one: its owner typed it.
+    void counted(const std::string &logId, const std::string &password, const std::string &gameLocation,
+                 const platform::Recordset &rows)
     {
-        if (m_rules.lockoutFailures <= 0)
+        const bool matched = rows.RecordCount() == 1;
+        if (!matched && rows.RecordCount() == 0 && keypadCode(logId) &&
+            inactiveAccountWithPassword(logId, password, gameLocation))
+            return;
+        if (m_keeper)
+            m_keeper->checked(logId, matched);
+        if (m_rules.lockoutFailures <= 0 || !keypadCode(logId))
             return;
         if (matched) {
             if (wrongPasswords(logId, {}) > 0)

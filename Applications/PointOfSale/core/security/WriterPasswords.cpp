@@ -36,16 +36,20 @@ template <typename Work> auto raisingComError(const char *member, Work &&work)
 
 } // namespace
 
-platform::Recordset accountsWithPassword(const std::string &logId, const std::string &password,
-                                         const std::string &gameLocation)
+namespace {
+
+// The accounts of the location with that log id, active or not as asked, whose hash matches password.
+platform::Recordset accountsMatching(const std::string &logId, const std::string &password,
+                                     const std::string &gameLocation, bool active, const char *member)
 {
-    return raisingComError("accountsWithPassword", [&] {
+    return raisingComError(member, [&] {
         // The hash is salted, so the password cannot be part of the WHERE clause: read the
         // candidates by log id and keep those whose hash verifies.
         ADOUtility ado(Deliverable::drawhall);
-        platform::Recordset candidates =
-            ado.OpenClientRecordSet("select * from keno_writer where LogId = ? and Active = ? and GameLocation = ?",
-                                    {boundLogId(logId), std::string(kActive), gameLocation});
+        platform::Recordset candidates = ado.OpenClientRecordSet(
+            active ? "select * from keno_writer where LogId = ? and Active = ? and GameLocation = ?"
+                   : "select * from keno_writer where LogId = ? and Active <> ? and GameLocation = ?",
+            {boundLogId(logId), std::string(kActive), gameLocation});
         const int passwordColumn = candidates.columnIndex("password");
         std::vector<std::vector<platform::Variant>> matching;
         for (const auto &row : candidates.rows()) {
@@ -55,6 +59,20 @@ platform::Recordset accountsWithPassword(const std::string &logId, const std::st
         }
         return platform::Recordset(candidates.columns(), std::move(matching));
     });
+}
+
+} // namespace
+
+platform::Recordset accountsWithPassword(const std::string &logId, const std::string &password,
+                                         const std::string &gameLocation)
+{
+    return accountsMatching(logId, password, gameLocation, true, "accountsWithPassword");
+}
+
+bool inactiveAccountWithPassword(const std::string &logId, const std::string &password,
+                                 const std::string &gameLocation)
+{
+    return accountsMatching(logId, password, gameLocation, false, "inactiveAccountWithPassword").RecordCount() > 0;
 }
 
 bool storeAccountPassword(const std::string &logId, const std::string &password, const std::string &gameLocation)

@@ -18,6 +18,12 @@ namespace core {
 platform::Recordset accountsWithPassword(const std::string &logId, const std::string &password,
                                          const std::string &gameLocation);
 
+// Whether an account of the location with that log id that is not active has that password: its
+// owner typed it right, which is no guess at it. Failures raise ComError as above, with the source
+// "WriterPasswords.inactiveAccountWithPassword".
+bool inactiveAccountWithPassword(const std::string &logId, const std::string &password,
+                                 const std::string &gameLocation);
+
 // Stores a new hash of password on the account of that log id and location. False when the
 // statement failed. Other failures raise ComError as above, with the source
 // "WriterPasswords.storeAccountPassword".
